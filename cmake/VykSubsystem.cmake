@@ -1,0 +1,9 @@
+# vyk_subsystem(<name> [DEPENDS <vyk libs>...] [LIBS <other libs>...])
+# One static library per subsystem folder, built from every .cpp below the folder.
+function(vyk_subsystem name)
+  cmake_parse_arguments(A "" "" "DEPENDS;LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(vyk_${name} STATIC ${srcs})
+  target_include_directories(vyk_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(vyk_${name} PUBLIC ${A_DEPENDS} ${A_LIBS})
+endfunction()

@@ -1,0 +1,108 @@
+#include "foundation/BufferStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+int64_t NextMemoryCapacity(int64_t Capacity, int64_t N) {
+  while (Capacity < N) {
+    if (Capacity <= 32) Capacity += 16;
+    else if (Capacity <= 256) Capacity += 64;
+    else Capacity *= 2;
+  }
+  return Capacity;
+}
+
+template <class TStorage>
+TBufferStream<TStorage>::TBufferStream(TStorage Data) : FData(std::move(Data)) {
+  if (static_cast<int64_t>(FData.size()) > MemoryStreamLimit) throw EStreamWriteError();
+  FSize = static_cast<int32_t>(FData.size());
+}
+
+template <class TStorage>
+bool TBufferStream<TStorage>::Grow(int64_t N) {
+  if (N > MemoryStreamLimit) return false;
+  if (Capacity() < N) {
+    try {
+      FData.resize(static_cast<size_t>(NextMemoryCapacity(Capacity(), N)));
+    } catch (const std::bad_alloc&) {
+      return false;
+    } catch (const std::length_error&) {
+      return false;
+    }
+  }
+  if (FSize < N) FSize = static_cast<int32_t>(N);
+  return true;
+}
+
+template <class TStorage>
+void TBufferStream<TStorage>::SetPosition(int64_t P) {
+  FPosition = P <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(P, FSize));
+}
+
+template <class TStorage>
+void TBufferStream<TStorage>::SetSize(int64_t N) {
+  if (N <= 0) {
+    Clear();
+    return;
+  }
+  if (N > MemoryStreamLimit) throw EStreamWriteError();
+  if (Capacity() < N) FData.resize(static_cast<size_t>(N));
+  FSize = static_cast<int32_t>(N);
+  FPosition = std::min(FPosition, FSize);
+}
+
+template <class TStorage>
+void TBufferStream<TStorage>::Clear() {
+  TStorage().swap(FData);
+  FPosition = 0;
+  FSize = 0;
+}
+
+template <class TStorage>
+void TBufferStream<TStorage>::Dispose() {
+  Clear();
+  TStream::Dispose();
+}
+
+template <class TStorage>
+int32_t TBufferStream<TStorage>::Read(void* Buffer, int32_t High, int32_t Offset, int32_t Count) {
+  if (Offset < 0) Offset = 0;
+  if (Offset > High || Count <= 0) return 0;
+  const int32_t N = std::min({Count, High - Offset + 1, FSize - FPosition});
+  if (N <= 0) return 0;
+  std::memcpy(static_cast<uint8_t*>(Buffer) + Offset, Bytes() + FPosition, N);
+  FPosition += N;
+  return N;
+}
+
+template <class TStorage>
+int32_t TBufferStream<TStorage>::Write(const void* Buffer, int32_t High, int32_t Offset, int32_t Count) {
+  if (Offset < 0) Offset = 0;
+  if (Offset > High || Count <= 0) return 0;
+  // Never read past the caller's buffer, whatever Count says.
+  Count = std::min(Count, High - Offset + 1);
+  const int64_t End = static_cast<int64_t>(FPosition) + Count;
+  if (End > FSize && !Grow(End)) return 0;
+  std::memcpy(Bytes() + FPosition, static_cast<const uint8_t*>(Buffer) + Offset, Count);
+  FPosition += Count;
+  if (FPosition > FSize) FSize = FPosition;
+  return Count;
+}
+
+template <class TStorage>
+int64_t TBufferStream<TStorage>::CopyFrom(TStream* Source, int64_t Count) {
+  const int64_t SourceSize = Source->GetSize();
+  if (SourceSize < 0) return TStream::CopyFrom(Source, Count);
+  Count = std::min(Count, SourceSize - Source->GetPosition());
+  if (Count <= 0) return 0;
+  if (!Grow(static_cast<int64_t>(FPosition) + Count)) throw EStreamWriteError();
+  const int32_t N = static_cast<int32_t>(Count);
+  if (Source->Read(Bytes() + FPosition, N - 1, 0, N) != N) throw EStreamReadError();
+  FPosition += N;
+  return Count;
+}
+
+template class TBufferStream<std::vector<uint8_t>>;
+template class TBufferStream<std::string>;

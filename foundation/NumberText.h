@@ -1,0 +1,17 @@
+#pragma once
+// Number-to-text conversions used by the log, the date text and messages.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+std::u16string IntToStr(int64_t V);
+// Decimal text of V left-padded with PadChar to Width characters; longer texts stay whole.
+std::u16string IntToStrPad(int64_t V, int Width, char16_t PadChar);
+// Upper-case hexadecimal with at least Digits digits (at least one), more when V needs them.
+std::u16string IntToHexStr(uint64_t V, int Digits);
+// Fixed-point text with Decimals digits after the point, trailing zeros (and a bare point) cut.
+std::u16string FloatToStrTrim(double V, int Decimals);
+// Count code units of a UTF-16 buffer starting at code unit Index.
+std::u16string WideBufToStr(const char16_t* Buffer, int Index, int Count);
+
+using TDynStringArray = std::vector<std::u16string>;

@@ -1,0 +1,72 @@
+#pragma once
+// TRefObject: root of the program's own classes. An atomic reference count that starts at 1,
+// the virtual Dispose where a class releases what it owns (run exactly once, when the last
+// reference goes), teardown checks, and the process-wide list of live objects behind the
+// leak report. Objects live on the heap; hold them through TRef<T> (foundation/Ref.h).
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+std::string BuildLeakReport();
+
+class TRefObject {
+ public:
+  TRefObject();
+  TRefObject(const TRefObject&) = delete;
+  TRefObject& operator=(const TRefObject&) = delete;
+
+  // Drops one reference; the last one tears the object down (Dispose, checks, memory).
+  void Free();
+  // Releases what the object owns. Every override ends by calling the inherited Dispose.
+  virtual void Dispose();
+
+  int32_t RefCount() const { return FRefCount.load(std::memory_order_acquire); }
+  std::u16string ClassName() const;
+
+  static void* operator new(std::size_t Size);
+  static void operator delete(void* P) noexcept;
+
+ protected:
+  virtual ~TRefObject();
+
+ private:
+  friend int32_t RefAddRef(TRefObject* Obj);
+  friend int32_t RefRelease(TRefObject* Obj);
+  friend struct TLiveList;
+  friend std::string BuildLeakReport();
+
+  enum : uint8_t { rfCreated = 1, rfConstructed = 2, rfDisposed = 4 };
+
+  std::atomic<int32_t> FRefCount{0};
+  uint8_t FFlags = 0;
+  bool FHeap = false;
+  bool FLinked = false;
+  uint32_t FInstanceSize = 0;
+  TRefObject* FPrevLive = nullptr;
+  TRefObject* FNextLive = nullptr;
+};
+
+// Takes one more reference; nil gives 0. Returns the new count.
+int32_t RefAddRef(TRefObject* Obj);
+// Drops one reference (Obj must not be nil); returns the new count, 0 when torn down.
+int32_t RefRelease(TRefObject* Obj);
+
+// Releases the reference held in P, if any, and clears P.
+template <class T>
+void FreeAndNil(T*& P) {
+  T* Old = P;
+  P = nullptr;
+  if (Old) Old->Free();
+}
+
+// Leak report over the live objects: a line "<Class>: <count> (<bytes> bytes)" CR LF per
+// class, the most recently seen class first, "..." when more than 128 classes are alive.
+std::string BuildLeakReport();
+// Writes "memleaks.txt" ("Memory Leaks", an empty line, the report) in Folder when the
+// report is not empty and DisableLeakReport is false. Input/output errors are ignored.
+void WriteLeakReport(const std::string& Folder = ".");
+// The player switches the report off at start-up.
+extern std::atomic<bool> DisableLeakReport;
+// Number of objects alive now.
+int LiveObjectCount();

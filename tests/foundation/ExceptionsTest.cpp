@@ -1,0 +1,68 @@
+#include "foundation/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "foundation/Assert.h"
+#include "foundation/Stream.h"
+#include "foundation/TextConv.h"
+
+namespace {
+class EOwnDefault : public TCommonException {
+ protected:
+  void SetDefaultMessage() override { FMessage = u"own default"; }
+};
+class EPlain : public TCommonException {};
+}  // namespace
+
+TEST(Exceptions, DefaultTextNamesTheClass) {
+  EXPECT_EQ(EStreamReadError().Message(), u"Ostrel Exception: \"EStreamReadError\"");
+  EXPECT_EQ(EPlain().Message(), u"Ostrel Exception: \"EPlain\"");
+  EXPECT_STREQ(EStreamWriteError().what(), "Ostrel Exception: \"EStreamWriteError\"");
+  EXPECT_EQ(EOwnDefault().Message(), u"own default");
+  EXPECT_EQ(EStreamError(u"given").Message(), u"given");
+}
+
+TEST(Exceptions, CaughtThroughTheBaseKeepsTheText) {
+  try {
+    throw EStreamReadError();
+  } catch (const std::exception& E) {
+    EXPECT_STREQ(E.what(), "Ostrel Exception: \"EStreamReadError\"");
+  }
+}
+
+TEST(Exceptions, SysErrorText) {
+  EXPECT_EQ(SysErrorText(ENOENT), u"No such file or directory");
+  EXPECT_EQ(SysErrorText(EACCES), u"Permission denied");
+  EXPECT_EQ(SysErrorText(99999), u"");
+  EXPECT_EQ(SysErrorText(-1), u"");
+}
+
+TEST(Exceptions, RaiseOSErrorCarriesTheCode) {
+  try {
+    RaiseOSError(ENOENT);
+  } catch (const EOSError& E) {
+    EXPECT_EQ(E.ErrorCode, ENOENT);
+    EXPECT_NE(E.Message().find(u"No such file or directory"), std::u16string::npos);
+  }
+}
+
+TEST(Assertions, MessageNamesFileAndLine) {
+  int Line = 0;
+  try {
+    Line = __LINE__ + 1;
+    VYK_ASSERT(1 + 1 == 3, "sum is wrong");
+    FAIL();
+  } catch (const EAssertionFailed& E) {
+    EXPECT_EQ(E.AssertText(), u"sum is wrong");
+    EXPECT_EQ(E.Message(), u"sum is wrong (ExceptionsTest.cpp, line " + U16(std::to_string(Line)) + u")");
+    EXPECT_EQ(E.SourceLine(), Line);
+  }
+  try {
+    VYK_FAIL(u"");
+  } catch (const EAssertionFailed& E) {
+    EXPECT_EQ(E.AssertText(), u"Assertion failed");
+    EXPECT_EQ(E.Message().rfind(u"Assertion failed (ExceptionsTest.cpp, line ", 0), 0u);
+  }
+}

@@ -1,0 +1,209 @@
+#include "foundation/RefObject.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "foundation/Assert.h"
+#include "foundation/Ref.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// Counts its Dispose calls in a counter owned by the test.
+class TCounted : public TRefObject {
+ public:
+  explicit TCounted(int* Disposed) : FDisposed(Disposed) {}
+  void Dispose() override {
+    ++*FDisposed;
+    TRefObject::Dispose();
+  }
+
+ private:
+  int* FDisposed;
+};
+
+class TThrowingDispose : public TRefObject {
+ public:
+  void Dispose() override {
+    TRefObject::Dispose();
+    throw std::runtime_error("boom");
+  }
+};
+
+class TForgetfulDispose : public TRefObject {
+ public:
+  void Dispose() override {}  // never calls the inherited Dispose
+};
+
+class TFreesItselfTwice : public TRefObject {
+ public:
+  void Dispose() override {
+    TRefObject::Dispose();
+    Free();  // count is already 0
+  }
+};
+
+class TLeak48 : public TRefObject {
+ public:
+  char Pad[48 - sizeof(TRefObject)];
+};
+static_assert(sizeof(TLeak48) == 48);
+
+class TThrowsInConstructor : public TRefObject {
+ public:
+  TThrowsInConstructor() { throw std::runtime_error("no"); }
+};
+
+class THolder : public TRefObject {
+ public:
+  explicit THolder(TRefObject* Child) : FChild(Child) {}
+  void Dispose() override {
+    FChild = nullptr;
+    TRefObject::Dispose();
+  }
+
+ private:
+  TRef<TRefObject> FChild;
+};
+
+std::u16string AssertTextOf(const std::function<void()>& F) {
+  try {
+    F();
+  } catch (const EAssertionFailed& E) {
+    return E.AssertText();
+  }
+  return u"<no assertion>";
+}
+
+}  // namespace
+
+TEST(RefObject, FreeOfSharedObjectOnlyDropsAReference) {
+  int Disposed = 0;
+  auto* Obj = new TCounted(&Disposed);
+  EXPECT_EQ(Obj->RefCount(), 1);
+  EXPECT_EQ(RefAddRef(Obj), 2);
+  Obj->Free();
+  EXPECT_EQ(Disposed, 0);
+  EXPECT_EQ(Obj->RefCount(), 1);
+  Obj->Free();
+  EXPECT_EQ(Disposed, 1);
+}
+
+TEST(RefObject, RefReleaseReturnsTheNewCount) {
+  int Disposed = 0;
+  auto* Obj = new TCounted(&Disposed);
+  RefAddRef(Obj);
+  RefAddRef(Obj);
+  EXPECT_EQ(RefRelease(Obj), 2);
+  EXPECT_EQ(RefRelease(Obj), 1);
+  EXPECT_EQ(Disposed, 0);
+  EXPECT_EQ(RefRelease(Obj), 0);
+  EXPECT_EQ(Disposed, 1);
+}
+
+TEST(RefObject, RefAddRefOfNilIsZero) { EXPECT_EQ(RefAddRef(nullptr), 0); }
+
+TEST(RefObject, ContractBreachesAreReportedAsAssertions) {
+  const int Before = LiveObjectCount();
+  EXPECT_EQ(AssertTextOf([] { (new TThrowingDispose)->Free(); }),
+            u"Unhandled Exception at \"TThrowingDispose\" Disposing");
+  EXPECT_EQ(AssertTextOf([] { (new TForgetfulDispose)->Free(); }),
+            u"Error: inherited TForgetfulDispose.Dispose not called!");
+  // The inner Free raises inside Dispose, which teardown then reports as unhandled.
+  EXPECT_EQ(AssertTextOf([] { (new TFreesItselfTwice)->Free(); }),
+            u"Unhandled Exception at \"TFreesItselfTwice\" Disposing");
+  // A failed teardown still gives the memory back.
+  EXPECT_EQ(LiveObjectCount(), Before);
+}
+
+namespace {
+std::u16string ProbeSeen;
+class TProbe : public TRefObject {
+ public:
+  void Dispose() override {
+    ProbeSeen = AssertTextOf([this] { Free(); });
+    TRefObject::Dispose();
+  }
+};
+}  // namespace
+
+TEST(RefObject, DuplicateFreeDuringTeardownNamesTheClass) {
+  (new TProbe)->Free();
+  EXPECT_EQ(ProbeSeen, u"Dupliacte free or _release at TProbe");
+}
+
+TEST(RefObject, ReleaseThroughTRefOnEveryPath) {
+  int Disposed = 0;
+  {
+    TRef<TCounted> A(new TCounted(&Disposed));
+    TRef<TCounted> B = A;
+    EXPECT_EQ(A->RefCount(), 2);
+    TRef<TRefObject> C = std::move(B);
+    EXPECT_EQ(A->RefCount(), 2);
+    EXPECT_FALSE(B);
+  }
+  EXPECT_EQ(Disposed, 1);
+  try {
+    TRef<TCounted> D = MakeRef<TCounted>(&Disposed);
+    throw std::runtime_error("leave");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(Disposed, 2);
+}
+
+TEST(RefObject, ObjectsAllocatedWhileBuildingAnotherAreAllOwned) {
+  const int Before = LiveObjectCount();
+  (new THolder(new THolder(new TLeak48)))->Free();
+  EXPECT_EQ(LiveObjectCount(), Before);
+  EXPECT_THROW(new TThrowsInConstructor, std::runtime_error);
+  EXPECT_EQ(LiveObjectCount(), Before);
+}
+
+TEST(RefObject, SharedAcrossThreadsDisposesOnce) {
+  int Disposed = 0;
+  auto* Obj = new TCounted(&Disposed);
+  std::vector<std::thread> Threads;
+  for (int T = 0; T < 8; ++T) {
+    RefAddRef(Obj);
+    Threads.emplace_back([Obj] {
+      for (int I = 0; I < 10000; ++I) {
+        RefAddRef(Obj);
+        RefRelease(Obj);
+      }
+      RefRelease(Obj);
+    });
+  }
+  for (auto& T : Threads) T.join();
+  EXPECT_EQ(Disposed, 0);
+  RefRelease(Obj);
+  EXPECT_EQ(Disposed, 1);
+}
+
+TEST(RefObject, LeakReportCountsInstancesPerClass) {
+  TTempDir Dir;
+  std::vector<TLeak48*> Leaks{new TLeak48, new TLeak48, new TLeak48};
+  EXPECT_EQ(BuildLeakReport(), "TLeak48: 3 (144 bytes)\r\n");
+  WriteLeakReport(Dir.Path());
+  EXPECT_EQ(TTempDir::Read(Dir.File("memleaks.txt")), "Memory Leaks\r\n\r\nTLeak48: 3 (144 bytes)\r\n");
+
+  DisableLeakReport = true;
+  WriteLeakReport(Dir.Path() + "/none");  // switched off: writes nothing, fails nothing
+  DisableLeakReport = false;
+  for (auto* L : Leaks) L->Free();
+  EXPECT_EQ(BuildLeakReport(), "");
+}
+
+TEST(RefObject, LeakReportListsTheLatestClassFirst) {
+  class TFirst : public TRefObject {};
+  class TSecond : public TRefObject {};
+  TRef<TFirst> A(new TFirst);
+  TRef<TSecond> B(new TSecond);
+  TRef<TFirst> C(new TFirst);
+  const std::string R = BuildLeakReport();
+  EXPECT_LT(R.find("TSecond: 1"), R.find("TFirst: 2"));
+}
