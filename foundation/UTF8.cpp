@@ -29,6 +29,24 @@ void EncodeUnits(const char16_t* S, int32_t Count, uint8_t* Out) {
   for (int32_t I = 0; I < Count; ++I) Out = PutUnit(Out, S[I]);
 }
 
+// True when the 8 bytes at P are all ASCII.
+inline bool Ascii8(const uint8_t* P) {
+  uint64_t W;
+  std::memcpy(&W, P, 8);
+  return (W & 0x8080808080808080ull) == 0;
+}
+
+// Checks the sequence that a byte of 0x80 or more at P starts (E ends the range): its length
+// goes to N; 0 when it is whole, else utf8Invalid or utf8CutOff.
+int CheckSequence(const uint8_t* P, const uint8_t* E, int& N) {
+  N = UTF8SequenceLength(*P);
+  if (N == 0) return utf8Invalid;
+  int I = 1;
+  while (I < N && P + I < E && IsCont(P[I])) ++I;
+  if (I < N) return P + I >= E ? utf8CutOff : utf8Invalid;
+  return 0;
+}
+
 enum class TDecodeFailure { Raise, Quiet };
 
 // Decodes Buf[Offset, Offset + Count) (already clamped) in one pass: the same checks and the
@@ -41,10 +59,7 @@ bool DecodeRange(const uint8_t* Buf, int32_t Offset, int32_t Count, std::u16stri
   int Kind = utf8Ascii;
   bool OutOfRange = false;
   while (P < E) {
-    while (E - P >= 8) {
-      uint64_t W;
-      std::memcpy(&W, P, 8);
-      if (W & 0x8080808080808080ull) break;
+    while (E - P >= 8 && Ascii8(P)) {
       for (int I = 0; I < 8; ++I) O[I] = P[I];
       P += 8;
       O += 8;
@@ -56,15 +71,9 @@ bool DecodeRange(const uint8_t* Buf, int32_t Offset, int32_t Count, std::u16stri
       ++P;
       continue;
     }
-    if (B < 0xC0 || B >= 0xF8) {
-      Kind = utf8Invalid;
-      break;
-    }
-    const int N = B < 0xE0 ? 2 : (B < 0xF0 ? 3 : 4);
-    int I = 1;
-    while (I < N && P + I < E && IsCont(P[I])) ++I;
-    if (I < N) {
-      Kind = (P + I >= E) ? utf8CutOff : utf8Invalid;
+    int N;
+    if (const int Bad = CheckSequence(P, E, N)) {
+      Kind = Bad;
       break;
     }
     if (N == 2) {
@@ -149,40 +158,23 @@ int ScanUTF8(const uint8_t* Buf, int32_t Len, int32_t& Pos, int32_t& Units, int3
   int Kind = utf8Ascii;
   while (P < End) {
     // Runs of ASCII, eight bytes at a time.
-    while (P + 8 <= End) {
-      uint64_t W;
-      std::memcpy(&W, Buf + P, 8);
-      if (W & 0x8080808080808080ull) break;
+    while (P + 8 <= End && Ascii8(Buf + P)) {
       P += 8;
       U += 8;
     }
     if (P >= End) break;
-    const uint8_t B = Buf[P];
-    if (B < 0x80) {
+    if (Buf[P] < 0x80) {
       ++P;
       ++U;
       continue;
     }
-    int N, Add = 1;
-    if (B < 0xC0 || B >= 0xF8) {
-      Kind = utf8Invalid;
-      break;
-    } else if (B < 0xE0) {
-      N = 2;
-    } else if (B < 0xF0) {
-      N = 3;
-    } else {
-      N = 4;
-      Add = 2;
-    }
-    int I = 1;
-    while (I < N && P + I < End && IsCont(Buf[P + I])) ++I;
-    if (I < N) {
-      Kind = (P + I >= End) ? utf8CutOff : utf8Invalid;
+    int N;
+    if (const int Bad = CheckSequence(Buf + P, Buf + End, N)) {
+      Kind = Bad;
       break;
     }
     P += N;
-    U += Add;
+    U += N == 4 ? 2 : 1;
     Multi = true;
   }
   Pos = P;
@@ -233,12 +225,12 @@ std::u16string UTF8BufToWideReplace(const uint8_t* Buf, int32_t Len, int32_t Off
       ++P;
       continue;
     }
-    if (B < 0xC0 || B >= 0xF8) {
+    const int N = UTF8SequenceLength(B);
+    if (N == 0) {
       S += u'\uFFFD';
       ++P;
       continue;
     }
-    const int N = B < 0xE0 ? 2 : (B < 0xF0 ? 3 : 4);
     uint32_t V = B & (N == 2 ? 0x1F : (N == 3 ? 0x0F : 0x07));
     int I = 1;
     for (; I < N && P + I < End && IsCont(Buf[P + I]); ++I) V = (V << 6) | (Buf[P + I] & 0x3F);
