@@ -54,15 +54,22 @@ std::vector<std::u16string> MakeKeys(int N) {
   return Keys;
 }
 
+// A THashList and the reference map over the same keys.
+struct TLookupTables {
+  TLookupTables(const std::vector<std::u16string>& Keys, int32_t Buckets) : H(MakeRef<THashList>(Buckets)) {
+    for (const auto& K : Keys) Ref.emplace(K, H->FindOrAdd(K));
+  }
+  TRef<THashList> H;
+  std::unordered_map<std::u16string, TKeyItem*> Ref;
+};
+
 // Looks up every key once per iteration, in shuffled order, so the last-lookup cache
 // answers none of them.
 void BM_HashListLookup(benchmark::State& State) {
   const int N = static_cast<int>(State.range(0));
   const int32_t Buckets = static_cast<int32_t>(State.range(1));
   const std::vector<std::u16string> Keys = MakeKeys(N);
-  auto H = MakeRef<THashList>(Buckets);
-  std::unordered_map<std::u16string, TKeyItem*> Ref;
-  for (const auto& K : Keys) Ref.emplace(K, H->FindOrAdd(K));
+  TLookupTables T(Keys, Buckets);
   std::vector<std::u16string> Order = Keys;
   std::shuffle(Order.begin(), Order.end(), std::mt19937(1));
   size_t Found = 0;
@@ -71,11 +78,11 @@ void BM_HashListLookup(benchmark::State& State) {
       [&] {
         for (const auto& K : Order) {
           TKeyItem* Item = nullptr;
-          Found += H->TryGet(K, Item);
+          Found += T.H->TryGet(K, Item);
         }
       },
       [&] {
-        for (const auto& K : Order) Found += Ref.find(K) != Ref.end();
+        for (const auto& K : Order) Found += T.Ref.find(K) != T.Ref.end();
       });
   benchmark::DoNotOptimize(Found);
   State.SetItemsProcessed(State.iterations() * N);
@@ -85,18 +92,16 @@ BENCHMARK(BM_HashListLookup)->Args({1000, 251})->Args({10000, 251})->Args({10000
 // The same key again and again: the cache answers.
 void BM_HashListRepeatedLookup(benchmark::State& State) {
   const std::vector<std::u16string> Keys = MakeKeys(1000);
-  auto H = MakeRef<THashList>(251);
-  std::unordered_map<std::u16string, TKeyItem*> Ref;
-  for (const auto& K : Keys) Ref.emplace(K, H->FindOrAdd(K));
+  TLookupTables T(Keys, 251);
   const std::u16string Key = Keys[500];
   size_t Found = 0;
   RunAgainst(
       State, [] {},
       [&] {
-        for (int I = 0; I < 1000; ++I) Found += H->Exists(Key);
+        for (int I = 0; I < 1000; ++I) Found += T.H->Exists(Key);
       },
       [&] {
-        for (int I = 0; I < 1000; ++I) Found += Ref.find(Key) != Ref.end();
+        for (int I = 0; I < 1000; ++I) Found += T.Ref.find(Key) != T.Ref.end();
       });
   benchmark::DoNotOptimize(Found);
 }
