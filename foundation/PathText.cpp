@@ -1,5 +1,7 @@
 #include "foundation/PathText.h"
 
+#include <algorithm>
+
 #include "foundation/CaseFoldStub.h"
 
 namespace {
@@ -135,7 +137,7 @@ std::u16string RelativePath(std::u16string_view Base, std::u16string_view Target
   std::u16string R;
   for (size_t K = C; K < B.size(); ++K)
     if (B[K] == u'/') R += u"../";
-  return R + SlashPath(Target.substr(C));
+  return R + SlashPath(Target.substr(std::min(C, Target.size())));
 }
 
 std::u16string ExpandRelativePath(std::u16string_view Base, std::u16string_view P) {
