@@ -1,6 +1,6 @@
 #include "foundation/PathLookup.h"
 
-#include "foundation/CaseFoldStub.h"
+#include "foundation/CaseFolding.h"
 #include "foundation/FileAPI.h"
 #include "foundation/PathText.h"
 
@@ -14,7 +14,7 @@ std::u16string FindEntryNoCase(const std::u16string& Folder, const std::u16strin
   if (H == INVALID_HANDLE_VALUE) return {};
   std::u16string Best;
   do {
-    if (Data.Name != u"." && Data.Name != u".." && StubSameTextFolded(Data.Name, Part) &&
+    if (Data.Name != u"." && Data.Name != u".." && SameTextFolded(Data.Name, Part) &&
         (Best.empty() || Data.Name < Best))
       Best = Data.Name;
   } while (Api->FindNextFile(H, Data));

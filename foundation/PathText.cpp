@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/CaseFoldStub.h"
+#include "foundation/CaseFolding.h"
 
 namespace {
 
@@ -118,11 +118,11 @@ std::u16string JoinPath(std::u16string_view Folder, std::u16string_view Name) {
   return SlashPath(R);
 }
 
-bool SamePath(std::u16string_view A, std::u16string_view B) { return StubSameTextFolded(SlashPath(A), SlashPath(B)); }
+bool SamePath(std::u16string_view A, std::u16string_view B) { return SameTextFolded(SlashPath(A), SlashPath(B)); }
 
 std::u16string RelativePath(std::u16string_view Base, std::u16string_view Target) {
-  const std::u16string B = StubFoldCase(AddTrailingBackslash(Base));
-  const std::u16string T = StubFoldCase(SlashPath(Target));
+  const std::u16string B = FoldCase(AddTrailingBackslash(Base));
+  const std::u16string T = FoldCase(SlashPath(Target));
   const size_t Root = static_cast<size_t>(PathRootLength(B));
   if (Root == 0 || B.size() != Base.size() + (EndsWithDelimiter(Base) ? 0 : 1) || T.size() != Target.size() ||
       B.compare(0, Root, T, 0, PathRootLength(T)) != 0)

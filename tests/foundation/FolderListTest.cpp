@@ -45,6 +45,8 @@ TEST(Wildcard, WindowsMaskMeanings) {
       {u"x.tar.gz", u"*.gz", true},    {u"abcbc", u"a*bc", true},      {u"abd", u"a*c", false},
       {u"abc", u"a**c", true},         {u"a\U0001F600b", u"a?b", true},  // one character, two code units
       {u"name", u"NAME", true},        {u"name", u"nam", false},
+      {u"\u00C4rger.txt", u"\u00E4*.TXT", true},    // letters beyond ASCII fold too
+      {u"\u0130.txt", u"i.txt", false},              // no Turkic folding
   };
   for (const TCase& C : Cases)
     EXPECT_EQ(MatchesMask(C.Name, C.Mask), C.Matches) << ToUtf8(C.Name) << " / " << ToUtf8(C.Mask);
@@ -247,6 +249,7 @@ TEST_F(FolderListTest, NamesFromShowsFoundInAnyCase) {
   Dir.Write("Images/Photo.JPG", "p");
   Dir.Write("Images/a.txt", "lower");
   Dir.Write("Images/A.TXT", "upper");
+  Dir.Write("Images/Über.png", "u");
   struct TCase {
     const char16_t* Name;
     std::u16string Found;
@@ -257,6 +260,7 @@ TEST_F(FolderListTest, NamesFromShowsFoundInAnyCase) {
       {u"Images/Photo.JPG", Path("Images/Photo.JPG")},
       {u"Images/A.TXT", Path("Images/A.TXT")},  // the exact name first
       {u"images/a.Txt", Path("Images/A.TXT")},  // else the first in code-unit order
+      {u"IMAGES/\u00FCBER.PNG", Path("Images/Über.png")},
       {u"images/photo.png", u""},
       {u"missing/photo.jpg", u""},
       {u"C:\\Images\\Photo.JPG", u""},
