@@ -155,6 +155,13 @@ uint32_t CopyStored(std::streambuf& In, std::streambuf& Out, int64_t Count, int3
   return static_cast<uint32_t>(Crc);
 }
 
+// (Size - Compressed) * 100 / Size without overflow; 0 for an empty entry.
+int64_t SavingPercent(int64_t Size, int64_t Compressed) {
+  if (Size <= 0) return 0;
+  const __int128 P = (static_cast<__int128>(Size) - Compressed) * 100 / Size;
+  return static_cast<int64_t>(std::clamp<__int128>(P, -MaxInt64, MaxInt64));
+}
+
 TUnZipper::TStreamPtr OpenFileStream(const std::string& FileName, uint32_t Access, uint32_t Share, uint32_t Creation) {
   return std::make_unique<TStdStreamAdapter>(MakeRef<TFileStream>(FromUtf8(FileName), Access, Share, Creation));
 }
@@ -397,7 +404,7 @@ void TUnZipper::ReadDirectory() {
   }
 }
 
-bool TUnZipper::OutsideLinks(const std::u16string& Base, const std::u16string& Rest) const {
+bool TUnZipper::PassesNoLink(const std::u16string& Base, const std::u16string& Rest) const {
   TFileAPI* Api = FileAPI();
   std::u16string Path = Base;
   size_t Start = 0;
@@ -436,21 +443,22 @@ void TUnZipper::ExtractEntry(TFullZipFileEntry& Entry) {
   Entry.SetArchiveName(U);
   Entry.SetDiskName(U);
   Entry.Size = CheckedOffset(USize);
+  const int64_t LocalCompressed = CheckedOffset(CSize);
   Entry.DateTime = DosDateTimeToSystemTime(PeekWord(H, 12), PeekWord(H, 10));
 
   if (Entry.Flags & FlagEncrypted) RaiseZip(zmEncrypted, {Entry.MessageName()});
   if (Entry.Flags & FlagPatchData) RaiseZip(zmPatchSet, {Entry.MessageName()});
 
-  // Names that would land outside the target folder are not written.
+  // Names that would land outside the target folder are not written: absolute names, ".."
+  // components, and (for files and folders made here) paths through symbolic links.
   const std::u16string& Relative = Entry.ArchiveName();
   if (LeavesFolder(Relative)) return;
   const std::u16string Folder = OnCreateStream ? std::u16string() : FromUtf8(FOutputFolder);
-  if (!OutsideLinks(Folder, Relative)) return;
   const std::u16string OutName = Folder.empty() ? Relative : JoinPath(Folder, Relative);
   const std::string OutName8 = ToUtf8(OutName);
 
   if (IsFolderEntry(Entry)) {
-    if (!OnCreateStream) ForceDirs(OutName);
+    if (!OnCreateStream && PassesNoLink(Folder, Relative)) ForceDirs(OutName);
     return;
   }
 
@@ -461,6 +469,7 @@ void TUnZipper::ExtractEntry(TFullZipFileEntry& Entry) {
     Callers = Output != nullptr;
   }
   if (!Output) {
+    if (!PassesNoLink(Folder, Relative)) return;
     const std::u16string Parent = ExtractParentPath(OutName, false);
     if (!Parent.empty()) ForceDirs(Parent);
     Output = OnCreateFile ? OnCreateFile(OutName8)
@@ -478,7 +487,7 @@ void TUnZipper::ExtractEntry(TFullZipFileEntry& Entry) {
     uint32_t Crc;
     if (Method == 0) {
       // The local sizes may be left to a data descriptor after the data.
-      const int64_t Count = (Entry.Flags & FlagDataDescriptor) && CSize == 0 ? Entry.CompressedSize : CheckedOffset(CSize);
+      const int64_t Count = (Entry.Flags & FlagDataDescriptor) && LocalCompressed == 0 ? Entry.CompressedSize : LocalCompressed;
       if (Count > FArchiveSize - DataStart) Corrupt();
       FArchive->pubseekpos(DataStart, std::ios::in);
       Crc = CopyStored(*FArchive, *Output, Count, BufferSize, FromUtf8(FZipFileName));
@@ -494,10 +503,7 @@ void TUnZipper::ExtractEntry(TFullZipFileEntry& Entry) {
     throw;
   }
   CloseOutput();
-  if (OnEntryDone) {
-    const int64_t C = CheckedOffset(CSize), S = Entry.Size;
-    OnEntryDone(S == 0 ? 0 : (S - C) * 100 / S);
-  }
+  if (OnEntryDone) OnEntryDone(SavingPercent(Entry.Size, LocalCompressed));
 
   if (Callers) return;
   TFileAPI* Api = FileAPI();

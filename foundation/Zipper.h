@@ -160,8 +160,9 @@ class TUnZipper {
   void ReadAt(int64_t Pos, void* Buffer, size_t Count);
   void ReadNext(void* Buffer, size_t Count);
   [[noreturn]] void Corrupt() const;
-  // True when Path (below the output folder: Rest of it) passes through no symbolic link.
-  bool OutsideLinks(const std::u16string& Base, const std::u16string& Rest) const;
+  // True when none of the parts of Rest (a name below the folder Base) that exist already is
+  // a symbolic link (or another reparse point).
+  bool PassesNoLink(const std::u16string& Base, const std::u16string& Rest) const;
 
   bool FBusy = false;
   std::string FZipFileName;

@@ -8,20 +8,7 @@
 #include "foundation/TextConv.h"
 #include "foundation/ZLib.h"
 #include "ZLibFixtures.h"
-
-namespace {
-
-template <class E>
-std::u16string ErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const E& Ex) {
-    return Ex.Message();
-  }
-  return u"(nothing raised)";
-}
-
-}  // namespace
+#include "support/Raises.h"
 
 TEST(PackMethods, AreFoundByNameInAnyCase) {
   InitializePackMethods();
@@ -66,7 +53,7 @@ TEST(StoreStream, WritesAtItsOwnPositionsInTheDestination) {
   EXPECT_EQ(S->GetSize(), 10);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(Dest->Memory()) + 100, 12), "0123ab6789..");
   char Buf[4];
-  EXPECT_EQ(ErrorOf<EPackError>([&] { S->Read(Buf, 3, 0, 4); }), u"Invalid Operation");
+  EXPECT_EQ(MessageOf<EPackError>([&] { S->Read(Buf, 3, 0, 4); }), u"Invalid Operation");
 }
 
 TEST(RestoreStream, ReadsStoredBytesFromItsStart) {
@@ -80,7 +67,7 @@ TEST(RestoreStream, ReadsStoredBytesFromItsStart) {
   EXPECT_EQ(ReadUpTo(*S, 10), "LOAD");
   EXPECT_EQ(S->GetPosition(), 7);
   EXPECT_EQ(Progress, 2);
-  EXPECT_EQ(ErrorOf<EUnpackError>([&] { S->WriteBuf("x", 0, 1); }), u"Cannot write to read-only stream");
+  EXPECT_EQ(MessageOf<EUnpackError>([&] { S->WriteBuf("x", 0, 1); }), u"Cannot write to read-only stream");
 }
 
 TEST(InflateUnpackStream, GoesBackByRestartingAndStopsAtTheEnd) {
@@ -105,7 +92,7 @@ TEST(InflateUnpackStream, GoesBackByRestartingAndStopsAtTheEnd) {
   const std::string Raw = Compressed(Data, "raw");
   auto Cut = MemoryStreamOf(Raw.substr(0, Raw.size() - 100));
   auto T = MakeRef<TInflateUnpackStream>(Cut.Get(), -1);
-  EXPECT_EQ(ErrorOf<EZDecompressionError>([&] { ReadAll(*T, 65536); }), u"buffer error");
+  EXPECT_EQ(MessageOf<EZDecompressionError>([&] { ReadAll(*T, 65536); }), u"buffer error");
 }
 
 TEST(InflateUnpackStream, PositionsAreNotCutTo32Bits) {

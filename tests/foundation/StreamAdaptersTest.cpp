@@ -12,6 +12,8 @@
 #include "foundation/MemoryStream.h"
 #include "foundation/PartialStream.h"
 #include "foundation/StdStreamAdapter.h"
+#include "TestStreams.h"
+#include "support/Raises.h"
 
 namespace {
 
@@ -20,30 +22,6 @@ std::string Counting(size_t N) {
   std::string S(N, '\0');
   for (size_t I = 0; I < N; ++I) S[I] = static_cast<char>(I);
   return S;
-}
-
-TRef<TMemoryStream> MemoryOf(const std::string& Bytes) {
-  auto S = MakeRef<TMemoryStream>();
-  if (!Bytes.empty()) S->WriteBuf(Bytes.data(), static_cast<int32_t>(Bytes.size()) - 1, static_cast<int32_t>(Bytes.size()));
-  S->SetPosition(0);
-  return S;
-}
-
-std::string Contents(TMemoryStream& S) { return std::string(reinterpret_cast<const char*>(S.Memory()), S.GetSize()); }
-
-std::string ReadString(TStream& S, int32_t Count) {
-  std::string Out(Count, '\0');
-  Out.resize(S.Read(Out.data(), Count - 1, 0, Count));
-  return Out;
-}
-
-std::u16string StreamErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const EStreamError& E) {
-    return E.Message();
-  }
-  return u"(nothing raised)";
 }
 
 // A memory stream that hands out at most Trickle bytes per read (a slow device), may stop
@@ -70,37 +48,37 @@ class TTrickleStream : public TMemoryStream {
 }  // namespace
 
 TEST(PartialStream, BoundsAndPositionErrors) {
-  auto Source = MemoryOf(Counting(150));
-  EXPECT_EQ(StreamErrorOf([&] { MakeRef<TPartialStream>(Source.Get(), 100, 51, false); }), u"Insufficient Source Size");
+  auto Source = MemoryStreamOf(Counting(150));
+  EXPECT_EQ(MessageOf<EStreamError>([&] { MakeRef<TPartialStream>(Source.Get(), 100, 51, false); }), u"Insufficient Source Size");
   auto W = MakeRef<TPartialStream>(Source.Get(), 100, 50, false);
   EXPECT_EQ(Source->GetPosition(), 100);
   EXPECT_EQ(W->GetSize(), 50);
   W->SetPosition(50);
   EXPECT_EQ(W->GetRemaining(), 0);
   for (int64_t P : {int64_t{51}, int64_t{-1}})
-    EXPECT_EQ(StreamErrorOf([&] { W->SetPosition(P); }), u"Incorrect Position") << P;
-  EXPECT_EQ(StreamErrorOf([&] { W->SetSize(10); }), u"Stream Cannot be resized");
+    EXPECT_EQ(MessageOf<EStreamError>([&] { W->SetPosition(P); }), u"Incorrect Position") << P;
+  EXPECT_EQ(MessageOf<EStreamError>([&] { W->SetSize(10); }), u"Stream Cannot be resized");
   // The window's position is Source's: another user moving Source moves the window.
   Source->SetPosition(120);
   EXPECT_EQ(W->GetPosition(), 20);
 }
 
 TEST(PartialStream, ReadsAreCutAtTheWindowsEndAndReportedPerChunk) {
-  auto Source = MemoryOf(Counting(2000));
+  auto Source = MemoryStreamOf(Counting(2000));
   auto W = MakeRef<TPartialStream>(Source.Get(), 100, 50, false);
   std::vector<int64_t> Seen;
   W->SetChunkHandler([&](TPartialStream& S) { Seen.push_back(S.GetPosition()); }, 32768);
   W->SetPosition(30);
-  EXPECT_EQ(ReadString(*W, 80), Counting(150).substr(130));
+  EXPECT_EQ(ReadUpTo(*W, 80), Counting(150).substr(130));
   EXPECT_EQ(Seen, std::vector<int64_t>{50});
-  EXPECT_EQ(ReadString(*W, 10), "");
+  EXPECT_EQ(ReadUpTo(*W, 10), "");
 
   // Chunks of the handler's size, clamped to 256 .. 1048576.
   auto Big = MakeRef<TPartialStream>(Source.Get(), 0, 1000, false);
   Seen.clear();
   Big->SetChunkHandler([&](TPartialStream& S) { Seen.push_back(S.GetPosition()); }, 8);
   EXPECT_EQ(Big->ChunkSize(), 256);
-  EXPECT_EQ(ReadString(*Big, 2000), Counting(1000));
+  EXPECT_EQ(ReadUpTo(*Big, 2000), Counting(1000));
   EXPECT_EQ(Seen, (std::vector<int64_t>{256, 512, 768, 1000}));
   Big->SetChunkHandler([](TPartialStream&) {}, 5000000);
   EXPECT_EQ(Big->ChunkSize(), 1048576);
@@ -109,30 +87,30 @@ TEST(PartialStream, ReadsAreCutAtTheWindowsEndAndReportedPerChunk) {
 }
 
 TEST(PartialStream, WritesAndCopiesStayInsideTheWindow) {
-  auto Source = MemoryOf(std::string(30, '.'));
+  auto Source = MemoryStreamOf(std::string(30, '.'));
   auto W = MakeRef<TPartialStream>(Source.Get(), 10, 10, false);
   int Chunks = 0;
   W->SetChunkHandler([&](TPartialStream&) { ++Chunks; }, 256);
   const std::string Text = "ABCDEFGHIJKLMNOP";
   W->SetPosition(5);
   EXPECT_EQ(W->WriteBuf(Text.data(), 15, 16), 5);
-  EXPECT_EQ(Contents(*Source), std::string(15, '.') + "ABCDE" + std::string(10, '.'));
+  EXPECT_EQ(MemoryContents(*Source), std::string(15, '.') + "ABCDE" + std::string(10, '.'));
 
   // A copy larger than the window's rest fills the window and leaves the bytes after it alone.
-  auto From = MemoryOf(Text);
+  auto From = MemoryStreamOf(Text);
   W->SetPosition(2);
   Chunks = 0;
   EXPECT_EQ(W->CopyFrom(From.Get(), MaxInt64), 8);
-  EXPECT_EQ(Contents(*Source), std::string(12, '.') + "ABCDEFGH" + std::string(10, '.'));
+  EXPECT_EQ(MemoryContents(*Source), std::string(12, '.') + "ABCDEFGH" + std::string(10, '.'));
   EXPECT_EQ(Chunks, 2);  // before and after the one chunk's write
 }
 
 TEST(PartialStream, OwnsItsSourceOnlyWhenTold) {
-  auto Kept = MemoryOf(Counting(10));
+  auto Kept = MemoryStreamOf(Counting(10));
   MakeRef<TPartialStream>(Kept.Get(), 0, 10, false);
   EXPECT_EQ(Kept->RefCount(), 1);
 
-  auto Given = MemoryOf(Counting(10));
+  auto Given = MemoryStreamOf(Counting(10));
   RefAddRef(Given.Get());  // the reference the window takes over
   auto W = MakeRef<TPartialStream>(Given.Get(), 0, 10, true);
   EXPECT_EQ(Given->RefCount(), 2);
@@ -147,11 +125,11 @@ TEST(PartialStream, OwnsItsSourceOnlyWhenTold) {
 TEST(CryptStream, XorsWithTheKeyByteOfTheSourcePosition) {
   const std::string Plain = Counting(40);
   const std::string Key = "\x11\x22\x33";
-  auto Source = MemoryOf(Plain);
+  auto Source = MemoryStreamOf(Plain);
   auto C = MakeRef<TCryptStream>(Source.Get(), false, Key);
   for (int64_t Start : {0, 4, 5, 39}) {
     C->SetPosition(Start);
-    const std::string Got = ReadString(*C, 40);
+    const std::string Got = ReadUpTo(*C, 40);
     ASSERT_EQ(Got.size(), Plain.size() - Start);
     for (size_t I = 0; I < Got.size(); ++I)
       EXPECT_EQ(Got[I], static_cast<char>(Plain[Start + I] ^ Key[(Start + I) % 3])) << Start << " + " << I;
@@ -162,9 +140,9 @@ TEST(CryptStream, ASecondCipherRestoresTheBytes) {
   // Longer than the write's internal piece, with a key length that does not divide it.
   const std::string Plain = Counting(20000);
   const std::string Key = "seven!!";
-  auto Source = MemoryOf(Plain);
+  auto Source = MemoryStreamOf(Plain);
   auto Reader = MakeRef<TCryptStream>(Source.Get(), false, Key);
-  auto Target = MemoryOf(std::string(3, 'x'));
+  auto Target = MemoryStreamOf(std::string(3, 'x'));
   auto Writer = MakeRef<TCryptStream>(Target.Get(), false, Key);
   Reader->SetPosition(3);
   Writer->SetPosition(3);
@@ -175,11 +153,11 @@ TEST(CryptStream, ASecondCipherRestoresTheBytes) {
   EXPECT_EQ(Writer->WriteBuf(Middle.data(), static_cast<int32_t>(Middle.size()) - 1, static_cast<int32_t>(Middle.size())),
             static_cast<int32_t>(Middle.size()));
   EXPECT_EQ(Middle, Before);  // the caller's buffer stays as it was
-  EXPECT_EQ(Contents(*Target).substr(3), Plain.substr(3));
+  EXPECT_EQ(MemoryContents(*Target).substr(3), Plain.substr(3));
 }
 
 TEST(CryptStream, MisuseIsAnAssertion) {
-  auto Source = MemoryOf("abc");
+  auto Source = MemoryStreamOf("abc");
   EXPECT_THROW(MakeRef<TCryptStream>(nullptr, false, "k"), EAssertionFailed);
   EXPECT_THROW(MakeRef<TCryptStream>(Source.Get(), false, ""), EAssertionFailed);
   auto C = MakeRef<TCryptStream>(Source.Get(), false, "k");
@@ -195,14 +173,14 @@ TEST(CachedReadStream, LoadsOnlyTheBlocksReadsNeed) {
   EXPECT_EQ(C->BlockSize(), 64);
   EXPECT_EQ(C->CacheCapacity(), 0);
   C->SetPosition(100);
-  EXPECT_EQ(ReadString(*C, 1), Counting(101).substr(100));
+  EXPECT_EQ(ReadUpTo(*C, 1), Counting(101).substr(100));
   EXPECT_EQ(C->CacheCapacity(), 128);
   EXPECT_EQ(C->BlockFill(0), 0);
   EXPECT_EQ(C->BlockFill(1), 64);
   EXPECT_EQ(Source->Reads, 1);
   // Bytes in the cache come from it.
   C->SetPosition(64);
-  EXPECT_EQ(ReadString(*C, 64), Counting(128).substr(64));
+  EXPECT_EQ(ReadUpTo(*C, 64), Counting(128).substr(64));
   EXPECT_EQ(Source->Reads, 1);
   C->SetPosition(5000);
   EXPECT_EQ(C->GetPosition(), 1000);
@@ -229,23 +207,23 @@ TEST(CachedReadStream, NeverHandsOutBytesTheSourceDidNotDeliver) {
     auto Source = MakeRef<TTrickleStream>(Data, K.Trickle, K.Deliver);
     auto C = MakeRef<TCachedReadStream>(Source.Get(), false, 64);
     C->SetPosition(K.Start);
-    EXPECT_EQ(ReadString(*C, K.Count), K.Expected) << K.Trickle << " " << K.Start;
+    EXPECT_EQ(ReadUpTo(*C, K.Count), K.Expected) << K.Trickle << " " << K.Start;
     EXPECT_EQ(C->GetPosition(), K.Start + static_cast<int64_t>(K.Expected.size()));
   }
 }
 
 TEST(CachedReadStream, ClearEmptiesTheCacheAndReadsLoadAgain) {
-  auto Source = MemoryOf(Counting(500));
+  auto Source = MemoryStreamOf(Counting(500));
   auto C = MakeRef<TCachedReadStream>(Source.Get(), false, 64);
-  EXPECT_EQ(ReadString(*C, 300), Counting(300));
+  EXPECT_EQ(ReadUpTo(*C, 300), Counting(300));
   C->Clear();
   EXPECT_EQ(C->CacheCapacity(), 0);
   C->SetPosition(200);
-  EXPECT_EQ(ReadString(*C, 300), Counting(500).substr(200));
+  EXPECT_EQ(ReadUpTo(*C, 300), Counting(500).substr(200));
 }
 
 TEST(StdStreamAdapter, ServesStandardStreams) {
-  auto Source = MemoryOf("0123456789");
+  auto Source = MemoryStreamOf("0123456789");
   RefAddRef(Source.Get());
   {
     TStdStreamAdapter A(Source.Get());
@@ -262,7 +240,7 @@ TEST(StdStreamAdapter, ServesStandardStreams) {
     In.seekg(1, std::ios::beg);
     std::ostream Out(&A);
     Out.write("xy", 2);
-    EXPECT_EQ(Contents(*Source), "0xy3456789");
+    EXPECT_EQ(MemoryContents(*Source), "0xy3456789");
     EXPECT_EQ(A.Size(), 10);
     A.SetSize(4);
     EXPECT_EQ(A.pubseekoff(0, std::ios::end), 4);

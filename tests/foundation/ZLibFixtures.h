@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/MemoryStream.h"
 #include "foundation/Stream.h"
 #include "support/TempDir.h"
 #include "support/ToolScript.h"
+#include "TestStreams.h"
 
 // N bytes of half-predictable text: compresses, but not so well that the compressed form
 // fits one input buffer.
@@ -35,30 +35,6 @@ inline std::string CompressedZeros(int MiB) {
   TTempDir Dir;
   RunToolScript("deflate.py", {"zeros", std::to_string(MiB), Dir.File("out")});
   return TTempDir::Read(Dir.File("out"));
-}
-
-inline TRef<TMemoryStream> MemoryStreamOf(const std::string& Bytes) {
-  auto S = MakeRef<TMemoryStream>();
-  if (!Bytes.empty()) S->WriteBuf(Bytes.data(), static_cast<int32_t>(Bytes.size()) - 1, static_cast<int32_t>(Bytes.size()));
-  S->SetPosition(0);
-  return S;
-}
-
-// Reads up to Count bytes in one call.
-inline std::string ReadUpTo(TStream& S, int32_t Count) {
-  std::string Out(Count, '\0');
-  Out.resize(std::max(S.Read(Out.data(), Count - 1, 0, Count), 0));
-  return Out;
-}
-
-// Reads S to its end in pieces of Piece bytes.
-inline std::string ReadAll(TStream& S, int32_t Piece = 1000) {
-  std::string Out;
-  for (;;) {
-    const std::string Part = ReadUpTo(S, Piece);
-    if (Part.empty()) return Out;
-    Out += Part;
-  }
 }
 
 // Bytes that sit at positions Base .. Base + size - 1; nothing is there before Base.

@@ -5,17 +5,9 @@
 #include <functional>
 
 #include "ZLibFixtures.h"
+#include "support/Raises.h"
 
 namespace {
-
-std::u16string ZErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const EZDecompressionError& E) {
-    return E.Message();
-  }
-  return u"(nothing raised)";
-}
 
 constexpr int64_t GiB = int64_t{1} << 30;
 
@@ -26,7 +18,7 @@ TEST(ZLib, ZCheckRaisesZlibsTextsForErrorsOnly) {
       {-1, u"file error"},         {-2, u"stream error"}, {-3, u"data error"},
       {-4, u"insufficient memory"}, {-5, u"buffer error"}, {-6, u"incompatible version"},
   };
-  for (const auto& [Code, Text] : Errors) EXPECT_EQ(ZErrorOf([Code = Code] { ZCheck(Code); }), Text) << Code;
+  for (const auto& [Code, Text] : Errors) EXPECT_EQ(MessageOf<EZDecompressionError>([Code = Code] { ZCheck(Code); }), Text) << Code;
   for (int32_t Code : {0, 1, 2}) EXPECT_EQ(ZCheck(Code), Code);
   EXPECT_STREQ(GetZLibVersion(), "1.2.11");
 }
@@ -57,7 +49,7 @@ TEST(ZDecompressionStream, SeeksOnlyForwardOrBackToTheStart) {
       [&] { Z->WriteBuf("x", 0, 1); },
   };
   for (size_t I = 0; I < std::size(Refused); ++I)
-    EXPECT_EQ(ZErrorOf(Refused[I]), u"Invalid ZStream operation!") << I;
+    EXPECT_EQ(MessageOf<EZDecompressionError>(Refused[I]), u"Invalid ZStream operation!") << I;
 
   EXPECT_EQ(Z->Seek(10, soCurrent), 110);
   EXPECT_EQ(Z->Seek(200, soBeginning), 200);
@@ -90,7 +82,7 @@ TEST(ZDecompressionStream, BadData) {
   for (const auto& K : Cases) {
     auto Source = MemoryStreamOf(K.Compressed);
     auto Z = MakeRef<TZDecompressionStream>(Source.Get());
-    EXPECT_EQ(ZErrorOf([&] { ReadAll(*Z); }), K.Error);
+    EXPECT_EQ(MessageOf<EZDecompressionError>([&] { ReadAll(*Z); }), K.Error);
   }
   // A source that ends early gives what could be made of it.
   const std::string Whole = Compressed(Data, "zlib");
@@ -109,7 +101,7 @@ TEST(InflateStream, ReadsRawDeflateAndKeepsTheSetPosition) {
   auto Copy = MakeRef<TMemoryStream>();
   // Copies to the end; its closing SetPosition(0) must not restart the inflater.
   Copy->LoadFromStream(In.Get());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Copy->Memory()), Copy->GetSize()), Data);
+  EXPECT_EQ(MemoryContents(*Copy), Data);
   EXPECT_EQ(In->GetPosition(), 0);
   EXPECT_EQ(In->GetSize(), -1);
   EXPECT_EQ(ReadUpTo(*In, 10), "");
@@ -125,7 +117,7 @@ TEST(InflateStream, ReadsRawDeflateAndKeepsTheSetPosition) {
   Fresh->SetPosition(500);
   EXPECT_EQ(Fresh->GetPosition(), 500);
   EXPECT_EQ(ReadUpTo(*Fresh, 20), Data.substr(500, 20));
-  EXPECT_EQ(ZErrorOf([&] { Fresh->SetSize(10); }), u"Invalid ZStream operation!");
+  EXPECT_EQ(MessageOf<EZDecompressionError>([&] { Fresh->SetSize(10); }), u"Invalid ZStream operation!");
 }
 
 TEST(InflateStream, PositionsAreNotCutTo32Bits) {
@@ -149,20 +141,6 @@ TEST(InflateStream, PositionsAreNotCutTo32Bits) {
 
 namespace {
 
-// Takes at most Room bytes.
-class TLimitedStream : public TMemoryStream {
- public:
-  explicit TLimitedStream(int32_t Room) : FRoom(Room) {}
-  int32_t Write(const void* Buffer, int32_t High, int32_t Offset, int32_t Count) override {
-    const int32_t N = TMemoryStream::Write(Buffer, High, Offset, std::min(Count, FRoom));
-    FRoom -= N;
-    return N;
-  }
-
- private:
-  int32_t FRoom;
-};
-
 // Fails every read.
 class TFailingStream : public TMemoryStream {
  public:
@@ -180,7 +158,7 @@ TEST(Inflator, InflatesAWholeStreamOrRaises) {
   int Calls = 0;
   I->OnProgress = [&](TInflator&) { ++Calls; };
   I->Inflate(Source.Get(), Dest.Get());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Dest->Memory()), Dest->GetSize()), Data);
+  EXPECT_EQ(MemoryContents(*Dest), Data);
   EXPECT_GT(Calls, 2);
 
   std::string Corrupt = Raw;
@@ -197,8 +175,8 @@ TEST(Inflator, InflatesAWholeStreamOrRaises) {
   };
   for (const auto& K : Cases) {
     auto S = MemoryStreamOf(K.Input);
-    auto D = MakeRef<TLimitedStream>(K.Room);
-    EXPECT_EQ(ZErrorOf([&] { MakeRef<TInflator>()->Inflate(S.Get(), D.Get()); }), K.Error);
+    auto D = MakeRef<TFullStream>(K.Room);
+    EXPECT_EQ(MessageOf<EZDecompressionError>([&] { MakeRef<TInflator>()->Inflate(S.Get(), D.Get()); }), K.Error);
   }
   // A failing source's own error comes through.
   auto Failing = MakeRef<TFailingStream>();
