@@ -61,9 +61,10 @@ std::vector<int64_t> PartOffsets(const TConvertFormat& F) {
   return Offsets;
 }
 
-// 65280 div A for every alpha (0 for alpha 0, which never uses it).
+// 65280 div A for every alpha; 256 (keeps the byte) for alpha 0.
 constexpr std::array<uint32_t, 256> UnpremultiplyFactors = [] {
   std::array<uint32_t, 256> T{};
+  T[0] = 256;
   for (uint32_t A = 1; A < 256; ++A) T[A] = 65280 / A;
   return T;
 }();
@@ -293,18 +294,13 @@ void TBGRAToPremulBGRA::Convert(void* Dst, const void* Src, int32_t Count) const
   for (int32_t N = 0; N < Count; ++N, S += 4, D += 4) {
     const uint32_t P = Load32(S);
     const uint32_t A = P >> 24;
-    uint32_t R;
-    if (A == 255) {
-      R = P;
-    } else if (A == 0) {
-      R = 0;
-    } else {
-      // Blue and red share one multiplication: each product stays below 2^16.
-      const uint32_t BR = ((P & 0x00FF00FFu) * A >> 8) & 0x00FF00FFu;
-      const uint32_t G = ((P & 0x0000FF00u) * A >> 8) & 0x0000FF00u;
-      R = (P & 0xFF000000u) | BR | G;
-    }
-    Store32(D, R);
+    // Alpha 255 multiplies by 256, which keeps every byte; alpha 0 clears the colour bytes,
+    // and the alpha byte is already 0. Blue and red share one multiplication: each product
+    // stays below 2^16 in its half.
+    const uint32_t M = A + (A == 255);
+    const uint32_t BR = ((P & 0x00FF00FFu) * M >> 8) & 0x00FF00FFu;
+    const uint32_t G = ((P & 0x0000FF00u) * M >> 8) & 0x0000FF00u;
+    Store32(D, (P & 0xFF000000u) | BR | G);
   }
 }
 
@@ -312,17 +308,12 @@ void TPremulBGRAToBGRA::Convert(void* Dst, const void* Src, int32_t Count) const
   const uint8_t* S = static_cast<const uint8_t*>(Src);
   uint8_t* D = static_cast<uint8_t*>(Dst);
   for (int32_t N = 0; N < Count; ++N, S += 4, D += 4) {
-    const uint32_t P = Load32(S);
-    const uint32_t A = P >> 24;
-    if (A == 0 || A == 255) {
-      Store32(D, P);
-      continue;
-    }
-    // A colour byte above its alpha (not a valid premultiplied pixel) saturates at 255.
-    const uint32_t F = UnpremultiplyFactors[A];
-    const uint32_t B = std::min<uint32_t>(((P & 0xFF) * F) >> 8, 255);
-    const uint32_t G = std::min<uint32_t>((((P >> 8) & 0xFF) * F) >> 8, 255);
-    const uint32_t R = std::min<uint32_t>((((P >> 16) & 0xFF) * F) >> 8, 255);
-    Store32(D, (A << 24) | (R << 16) | (G << 8) | B);
+    // The factor of alpha 0 and 255 is 256, which keeps the colour bytes. A colour byte above
+    // its alpha (not a valid premultiplied pixel) saturates at 255.
+    const uint32_t F = UnpremultiplyFactors[S[3]];
+    D[0] = static_cast<uint8_t>(std::min<uint32_t>((S[0] * F) >> 8, 255));
+    D[1] = static_cast<uint8_t>(std::min<uint32_t>((S[1] * F) >> 8, 255));
+    D[2] = static_cast<uint8_t>(std::min<uint32_t>((S[2] * F) >> 8, 255));
+    D[3] = S[3];
   }
 }
