@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <random>
-#include <string_view>
 #include <vector>
 
 #include "imaging/Imaging.h"
@@ -38,44 +36,7 @@ std::vector<uint8_t> Pixels(int32_t Bpp, bool Premultiplied) {
   return P;
 }
 
-// Converts every row with Ours and with Reference alternately; reports speeds and their ratio.
-template <class TRowProc>
-void RunRows(benchmark::State& State, int32_t SrcBpp, int32_t DstBpp, const std::vector<uint8_t>& Src, TRowProc Ours,
-             TRowProc Reference) {
-  std::vector<uint8_t> A(static_cast<std::size_t>(RowPixels) * Rows * DstBpp), B(A.size());
-  using TClock = std::chrono::steady_clock;
-  TClock::duration OursTime{}, RefTime{};
-  auto Pass = [&](const TRowProc& Proc, std::vector<uint8_t>& Dst) {
-    for (int32_t Y = 0; Y < Rows; ++Y)
-      Proc(Dst.data() + static_cast<std::size_t>(Y) * RowPixels * DstBpp,
-           Src.data() + static_cast<std::size_t>(Y) * RowPixels * SrcBpp, RowPixels);
-    benchmark::DoNotOptimize(Dst.data());
-    benchmark::ClobberMemory();
-  };
-  for (auto _ : State) {
-    const auto T0 = TClock::now();
-    Pass(Ours, A);
-    const auto T1 = TClock::now();
-    Pass(Reference, B);
-    const auto T2 = TClock::now();
-    OursTime += T1 - T0;
-    RefTime += T2 - T1;
-  }
-  if (A != B) State.SkipWithError("the conversion differs from the reference");
-  const double Pixels = double(RowPixels) * Rows * double(State.iterations());
-  const double OursSeconds = std::chrono::duration<double>(OursTime).count();
-  const double RefSeconds = std::chrono::duration<double>(RefTime).count();
-  State.counters["Mpix/s"] = OursSeconds > 0 ? Pixels / OursSeconds / 1e6 : 0;
-  State.counters["ref_Mpix/s"] = RefSeconds > 0 ? Pixels / RefSeconds / 1e6 : 0;
-  State.counters["ratio"] = RefSeconds > 0 ? OursSeconds / RefSeconds : 0;
-}
-
 using TRowProc = void (*)(uint8_t* Dst, const uint8_t* Src, int32_t Count);
-
-const TConvertOperator* Converter(std::u16string_view Dst, std::u16string_view Src) {
-  InitializeImaging();
-  return static_cast<const TConvertOperator*>(GetPixelConverter(FindPixelFormat(Dst), FindPixelFormat(Src)));
-}
 
 void PlainRGBToRGBA(uint8_t* D, const uint8_t* S, int32_t Count) {
   for (int32_t I = 0; I < Count; ++I, S += 3, D += 4) {
@@ -105,26 +66,44 @@ void PlainUnpremultiply(uint8_t* D, const uint8_t* S, int32_t Count) {
 
 }  // namespace
 
-static void BM_R8G8B8_to_A8R8G8B8(benchmark::State& State) {
-  static const TConvertOperator* Conv = Converter(u"A8R8G8B8", u"R8G8B8");
-  const auto Src = Pixels(3, false);
-  RunRows<TRowProc>(
-      State, 3, 4, Src, [](uint8_t* D, const uint8_t* S, int32_t N) { Conv->Convert(D, S, N); }, PlainRGBToRGBA);
+// Converts every row from Src to Dst with the program's converter and with Reference
+// alternately; reports both speeds and their ratio, and an error when the results differ.
+static void BM_Convert(benchmark::State& State, const char16_t* Dst, const char16_t* Src, bool Premultiplied,
+                       TRowProc Reference) {
+  InitializeImaging();
+  TPixelFormat* DstFormat = FindPixelFormat(Dst);
+  TPixelFormat* SrcFormat = FindPixelFormat(Src);
+  const auto* Conv = static_cast<const TConvertOperator*>(GetPixelConverter(DstFormat, SrcFormat));
+  const int32_t SrcBpp = SrcFormat->BytesPerPixel, DstBpp = DstFormat->BytesPerPixel;
+  const std::vector<uint8_t> In = Pixels(SrcBpp, Premultiplied);
+  std::vector<uint8_t> Ours(static_cast<std::size_t>(RowPixels) * Rows * DstBpp), Theirs(Ours.size());
+  auto Pass = [&](std::vector<uint8_t>& Out, auto&& Row) {
+    for (int32_t Y = 0; Y < Rows; ++Y)
+      Row(Out.data() + static_cast<std::size_t>(Y) * RowPixels * DstBpp,
+          In.data() + static_cast<std::size_t>(Y) * RowPixels * SrcBpp, RowPixels);
+    benchmark::DoNotOptimize(Out.data());
+    benchmark::ClobberMemory();
+  };
+  using TClock = std::chrono::steady_clock;
+  TClock::duration OursTime{}, RefTime{};
+  for (auto _ : State) {
+    const auto T0 = TClock::now();
+    Pass(Ours, [Conv](uint8_t* D, const uint8_t* S, int32_t N) { Conv->Convert(D, S, N); });
+    const auto T1 = TClock::now();
+    Pass(Theirs, Reference);
+    const auto T2 = TClock::now();
+    OursTime += T1 - T0;
+    RefTime += T2 - T1;
+  }
+  if (Ours != Theirs) State.SkipWithError("the conversion differs from the reference");
+  const double Count = double(RowPixels) * Rows * double(State.iterations());
+  const double OursSeconds = std::chrono::duration<double>(OursTime).count();
+  const double RefSeconds = std::chrono::duration<double>(RefTime).count();
+  State.counters["Mpix/s"] = OursSeconds > 0 ? Count / OursSeconds / 1e6 : 0;
+  State.counters["ref_Mpix/s"] = RefSeconds > 0 ? Count / RefSeconds / 1e6 : 0;
+  State.counters["ratio"] = RefSeconds > 0 ? OursSeconds / RefSeconds : 0;
 }
-BENCHMARK(BM_R8G8B8_to_A8R8G8B8);
 
-static void BM_A8R8G8B8_to_A8r8g8b8(benchmark::State& State) {
-  static const TConvertOperator* Conv = Converter(u"A8r8g8b8", u"A8R8G8B8");
-  const auto Src = Pixels(4, false);
-  RunRows<TRowProc>(
-      State, 4, 4, Src, [](uint8_t* D, const uint8_t* S, int32_t N) { Conv->Convert(D, S, N); }, PlainPremultiply);
-}
-BENCHMARK(BM_A8R8G8B8_to_A8r8g8b8);
-
-static void BM_A8r8g8b8_to_A8R8G8B8(benchmark::State& State) {
-  static const TConvertOperator* Conv = Converter(u"A8R8G8B8", u"A8r8g8b8");
-  const auto Src = Pixels(4, true);
-  RunRows<TRowProc>(
-      State, 4, 4, Src, [](uint8_t* D, const uint8_t* S, int32_t N) { Conv->Convert(D, S, N); }, PlainUnpremultiply);
-}
-BENCHMARK(BM_A8r8g8b8_to_A8R8G8B8);
+BENCHMARK_CAPTURE(BM_Convert, R8G8B8_to_A8R8G8B8, u"A8R8G8B8", u"R8G8B8", false, PlainRGBToRGBA);
+BENCHMARK_CAPTURE(BM_Convert, A8R8G8B8_to_A8r8g8b8, u"A8r8g8b8", u"A8R8G8B8", false, PlainPremultiply);
+BENCHMARK_CAPTURE(BM_Convert, A8r8g8b8_to_A8R8G8B8, u"A8R8G8B8", u"A8r8g8b8", true, PlainUnpremultiply);

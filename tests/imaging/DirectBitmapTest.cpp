@@ -9,6 +9,7 @@
 #include "foundation/Assert.h"
 #include "foundation/TextConv.h"
 #include "imaging/SysBitmap.h"
+#include "support/AssertText.h"
 #include "support/HexBytes.h"
 
 namespace {
@@ -25,16 +26,6 @@ TRef<TDirectBitmap> Numbered(int32_t W, int32_t H) {
   for (int32_t Y = 0; Y < H; ++Y)
     for (int32_t X = 0; X < W; ++X) B->Rows32()[Y][X] = {static_cast<uint8_t>(X), static_cast<uint8_t>(Y), 7, 9};
   return B;
-}
-
-// The text of the assertion Action fails with ("" when it does not fail).
-std::u16string AssertionOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const EAssertionFailed& E) {
-    return E.AssertText();
-  }
-  return u"";
 }
 
 }  // namespace
@@ -64,9 +55,9 @@ TEST(DirectBitmap, NewBitmapsAreZeroedInTheTableOfTheirPixelSize) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(B->RowAddress(Y)), RowBytes), std::string(RowBytes, '\0'));
     }
   }
-  EXPECT_EQ(AssertionOf([] { MakeRef<TDirectBitmap>(0, 3, PixelFormatA8); }), u"Assertion failed");
-  EXPECT_EQ(AssertionOf([] { MakeRef<TDirectBitmap>(3, 0, PixelFormatA8); }), u"Assertion failed");
-  EXPECT_EQ(AssertionOf([] { MakeRef<TDirectBitmap>(3, 3, nullptr); }), u"Assertion failed");
+  EXPECT_EQ(AssertTextOf([] { MakeRef<TDirectBitmap>(0, 3, PixelFormatA8); }), u"Assertion failed");
+  EXPECT_EQ(AssertTextOf([] { MakeRef<TDirectBitmap>(3, 0, PixelFormatA8); }), u"Assertion failed");
+  EXPECT_EQ(AssertTextOf([] { MakeRef<TDirectBitmap>(3, 3, nullptr); }), u"Assertion failed");
 }
 
 TEST(DirectBitmap, ReadsAndTheirBoundsAssertions) {
@@ -100,7 +91,7 @@ TEST(DirectBitmap, ReadsAndTheirBoundsAssertions) {
       {[&] { B->GetPixels24(Colors, 0, 0, 0, 1); }, u"Assertion failed"},  // not a 3-byte format
       {[&] { B->GetPixels8(Bytes, 0, 0, 0, 1); }, u"Assertion failed"},
   };
-  for (const auto& C : Cases) EXPECT_EQ(AssertionOf(C.Read), C.Text);
+  for (const auto& C : Cases) EXPECT_EQ(AssertTextOf(C.Read), C.Text);
   EXPECT_EQ(Pixels[0], TFColorA{}) << "a failed read writes nothing";
 }
 

@@ -8,6 +8,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/TextConv.h"
+#include "support/AssertText.h"
 #include "support/HexBytes.h"
 
 namespace {
@@ -18,15 +19,6 @@ TRef<TSysBitmap> Numbered(int32_t W, int32_t H) {
   for (int32_t Y = 0; Y < H; ++Y)
     for (int32_t X = 0; X < W; ++X) B->Line32(Y)[X] = {static_cast<uint8_t>(X), static_cast<uint8_t>(Y), 7, 9};
   return B;
-}
-
-std::u16string AssertionOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const EAssertionFailed& E) {
-    return E.AssertText();
-  }
-  return u"";
 }
 
 std::string Row(const TSysBitmap& B, int32_t Y) {
@@ -173,7 +165,7 @@ TEST(SysBitmap, CopyFromChecksAPremultiplyBeforeCopying) {
   int Calls = 0;
   Dst->SetOnProgress([&Calls](float) { return ++Calls, true; });
   for (int32_t Bad : {128, -1, 1, 257})
-    EXPECT_EQ(AssertionOf([&] { Dst->CopyFrom({0, 0, 2, 2}, *Src, {0, 0}, Bad); }),
+    EXPECT_EQ(AssertTextOf([&] { Dst->CopyFrom({0, 0, 2, 2}, *Src, {0, 0}, Bad); }),
               u"Invalid APremultiply parameter Value");
   EXPECT_EQ(Row(*Dst, 1), BytesToHex(std::string(8, '\0')));
   EXPECT_EQ(Calls, 0);
@@ -259,11 +251,11 @@ TEST(SysBitmap, ReadsStayInsideTheBitmapAndTheBuffer) {
   std::vector<TFColorA> Pixels(2);
   EXPECT_EQ(B->GetPixels32(Pixels, 1, 0, 1, 4), 4);
   EXPECT_EQ(Pixels[1], (TFColorA{0, 1, 7, 9}));
-  EXPECT_EQ(AssertionOf([&] { B->GetPixels(Bytes, 0, 4, 0, 1); }), u"TSysDirectWrapper.GetPixels (X,Y) out of Bitmap.Size");
-  EXPECT_EQ(AssertionOf([&] { B->GetPixels(Bytes, 0, 0, -1, 1); }), u"TSysDirectWrapper.GetPixels (X,Y) out of Bitmap.Size");
-  EXPECT_EQ(AssertionOf([&] { B->GetPixels32(Pixels, 3, 0, 0, 1); }), u"TSysDirectWrapper.GetPixels - Offset out of Bounds");
+  EXPECT_EQ(AssertTextOf([&] { B->GetPixels(Bytes, 0, 4, 0, 1); }), u"TSysDirectWrapper.GetPixels (X,Y) out of Bitmap.Size");
+  EXPECT_EQ(AssertTextOf([&] { B->GetPixels(Bytes, 0, 0, -1, 1); }), u"TSysDirectWrapper.GetPixels (X,Y) out of Bitmap.Size");
+  EXPECT_EQ(AssertTextOf([&] { B->GetPixels32(Pixels, 3, 0, 0, 1); }), u"TSysDirectWrapper.GetPixels - Offset out of Bounds");
   std::vector<TFColor> Colors(2);
-  EXPECT_EQ(AssertionOf([&] { B->GetPixels24(Colors, 0, 0, 0, 1); }), u"Assertion failed");
+  EXPECT_EQ(AssertTextOf([&] { B->GetPixels24(Colors, 0, 0, 0, 1); }), u"Assertion failed");
 }
 
 TEST(SysBitmap, CropViewsWriteIntoTheirSource) {
@@ -281,11 +273,11 @@ TEST(SysBitmap, CropViewsWriteIntoTheirSource) {
   Part->FillRect({0, 0, 1, 1}, 0xFF010203);
   EXPECT_EQ(Src->Line32(3)[2], (TFColorA{3, 2, 1, 255}));
 
-  EXPECT_EQ(AssertionOf([&] { MakeRef<TCropBitmap>(TRect{20, 0, 30, 10}, Src.Get(), false); }),
+  EXPECT_EQ(AssertTextOf([&] { MakeRef<TCropBitmap>(TRect{20, 0, 30, 10}, Src.Get(), false); }),
             u"TCropBitmap.Create - Bitmap is Empty");
-  EXPECT_EQ(AssertionOf([&] { MakeRef<TCropBitmap>(TRect{5, 5, 5, 9}, Src.Get(), false); }),
+  EXPECT_EQ(AssertTextOf([&] { MakeRef<TCropBitmap>(TRect{5, 5, 5, 9}, Src.Get(), false); }),
             u"TCropBitmap.Create - Bitmap is Empty");
-  EXPECT_EQ(AssertionOf([] { MakeRef<TCropBitmap>(TRect{0, 0, 1, 1}, nullptr, false); }),
+  EXPECT_EQ(AssertTextOf([] { MakeRef<TCropBitmap>(TRect{0, 0, 1, 1}, nullptr, false); }),
             u"TCropBitmap.Create - Bitmap not Assigned");
 
   // An owning view holds the source until it goes.
@@ -298,15 +290,15 @@ TEST(SysBitmap, CropViewsWriteIntoTheirSource) {
 }
 
 TEST(SysBitmap, WrapperAndRowViewChecks) {
-  EXPECT_EQ(AssertionOf([] { MakeRef<TSysDirectWrapper>(nullptr, false); }),
+  EXPECT_EQ(AssertTextOf([] { MakeRef<TSysDirectWrapper>(nullptr, false); }),
             u"TSysDirectWrapper.Create - Bitmap not Assigned");
   auto Plain = MakeRef<TDirectBitmap>(2, 2, PixelFormatA8);
   { auto W = MakeRef<TSysDirectWrapper>(Plain.Get(), false); }
   EXPECT_EQ(Plain->RefCount(), 1);  // not owned: left alone
 
   TScanLines Lines{Plain->RowAddress(0), Plain->RowAddress(1)};
-  EXPECT_EQ(AssertionOf([&] { MakeRef<TSysBitmap>(TPoint{2, 3}, PixelFormatA8, Lines, 2); }), u"Assertion failed");
-  EXPECT_EQ(AssertionOf([&] { MakeRef<TSysBitmap>(TPoint{-1, 2}, PixelFormatA8, Lines, 2); }), u"Assertion failed");
+  EXPECT_EQ(AssertTextOf([&] { MakeRef<TSysBitmap>(TPoint{2, 3}, PixelFormatA8, Lines, 2); }), u"Assertion failed");
+  EXPECT_EQ(AssertTextOf([&] { MakeRef<TSysBitmap>(TPoint{-1, 2}, PixelFormatA8, Lines, 2); }), u"Assertion failed");
   auto Owner = MakeRef<TDirectBitmap>(1, 1, PixelFormatA8);
   {
     auto View = MakeRef<TRefBitmap>(TPoint{2, 2}, PixelFormatA8, Lines, 0, ShareRef(Owner.Get()).Detach(), true);
