@@ -166,6 +166,7 @@ TEST(PixelConverter, PixelInPixelOut) {
       {"B5G5R5X1", "R8G8B8", "00 80", "00 00 00"},
       {"A8R8G8B8", "B5G6R5", "FF 80 08 00", "1F 0C"},  // narrowing keeps the top bits
       {"R8G8B8", "B5G5R5X1", "FF 00 00", "1F 00"},
+      {"R4G4B4", "R8G8B8", "21 03", "1F 2F 3F"},  // 12 bits: pixels of two whole bytes
       // The fixed 16-bit expansions shift only.
       {"R5G6B5", "R8G8B8", "FF FF", "F8 FC F8"},
       {"X1R5G5B5", "R8G8B8", "FF 7F", "F8 F8 F8"},

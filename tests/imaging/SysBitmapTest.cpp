@@ -240,6 +240,15 @@ TEST(SysBitmap, FillRectConvertsTheColourOnceAndCopiesRuns) {
   for (int32_t X = 0; X < 2000; ++X)
     ASSERT_EQ(Wide->Line32(0)[X], X >= 1 && X < 1999 ? (TFColorA{153, 102, 51, 128}) : TFColorA{}) << X;
   EXPECT_EQ(Wide->Line32(1)[5], TFColorA{});
+
+  // A pixel larger than the run buffer still fills whole pixels.
+  TRef<TSysBitmap> Huge = CreateSysBitmap(3, 1, FindPixelFormat(u"A8X32760"));
+  ASSERT_EQ(Huge->GetBytesPerPixel(), 4096);
+  Huge->FillRect({0, 0, 3, 1}, Color);
+  for (int32_t X = 0; X < 3; ++X) {
+    EXPECT_EQ(Huge->ScanLine(0)[X * 4096 + 4095], 0x80) << X;
+    EXPECT_EQ(Huge->ScanLine(0)[X * 4096], 0) << X;
+  }
 }
 
 TEST(SysBitmap, ReadsStayInsideTheBitmapAndTheBuffer) {
