@@ -150,14 +150,5 @@ std::u16string FormatDateAndTime(const TSystemTime& Time, const std::u16string& 
 void LocalTimeNow(TSystemTime& Time) {
   timespec Now{};
   clock_gettime(CLOCK_REALTIME, &Now);
-  tm Local{};
-  localtime_r(&Now.tv_sec, &Local);
-  Time.Year = static_cast<uint16_t>(Local.tm_year + 1900);
-  Time.Month = static_cast<uint16_t>(Local.tm_mon + 1);
-  Time.DayOfWeek = static_cast<uint16_t>(Local.tm_wday);
-  Time.Day = static_cast<uint16_t>(Local.tm_mday);
-  Time.Hour = static_cast<uint16_t>(Local.tm_hour);
-  Time.Minute = static_cast<uint16_t>(Local.tm_min);
-  Time.Second = static_cast<uint16_t>(Local.tm_sec < 60 ? Local.tm_sec : 59);
-  Time.Milliseconds = static_cast<uint16_t>(Now.tv_nsec / 1000000);
+  Time = UnixNanosToLocalTime(static_cast<int64_t>(Now.tv_sec) * 1000000000 + Now.tv_nsec);
 }

@@ -5,17 +5,7 @@
 #include <cstdint>
 #include <string>
 
-// A calendar date and time of day, broken into its fields.
-struct TSystemTime {
-  uint16_t Year = 0;
-  uint16_t Month = 0;      // 1..12
-  uint16_t DayOfWeek = 0;  // 0 = Sunday
-  uint16_t Day = 0;        // 1..31
-  uint16_t Hour = 0;
-  uint16_t Minute = 0;
-  uint16_t Second = 0;
-  uint16_t Milliseconds = 0;
-};
+#include "foundation/SystemTime.h"
 
 // English by default; written once at start-up before other threads run.
 extern std::array<std::u16string, 12> ShortMonthNames;

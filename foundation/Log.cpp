@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "foundation/FileUtils.h"
 #include "foundation/NumberText.h"
 #include "foundation/Swallowed.h"
 #include "foundation/TextConv.h"
@@ -154,6 +155,25 @@ void SetLog(TLog* Log) {
   if (!Log) Log = new TDumpLog;
   TLog* Old = CurrentLog.exchange(Log, std::memory_order_acq_rel);
   if (Old && Old != Log) Old->Free();
+}
+
+void WriteStartBanner(TLog* Log) {
+  // The banner goes out without prefixes; the log's own settings come back afterwards.
+  struct TSavedFlags {
+    TLog* L;
+    bool ThreadId = L->ShowThreadId.exchange(false);
+    bool Time = L->ShowTime.exchange(false);
+    ~TSavedFlags() {
+      L->ShowThreadId = ThreadId;
+      L->ShowTime = Time;
+    }
+  } Saved{Log};
+  const std::u16string Rule(64, u'=');
+  Log->Log(u"");
+  Log->Log(Rule);
+  Log->Log(u"Program : " + ExeName());
+  Log->Log(u"started : " + FormatDateAndTime(LogStart().Time, u"", tfHours | tfMinutes | tfSeconds | tfMilliseconds));
+  Log->Log(Rule);
 }
 
 void InitializeLog() {

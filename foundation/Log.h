@@ -105,6 +105,10 @@ constexpr int32_t NoNumber = INT32_MIN;
 // Text (followed by the decimal Number, unless NoNumber) as one line on standard error.
 void DebugOut(const std::u16string& Text, int32_t Number = NoNumber);
 
+// Writes an empty line and the banner: 64 "=", "Program : <executable path>", "started :
+// <log start as dd.mm.yyyy hh:mm:ss.zzz>", 64 "=", without line prefixes.
+void WriteStartBanner(TLog* Log);
+
 // The log start: the local date and time and the millisecond tick, taken once.
 struct TLogStart {
   TSystemTime Time;
