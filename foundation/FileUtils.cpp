@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "foundation/CaseFoldStub.h"
+#include "foundation/CaseMapping.h"
 #include "foundation/FileAPI.h"
 #include "foundation/FileError.h"
 #include "foundation/NumberText.h"
@@ -114,7 +114,7 @@ namespace {
 bool LookupEnv(const std::u16string& Name, std::u16string& Value) {
   if (Name.empty()) return false;
   const char* V = std::getenv(ToUtf8(Name).c_str());
-  if (!V) V = std::getenv(ToUtf8(StubStrUpper(Name)).c_str());
+  if (!V) V = std::getenv(ToUtf8(StrUpper(Name)).c_str());
   if (!V) return false;
   Value = FromUtf8(V);
   return true;

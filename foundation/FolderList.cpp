@@ -121,9 +121,11 @@ bool GetPathAttributes(const std::u16string& Path, uint16_t& Attributes) {
 
 bool GetReparseTarget(const std::u16string& Path, std::u16string& Target, bool& IsMountPoint) {
   IsMountPoint = false;
-  const uint32_t A = FileAPI()->GetFileAttributes(Path);
+  // Asked with a trailing separator, the system would answer for what the link points to.
+  const std::u16string Link = RemoveTrailingBackslash(Path);
+  const uint32_t A = FileAPI()->GetFileAttributes(Link);
   if (A == INVALID_FILE_ATTRIBUTES || !(A & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-  const std::string P = ToUtf8(RemoveTrailingBackslash(Path));
+  const std::string P = ToUtf8(Link);
   std::vector<char> Buf(4096);
   for (;;) {
     const ssize_t N = ::readlink(P.c_str(), Buf.data(), Buf.size());
@@ -137,6 +139,6 @@ bool GetReparseTarget(const std::u16string& Path, std::u16string& Target, bool& 
     }
     Buf.resize(Buf.size() * 2);
   }
-  if (!Target.empty() && Target[0] != u'/') Target = JoinPath(ExtractParentPath(RemoveTrailingBackslash(Path), true), Target);
+  if (!Target.empty() && Target[0] != u'/') Target = JoinPath(ExtractParentPath(Link, true), Target);
   return true;
 }

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/CaseFoldStub.h"
+#include "foundation/CaseFolding.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PathText.h"
 #include "foundation/SystemFolders.h"
@@ -50,7 +50,7 @@ bool FindPathMacro(const std::u16string& Text, int32_t& Pos, std::u16string& Tok
     return false;
   }
   Token = Text.substr(Open, Close - Open + 1);
-  if (Folded) Token = StubFoldCase(Token);
+  if (Folded) Token = FoldCase(Token);
   Pos = static_cast<int32_t>(Close) + 2;
   return true;
 }
@@ -77,7 +77,7 @@ std::u16string GetPathMacroValue(const std::u16string& Name, bool TrailingBacksl
   std::u16string Value;
   bool Found = false;
   if (Opens && Closes) {
-    const std::u16string Folded = StubFoldCase(Name);
+    const std::u16string Folded = FoldCase(Name);
     for (const TBuiltInMacro& M : BuiltInMacros) {
       if (Folded == M.Name) {
         Value = M.Value();
@@ -97,7 +97,7 @@ int32_t FindRegisteredMacro(const std::u16string& Name, bool Create) {
   if (Key.size() < 2 || Key.back() != u'%') Key += u'%';
   TMacroTable& T = Macros();
   for (size_t I = 0; I < T.size(); ++I)
-    if (StubSameTextFolded(T[I].first, Key)) return static_cast<int32_t>(I);
+    if (SameTextFolded(T[I].first, Key)) return static_cast<int32_t>(I);
   if (!Create) return -1;
   T.emplace_back(Key, std::u16string());
   return static_cast<int32_t>(T.size() - 1);

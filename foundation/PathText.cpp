@@ -1,6 +1,8 @@
 #include "foundation/PathText.h"
 
-#include "foundation/CaseFoldStub.h"
+#include <algorithm>
+
+#include "foundation/CaseFolding.h"
 
 namespace {
 
@@ -116,11 +118,11 @@ std::u16string JoinPath(std::u16string_view Folder, std::u16string_view Name) {
   return SlashPath(R);
 }
 
-bool SamePath(std::u16string_view A, std::u16string_view B) { return StubSameTextFolded(SlashPath(A), SlashPath(B)); }
+bool SamePath(std::u16string_view A, std::u16string_view B) { return SameTextFolded(SlashPath(A), SlashPath(B)); }
 
 std::u16string RelativePath(std::u16string_view Base, std::u16string_view Target) {
-  const std::u16string B = StubFoldCase(AddTrailingBackslash(Base));
-  const std::u16string T = StubFoldCase(SlashPath(Target));
+  const std::u16string B = FoldCase(AddTrailingBackslash(Base));
+  const std::u16string T = FoldCase(SlashPath(Target));
   const size_t Root = static_cast<size_t>(PathRootLength(B));
   if (Root == 0 || B.size() != Base.size() + (EndsWithDelimiter(Base) ? 0 : 1) || T.size() != Target.size() ||
       B.compare(0, Root, T, 0, PathRootLength(T)) != 0)
@@ -135,7 +137,7 @@ std::u16string RelativePath(std::u16string_view Base, std::u16string_view Target
   std::u16string R;
   for (size_t K = C; K < B.size(); ++K)
     if (B[K] == u'/') R += u"../";
-  return R + SlashPath(Target.substr(C));
+  return R + SlashPath(Target.substr(std::min(C, Target.size())));
 }
 
 std::u16string ExpandRelativePath(std::u16string_view Base, std::u16string_view P) {

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "foundation/CaseFoldStub.h"
+#include "foundation/CaseFolding.h"
 #include "foundation/TextConv.h"
 
 namespace {
@@ -39,7 +39,7 @@ TRef<TResourceStream> LoadResourceStream(const std::u16string& Name) {
     std::lock_guard<std::mutex> G(T.Lock);
     for (const auto& [Entries, Count] : T.Tables) {
       for (size_t I = 0; I < Count && !Found; ++I)
-        if (StubSameTextFolded(FromUtf8(Entries[I].Name), Name)) Found = &Entries[I];
+        if (SameTextFolded(FromUtf8(Entries[I].Name), Name)) Found = &Entries[I];
       if (Found) break;
     }
   }
@@ -51,7 +51,7 @@ TRef<TResourceStream> LoadResourceStream(const std::u16string& Name) {
 }
 
 bool IsResourceName(const std::u16string& Name) {
-  return Name.size() >= ResPrefix.size() && StubSameTextFolded(std::u16string_view(Name).substr(0, ResPrefix.size()), ResPrefix);
+  return Name.size() >= ResPrefix.size() && SameTextFolded(std::u16string_view(Name).substr(0, ResPrefix.size()), ResPrefix);
 }
 
 std::u16string ResourceNameOf(const std::u16string& Name) {

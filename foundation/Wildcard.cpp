@@ -3,22 +3,22 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/CaseFoldStub.h"
+#include "foundation/CaseFolding.h"
+#include "foundation/UnicodeConverter.h"
 
 namespace {
 
-// Code points of a folded copy of S; a surrogate pair is one character.
-std::vector<uint32_t> FoldedChars(std::u16string_view S) {
-  const std::u16string F = StubFoldCase(S);
-  std::vector<uint32_t> R;
-  R.reserve(F.size());
-  for (size_t I = 0; I < F.size(); ++I) {
-    uint32_t C = F[I];
-    if (C >= 0xD800 && C <= 0xDBFF && I + 1 < F.size() && F[I + 1] >= 0xDC00 && F[I + 1] <= 0xDFFF) {
-      C = 0x10000 + ((C - 0xD800) << 10) + (F[I + 1] - 0xDC00);
+// The folded characters of S; a surrogate pair is one character.
+std::vector<int32_t> FoldedChars(std::u16string_view S) {
+  std::vector<int32_t> R;
+  R.reserve(S.size());
+  for (size_t I = 0; I < S.size(); ++I) {
+    int32_t C = S[I];
+    if (IsHighSurrogate(S[I]) && I + 1 < S.size() && IsLowSurrogate(S[I + 1])) {
+      C = JoinSurrogates(S[I], S[I + 1]);
       ++I;
     }
-    R.push_back(C);
+    R.push_back(FoldCodePoint(C));
   }
   return R;
 }
@@ -27,7 +27,7 @@ std::vector<uint32_t> FoldedChars(std::u16string_view S) {
 
 bool MatchesMask(std::u16string_view Name, std::u16string_view Mask) {
   if (Mask == u"*" || Mask == u"*.*") return true;
-  const std::vector<uint32_t> N = FoldedChars(Name), M = FoldedChars(Mask);
+  const std::vector<int32_t> N = FoldedChars(Name), M = FoldedChars(Mask);
   // Greedy matching that goes back to the last "*" on a mismatch: linear for usual masks.
   size_t I = 0, J = 0, StarJ = SIZE_MAX, StarI = 0;
   while (I < N.size()) {

@@ -1,0 +1,224 @@
+#include "foundation/ByteStringUtils.h"
+
+#include "foundation/CaseFolding.h"
+#include "foundation/UTF8.h"
+#include "foundation/UnicodeConverter.h"
+
+namespace {
+
+inline bool IsCont(uint8_t B) { return (B & 0xC0) == 0x80; }
+
+// One sequence, surrogates not joined.
+int32_t DecodeSequence(const uint8_t* Buf, int32_t Len, int32_t& Pos) {
+  if (Pos >= Len) return -1;
+  const uint8_t B = Buf[Pos];
+  if (B < 0x80) {
+    ++Pos;
+    return B;
+  }
+  if (B < 0xC0 || B >= 0xFE) {
+    ++Pos;
+    while (Pos < Len && IsCont(Buf[Pos])) ++Pos;
+    return -1;
+  }
+  int N;
+  uint32_t V;
+  if (B < 0xE0) { N = 2; V = B & 0x1F; }
+  else if (B < 0xF0) { N = 3; V = B & 0x0F; }
+  else if (B < 0xF8) { N = 4; V = B & 0x07; }
+  else if (B < 0xFC) { N = 5; V = B & 0x03; }
+  else { N = 6; V = B & 0x01; }
+  if (Len - Pos < N) {
+    Pos += N;
+    return -1;
+  }
+  for (int I = 1; I < N; ++I) {
+    const uint8_t C = Buf[Pos + I];
+    if (!IsCont(C)) {
+      Pos += I;
+      return -1;
+    }
+    V = (V << 6) | (C & 0x3F);
+  }
+  Pos += N;
+  return static_cast<int32_t>(V);
+}
+
+inline uint32_t Mix3(uint32_t H, uint32_t C) {
+  H = HashMix(H, static_cast<uint8_t>(0xE0 | (C >> 12)));
+  H = HashMix(H, static_cast<uint8_t>(0x80 | ((C >> 6) & 0x3F)));
+  return HashMix(H, static_cast<uint8_t>(0x80 | (C & 0x3F)));
+}
+
+// Reads code points from a byte range.
+struct TByteCursor {
+  const uint8_t* Buf;
+  int32_t Pos, End;
+  bool More() const { return Pos < End; }
+  int32_t Next() {
+    const uint8_t B = Buf[Pos];
+    if (B < 0x80) {
+      ++Pos;
+      return B;
+    }
+    return DecodeUTF8Char(Buf, End, Pos);
+  }
+};
+
+// Reads code points from a part of a UTF-16 text, surrogate pairs joined.
+struct TWideCursor {
+  const char16_t* S;
+  int32_t Pos, End;
+  bool More() const { return Pos < End; }
+  int32_t Next() {
+    const char16_t C = S[Pos++];
+    if (IsHighSurrogate(C) && Pos < End && IsLowSurrogate(S[Pos])) return JoinSurrogates(C, S[Pos++]);
+    return C;
+  }
+};
+
+template <class TA, class TB>
+int CompareCursors(TA A, TB B, bool IgnoreCase) {
+  for (;;) {
+    const bool EndA = !A.More(), EndB = !B.More();
+    if (EndA || EndB) return EndA == EndB ? 0 : (EndA ? -1 : 1);
+    int32_t CA = A.Next(), CB = B.Next();
+    if (CA == CB) continue;
+    if (IgnoreCase) {
+      CA = FoldCodePoint(CA);
+      CB = FoldCodePoint(CB);
+      if (CA == CB) continue;
+    }
+    const int64_t D = static_cast<int64_t>(CA) - CB;
+    if (D > INT32_MAX) return INT32_MAX;
+    if (D < INT32_MIN) return INT32_MIN;
+    return static_cast<int>(D);
+  }
+}
+
+TByteCursor ByteRange(const uint8_t* Buf, int32_t Start, int32_t End) {
+  if (Start < 0) Start = 0;
+  if (End < Start) End = Start;
+  return {Buf, Start, End};
+}
+
+TWideCursor WidePart(std::u16string_view S, int32_t Start, int32_t Count) {
+  int32_t Off, N;
+  ClampTextPart(static_cast<int32_t>(S.size()), Start, Count, Off, N);
+  return {S.data(), Off, Off + N};
+}
+
+}  // namespace
+
+int32_t IntToDigits(int32_t N, uint8_t* Buf, int32_t BufLen, int32_t Pos, int32_t Limit) {
+  uint8_t Tmp[12];
+  int32_t L = 0;
+  uint32_t U = N < 0 ? 0u - static_cast<uint32_t>(N) : static_cast<uint32_t>(N);
+  do {
+    Tmp[L++] = static_cast<uint8_t>('0' + U % 10);
+    U /= 10;
+  } while (U != 0);
+  if (N < 0) Tmp[L++] = '-';
+  const int32_t Lim = Limit < BufLen ? Limit : BufLen;
+  if (Pos < 0 || Pos > Lim - L) return -L;
+  for (int32_t I = 0; I < L; ++I) Buf[Pos + I] = Tmp[L - 1 - I];
+  return L;
+}
+
+int32_t DecodeUTF8Char(const uint8_t* Buf, int32_t Len, int32_t& Pos) {
+  if (Pos < 0) Pos = 0;
+  const int32_t V = DecodeSequence(Buf, Len, Pos);
+  if (V >= 0xD800 && V <= 0xDBFF && Pos < Len && Buf[Pos] >= 0xE0 && Buf[Pos] <= 0xFD) {
+    int32_t P = Pos;
+    const int32_t Low = DecodeSequence(Buf, Len, P);
+    if (Low >= 0xDC00 && Low <= 0xDFFF) {
+      Pos = P;
+      return 0x10000 + ((V - 0xD800) << 10) + (Low - 0xDC00);
+    }
+  }
+  return V;
+}
+
+uint32_t HashBytes(uint32_t H, const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) {
+  if (Start < 0) Start = 0;
+  if (End > Len) End = Len;
+  for (int32_t I = Start; I < End; ++I) H = HashMix(H, Buf[I]);
+  return H;
+}
+
+uint32_t HashCodePoint(uint32_t H, int32_t Cp) {
+  if (Cp < 0) return H;
+  const uint32_t C = static_cast<uint32_t>(Cp);
+  if (C < 0x80) return HashMix(H, static_cast<uint8_t>(C));
+  if (C < 0x800) {
+    H = HashMix(H, static_cast<uint8_t>(0xC0 | (C >> 6)));
+    return HashMix(H, static_cast<uint8_t>(0x80 | (C & 0x3F)));
+  }
+  if (C <= 0xFFFF) return Mix3(H, C);
+  if (C <= 0x10FFFF) {
+    H = Mix3(H, 0xD800 + ((C - 0x10000) >> 10));
+    return Mix3(H, 0xDC00 + (C & 0x3FF));
+  }
+  return H;
+}
+
+uint32_t HashUTF8(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) {
+  if (End > Len) End = Len;
+  TByteCursor C = ByteRange(Buf, Start, End);
+  uint32_t H = 0;
+  while (C.More()) {
+    const uint8_t B = Buf[C.Pos];
+    if (B < 0x80) {
+      H = HashMix(H, B);
+      ++C.Pos;
+    } else {
+      H = HashCodePoint(H, C.Next());
+    }
+  }
+  return H;
+}
+
+uint32_t HashUTF8IgnoreCase(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) {
+  if (End > Len) End = Len;
+  TByteCursor C = ByteRange(Buf, Start, End);
+  uint32_t H = 0;
+  while (C.More()) {
+    const uint8_t B = Buf[C.Pos];
+    if (B < 0x80) {
+      H = HashMix(H, (B >= 'A' && B <= 'Z') ? B + 32 : B);
+      ++C.Pos;
+    } else {
+      H = HashCodePoint(H, FoldCodePoint(C.Next()));
+    }
+  }
+  return H;
+}
+
+uint32_t HashUnicodeIgnoreCase(std::u16string_view S, int32_t Start, int32_t Count) {
+  TWideCursor C = WidePart(S, Start, Count);
+  uint32_t H = 0;
+  while (C.More()) {
+    const char16_t U = S[C.Pos];
+    if (U < 0x80) {
+      H = HashMix(H, static_cast<uint8_t>((U >= 'A' && U <= 'Z') ? U + 32 : U));
+      ++C.Pos;
+    } else {
+      H = HashCodePoint(H, FoldCodePoint(C.Next()));
+    }
+  }
+  return H;
+}
+
+int CompareTextBytes(const uint8_t* A, int32_t StartA, int32_t EndA, const uint8_t* B, int32_t StartB, int32_t EndB) {
+  return CompareCursors(ByteRange(A, StartA, EndA), ByteRange(B, StartB, EndB), true);
+}
+
+int CompareStrBytesWide(const uint8_t* A, int32_t Start, int32_t End, std::u16string_view S, int32_t SStart,
+                        int32_t SCount) {
+  return CompareCursors(ByteRange(A, Start, End), WidePart(S, SStart, SCount), false);
+}
+
+int CompareTextBytesWide(const uint8_t* A, int32_t Start, int32_t End, std::u16string_view S, int32_t SStart,
+                         int32_t SCount) {
+  return CompareCursors(ByteRange(A, Start, End), WidePart(S, SStart, SCount), true);
+}

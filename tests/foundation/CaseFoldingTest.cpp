@@ -1,0 +1,127 @@
+#include "foundation/CaseFolding.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "support/HexBytes.h"
+#include "foundation/Assert.h"
+#include "foundation/CaseMapping.h"
+
+TEST(CaseFolding, FoldCodePoint) {
+  struct {
+    int32_t From, To;
+  } const Cases[] = {
+      {'A', 'a'},         {'z', 'z'},          {'@', '@'},          {0x00C0, 0x00E0},
+      {0x0130, 0x0130},   // Turkic folding is not applied
+      {0x00DF, 0x00DF},   // nor full folding
+      {0x1E9E, 0x00DF},   {0x03A3, 0x03C3},    {0x03C2, 0x03C3},    {0x10400, 0x10428},
+      {0x13A0, 0x13A0},   // Cherokee folds only from Unicode 8.0 on
+      {0x1C90, 0x1C90},   // Georgian Mtavruli came after 6.1
+      {0x2C00, 0x2C30},   {0xFF21, 0xFF41},    {0xA7AA, 0x0266},    {-1, -1},
+      {0x110000, 0x110000},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(FoldCodePoint(C.From), C.To) << std::hex << C.From;
+}
+
+TEST(CaseFolding, TableHoldsTheUnicode61SimpleFoldingsOnTheirPages) {
+  EXPECT_EQ(CaseFoldingMappingCount, 1055);
+  int Changed = 0;
+  std::set<int32_t> Pages;
+  for (int32_t Cp = 0; Cp <= 0x10FFFF; ++Cp) {
+    if (FoldCodePoint(Cp) != Cp) {
+      ++Changed;
+      Pages.insert(Cp >> 8);
+    }
+  }
+  EXPECT_EQ(Changed, 1055);
+  const std::set<int32_t> Expected = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x10, 0x1E,
+                                      0x1F, 0x21, 0x24, 0x2C, 0xA6, 0xA7, 0xFF, 0x104};
+  EXPECT_EQ(Pages, Expected);
+}
+
+TEST(CaseFolding, FoldCaseKeepsPairsAndLength) {
+  EXPECT_EQ(FoldCase(u"A\U00010400\u00DF\u1E9E\u0130Z"), u"a\U00010428\u00DF\u00DF\u0130z");
+  EXPECT_EQ(FoldCase(u"ABCDEF", 2, 3), u"bcd");
+  EXPECT_EQ(FoldCase(u"ABC", 0, 2), u"ab");
+  EXPECT_EQ(FoldCase(u"AB\xD801"), u"ab\xD801");  // a lone high surrogate stays
+  std::u16string Long(3000, u'\u0410');           // longer than any internal chunk
+  EXPECT_EQ(FoldCase(Long), std::u16string(3000, u'\u0430'));
+}
+
+TEST(CaseFolding, SameTextFolded) {
+  struct {
+    std::u16string A, B;
+    bool Same;
+  } const Cases[] = {
+      {u"Key", u"kEY", true},
+      {u"\u00DF", u"SS", false},  // no full folding
+      {u"Stra\u00DFe", u"STRASSE", false},
+      {u"\u1E9E", u"\u00DF", true},
+      {u"\u03A3\u0391\u03A3", u"\u03C3\u03B1\u03C2", true},
+      {u"\U00010400x", u"\U00010428X", true},
+      {u"\U00010400", u"\U00010401", false},
+      {u"abc", u"abcd", false},
+      {u"", u"", true},
+      {u"i", u"\u0130", false},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(SameTextFolded(C.A, C.B), C.Same) << UnitsToHex(C.A) << " / " << UnitsToHex(C.B);
+    EXPECT_EQ(SameTextFolded(C.B, C.A), C.Same) << UnitsToHex(C.B) << " / " << UnitsToHex(C.A);
+  }
+}
+
+TEST(CaseFolding, CompareTextPart) {
+  auto Sign = [](int V) { return (V > 0) - (V < 0); };
+  struct {
+    std::u16string A;
+    int32_t StartA, CountA;
+    std::u16string B;
+    int32_t StartB, CountB;
+    int Sign;
+  } const Cases[] = {
+      {u"abc", 1, 3, u"ABCD", 1, 4, -1},
+      {u"ABCD", 1, 4, u"abc", 1, 3, 1},
+      {u"xKEYx", 2, 3, u"key", 1, 3, 0},
+      {u"abc", -4, 2, u"AB", 1, 9, 0},     // clamped on both sides
+      {u"apple", 1, 5, u"Banana", 1, 6, -1},
+      {u"x\U00010400", 1, 3, u"X\U00010428", 1, 3, 0},  // differing low surrogates, same folded character
+      {u"x\U00010400", 1, 3, u"x\U00010401", 1, 3, -1},
+      {u"x\U00010401", 1, 3, u"x\U00010400", 1, 3, 1},
+      {u"\u00E9", 1, 1, u"\u00C9", 1, 1, 0},
+      {u"\u00DF", 1, 1, u"s", 1, 1, 1},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(Sign(CompareTextPart(C.A, C.StartA, C.CountA, C.B, C.StartB, C.CountB)), C.Sign)
+        << UnitsToHex(C.A) << " / " << UnitsToHex(C.B);
+  }
+  EXPECT_EQ(CompareTextPart(u"abc", 1, 3, u"ABCD", 1, 4), -1);
+}
+
+TEST(CaseMapping, ChangeCase) {
+  EXPECT_EQ(StrUpper(u"abc\u00E9f\u00FF"), u"ABC\u00C9F\u0178");
+  EXPECT_EQ(StrLower(u"ABC\u00C9F\u0130"), u"abc\u00E9fi");
+  EXPECT_EQ(StrUpperLeft(u"abcdef", 3), u"ABC");
+  EXPECT_EQ(StrUpperPart(u"abcdef", 2, 2), u"BC");
+  EXPECT_EQ(StrLowerPart(u"ABCDEF", 5, 10), u"ef");
+  EXPECT_EQ(StrUpper(u"\U00010428z"), u"\U00010400Z");
+  EXPECT_EQ(StrLower(u"\U00010400"), u"\U00010428");
+  EXPECT_EQ(StrUpper(u"\u00DF"), u"\u00DF");  // simple mapping only: one character stays one
+  EXPECT_EQ(StrUpper(u"\u4E2D1_"), u"\u4E2D1_");
+  EXPECT_THROW(ChangeCase(u"a", 1, 1, 2), EAssertionFailed);
+}
+
+TEST(CaseMapping, CompareStrings) {
+  struct {
+    std::u16string A, B;
+    bool IgnoreCase;
+    int Result;
+  } const Cases[] = {
+      {u"ab", u"abc", false, -1},  {u"abc", u"ab", false, 1},     {u"abc", u"abd", false, -1},
+      {u"b", u"a", false, 1},      {u"", u"", false, 0},          {u"ABC", u"abc", false, 'A' - 'a'},
+      {u"ABC", u"abc", true, 0},   {u"abc", u"ABCD", true, -1},   {u"xyz", u"XYZ", true, 0},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(CompareStrings(C.A, C.B, C.IgnoreCase), C.Result) << UnitsToHex(C.A) << " / " << UnitsToHex(C.B);
+  }
+}
