@@ -11,8 +11,16 @@
 
 #include "foundation/Assert.h"
 
+namespace {
+pid_t ThisThreadId() {
+  thread_local const pid_t Id = gettid();
+  return Id;
+}
+}  // namespace
+
 // A robust recursive pthread mutex: when its owner thread ends holding it, the kernel hands
-// it to the next waiter with EOWNERDEAD, which is the abandonment the callers rely on.
+// it to the next waiter with EOWNERDEAD, which is the abandonment the callers rely on. The
+// owner is kept as well, so that a release by any other thread fails without touching it.
 class TOSMutex {
  public:
   TOSMutex() {
@@ -48,9 +56,16 @@ class TOSMutex {
     }
     switch (Rc) {
       case 0:
+        if (FOwner.load(std::memory_order_relaxed) != ThisThreadId()) {
+          FOwner.store(ThisThreadId(), std::memory_order_relaxed);
+          FDepth = 0;
+        }
+        ++FDepth;
         return TWaitResult::Acquired;
       case EOWNERDEAD:
         pthread_mutex_consistent(&FMutex);
+        FOwner.store(ThisThreadId(), std::memory_order_relaxed);
+        FDepth = 1;
         return TWaitResult::Abandoned;
       case EBUSY:
       case ETIMEDOUT:
@@ -59,10 +74,18 @@ class TOSMutex {
         return TWaitResult::Failed;
     }
   }
-  bool Release() { return pthread_mutex_unlock(&FMutex) == 0; }
+
+  // False when the calling thread does not hold the mutex.
+  bool Release() {
+    if (FOwner.load(std::memory_order_relaxed) != ThisThreadId()) return false;
+    if (--FDepth == 0) FOwner.store(0, std::memory_order_relaxed);
+    return pthread_mutex_unlock(&FMutex) == 0;
+  }
 
  private:
   pthread_mutex_t FMutex;
+  std::atomic<pid_t> FOwner{0};  // written only by the holder
+  int FDepth = 0;                // holds of the owner
 };
 
 namespace {

@@ -219,7 +219,7 @@ TEST(Log, DebugOutAndStdLogWriteToStandardError) {
 }
 
 TEST(Log, SwallowedExceptionsReachTheLog) {
-  TLinesLogScope Log;
+  TLinesLog* Log = InstallLinesLog();
   try {
     throw EStreamWriteError(u"disk full");
   } catch (...) {

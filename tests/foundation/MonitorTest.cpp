@@ -125,7 +125,7 @@ TEST(Monitor, FiniteWaitSleepsItsRemainingTimeInOneGo) {
 }
 
 TEST(Monitor, WorkerThatRaisesStillFinishes) {
-  TLinesLogScope Log;
+  TLinesLog* Log = InstallLinesLog();
   auto Gone = MakeRef<TEvent>();
   auto* M = new TWorkMonitor(Gone);
   ASSERT_TRUE(M->Start([] { throw std::runtime_error("worker failed"); }));
@@ -138,7 +138,7 @@ TEST(Monitor, WorkerThatRaisesStillFinishes) {
 }
 
 TEST(Monitor, WorkerThatDropsTheLastReferenceTearsTheMonitorDown) {
-  TLinesLogScope Log;
+  TLinesLog* Log = InstallLinesLog();
   auto Gone = MakeRef<TEvent>();
   auto Go = MakeRef<TEvent>();
   auto* M = new TWorkMonitor(Gone);

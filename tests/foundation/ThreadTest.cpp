@@ -75,7 +75,7 @@ TEST(Thread, StartClearsTerminated) {
 }
 
 TEST(Thread, ExceptionInExecuteIsLoggedAndEndsOnlyTheThread) {
-  TLinesLogScope Log;
+  TLinesLog* Log = InstallLinesLog();
   std::atomic<int> Kind{0};
   auto T = MakeRef<TTestThread>(u"thrower", [&](TTestThread&) {
     if (Kind == 0) throw EStreamReadError();
@@ -99,7 +99,7 @@ TEST(Thread, ExceptionInExecuteIsLoggedAndEndsOnlyTheThread) {
 }
 
 TEST(Thread, TeardownLeavesAThreadThatIgnoresTerminateAfterTheStopTimeout) {
-  TLinesLogScope Log;
+  TLinesLog* Log = InstallLinesLog();
   auto Entered = MakeRef<TEvent>();
   auto Release = MakeRef<TEvent>();
   auto Gone = MakeRef<TEvent>();
@@ -129,7 +129,7 @@ TEST(Thread, TeardownLeavesAThreadThatIgnoresTerminateAfterTheStopTimeout) {
 }
 
 TEST(Thread, ThreadThatDropsItsOwnObjectDoesNotWaitForItself) {
-  TLinesLogScope Log;
+  TLinesLog* Log = InstallLinesLog();
   auto Gone = MakeRef<TEvent>();
   auto Go = MakeRef<TEvent>();
   auto* T = new TTestThread(

@@ -41,16 +41,11 @@ class TLinesLog : public TExclLog {
   std::vector<std::u16string> FLines;
 };
 
-// Installs a TLinesLog as the global log for the enclosing scope.
-class TLinesLogScope {
- public:
-  TLinesLogScope() : FLog(new TLinesLog) {
-    InitializeLog();
-    SetLog(FLog);
-  }
-  ~TLinesLogScope() { SetLog(nullptr); }
-  TLinesLog* operator->() const { return FLog; }
-
- private:
-  TLinesLog* FLog;
-};
+// Installs a new TLinesLog as the global log for the rest of the test's process: it is never
+// freed, since threads a test leaves behind may still be writing to it.
+inline TLinesLog* InstallLinesLog() {
+  InitializeLog();
+  auto* Log = new TLinesLog;
+  SetLog(Log);
+  return Log;
+}
