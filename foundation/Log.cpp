@@ -9,6 +9,7 @@
 #include "foundation/Swallowed.h"
 #include "foundation/TextConv.h"
 #include "foundation/Tick.h"
+#include "foundation/UTF8.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void TStreamLog::SetStream(TStream* Stream, bool Owns) {
 void TStreamLog::WriteLine(const std::u16string& Line) {
   if (!FStream) return;
   static const uint8_t Bom[3] = {0xEF, 0xBB, 0xBF};
-  const std::string Bytes = ToUtf8(Line) + "\r\n";
+  const std::string Bytes = WideToUTF8(Line) + "\r\n";
   const int64_t Size = FStream->GetSize();
   if (FSizeLimit >= 0 && Size + (Size == 0 ? 3 : 0) + static_cast<int64_t>(Bytes.size()) > FSizeLimit) {
     CountDropped();

@@ -65,8 +65,8 @@ class TExclLog : public TLog {
   std::recursive_mutex FLock;
 };
 
-// Writes lines in UTF-8, each ended by CR LF, to a stream; an empty stream first gets the
-// UTF-8 byte-order mark.
+// Writes lines in the system's UTF-8 form (UTF8.h), each ended by CR LF, to a stream; an
+// empty stream first gets the UTF-8 byte-order mark.
 class TStreamLog : public TExclLog {
  public:
   void Dispose() override;

@@ -152,7 +152,8 @@ TEST(Log, StreamLogWritesUtf8LinesAndAByteOrderMarkOnlyIntoAnEmptyStream) {
   L->SetStream(Empty.Get(), false);
   L->Log(u"Grüße");
   L->Log(u"");
-  EXPECT_EQ(Bytes(*Empty), "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\n\r\n");
+  L->Log(u"\U0001F600");  // each half of the surrogate pair on its own
+  EXPECT_EQ(Bytes(*Empty), "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\n\r\n\xED\xA0\xBD\xED\xB8\x80\r\n");
 
   auto Used = MakeRef<TMemoryStream>();
   Used->WriteAnsiStr("old\r\n");
