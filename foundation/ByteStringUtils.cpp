@@ -162,36 +162,35 @@ uint32_t HashCodePoint(uint32_t H, int32_t Cp) {
   return H;
 }
 
-uint32_t HashUTF8(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) {
+namespace {
+
+// The text hash of a byte range, folded or not.
+template <bool Fold>
+uint32_t HashRange(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) {
   if (End > Len) End = Len;
   TByteCursor C = ByteRange(Buf, Start, End);
   uint32_t H = 0;
   while (C.More()) {
     const uint8_t B = Buf[C.Pos];
     if (B < 0x80) {
-      H = HashMix(H, B);
+      H = HashMix(H, (Fold && B >= 'A' && B <= 'Z') ? B + 32 : B);
       ++C.Pos;
     } else {
-      H = HashCodePoint(H, C.Next());
+      const int32_t Cp = C.Next();
+      H = HashCodePoint(H, Fold ? FoldCodePoint(Cp) : Cp);
     }
   }
   return H;
 }
 
+}  // namespace
+
+uint32_t HashUTF8(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) {
+  return HashRange<false>(Buf, Len, Start, End);
+}
+
 uint32_t HashUTF8IgnoreCase(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) {
-  if (End > Len) End = Len;
-  TByteCursor C = ByteRange(Buf, Start, End);
-  uint32_t H = 0;
-  while (C.More()) {
-    const uint8_t B = Buf[C.Pos];
-    if (B < 0x80) {
-      H = HashMix(H, (B >= 'A' && B <= 'Z') ? B + 32 : B);
-      ++C.Pos;
-    } else {
-      H = HashCodePoint(H, FoldCodePoint(C.Next()));
-    }
-  }
-  return H;
+  return HashRange<true>(Buf, Len, Start, End);
 }
 
 uint32_t HashUnicodeIgnoreCase(std::u16string_view S, int32_t Start, int32_t Count) {

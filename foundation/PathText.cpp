@@ -26,6 +26,8 @@ bool IsLoneRoot(std::u16string_view P) { return P.size() == 1 && IsPathDelimiter
 
 bool IsPathDelimiter(char16_t C) { return C == u'/' || C == u'\\'; }
 
+char16_t PathDelimiterOf(std::u16string_view P) { return !P.empty() && P[0] == u'/' ? u'/' : u'\\'; }
+
 std::u16string SlashPath(std::u16string_view P) {
   std::u16string R(P);
   for (char16_t& C : R)

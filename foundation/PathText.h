@@ -8,6 +8,9 @@
 #include <string_view>
 
 bool IsPathDelimiter(char16_t C);
+// "/" when P starts with "/", else "\" (also for an empty P): the separator to continue a
+// name in the form it was given, such as a name inside a show.
+char16_t PathDelimiterOf(std::u16string_view P);
 // P with every "\" turned into "/".
 std::u16string SlashPath(std::u16string_view P);
 

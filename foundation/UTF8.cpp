@@ -29,70 +29,80 @@ void EncodeUnits(const char16_t* S, int32_t Count, uint8_t* Out) {
   for (int32_t I = 0; I < Count; ++I) Out = PutUnit(Out, S[I]);
 }
 
-// Decodes bytes that ScanUTF8 found valid (kind 1 or 2) into Out, which has room for the
-// counted units. Returns the units written, or -1 for a value above U+10FFFF. An over-long
-// four-byte sequence of a value below U+10000 writes one unit where two were counted.
-int32_t DecodeScanned(const uint8_t* P, const uint8_t* End, char16_t* Out) {
-  char16_t* O = Out;
-  while (P < End) {
-    const uint8_t B = *P;
-    if (B < 0x80) {
-      *O++ = B;
-      ++P;
-    } else if (B < 0xE0) {
-      *O++ = static_cast<char16_t>(((B ^ 0xC0) << 6) | (P[1] & 0x3F));
-      P += 2;
-    } else if (B < 0xF0) {
-      *O++ = static_cast<char16_t>(((B ^ 0xE0) << 12) | ((P[1] & 0x3F) << 6) | (P[2] & 0x3F));
-      P += 3;
-    } else {
-      const uint32_t V =
-          ((B ^ 0xF0u) << 18) | ((P[1] & 0x3Fu) << 12) | ((P[2] & 0x3Fu) << 6) | (P[3] & 0x3Fu);
-      P += 4;
-      if (V > 0x10FFFF) return -1;
-      if (V >= 0x10000) {
-        *O++ = static_cast<char16_t>(0xD800 + ((V - 0x10000) >> 10));
-        *O++ = static_cast<char16_t>(0xDC00 + (V & 0x3FF));
-      } else {
-        *O++ = static_cast<char16_t>(V);
-      }
-    }
-  }
-  return static_cast<int32_t>(O - Out);
+// True when the 8 bytes at P are all ASCII.
+inline bool Ascii8(const uint8_t* P) {
+  uint64_t W;
+  std::memcpy(&W, P, 8);
+  return (W & 0x8080808080808080ull) == 0;
+}
+
+// Checks the sequence that a byte of 0x80 or more at P starts (E ends the range): its length
+// goes to N; 0 when it is whole, else utf8Invalid or utf8CutOff.
+int CheckSequence(const uint8_t* P, const uint8_t* E, int& N) {
+  N = UTF8SequenceLength(*P);
+  if (N == 0) return utf8Invalid;
+  int I = 1;
+  while (I < N && P + I < E && IsCont(P[I])) ++I;
+  if (I < N) return P + I >= E ? utf8CutOff : utf8Invalid;
+  return 0;
 }
 
 enum class TDecodeFailure { Raise, Quiet };
 
-// Decodes Buf[Offset, Offset + Count) (already clamped). Raises or returns false by Mode.
+// Decodes Buf[Offset, Offset + Count) (already clamped) in one pass: the same checks and the
+// same verdicts as ScanUTF8 followed by decoding. Raises or returns false by Mode.
 bool DecodeRange(const uint8_t* Buf, int32_t Offset, int32_t Count, std::u16string& S, TDecodeFailure Mode) {
-  S.clear();
-  int32_t Pos = Offset, Units = 0;
-  const int Kind = ScanUTF8(Buf, Offset + Count, Pos, Units, Offset + Count);
-  switch (Kind) {
-    case utf8Empty:
-      return true;
-    case utf8Ascii:
-      S.resize(Count);
-      for (int32_t I = 0; I < Count; ++I) S[I] = Buf[Offset + I];
-      return true;
-    case utf8Multi: {
-      S.resize(Units);
-      const int32_t Written = DecodeScanned(Buf + Offset, Buf + Offset + Count, S.data());
-      if (Written < 0) {
-        S.clear();
-        if (Mode == TDecodeFailure::Raise) VYK_FAIL("Invalud Unicode Range");
-        return false;
-      }
-      S.resize(Written);
-      return true;
+  S.resize(Count);  // never fewer bytes than code units
+  const uint8_t* P = Buf + Offset;
+  const uint8_t* const E = P + Count;
+  char16_t* O = S.data();
+  int Kind = utf8Ascii;
+  bool OutOfRange = false;
+  while (P < E) {
+    while (E - P >= 8 && Ascii8(P)) {
+      for (int I = 0; I < 8; ++I) O[I] = P[I];
+      P += 8;
+      O += 8;
     }
-    case utf8Invalid:
-      if (Mode == TDecodeFailure::Raise) VYK_FAIL("Invalid UTF8 Char");
-      return false;
-    default:
-      if (Mode == TDecodeFailure::Raise) VYK_FAIL("Not Enought UTF8 Data");
-      return false;
+    if (P >= E) break;
+    const uint8_t B = *P;
+    if (B < 0x80) {
+      *O++ = B;
+      ++P;
+      continue;
+    }
+    int N;
+    if (const int Bad = CheckSequence(P, E, N)) {
+      Kind = Bad;
+      break;
+    }
+    if (N == 2) {
+      *O++ = static_cast<char16_t>(((B ^ 0xC0) << 6) | (P[1] & 0x3F));
+    } else if (N == 3) {
+      *O++ = static_cast<char16_t>(((B ^ 0xE0) << 12) | ((P[1] & 0x3F) << 6) | (P[2] & 0x3F));
+    } else {
+      const uint32_t V =
+          ((B ^ 0xF0u) << 18) | ((P[1] & 0x3Fu) << 12) | ((P[2] & 0x3Fu) << 6) | (P[3] & 0x3Fu);
+      if (V > 0x10FFFF) {
+        OutOfRange = true;  // reported once the rest is known to be well-formed
+      } else if (V >= 0x10000) {
+        *O++ = static_cast<char16_t>(0xD800 + ((V - 0x10000) >> 10));
+        *O++ = static_cast<char16_t>(0xDC00 + (V & 0x3FF));
+      } else {
+        *O++ = static_cast<char16_t>(V);  // over-long
+      }
+    }
+    P += N;
   }
+  if (Kind == utf8Ascii && !OutOfRange) {
+    S.resize(O - S.data());
+    return true;
+  }
+  S.clear();
+  if (Mode == TDecodeFailure::Quiet) return false;
+  if (Kind == utf8Invalid) VYK_FAIL("Invalid UTF8 Char");
+  if (Kind == utf8CutOff) VYK_FAIL("Not Enought UTF8 Data");
+  VYK_FAIL("Invalud Unicode Range");
 }
 
 }  // namespace
@@ -148,40 +158,23 @@ int ScanUTF8(const uint8_t* Buf, int32_t Len, int32_t& Pos, int32_t& Units, int3
   int Kind = utf8Ascii;
   while (P < End) {
     // Runs of ASCII, eight bytes at a time.
-    while (P + 8 <= End) {
-      uint64_t W;
-      std::memcpy(&W, Buf + P, 8);
-      if (W & 0x8080808080808080ull) break;
+    while (P + 8 <= End && Ascii8(Buf + P)) {
       P += 8;
       U += 8;
     }
     if (P >= End) break;
-    const uint8_t B = Buf[P];
-    if (B < 0x80) {
+    if (Buf[P] < 0x80) {
       ++P;
       ++U;
       continue;
     }
-    int N, Add = 1;
-    if (B < 0xC0 || B >= 0xF8) {
-      Kind = utf8Invalid;
-      break;
-    } else if (B < 0xE0) {
-      N = 2;
-    } else if (B < 0xF0) {
-      N = 3;
-    } else {
-      N = 4;
-      Add = 2;
-    }
-    int I = 1;
-    while (I < N && P + I < End && IsCont(Buf[P + I])) ++I;
-    if (I < N) {
-      Kind = (P + I >= End) ? utf8CutOff : utf8Invalid;
+    int N;
+    if (const int Bad = CheckSequence(Buf + P, Buf + End, N)) {
+      Kind = Bad;
       break;
     }
     P += N;
-    U += Add;
+    U += N == 4 ? 2 : 1;
     Multi = true;
   }
   Pos = P;
@@ -232,12 +225,12 @@ std::u16string UTF8BufToWideReplace(const uint8_t* Buf, int32_t Len, int32_t Off
       ++P;
       continue;
     }
-    if (B < 0xC0 || B >= 0xF8) {
+    const int N = UTF8SequenceLength(B);
+    if (N == 0) {
       S += u'\uFFFD';
       ++P;
       continue;
     }
-    const int N = B < 0xE0 ? 2 : (B < 0xF0 ? 3 : 4);
     uint32_t V = B & (N == 2 ? 0x1F : (N == 3 ? 0x0F : 0x07));
     int I = 1;
     for (; I < N && P + I < End && IsCont(Buf[P + I]); ++I) V = (V << 6) | (Buf[P + I] & 0x3F);

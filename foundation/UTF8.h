@@ -55,6 +55,16 @@ bool UTF8BufToWide(const uint8_t* Buf, int32_t Len, int32_t Offset, int32_t Coun
 // cut off by the end, a value above U+10FFFF) becomes one U+FFFD.
 std::u16string UTF8BufToWideReplace(const uint8_t* Buf, int32_t Len, int32_t Offset, int32_t Count);
 
+// Length of the sequence a byte starts as the system reads UTF-8: 1 below 0x80, 2 for
+// 0xC0-0xDF, 3 for 0xE0-0xEF, 4 for 0xF0-0xF7; 0 for a continuation byte or 0xF8-0xFF.
+inline int UTF8SequenceLength(uint8_t Lead) {
+  if (Lead < 0x80) return 1;
+  if (Lead < 0xC0) return 0;
+  if (Lead < 0xE0) return 2;
+  if (Lead < 0xF0) return 3;
+  return Lead < 0xF8 ? 4 : 0;
+}
+
 // Clamps a 1-based part (Start, Count) of a text of Length units to a 0-based offset and count.
 inline void ClampTextPart(int32_t Length, int32_t Start, int32_t Count, int32_t& Offset, int32_t& N) {
   Offset = Start < 1 ? 0 : Start - 1;

@@ -1,6 +1,7 @@
 #include "foundation/UnicodeConverter.h"
 
 #include "foundation/Assert.h"
+#include "foundation/UTF8.h"
 
 void SplitSurrogates(int32_t Cp, char16_t& High, char16_t& Low) {
   if (Cp < 0x10000 || Cp > 0x10FFFF) VYK_FAIL("Illegal char range for surrogates");
@@ -13,23 +14,11 @@ bool CountUTF8Units(const uint8_t* Buf, int32_t Len, int32_t& Pos, int32_t End, 
   if (Pos < 0) Pos = 0;
   Units = 0;
   while (Pos < End) {
-    const uint8_t B = Buf[Pos];
-    int N, Add = 1;
-    if (B < 0x80) {
-      N = 1;
-    } else if (B < 0xC0 || B >= 0xF8) {
-      return false;
-    } else if (B < 0xE0) {
-      N = 2;
-    } else if (B < 0xF0) {
-      N = 3;
-    } else {
-      N = 4;
-      Add = 2;
-    }
+    const int N = UTF8SequenceLength(Buf[Pos]);
+    if (N == 0) return false;
     if (Pos + N > End) break;
     Pos += N;
-    Units += Add;
+    Units += N == 4 ? 2 : 1;
   }
   return true;
 }
@@ -48,7 +37,7 @@ bool DecodeUTF8Units(const uint8_t* Buf, int32_t Len, int32_t& Pos, int32_t End,
       ++P;
       continue;
     }
-    const int N = B < 0xE0 ? 2 : (B < 0xF0 ? 3 : 4);
+    const int N = UTF8SequenceLength(B);
     uint32_t V = B ^ (N == 2 ? 0xC0u : (N == 3 ? 0xE0u : 0xF0u));
     for (int I = 1; I < N; ++I) {
       if (!((Buf[P + I] & 0xC0) == 0x80)) break;  // ends the character early

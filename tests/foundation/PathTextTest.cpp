@@ -68,6 +68,9 @@ TEST(PathText, WindowsAndLinuxNames) {
   EXPECT_EQ(PathRootLength(u"\\\\srv\\"), 1);
   for (const char16_t* P : {u"C:\\", u"C:", u"/", u"\\\\srv\\share\\"}) EXPECT_TRUE(IsRootPath(P)) << ToUtf8(P);
   for (const char16_t* P : {u"/a", u"C:\\a", u"", u"a"}) EXPECT_FALSE(IsRootPath(P)) << ToUtf8(P);
+  EXPECT_EQ(PathDelimiterOf(u"/home"), u'/');
+  EXPECT_EQ(PathDelimiterOf(u"Buttons\\Aqua"), u'\\');
+  EXPECT_EQ(PathDelimiterOf(u""), u'\\');
   EXPECT_TRUE(SamePath(u"C:\\A\\b", u"c:/a/B"));
   EXPECT_FALSE(SamePath(u"/a", u"/b"));
 }

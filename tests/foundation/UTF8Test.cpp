@@ -167,6 +167,8 @@ TEST(UTF8, ScannerDecoderStopsAtTheLastWholeCharacter) {
       {"61 F0 9F 98 80", 5, true, u"a\U0001F600", 5},
       {"61 80 62", 3, false, u"a", 1},
       {"E2 41 42 63", 4, true, u"\u0002c", 4},  // a non-continuation byte ends the character early
+      {"F0 41 42 43 64", 5, true, std::u16string(1, u'\0') + u"d", 5},  // so in four bytes: one unit
+      {"F4 90 80 80 64", 5, true, u"\uFFFDd", 5},  // above U+10FFFF: no surrogate split, no failure
   };
   for (const auto& C : Cases) {
     const std::string B = HexBytes(C.Hex);

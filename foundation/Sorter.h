@@ -1,0 +1,132 @@
+#pragma once
+// Sorting and searching by index.
+// TSorter<TValue>: abstract base of everything that sorts or searches its items by index
+// through virtual comparisons (the string list, TListSorter2); TValue is what Find looks for.
+// The callback sorts order any indexable data through a record of two callbacks.
+#include <cstdint>
+#include <functional>
+
+#include "foundation/RefObject.h"
+
+namespace SortDetail {
+
+// One partition pass of the pivot-index quicksort over L..R (L < R). The pivot is an index
+// that follows its item through exchanges. On return J < I; L..J sort at or before the
+// pivot and I..R at or after it. The scans also stop at the range ends, so a comparison
+// that contradicts itself can misorder items but never leave L..R.
+template <class TCompare, class TExchange>
+inline void PartitionByPivot(TCompare& Compare, TExchange& Exchange, int32_t L, int32_t R, int32_t& I,
+                             int32_t& J) {
+  I = L;
+  J = R;
+  int32_t P = L + (R - L) / 2;
+  do {
+    while (Compare(I, P) < 0 && I < R) ++I;
+    while (Compare(J, P) > 0 && J > L) --J;
+    if (I <= J) {
+      Exchange(I, J);
+      if (P == I) P = J;
+      else if (P == J) P = I;
+      ++I;
+      --J;
+    }
+  } while (I <= J);
+}
+
+// The quicksort of TSorter: partition, then sort both parts. The parts are disjoint, so the
+// order they are sorted in changes neither the result nor the number of calls; the smaller
+// one recurses and the larger one loops, which keeps the stack depth logarithmic.
+template <class TCompare, class TExchange>
+void PivotQuickSort(TCompare& Compare, TExchange& Exchange, int32_t L, int32_t R) {
+  while (L < R) {
+    int32_t I, J;
+    PartitionByPivot(Compare, Exchange, L, R, I, J);
+    if (J - L < R - I) {
+      if (L < J) PivotQuickSort(Compare, Exchange, L, J);
+      L = I;
+    } else {
+      if (I < R) PivotQuickSort(Compare, Exchange, I, R);
+      R = J;
+    }
+  }
+}
+
+}  // namespace SortDetail
+
+template <class TValue>
+class TSorter : public TRefObject {
+ public:
+  virtual int32_t GetCount() = 0;
+  // Negative when item I sorts before item J.
+  virtual int32_t Compare(int32_t I, int32_t J) = 0;
+  // Negative when Value sorts before item I.
+  virtual int32_t CompareWith(const TValue& Value, int32_t I) = 0;
+  virtual void Exchange(int32_t I, int32_t J) = 0;
+
+  virtual void Sort() {
+    const int32_t N = GetCount();
+    if (N >= 2) QuickSort(0, N - 1);
+  }
+  virtual void SortRange(int32_t L, int32_t R) {
+    if (L < R) QuickSort(L, R);
+  }
+  // Search by halves over the sorted items. On a miss Index is where Value would be
+  // inserted to keep the order; among equal items any one may be found.
+  virtual bool Find(const TValue& Value, int32_t& Index) { return BinarySearch(Value, 0, GetCount() - 1, Index); }
+  virtual bool FindInRange(const TValue& Value, int32_t Lo, int32_t Hi, int32_t& Index) {
+    return BinarySearch(Value, Lo, Hi, Index);
+  }
+
+ protected:
+  void QuickSort(int32_t L, int32_t R) {
+    auto Cmp = [this](int32_t A, int32_t B) { return Compare(A, B); };
+    auto Xch = [this](int32_t A, int32_t B) { Exchange(A, B); };
+    SortDetail::PivotQuickSort(Cmp, Xch, L, R);
+  }
+
+  bool BinarySearch(const TValue& Value, int32_t Lo, int32_t Hi, int32_t& Index) {
+    for (;;) {
+      if (Hi < Lo) {
+        Index = Lo;
+        return false;
+      }
+      if (Lo == Hi) {
+        const int32_t C = CompareWith(Value, Lo);
+        Index = C > 0 ? Lo + 1 : Lo;
+        return C == 0;
+      }
+      if (Hi == Lo + 1) {
+        const int32_t C = CompareWith(Value, Lo);
+        if (C > 0) {
+          const int32_t C2 = CompareWith(Value, Hi);
+          Index = C2 > 0 ? Hi + 1 : Hi;
+          return C2 == 0;
+        }
+        Index = Lo;
+        return C == 0;
+      }
+      const int32_t Mid = Lo + (Hi - Lo) / 2;
+      const int32_t C = CompareWith(Value, Mid);
+      if (C == 0) {
+        Index = Mid;
+        return true;
+      }
+      if (C < 0) Hi = Mid - 1;
+      else Lo = Mid + 1;
+    }
+  }
+};
+
+// The two callbacks through which the callback sorts see the data.
+struct TSortCallbacks {
+  std::function<int32_t(int32_t I, int32_t J)> Compare;
+  std::function<void(int32_t I, int32_t J)> Exchange;
+};
+
+TSortCallbacks MakeSortCallbacks(std::function<int32_t(int32_t, int32_t)> Compare,
+                                 std::function<void(int32_t, int32_t)> Exchange);
+// Sorts L..R: selection sort while R - L < 16 (so up to 16 items), else the introspective
+// quicksort (depth budget 32, heap sort below it). Not stable.
+void SortWithCallbacks(const TSortCallbacks& Callbacks, int32_t L, int32_t R);
+// Stable shaker sort of L..R; returns the number of exchanges (0 for sorted input).
+int32_t BubbleSortWithCallbacks(const TSortCallbacks& Callbacks, int32_t L, int32_t R);

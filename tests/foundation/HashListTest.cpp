@@ -1,0 +1,172 @@
+#include "foundation/HashList.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/PJWHash.h"
+#include "foundation/Ref.h"
+
+namespace {
+
+class TValue : public TRefObject {};
+
+// Counts the hashes it computes, to see which lookups the cache answered.
+class TCountingHashList : public THashList {
+ public:
+  using THashList::THashList;
+  uint32_t HashOf(std::u16string_view Key) override {
+    ++Hashes;
+    return THashList::HashOf(Key);
+  }
+  int Hashes = 0;
+};
+
+class TFailingKeyItem : public TKeyItem {
+ public:
+  TFailingKeyItem(THashItem* Bucket, std::u16string_view Key) : TKeyItem(Bucket, Key) {
+    throw std::runtime_error("no key item");
+  }
+};
+
+// Makes failing key items for keys that start with "!".
+class TPickyHashList : public THashList {
+ public:
+  using THashList::THashList;
+  TKeyItem* CreateKeyItem(THashItem* Bucket, std::u16string_view Key) override {
+    if (!Key.empty() && Key[0] == u'!') return new TFailingKeyItem(Bucket, Key);
+    return THashList::CreateKeyItem(Bucket, Key);
+  }
+};
+
+std::vector<std::u16string> Chain(THashItem* Bucket) {
+  std::vector<std::u16string> Keys;
+  for (TKeyItem* K = Bucket->First(); K; K = K->Next()) Keys.push_back(K->Key());
+  return Keys;
+}
+
+}  // namespace
+
+TEST(PJWHash, KnownValues) {
+  struct TCase {
+    std::string Bytes;
+    uint32_t Hash;
+  };
+  const TCase Cases[] = {
+      {"", 0}, {"a", 0x61}, {"ab", 0x672}, {"abcdefgh", 0x89ABAA8}, {"Quorvane Player", 0x40EB372},
+      {std::string(12, '\xFF'), 0xFFFFFF},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(PJWHash(reinterpret_cast<const uint8_t*>(C.Bytes.data()), static_cast<int32_t>(C.Bytes.size())), C.Hash)
+        << C.Bytes;
+    std::u16string Wide;
+    for (char B : C.Bytes) Wide += static_cast<char16_t>(0x4100 | static_cast<uint8_t>(B));  // high bytes ignored
+    EXPECT_EQ(PJWHashWide(Wide), C.Hash) << C.Bytes;
+  }
+}
+
+TEST(HashList, ZeroBucketsMeansOne) {
+  auto H = MakeRef<THashList>(0);
+  EXPECT_EQ(H->BucketCount(), 1);
+  for (const char16_t* K : {u"one", u"two", u"three"}) H->FindOrAdd(K);
+  EXPECT_EQ(H->GetBucket(0), H->GetBucket(0x0ABCDEF));
+  EXPECT_EQ(Chain(H->GetBucket(7)), (std::vector<std::u16string>{u"one", u"two", u"three"}));
+}
+
+TEST(HashList, FindOrAddMakesAKeyOnce) {
+  auto H = MakeRef<TCountingHashList>(251);
+  EXPECT_FALSE(H->Exists(u"k"));
+  EXPECT_FALSE(H->Exists(u"k"));  // the cached miss
+  EXPECT_EQ(H->Hashes, 1);
+  bool Added = false;
+  TKeyItem* K = H->FindOrAddEx(u"k", Added);  // still the cached miss: no new lookup
+  EXPECT_TRUE(Added);
+  EXPECT_EQ(H->Hashes, 1);
+  EXPECT_EQ(H->FindOrAddEx(u"k", Added), K);
+  EXPECT_FALSE(Added);
+  EXPECT_EQ(H->FindOrAdd(u"other"), H->FindOrAdd(u"other"));
+  EXPECT_EQ(H->FindOrAdd(u"k"), K);
+  TKeyItem* Got = nullptr;
+  EXPECT_TRUE(H->TryGet(u"k", Got));
+  EXPECT_EQ(Got, K);
+  EXPECT_FALSE(H->TryGet(u"none", Got));
+  EXPECT_EQ(Got, nullptr);
+  EXPECT_EQ(K->Key(), u"k");
+}
+
+TEST(HashList, KeysAreExactAndCollisionsStayApart) {
+  auto H = MakeRef<THashList>(251);
+  TKeyItem* Lower = H->FindOrAdd(u"ab");
+  EXPECT_FALSE(H->Exists(u"AB"));
+  EXPECT_NE(H->FindOrAdd(u"AB"), Lower);
+  // U+0041 and U+0141 share their low byte, so their hashes.
+  EXPECT_EQ(PJWHashWide(u"\u0041"), PJWHashWide(u"\u0141"));
+  TKeyItem* A = H->FindOrAdd(u"\u0041");
+  TKeyItem* LStroke = H->FindOrAdd(u"\u0141");
+  EXPECT_NE(A, LStroke);
+  EXPECT_EQ(A->Bucket(), LStroke->Bucket());
+  EXPECT_EQ(H->FindOrAdd(u"\u0041"), A);
+  EXPECT_EQ(H->FindOrAdd(u"\u0141"), LStroke);
+}
+
+TEST(HashList, RemoveForgetsTheCachedKey) {
+  auto H = MakeRef<THashList>(1);
+  for (const char16_t* K : {u"a", u"b", u"c"}) H->FindOrAdd(K);
+  EXPECT_TRUE(H->Exists(u"b"));
+  EXPECT_TRUE(H->Remove(u"b"));
+  EXPECT_FALSE(H->Exists(u"b"));
+  EXPECT_FALSE(H->Remove(u"b"));
+  EXPECT_EQ(Chain(H->GetBucket(0)), (std::vector<std::u16string>{u"a", u"c"}));
+  EXPECT_TRUE(H->Remove(u"c"));
+  EXPECT_TRUE(H->Remove(u"a"));
+  EXPECT_EQ(H->GetBucket(0)->First(), nullptr);
+  EXPECT_EQ(H->GetBucket(0)->Last(), nullptr);
+}
+
+TEST(HashList, KeyItemsHeldElsewhereLeaveTheTable) {
+  // A key item someone else still holds must leave the table all the same; a bucket that
+  // waited for its items to unlink themselves would never empty.
+  auto H = MakeRef<THashList>(1);
+  TRef<TKeyItem> Held = ShareRef(H->FindOrAdd(u"held"));
+  H->FindOrAdd(u"other");
+  EXPECT_TRUE(H->Remove(u"held"));
+  EXPECT_FALSE(H->Exists(u"held"));
+  EXPECT_EQ(Held->Bucket(), nullptr);
+  EXPECT_EQ(Held->RefCount(), 1);
+
+  Held = ShareRef(H->FindOrAdd(u"again"));
+  H = nullptr;  // the whole table goes
+  EXPECT_EQ(Held->Bucket(), nullptr);
+  EXPECT_EQ(Held->Key(), u"again");
+}
+
+TEST(HashList, ClearReleasesValuesOnlyWhenAsked) {
+  auto H = MakeRef<THashList>(251);
+  auto* V = new TValue;
+  RefAddRef(V);
+  H->FindOrAdd(u"x")->Add(V);
+  H->FindOrAdd(u"y")->Add(V);
+  H->Clear(false);
+  EXPECT_EQ(V->RefCount(), 2);
+  EXPECT_FALSE(H->Exists(u"x"));
+  H->FindOrAdd(u"x")->Add(V);
+  H->Clear(true);
+  EXPECT_EQ(V->RefCount(), 1);
+  EXPECT_FALSE(H->Exists(u"x"));
+  EXPECT_EQ(H->BucketCount(), 251);
+  H->FindOrAdd(u"x")->Add(V);
+  H = nullptr;  // teardown never frees values
+  EXPECT_EQ(V->RefCount(), 1);
+  V->Free();
+}
+
+TEST(HashList, FailedKeyItemLeavesTheChainIntact) {
+  auto H = MakeRef<TPickyHashList>(1);
+  H->FindOrAdd(u"a");
+  EXPECT_THROW(H->FindOrAdd(u"!bad"), std::runtime_error);
+  EXPECT_FALSE(H->Exists(u"!bad"));
+  H->FindOrAdd(u"c");
+  EXPECT_EQ(Chain(H->GetBucket(0)), (std::vector<std::u16string>{u"a", u"c"}));
+}

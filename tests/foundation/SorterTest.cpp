@@ -1,0 +1,267 @@
+#include "foundation/Sorter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "foundation/Ref.h"
+
+namespace {
+
+// A sorter over a vector of numbers; optionally answers comparisons at random.
+class TIntSorter : public TSorter<int> {
+ public:
+  explicit TIntSorter(std::vector<int> Values) : Values(std::move(Values)) {}
+  int32_t GetCount() override { return static_cast<int32_t>(Values.size()); }
+  int32_t Compare(int32_t I, int32_t J) override {
+    Check(I);
+    Check(J);
+    if (Fixed) return Fixed;
+    if (Random) return static_cast<int32_t>((*Random)() % 3) - 1;
+    return Values[I] < Values[J] ? -1 : (Values[I] > Values[J] ? 1 : 0);
+  }
+  int32_t CompareWith(const int& Value, int32_t I) override {
+    Check(I);
+    return Value < Values[I] ? -1 : (Value > Values[I] ? 1 : 0);
+  }
+  void Exchange(int32_t I, int32_t J) override {
+    Check(I);
+    Check(J);
+    if (!OutOfRange) std::swap(Values[I], Values[J]);
+  }
+  void Check(int32_t I) {
+    if (I < 0 || I >= GetCount()) OutOfRange = true;
+  }
+
+  std::vector<int> Values;
+  std::mt19937* Random = nullptr;  // answers at random
+  int32_t Fixed = 0;                // answers always this when not 0
+  bool OutOfRange = false;
+};
+
+// Data seen by the callback sorts, with a record of every call.
+struct TTracked {
+  std::vector<int> Values;
+  std::vector<std::pair<int32_t, int32_t>> Compares;
+  int Exchanges = 0;
+  int32_t Lo = 0, Hi = -1;
+  bool OutOfRange = false;
+
+  explicit TTracked(std::vector<int> V) : Values(std::move(V)), Hi(static_cast<int32_t>(Values.size()) - 1) {}
+  void Check(int32_t I) {
+    if (I < Lo || I > Hi) OutOfRange = true;
+  }
+  TSortCallbacks Callbacks(std::function<int32_t(int, int)> Order = nullptr) {
+    return MakeSortCallbacks(
+        [this, Order](int32_t I, int32_t J) {
+          Check(I);
+          Check(J);
+          Compares.emplace_back(I, J);
+          if (Order) return Order(I, J);
+          return Values[I] < Values[J] ? -1 : (Values[I] > Values[J] ? 1 : 0);
+        },
+        [this](int32_t I, int32_t J) {
+          Check(I);
+          Check(J);
+          ++Exchanges;
+          if (!OutOfRange) std::swap(Values[I], Values[J]);
+        });
+  }
+};
+
+// 0..N-1, or the remainders modulo Modulo.
+std::vector<int> Iota(int N, int Modulo = 0) {
+  std::vector<int> V(N);
+  for (int I = 0; I < N; ++I) V[I] = Modulo ? I % Modulo : I;
+  return V;
+}
+
+std::vector<int> Shuffled(int N, unsigned Seed, int Modulo = 0) {
+  std::vector<int> V = Iota(N, Modulo);
+  std::mt19937 Rng(Seed);
+  std::shuffle(V.begin(), V.end(), Rng);
+  return V;
+}
+
+std::vector<int> SortedCopy(std::vector<int> V) {
+  std::sort(V.begin(), V.end());
+  return V;
+}
+
+}  // namespace
+
+TEST(Sorter, FindGivesTheInsertionPointOnAMiss) {
+  struct TCase {
+    std::vector<int> Items;
+    int Value;
+    bool Found;
+    int32_t Index;
+  };
+  const TCase Cases[] = {
+      {{}, 7, false, 0},
+      {{10}, 5, false, 0},
+      {{10}, 10, true, 0},
+      {{10}, 15, false, 1},
+      {{10, 20}, 15, false, 1},
+      {{10, 20}, 25, false, 2},
+      {{10, 20, 30, 40, 50}, 5, false, 0},
+      {{10, 20, 30, 40, 50}, 10, true, 0},
+      {{10, 20, 30, 40, 50}, 35, false, 3},
+      {{10, 20, 30, 40, 50}, 50, true, 4},
+      {{10, 20, 30, 40, 50}, 99, false, 5},  // beyond every item: Count
+  };
+  for (const TCase& C : Cases) {
+    auto S = MakeRef<TIntSorter>(C.Items);
+    int32_t Index = -1;
+    EXPECT_EQ(S->Find(C.Value, Index), C.Found) << C.Value << " in " << C.Items.size() << " items";
+    EXPECT_EQ(Index, C.Index) << C.Value << " in " << C.Items.size() << " items";
+  }
+}
+
+TEST(Sorter, FindInRangeSearchesOnlyTheRange) {
+  auto S = MakeRef<TIntSorter>(std::vector<int>{10, 20, 30, 40, 50, 60});
+  int32_t Index = -1;
+  EXPECT_FALSE(S->FindInRange(10, 2, 4, Index));
+  EXPECT_EQ(Index, 2);
+  EXPECT_TRUE(S->FindInRange(40, 2, 4, Index));
+  EXPECT_EQ(Index, 3);
+  EXPECT_FALSE(S->FindInRange(60, 2, 4, Index));
+  EXPECT_EQ(Index, 5);
+  EXPECT_FALSE(S->FindInRange(40, 4, 1, Index));  // reversed bounds are an empty range
+  EXPECT_EQ(Index, 4);
+  EXPECT_FALSE(S->OutOfRange);
+}
+
+TEST(Sorter, SortsWholeAndPart) {
+  for (const auto& Values : {Shuffled(1000, 1), Shuffled(1000, 2, 7), std::vector<int>(50, 3), std::vector<int>{2, 1}}) {
+    auto S = MakeRef<TIntSorter>(Values);
+    S->Sort();
+    EXPECT_TRUE(std::is_sorted(S->Values.begin(), S->Values.end()));
+  }
+  auto S = MakeRef<TIntSorter>(std::vector<int>{9, 8, 7, 6, 5, 4});
+  S->SortRange(1, 4);
+  EXPECT_EQ(S->Values, (std::vector<int>{9, 5, 6, 7, 8, 4}));
+  S->SortRange(3, 3);
+  S->SortRange(4, 2);
+  EXPECT_EQ(S->Values, (std::vector<int>{9, 5, 6, 7, 8, 4}));
+}
+
+TEST(Sorter, SelfContradictingComparisonStaysInRange) {
+  std::mt19937 Rng(5);
+  for (int Round = 0; Round < 6; ++Round) {
+    auto S = MakeRef<TIntSorter>(Shuffled(300, Round));
+    if (Round < 2) S->Fixed = Round == 0 ? -1 : 1;
+    else S->Random = &Rng;
+    S->Sort();
+    EXPECT_FALSE(S->OutOfRange) << Round;
+    EXPECT_EQ(SortedCopy(S->Values), Iota(300)) << Round;  // still a permutation of the items
+  }
+}
+
+TEST(SortWithCallbacks, SelectionSortUpToSixteenItems) {
+  // Up to 16 items (R - L < 16) the selection sort runs alone: its first comparison is
+  // (R, L) and it makes n(n-1)/2 of them. From 17 items the first comparison is the
+  // partition's (L, pivot).
+  struct TCase {
+    int N;
+    std::pair<int32_t, int32_t> First;
+    int SelectionCompares;  // -1: partitioned
+  };
+  for (const TCase& C : {TCase{2, {1, 0}, 1}, TCase{15, {14, 0}, 105}, TCase{16, {15, 0}, 120},
+                         TCase{17, {0, 8}, -1}, TCase{40, {0, 19}, -1}}) {
+    TTracked T(Shuffled(C.N, C.N));
+    SortWithCallbacks(T.Callbacks(), 0, C.N - 1);
+    EXPECT_TRUE(std::is_sorted(T.Values.begin(), T.Values.end())) << C.N;
+    ASSERT_FALSE(T.Compares.empty());
+    EXPECT_EQ(T.Compares.front(), C.First) << C.N;
+    if (C.SelectionCompares >= 0) {
+      EXPECT_EQ(static_cast<int>(T.Compares.size()), C.SelectionCompares) << C.N;
+      EXPECT_LE(T.Exchanges, C.N - 1) << C.N;
+    }
+  }
+}
+
+TEST(SortWithCallbacks, SortsLargeAndOffsetRanges) {
+  for (const auto& Values : {Shuffled(5000, 3), Shuffled(5000, 4, 3), std::vector<int>(300, 1)}) {
+    TTracked T(Values);
+    SortWithCallbacks(T.Callbacks(), 0, T.Hi);
+    EXPECT_TRUE(std::is_sorted(T.Values.begin(), T.Values.end()));
+  }
+  TTracked T({9, 9, 5, 4, 3, 2, 1, 0, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9, 8, 7, 6, 5, 4, 0, 0});
+  T.Lo = 2;
+  T.Hi = 22;
+  SortWithCallbacks(T.Callbacks(), 2, 22);
+  EXPECT_FALSE(T.OutOfRange);
+  EXPECT_TRUE(std::is_sorted(T.Values.begin() + 2, T.Values.begin() + 23));
+  EXPECT_EQ(T.Values.front(), 9);
+  EXPECT_EQ(T.Values.back(), 0);
+}
+
+TEST(SortWithCallbacks, AdversarialInputStillSorts) {
+  // An adversary that fixes item values only as the sort compares them, making the pivot
+  // the largest value still free, leaves the whole rest in the left part every time and so
+  // drives the quicksort past its depth budget into the heap sort.
+  const int N = 3000;
+  const int Gas = -1;
+  std::vector<int> Val(N, Gas);
+  int Solid = N - 1;
+  int32_t Candidate = 0;
+  TTracked T(std::vector<int>(N, 0));
+  auto Order = [&](int32_t I, int32_t J) -> int32_t {
+    if (Val[I] == Gas && Val[J] == Gas) Val[I == Candidate ? I : J] = Solid--;
+    if (Val[I] == Gas) Candidate = I;
+    else if (Val[J] == Gas) Candidate = J;
+    return Val[I] < Val[J] ? -1 : (Val[I] > Val[J] ? 1 : 0);
+  };
+  TSortCallbacks CB = T.Callbacks(Order);
+  TSortCallbacks Tracking{CB.Compare, [&](int32_t I, int32_t J) {
+                            CB.Exchange(I, J);
+                            std::swap(Val[I], Val[J]);
+                          }};
+  SortWithCallbacks(Tracking, 0, N - 1);
+  EXPECT_FALSE(T.OutOfRange);
+  EXPECT_TRUE(std::is_sorted(Val.begin(), Val.end()));
+}
+
+TEST(SortWithCallbacks, SelfContradictingComparisonStaysInRange) {
+  // Comparisons that never answer 0, not even for an item against itself, or answer at
+  // random, may misorder the items but must never reach outside the range.
+  std::mt19937 Rng(11);
+  const std::function<int32_t(int, int)> Orders[] = {
+      [](int, int) { return -1; },
+      [](int, int) { return 1; },
+      [&](int, int) { return static_cast<int32_t>(Rng() % 3) - 1; },
+  };
+  for (const auto& Order : Orders) {
+    for (int N : {17, 40, 500}) {
+      TTracked T(Shuffled(N, N));
+      SortWithCallbacks(T.Callbacks(Order), 0, N - 1);
+      EXPECT_FALSE(T.OutOfRange) << N;
+      EXPECT_EQ(SortedCopy(T.Values), Iota(N)) << N;
+    }
+  }
+}
+
+TEST(BubbleSortWithCallbacks, StableAndCountsExchanges) {
+  // Values are key * 100 + original position; the sort looks at the key only.
+  struct TCase {
+    std::vector<int> Keys;
+    int Exchanges;  // the number of inversions
+  };
+  const TCase Cases[] = {
+      {{1, 2, 3, 4, 5}, 0}, {{5, 4, 3, 2, 1}, 10}, {{2, 1, 2, 1, 2, 1}, 6},
+      {{3, 3, 3}, 0},       {{1}, 0},             {{4, 1, 3, 1, 2, 0, 4}, 11},
+  };
+  for (const TCase& C : Cases) {
+    std::vector<int> Values;
+    for (size_t I = 0; I < C.Keys.size(); ++I) Values.push_back(C.Keys[I] * 100 + static_cast<int>(I));
+    TTracked T(Values);
+    auto ByKey = [&T](int32_t I, int32_t J) { return T.Values[I] / 100 - T.Values[J] / 100; };
+    EXPECT_EQ(BubbleSortWithCallbacks(T.Callbacks(ByKey), 0, T.Hi), C.Exchanges);
+    EXPECT_TRUE(std::is_sorted(T.Values.begin(), T.Values.end()));  // equal keys keep their order
+  }
+}
