@@ -98,16 +98,16 @@ TEST(Locks, EventIsManualReset) {
 }
 
 TEST(Locks, LockRegistryGrowsBy16ThenDoubles) {
-  const int Before = LockRegistryCount();
-  ASSERT_EQ(Before, 0);
-  EXPECT_EQ(LockRegistryCapacity(), 0);
-  TLockHandle Locks[17];
-  for (int I = 0; I < 16; ++I) LockCreate(Locks[I]);
+  const int Before = LockRegistryCount();  // locks other tests of this process registered
+  ASSERT_LE(Before, 16);
+  EXPECT_EQ(LockRegistryCapacity(), Before == 0 ? 0 : 16);
+  std::vector<TLockHandle> Locks(17 - Before);
+  for (int I = Before; I < 16; ++I) LockCreate(Locks[I - Before]);
   EXPECT_EQ(LockRegistryCapacity(), 16);
-  LockCreate(Locks[16]);
+  LockCreate(Locks.back());
   EXPECT_EQ(LockRegistryCount(), 17);
   EXPECT_EQ(LockRegistryCapacity(), 32);
-  EXPECT_NE(Locks[0], Locks[16]);
+  EXPECT_NE(Locks.front(), Locks.back());
 }
 
 TEST(Locks, CountersAndProcessInformation) {

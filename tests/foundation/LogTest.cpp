@@ -74,6 +74,7 @@ uint32_t FakeSource() { return FakeNow.load(); }
 
 TEST(Log, SetLogReplacesTheCurrentLogAndKeepsItWhenGivenAgain) {
   InitializeLog();
+  SetLog(nullptr);  // as at start-up, also after other tests of this process
   EXPECT_NE(dynamic_cast<TDumpLog*>(GetLog()), nullptr) << "discards by default";
   bool Gone = false;
   auto* Mine = new TWatchedLog(&Gone);
@@ -123,9 +124,11 @@ TEST(Log, FormattingHelpers) {
 
 TEST(Log, ThreadIdAndTimePrefixes) {
   FakeNow = 5000;
-  SetTickSource(FakeSource);
-  LogStart();  // the log starts now
+  SetTickSource(FakeSource);  // the clock starts again at 0
+  LogStart();                 // the log starts now, unless an earlier test started it
   FakeNow = 5042;
+  // Milliseconds since the log start (taken on first use, maybe before this test), 32-bit.
+  const std::u16string Ms = IntToStr(static_cast<int32_t>(42u - static_cast<uint32_t>(LogStart().Tick)));
   TRef<TLinesLog> L = MakeRef<TLinesLog>();
   const std::u16string Tid = IntToHexStr(static_cast<uint32_t>(gettid()), 4);
   L->Log(u"plain");
@@ -135,7 +138,7 @@ TEST(Log, ThreadIdAndTimePrefixes) {
   L->Log(u"both");
   L->ShowTime = false;
   L->Log(u"thread");
-  const std::vector<std::u16string> Expected{u"plain", u"[42] timed", u"#" + Tid + u" [42] both",
+  const std::vector<std::u16string> Expected{u"plain", u"[" + Ms + u"] timed", u"#" + Tid + u" [" + Ms + u"] both",
                                              u"#" + Tid + u" thread"};
   EXPECT_EQ(L->Lines(), Expected);
   SetTickSource(SystemTick32);
