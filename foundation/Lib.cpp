@@ -1,0 +1,39 @@
+#include "foundation/Lib.h"
+
+#include <dlfcn.h>
+
+#include "foundation/FileUtils.h"
+#include "foundation/PathMacros.h"
+#include "foundation/TextConv.h"
+
+TLib::TLib(const std::u16string& FileName, bool ExpandMacros) {
+  if (!FileName.empty()) Load(FileName, ExpandMacros);
+}
+
+bool TLib::Load(const std::u16string& FileName, bool ExpandMacros) {
+  Unload();
+  FLibName = FileName;
+  if (ExpandMacros) {
+    FLoadedName = NormalizePathTo(FileName);
+    if (!FileExists(FLoadedName)) return false;
+  } else {
+    FLoadedName = FileName;
+  }
+  FHandle = ::dlopen(ToUtf8(FLoadedName).c_str(), RTLD_NOW | RTLD_LOCAL);
+  return FHandle != nullptr;
+}
+
+void TLib::Unload() {
+  if (!FHandle) return;
+  ::dlclose(FHandle);
+  FHandle = nullptr;
+  FLibName.clear();
+  FLoadedName.clear();
+}
+
+void* TLib::GetProc(const char* Name) const { return FHandle ? ::dlsym(FHandle, Name) : nullptr; }
+
+void TLib::Dispose() {
+  Unload();
+  TRefObject::Dispose();
+}
