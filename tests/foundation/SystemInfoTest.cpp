@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "foundation/CodePages.h"
 #include "foundation/OSVersion.h"
 #include "foundation/ScreenSaverUtils.h"
 #include "foundation/WinVersion.h"
+#include "support/ScopedEnv.h"
 
 TEST(SystemInfo, VersionClasses) {
   struct {
@@ -38,6 +41,54 @@ TEST(SystemInfo, LocaleIdsOfPosixNames) {
       {"", 0},                 {"_", 0},                {"deu", 0},
   };
   for (const auto& C : Cases) EXPECT_EQ(LocaleIDFromPosixName(C.Name), C.LocaleID) << C.Name;
+}
+
+TEST(SystemInfo, LocaleRecordFromTheEnvironment) {
+  struct {
+    const char* All;
+    const char* Messages;
+    const char* Lang;
+    int32_t LocaleID, Primary, Sub;
+  } const Cases[] = {
+      {nullptr, nullptr, "ru_RU.UTF-8", 0x0419, 25, 1},
+      {nullptr, "de_CH.UTF-8", "ru_RU.UTF-8", 0x0807, 7, 2},
+      {"fr_CA.UTF-8", "de_CH.UTF-8", "ru_RU.UTF-8", 0x0C0C, 12, 3},
+      {"", "", "it_CH", 0x0810, 16, 2},  // empty values do not count
+      {nullptr, nullptr, "hi_IN.UTF-8", 1033, 9, 1},
+      {nullptr, nullptr, nullptr, 1033, 9, 1},
+      {"C", nullptr, "de_DE", 1033, 9, 1},
+  };
+  for (const auto& C : Cases) {
+    TScopedEnv All("LC_ALL", C.All), Messages("LC_MESSAGES", C.Messages), Lang("LANG", C.Lang);
+    TSysLocale L;
+    L.LocaleID = -1;
+    GetSysLocale(L);
+    EXPECT_EQ(L.LocaleID, C.LocaleID) << (C.Lang ? C.Lang : "-");
+    EXPECT_EQ(L.PrimaryLanguage, C.Primary) << (C.Lang ? C.Lang : "-");
+    EXPECT_EQ(L.SubLanguage, C.Sub) << (C.Lang ? C.Lang : "-");
+    EXPECT_TRUE(L.MiddleEast);
+  }
+}
+
+TEST(SystemInfo, DoubleByteCodePagesAreFarEast) {
+  struct {
+    int CodePage;
+    bool FarEast;
+    std::vector<uint8_t> Lead, NotLead;
+  } const Cases[] = {
+      {1252, false, {}, {0x81, 0xE0}},
+      {932, true, {0x81, 0x9F, 0xE0, 0xFC}, {0x80, 0xA0, 0xDF, 0xFD, 0x41}},
+      {936, true, {0x81, 0xFE}, {0x80, 0xFF}},
+  };
+  for (const auto& C : Cases) {
+    ASSERT_TRUE(SetDefaultAnsiCodePage(C.CodePage));
+    TSysLocale L;
+    GetSysLocale(L);
+    EXPECT_EQ(L.FarEast, C.FarEast) << C.CodePage;
+    for (const uint8_t B : C.Lead) EXPECT_TRUE(L.LeadBytes.Contains(B)) << C.CodePage << " " << int(B);
+    for (const uint8_t B : C.NotLead) EXPECT_FALSE(L.LeadBytes.Contains(B)) << C.CodePage << " " << int(B);
+  }
+  SetDefaultAnsiCodePage(DefaultAnsiCodePageFallback);
 }
 
 TEST(SystemInfo, ScreenSaverService) {
