@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
 #include <string>
 
-#include "foundation/Assert.h"
 #include "foundation/PathNames.h"
 #include "foundation/TextConv.h"
 #include "foundation/XMLEntity.h"
+#include "support/AssertText.h"
 #include "support/ChildProcess.h"
 #include "support/HexBytes.h"
 #include "support/TempDir.h"
@@ -22,15 +21,6 @@ TByteString B(std::string_view S) { return TByteString::FromString(S); }
 constexpr char TextAnimationDefault[] =
     "{mod:3,in:{ord:1,effstl:\"Linear_Dissolve\",dur:30,glstl:\"Fade\",gl:{g1:{dir:0,time:100}}},"
     "out:{effstl:\".eq\",dur:30}}";
-
-std::u16string AssertTextOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const EAssertionFailed& E) {
-    return E.AssertText();
-  }
-  return u"(no assertion)";
-}
 
 }  // namespace
 

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "foundation/Assert.h"
 #include "foundation/JSONReader.h"
 #include "foundation/TextConv.h"
+#include "support/AssertText.h"
 
 namespace {
 
@@ -36,15 +35,6 @@ std::vector<std::string> Members(const TJSONItem* Item) {
 }
 
 using TStrings = std::vector<std::string>;
-
-std::u16string AssertTextOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const EAssertionFailed& E) {
-    return E.AssertText();
-  }
-  return u"(no assertion)";
-}
 
 }  // namespace
 
