@@ -184,18 +184,29 @@ TEST(RefObject, SharedAcrossThreadsDisposesOnce) {
   EXPECT_EQ(Disposed, 1);
 }
 
+// The report lines of one class (other tests in the same process may keep services alive).
+std::string LinesOf(const std::string& Report, const std::string& Class) {
+  std::string Out;
+  for (size_t P = 0; (P = Report.find(Class + ": ", P)) != std::string::npos; P += Class.size()) {
+    if (P == 0 || Report[P - 1] == '\n') Out += Report.substr(P, Report.find('\n', P) + 1 - P);
+  }
+  return Out;
+}
+
 TEST(RefObject, LeakReportCountsInstancesPerClass) {
   TTempDir Dir;
   std::vector<TLeak48*> Leaks{new TLeak48, new TLeak48, new TLeak48};
-  EXPECT_EQ(BuildLeakReport(), "TLeak48: 3 (144 bytes)\r\n");
+  EXPECT_EQ(LinesOf(BuildLeakReport(), "TLeak48"), "TLeak48: 3 (144 bytes)\r\n");
   WriteLeakReport(Dir.Path());
-  EXPECT_EQ(TTempDir::Read(Dir.File("memleaks.txt")), "Memory Leaks\r\n\r\nTLeak48: 3 (144 bytes)\r\n");
+  const std::string File = TTempDir::Read(Dir.File("memleaks.txt"));
+  EXPECT_EQ(File.rfind("Memory Leaks\r\n\r\n", 0), 0u);
+  EXPECT_EQ(LinesOf(File, "TLeak48"), "TLeak48: 3 (144 bytes)\r\n");
 
   DisableLeakReport = true;
   WriteLeakReport(Dir.Path() + "/none");  // switched off: writes nothing, fails nothing
   DisableLeakReport = false;
   for (auto* L : Leaks) L->Free();
-  EXPECT_EQ(BuildLeakReport(), "");
+  EXPECT_EQ(LinesOf(BuildLeakReport(), "TLeak48"), "");
 }
 
 TEST(RefObject, LeakReportListsTheLatestClassFirst) {
@@ -206,4 +217,39 @@ TEST(RefObject, LeakReportListsTheLatestClassFirst) {
   TRef<TFirst> C(new TFirst);
   const std::string R = BuildLeakReport();
   EXPECT_LT(R.find("TSecond: 1"), R.find("TFirst: 2"));
+}
+
+namespace {
+// Its Dispose keeps the object for a user still running; ReleaseAtOnce lets that user go
+// before teardown returns.
+class TDeferred : public TRefObject {
+ public:
+  TDeferred(int* Disposed, bool ReleaseAtOnce) : FDisposed(Disposed), FReleaseAtOnce(ReleaseAtOnce) {}
+  void Dispose() override {
+    ++*FDisposed;
+    DeferTeardown();
+    if (FReleaseAtOnce) RefRelease(this);
+    TRefObject::Dispose();
+  }
+
+ private:
+  int* FDisposed;
+  bool FReleaseAtOnce;
+};
+}  // namespace
+
+TEST(RefObject, DeferredTeardownKeepsTheMemoryUntilTheLastUserLetsGo) {
+  for (bool ReleaseAtOnce : {false, true}) {
+    const int Before = LiveObjectCount();
+    int Disposed = 0;
+    auto* Obj = new TDeferred(&Disposed, ReleaseAtOnce);
+    Obj->Free();
+    EXPECT_EQ(Disposed, 1);
+    if (!ReleaseAtOnce) {
+      EXPECT_EQ(LiveObjectCount(), Before + 1) << "kept for its user";
+      EXPECT_EQ(RefRelease(Obj), 0);
+      EXPECT_EQ(Disposed, 1) << "Dispose runs once";
+    }
+    EXPECT_EQ(LiveObjectCount(), Before) << "ReleaseAtOnce " << ReleaseAtOnce;
+  }
 }

@@ -228,9 +228,15 @@ TEST(Stream, MemoryCopyFromShortSourceRaises) {
   EXPECT_THROW(M->CopyFrom(Liar.Get(), MaxInt64), EStreamReadError);
 }
 
+// The hooks as the stream unit sets them, before any test installs the file layer.
+const TReadFileFunc InitialReadFileHook = ReadFileHook;
+const TWriteFileFunc InitialWriteFileHook = WriteFileHook;
+
 TEST(Stream, FileHooks) {
   const auto SavedRead = ReadFileHook;
   const auto SavedWrite = WriteFileHook;
+  ReadFileHook = InitialReadFileHook;
+  WriteFileHook = InitialWriteFileHook;
   try {
     ReadFile(u"x");
     FAIL();
