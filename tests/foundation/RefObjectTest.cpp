@@ -10,6 +10,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Ref.h"
+#include "support/AssertText.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -70,15 +71,6 @@ class THolder : public TRefObject {
  private:
   TRef<TRefObject> FChild;
 };
-
-std::u16string AssertTextOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const EAssertionFailed& E) {
-    return E.AssertText();
-  }
-  return u"<no assertion>";
-}
 
 }  // namespace
 
