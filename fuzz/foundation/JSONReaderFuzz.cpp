@@ -9,7 +9,9 @@
 
 namespace {
 
-void Walk(const TJSONItem* Item, int Depth) {
+// Checks the links of every item; a tree from the reader stays within the nesting limit
+// (trees changed by paths may go deeper: a name may hold dots).
+void Walk(const TJSONItem* Item, int Depth, int MaxDepth) {
   (void)TJSONItem::GetString(Item);
   (void)TJSONItem::GetInt(Item, 0);
   (void)TJSONItem::GetFloat(Item, 0);
@@ -21,9 +23,9 @@ void Walk(const TJSONItem* Item, int Depth) {
     if (Child->Parent() != L || Child->Index() != I) __builtin_trap();
     const TByteString Name = TJSONList::GetName(L, I);
     if (!Name.IsEmpty() && TJSONList::Find(L, Name) != Child) __builtin_trap();
-    Walk(Child, Depth + 1);
+    Walk(Child, Depth + 1, MaxDepth);
   }
-  if (Depth > MaxJSONDepth + 1) __builtin_trap();
+  if (Depth > MaxDepth) __builtin_trap();
 }
 
 }  // namespace
@@ -33,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::u16string Error;
   TRef<TJSONItem> Root = ParseJSON(TByteString::FromBuffer(Data, static_cast<int32_t>(Size)), &Error);
   if (!Root) return 0;
-  Walk(Root.Get(), 0);
+  Walk(Root.Get(), 0, MaxJSONDepth);
   // Paths made of the first member names, then the fixed ones of the text animations.
   const TJSONList* L = Root->GetList();
   std::u16string Path;
@@ -42,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TJSONItem::SetPath(Root.Get(), Path + u"x", NewJSONInt(1));
   (void)TJSONItem::ForcePath(Root.Get(), u"in.gl.g1");
   TJSONItem::SetPath(Root.Get(), u"out.dur", NewJSONFloat(2.5, 2));
-  Walk(Root.Get(), 0);
+  Walk(Root.Get(), 0, INT32_MAX);
   return 0;
 }
