@@ -29,8 +29,19 @@ void NewGuid(TGuid& G) {
 }
 
 std::u16string GuidToStr(const TGuid& G) {
-  std::u16string S = u"{" + IntToHexStr(G.D1, 8) + u"-" + IntToHexStr(G.D2, 4) + u"-" +
-                     IntToHexStr(G.D3, 4) + u"-" + IntToHexStr(G.D4[0], 2) + IntToHexStr(G.D4[1], 2) + u"-";
-  for (int I = 2; I < 8; ++I) S += IntToHexStr(G.D4[I], 2);
-  return S + u"}";
+  std::u16string S;
+  S.reserve(38);
+  S += u'{';
+  S += IntToHexStr(G.D1, 8);
+  S += u'-';
+  S += IntToHexStr(G.D2, 4);
+  S += u'-';
+  S += IntToHexStr(G.D3, 4);
+  S += u'-';
+  for (int I = 0; I < 8; ++I) {
+    if (I == 2) S += u'-';
+    S += IntToHexStr(G.D4[I], 2);
+  }
+  S += u'}';
+  return S;
 }

@@ -119,6 +119,12 @@ TRefObject::~TRefObject() { TLiveList::Unlink(this); }
 
 void TRefObject::Dispose() { FFlags |= rfDisposed; }
 
+void TRefObject::DeferTeardown() {
+  // One reference for the user of the object, one that Free holds until it is done.
+  FRefCount.fetch_add(2, std::memory_order_acq_rel);
+  FFlags |= rfDeferred;
+}
+
 std::u16string TRefObject::ClassName() const { return DemangledClassName(typeid(*this)); }
 
 void TRefObject::Free() {
@@ -128,20 +134,32 @@ void TRefObject::Free() {
     if (FFlags & rfConstructed) AssertFail(u"Dupliacte free or _release at " + ClassName(), __FILE__, __LINE__);
     return;
   }
-  std::u16string Failure;
-  try {
-    Dispose();
-  } catch (...) {
-    Failure = u"Unhandled Exception at \"" + ClassName() + u"\" Disposing";
+  if (!(FFlags & rfDeferred)) {
+    std::u16string Failure;
+    try {
+      Dispose();
+    } catch (...) {
+      Failure = u"Unhandled Exception at \"" + ClassName() + u"\" Disposing";
+    }
+    if (Failure.empty() && !(FFlags & rfCreated))
+      Failure = u"Error: inherited " + ClassName() + u".Create not called!";
+    if (Failure.empty() && !(FFlags & rfDisposed))
+      Failure = u"Error: inherited " + ClassName() + u".Dispose not called!";
+    // Dispose kept the object for someone still using it: the last of the two references it
+    // took deletes it, here when that user already let go.
+    const bool Kept =
+        (FFlags & rfDeferred) && FRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1 > 0;
+    if (!Kept) {
+      // The memory goes back in every case, so a failed teardown is reported, not leaked.
+      if (FHeap) delete this;
+      else TLiveList::Unlink(this);
+    }
+    if (!Failure.empty()) AssertFail(Failure, __FILE__, __LINE__);
+    return;
   }
-  if (Failure.empty() && !(FFlags & rfCreated))
-    Failure = u"Error: inherited " + ClassName() + u".Create not called!";
-  if (Failure.empty() && !(FFlags & rfDisposed))
-    Failure = u"Error: inherited " + ClassName() + u".Dispose not called!";
-  // The memory goes back in every case, so a failed teardown is reported, not leaked.
+  // The last reference of an object whose teardown was deferred: Dispose has run.
   if (FHeap) delete this;
   else TLiveList::Unlink(this);
-  if (!Failure.empty()) AssertFail(Failure, __FILE__, __LINE__);
 }
 
 int32_t RefAddRef(TRefObject* Obj) {

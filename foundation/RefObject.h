@@ -29,6 +29,10 @@ class TRefObject {
 
  protected:
   virtual ~TRefObject();
+  // Called from Dispose: takes one reference that keeps the object's memory after Dispose
+  // returns (Dispose still runs only once); releasing that reference deletes the object.
+  // For objects that something still running uses after their owners let go of them.
+  void DeferTeardown();
 
  private:
   friend int32_t RefAddRef(TRefObject* Obj);
@@ -36,7 +40,7 @@ class TRefObject {
   friend struct TLiveList;
   friend std::string BuildLeakReport();
 
-  enum : uint8_t { rfCreated = 1, rfConstructed = 2, rfDisposed = 4 };
+  enum : uint8_t { rfCreated = 1, rfConstructed = 2, rfDisposed = 4, rfDeferred = 8 };
 
   std::atomic<int32_t> FRefCount{0};
   uint8_t FFlags = 0;

@@ -10,6 +10,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Ref.h"
+#include "support/AssertText.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -70,15 +71,6 @@ class THolder : public TRefObject {
  private:
   TRef<TRefObject> FChild;
 };
-
-std::u16string AssertTextOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const EAssertionFailed& E) {
-    return E.AssertText();
-  }
-  return u"<no assertion>";
-}
 
 }  // namespace
 
@@ -217,4 +209,39 @@ TEST(RefObject, LeakReportListsTheLatestClassFirst) {
   TRef<TFirst> C(new TFirst);
   const std::string R = BuildLeakReport();
   EXPECT_LT(R.find("TSecond: 1"), R.find("TFirst: 2"));
+}
+
+namespace {
+// Its Dispose keeps the object for a user still running; ReleaseAtOnce lets that user go
+// before teardown returns.
+class TDeferred : public TRefObject {
+ public:
+  TDeferred(int* Disposed, bool ReleaseAtOnce) : FDisposed(Disposed), FReleaseAtOnce(ReleaseAtOnce) {}
+  void Dispose() override {
+    ++*FDisposed;
+    DeferTeardown();
+    if (FReleaseAtOnce) RefRelease(this);
+    TRefObject::Dispose();
+  }
+
+ private:
+  int* FDisposed;
+  bool FReleaseAtOnce;
+};
+}  // namespace
+
+TEST(RefObject, DeferredTeardownKeepsTheMemoryUntilTheLastUserLetsGo) {
+  for (bool ReleaseAtOnce : {false, true}) {
+    const int Before = LiveObjectCount();
+    int Disposed = 0;
+    auto* Obj = new TDeferred(&Disposed, ReleaseAtOnce);
+    Obj->Free();
+    EXPECT_EQ(Disposed, 1);
+    if (!ReleaseAtOnce) {
+      EXPECT_EQ(LiveObjectCount(), Before + 1) << "kept for its user";
+      EXPECT_EQ(RefRelease(Obj), 0);
+      EXPECT_EQ(Disposed, 1) << "Dispose runs once";
+    }
+    EXPECT_EQ(LiveObjectCount(), Before) << "ReleaseAtOnce " << ReleaseAtOnce;
+  }
 }

@@ -1,0 +1,185 @@
+#include "foundation/Log.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "foundation/FileUtils.h"
+#include "foundation/NumberText.h"
+#include "foundation/Swallowed.h"
+#include "foundation/TextConv.h"
+#include "foundation/Tick.h"
+#include "foundation/UTF8.h"
+
+namespace {
+
+std::atomic<TLog*> CurrentLog{nullptr};
+
+std::u16string JoinInts(const std::vector<int64_t>& Values) {
+  std::u16string S;
+  for (size_t I = 0; I < Values.size(); ++I) {
+    if (I) S += u", ";
+    S += IntToStr(static_cast<int32_t>(static_cast<uint32_t>(Values[I])));
+  }
+  return S;
+}
+
+void LogSwallowed(const char* Where, const std::u16string& Text) {
+  GetLog()->Log(FromUtf8(Where) + u": " + Text);
+}
+
+}  // namespace
+
+const TLogStart& LogStart() {
+  static const TLogStart Start = [] {
+    TLogStart S;
+    LocalTimeNow(S.Time);
+    S.Tick = TickCount64();
+    return S;
+  }();
+  return Start;
+}
+
+void TLog::WriteLine(const std::u16string&) {}
+
+void TLog::Log(const std::u16string& Text) {
+  try {
+    if (!ShowThreadId && !ShowTime) {
+      WriteLine(Text);
+      return;
+    }
+    std::u16string Line;
+    if (ShowThreadId) Line = u"#" + IntToHexStr(static_cast<uint32_t>(gettid()), 4) + u" ";
+    if (ShowTime) {
+      const auto Ms = static_cast<int32_t>(static_cast<uint32_t>(TickCount64()) -
+                                           static_cast<uint32_t>(LogStart().Tick));
+      Line += u"[" + IntToStr(Ms) + u"] ";
+    }
+    WriteLine(Line + Text);
+  } catch (...) {
+    CountDropped();
+  }
+}
+
+void TLog::LogInt(const std::u16string& Text, int32_t Value, const std::u16string& Suffix) {
+  Log(Text + IntToStr(Value) + Suffix);
+}
+
+void TLog::LogFloat(const std::u16string& Text, double Value, const std::u16string& Suffix) {
+  Log(Text + FloatToStrTrim(Value, 16) + Suffix);
+}
+
+void TLog::LogFloats(const std::u16string& Text, const std::vector<double>& Values, const std::u16string& Suffix) {
+  std::u16string S;
+  for (size_t I = 0; I < Values.size(); ++I) {
+    if (I) S += u", ";
+    S += FloatToStrTrim(Values[I], 16);
+  }
+  Log(Text + S + Suffix);
+}
+
+void TLog::LogBool(const std::u16string& Text, bool Value, const std::u16string& Suffix) {
+  Log(Text + (Value ? u"True" : u"False") + Suffix);
+}
+
+void TLog::LogInts(const std::u16string& Text, const std::vector<int64_t>& Values, const std::u16string& Suffix) {
+  Log(Text + JoinInts(Values) + Suffix);
+}
+
+void TLog::LogPoint(const std::u16string& Text, int32_t X, int32_t Y, const std::u16string& Suffix) {
+  LogInts(Text, {X, Y}, Suffix);
+}
+
+void TLog::LogElapsed(const std::u16string& Text, uint32_t Start, const std::u16string& Suffix) {
+  Log(Text + IntToStr(static_cast<uint32_t>(TickCount64()) - Start) + Suffix);
+}
+
+void TLog::MarkTime(uint32_t& Start) { Start = static_cast<uint32_t>(TickCount64()); }
+
+void TExclLog::Log(const std::u16string& Text) {
+  std::lock_guard<std::recursive_mutex> G(FLock);
+  TLog::Log(Text);
+}
+
+void TStreamLog::Dispose() {
+  ReleaseStream();
+  TExclLog::Dispose();
+}
+
+void TStreamLog::ReleaseStream() {
+  TStream* Old = FStream;
+  FStream = nullptr;
+  if (Old && FOwnsStream) Old->Free();
+}
+
+void TStreamLog::SetStream(TStream* Stream, bool Owns) {
+  if (Stream != FStream) ReleaseStream();
+  FStream = Stream;
+  FOwnsStream = Owns;
+}
+
+void TStreamLog::WriteLine(const std::u16string& Line) {
+  if (!FStream) return;
+  static const uint8_t Bom[3] = {0xEF, 0xBB, 0xBF};
+  const std::string Bytes = WideToUTF8(Line) + "\r\n";
+  const int64_t Size = FStream->GetSize();
+  if (FSizeLimit >= 0 && Size + (Size == 0 ? 3 : 0) + static_cast<int64_t>(Bytes.size()) > FSizeLimit) {
+    CountDropped();
+    return;
+  }
+  if (Size == 0) FStream->WriteBuf(Bom, 2, 3);
+  FStream->WriteAnsiStr(Bytes);
+}
+
+void TStdLog::WriteLine(const std::u16string& Line) { DebugOut(Line); }
+
+void DebugOut(const std::u16string& Text, int32_t Number) {
+  if (Number != NoNumber) {
+    DebugOut(Text + IntToStr(Number));
+    return;
+  }
+  const std::string Bytes = ToUtf8(Text) + "\n";
+  std::fwrite(Bytes.data(), 1, Bytes.size(), stderr);
+}
+
+TLog* GetLog() {
+  TLog* Log = CurrentLog.load(std::memory_order_acquire);
+  if (Log) return Log;
+  auto* Dump = new TDumpLog;
+  if (CurrentLog.compare_exchange_strong(Log, Dump, std::memory_order_acq_rel)) return Dump;
+  Dump->Free();
+  return Log;
+}
+
+void SetLog(TLog* Log) {
+  if (Log && Log == CurrentLog.load(std::memory_order_acquire)) return;
+  if (!Log) Log = new TDumpLog;
+  TLog* Old = CurrentLog.exchange(Log, std::memory_order_acq_rel);
+  if (Old && Old != Log) Old->Free();
+}
+
+void WriteStartBanner(TLog* Log) {
+  // The banner goes out without prefixes; the log's own settings come back afterwards.
+  struct TSavedFlags {
+    TLog* L;
+    bool ThreadId = L->ShowThreadId.exchange(false);
+    bool Time = L->ShowTime.exchange(false);
+    ~TSavedFlags() {
+      L->ShowThreadId = ThreadId;
+      L->ShowTime = Time;
+    }
+  } Saved{Log};
+  const std::u16string Rule(64, u'=');
+  Log->Log(u"");
+  Log->Log(Rule);
+  Log->Log(u"Program : " + ExeName());
+  Log->Log(u"started : " + FormatDateAndTime(LogStart().Time, u"", tfHours | tfMinutes | tfSeconds | tfMilliseconds));
+  Log->Log(Rule);
+}
+
+void InitializeLog() {
+  LogStart();
+  MillisSinceStart();
+  GetLog();
+  SwallowedExceptionHook = LogSwallowed;
+}

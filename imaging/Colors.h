@@ -1,0 +1,52 @@
+#pragma once
+// Colour records and the colour helpers shared by bitmaps, drawing and text: the 3- and
+// 4-byte pixel records, the 32-bit ARGB value (alpha in the top byte, blue in the bottom one,
+// the same bytes as a TFColorA read little-endian), compositing, interpolation and the parser
+// of colour texts. Free functions without state.
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/ByteString.h"
+
+static_assert(std::endian::native == std::endian::little, "pixel records assume little-endian memory");
+
+// One pixel of a 24-bit row ("R8G8B8"): blue, green, red in memory order.
+struct TFColor {
+  uint8_t B;
+  uint8_t G;
+  uint8_t R;
+  friend bool operator==(const TFColor&, const TFColor&) = default;
+};
+static_assert(sizeof(TFColor) == 3);
+
+// One pixel of a 32-bit row ("A8R8G8B8"): blue, green, red, alpha in memory order.
+struct TFColorA {
+  uint8_t B;
+  uint8_t G;
+  uint8_t R;
+  uint8_t A;
+  friend bool operator==(const TFColorA&, const TFColorA&) = default;
+};
+static_assert(sizeof(TFColorA) == 4);
+
+using TFColorLine = std::vector<TFColor>;
+using TFColorALine = std::vector<TFColorA>;
+
+// (A shl 24) or (R shl 16) or (G shl 8) or B, each component taken modulo 256.
+inline uint32_t MakeARGB(int32_t R, int32_t G, int32_t B, int32_t A) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(A)) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(R)) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(G)) << 8 | static_cast<uint8_t>(B);
+}
+// The colour's red, green and blue with the given alpha.
+inline uint32_t FColorToARGB(TFColor Color, uint8_t Alpha) { return MakeARGB(Color.R, Color.G, Color.B, Alpha); }
+
+// Composites Color (not premultiplied) over Pixel (not premultiplied).
+void BlendARGBOnto(TFColorA& Pixel, uint32_t Color);
+// Each channel, alpha included, a + (W * (b - a)) / 256 with the division truncating toward
+// zero; W runs from 0 (A) to 256 (B).
+uint32_t ARGBLerp(uint32_t A, uint32_t B, int32_t W);
+// The colour a text names: "#RRGGBB" or a decimal GDI colour value 0x00BBGGRR, optionally
+// followed by ",alpha"; or "red,green,blue[,alpha]" in decimal. An empty text or one of five
+// or more fields gives Default.
+uint32_t ByteStrToARGBDef(const TByteString& Text, uint32_t Default);

@@ -1,0 +1,22 @@
+#pragma once
+// TPath: a vector outline as a run of items (points with a kind), handed from the text
+// renderer, the style icons and the button themes to the path rasterizer, which gives the
+// kinds their meaning.
+#include <cstdint>
+#include <vector>
+
+struct TPathItem {
+  float X;
+  float Y;
+  int32_t Kind;
+};
+static_assert(sizeof(TPathItem) == 12);
+
+struct TPath {
+  std::vector<TPathItem> Items;  // capacity; the first Count items are in use
+  int32_t Count = 0;
+};
+
+// Reserves one item at the end of Path and returns its index (Count grows by one). The
+// capacity becomes 16 when empty and doubles when full.
+int32_t PathNewItem(TPath& Path);

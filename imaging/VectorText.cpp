@@ -1,0 +1,5 @@
+#include "imaging/VectorText.h"
+
+TCreateVectorTextProc CreateVectorText = nullptr;
+TMeasureVectorTextProc MeasureVectorText = nullptr;
+TCreateTextProducerProc CreateTextProducer = nullptr;

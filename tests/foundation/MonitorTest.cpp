@@ -1,0 +1,188 @@
+#include "foundation/Monitor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "foundation/Ref.h"
+#include "support/LinesLog.h"
+#include "support/LockProbe.h"
+
+namespace {
+
+// An active monitor that reports its deletion.
+class TWorkMonitor : public TActiveMonitor {
+ public:
+  explicit TWorkMonitor(TRef<TEvent> Gone = {}) : FGone(std::move(Gone)) {}
+
+ protected:
+  ~TWorkMonitor() override {
+    if (FGone) FGone->SetEvent();
+  }
+
+ private:
+  TRef<TEvent> FGone;
+};
+
+// Data that reports its deletion.
+class TLetter : public TRefObject {
+ public:
+  explicit TLetter(std::atomic<int>* Deleted) : FDeleted(Deleted) {}
+
+ protected:
+  ~TLetter() override { ++*FDeleted; }
+
+ private:
+  std::atomic<int>* FDeleted;
+};
+
+// Keeps what it accepts; refuses messages below 0.
+class TTestBox : public TPostBox {
+ public:
+  bool Send(int32_t, TRefObject*) override { return false; }
+  std::vector<TRef<TRefObject>> Kept;
+  int Closes = 0;
+
+ protected:
+  bool Accept(int32_t Msg, TRefObject* Data) override {
+    if (Msg < 0) return false;
+    Kept.emplace_back(Data);
+    return true;
+  }
+  void DoClose() override { ++Closes; }
+};
+
+int64_t MsSince(std::chrono::steady_clock::time_point T) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - T).count();
+}
+
+}  // namespace
+
+TEST(Monitor, EnteredThreeTimesKeepsAnotherThreadOutUntilLeftThreeTimes) {
+  auto M = MakeRef<TMonitor>();
+  ExpectHeldUntilLastLeave([&] { M->Enter(); }, [&] { M->Leave(); }, 3);
+}
+
+TEST(Monitor, WaitReturnsAfterAnotherThreadEntered) {
+  auto M = MakeRef<TMonitor>();
+  auto Waiting = MakeRef<TEvent>();
+  bool Ready = false;  // guarded by the monitor
+  std::thread Waiter([&] {
+    M->Enter();
+    M->Enter();  // Wait gives up every level and takes them back
+    Waiting->SetEvent();
+    while (!Ready) M->Wait();
+    M->Leave();
+    M->Leave();
+  });
+  ASSERT_TRUE(Waiting->WaitFor(10000));
+  M->Enter();  // gets in only once the waiter let go inside Wait
+  Ready = true;
+  M->Leave();
+  Waiter.join();
+  // The waiter left both levels: the monitor is free again.
+  ExpectHeldUntilLastLeave([&] { M->Enter(); }, [&] { M->Leave(); }, 1);
+}
+
+TEST(Monitor, ActiveMonitorRunsOneWorkerUntilTerminated) {
+  auto M = MakeRef<TWorkMonitor>();
+  EXPECT_EQ(M->State(), asIdle);
+  EXPECT_TRUE(M->WaitFor(0)) << "nothing runs";
+  auto Looping = MakeRef<TEvent>();
+  ASSERT_TRUE(M->Start([&] {
+    while (!M->Terminated()) {
+      Looping->SetEvent();
+      SleepMs(1);
+    }
+  }));
+  EXPECT_FALSE(M->Start([] {})) << "one worker at a time";
+  EXPECT_EQ(M->State(), asRunning);
+  EXPECT_EQ(ActiveThreadCount(), 1);
+  ASSERT_TRUE(Looping->WaitFor(10000));
+  EXPECT_FALSE(M->WaitFor(30));
+  M->Terminate();
+  EXPECT_TRUE(M->WaitFor(InfiniteWait));
+  EXPECT_EQ(M->State(), asFinished);
+  EXPECT_FALSE(M->Start([] {})) << "the finished worker is kept until teardown";
+  M = nullptr;
+  EXPECT_EQ(WaitActiveThreads(10000), 0);
+}
+
+TEST(Monitor, FiniteWaitSleepsItsRemainingTimeInOneGo) {
+  auto M = MakeRef<TWorkMonitor>();
+  auto Go = MakeRef<TEvent>();
+  ASSERT_TRUE(M->Start([Go] { Go->WaitFor(InfiniteWait); }));
+  const auto Before = std::chrono::steady_clock::now();
+  Go->SetEvent();
+  EXPECT_TRUE(M->WaitFor(100));
+  EXPECT_GE(MsSince(Before), 99);
+  M->WaitWhileRunning();
+  EXPECT_EQ(M->State(), asFinished);
+}
+
+TEST(Monitor, WorkerThatRaisesStillFinishes) {
+  TLinesLog* Log = InstallLinesLog();
+  auto Gone = MakeRef<TEvent>();
+  auto* M = new TWorkMonitor(Gone);
+  ASSERT_TRUE(M->Start([] { throw std::runtime_error("worker failed"); }));
+  EXPECT_TRUE(M->WaitFor(InfiniteWait));
+  EXPECT_EQ(M->State(), asFinished);
+  M->Free();
+  EXPECT_TRUE(Gone->WaitFor(10000));
+  EXPECT_TRUE(Log->WaitForLine(u"Thread \"ActiveThread:TWorkMonitor\": runtime_error: worker failed"));
+  EXPECT_EQ(ActiveThreadCount(), 0);
+}
+
+TEST(Monitor, WorkerThatDropsTheLastReferenceTearsTheMonitorDown) {
+  TLinesLog* Log = InstallLinesLog();
+  auto Gone = MakeRef<TEvent>();
+  auto Go = MakeRef<TEvent>();
+  auto* M = new TWorkMonitor(Gone);
+  ASSERT_TRUE(M->Start([Go] { Go->WaitFor(InfiniteWait); }));
+  M->Free();  // the worker's reference keeps it
+  EXPECT_FALSE(Gone->WaitFor(0));
+  Go->SetEvent();
+  EXPECT_TRUE(Gone->WaitFor(10000)) << "torn down on the worker";
+  EXPECT_EQ(WaitActiveThreads(10000), 0);
+  EXPECT_EQ(Log->Lines().size(), 0u) << "no stop time-out, no exception";
+}
+
+TEST(Monitor, WaitActiveThreadsGivesUpAfterItsTimeout) {
+  auto Go = MakeRef<TEvent>();
+  auto M = MakeRef<TWorkMonitor>();
+  ASSERT_TRUE(M->Start([Go] { Go->WaitFor(InfiniteWait); }));
+  const auto Before = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitActiveThreads(0), 1);
+  EXPECT_EQ(WaitActiveThreads(30), 1);
+  EXPECT_GE(MsSince(Before), 30);
+  Go->SetEvent();
+  M->WaitWhileRunning();
+  EXPECT_EQ(ActiveThreadCount(), 1) << "counted until the monitor is torn down";
+  M = nullptr;
+  EXPECT_EQ(WaitActiveThreads(0), 0);
+}
+
+TEST(PostBox, RefusedDataIsReleasedAtOnce) {
+  std::atomic<int> Deleted{0};
+  auto Box = MakeRef<TTestBox>();
+  EXPECT_TRUE(Box->Post(1, new TLetter(&Deleted)));
+  EXPECT_TRUE(Box->Post(2, nullptr));
+  EXPECT_FALSE(Box->Post(-1, new TLetter(&Deleted))) << "Accept refused it";
+  EXPECT_EQ(Deleted.load(), 1);
+  EXPECT_EQ(Box->Kept.size(), 2u);
+
+  EXPECT_FALSE(Box->Closed());
+  Box->Close();
+  Box->Close();
+  EXPECT_TRUE(Box->Closed());
+  EXPECT_EQ(Box->Closes, 1);
+  EXPECT_FALSE(Box->Post(3, new TLetter(&Deleted))) << "closed";
+  EXPECT_EQ(Deleted.load(), 2);
+  EXPECT_EQ(Box->Kept.size(), 2u);
+  Box = nullptr;
+  EXPECT_EQ(Deleted.load(), 3) << "the kept letter goes with the box";
+}
