@@ -1,22 +1,14 @@
 #include "support/ToolScript.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <stdexcept>
 
-extern char** environ;
+#include "support/ChildProcess.h"
 
 void RunToolScript(const std::string& Script, const std::vector<std::string>& Args) {
-  std::vector<std::string> Argv{"python3", std::string(VYK_TESTS_DIR) + "/tools/" + Script};
+  // python3 as the PATH finds it.
+  std::vector<std::string> Argv{"/usr/bin/env", "python3", std::string(VYK_TESTS_DIR) + "/tools/" + Script};
   Argv.insert(Argv.end(), Args.begin(), Args.end());
-  std::vector<char*> Ptrs;
-  for (auto& A : Argv) Ptrs.push_back(A.data());
-  Ptrs.push_back(nullptr);
-  pid_t Pid;
-  if (posix_spawnp(&Pid, "python3", nullptr, nullptr, Ptrs.data(), environ) != 0)
-    throw std::runtime_error("cannot start python3");
-  int Status = 0;
-  if (waitpid(Pid, &Status, 0) != Pid || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
-    throw std::runtime_error(Script + " failed");
+  int Status = -1;
+  RunProgram(Argv, Status);
+  if (Status != 0) throw std::runtime_error(Script + " failed");
 }
