@@ -34,7 +34,7 @@ void CreatePlatformApplication() {
 }
 }  // namespace
 
-std::atomic<int32_t> ExitCode{0};
+std::atomic<int32_t> ProcessExitCode{0};
 
 TPlatformApplication* PlatformApplication() { return CurrentPlatformApplication.load(std::memory_order_acquire); }
 
@@ -68,7 +68,8 @@ TPlatformApplication::TPlatformApplication() {
 
 void TPlatformApplication::Dispose() {
   const bool WasFinalized = Finalized();
-  if (TWindowHandle H = FHandle.exchange(0)) WndAPI()->DestroyWindow(H);
+  if (TWindowHandle H = FHandle.exchange(0))
+    if (WndAPI()) WndAPI()->DestroyWindow(H);
   if (THookManager* M = HookManager())
     M->RemoveMessageHook(this, {FEventMessage}, MakeMethod<&TPlatformApplication::PostedEventHook>(this));
   TPlatformApplication* Self = this;
@@ -237,6 +238,6 @@ void TPlatformApplication::Finalize() {
   if (const int32_t Left = PendingCount()) {
     GetLog()->Log(u"Application: " + IntToStr(Left) + u" pending object(s) still busy after " + IntToStr(DrainLimit) +
                   u" ms; the process ends");
-    std::_Exit(ExitCode.load());
+    std::_Exit(ProcessExitCode.load());
   }
 }

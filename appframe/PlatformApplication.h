@@ -36,8 +36,8 @@ class TPlatformApplication : public TApplication {
   void Terminate() override;
   bool Terminated() override { return FTerminated; }
   // GUI thread: destroys the window, runs the queue until no object is pending (at most
-  // DrainLimit ms; beyond it the process ends with ExitCode), then refuses further events and
-  // runs what is left. Later calls do nothing.
+  // DrainLimit ms; beyond it the process ends with ProcessExitCode), then refuses further
+  // events and runs what is left. Later calls do nothing.
   void Finalize() override;
   bool Finalized() const { return FFinalized.load(std::memory_order_acquire); }
 
@@ -88,7 +88,7 @@ TPlatformApplication* PlatformApplication();
 // The private message number that carries queued events (allocated by InitializeApplication).
 uint32_t ApplicationEventMessage();
 // The process's exit code, used when the shutdown has to end the process.
-extern std::atomic<int32_t> ExitCode;
+extern std::atomic<int32_t> ProcessExitCode;
 
 // Start-up: allocates the event message (the hook manager must exist) and installs the
 // application factory, which (when no platform application exists) frees the current

@@ -111,7 +111,10 @@ class TSdlWndAPI : public TQueuedWndAPI {
 
   void NativePump(bool Wait) override {
     SDL_Event E;
-    if (Wait && SDL_WaitEvent(&E)) Translate(E);
+    if (Wait) {
+      if (SDL_WaitEvent(&E)) Translate(E);
+      else SDL_Delay(10);  // a failing wait must not turn the loop into a busy one
+    }
     while (SDL_PollEvent(&E)) Translate(E);
   }
 

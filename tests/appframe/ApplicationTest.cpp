@@ -193,7 +193,7 @@ TEST_F(AppLoop, PendingObjectsBeyondTheDrainLimitEndTheProcess) {
   EXPECT_EXIT(
       {
         App->DrainLimit = 300;
-        ExitCode = 3;
+        ProcessExitCode = 3;
         App->AddPendingObject(App);
         App->Terminate();
         App->Run();
@@ -221,13 +221,14 @@ TEST_F(AppLoop, ExceptionsOfEventsAreDiscardedAndOfMessagesShownAndTheLoopGoesOn
   Calls.Action = [](int32_t V) {
     if (V == 1) throw EAssertionFailed(u"posted call broke", "X.cpp", 1);
   };
-  App->PostCall(Calls.Method(), nullptr, 1, nullptr);
+  App->PostCall(Calls.Method(), nullptr, 1, new TTracked(&Disposed));
   WndAPI()->PostMessage(W, 0x0500, 0, 0);
   App->PostCall(Calls.Method(), nullptr, 2, nullptr);
   App->Terminate();
   App->Run();
   EXPECT_EQ(Calls.Trace, (std::vector<std::string>{"call1", "msg1280", "msg31", "call2"}));
   EXPECT_TRUE(Log->Has(u"posted call broke"));
+  EXPECT_EQ(Disposed, 1);  // the call that raised still gave its handle and data back
   // Only the window message's exception is shown (the capture was cancelled first).
   EXPECT_TRUE(Log->Has(u"Message box \"Player\": window message broke"));
   EXPECT_FALSE(Log->Has(u"Message box \"Player\": posted call broke"));
