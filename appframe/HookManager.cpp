@@ -82,14 +82,17 @@ TMsgHook* TPrivateHookManager::Link(TMsgHook*& Head, const void* Owner, uint32_t
   return Hook;
 }
 
-void TPrivateHookManager::Unlink(TMsgHook*& Head, TMsgHook* Hook) {
+template <class TMatch>
+void TPrivateHookManager::UnlinkFirst(TMsgHook*& Head, TMatch&& Match, const char* Failure) {
   for (TMsgHook** P = &Head; *P; P = &(*P)->Next) {
-    if (*P != Hook) continue;
+    TMsgHook* Hook = *P;
+    if (!Match(Hook)) continue;
     *P = Hook->Next;
     Hook->Linked = false;
     Hook->Free();
     return;
   }
+  VYK_FAIL(Failure);
 }
 
 TMsgHook* TPrivateHookManager::AddPreHook(const void* Owner, const THookMethod& Method) {
@@ -99,13 +102,8 @@ TMsgHook* TPrivateHookManager::AddPreHook(const void* Owner, const THookMethod& 
 }
 
 void TPrivateHookManager::RemovePreHook(const void* Owner, const THookMethod& Method) {
-  for (TMsgHook* P = FPreHooks; P; P = P->Next) {
-    if (P->Owner == Owner && P->Method.SameCode(Method)) {
-      Unlink(FPreHooks, P);
-      return;
-    }
-  }
-  VYK_FAIL("RemovePreHook: no such hook");
+  UnlinkFirst(FPreHooks, [&](TMsgHook* P) { return P->Owner == Owner && P->Method.SameCode(Method); },
+              "RemovePreHook: no such hook");
 }
 
 TMsgHook* TPrivateHookManager::AddPostHook(const void* Owner, const TPostHookMethod& Method) {
@@ -115,13 +113,8 @@ TMsgHook* TPrivateHookManager::AddPostHook(const void* Owner, const TPostHookMet
 }
 
 void TPrivateHookManager::RemovePostHook(const void* Owner, const TPostHookMethod& Method) {
-  for (TMsgHook* P = FPostHooks; P; P = P->Next) {
-    if (P->Owner == Owner && P->PostMethod.SameCode(Method)) {
-      Unlink(FPostHooks, P);
-      return;
-    }
-  }
-  VYK_FAIL("RemovePostHook: no such hook");
+  UnlinkFirst(FPostHooks, [&](TMsgHook* P) { return P->Owner == Owner && P->PostMethod.SameCode(Method); },
+              "RemovePostHook: no such hook");
 }
 
 void TPrivateHookManager::AddMessageHook(const void* Owner, std::initializer_list<uint32_t> Msgs,
@@ -131,14 +124,11 @@ void TPrivateHookManager::AddMessageHook(const void* Owner, std::initializer_lis
 
 void TPrivateHookManager::RemoveMessageHook(const void* Owner, std::initializer_list<uint32_t> Msgs,
                                             const THookMethod& Method) {
-  for (uint32_t Msg : Msgs) {
-    TMsgHook*& Head = FBuckets[Msg & 255];
-    TMsgHook* Found = nullptr;
-    for (TMsgHook* P = Head; P && !Found; P = P->Next)
-      if (P->Owner == Owner && P->Msg == Msg && P->Method.SameCode(Method)) Found = P;
-    VYK_ASSERT(Found != nullptr, "UnHook error");
-    Unlink(Head, Found);
-  }
+  for (uint32_t Msg : Msgs)
+    UnlinkFirst(
+        FBuckets[Msg & 255],
+        [&](TMsgHook* P) { return P->Owner == Owner && P->Msg == Msg && P->Method.SameCode(Method); },
+        "UnHook error");
 }
 
 void TPrivateHookManager::Dispatch(const void* Owner, TWindowHandle Window, TMessage& Message, bool& Handled) {

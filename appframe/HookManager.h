@@ -96,7 +96,9 @@ class TPrivateHookManager : public THookManager {
  private:
   uint32_t NewUserMessage(const std::u16string& Name);  // with FLock held
   static TMsgHook* Link(TMsgHook*& Head, const void* Owner, uint32_t Msg);
-  static void Unlink(TMsgHook*& Head, TMsgHook* Hook);
+  // Unlinks and releases the newest hook of the chain that matches; none: the assertion Failure.
+  template <class TMatch>
+  static void UnlinkFirst(TMsgHook*& Head, TMatch&& Match, const char* Failure);
 
   std::mutex FLock;  // the number registry
   TUserMsgInfo* FUserMessages = nullptr;
