@@ -414,6 +414,7 @@ void TIniList::Clear() {
   for (TIniItem* Item : Old) {
     Item->FParent = nullptr;
     Item->FIndex = 0;
+    Item->FNextInBucket = nullptr;
   }
   FBuckets.clear();
   FKeyCount = 0;

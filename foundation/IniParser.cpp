@@ -186,13 +186,21 @@ int ReadTextBytes(TStream* Stream, int CodePage, TByteString& Bytes) {
     if (!ReadToEnd(Stream, Raw)) return textNone;
     return DecodeText(TByteString::FromBuffer(Raw.data(), static_cast<int32_t>(Raw.size())), true, CodePage, Bytes);
   }
+  // The mark first, so that UTF-8 text is read straight into its place.
+  uint8_t Head[3];
+  const int32_t HeadLen = static_cast<int32_t>(ReadFully(Stream, Head, Size < 3 ? Size : 3));
+  const bool UTF8Mark = HeadLen == 3 && Head[0] == 0xEF && Head[1] == 0xBB && Head[2] == 0xBF;
+  const int32_t N = static_cast<int32_t>(Size) - (UTF8Mark ? 3 : 0);  // the bytes to hold
+  const int32_t Pre = UTF8Mark ? 0 : HeadLen;                          // of which read already
   TByteStringBuilder B;
-  const int32_t N = static_cast<int32_t>(Size);
   B.InsertSpace(0, N);
-  const int64_t Got = N > 0 ? ReadFully(Stream, B.Bytes(), N) : 0;
+  if (Pre > 0) std::memcpy(B.Bytes(), Head, static_cast<size_t>(Pre));
+  const int64_t Got = Pre + (N > Pre ? ReadFully(Stream, B.Bytes() + Pre, N - Pre) : 0);
   TByteString Raw = B.Finish();
   if (Got < N) Raw = Raw.Copy(0, static_cast<int32_t>(Got));
-  return DecodeText(Raw, Got == N, CodePage, Bytes);
+  if (!UTF8Mark) return DecodeText(Raw, Got == N, CodePage, Bytes);
+  Bytes = Raw;
+  return Got == N ? textUTF8 : textNone;
 }
 
 bool LoadText(TStream* Stream, TByteString& Bytes) {
@@ -240,6 +248,7 @@ int NextIniLine(TIniParserParams& P) {
       }
     } else if (MatchKeyword(T, I, E, "object", After)) {
       Kind = ilObject;
+      if (After > L) After = L;  // only blanks after the word
       int32_t Colon = L;
       while (Colon > After && T[Colon - 1] != ':') --Colon;
       int32_t NameEnd = Colon > After ? Colon - 1 : L;

@@ -144,6 +144,7 @@ TEST(IniReading, TokenizerLines) {
       {"object Btn : Button ", ilObject, "Btn", "Button", 0},
       {"OBJECT x", ilObject, "x", "", 0},
       {"object", ilObject, "", "", 0},
+      {"object \t ", ilObject, "", "", 0},
       {"object :T", ilObject, "", "T", 0},
       {"object a:", ilObject, "a", "", 0},
       {"object = 5", ilKey, "object", "5", 0},
