@@ -333,11 +333,10 @@ TEST(IniModel, CloneAndAssignCopyEveryLine) {
   auto Obj = MakeRef<TIniObject>(TByteString::FromString("Mine"), TByteString::FromString("Kind"));
   Obj->Assign(TIniList::FindObject(Ini->FindSection(u"S"), u"O"));
   EXPECT_EQ(SavedText(Obj.Get()), "object Mine:Kind\r\n  x=1\r\nend\r\n");
-  // Assigning a list its own line leaves that line's lines in it.
+  // Assigning a list one of its own lines (held by nothing else) leaves that line's lines in it.
   auto Outer = MakeRef<TIniObject>();
-  auto Inner = MakeRef<TIniObject>(Outer.Get(), u"In");
-  TIniList::Append(Inner.Get(), NewLine("z", "9").Get());
-  Outer->Assign(Inner.Get());
+  TIniList::Append(MakeRef<TIniObject>(Outer.Get(), u"In").Get(), NewLine("z", "9").Get());
+  Outer->Assign(TIniList::FirstObject(Outer.Get()));
   EXPECT_EQ(SavedText(Outer.Get()), "object\r\n  z=9\r\nend\r\n");
   Outer->Assign(Outer.Get());
   EXPECT_EQ(SavedText(Outer.Get()), "object\r\n  z=9\r\nend\r\n");
