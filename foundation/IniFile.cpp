@@ -172,6 +172,8 @@ bool TIniList::IsAncestorOf(const TIniList* List) const {
 
 bool TIniList::InsertItem(TIniList* List, int32_t Index, TIniItem* Item) {
   if (!List || !Item || Index < 0 || Index > List->Count() || Item->IsAncestorOf(List)) return false;
+  // Checked before anything changes (Attached would find it too late to undo).
+  VYK_ASSERT(!Item->IsClass(icSection) || List->IsClass(icFile), "A section belongs to a document");
   TRef<TIniItem> Ref;  // the reference the list takes over
   if (TIniList* Old = Item->FParent) {
     if (Old == List && Index >= Item->FIndex) {

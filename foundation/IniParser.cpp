@@ -1,5 +1,7 @@
 #include "foundation/IniParser.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,6 +53,7 @@ TByteString UnmarkedToUTF8(const TByteString& Raw, int CodePage) {
 }
 
 // UTF-16LE bytes to the system UTF-8 form (an odd last byte is dropped).
+static_assert(std::endian::native == std::endian::little, "UTF-16LE text is copied as it is");
 TByteString UTF16ToUTF8(const uint8_t* P, int64_t Count) {
   std::u16string S(static_cast<size_t>(Count / 2), u'\0');
   if (!S.empty()) std::memcpy(S.data(), P, S.size() * 2);

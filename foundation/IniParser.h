@@ -34,7 +34,7 @@ constexpr int32_t MaxIniNesting = 256;
 // after FF FE from UTF-16LE (big-endian FE FF is not recognised), else through
 // UnmarkedTextToWide (CodePages.h) with CodePage (0: the default code page). Bad bytes never
 // raise. A null stream, a size of MaxTextFileSize or more, or a stream that ends early
-// gives textNone (Bytes then holds what arrived of a UTF-8 text, else nothing).
+// gives textNone (Bytes then holds what arrived, converted; nothing of UTF-16 text).
 int ReadTextBytes(TStream* Stream, int CodePage, TByteString& Bytes);
 // ReadTextBytes in the default code page; false (Bytes empty) on failure.
 bool LoadText(TStream* Stream, TByteString& Bytes);

@@ -252,6 +252,9 @@ TEST(IniModel, InsertItemRefusesCyclesAndMovesItems) {
   EXPECT_FALSE(TIniList::InsertItem(B, 0, nullptr));
   EXPECT_EQ(TIniList::Append(nullptr, NewLine("x", "1").Get()), -1);
   EXPECT_EQ(TIniList::RemoveAt(B, 1), nullptr);
+  // A section only goes into a document.
+  EXPECT_THROW(TIniList::InsertItem(Outer, 0, B), EAssertionFailed);
+  EXPECT_EQ(B->Parent(), Ini.Get());
 
   // Moving Inner into B takes it out of Outer; the object lists follow.
   EXPECT_TRUE(TIniList::InsertItem(B, 0, Inner));
