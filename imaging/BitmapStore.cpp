@@ -1,25 +1,7 @@
 #include "imaging/BitmapStore.h"
 
-#include <mutex>
-
 #include "foundation/Assert.h"
 #include "foundation/NumberText.h"
-
-namespace {
-
-// Holds a TCriticalSection for a scope.
-class TEntered {
- public:
-  explicit TEntered(TCriticalSection& Lock) : FLock(Lock) { FLock.Enter(); }
-  ~TEntered() { FLock.Leave(); }
-  TEntered(const TEntered&) = delete;
-  TEntered& operator=(const TEntered&) = delete;
-
- private:
-  TCriticalSection& FLock;
-};
-
-}  // namespace
 
 TBitmapStore::TBitmapStore() : FTagLock(MakeRef<TCriticalSection>()), FLevelLock(MakeRef<TCriticalSection>()) {}
 
@@ -42,7 +24,7 @@ TBitmap* TBitmapStore::MatchLevelBitmap(TBitmap* Bitmap, TBitmapClass BitmapClas
 TBitmap* TBitmapStore::GetLevelBitmap(int32_t Level, TPixelFormat* PixelFormat, TBitmapClass BitmapClass) {
   // A negative level would index before the cache.
   VYK_ASSERT(Level >= 0, "TBitmapStore.GetLevelBitmap - Index<0");
-  TEntered Held(*FLevelLock);
+  TEnterGuard<TCriticalSection> Held(*FLevelLock);
   if (static_cast<std::size_t>(Level) >= FLevels.size()) {
     std::size_t Capacity = FLevels.empty() ? 4 : FLevels.size() * 2;
     while (Capacity <= static_cast<std::size_t>(Level)) Capacity *= 2;

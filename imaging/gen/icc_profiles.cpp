@@ -51,37 +51,31 @@ cmsToneCurve* TabulatedCurve(int N, double (*F)(double)) {
   return cmsBuildTabulatedToneCurve16(nullptr, N, Table.data());
 }
 
-// D65 white, the sRGB primaries and the sRGB curve in 1024 entries, as a version 2.1 profile
-// with the standard description.
-bool MakeSRGB(TBytes& Bytes) {
-  const cmsCIExyY White = {0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE Primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* Curve = TabulatedCurve(1024, SRGBCurve);
+// A version 2.1 display profile with D65 white, the given primaries and one curve for all
+// three channels (taken over and freed here).
+bool MakeRGB(const cmsCIExyYTRIPLE& Primaries, cmsToneCurve* Curve, const char* Description, TBytes& Bytes) {
   if (!Curve) return false;
+  const cmsCIExyY White = {0.3127, 0.3290, 1.0};
   cmsToneCurve* Curves[3] = {Curve, Curve, Curve};
   cmsHPROFILE Profile = cmsCreateRGBProfile(&White, &Primaries, Curves);
   cmsFreeToneCurve(Curve);
   if (!Profile) return false;
   cmsSetProfileVersion(Profile, 2.1);
-  const bool Ok = SetTexts(Profile, SRGBDescription) && Save(Profile, Bytes);
+  const bool Ok = SetTexts(Profile, Description) && Save(Profile, Bytes);
   cmsCloseProfile(Profile);
   return Ok;
 }
 
-// D65 white, the primaries of Adobe RGB (1998) and a pure gamma of 563/256.
+// The sRGB primaries and curve (in 1024 entries) with the standard description.
+bool MakeSRGB(TBytes& Bytes) {
+  const cmsCIExyYTRIPLE Primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  return MakeRGB(Primaries, TabulatedCurve(1024, SRGBCurve), SRGBDescription, Bytes);
+}
+
+// The primaries of Adobe RGB (1998) and a pure gamma of 563/256.
 bool MakeAdobeRGB(TBytes& Bytes) {
-  const cmsCIExyY White = {0.3127, 0.3290, 1.0};
   const cmsCIExyYTRIPLE Primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* Gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
-  if (!Gamma) return false;
-  cmsToneCurve* Curves[3] = {Gamma, Gamma, Gamma};
-  cmsHPROFILE Profile = cmsCreateRGBProfile(&White, &Primaries, Curves);
-  cmsFreeToneCurve(Gamma);
-  if (!Profile) return false;
-  cmsSetProfileVersion(Profile, 2.1);
-  const bool Ok = SetTexts(Profile, "Adobe RGB (1998) compatible") && Save(Profile, Bytes);
-  cmsCloseProfile(Profile);
-  return Ok;
+  return MakeRGB(Primaries, cmsBuildGamma(nullptr, 563.0 / 256.0), "Adobe RGB (1998) compatible", Bytes);
 }
 
 // The tone curve of "FunkyRGB": the sRGB curve bent through fixed points. Between the points

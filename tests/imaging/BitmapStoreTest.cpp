@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -12,17 +11,10 @@
 #include "imaging/Image.h"
 #include "imaging/SysBitmapStore.h"
 #include "imaging/SysBitmapUtils.h"
+#include "RandomBitmap.h"
 #include "support/AssertText.h"
 
 namespace {
-
-TRef<TSysBitmap> Random(int32_t W, int32_t H, TPixelFormat* Format, uint32_t Seed) {
-  TRef<TSysBitmap> B = CreateSysBitmap(W, H, Format);
-  std::mt19937 Gen(Seed);
-  for (int32_t Y = 0; Y < H; ++Y)
-    for (int32_t I = 0; I < W * B->GetBytesPerPixel(); ++I) B->ScanLine(Y)[I] = static_cast<uint8_t>(Gen());
-  return B;
-}
 
 bool SamePixels(const TBitmap* A, const TBitmap* B) {
   auto* SA = dynamic_cast<const TSysBitmap*>(A);
@@ -62,7 +54,7 @@ class TOtherTag : public TRefObject {};
 }  // namespace
 
 TEST(BitmapStore, LevelsAreHalvedDownToOnePixel) {
-  TRef<TSysBitmap> Top = Random(5, 3, PixelFormatR8G8B8, 1);
+  TRef<TSysBitmap> Top = RandomBitmap(5, 3, PixelFormatR8G8B8, 1);
   auto Store = StoreOver(Top.Get());
   const TPoint Expected[] = {{5, 3}, {3, 2}, {2, 1}, {1, 1}, {1, 1}};
   for (int32_t Level = 0; Level < 5; ++Level) {
@@ -78,7 +70,7 @@ TEST(BitmapStore, LevelsAreHalvedDownToOnePixel) {
 }
 
 TEST(BitmapStore, EachFormatOfALevelIsConvertedOnceAndShared) {
-  TRef<TSysBitmap> Top = Random(4, 4, PixelFormatR8G8B8, 2);
+  TRef<TSysBitmap> Top = RandomBitmap(4, 4, PixelFormatR8G8B8, 2);
   auto Store = StoreOver(Top.Get());
   TBitmap* Argb = Store->GetLevelBitmap(0, PixelFormatA8R8G8B8, nullptr);
   ASSERT_NE(Argb, nullptr);
@@ -294,7 +286,7 @@ TEST(BitmapStore, ImagesFromBitmaps) {
 TEST(BitmapStore, TwoThreadsAskingForLevelsGetTheSameBitmaps) {
   // Without alpha every level is made in one working format, so the pixels do not depend on
   // the order of the requests.
-  TRef<TSysBitmap> Top = Random(257, 129, PixelFormatR8G8B8, 3);
+  TRef<TSysBitmap> Top = RandomBitmap(257, 129, PixelFormatR8G8B8, 3);
   // What one thread alone gets.
   auto Reference = StoreOver(Top.Get());
   TPixelFormat* const Formats[] = {nullptr, PixelFormatA8R8G8B8, PixelFormatB8G8R8};

@@ -3,20 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
+#include "RandomBitmap.h"
 #include "support/AssertText.h"
 
 namespace {
-
-TRef<TSysBitmap> Filled(int32_t W, int32_t H, TPixelFormat* Format, uint32_t Seed) {
-  TRef<TSysBitmap> B = CreateSysBitmap(W, H, Format);
-  std::mt19937 Random(Seed);
-  for (int32_t Y = 0; Y < H; ++Y)
-    for (int32_t I = 0; I < W * B->GetBytesPerPixel(); ++I) B->ScanLine(Y)[I] = static_cast<uint8_t>(Random());
-  return B;
-}
 
 // The halving filter written out for one channel, every tap clamped.
 uint8_t HalvedChannel(const TSysBitmap& Src, int32_t X, int32_t Y, int32_t C) {
@@ -41,7 +33,7 @@ TEST(SysBitmapUtils, HalvingMatchesTheFilterAtEverySizeAndEdge) {
   } const Sizes[] = {{1, 1}, {2, 2}, {3, 3}, {5, 3}, {4, 7}, {1, 9}, {16, 1}, {33, 17}};
   for (TPixelFormat* Format : {PixelFormatR8G8B8, PixelFormatA8R8G8B8}) {
     for (const auto& S : Sizes) {
-      TRef<TSysBitmap> Src = Filled(S.W, S.H, Format, static_cast<uint32_t>(S.W * 100 + S.H));
+      TRef<TSysBitmap> Src = RandomBitmap(S.W, S.H, Format, static_cast<uint32_t>(S.W * 100 + S.H));
       TRef<TSysBitmap> Dst = CreateSysBitmap((S.W + 1) / 2, (S.H + 1) / 2, Format);
       if (Format == PixelFormatR8G8B8) DownsampleHalf24(*Src, *Dst);
       else DownsampleHalf32(*Src, *Dst);
@@ -76,7 +68,7 @@ TEST(SysBitmapUtils, HalvingEdgeCases) {
   TRef<TSysBitmap> Grey = CreateSysBitmap(2, 2, PixelFormatY8);
   EXPECT_EQ(AssertTextOf([&] { DownsampleHalf24(*Grey, *Four); }), u"Assertion failed");
   EXPECT_EQ(AssertTextOf([&] { DownsampleHalf32(*Nine, *Four); }), u"Assertion failed");
-  TRef<TSysBitmap> Big = Filled(64, 64, PixelFormatR8G8B8, 1);
+  TRef<TSysBitmap> Big = RandomBitmap(64, 64, PixelFormatR8G8B8, 1);
   TRef<TSysBitmap> Half = CreateSysBitmap(32, 32, PixelFormatR8G8B8);
   int Calls = 0;
   Big->SetOnProgress([&Calls](float) { return ++Calls < 3; });
@@ -121,7 +113,7 @@ TEST(SysBitmapUtils, TurnsMoveEveryPixelWhereThePictureTurns) {
     EXPECT_EQ(At(Cw, 1, 0), std::make_pair(0, 0));
   }
   // An odd height keeps the middle row reversed once; the centre stays.
-  TRef<TSysBitmap> Square = Filled(3, 3, PixelFormatA8R8G8B8, 7);
+  TRef<TSysBitmap> Square = RandomBitmap(3, 3, PixelFormatA8R8G8B8, 7);
   TRef<TSysBitmap> Turned = RefCast<TSysBitmap>(Square->Clone());
   Rotate180_32(*Turned);
   EXPECT_EQ(Px(*Turned, 1, 1), Px(*Square, 1, 1));
