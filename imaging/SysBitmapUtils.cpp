@@ -214,7 +214,7 @@ void SetAlphaRect(TSysBitmap& Bitmap, const TRect& Rect, uint8_t Alpha) {
 bool IsFullyOpaque(TBitmap* Bitmap) {
   if (!Bitmap) return false;
   TPixelFormat* Format = Bitmap->PixelFormat();
-  if (!Format->HasAlpha) return true;
+  if (!Format->HasAlpha || Bitmap->Width() < 1 || Bitmap->Height() < 1) return true;
   auto* Sys = dynamic_cast<TSysBitmap*>(Bitmap);
   if (Sys && AlphaInByte3(Format)) {
     for (int32_t Y = 0; Y < Sys->Height(); ++Y) {
