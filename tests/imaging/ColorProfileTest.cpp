@@ -264,6 +264,12 @@ TEST(IccTransforms, TransformBitmapRect) {
   EXPECT_FALSE(TransformBitmapRect(*Out, *Rgb, {1, 0, 9, 9}, {0, 0}, Wide, Junk, 0));
   EXPECT_EQ(Out->Line24(0)[0], (TFColor{1, 1, 1}));
   EXPECT_EQ(Out->Line24(0)[1], (TFColor{0, 255, 0}));
+  // Into another 32-bit bitmap the alpha comes along with the converted colour.
+  TRef<TSysBitmap> From32 = CreateSysBitmap(1, 1, PixelFormatA8R8G8B8), Into32 = CreateSysBitmap(1, 1, PixelFormatA8R8G8B8);
+  From32->Line32(0)[0] = {0, 255, 0, 99};
+  EXPECT_TRUE(TransformBitmapRect(*Into32, *From32, {0, 0, 1, 1}, {0, 0}, Wide, SRGB, 0));
+  EXPECT_EQ(Into32->Line32(0)[0].A, 99);
+  EXPECT_GT(Into32->Line32(0)[0].R, 100);
   // Every precalculation mode converts.
   for (int32_t Mode = 0; Mode < LcmsPrecalcModes; ++Mode) {
     TRef<TSysBitmap> M = Pixels24({{0, 255, 0}});
