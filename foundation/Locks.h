@@ -57,6 +57,19 @@ class TCriticalSection : public TRefObject {
   std::recursive_mutex FLock;
 };
 
+// Holds a lock with Enter and Leave (a critical section, a monitor) for a scope.
+template <class TLock>
+class TEnterGuard {
+ public:
+  explicit TEnterGuard(TLock& Lock) : FLock(Lock) { FLock.Enter(); }
+  ~TEnterGuard() { FLock.Leave(); }
+  TEnterGuard(const TEnterGuard&) = delete;
+  TEnterGuard& operator=(const TEnterGuard&) = delete;
+
+ private:
+  TLock& FLock;
+};
+
 // A recursive lock on a mutex; a lock left by an ended owner is taken and remembered.
 class TSafeCriticalSection : public TRefObject {
  public:

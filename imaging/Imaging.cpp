@@ -2,8 +2,11 @@
 
 #include <mutex>
 
+#include "imaging/ColorProfile.h"
 #include "imaging/DirectBitmap.h"
+#include "imaging/ICCColorTransform.h"
 #include "imaging/SysBitmap.h"
+#include "imaging/SysImage.h"
 #include "imaging/SysPixelFormat.h"
 
 void InitializeImaging() {
@@ -12,5 +15,8 @@ void InitializeImaging() {
     InitializeSysPixelFormat();
     InitializeDirectBitmap();
     InitializeSysBitmap();
+    InitializeColorProfiles();
+    InitializeICCColorTransform();
+    InitializeSysImage();
   });
 }
