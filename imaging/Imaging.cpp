@@ -8,6 +8,7 @@
 #include "imaging/SysBitmap.h"
 #include "imaging/SysImage.h"
 #include "imaging/SysPixelFormat.h"
+#include "imaging/loaders/GifLoader.h"
 
 void InitializeImaging() {
   static std::once_flag Once;
@@ -18,5 +19,7 @@ void InitializeImaging() {
     InitializeColorProfiles();
     InitializeICCColorTransform();
     InitializeSysImage();
+    // Image loaders, in the registry's order.
+    InitializeGifLoader();
   });
 }
