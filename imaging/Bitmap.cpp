@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "foundation/Assert.h"
 #include "foundation/NumberText.h"
 
 TCreateBitmapProc CreateBitmapHook = nullptr;
@@ -96,6 +97,18 @@ bool ClipCopyRects(int32_t& X, int32_t& Y, int32_t& W, int32_t& H, int32_t& X2, 
 void RaiseBitmapAllocError(int64_t Width, int64_t Height, const TPixelFormat& Format) {
   throw EBitmapAllocError(u"Cannot allocate a bitmap of " + IntToStr(Width) + u" x " + IntToStr(Height) +
                           u" pixels in format " + Format.Name.ToUnicode());
+}
+
+int32_t CheckGetPixelsRun(const TBitmap& Bitmap, std::size_t BufferSize, int32_t BufferOffset, int32_t X, int32_t Y,
+                          int32_t Count, const char* File, int Line) {
+  if (X < 0 || Y < 0 || X >= Bitmap.Width() || Y >= Bitmap.Height())
+    AssertFail(Bitmap.ClassName() + u".GetPixels (X,Y) out of Bitmap.Size", File, Line);
+  if (BufferOffset < 0) AssertFail(Bitmap.ClassName() + u".GetPixels - Offset out of Bounds", File, Line);
+  const int32_t N = std::min(Count, Bitmap.Width() - X);
+  if (N < 1) return 0;
+  if (BufferOffset + int64_t{N} * Bitmap.PixelFormat()->BytesPerPixel > static_cast<int64_t>(BufferSize))
+    AssertFail(Bitmap.ClassName() + u".GetPixels - Not Enought Pixel Buffer Space", File, Line);
+  return N;
 }
 
 void CheckBitmapSize(int64_t Width, int64_t Height, const TPixelFormat& Format) {

@@ -102,6 +102,13 @@ struct TCopyBlock {
 // false when nothing remains. The rectangle may be of any extent.
 bool ClipCopyBlock(const TRect& DstRect, TPoint SrcPos, TPoint DstSize, TPoint SrcSize, TCopyBlock& Block);
 
+// The checks of a byte-level GetPixels of Bitmap: (X, Y) inside the bitmap, BufferOffset not
+// negative, room in the buffer for the pixels to copy; each failure is an assertion naming
+// Bitmap's class, raised as from File and Line. Answers those pixels, min(Count, Width - X),
+// or 0 when that is below 1.
+int32_t CheckGetPixelsRun(const TBitmap& Bitmap, std::size_t BufferSize, int32_t BufferOffset, int32_t X, int32_t Y,
+                          int32_t Count, const char* File, int Line);
+
 // Checks, in 64 bits, that Width x Height pixels of Format can be held: a row within 32-bit
 // byte offsets, the whole within the machine's memory. Raises EBitmapAllocError otherwise.
 void CheckBitmapSize(int64_t Width, int64_t Height, const TPixelFormat& Format);

@@ -53,16 +53,11 @@ uint8_t* TDirectBitmap::RowAddress(int32_t Y) { return const_cast<uint8_t*>(RowB
 
 int32_t TDirectBitmap::GetPixels(std::span<uint8_t> Buffer, int32_t BufferOffset, int32_t X, int32_t Y,
                                  int32_t Count) const {
-  if (X < 0 || Y < 0 || X >= Width() || Y >= Height())
-    AssertFail(ClassName() + u".GetPixels (X,Y) out of Bitmap.Size", __FILE__, __LINE__);
-  if (BufferOffset < 0) AssertFail(ClassName() + u".GetPixels - Offset out of Bounds", __FILE__, __LINE__);
-  const int32_t N = std::min(Count, Width() - X);
+  const int32_t N = CheckGetPixelsRun(*this, Buffer.size(), BufferOffset, X, Y, Count, __FILE__, __LINE__);
   if (N < 1) return 0;
-  const int64_t Bpp = PixelFormat()->BytesPerPixel;
-  const int64_t Bytes = N * Bpp;
-  if (BufferOffset + Bytes > static_cast<int64_t>(Buffer.size()))
-    AssertFail(ClassName() + u".GetPixels - Not Enought Pixel Buffer Space", __FILE__, __LINE__);
-  std::memmove(Buffer.data() + BufferOffset, RowBytes(Y) + X * Bpp, static_cast<std::size_t>(Bytes));
+  const std::size_t Bytes = static_cast<std::size_t>(N) * PixelFormat()->BytesPerPixel;
+  std::memmove(Buffer.data() + BufferOffset, RowBytes(Y) + static_cast<std::size_t>(X) * PixelFormat()->BytesPerPixel,
+               Bytes);
   return static_cast<int32_t>(Bytes);
 }
 

@@ -83,14 +83,8 @@ int32_t TTileBitmap::GetPixels32(std::span<TFColorA> Buffer, int32_t BufferOffse
 
 int32_t TTileBitmap::GetPixels(std::span<uint8_t> Buffer, int32_t BufferOffset, int32_t X, int32_t Y,
                                int32_t Count) const {
-  if (X < 0 || Y < 0 || X >= Width() || Y >= Height())
-    AssertFail(ClassName() + u".GetPixels (X,Y) out of Bitmap.Size", __FILE__, __LINE__);
-  if (BufferOffset < 0) AssertFail(ClassName() + u".GetPixels - Offset out of Bounds", __FILE__, __LINE__);
-  const int32_t N = std::min(Count, Width() - X);
+  const int32_t N = CheckGetPixelsRun(*this, Buffer.size(), BufferOffset, X, Y, Count, __FILE__, __LINE__);
   if (N < 1) return 0;
-  const int32_t Bpp = PixelFormat()->BytesPerPixel;
-  if (BufferOffset + int64_t{N} * Bpp > static_cast<int64_t>(Buffer.size()))
-    AssertFail(ClassName() + u".GetPixels - Not Enought Pixel Buffer Space", __FILE__, __LINE__);
   uint8_t* Out = Buffer.data() + BufferOffset;
   auto ReadVia = [&](auto Typed) {
     using T = typename decltype(Typed)::value_type;
@@ -99,7 +93,7 @@ int32_t TTileBitmap::GetPixels(std::span<uint8_t> Buffer, int32_t BufferOffset, 
     std::memcpy(Out, Row.data(), static_cast<std::size_t>(Bytes));
     return Bytes;
   };
-  switch (Bpp) {
+  switch (PixelFormat()->BytesPerPixel) {
     case 1: return GetPixels8(Buffer.subspan(static_cast<std::size_t>(BufferOffset)), 0, X, Y, N);
     case 2: return ReadVia(std::vector<uint16_t>{});
     case 3: return ReadVia(std::vector<TFColor>{});
