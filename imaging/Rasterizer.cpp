@@ -36,6 +36,7 @@ TPoint PointToFixed(TFloatPoint P) { return {CoordToFixed(P.X), CoordToFixed(P.Y
 TOutline::TOutline() {
   FItems.reserve(16);
   FOrder.reserve(16);
+  FSortKeys.reserve(16);
 }
 
 void TOutline::Reset() {
@@ -78,12 +79,14 @@ void TOutline::AddEdge(TPoint From, TPoint To) {
 void TOutline::Finish() {
   if (!FNoFigure) LineTo(FStart);
   FNoFigure = true;
-  FOrder.resize(FItems.size());
-  for (std::size_t I = 0; I < FOrder.size(); ++I) FOrder[I] = static_cast<int32_t>(I);
-  const TOutlineItem* Items = FItems.data();
-  std::sort(FOrder.begin(), FOrder.end(), [Items](int32_t A, int32_t B) {
-    return Items[A].Y != Items[B].Y ? Items[A].Y < Items[B].Y : A < B;
-  });
+  // Sorted as single integers: the upper end (made unsigned) above the index.
+  const std::size_t N = FItems.size();
+  FSortKeys.resize(N);
+  for (std::size_t I = 0; I < N; ++I)
+    FSortKeys[I] = static_cast<uint64_t>(static_cast<uint32_t>(FItems[I].Y) ^ 0x80000000u) << 32 | I;
+  std::sort(FSortKeys.begin(), FSortKeys.end());
+  FOrder.resize(N);
+  for (std::size_t I = 0; I < N; ++I) FOrder[I] = static_cast<int32_t>(FSortKeys[I] & 0xFFFFFFFFu);
 }
 
 // --- TRasterizer ---
@@ -174,26 +177,26 @@ void TRasterizer::Render(TOutline& Outline, int32_t W, int32_t H) {
   int64_t Y = std::max<int64_t>(Items[Order[0]].Y, 0);
   while (Y < Height16) {
     while (Next < EdgeCount && Items[Order[Next]].Y <= Y) {
-      FActive.push_back({0, Order[Next]});
-      ++Next;
+      const TOutlineItem& E = Items[Order[Next++]];
+      const int64_t Down = Y - E.Y;  // above 0 only for edges that start above the area
+      const int64_t Left = std::abs(static_cast<int64_t>(E.DY)) - Down;
+      if (Left > 0)
+        FActive.push_back({0, E.DY < 0 ? -1 : 1, E.X, Left, (static_cast<double>(Down) + 0.5) * E.Slope, E.Slope});
     }
-    // Crossings of this sub-scanline; finished edges leave the list, the rest keep their order.
+    // Crossings of this sub-scanline, rounded to the nearest 1/16 pixel; finished edges leave
+    // the list, the rest keep their order.
     std::size_t Kept = 0;
     int32_t Disorder = 0;
     int32_t MaxX = INT32_MIN;
     for (std::size_t I = 0; I < FActive.size(); ++I) {
-      const int32_t Index = FActive[I].Edge;
-      const TOutlineItem& E = Items[Index];
-      const int64_t Down = Y - E.Y;
-      if (Down >= std::abs(static_cast<int64_t>(E.DY))) continue;
-      int32_t X = E.X;
-      if (E.Slope != 0) {
-        const double Exact = static_cast<double>(E.X) + RoundEven((static_cast<double>(Down) + 0.5) * E.Slope);
-        X = static_cast<int32_t>(std::clamp(Exact, -2147483647.0, 2147483647.0));
-      }
-      if (X < MaxX) ++Disorder;
-      else MaxX = X;
-      FActive[Kept++] = {X, Index};
+      TActiveEdge A = FActive[I];
+      if (A.Left <= 0) continue;
+      A.X = static_cast<int32_t>(std::clamp(A.TopX + RoundEven(A.Offset), -2147483647.0, 2147483647.0));
+      A.Offset += A.Slope;
+      --A.Left;
+      if (A.X < MaxX) ++Disorder;
+      else MaxX = A.X;
+      FActive[Kept++] = A;
     }
     FActive.resize(Kept);
 
@@ -215,7 +218,7 @@ void TRasterizer::Render(TOutline& Outline, int32_t W, int32_t H) {
       FSpanStart = 0;
       FWinding = 0;
       for (const TActiveEdge& A : FActive) {
-        AddCrossing(A.X, Items[A.Edge].DY < 0 ? -1 : 1);
+        AddCrossing(A.X, A.Dir);
         if (A.X >= FWidth16) break;
       }
     } else if (Next >= EdgeCount) {

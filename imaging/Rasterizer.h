@@ -57,13 +57,13 @@ class TOutline : public TRefObject {
   std::span<const TOutlineItem> Items() const { return FItems; }
   // Edge indexes by upper end, as of the last Finish.
   std::span<const int32_t> Order() const { return FOrder; }
-  bool FigureOpen() const { return !FNoFigure; }
 
  private:
   void AddEdge(TPoint From, TPoint To);
 
   TDynOutlineItemArray FItems;
   std::vector<int32_t> FOrder;
+  std::vector<uint64_t> FSortKeys;
   bool FNoFigure = true;
   TFloatPoint FStart{0, 0};  // the open figure's start, as given
   TPoint FLast{0, 0};        // the last point, fixed
@@ -78,10 +78,16 @@ class TRasterizer : public TRefObject {
   void Render(TOutline& Outline, int32_t W, int32_t H);
 
  private:
-  // One active edge: its crossing of the current sub-scanline and its index.
+  // One active edge: its crossing of the current sub-scanline and what gives the next one.
+  // Offset is (sub-scanlines below the top + 0.5) x slope, kept by adding the slope (exact in
+  // double, as the product is); Left counts the sub-scanlines the edge still spans.
   struct TActiveEdge {
     int32_t X;
-    int32_t Edge;
+    int32_t Dir;  // -1 drawn upwards, +1 downwards
+    int32_t TopX;
+    int64_t Left;
+    double Offset;
+    double Slope;
   };
 
   void PrepareRow(int32_t W);
