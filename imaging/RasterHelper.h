@@ -51,8 +51,9 @@ class TRasterHelper : public TRefObject {
 
   // Fills Path (or strokes it while a stroke is under way). True when the path was read to
   // its end, also when nothing was painted; false, with nothing painted, when a figure does
-  // not start with a move or a curve lacks its points. An unknown item kind is an assertion
-  // failure.
+  // not start with a move, a curve lacks its points, a point is not a number or Count
+  // exceeds the items. Points beyond 2^26 pixels are pulled in to it. An unknown item kind is
+  // an assertion failure, as is drawing outside BeginPaint..EndPaint.
   bool DrawPath(const TPath& Path, bool EvenOdd);
   // Strokes Path with a pen of Width target pixels: bevel joins, flat ends; Closed makes each
   // side a closed figure (for figures whose last point repeats the first).
