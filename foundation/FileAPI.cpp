@@ -296,6 +296,17 @@ bool TFileAPI::SetFileAttributes(const std::u16string& Path, uint32_t Attributes
   return ::chmod(P.c_str(), Mode) == 0 ? Succeed() : Fail(P);
 }
 
+bool TFileAPI::SetFileWriteTime(const std::u16string& Path, int64_t WriteTime) {
+  const std::string P = Native(Path);
+  int64_t Seconds = WriteTime / 1000000000, Nanos = WriteTime % 1000000000;
+  if (Nanos < 0) {
+    Nanos += 1000000000;
+    --Seconds;
+  }
+  const timespec Times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(Seconds), static_cast<long>(Nanos)}};
+  return ::utimensat(AT_FDCWD, P.c_str(), Times, 0) == 0 ? Succeed() : Fail(P);
+}
+
 bool TFileAPI::CreateDirectory(const std::u16string& Path) {
   const std::string P = Native(Path);
   return ::mkdir(P.c_str(), 0777) == 0 ? Succeed() : Fail(P);

@@ -70,6 +70,8 @@ class TFileAPI : public TRefObject {
   // Only FILE_ATTRIBUTE_READONLY has an effect: it takes the write bits away, its absence
   // gives the owner write access back.
   virtual bool SetFileAttributes(const std::u16string& Path, uint32_t Attributes);
+  // Sets the last-write time (nanoseconds since 1970-01-01 UTC) of what Path names.
+  virtual bool SetFileWriteTime(const std::u16string& Path, int64_t WriteTime);
   virtual bool CreateDirectory(const std::u16string& Path);
   virtual bool RemoveDirectory(const std::u16string& Path);
   // Opens a file (never a folder: last error 5) with the access and creation meanings of

@@ -23,3 +23,16 @@ TSystemTime UnixNanosToLocalTime(int64_t Nanos) {
   R.Milliseconds = static_cast<uint16_t>(Rest / 1000000);
   return R;
 }
+
+int64_t LocalTimeToUnixNanos(const TSystemTime& T) {
+  tm Parts{};
+  Parts.tm_year = T.Year - 1900;
+  Parts.tm_mon = T.Month - 1;
+  Parts.tm_mday = T.Day;
+  Parts.tm_hour = T.Hour;
+  Parts.tm_min = T.Minute;
+  Parts.tm_sec = T.Second;
+  Parts.tm_isdst = -1;  // as the time zone's rules say for that day
+  const time_t Seconds = ::mktime(&Parts);
+  return static_cast<int64_t>(Seconds) * 1000000000 + static_cast<int64_t>(T.Milliseconds) * 1000000;
+}

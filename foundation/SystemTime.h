@@ -16,3 +16,6 @@ struct TSystemTime {
 
 // A time given in nanoseconds since 1970-01-01 UTC, in the local time zone.
 TSystemTime UnixNanosToLocalTime(int64_t Nanos);
+// The moment a local calendar time names, in nanoseconds since 1970-01-01 UTC (the day of
+// the week is not consulted).
+int64_t LocalTimeToUnixNanos(const TSystemTime& T);

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <numeric>
 #include <random>
 #include <string>
@@ -12,33 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/RunAgainst.h"
 #include "foundation/HashList.h"
 #include "foundation/List.h"
 #include "foundation/Ref.h"
 #include "foundation/Sorter.h"
 
 namespace {
-
-using TClock = std::chrono::steady_clock;
-
-// Times Ours as the iteration and Reference beside it; Prepare runs untimed before both.
-template <class TPrepare, class TOurs, class TReference>
-void RunAgainst(benchmark::State& State, TPrepare&& Prepare, TOurs&& Ours, TReference&& Reference) {
-  double OursTotal = 0, RefTotal = 0;
-  for (auto _ : State) {
-    Prepare();
-    const auto T0 = TClock::now();
-    Ours();
-    const auto T1 = TClock::now();
-    Reference();
-    const auto T2 = TClock::now();
-    const double Own = std::chrono::duration<double>(T1 - T0).count();
-    OursTotal += Own;
-    RefTotal += std::chrono::duration<double>(T2 - T1).count();
-    State.SetIterationTime(Own);
-  }
-  State.counters["ratio"] = RefTotal > 0 ? OursTotal / RefTotal : 0;
-}
 
 std::vector<std::u16string> MakeKeys(int N) {
   std::vector<std::u16string> Keys;

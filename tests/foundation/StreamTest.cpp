@@ -9,6 +9,7 @@
 #include "foundation/Assert.h"
 #include "foundation/MemoryStream.h"
 #include "foundation/StringStream.h"
+#include "TestStreams.h"
 
 namespace {
 
@@ -39,20 +40,6 @@ class TUnsizedStream : public TStream {
  private:
   std::string FData;
   int64_t FPos = 0;
-};
-
-// Takes at most Room bytes, then refuses further writes.
-class TFullStream : public TMemoryStream {
- public:
-  explicit TFullStream(int32_t Room) : FRoom(Room) {}
-  int32_t Write(const void* Buffer, int32_t High, int32_t Offset, int32_t Count) override {
-    const int32_t N = TMemoryStream::Write(Buffer, High, Offset, std::min(Count, FRoom));
-    FRoom -= N;
-    return N;
-  }
-
- private:
-  int32_t FRoom;
 };
 
 }  // namespace

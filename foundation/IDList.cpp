@@ -1,0 +1,103 @@
+#include "foundation/IDList.h"
+
+#include <utility>
+
+#include "foundation/Assert.h"
+
+namespace {
+
+const TByteString EmptyByteString;
+
+bool SameBytes(const TByteString& A, const TByteString& B) noexcept { return A.View() == B.View(); }
+
+}  // namespace
+
+const TByteString& TIDList::Get(int32_t Index) const noexcept {
+  return Index >= 0 && Index < FCount ? FStrings[Index] : EmptyByteString;
+}
+
+int32_t TIDList::NewSlot() {
+  if (FCount == Capacity()) {
+    VYK_ASSERT(FCount <= INT32_MAX / 4, "TIDList: too many strings");
+    FStrings.resize(FCount == 0 ? 8 : static_cast<size_t>(FCount) * 2);
+    DropIndex();
+  }
+  return FCount++;
+}
+
+int32_t TIDList::Add(const TByteString& S) {
+  const int32_t Id = NewSlot();
+  FStrings[Id] = S;
+  return Id;
+}
+
+bool TIDList::Insert(int32_t Index, const TByteString& S) {
+  if (Index == FCount) {
+    Add(S);
+    return true;
+  }
+  if (Index < 0 || Index > FCount) return false;
+  if (Index < FHashedCount) DropIndex();
+  const int32_t Last = NewSlot();
+  for (int32_t I = Last; I > Index; --I) FStrings[I] = std::move(FStrings[I - 1]);
+  FStrings[Index] = S;
+  return true;
+}
+
+void TIDList::Delete(int32_t Index) {
+  if (static_cast<uint32_t>(Index) >= static_cast<uint32_t>(FCount)) return;
+  if (Index < FHashedCount) DropIndex();
+  for (int32_t I = Index; I < FCount - 1; ++I) FStrings[I] = std::move(FStrings[I + 1]);
+  FStrings[--FCount] = TByteString();
+}
+
+void TIDList::Clear() noexcept {
+  FCount = 0;
+  FStrings.clear();
+  FHash.clear();
+  FHashedCount = 0;
+}
+
+void TIDList::DropIndex() noexcept {
+  FHash.clear();
+  FHashedCount = 0;
+}
+
+void TIDList::Link(int32_t Id) {
+  const int32_t Cap = Capacity();
+  const int32_t Bucket = Cap + static_cast<int32_t>(FStrings[Id].HashIgnoreCase() & static_cast<uint32_t>(Cap - 1));
+  FHash[Id] = FHash[Bucket];
+  FHash[Bucket] = Id + 1;
+}
+
+void TIDList::UpdateIndex() {
+  if (static_cast<int32_t>(FHash.size()) < 2 * Capacity()) {
+    FHash.assign(static_cast<size_t>(2) * Capacity(), 0);
+    FHashedCount = 0;
+  }
+  for (; FHashedCount < FCount; ++FHashedCount) {
+    if (!FStrings[FHashedCount].IsEmpty()) Link(FHashedCount);
+  }
+}
+
+int32_t TIDList::IndexOf(const TByteString& S, bool IgnoreCase, bool AddIfMissing) {
+  if (S.IsEmpty()) return -1;
+  if (FCount == 0) return AddIfMissing ? Add(S) : -1;
+  UpdateIndex();
+  const int32_t Cap = Capacity();
+  int32_t Next = FHash[Cap + static_cast<int32_t>(S.HashIgnoreCase() & static_cast<uint32_t>(Cap - 1))];
+  while (Next != 0) {
+    const int32_t Id = Next - 1;
+    VYK_ASSERT(Id < FCount, "TIDList: hash link out of range");
+    const TByteString& Candidate = FStrings[Id];
+    if (IgnoreCase ? S.CompareTextWith(Candidate) == 0 : SameBytes(S, Candidate)) return Id;
+    Next = FHash[Id];
+  }
+  if (!AddIfMissing) return -1;
+  const int32_t Id = Add(S);
+  if (!FHash.empty() && Id == FHashedCount) {
+    Link(Id);
+    ++FHashedCount;
+  }
+  return Id;
+}

@@ -1,0 +1,677 @@
+#include "foundation/IniFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/Assert.h"
+#include "foundation/ByteStringBuilder.h"
+#include "foundation/ByteStringUtils.h"
+#include "foundation/FileError.h"
+#include "foundation/IniEscape.h"
+#include "foundation/IniParser.h"
+#include "foundation/Stream.h"
+
+namespace {
+
+constexpr int32_t InitialItemCapacity = 16;
+constexpr int32_t InitialObjectCapacity = 8;
+constexpr size_t InitialBucketCount = 16;
+
+// Grows a vector's capacity to 'First' at first, then by doubling.
+template <class T>
+void GrowFor(std::vector<T>& V, size_t First) {
+  if (V.size() == V.capacity()) V.reserve(V.capacity() == 0 ? First : V.capacity() * 2);
+}
+
+void PutBytes(TTextSaver* Saver, const TByteString& S) {
+  if (!S.IsEmpty()) Saver->WriteBytes(S.Data(), S.Length() - 1, 0, S.Length());
+}
+void PutText(TTextSaver* Saver, std::string_view S) {
+  Saver->WriteBytes(S.data(), static_cast<int32_t>(S.size()) - 1, 0, static_cast<int32_t>(S.size()));
+}
+
+// Decimal digits of N (with '-' when negative) into Buf; returns their count.
+int32_t DigitsOf(int32_t N, uint8_t (&Buf)[12]) { return IntToDigits(N, Buf, sizeof Buf, 0, sizeof Buf); }
+
+}  // namespace
+
+// ---- TIniItem --------------------------------------------------------------------------
+
+TIniItem::TIniItem(TByteString Key, TByteString Value) : FKey(std::move(Key)), FValue(std::move(Value)) {}
+
+void TIniItem::DetachFromParent() {
+  if (!FParent) return;
+  VYK_ASSERT(FParent->Item(FIndex) == this, "TIniItem.Index mismatch");
+  // The parent's reference is the one being torn down: nobody takes it.
+  FParent->DetachAt(FIndex);
+}
+
+void TIniItem::Dispose() {
+  DetachFromParent();
+  TTextWriter::Dispose();
+}
+
+void TIniItem::WriteIndented(TTextSaver* Saver, int32_t Indent) {
+  if (!FKey.IsEmpty() || !FValue.IsEmpty()) {
+    Saver->WriteIndent(Indent);
+    if (!FKey.IsEmpty()) {
+      PutBytes(Saver, FKey);
+      PutText(Saver, "=");
+    }
+    PutBytes(Saver, FValue);
+  }
+  Saver->NewLine();
+}
+
+bool TIniItem::IsAncestorOf(const TIniList*) const { return false; }
+
+void TIniItem::Attached(bool) {}
+
+TRef<TIniItem> TIniItem::Clone() const { return MakeRef<TIniItem>(FKey, FValue); }
+
+bool TIniItem::IsKeyItem() const { return !FKey.IsEmpty(); }
+
+TByteString TIniItem::GetBytes(const TIniItem* Item) { return Item ? Item->FValue : TByteString(); }
+
+std::u16string TIniItem::GetKey(const TIniItem* Item) { return Item ? Item->FKey.ToUnicode() : std::u16string(); }
+
+void TIniItem::SetKey(TIniItem* Item, std::u16string_view S) {
+  if (Item) SetKeyBytes(Item, TByteString::FromUnicode(S));
+}
+
+void TIniItem::SetKeyBytes(TIniItem* Item, const TByteString& Key) {
+  if (!Item) return;
+  if (Item->FKey.IsEmpty() && Key.IsEmpty()) return;
+  if (!Item->FKey.IsEmpty() && Item->FKey.CompareTextWith(Key) == 0) {
+    Item->FKey = Key;  // same hash: the chains stay as they are
+    return;
+  }
+  TIniList* Parent = Item->FParent;
+  if (!Parent) {
+    Item->FKey = Key;
+    return;
+  }
+  const int32_t Index = Item->FIndex;
+  TRef<TIniItem> Held(Parent->DetachAt(Index));
+  Item->FKey = Key;
+  TIniList::InsertItem(Parent, Index, Item);
+}
+
+std::u16string TIniItem::GetString(const TIniItem* Item) {
+  return Item ? Item->FValue.ToUnicode() : std::u16string();
+}
+
+void TIniItem::SetString(TIniItem* Item, std::u16string_view S) {
+  if (Item) Item->FValue = TByteString::FromUnicode(S);
+}
+
+int32_t TIniItem::GetInt(const TIniItem* Item, int32_t Default) {
+  return Item ? Item->FValue.ToIntDef(Default) : Default;
+}
+
+int64_t TIniItem::GetInt64(const TIniItem* Item, int64_t Default) {
+  return Item ? Item->FValue.ToInt64Def(Default) : Default;
+}
+
+double TIniItem::GetFloat(const TIniItem* Item, double Default) {
+  return Item ? Item->FValue.ToFloatDef(Default) : Default;
+}
+
+bool TIniItem::GetBool(const TIniItem* Item, bool Default) {
+  if (!Item || Item->FValue.Length() != 1) return Default;
+  const uint8_t B = Item->FValue.ByteAt(0);
+  return B == '1' ? true : (B == '0' ? false : Default);
+}
+
+void TIniItem::SetInt(TIniItem* Item, int32_t N) {
+  if (Item) Item->FValue = TByteString::FromInt(N);
+}
+
+void TIniItem::SetInt64(TIniItem* Item, int64_t N) {
+  if (Item) Item->FValue = TByteString::FromInt(N);
+}
+
+void TIniItem::SetFloat(TIniItem* Item, double X) {
+  if (Item) Item->FValue = TByteString::FromFloat(X, 16);
+}
+
+void TIniItem::SetBool(TIniItem* Item, bool B) {
+  if (Item) Item->FValue = TByteString::FromString(B ? "1" : "0");
+}
+
+void TIniItem::GetList(const TIniItem* Item, TCommaList& List, uint8_t Sep) {
+  if (Item) List.Init(Item->FValue, Sep);
+  else List.Init(TByteString(), ',');
+}
+
+int32_t TIniItem::GetIndexIn(const TIniItem* Item, const std::u16string_view* Names, int32_t High, bool IgnoreCase,
+                             int32_t Default) {
+  if (!Item) return Default;
+  for (int32_t I = 0; I <= High; ++I) {
+    const int C = IgnoreCase ? Item->FValue.CompareText(Names[I]) : Item->FValue.CompareStr(Names[I]);
+    if (C == 0) return I;
+  }
+  return Default;
+}
+
+// ---- TIniList: structure ---------------------------------------------------------------
+
+TIniList::TIniList() { FClasses |= icList; }
+
+void TIniList::Dispose() {
+  DetachFromParent();
+  Clear();
+  TIniItem::Dispose();
+}
+
+bool TIniList::IsAncestorOf(const TIniList* List) const {
+  for (const TIniList* L = List; L; L = L->FParent)
+    if (L == this) return true;
+  return false;
+}
+
+bool TIniList::InsertItem(TIniList* List, int32_t Index, TIniItem* Item) {
+  if (!List || !Item || Index < 0 || Index > List->Count() || Item->IsAncestorOf(List)) return false;
+  // Checked before anything changes (Attached would find it too late to undo).
+  VYK_ASSERT(!Item->IsClass(icSection) || List->IsClass(icFile), "A section belongs to a document");
+  TRef<TIniItem> Ref;  // the reference the list takes over
+  if (TIniList* Old = Item->FParent) {
+    if (Old == List && Index >= Item->FIndex) {
+      if (Index <= Item->FIndex + 1) return true;
+      --Index;
+    }
+    VYK_ASSERT(Old->Item(Item->FIndex) == Item, "TIniItem.Index mismatch");
+    Ref.Reset(Old->DetachAt(Item->FIndex));
+  } else {
+    Ref = ShareRef(Item);
+  }
+
+  GrowFor(List->FItems, InitialItemCapacity);
+  List->FItems.insert(List->FItems.begin() + Index, Ref.Detach());
+  for (int32_t I = Index + 1; I < List->Count(); ++I) List->FItems[I]->FIndex = I;
+  Item->FParent = List;
+  Item->FIndex = Index;
+
+  if (!Item->FKey.IsEmpty()) {
+    if (!List->FBuckets.empty()) {
+      if (static_cast<size_t>(List->FKeyCount) < List->FBuckets.size()) List->LinkIntoChain(Item);
+      else List->FBuckets.clear();
+    }
+    ++List->FKeyCount;
+  }
+  Item->Attached(true);
+  if (Index < List->FInsertPos) ++List->FInsertPos;
+  else if (Item->IsKeyItem()) List->FInsertPos = Index + 1;
+  return true;
+}
+
+int32_t TIniList::Append(TIniList* List, TIniItem* Item) {
+  if (!List) return -1;
+  const int32_t Index = List->Count();
+  if (!InsertItem(List, Index, Item)) return -1;
+  return Item->FIndex;
+}
+
+TRef<TIniItem> TIniList::RemoveAt(TIniList* List, int32_t Index) {
+  if (!List || Index < 0 || Index >= List->Count()) return nullptr;
+  return TRef<TIniItem>(List->DetachAt(Index));
+}
+
+TIniItem* TIniList::DetachAt(int32_t Index) {
+  TIniItem* Item = FItems[static_cast<size_t>(Index)];
+  Item->Attached(false);
+  if (!Item->FKey.IsEmpty()) {
+    if (!FBuckets.empty()) UnlinkFromChain(Item);
+    --FKeyCount;
+  }
+  FItems.erase(FItems.begin() + Index);
+  for (int32_t I = Index; I < Count(); ++I) FItems[I]->FIndex = I;
+  Item->FParent = nullptr;
+  Item->FIndex = 0;
+  Item->FNextInBucket = nullptr;
+  if (Index < FInsertPos) --FInsertPos;
+  return Item;
+}
+
+// ---- TIniList: hash chains -------------------------------------------------------------
+
+void TIniList::BuildBuckets() const {
+  size_t N = InitialBucketCount;
+  while (N < static_cast<size_t>(FKeyCount)) N *= 2;
+  FBuckets.assign(N, nullptr);
+  for (TIniItem* Item : FItems) {
+    if (Item->FKey.IsEmpty()) continue;
+    Item->FHash = Item->FKey.HashIgnoreCase();
+    TIniItem*& Head = FBuckets[Item->FHash & (N - 1)];
+    Item->FNextInBucket = Head;
+    Head = Item;
+  }
+}
+
+TIniItem* TIniList::ChainHead(uint32_t Hash) const {
+  if (FBuckets.empty()) BuildBuckets();
+  return FBuckets[Hash & (FBuckets.size() - 1)];
+}
+
+void TIniList::LinkIntoChain(TIniItem* Item) const {
+  Item->FHash = Item->FKey.HashIgnoreCase();
+  TIniItem** Link = &FBuckets[Item->FHash & (FBuckets.size() - 1)];
+  while (*Link && (*Link)->FIndex > Item->FIndex) Link = &(*Link)->FNextInBucket;
+  Item->FNextInBucket = *Link;
+  *Link = Item;
+}
+
+void TIniList::UnlinkFromChain(TIniItem* Item) const {
+  TIniItem** Link = &FBuckets[Item->FHash & (FBuckets.size() - 1)];
+  while (*Link && *Link != Item) Link = &(*Link)->FNextInBucket;
+  VYK_ASSERT(*Link == Item, "Item missing from its hash chain");
+  *Link = Item->FNextInBucket;
+  Item->FNextInBucket = nullptr;
+}
+
+// ---- TIniList: lookups -----------------------------------------------------------------
+
+template <class TMatch>
+TIniItem* TIniList::FindInChain(uint32_t Hash, TMatch Match) const {
+  for (TIniItem* I = ChainHead(Hash); I; I = I->FNextInBucket)
+    if (I->FHash == Hash && Match(I)) return I;
+  return nullptr;
+}
+
+TIniItem* TIniList::FindItem(const TIniList* List, std::u16string_view Key) {
+  if (!List || Key.empty() || List->FKeyCount == 0) return nullptr;
+  return List->FindInChain(HashUnicodeIgnoreCase(Key),
+                           [&](TIniItem* I) { return I->IsKeyItem() && I->FKey.CompareText(Key) == 0; });
+}
+
+TIniItem* TIniList::FindItemBytes(const TIniList* List, const TByteString& Key, int32_t Start, int32_t Count) {
+  if (!List || Key.RangeCount(Start, Count) == 0 || List->FKeyCount == 0) return nullptr;
+  return List->FindInChain(Key.HashIgnoreCase(Start, Count), [&](TIniItem* I) {
+    return I->IsKeyItem() && I->FKey.CompareTextWith(Key, Start, Count) == 0;
+  });
+}
+
+TIniItem* TIniList::FindNumberedItem(const TIniList* List, std::u16string_view Prefix, int32_t N) {
+  if (!List || List->FKeyCount == 0) return nullptr;
+  uint8_t Digits[12];
+  const int32_t DigitCount = DigitsOf(N, Digits);
+  // The digits need no folding: the hash of the prefix goes on over them.
+  const uint32_t H = HashBytes(HashUnicodeIgnoreCase(Prefix), Digits, DigitCount, 0, DigitCount);
+  return List->FindInChain(H, [&](TIniItem* I) {
+    const int32_t PrefixLen = I->FKey.Length() - DigitCount;
+    if (!I->IsKeyItem() || PrefixLen < 0 || (!Prefix.empty() && PrefixLen == 0)) return false;
+    return std::memcmp(I->FKey.Data() + PrefixLen, Digits, static_cast<size_t>(DigitCount)) == 0 &&
+           I->FKey.CompareTextRange(0, PrefixLen, Prefix) == 0;
+  });
+}
+
+TIniItem* TIniList::FindChildOfClass(const TIniList* List, std::u16string_view Name, uint8_t Class) {
+  if (!List || Name.empty() || List->FKeyCount == 0) return nullptr;
+  return List->FindInChain(HashUnicodeIgnoreCase(Name),
+                           [&](TIniItem* I) { return I->IsClass(Class) && I->FKey.CompareText(Name) == 0; });
+}
+
+TIniItem* TIniList::FindChildOfClassBytes(const TIniList* List, const TByteString& Name, int32_t Start,
+                                          int32_t Count, uint8_t Class) {
+  if (!List || Name.RangeCount(Start, Count) == 0 || List->FKeyCount == 0) return nullptr;
+  return List->FindInChain(Name.HashIgnoreCase(Start, Count), [&](TIniItem* I) {
+    return I->IsClass(Class) && I->FKey.CompareTextWith(Name, Start, Count) == 0;
+  });
+}
+
+TIniObject* TIniList::FindObject(const TIniList* List, std::u16string_view Name) {
+  return FindChildOfClass<TIniObject>(List, Name);
+}
+
+TIniObject* TIniList::FindObjectOfType(const TIniList* List, std::u16string_view Name,
+                                       std::u16string_view TypeName) {
+  TIniItem* I = FindObject(List, Name);
+  if (!I) return nullptr;
+  const uint32_t H = I->FHash;
+  for (; I; I = I->FNextInBucket) {
+    if (I->FHash == H && I->IsClass(icObject) && I->FKey.CompareText(Name) == 0 &&
+        I->FValue.CompareText(TypeName) == 0)
+      return static_cast<TIniObject*>(I);
+  }
+  return nullptr;
+}
+
+TIniObject* TIniList::FirstObject(const TIniList* List) {
+  return List && List->FObjects ? List->FObjects->GetObject(0) : nullptr;
+}
+
+TIniObject* TIniList::NextObject(const TIniObject* Obj) const {
+  VYK_ASSERT(Obj && Obj->FParent == this, "NextObject: not an object of this list");
+  return FObjects ? FObjects->GetObject(Obj->FObjectIndex + 1) : nullptr;
+}
+
+TIniItem* TIniList::ForceItem(std::u16string_view Key) {
+  return ForceItemBytes(TByteString::FromUnicode(Key));
+}
+
+TIniItem* TIniList::ForceItemBytes(const TByteString& Key, int32_t Start, int32_t Count) {
+  if (TIniItem* Found = FindItemBytes(this, Key, Start, Count)) return Found;
+  VYK_ASSERT(FInsertPos <= this->Count(), "InsertPos out of range");
+  auto Item = MakeRef<TIniItem>(Key.Copy(Start, Count), TByteString());
+  InsertItem(this, FInsertPos, Item.Get());
+  return Item.Get();
+}
+
+TIniItem* TIniList::ForceNumberedItem(std::u16string_view Prefix, int32_t N) {
+  if (TIniItem* Found = FindNumberedItem(this, Prefix, N)) return Found;
+  TByteStringBuilder B;
+  B.InsertUnicode(-1, Prefix);
+  B.InsertInt(-1, N);
+  return ForceItemBytes(B.Finish());
+}
+
+TIniItem* TIniList::ItemByPath(TIniList* List, std::u16string_view Path, char16_t Sep, bool Create) {
+  if (!List) return nullptr;
+  TIniList* Current = List;
+  size_t Start = 0;
+  for (size_t SepPos = Path.find(Sep); SepPos != std::u16string_view::npos; SepPos = Path.find(Sep, Start)) {
+    const std::u16string_view Part = Path.substr(Start, SepPos - Start);
+    Start = SepPos + 1;
+    TIniList* Next;
+    if (Current->IsClass(icFile) && !Current->FParent) {
+      TIniFile* File = static_cast<TIniFile*>(Current);
+      Next = Create ? File->ForceSection(Part) : FindChildOfClass<TIniSection>(File, Part);
+    } else {
+      Next = Part.empty() ? FirstObject(Current) : FindObject(Current, Part);
+      if (!Next && Create) {
+        auto Obj = MakeRef<TIniObject>(Current);
+        if (!Part.empty()) SetKey(Obj.Get(), Part);
+        Next = Obj.Get();
+      }
+    }
+    if (!Next) return nullptr;
+    Current = Next;
+  }
+  const std::u16string_view Last = Path.substr(Start);
+  if (Last.empty()) return Current;
+  if (TIniItem* Found = FindChildOfClass(Current, Last, icItem)) return Found;
+  return Create ? Current->ForceItemBytes(TByteString::FromUnicode(Last)) : nullptr;
+}
+
+TIniItem* TIniList::ForceItemByPath(std::u16string_view Path) { return ItemByPath(this, Path, u':', true); }
+
+std::u16string TIniList::ReadItemString(const TIniList* List, std::u16string_view Key, std::u16string_view Default) {
+  if (const TIniItem* Item = FindItem(List, Key)) return GetString(Item);
+  return std::u16string(Default);
+}
+
+bool TIniList::ReadItemBool(const TIniList* List, std::u16string_view Key, bool Default) {
+  if (const TIniItem* Item = FindItem(List, Key)) return GetBool(Item, Default);
+  return Default;
+}
+
+void TIniList::WriteItemString(std::u16string_view Key, std::u16string_view S) { SetString(ForceItem(Key), S); }
+
+// ---- TIniList: whole-list operations ---------------------------------------------------
+
+void TIniList::Clear() {
+  FObjects = nullptr;
+  TIniItemArray Old;
+  Old.swap(FItems);
+  for (TIniItem* Item : Old) {
+    Item->FParent = nullptr;
+    Item->FIndex = 0;
+    Item->FNextInBucket = nullptr;
+  }
+  FBuckets.clear();
+  FKeyCount = 0;
+  FInsertPos = 0;
+  for (TIniItem* Item : Old) Item->Free();
+}
+
+TRef<TIniList> TIniList::NewEmpty() const { return MakeRef<TIniList>(); }
+
+void TIniList::AppendClonesOf(const TIniList* Source) {
+  FItems.reserve(FItems.size() + Source->FItems.size());
+  for (const TIniItem* Child : Source->FItems) Append(this, Child->Clone().Get());
+}
+
+TRef<TIniItem> TIniList::Clone() const {
+  TRef<TIniList> Copy = NewEmpty();
+  Copy->FKey = FKey;
+  Copy->FValue = FValue;
+  Copy->AppendClonesOf(this);
+  Copy->FInsertPos = FInsertPos;
+  return Copy;
+}
+
+void TIniList::Assign(TTextWriter* Source) {
+  if (Source == this) return;
+  TRef<TTextWriter> Hold = ShareRef(Source);  // Source may be one of the lines cleared now
+  Clear();
+  if (!Source) return;
+  if (auto* List = dynamic_cast<TIniList*>(Source)) {
+    AppendClonesOf(List);
+    return;
+  }
+  auto Saver = MakeRef<TBytesTextSaver>();
+  Saver->Write(Source);
+  Saver->Finish();
+  const TByteDynArray& B = Saver->Buffer();
+  const TByteString Text = TByteString::FromBuffer(B.data(), static_cast<int32_t>(B.size()));
+  if (IsClass(icFile)) LoadIniText(this, Text);
+  else LoadIniBlockText(this, Text);
+}
+
+// ---- TIniList: loading and saving ------------------------------------------------------
+
+bool TIniList::LoadFromStream(TStream* Stream) {
+  Clear();
+  TByteString Text;
+  if (!LoadText(Stream, Text)) return false;
+  return LoadIniText(this, Text);
+}
+
+bool TIniList::LoadFromFile(const std::u16string& FileName) {
+  TRef<TStream> Stream;
+  try {
+    Stream = ReadFile(FileName);
+  } catch (const EFileError&) {
+    Stream = nullptr;
+  } catch (const EStreamError&) {
+    Stream = nullptr;
+  }
+  if (!Stream) {
+    Clear();
+    return false;
+  }
+  return LoadFromStream(Stream.Get());
+}
+
+bool TIniList::LoadFromEscaped(const TByteString& Bytes) {
+  Clear();
+  TByteString Text;
+  if (!TryUnescapeIniBytes(Bytes, 0, Bytes.Length(), Text)) return false;
+  return LoadIniText(this, Text);
+}
+
+bool TIniList::SaveToEscaped(TByteString& Bytes) {
+  auto Saver = MakeRef<TValueTextSaver>();
+  WriteIndented(Saver.Get(), 0);
+  Saver->Finish();
+  const TByteDynArray& B = Saver->Buffer();
+  Bytes = TByteString::FromBuffer(B.data(), static_cast<int32_t>(B.size()));
+  return true;
+}
+
+void TIniList::SaveToStream(TStream* Stream) {
+  auto Saver = MakeRef<TBytesTextSaver>();
+  Saver->WriteBOM();
+  Saver->Write(this);
+  Saver->Finish();
+  const TByteDynArray& B = Saver->Buffer();
+  const int32_t N = static_cast<int32_t>(B.size());
+  if (Stream->Write(B.data(), N - 1, 0, N) != N) throw EStreamWriteError();
+}
+
+void TIniList::SaveToFile(const std::u16string& FileName) {
+  TRef<TStream> Stream = WriteFile(FileName, true);
+  if (!Stream) throw EStreamWriteError(u"Cannot create " + FileName);
+  SaveToStream(Stream.Get());
+}
+
+// ---- TIniSection -----------------------------------------------------------------------
+
+TIniSection::TIniSection(bool WithBlankLine) {
+  FClasses |= icSection;
+  if (WithBlankLine) Append(this, MakeRef<TIniItem>().Get());
+}
+
+void TIniSection::WriteIndented(TTextSaver* Saver, int32_t Indent) {
+  PutText(Saver, "[");
+  PutBytes(Saver, FKey);
+  PutText(Saver, "]");
+  Saver->NewLine();
+  for (TIniItem* Child : FItems) Child->WriteIndented(Saver, Indent);
+}
+
+void TIniSection::Attached(bool Flag) {
+  VYK_ASSERT(FParent && FParent->IsClass(icFile), "A section belongs to a document");
+  TSectionList* Sections = static_cast<TIniFile*>(FParent)->Sections();
+  if (Flag) Sections->Attach(this);
+  else Sections->Detach(this, "TIniSection.SectionIndex mismatch");
+}
+
+TRef<TIniList> TIniSection::NewEmpty() const { return MakeRef<TIniSection>(); }
+
+// ---- TIniObject ------------------------------------------------------------------------
+
+TIniObject::TIniObject(TIniList* Parent, std::u16string_view Name, std::u16string_view TypeName)
+    : TIniObject(TByteString::FromUnicode(Name), TByteString::FromUnicode(TypeName)) {
+  if (!Parent) return;
+  int32_t Index = Parent->FInsertPos;
+  if (Parent->FObjects && Parent->FObjects->GetCount() > 0)
+    Index = Parent->FObjects->Entry(Parent->FObjects->GetCount() - 1)->FIndex + 1;
+  VYK_ASSERT(Index <= Parent->Count(), "Object position out of range");
+  InsertItem(Parent, Index, this);
+}
+
+TIniObject::TIniObject(TByteString Name, TByteString TypeName) {
+  FClasses |= icObject;
+  FKey = std::move(Name);
+  FValue = std::move(TypeName);
+}
+
+void TIniObject::WriteIndented(TTextSaver* Saver, int32_t Indent) {
+  Saver->WriteIndent(Indent);
+  PutText(Saver, "object");
+  if (!FKey.IsEmpty() || !FValue.IsEmpty()) {
+    PutText(Saver, " ");
+    PutBytes(Saver, FKey);
+  }
+  // A name holding ':' keeps a ':' after it even without a type, or the name would be cut
+  // at that ':' when the line is read back.
+  if (!FValue.IsEmpty() || FKey.View().find(':') != std::string_view::npos) {
+    PutText(Saver, ":");
+    PutBytes(Saver, FValue);
+  }
+  Saver->NewLine();
+  for (TIniItem* Child : FItems) Child->WriteIndented(Saver, Indent + 2);
+  Saver->WriteIndent(Indent);
+  PutText(Saver, "end");
+  Saver->NewLine();
+}
+
+void TIniObject::Attached(bool Flag) {
+  VYK_ASSERT(FParent, "An object needs a parent");
+  if (Flag) {
+    if (!FParent->FObjects) FParent->FObjects = MakeRef<TObjectList>();
+    FParent->FObjects->Attach(this);
+  } else {
+    FParent->FObjects->Detach(this, "TIniObject.ObjectIndex mismatch");
+  }
+}
+
+TRef<TIniList> TIniObject::NewEmpty() const { return MakeRef<TIniObject>(); }
+
+// ---- TIniFile --------------------------------------------------------------------------
+
+TIniFile::TIniFile() : FSections(MakeRef<TSectionList>()) { FClasses |= icFile; }
+
+void TIniFile::Dispose() {
+  DetachFromParent();
+  Clear();
+  FSections = nullptr;
+  TIniSection::Dispose();
+}
+
+void TIniFile::WriteIndented(TTextSaver* Saver, int32_t Indent) {
+  for (TIniItem* Child : FItems) Child->WriteIndented(Saver, Indent);
+}
+
+void TIniFile::Clear() {
+  if (FSections) FSections->Clear();
+  TIniSection::Clear();
+}
+
+TRef<TIniList> TIniFile::NewEmpty() const { return MakeRef<TIniFile>(); }
+
+TIniSection* TIniFile::FindSection(std::u16string_view Name) const {
+  if (Name.empty()) return const_cast<TIniFile*>(this);
+  return FindChildOfClass<TIniSection>(this, Name);
+}
+
+TIniSection* TIniFile::ForceSection(std::u16string_view Name) {
+  if (TIniSection* Found = FindSection(Name)) return Found;
+  auto Section = MakeRef<TIniSection>(true);
+  SetKey(Section.Get(), Name);
+  Append(this, Section.Get());
+  return Section.Get();
+}
+
+std::u16string TIniFile::ReadString(std::u16string_view Section, std::u16string_view Key,
+                                    std::u16string_view Default) const {
+  return ReadItemString(FindSection(Section), Key, Default);
+}
+
+void TIniFile::WriteString(std::u16string_view Section, std::u16string_view Key, std::u16string_view S) {
+  SetString(ForceSection(Section)->ForceItem(Key), S);
+}
+
+int32_t TIniFile::ReadInteger(std::u16string_view Section, std::u16string_view Key, int32_t Default) const {
+  return GetInt(FindItem(FindSection(Section), Key), Default);
+}
+
+void TIniFile::WriteInteger(std::u16string_view Section, std::u16string_view Key, int32_t N) {
+  SetInt(ForceSection(Section)->ForceItem(Key), N);
+}
+
+double TIniFile::ReadFloat(std::u16string_view Section, std::u16string_view Key, double Default) const {
+  return GetFloat(FindItem(FindSection(Section), Key), Default);
+}
+
+bool TIniFile::ReadBool(std::u16string_view Section, std::u16string_view Key, bool Default) const {
+  return GetBool(FindItem(FindSection(Section), Key), Default);
+}
+
+// ---- TObjectList -----------------------------------------------------------------------
+
+TIniObject* TObjectList::GetObject(int32_t I) const {
+  TIniList* L = Entry(I);
+  return L && L->IsClass(TIniItem::icObject) ? static_cast<TIniObject*>(L) : nullptr;
+}
+
+void TObjectList::Attach(TIniList* List) {
+  GrowFor(FItems, InitialObjectCapacity);
+  const auto Pos = std::upper_bound(FItems.begin(), FItems.end(), List->Index(),
+                                    [](int32_t Index, const TIniList* E) { return Index < E->Index(); });
+  const auto At = FItems.insert(Pos, List);
+  for (auto It = At; It != FItems.end(); ++It) (*It)->FObjectIndex = static_cast<int32_t>(It - FItems.begin());
+}
+
+void TObjectList::Detach(TIniList* List, const char* Mismatch) {
+  const int32_t I = List->FObjectIndex;
+  VYK_ASSERT(Entry(I) == List, Mismatch);
+  FItems.erase(FItems.begin() + I);
+  for (int32_t K = I; K < GetCount(); ++K) FItems[static_cast<size_t>(K)]->FObjectIndex = K;
+}
+
+TIniSection* TSectionList::GetSection(int32_t I) const {
+  TIniList* L = Entry(I);
+  return L && L->IsClass(TIniItem::icSection) ? static_cast<TIniSection*>(L) : nullptr;
+}

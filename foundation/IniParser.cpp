@@ -1,0 +1,332 @@
+#include "foundation/IniParser.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/Assert.h"
+#include "foundation/ByteStringBuilder.h"
+#include "foundation/CodePages.h"
+#include "foundation/IniFile.h"
+#include "foundation/Stream.h"
+
+namespace {
+
+// Reads up to Count bytes into Buf, going on after short reads; returns the bytes read.
+int64_t ReadFully(TStream* Stream, uint8_t* Buf, int64_t Count) {
+  int64_t Done = 0;
+  while (Done < Count) {
+    const int32_t Want = static_cast<int32_t>(std::min<int64_t>(Count - Done, 1 << 30));
+    const int32_t Got = Stream->Read(Buf + Done, Want - 1, 0, Want);
+    if (Got <= 0) break;
+    Done += Got;
+  }
+  return Done;
+}
+
+// The rest of a stream whose size is unknown; false when it reaches the size limit.
+bool ReadToEnd(TStream* Stream, std::vector<uint8_t>& Raw) {
+  constexpr int32_t Chunk = 1 << 16;
+  for (;;) {
+    const size_t Used = Raw.size();
+    if (static_cast<int64_t>(Used) >= MaxTextFileSize) return false;
+    Raw.resize(Used + Chunk);
+    const int32_t Got = Stream->Read(Raw.data() + Used, Chunk - 1, 0, Chunk);
+    Raw.resize(Used + (Got > 0 ? Got : 0));
+    if (Got <= 0) return static_cast<int64_t>(Raw.size()) < MaxTextFileSize;
+  }
+}
+
+// Text without a byte-order mark to UTF-8. ASCII stays as it is in the default code page
+// (which always leaves ASCII alone).
+TByteString UnmarkedToUTF8(const TByteString& Raw, int CodePage) {
+  const int32_t Len = Raw.Length();
+  const uint8_t* P = Raw.Data();
+  if (CodePage == CP_ACP) {
+    int32_t I = 0;
+    while (I < Len && P[I] < 0x80) ++I;
+    if (I == Len) return Raw;
+  }
+  return TByteString::FromUnicode(UnmarkedTextToWide(P, Len, 0, Len, CodePage));
+}
+
+// UTF-16LE bytes to the system UTF-8 form (an odd last byte is dropped).
+static_assert(std::endian::native == std::endian::little, "UTF-16LE text is copied as it is");
+TByteString UTF16ToUTF8(const uint8_t* P, int64_t Count) {
+  std::u16string S(static_cast<size_t>(Count / 2), u'\0');
+  if (!S.empty()) std::memcpy(S.data(), P, S.size() * 2);
+  return TByteString::FromUnicode(S);
+}
+
+// Decides on the byte-order mark of Raw (Complete: every byte of the stream arrived).
+int DecodeText(const TByteString& Raw, bool Complete, int CodePage, TByteString& Bytes) {
+  const uint8_t* P = Raw.Data();
+  const int32_t Len = Raw.Length();
+  if (Len >= 3 && P[0] == 0xEF && P[1] == 0xBB && P[2] == 0xBF) {
+    Bytes = Raw.Copy(3, Len - 3);
+    return Complete ? textUTF8 : textNone;
+  }
+  if (Len >= 2 && P[0] == 0xFF && P[1] == 0xFE) {
+    if (!Complete) return textNone;
+    Bytes = UTF16ToUTF8(P + 2, Len - 2);
+    return textUTF16;
+  }
+  Bytes = UnmarkedToUTF8(Raw, CodePage);
+  return Complete ? textCodePage : textNone;
+}
+
+inline bool IsBreak(uint8_t B) { return B == '\r' || B == '\n'; }
+inline bool IsBlank(uint8_t B) { return B <= 0x20 && !IsBreak(B); }
+inline bool IsIdentByte(uint8_t B) {
+  return (B >= '0' && B <= '9') || (B >= 'A' && B <= 'Z') || (B >= 'a' && B <= 'z') || B == '_';
+}
+
+// True when the line [I, E) starts with Word (ASCII letters in any case) standing alone and
+// not followed by '='; After is then the first non-blank position after the word.
+bool MatchKeyword(const uint8_t* T, int32_t I, int32_t E, std::string_view Word, int32_t& After) {
+  const int32_t N = static_cast<int32_t>(Word.size());
+  if (E - I < N) return false;
+  for (int32_t K = 0; K < N; ++K) {
+    uint8_t B = T[I + K];
+    if (B >= 'A' && B <= 'Z') B += 32;
+    if (B != static_cast<uint8_t>(Word[K])) return false;
+  }
+  int32_t J = I + N;
+  if (J < E && IsIdentByte(T[J])) return false;
+  while (J < E && IsBlank(T[J])) ++J;
+  if (J < E && T[J] == '=') return false;
+  After = J;
+  return true;
+}
+
+// Why filling a list stopped.
+enum class TStop { TextEnd, EndLine, SectionHeader, TooDeep };
+
+// How a level of lines treats section headers and end lines.
+enum class TLevel {
+  Document,  // the top of a document: headers open sections, an end line is text
+  TopList,   // the top of another list: headers and end lines are kept as text
+  Block,     // inside an object block: an end line or a header closes it
+};
+
+void AppendLine(TIniList* List, TByteString Key, TByteString Value) {
+  TIniList::Append(List, MakeRef<TIniItem>(std::move(Key), std::move(Value)).Get());
+}
+
+TByteString KeyOf(const TIniParserParams& P) { return P.Text.Copy(P.KeyStart, P.KeyLen); }
+TByteString ValueOf(const TIniParserParams& P) { return P.Text.Copy(P.ValueStart, P.ValueLen); }
+
+TStop ParseLevel(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Level) {
+  TIniList* Current = List;
+  while (P.Pos < P.End) {
+    int Kind = NextIniLine(P);
+    for (;;) {  // once more when a nested block handed back a section header
+      switch (Kind) {
+        case ilText:
+          AppendLine(Current, {}, ValueOf(P));
+          break;
+        case ilKey:
+          AppendLine(Current, KeyOf(P), ValueOf(P));
+          break;
+        case ilSection:
+          if (Level == TLevel::Block) return TStop::SectionHeader;
+          if (Level == TLevel::TopList) {
+            AppendLine(Current, {}, ValueOf(P));
+            break;
+          }
+          Current = static_cast<TIniList*>(
+              TIniList::FindChildOfClassBytes(List, P.Text, P.KeyStart, P.KeyLen, TIniSection::ClassBit));
+          if (!Current) {
+            auto Section = MakeRef<TIniSection>();
+            TIniItem::SetKeyBytes(Section.Get(), KeyOf(P));
+            TIniList::Append(File, Section.Get());
+            Current = Section.Get();
+          }
+          break;
+        case ilObject: {
+          if (P.Depth >= MaxIniNesting) {
+            P.TooDeep = true;
+            return TStop::TooDeep;
+          }
+          auto Obj = MakeRef<TIniObject>(KeyOf(P), ValueOf(P));
+          TIniList::Append(Current, Obj.Get());
+          ++P.Depth;
+          const TStop Stop = ParseLevel(Obj.Get(), P, nullptr, TLevel::Block);
+          --P.Depth;
+          if (Stop == TStop::TooDeep) return Stop;
+          if (Stop == TStop::SectionHeader) {
+            // The header closes every open block; the document level opens its section.
+            if (Level == TLevel::Block) return Stop;
+            Kind = ilSection;
+            continue;
+          }
+          break;
+        }
+        case ilEnd:
+          if (Level == TLevel::Block) return TStop::EndLine;
+          AppendLine(Current, {}, TByteString::FromString("end"));
+          break;
+        default:
+          VYK_FAIL("Unknown line kind");
+      }
+      break;
+    }
+  }
+  return TStop::TextEnd;
+}
+
+}  // namespace
+
+int ReadTextBytes(TStream* Stream, int CodePage, TByteString& Bytes) {
+  Bytes = {};
+  if (!Stream) return textNone;
+  const int64_t Size = Stream->GetSize();
+  if (Size >= MaxTextFileSize) return textNone;
+  if (Size < 0) {
+    std::vector<uint8_t> Raw;
+    if (!ReadToEnd(Stream, Raw)) return textNone;
+    return DecodeText(TByteString::FromBuffer(Raw.data(), static_cast<int32_t>(Raw.size())), true, CodePage, Bytes);
+  }
+  // The mark first, so that UTF-8 text is read straight into its place.
+  uint8_t Head[3];
+  const int32_t HeadLen = static_cast<int32_t>(ReadFully(Stream, Head, Size < 3 ? Size : 3));
+  const bool UTF8Mark = HeadLen == 3 && Head[0] == 0xEF && Head[1] == 0xBB && Head[2] == 0xBF;
+  const int32_t N = static_cast<int32_t>(Size) - (UTF8Mark ? 3 : 0);  // the bytes to hold
+  const int32_t Pre = UTF8Mark ? 0 : HeadLen;                          // of which read already
+  TByteStringBuilder B;
+  B.InsertSpace(0, N);
+  if (Pre > 0) std::memcpy(B.Bytes(), Head, static_cast<size_t>(Pre));
+  const int64_t Got = Pre + (N > Pre ? ReadFully(Stream, B.Bytes() + Pre, N - Pre) : 0);
+  TByteString Raw = B.Finish();
+  if (Got < N) Raw = Raw.Copy(0, static_cast<int32_t>(Got));
+  if (!UTF8Mark) return DecodeText(Raw, Got == N, CodePage, Bytes);
+  Bytes = Raw;
+  return Got == N ? textUTF8 : textNone;
+}
+
+bool LoadText(TStream* Stream, TByteString& Bytes) {
+  if (ReadTextBytes(Stream, CP_ACP, Bytes) != textNone) return true;
+  Bytes = {};
+  return false;
+}
+
+TIniParserParams::TIniParserParams(TByteString AText)
+    : Text(std::move(AText)), Bytes(Text.Data()), Pos(0), End(Text.Length()) {}
+
+int NextIniLine(TIniParserParams& P) {
+  const uint8_t* T = P.Bytes;
+  const int32_t End = P.End;
+  int32_t Pos = P.Pos;
+  P.LineStart = Pos;
+  while (Pos < End && IsBlank(T[Pos])) ++Pos;
+  P.Indent = Pos - P.LineStart;
+  const int32_t I = Pos;
+  int32_t E = I;  // the line break (or the end of the text)
+  while (E < End && !IsBreak(T[E])) ++E;
+  int32_t L = E;  // after the last non-blank byte
+  while (L > I && IsBlank(T[L - 1])) --L;
+
+  int Kind = ilText;
+  P.KeyStart = I;
+  P.KeyLen = 0;
+  P.ValueStart = I;
+  P.ValueLen = L - I;
+  if (I < E) {
+    const uint8_t First = T[I];
+    int32_t After = 0;
+    if (First == ';' || First == '=') {
+      // a text line as it stands
+    } else if (First == '[') {
+      int32_t J = I + 1;
+      while (J < E && IsBlank(T[J])) ++J;
+      const void* Close = std::memchr(T + J, ']', static_cast<size_t>(E - J));
+      if (Close) {
+        int32_t K = static_cast<int32_t>(static_cast<const uint8_t*>(Close) - T);
+        while (K > J && IsBlank(T[K - 1])) --K;
+        Kind = ilSection;
+        P.KeyStart = J;
+        P.KeyLen = K - J;
+      }
+    } else if (MatchKeyword(T, I, E, "object", After)) {
+      Kind = ilObject;
+      if (After > L) After = L;  // only blanks after the word
+      int32_t Colon = L;
+      while (Colon > After && T[Colon - 1] != ':') --Colon;
+      int32_t NameEnd = Colon > After ? Colon - 1 : L;
+      while (NameEnd > After && IsBlank(T[NameEnd - 1])) --NameEnd;
+      P.KeyStart = After;
+      P.KeyLen = NameEnd - After;
+      if (Colon > After) {
+        int32_t TypeStart = Colon;
+        while (TypeStart < L && IsBlank(T[TypeStart])) ++TypeStart;
+        P.ValueStart = TypeStart;
+        P.ValueLen = L - TypeStart;
+      } else {
+        P.ValueStart = L;
+        P.ValueLen = 0;
+      }
+    } else if (MatchKeyword(T, I, E, "end", After)) {
+      Kind = ilEnd;
+      P.ValueLen = 0;
+    } else if (const void* Eq = std::memchr(T + I, '=', static_cast<size_t>(E - I))) {
+      const int32_t EqPos = static_cast<int32_t>(static_cast<const uint8_t*>(Eq) - T);
+      int32_t KeyEnd = EqPos;
+      while (KeyEnd > I && IsBlank(T[KeyEnd - 1])) --KeyEnd;
+      int32_t ValueStart = EqPos + 1;
+      while (ValueStart < L && IsBlank(T[ValueStart])) ++ValueStart;
+      Kind = ilKey;
+      P.KeyLen = KeyEnd - I;
+      P.ValueStart = ValueStart < L ? ValueStart : L;
+      P.ValueLen = L - P.ValueStart;
+    }
+  }
+  VYK_ASSERT(P.KeyLen >= 0 && P.ValueLen >= 0, "Line range out of order");
+
+  Pos = E;
+  if (Pos < End) {
+    const uint8_t B = T[Pos++];
+    VYK_ASSERT(IsBreak(B), "Line break expected");
+    if (Pos < End && IsBreak(T[Pos]) && T[Pos] != B) {
+      ++Pos;
+      P.LineEnd = B == '\r' ? leCrLf : leLfCr;
+    } else {
+      P.LineEnd = B == '\r' ? leCr : leLf;
+    }
+  } else {
+    P.LineEnd = leNone;
+  }
+  P.Pos = Pos;
+  return Kind;
+}
+
+bool ParseIniLines(TIniList* List, TIniParserParams& Params, TIniFile* File) {
+  ParseLevel(List, Params, File, File ? TLevel::Document : TLevel::Block);
+  return !Params.TooDeep;
+}
+
+bool LoadIniText(TIniList* List, const TByteString& Text) {
+  List->Clear();
+  TIniParserParams Params(Text);
+  TIniFile* File = List->IsClass(TIniFile::ClassBit) ? static_cast<TIniFile*>(List) : nullptr;
+  ParseLevel(List, Params, File, File ? TLevel::Document : TLevel::TopList);
+  if (!Params.TooDeep) return true;
+  List->Clear();
+  return false;
+}
+
+bool LoadIniBlockText(TIniList* List, const TByteString& Text) {
+  TIniParserParams Params(Text);
+  while (Params.Pos < Params.End) {
+    const int Kind = NextIniLine(Params);
+    if (Kind == ilText) continue;
+    if (Kind == ilEnd) return true;
+    if (Kind == ilKey) Params.Pos = Params.LineStart;
+    ParseLevel(List, Params, nullptr, TLevel::Block);
+    break;
+  }
+  if (!Params.TooDeep) return true;
+  List->Clear();
+  return false;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Writing structured text: TTextWriter is anything that can write itself as text, TTextSaver
+// the output it writes to (a buffer that its descendants empty or grow), TBytesTextSaver the
+// saver that collects the whole text in memory. Text goes out in the system's UTF-8 form; a
+// line break is CR LF; a byte-order mark is written only when WriteBOM is called.
+#include <cstdint>
+#include <string_view>
+
+#include "foundation/DynArrays.h"
+#include "foundation/RefObject.h"
+
+class TTextSaver;
+
+// Something that writes itself as text through a saver.
+class TTextWriter : public TRefObject {
+ public:
+  virtual void WriteTo(TTextSaver* Saver) = 0;
+};
+
+// The output of a text writer: Buffer[0..Used) holds what was written and not yet taken;
+// Buffer's length is the capacity.
+class TTextSaver : public TRefObject {
+ public:
+  // Calls Finish first.
+  void Dispose() override;
+
+  // Makes room: afterwards Used < Capacity.
+  virtual void Grow() = 0;
+  // Closes the output (nothing by default).
+  virtual void Finish() {}
+  // Writer->WriteTo(this).
+  virtual void Write(TTextWriter* Writer);
+  // EF BB BF.
+  virtual void WriteBOM();
+  // N spaces.
+  virtual void WriteIndent(int32_t N);
+  // The UTF-8 of a part of S (1-based, clamped), whole code units at a time.
+  virtual void WriteUnicode(std::u16string_view S, int32_t Start = 1, int32_t Count = INT32_MAX);
+  // WriteUnicode(S), then NewLine.
+  virtual void WriteLine(std::u16string_view S);
+  // CR LF.
+  virtual void NewLine();
+  // Buf[Start, Start + Count), clamped to Buf[0..High].
+  virtual void WriteBytes(const void* Buf, int32_t High, int32_t Start, int32_t Count);
+
+  int32_t Used() const { return FUsed; }
+  int32_t Capacity() const { return FCapacity; }
+
+ protected:
+  // Appends raw bytes, growing as needed.
+  void Put(const uint8_t* P, int32_t Count);
+
+  TByteDynArray FBuffer;
+  int32_t FUsed = 0;
+  int32_t FCapacity = 0;
+};
+
+// Collects everything written; Finish cuts Buffer to the bytes written and hands them over.
+class TBytesTextSaver : public TTextSaver {
+ public:
+  // 4,096 bytes at first, then doubling.
+  void Grow() override;
+  // Buffer keeps the Used bytes; Used and Capacity start again from 0.
+  void Finish() override;
+  // The bytes after Finish (taken by moving).
+  TByteDynArray& Buffer() { return FBuffer; }
+};

@@ -1,0 +1,240 @@
+#include "platform/QueuedWndAPI.h"
+
+#include <vector>
+
+#include "foundation/Assert.h"
+
+namespace {
+// What a show command does: to the visibility (-1 keeps it) and to the placement.
+struct TShowEffect {
+  int8_t Visible;
+  bool SetsState;
+  TWindowState State;
+};
+constexpr TShowEffect ShowEffects[] = {
+    {0, false, TWindowState::Normal},    // scHide
+    {1, true, TWindowState::Normal},     // scShowNormal
+    {1, true, TWindowState::Minimized},  // scShowMinimized
+    {1, true, TWindowState::Maximized},  // scMaximize
+    {1, true, TWindowState::Normal},     // scShowNoActivate
+    {1, false, TWindowState::Normal},    // scShow
+    {1, true, TWindowState::Minimized},  // scMinimize
+    {1, true, TWindowState::Minimized},  // scShowMinNoActive
+    {1, false, TWindowState::Normal},    // scShowNA
+    {1, true, TWindowState::Normal},     // scRestore
+    {1, false, TWindowState::Normal},    // scShowDefault
+};
+
+bool InRange(uint32_t Msg, uint32_t First, uint32_t Last) {
+  return (First == 0 && Last == 0) || (Msg >= First && Msg <= Last);
+}
+}  // namespace
+
+TQueuedWndAPI::TWindowRec* TQueuedWndAPI::FindWindow(TWindowHandle Window) {
+  std::lock_guard<std::mutex> G(FLock);
+  auto It = FWindows.find(Window);
+  return It == FWindows.end() || It->second.Destroying ? nullptr : &It->second;
+}
+
+TWindowHandle TQueuedWndAPI::CreateWindow(const TCreateWindowParams& Params, const TWndProc& Proc) {
+  TWindowHandle Handle;
+  TWindowRec* Rec;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    Handle = ++FLastHandle;
+    Rec = &FWindows[Handle];
+    Rec->Proc = Proc;
+    Rec->Text = Params.WindowName;
+    Rec->Style = Params.Style;
+    Rec->Bounds = {Params.X, Params.Y, Params.X + Params.Width, Params.Y + Params.Height};
+  }
+  try {
+    NativeCreate(Handle, *Rec);
+  } catch (...) {
+    std::lock_guard<std::mutex> G(FLock);
+    FWindows.erase(Handle);
+    throw;
+  }
+  return Handle;
+}
+
+bool TQueuedWndAPI::DestroyWindow(TWindowHandle Window) {
+  TWindowRec* Rec;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    auto It = FWindows.find(Window);
+    if (It == FWindows.end() || It->second.Destroying) return false;
+    Rec = &It->second;
+    Rec->Destroying = true;  // IsWindow is false from here on
+  }
+  // The window hears of its end first; it goes in any case.
+  struct TFinish {
+    TQueuedWndAPI* Self;
+    TWindowHandle Window;
+    TWindowRec* Rec;
+    ~TFinish() {
+      Self->NativeDestroy(Window, *Rec);
+      std::lock_guard<std::mutex> G(Self->FLock);
+      Self->FWindows.erase(Window);
+      std::erase_if(Self->FQueue, [this](const TWndMsg& M) { return M.Window == Window; });
+    }
+  } Finish{this, Window, Rec};
+  if (Rec->Proc) Rec->Proc(Window, wmDestroy, 0, 0);
+  return true;
+}
+
+bool TQueuedWndAPI::IsWindow(TWindowHandle Window) {
+  std::lock_guard<std::mutex> G(FLock);
+  auto It = FWindows.find(Window);
+  return It != FWindows.end() && !It->second.Destroying;
+}
+
+bool TQueuedWndAPI::ShowWindowState(TWindowHandle Window, int32_t Index, bool Show) {
+  const int32_t Command = ShowCommandOfState(Index);
+  TWindowRec* Rec = FindWindow(Window);
+  if (Command < 0 || !Rec) return false;
+  const TShowEffect& E = ShowEffects[Command];
+  if (Show && E.Visible >= 0) Rec->Visible = E.Visible != 0;
+  if (E.SetsState) Rec->State = E.State;
+  NativeShow(*Rec, Command, Show);
+  return true;
+}
+
+bool TQueuedWndAPI::IsWindowVisible(TWindowHandle Window) {
+  TWindowRec* Rec = FindWindow(Window);
+  return Rec && Rec->Visible;
+}
+
+TWindowState TQueuedWndAPI::GetWindowState(TWindowHandle Window) {
+  TWindowRec* Rec = FindWindow(Window);
+  return Rec ? Rec->State : TWindowState::Normal;
+}
+
+bool TQueuedWndAPI::NativeBounds(TWindowRec&, TRect&) { return false; }
+
+TRect TQueuedWndAPI::GetWindowBounds(TWindowHandle Window) {
+  TWindowRec* Rec = FindWindow(Window);
+  if (!Rec) return {};
+  TRect R;
+  if (Rec->State != TWindowState::Minimized && NativeBounds(*Rec, R)) {
+    if (Rec->State == TWindowState::Normal) Rec->Bounds = R;
+    return R;
+  }
+  return Rec->Bounds;
+}
+
+std::u16string TQueuedWndAPI::GetWindowText(TWindowHandle Window) {
+  TWindowRec* Rec = FindWindow(Window);
+  return Rec ? Rec->Text : std::u16string();
+}
+
+bool TQueuedWndAPI::SetWindowText(TWindowHandle Window, const std::u16string& Text) {
+  TWindowRec* Rec = FindWindow(Window);
+  if (!Rec) return false;
+  Rec->Text = Text;
+  NativeSetText(*Rec);
+  return true;
+}
+
+bool TQueuedWndAPI::PostMessage(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam) {
+  if (Window == 0 || !IsWindow(Window)) return false;
+  return NativePost({Window, Msg, WParam, LParam});
+}
+
+bool TQueuedWndAPI::PostQuitMessage(int32_t ExitCode) { return NativePost({0, wmQuit, ExitCode, 0}); }
+
+bool TQueuedWndAPI::QueueMessage(const TWndMsg& Msg) {
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    if (Msg.Window != 0) {
+      auto It = FWindows.find(Msg.Window);
+      if (It == FWindows.end() || It->second.Destroying) return false;
+    }
+    FQueue.push_back(Msg);
+  }
+  FQueued.notify_all();
+  return true;
+}
+
+void TQueuedWndAPI::QueueClipboardUpdate() {
+  std::vector<TWindowHandle> Listeners;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    for (auto& [Handle, Rec] : FWindows)
+      if (Rec.ClipboardListener && !Rec.Destroying) Listeners.push_back(Handle);
+  }
+  for (TWindowHandle W : Listeners) QueueMessage({W, wmClipboardUpdate, 0, 0});
+}
+
+void TQueuedWndAPI::WaitQueued() {
+  std::unique_lock<std::mutex> L(FLock);
+  FQueued.wait(L, [this] { return !FQueue.empty(); });
+}
+
+int32_t TQueuedWndAPI::QueuedCount() {
+  std::lock_guard<std::mutex> G(FLock);
+  return static_cast<int32_t>(FQueue.size());
+}
+
+bool TQueuedWndAPI::GetMessage(TWndMsg& Msg) {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> G(FLock);
+      if (!FQueue.empty()) {
+        Msg = FQueue.front();
+        FQueue.pop_front();
+        return Msg.Msg != wmQuit;
+      }
+    }
+    NativePump(true);
+  }
+}
+
+bool TQueuedWndAPI::PeekMessage(TWndMsg& Msg, uint32_t First, uint32_t Last, bool Remove) {
+  NativePump(false);
+  std::lock_guard<std::mutex> G(FLock);
+  for (auto It = FQueue.begin(); It != FQueue.end(); ++It) {
+    if (!InRange(It->Msg, First, Last)) continue;
+    Msg = *It;
+    if (Remove) FQueue.erase(It);
+    return true;
+  }
+  return false;
+}
+
+intptr_t TQueuedWndAPI::SendMessage(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam) {
+  TWndProc Proc;
+  if (TWindowRec* Rec = FindWindow(Window)) Proc = Rec->Proc;
+  return Proc ? Proc(Window, Msg, WParam, LParam) : 0;
+}
+
+intptr_t TQueuedWndAPI::DispatchMessage(const TWndMsg& Msg) {
+  return Msg.Window ? SendMessage(Msg.Window, Msg.Msg, Msg.WParam, Msg.LParam) : 0;
+}
+
+intptr_t TQueuedWndAPI::DefWindowProc(TWindowHandle Window, uint32_t Msg, intptr_t, intptr_t) {
+  if (Msg == wmClose) DestroyWindow(Window);
+  return 0;
+}
+
+bool TQueuedWndAPI::AddClipboardListener(TWindowHandle Window) {
+  std::lock_guard<std::mutex> G(FLock);
+  auto It = FWindows.find(Window);
+  if (It == FWindows.end() || It->second.Destroying) return false;
+  It->second.ClipboardListener = true;
+  return true;
+}
+
+bool TQueuedWndAPI::RemoveClipboardListener(TWindowHandle Window) {
+  std::lock_guard<std::mutex> G(FLock);
+  auto It = FWindows.find(Window);
+  if (It == FWindows.end() || !It->second.ClipboardListener) return false;
+  It->second.ClipboardListener = false;
+  return true;
+}
+
+bool TQueuedWndAPI::IsClipboardListener(TWindowHandle Window) {
+  std::lock_guard<std::mutex> G(FLock);
+  auto It = FWindows.find(Window);
+  return It != FWindows.end() && It->second.ClipboardListener;
+}

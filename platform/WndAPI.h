@@ -1,0 +1,119 @@
+#pragma once
+// TWndAPI: the window backend, the one place where the program meets the window system.
+// Windows with their show states, bounds and texts; the message queue of the GUI thread
+// (posting from any thread, waiting, peeking, dispatching to a window's procedure); quit;
+// message boxes; clipboard-change notifications. One backend is installed at start-up
+// (platform/Platform.h): SDL2, or headless (an in-memory queue and fake windows).
+#include <cstdint>
+#include <string>
+
+#include "foundation/Method.h"
+#include "foundation/Rect.h"
+#include "foundation/RefObject.h"
+#include "platform/WndMessages.h"
+
+// A window of the backend; 0 is no window. Handles are never reused while the process runs.
+using TWindowHandle = uint32_t;
+
+// A message taken from the queue.
+struct TWndMsg {
+  TWindowHandle Window = 0;  // 0: a message to the thread (wmQuit)
+  uint32_t Msg = 0;
+  intptr_t WParam = 0;
+  intptr_t LParam = 0;
+};
+
+// A window procedure: every message of its window goes through it.
+using TWndProc = TMethod<intptr_t(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam)>;
+
+// Window styles.
+enum : uint32_t {
+  // Receives posted and sent messages only: nothing appears on the screen.
+  wsMessageOnly = 0x0001,
+};
+
+// What CreateWindow makes.
+struct TCreateWindowParams {
+  std::u16string WindowName;
+  uint32_t Style = 0;
+  int32_t X = 0;
+  int32_t Y = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
+// Show commands; a show-state index 0..11 names one of them (ShowCommandOfState).
+enum : int32_t {
+  scHide = 0,
+  scShowNormal = 1,
+  scShowMinimized = 2,
+  scMaximize = 3,  // also "show maximized"
+  scShowNoActivate = 4,
+  scShow = 5,
+  scMinimize = 6,
+  scShowMinNoActive = 7,
+  scShowNA = 8,
+  scRestore = 9,
+  scShowDefault = 10,
+};
+constexpr int32_t ShowStateCount = 12;
+// The show command of a show-state index; -1 outside 0..11.
+int32_t ShowCommandOfState(int32_t Index);
+
+// The placement a window is in.
+enum class TWindowState : uint8_t { Normal, Minimized, Maximized };
+
+// Message box types (icons) and results.
+enum : uint32_t { mbOk = 0x00, mbIconError = 0x10, mbIconWarning = 0x30, mbIconInformation = 0x40 };
+enum : int32_t { idOk = 1 };
+
+class TWndAPI : public TRefObject {
+ public:
+  // Windows (GUI thread). CreateWindow raises EPlatformError when the system refuses.
+  virtual TWindowHandle CreateWindow(const TCreateWindowParams& Params, const TWndProc& Proc) = 0;
+  // Sends wmDestroy to the window, then destroys it; its queued messages are dropped.
+  virtual bool DestroyWindow(TWindowHandle Window) = 0;
+  // Any thread.
+  virtual bool IsWindow(TWindowHandle Window) = 0;
+  // Show true: applies the command of show-state Index. Show false: changes only the
+  // placement (normal, minimized, maximized), so a hidden window stays hidden.
+  virtual bool ShowWindowState(TWindowHandle Window, int32_t Index, bool Show) = 0;
+  virtual bool IsWindowVisible(TWindowHandle Window) = 0;
+  virtual TWindowState GetWindowState(TWindowHandle Window) = 0;
+  // The window's rectangle; for a minimized window the rectangle it is restored to.
+  virtual TRect GetWindowBounds(TWindowHandle Window) = 0;
+  virtual std::u16string GetWindowText(TWindowHandle Window) = 0;
+  virtual bool SetWindowText(TWindowHandle Window, const std::u16string& Text) = 0;
+  // The window that holds the mouse capture, 0 when none.
+  virtual TWindowHandle GetCapture() = 0;
+
+  // Messages. PostMessage and PostQuitMessage work from any thread and wake the GUI thread;
+  // false when the window does not exist or the queue takes nothing more.
+  virtual bool PostMessage(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam) = 0;
+  virtual bool PostQuitMessage(int32_t ExitCode) = 0;
+  // GUI thread: calls the window's procedure at once; 0 when the window does not exist.
+  virtual intptr_t SendMessage(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam) = 0;
+  // GUI thread: waits for the next message; false when it is wmQuit.
+  virtual bool GetMessage(TWndMsg& Msg) = 0;
+  // GUI thread: the first waiting message whose number lies in First..Last (0, 0: any),
+  // without waiting; Remove takes it out of the queue.
+  virtual bool PeekMessage(TWndMsg& Msg, uint32_t First, uint32_t Last, bool Remove) = 0;
+  // GUI thread: hands the message to its window's procedure; 0 when there is none.
+  virtual intptr_t DispatchMessage(const TWndMsg& Msg) = 0;
+  // What a window procedure gives for a message it does not handle: wmClose destroys the
+  // window; everything else gives 0.
+  virtual intptr_t DefWindowProc(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam) = 0;
+
+  // Shows a modal message box with one OK button; returns idOk, 0 when none could be shown.
+  virtual int32_t MessageBox(TWindowHandle Owner, const std::u16string& Text, const std::u16string& Caption,
+                             uint32_t Type) = 0;
+
+  // The window receives wmClipboardUpdate whenever the clipboard's contents change.
+  virtual bool AddClipboardListener(TWindowHandle Window) = 0;
+  virtual bool RemoveClipboardListener(TWindowHandle Window) = 0;
+};
+
+// The installed backend; nil before InitializePlatform.
+TWndAPI* WndAPI();
+// Installs Backend (taking over the caller's reference) and frees the previous one.
+void SetWndAPI(TWndAPI* Backend);

@@ -1,0 +1,166 @@
+#include "platform/sdl/SdlWndAPI.h"
+
+#include <SDL.h>
+
+#include <unordered_map>
+
+#include "foundation/Log.h"
+#include "foundation/TextConv.h"
+#include "platform/PlatformError.h"
+#include "platform/QueuedWndAPI.h"
+
+namespace {
+
+// The event type that carries posted messages (and wakes a waiting GUI thread), registered
+// once per process.
+Uint32 PostEventType = static_cast<Uint32>(-1);
+
+std::u16string SdlErrorText() { return FromUtf8(SDL_GetError()); }
+
+class TSdlWndAPI : public TQueuedWndAPI {
+ public:
+  void Dispose() override {
+    for (auto& [Id, Handle] : FByWindowId) SDL_DestroyWindow(SDL_GetWindowFromID(Id));
+    FByWindowId.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    TQueuedWndAPI::Dispose();
+  }
+
+  int32_t MessageBox(TWindowHandle Owner, const std::u16string& Text, const std::u16string& Caption,
+                     uint32_t Type) override {
+    Uint32 Flags = SDL_MESSAGEBOX_INFORMATION;
+    switch (Type & 0xF0) {
+      case mbIconError: Flags = SDL_MESSAGEBOX_ERROR; break;
+      case mbIconWarning: Flags = SDL_MESSAGEBOX_WARNING; break;
+      default: break;
+    }
+    SDL_Window* Parent = nullptr;
+    if (TWindowRec* Rec = FindWindow(Owner)) Parent = static_cast<SDL_Window*>(Rec->Native);
+    if (SDL_ShowSimpleMessageBox(Flags, ToUtf8(Caption).c_str(), ToUtf8(Text).c_str(), Parent) == 0) return idOk;
+    GetLog()->Log(u"Message box \"" + Caption + u"\" could not be shown (" + SdlErrorText() + u"): " + Text);
+    return 0;
+  }
+
+  TWindowHandle GetCapture() override {
+    for (auto& [Id, Handle] : FByWindowId) {
+      SDL_Window* W = SDL_GetWindowFromID(Id);
+      if (W && (SDL_GetWindowFlags(W) & SDL_WINDOW_MOUSE_CAPTURE)) return Handle;
+    }
+    return 0;
+  }
+
+ protected:
+  void NativeCreate(TWindowHandle Window, TWindowRec& Rec) override {
+    if (Rec.Style & wsMessageOnly) return;
+    SDL_Window* W = SDL_CreateWindow(ToUtf8(Rec.Text).c_str(), Rec.Bounds.Left, Rec.Bounds.Top,
+                                     Rec.Bounds.Right - Rec.Bounds.Left, Rec.Bounds.Bottom - Rec.Bounds.Top,
+                                     SDL_WINDOW_HIDDEN);
+    if (!W) throw EPlatformError(u"Cannot create a window: " + SdlErrorText());
+    Rec.Native = W;
+    FByWindowId[SDL_GetWindowID(W)] = Window;
+  }
+
+  void NativeDestroy(TWindowHandle, TWindowRec& Rec) override {
+    auto* W = static_cast<SDL_Window*>(Rec.Native);
+    if (!W) return;
+    FByWindowId.erase(SDL_GetWindowID(W));
+    SDL_DestroyWindow(W);
+    Rec.Native = nullptr;
+  }
+
+  void NativeShow(TWindowRec& Rec, int32_t, bool) override {
+    auto* W = static_cast<SDL_Window*>(Rec.Native);
+    if (!W) return;
+    // A hidden window keeps its new placement until it is shown.
+    if (!Rec.Visible) {
+      SDL_HideWindow(W);
+      return;
+    }
+    SDL_ShowWindow(W);
+    switch (Rec.State) {
+      case TWindowState::Normal: SDL_RestoreWindow(W); break;
+      case TWindowState::Minimized: SDL_MinimizeWindow(W); break;
+      case TWindowState::Maximized: SDL_MaximizeWindow(W); break;
+    }
+  }
+
+  void NativeSetText(TWindowRec& Rec) override {
+    if (auto* W = static_cast<SDL_Window*>(Rec.Native)) SDL_SetWindowTitle(W, ToUtf8(Rec.Text).c_str());
+  }
+
+  bool NativeBounds(TWindowRec& Rec, TRect& Bounds) override {
+    auto* W = static_cast<SDL_Window*>(Rec.Native);
+    if (!W) return false;
+    int X, Y, Width, Height, Top = 0, Left = 0, Bottom = 0, Right = 0;
+    SDL_GetWindowPosition(W, &X, &Y);
+    SDL_GetWindowSize(W, &Width, &Height);
+    SDL_GetWindowBordersSize(W, &Top, &Left, &Bottom, &Right);  // stays 0 where unknown
+    Bounds = {X - Left, Y - Top, X + Width + Right, Y + Height + Bottom};
+    return true;
+  }
+
+  bool NativePost(const TWndMsg& Msg) override {
+    SDL_Event E{};
+    E.type = PostEventType;
+    E.user.windowID = Msg.Window;
+    E.user.code = static_cast<Sint32>(Msg.Msg);
+    E.user.data1 = reinterpret_cast<void*>(Msg.WParam);
+    E.user.data2 = reinterpret_cast<void*>(Msg.LParam);
+    return SDL_PushEvent(&E) == 1;
+  }
+
+  void NativePump(bool Wait) override {
+    SDL_Event E;
+    if (Wait) {
+      if (SDL_WaitEvent(&E)) Translate(E);
+      else SDL_Delay(10);  // a failing wait must not turn the loop into a busy one
+    }
+    while (SDL_PollEvent(&E)) Translate(E);
+  }
+
+ private:
+  // Turns an SDL event into the messages it means; events nothing asks for yet are dropped
+  // (and so is SDL's quit request: windows are closed one by one, signals end the process).
+  void Translate(const SDL_Event& E) {
+    if (E.type == PostEventType) {
+      QueueMessage({E.user.windowID, static_cast<uint32_t>(E.user.code), reinterpret_cast<intptr_t>(E.user.data1),
+                    reinterpret_cast<intptr_t>(E.user.data2)});
+      return;
+    }
+    switch (E.type) {
+      case SDL_WINDOWEVENT:
+        if (E.window.event == SDL_WINDOWEVENT_CLOSE) {
+          auto It = FByWindowId.find(E.window.windowID);
+          if (It != FByWindowId.end()) QueueMessage({It->second, wmClose, 0, 0});
+        }
+        break;
+      case SDL_CLIPBOARDUPDATE:
+        QueueClipboardUpdate();
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::unordered_map<Uint32, TWindowHandle> FByWindowId;  // SDL window id -> handle (GUI thread)
+};
+
+}  // namespace
+
+TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
+  // Ctrl+C and termination signals keep their default effect; closing the last window is the
+  // program's business.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Error = SdlErrorText();
+    return nullptr;
+  }
+  if (PostEventType == static_cast<Uint32>(-1)) PostEventType = SDL_RegisterEvents(1);
+  if (PostEventType == static_cast<Uint32>(-1)) {
+    Error = u"no SDL user event is left";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  return new TSdlWndAPI;
+}

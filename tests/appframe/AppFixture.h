@@ -1,0 +1,67 @@
+#pragma once
+// Shared pieces of the application framework's tests: an object that counts its disposal,
+// the text of an assertion, and a fixture with the headless backend, the hook manager and a
+// platform application.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "appframe/HookManager.h"
+#include "appframe/PlatformApplication.h"
+#include "foundation/Assert.h"
+#include "platform/Platform.h"
+#include "platform/headless/HeadlessWndAPI.h"
+#include "support/LinesLog.h"
+
+// Counts its disposals in a counter the test owns.
+class TTracked : public TRefObject {
+ public:
+  explicit TTracked(std::atomic<int>* Disposed, int Tag = 0) : Tag(Tag), FDisposed(Disposed) {}
+  void Dispose() override {
+    ++*FDisposed;
+    TRefObject::Dispose();
+  }
+  const int Tag;
+
+ private:
+  std::atomic<int>* FDisposed;
+};
+
+inline std::u16string AssertTextOf(const std::function<void()>& F) {
+  try {
+    F();
+  } catch (const EAssertionFailed& E) {
+    return E.AssertText();
+  }
+  return u"<no assertion>";
+}
+
+// Installs a backend, the hook manager and a platform application; tears them down after.
+class TAppTest : public testing::Test {
+ protected:
+  explicit TAppTest(TPlatformKind Kind = TPlatformKind::Headless) : FKind(Kind) {}
+  void SetUp() override {
+    Log = InstallLinesLog();
+    ASSERT_EQ(InitializePlatform(FKind), FKind);
+    InitializeHookManager();
+    InitializeApplication();
+    CreateApplication();
+    App = PlatformApplication();
+    ASSERT_NE(App, nullptr);
+  }
+  void TearDown() override {
+    if (TPlatformApplication* A = PlatformApplication())
+      if (!A->Finalized()) A->Finalize();
+    FinalizeApplication();
+    FinalizeHookManager();
+    FinalizePlatform();
+  }
+
+  TLinesLog* Log = nullptr;
+  TPlatformApplication* App = nullptr;
+
+ private:
+  TPlatformKind FKind;
+};
