@@ -1,17 +1,17 @@
 // The path rasterizer on the two jobs it does most: glyph outlines (text is rasterized every
 // time a slide is produced) and a full-screen rounded box with a gradient (button themes and
-// boxes). Each reports its rate, the rate of a simple reference doing the same job, "ratio"
-// (our time divided by the reference's; below 1 is faster) and "allocs/iter", which must be 0
-// once the helper has warmed up.
+// boxes). Each reports its rate (items: outlines or pixels), "ratio" against a simple
+// reference doing the same job (our time divided by the reference's; below 1 is faster) and
+// "allocs/iter", which must be 0 once the helper has warmed up.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <vector>
 
 #include "bench/imaging/AllocCount.h"
+#include "bench/support/RunAgainst.h"
 #include "imaging/Colors.h"
 #include "imaging/Imaging.h"
 #include "imaging/PixelFormat.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
 using TPolyline = std::vector<TFloatPoint>;
 
 void Add(TPath& P, float X, float Y, int32_t Kind) { P.Items[PathNewItem(P)] = {X, Y, Kind}; }
@@ -105,13 +104,19 @@ double AlphaSum(TDirectBitmap& B) {
   return S;
 }
 
-void Report(benchmark::State& State, double Items, const char* Unit, TClock::duration Ours, TClock::duration Ref,
-            int64_t Allocations) {
-  const double O = std::chrono::duration<double>(Ours).count(), R = std::chrono::duration<double>(Ref).count();
-  const double N = Items * static_cast<double>(State.iterations());
-  State.counters[Unit] = O > 0 ? N / O : 0;
-  State.counters[std::string("ref_") + Unit] = R > 0 ? N / R : 0;
-  State.counters["ratio"] = R > 0 ? O / R : 0;
+// Runs Ours against Reference and reports Items per iteration and Ours' allocations.
+template <class TOurs, class TReference>
+void RunCounted(benchmark::State& State, double Items, TOurs&& Ours, TReference&& Reference) {
+  int64_t Allocations = 0;
+  RunAgainst(
+      State, [] {},
+      [&] {
+        const int64_t Before = AllocationCount();
+        Ours();
+        Allocations += AllocationCount() - Before;
+      },
+      Reference);
+  State.SetItemsProcessed(static_cast<int64_t>(Items * static_cast<double>(State.iterations())));
   State.counters["allocs/iter"] = static_cast<double>(Allocations) / static_cast<double>(State.iterations());
   if (Allocations > 0) State.SkipWithError("the warmed-up rasterizer allocated memory");
 }
@@ -145,40 +150,37 @@ static void BM_GlyphOutlines(benchmark::State& State) {
   }
 
   Helper->BeginPaintOn(Ours.Get());
-  TClock::duration OursTime{}, RefTime{};
-  int64_t Allocations = 0;
-  for (auto _ : State) {
-    const int64_t Before = AllocationCount();
-    const auto T0 = TClock::now();
-    for (const TPath& P : Set) Helper->DrawPath(P, false);
-    const auto T1 = TClock::now();
-    Allocations += AllocationCount() - Before;
-    for (const auto& L : Lines) ReferencePaint(*Outline, L, *Theirs, Color);
-    const auto T2 = TClock::now();
-    benchmark::DoNotOptimize(Ours->Rows32()[16].data());
-    benchmark::DoNotOptimize(Theirs->Rows32()[16].data());
-    OursTime += T1 - T0;
-    RefTime += T2 - T1;
-  }
+  RunCounted(
+      State, static_cast<double>(Set.size()),
+      [&] {
+        for (const TPath& P : Set) Helper->DrawPath(P, false);
+        benchmark::DoNotOptimize(Ours->Rows32()[16].data());
+      },
+      [&] {
+        for (const auto& L : Lines) ReferencePaint(*Outline, L, *Theirs, Color);
+        benchmark::DoNotOptimize(Theirs->Rows32()[16].data());
+      });
   Helper->EndPaint();
-  Report(State, static_cast<double>(Set.size()), "outlines/s", OursTime, RefTime, Allocations);
 }
-BENCHMARK(BM_GlyphOutlines);
+BENCHMARK(BM_GlyphOutlines)->UseManualTime();
 
 static void BM_RoundedBoxGradient1920x1080(benchmark::State& State) {
   InitializeImaging();
   constexpr int32_t W = 1920, H = 1080;
   constexpr float R = 48, K = 0.5522847f * R, L = 0.5f, T = 0.5f, Rt = W - 0.5f, B = H - 0.5f;
   TPath Box;
+  // A line to (X0, Y0), then a quarter circle by a cubic round the corner (Cx, Cy) to (X1, Y1).
+  auto Side = [&](float X0, float Y0, float Cx, float Cy, float X1, float Y1) {
+    Add(Box, X0, Y0, PathKindLine);
+    Add(Box, X0 + (Cx - X0) * K / R, Y0 + (Cy - Y0) * K / R, PathKindCubic);
+    Add(Box, X1 + (Cx - X1) * K / R, Y1 + (Cy - Y1) * K / R, PathKindLine);  // read as a point
+    Add(Box, X1, Y1, PathKindLine);
+  };
   Add(Box, L + R, T, PathKindMove);
-  Add(Box, Rt - R, T, PathKindLine);
-  Add(Box, Rt - R + K, T, PathKindCubic), Add(Box, Rt, T + R - K, 2), Add(Box, Rt, T + R, 1);
-  Add(Box, Rt, B - R, PathKindLine);
-  Add(Box, Rt, B - R + K, PathKindCubic), Add(Box, Rt - R + K, B, 2), Add(Box, Rt - R, B, 1);
-  Add(Box, L + R, B, PathKindLine);
-  Add(Box, L + R - K, B, PathKindCubic), Add(Box, L, B - R + K, 2), Add(Box, L, B - R, 1);
-  Add(Box, L, T + R, PathKindLine);
-  Add(Box, L, T + R - K, PathKindCubic), Add(Box, L + R - K, T, 2), Add(Box, L + R, T, 1);
+  Side(Rt - R, T, Rt, T, Rt, T + R);
+  Side(Rt, B - R, Rt, B, Rt - R, B);
+  Side(L + R, B, L, B, L, B - R);
+  Side(L, T + R, L, T, L + R, T);
   auto Gradient = MakeRef<TLinearGradient>();
   Gradient->AddStop(0, 0xFF3060C0);
   Gradient->AddStop(1, 0xFFF0C040);
@@ -191,28 +193,22 @@ static void BM_RoundedBoxGradient1920x1080(benchmark::State& State) {
   Helper->BeginPaintOn(Ours.Get());
   Helper->DrawPath(Box, false);  // warm-up
 
-  TClock::duration OursTime{}, RefTime{};
-  int64_t Allocations = 0;
-  for (auto _ : State) {
-    const int64_t Before = AllocationCount();
-    const auto T0 = TClock::now();
-    Helper->DrawPath(Box, false);
-    const auto T1 = TClock::now();
-    Allocations += AllocationCount() - Before;
-    // The reference: the gradient's colour written into every pixel of the rectangle.
-    for (int32_t Y = 0; Y < H; ++Y) {
-      TFColorA* Row = Theirs->Rows32()[Y].data();
-      for (int32_t X = 0; X < W; ++X)
-        Row[X] = std::bit_cast<TFColorA>(Gradient->ColorAt({static_cast<float>(X), static_cast<float>(Y)}));
-    }
-    const auto T2 = TClock::now();
-    benchmark::DoNotOptimize(Ours->Rows32()[H / 2].data());
-    benchmark::DoNotOptimize(Theirs->Rows32()[H / 2].data());
-    OursTime += T1 - T0;
-    RefTime += T2 - T1;
-  }
+  RunCounted(
+      State, static_cast<double>(W) * H,
+      [&] {
+        Helper->DrawPath(Box, false);
+        benchmark::DoNotOptimize(Ours->Rows32()[H / 2].data());
+      },
+      [&] {
+        // The gradient's colour written into every pixel of the rectangle.
+        for (int32_t Y = 0; Y < H; ++Y) {
+          TFColorA* Row = Theirs->Rows32()[Y].data();
+          for (int32_t X = 0; X < W; ++X)
+            Row[X] = std::bit_cast<TFColorA>(Gradient->ColorAt({static_cast<float>(X), static_cast<float>(Y)}));
+        }
+        benchmark::DoNotOptimize(Theirs->Rows32()[H / 2].data());
+      });
   Helper->EndPaint();
   if (!(Ours->Rows32()[H / 2][W / 2] == Theirs->Rows32()[H / 2][W / 2])) State.SkipWithError("colours differ");
-  Report(State, static_cast<double>(W) * H / 1e6, "Mpix/s", OursTime, RefTime, Allocations);
 }
-BENCHMARK(BM_RoundedBoxGradient1920x1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundedBoxGradient1920x1080)->Unit(benchmark::kMillisecond)->UseManualTime();
