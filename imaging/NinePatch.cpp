@@ -28,13 +28,14 @@ TRect Narrow(const TRect64& R) {
 }
 
 // Edge K (0..3) of the bands of the span Lo..Hi with margins MLo and MHi. Margins that do not
-// fit meet at the middle.
+// fit meet at the middle; a negative margin counts as 0, so no band leaves the span.
 int64_t NinePatchEdge(int32_t K, int64_t Lo, int64_t Hi, int64_t MLo, int64_t MHi) {
-  const int64_t Mid = std::clamp<int64_t>((Lo + MLo + Hi - MHi) / 2, std::min(Lo, Hi), std::max(Lo, Hi));
+  const int64_t Low = std::min(Lo, Hi), High = std::max(Lo, Hi);
+  const int64_t Mid = std::clamp<int64_t>((Lo + MLo + Hi - MHi) / 2, Low, High);
   switch (K) {
     case 0: return Lo;
-    case 1: return std::min(Lo + MLo, Mid);
-    case 2: return std::max(Hi - MHi, Mid);
+    case 1: return std::clamp<int64_t>(std::min(Lo + MLo, Mid), Low, High);
+    case 2: return std::clamp<int64_t>(std::max(Hi - MHi, Mid), Low, High);
     default: return Hi;
   }
 }

@@ -34,5 +34,5 @@ void NinePatchInit(T9Patch& NP, TBitmap* Bitmap, const TRect& SourceRect, int32_
 void NinePatchDraw(TDirectBitmap& Dest, const TRect& DestRect, const T9Patch& NP);
 // Draws NP stretched into DestRect of Dest, blended over what is there, changing only the
 // pixels inside Clip and Dest. Where the margins do not fit DestRect, the corners are cut at
-// its middle. Dest and the image must be "A8R8G8B8"; an empty patch draws nothing.
+// its middle; a negative margin counts as 0. Dest and the image must be "A8R8G8B8"; an empty patch draws nothing.
 void NinePatchDrawClipped(TDirectBitmap& Dest, const TRect& DestRect, const TRect& Clip, const T9Patch& NP);

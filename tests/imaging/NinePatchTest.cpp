@@ -172,3 +172,25 @@ TEST(NinePatch, EmptyPatchesAndWrongFormats) {
   EXPECT_EQ(At(*NP.Bitmap, 10, 4), 0u);
   EXPECT_EQ(At(*NP.Bitmap, 9, 5), 0u);
 }
+
+// Margins from a skin file may be anything; drawing never reaches outside the two images (the
+// sanitizer watches) nor outside the destination rectangle.
+TEST(NinePatch, ExtremeMarginsStayInsideTheImages) {
+  const int32_t Cases[][4] = {
+      {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+      {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+      {-50, 3, INT32_MAX, -7},
+      {40, 40, 0, 0},
+  };
+  for (const auto& M : Cases) {
+    T9Patch NP;
+    NinePatchSetup(NP, Bands().Get(), M[0], M[1], M[2], M[3]);
+    auto Dest = MakeRef<TDirectBitmap>(50, 40, PixelFormatA8R8G8B8);
+    NinePatchDraw(*Dest, {5, 5, 45, 35}, NP);
+    for (int32_t Y = 0; Y < 40; ++Y)
+      for (int32_t X = 0; X < 50; ++X)
+        if (X < 5 || X >= 45 || Y < 5 || Y >= 35) {
+          ASSERT_EQ(At(*Dest, X, Y), 0u) << M[0] << " at " << X << "," << Y;
+        }
+  }
+}
