@@ -8,18 +8,6 @@ namespace {
 
 std::atomic<int32_t> ActiveThreads{0};
 
-// Holds a monitor for the enclosing scope.
-class TMonitorGuard {
- public:
-  explicit TMonitorGuard(TMonitor& M) : FMonitor(M) { FMonitor.Enter(); }
-  ~TMonitorGuard() { FMonitor.Leave(); }
-  TMonitorGuard(const TMonitorGuard&) = delete;
-  TMonitorGuard& operator=(const TMonitorGuard&) = delete;
-
- private:
-  TMonitor& FMonitor;
-};
-
 }  // namespace
 
 void TMonitor::Enter() {

@@ -29,6 +29,18 @@ class TMonitor : public TRefObject {
   int32_t FLockCount = 0;
 };
 
+// Holds a monitor for the enclosing scope.
+class TMonitorGuard {
+ public:
+  explicit TMonitorGuard(TMonitor& M) : FMonitor(M) { FMonitor.Enter(); }
+  ~TMonitorGuard() { FMonitor.Leave(); }
+  TMonitorGuard(const TMonitorGuard&) = delete;
+  TMonitorGuard& operator=(const TMonitorGuard&) = delete;
+
+ private:
+  TMonitor& FMonitor;
+};
+
 class TActiveThread;
 
 // Worker states of an active monitor.
