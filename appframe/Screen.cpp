@@ -1,15 +1,11 @@
 #include "appframe/Screen.h"
 
-#include <atomic>
-
 #include "imaging/FrameworkServices.h"
 
 namespace {
 
 // What a display reports when nothing better is known: the density of a standard screen.
 constexpr TPoint StandardPixelsPerInch{96, 96};
-
-std::atomic<TScreen*> GlobalScreen{nullptr};
 
 TPoint ScreenPixelsPerInchFromScreen() { return GetScreen()->PixelsPerInch(); }
 
@@ -21,11 +17,7 @@ TPoint TScreen::PixelsPerInch() {
 }
 
 TScreen* GetScreen() {
-  TScreen* Screen = GlobalScreen.load(std::memory_order_acquire);
-  if (Screen) return Screen;
-  auto* Made = new TScreen;
-  if (GlobalScreen.compare_exchange_strong(Screen, Made, std::memory_order_acq_rel)) return Made;
-  Made->Free();
+  static TScreen* const Screen = new TScreen;  // lives to the end of the process
   return Screen;
 }
 

@@ -7,13 +7,6 @@
 
 namespace {
 
-bool Stopped(const TResampleProgress& Progress, TRefObject* Sender) {
-  if (!Progress) return false;
-  bool Stop = false;
-  Progress(Sender, Stop);
-  return Stop;
-}
-
 TRef<TSysBitmap> NewMask(int32_t Width, int32_t Height) {
   TRef<TSysBitmap> Mask = CreateSysBitmap(Width, Height, PixelFormatA8);
   VYK_ASSERT(Mask, "");
@@ -58,7 +51,7 @@ void TDropShadow::Render(TSysBitmap& Bitmap) {
       for (int32_t X = 0; X < W; ++X) Out[X] = In[4 * X + 3];
     }
     // A stop ends the copy; the blur still runs on what was copied.
-    if (Stopped(FProgress, this)) break;
+    if (ProgressStopped(FProgress, this)) break;
   }
 
   FReduced = NewMask(static_cast<int32_t>(std::nearbyint(PW / FRadius)) + 1,

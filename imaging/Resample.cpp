@@ -66,13 +66,6 @@ struct TContributors {
   std::vector<float> Weight;
 };
 
-bool Stopped(const TResampleProgress& Progress, TRefObject* Sender) {
-  if (!Progress) return false;
-  bool Stop = false;
-  Progress(Sender, Stop);
-  return Stop;
-}
-
 // A source index outside 0..N-1 mirrored into it: -j below 0, 2N - j - 1 from N on; an index
 // still outside (a support wider than the source) is held at the nearest edge.
 int32_t Mirror(int64_t J, int32_t N) {
@@ -102,7 +95,7 @@ bool BuildContributors(TContributors& Out, int32_t DstSize, int32_t SrcSize, TRe
       Out.Weight.push_back(W);
     }
     Out.First.push_back(static_cast<int32_t>(Out.Index.size()));
-    if (Stopped(Progress, Sender)) return false;
+    if (ProgressStopped(Progress, Sender)) return false;
   }
   return true;
 }
@@ -122,6 +115,13 @@ const std::array<TResampleFilterInfo, 7> ResampleFilters = {{
     {u"Lanczos3", Lanczos3Filter, 3.0f},
     {u"Mitchell", MitchellFilter, 2.0f},
 }};
+
+bool ProgressStopped(const TResampleProgress& Progress, TRefObject* Sender) {
+  if (!Progress) return false;
+  bool Stop = false;
+  Progress(Sender, Stop);
+  return Stop;
+}
 
 const TResampleFilterInfo* FindResampleFilter(std::u16string_view Name) {
   for (const TResampleFilterInfo& F : ResampleFilters)
@@ -154,7 +154,7 @@ void ResampleFilter(TSysBitmap& Src, TSysBitmap& Dst, TResampleFilterFunc Filter
       Sum = std::clamp(Sum, 0.0f, 255.0f);
       Out[I] = static_cast<uint16_t>(std::nearbyint(Sum * WorkScale));
     }
-    if (Stopped(Progress, Sender)) return;
+    if (ProgressStopped(Progress, Sender)) return;
   }
 
   TContributors Rows;
@@ -178,6 +178,6 @@ void ResampleFilter(TSysBitmap& Src, TSysBitmap& Dst, TResampleFilterFunc Filter
       for (int32_t I = 0; I < DW; ++I)
         Out[I] = Table[static_cast<std::size_t>(std::nearbyint(std::clamp(Acc[I], 0.0f, 65535.0f) * 4095.0f / 65535.0f))];
     }
-    if (Stopped(Progress, Sender)) return;
+    if (ProgressStopped(Progress, Sender)) return;
   }
 }

@@ -28,6 +28,8 @@ const TResampleFilterInfo* FindResampleFilter(std::u16string_view Name);
 
 // Called with the operation's Sender; setting Stop ends the operation.
 using TResampleProgress = TMethod<void(TRefObject* Sender, bool& Stop)>;
+// Calls Progress (when assigned) with Sender; true when it asked to stop.
+bool ProgressStopped(const TResampleProgress& Progress, TRefObject* Sender);
 
 // Resamples Src into the whole of Dst (both one byte per pixel, assertion); one Scale serves
 // both axes: destination index i samples around source position i / Scale. Src must be more

@@ -33,11 +33,7 @@ TRef<TImage> TShadowProducer::MakeShadow(TImage& Image) {
       const uint32_t V = M[X] == 255 ? FColor : Clear | (ColorAlpha * M[X] / 255) << 24;
       std::memcpy(Out, &V, 4);
     }
-    if (FProgress) {
-      bool Stop = false;
-      FProgress(this, Stop);
-      if (Stop) return nullptr;
-    }
+    if (ProgressStopped(FProgress, this)) return nullptr;
   }
   VYK_ASSERT(ImageFromBitmapHook, "");
   return ImageFromBitmapHook(Result.Detach(), true, Image.Params().FileName);
