@@ -5,6 +5,7 @@
 
 #include "appframe/ClipbrdNotifier.h"
 #include "appframe/DisposeFailure.h"
+#include "appframe/ThreadTimer.h"
 #include "foundation/Assert.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -32,6 +33,8 @@ void CreatePlatformApplication() {
   auto* App = new TPlatformApplication;
   App->Initialize();
 }
+
+TRef<TCustomTimer> CreateThreadTimer() { return MakeRef<TThreadTimer>(Application(), 0, -1); }
 }  // namespace
 
 std::atomic<int32_t> ProcessExitCode{0};
@@ -44,6 +47,7 @@ void InitializeApplication() {
   VYK_ASSERT(HookManager() != nullptr, "InitializeApplication: no hook manager");
   if (ApplicationEventMessage() == 0) EventMessage.store(HookManager()->AllocUserMessage(), std::memory_order_release);
   CreateApplicationHook = CreatePlatformApplication;
+  CreateTimerHook = CreateThreadTimer;
 }
 
 void FinalizeApplication() {

@@ -34,7 +34,7 @@ class TPlatformApplication : public TApplication {
   virtual int32_t ProcessMessagesRange(uint32_t First, uint32_t Last);
   // Any thread: the first call posts the quit message.
   void Terminate() override;
-  bool Terminated() override { return FTerminated; }
+  bool Terminated() override { return FTerminated.load(std::memory_order_acquire); }
   // GUI thread: destroys the window, runs the queue until no object is pending (at most
   // DrainLimit ms; beyond it the process ends with ProcessExitCode), then refuses further
   // events and runs what is left. Later calls do nothing.
@@ -78,7 +78,7 @@ class TPlatformApplication : public TApplication {
   uint32_t FEventMessage = 0;
   std::atomic<TWindowHandle> FHandle{0};
   std::u16string FTitle;
-  bool FTerminated = false;
+  std::atomic<bool> FTerminated{false};  // read by any thread
   std::mutex FQuitLock;
   bool FQuitPosted = false;
 };
@@ -92,7 +92,8 @@ extern std::atomic<int32_t> ProcessExitCode;
 
 // Start-up: allocates the event message (the hook manager must exist) and installs the
 // application factory, which (when no platform application exists) frees the current
-// application, creates a TPlatformApplication and initializes it.
+// application, creates a TPlatformApplication and initializes it, and the timer factory,
+// which makes thread timers on Application() that stop when its loop ends.
 void InitializeApplication();
 // Frees the current platform application.
 void FinalizeApplication();

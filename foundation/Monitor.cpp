@@ -8,9 +8,6 @@ namespace {
 
 std::atomic<int32_t> ActiveThreads{0};
 
-// Holds a monitor for the enclosing scope.
-using TMonitorGuard = TEnterGuard<TMonitor>;
-
 }  // namespace
 
 void TMonitor::Enter() {

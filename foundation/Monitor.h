@@ -29,6 +29,9 @@ class TMonitor : public TRefObject {
   int32_t FLockCount = 0;
 };
 
+// Holds a monitor for the enclosing scope.
+using TMonitorGuard = TEnterGuard<TMonitor>;
+
 class TActiveThread;
 
 // Worker states of an active monitor.

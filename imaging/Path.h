@@ -12,6 +12,13 @@ struct TPathItem {
 };
 static_assert(sizeof(TPathItem) == 12);
 
+// Item kinds.
+constexpr int32_t PathKindMove = 0;       // starts a figure
+constexpr int32_t PathKindLine = 1;
+constexpr int32_t PathKindQuadratic = 2;  // the control point; the next item is the end point
+constexpr int32_t PathKindCubic = 3;      // the first control point; then the second and the end point
+constexpr int32_t PathKindBreak = 9;      // ends the figure (coordinates ignored); a move follows
+
 struct TPath {
   std::vector<TPathItem> Items;  // capacity; the first Count items are in use
   int32_t Count = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,17 @@ class TTracked : public TRefObject {
  private:
   std::atomic<int>* FDisposed;
 };
+
+// Waits (10 s at most, polling every millisecond) until Done holds; for states of other
+// threads that announce themselves by no event.
+inline bool WaitUntil(const std::function<bool()>& Done) {
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > Deadline) return false;
+    SleepMs(1);
+  }
+  return true;
+}
 
 inline std::u16string AssertTextOf(const std::function<void()>& F) {
   try {

@@ -10,54 +10,11 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "TestQueue.h"
 #include "foundation/NumberText.h"
 #include "foundation/TextConv.h"
 
 namespace {
-
-// A queue whose owner is the test's main thread: NotifyOwner records the item ids, and the
-// test processes them when it chooses.
-class TTestQueue : public TPostEventListEx {
- public:
-  TTestQueue() : TPostEventListEx(1024, 1) {}
-  std::atomic<bool> Accepting{true};
-
-  // Owner: waits for the next notification and processes that item.
-  bool ProcessNext() {
-    std::unique_lock<std::mutex> L(FLock);
-    if (!FChanged.wait_for(L, std::chrono::seconds(10), [this] { return !FIds.empty(); })) return false;
-    const int32_t Id = FIds.front();
-    FIds.pop_front();
-    L.unlock();
-    return ProcessItem(Id);
-  }
-  // Waits until N notifications wait.
-  bool WaitNotified(size_t N) {
-    std::unique_lock<std::mutex> L(FLock);
-    return FChanged.wait_for(L, std::chrono::seconds(10), [&] { return FIds.size() >= N; });
-  }
-  std::deque<int32_t> Notified() {
-    std::lock_guard<std::mutex> G(FLock);
-    return FIds;
-  }
-  void SetNextItemId(int32_t Id) { FNextItemId = Id; }
-
- protected:
-  bool NotifyOwner(int32_t ItemId) override {
-    if (!Accepting) return false;
-    {
-      std::lock_guard<std::mutex> G(FLock);
-      FIds.push_back(ItemId);
-    }
-    FChanged.notify_all();
-    return true;
-  }
-
- private:
-  std::mutex FLock;
-  std::condition_variable FChanged;
-  std::deque<int32_t> FIds;
-};
 
 // Records every call (handlers and notifiers) into one trace.
 struct TTrace {

@@ -1,0 +1,55 @@
+#pragma once
+// A millisecond clock the test moves by hand, installed as the source of TickCount64 (and so
+// of the timer ticks) for the fixture's lifetime; the clock starts at 0. It counts its
+// readings, so that a test can wait until a worker thread has looked at the time N more
+// times. Install and remove it while no other thread runs.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "foundation/Tick.h"
+
+class TFakeClock {
+ public:
+  TFakeClock() {
+    Instance = this;
+    FSaved = SetTickSource(&Read);
+  }
+  ~TFakeClock() {
+    SetTickSource(FSaved);
+    Instance = nullptr;
+  }
+  TFakeClock(const TFakeClock&) = delete;
+  TFakeClock& operator=(const TFakeClock&) = delete;
+
+  void Advance(uint32_t Ms) { FNow.fetch_add(Ms); }
+  int64_t Reads() {
+    std::lock_guard<std::mutex> G(FLock);
+    return FReads;
+  }
+  // Waits (10 s at most) until the clock was read N times in all.
+  bool WaitReads(int64_t N) {
+    std::unique_lock<std::mutex> L(FLock);
+    return FRead.wait_for(L, std::chrono::seconds(10), [&] { return FReads >= N; });
+  }
+
+ private:
+  static uint32_t Read() {
+    TFakeClock* C = Instance;
+    {
+      std::lock_guard<std::mutex> G(C->FLock);
+      ++C->FReads;
+    }
+    C->FRead.notify_all();
+    return C->FNow.load();
+  }
+
+  static inline TFakeClock* Instance = nullptr;
+  TTickSource32 FSaved;
+  std::atomic<uint32_t> FNow{0};
+  std::mutex FLock;
+  std::condition_variable FRead;
+  int64_t FReads = 0;
+};
