@@ -4,10 +4,12 @@
 
 #include "imaging/ColorProfile.h"
 #include "imaging/DirectBitmap.h"
+#include "imaging/FastDIB.h"
 #include "imaging/ICCColorTransform.h"
 #include "imaging/SysBitmap.h"
 #include "imaging/SysImage.h"
 #include "imaging/SysPixelFormat.h"
+#include "imaging/loaders/SysJpegLoader.h"
 
 void InitializeImaging() {
   static std::once_flag Once;
@@ -15,8 +17,11 @@ void InitializeImaging() {
     InitializeSysPixelFormat();
     InitializeDirectBitmap();
     InitializeSysBitmap();
+    InitializeFastDIB();
     InitializeColorProfiles();
     InitializeICCColorTransform();
     InitializeSysImage();
+    // The image loaders, in the order the registry tries them.
+    InitializeJpegLoader();
   });
 }
