@@ -9,7 +9,7 @@
 #include <jerror.h>
 
 /* Greyscale output is quantised to this many levels. */
-enum { GreyLevels = 236, SourceBufferSize = 4096 };
+enum { GreyLevels = 236 };
 
 typedef struct {
   struct jpeg_error_mgr Pub;
@@ -17,11 +17,11 @@ typedef struct {
   int Code;
 } TErrorMgr;
 
+/* The whole data in one buffer: libjpeg's fast Huffman decoding needs a few kilobytes ahead. */
 typedef struct {
   struct jpeg_source_mgr Pub;
-  TJpegReadProc Read;
-  void* Opaque;
-  JOCTET Buffer[SourceBufferSize];
+  const JOCTET* Data;
+  size_t Size;
 } TSourceMgr;
 
 typedef struct {
@@ -57,30 +57,28 @@ static void ResetErrorMgr(j_common_ptr Info) {
   Info->err->msg_code = 0;
 }
 
-static void InitSource(j_decompress_ptr Info) { (void)Info; }
+static void InitSource(j_decompress_ptr Info) {
+  TSourceMgr* Src = (TSourceMgr*)Info->src;
+  Src->Pub.next_input_byte = Src->Data;
+  Src->Pub.bytes_in_buffer = Src->Size;
+}
 static void TermSource(j_decompress_ptr Info) { (void)Info; }
 
 static boolean FillInputBuffer(j_decompress_ptr Info) {
-  TSourceMgr* Src = (TSourceMgr*)Info->src;
-  size_t Got = Src->Read(Src->Opaque, Src->Buffer, SourceBufferSize);
-  if (Got == 0) {
-    /* A premature end: an end-of-image marker lets libjpeg finish what it has. */
-    WARNMS(Info, JWRN_JPEG_EOF);
-    Src->Buffer[0] = 0xFF;
-    Src->Buffer[1] = JPEG_EOI;
-    Got = 2;
-  }
-  Src->Pub.next_input_byte = Src->Buffer;
-  Src->Pub.bytes_in_buffer = Got;
+  /* A premature end: an end-of-image marker lets libjpeg finish what it has. */
+  static const JOCTET EndOfImage[2] = {0xFF, JPEG_EOI};
+  WARNMS(Info, JWRN_JPEG_EOF);
+  Info->src->next_input_byte = EndOfImage;
+  Info->src->bytes_in_buffer = 2;
   return TRUE;
 }
 
 static void SkipInputData(j_decompress_ptr Info, long Count) {
   struct jpeg_source_mgr* Src = Info->src;
   if (Count <= 0) return;
-  while (Count > (long)Src->bytes_in_buffer) {
-    Count -= (long)Src->bytes_in_buffer;
+  if ((size_t)Count > Src->bytes_in_buffer) {
     FillInputBuffer(Info);
+    return;
   }
   Src->next_input_byte += Count;
   Src->bytes_in_buffer -= (size_t)Count;
@@ -98,7 +96,7 @@ static int CreateDecompress(TJpegDecompress* D) {
   return 1;
 }
 
-TJpegDecompress* JpegDecompressCreate(TJpegReadProc Read, void* Opaque) {
+TJpegDecompress* JpegDecompressCreate(const uint8_t* Data, size_t Size) {
   TJpegDecompress* D = (TJpegDecompress*)calloc(1, sizeof(TJpegDecompress));
   if (!D) return NULL;
   D->Info.err = jpeg_std_error(&D->Error.Pub);
@@ -113,8 +111,8 @@ TJpegDecompress* JpegDecompressCreate(TJpegReadProc Read, void* Opaque) {
     return NULL;
   }
   D->Created = 1;
-  D->Source.Read = Read;
-  D->Source.Opaque = Opaque;
+  D->Source.Data = Data;
+  D->Source.Size = Size;
   D->Source.Pub.init_source = InitSource;
   D->Source.Pub.fill_input_buffer = FillInputBuffer;
   D->Source.Pub.skip_input_data = SkipInputData;

@@ -12,9 +12,6 @@
 extern "C" {
 #endif
 
-/* Reads up to Count bytes into Buffer and returns how many it read; 0 at the end of the data
- * (the decompressor then sees an end-of-image marker). */
-typedef size_t (*TJpegReadProc)(void* Opaque, uint8_t* Buffer, size_t Count);
 /* libjpeg's progress: PassCounter of PassLimit units of the current pass done, CompletedPasses
  * of TotalPasses passes done. */
 typedef void (*TJpegProgressProc)(void* Opaque, long PassCounter, long PassLimit, int CompletedPasses,
@@ -48,8 +45,9 @@ typedef struct {
   uint8_t Palette[256][3];
 } TJpegOutput;
 
-/* A new decompressor reading its data through Read; NULL when libjpeg could not start. */
-TJpegDecompress* JpegDecompressCreate(TJpegReadProc Read, void* Opaque);
+/* A new decompressor reading the Size bytes at Data in place (they must stay until it is
+ * destroyed); at their end it sees an end-of-image marker. NULL when libjpeg could not start. */
+TJpegDecompress* JpegDecompressCreate(const uint8_t* Data, size_t Size);
 void JpegDecompressDestroy(TJpegDecompress* D);
 /* libjpeg's message code of the fatal error that made the last call fail. */
 int JpegDecompressErrorCode(const TJpegDecompress* D);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "foundation/Assert.h"
 #include "foundation/Locks.h"
@@ -21,15 +22,10 @@ struct TDecompressDeleter {
 };
 using TDecompressPtr = std::unique_ptr<TJpegDecompress, TDecompressDeleter>;
 
-size_t ReadJStream(void* Opaque, uint8_t* Buffer, size_t Count) noexcept {
-  return static_cast<size_t>(
-      static_cast<TJStream*>(Opaque)->Read(Buffer, static_cast<int32_t>(std::min<size_t>(Count, INT32_MAX))));
-}
-
-// A decompressor reading Stream from its start.
+// A decompressor reading Stream's bytes in place, from its start.
 TDecompressPtr NewDecompressor(TJStream& Stream) {
   Stream.Seek(0);
-  TDecompressPtr D(JpegDecompressCreate(ReadJStream, &Stream));
+  TDecompressPtr D(JpegDecompressCreate(Stream.Bytes(), static_cast<size_t>(Stream.Size())));
   if (!D) throw std::bad_alloc();
   return D;
 }
@@ -45,12 +41,16 @@ void RaiseJpegError(int32_t Code) { AssertFail(u"JPEG error #" + IntToStr(Code),
 
 void TJStream::SetSize(int32_t N) {
   if (N <= 0) {
-    FBytes.clear();
-    FBytes.shrink_to_fit();
-    FSize = 0;
+    FBytes.reset();
+    FCapacity = FSize = 0;
   } else {
+    if (FCapacity < N) {
+      std::unique_ptr<uint8_t[]> Grown(new uint8_t[static_cast<std::size_t>(N)]);
+      if (FSize > 0) std::memcpy(Grown.get(), FBytes.get(), static_cast<std::size_t>(FSize));
+      FBytes = std::move(Grown);
+      FCapacity = N;
+    }
     FSize = N;
-    if (FBytes.size() < static_cast<std::size_t>(N)) FBytes.resize(static_cast<std::size_t>(N));
   }
   FPosition = std::min(FPosition, FSize);
 }
@@ -60,7 +60,7 @@ void TJStream::Seek(int32_t P) { FPosition = P <= 0 ? 0 : std::min(P, FSize); }
 int32_t TJStream::Read(void* Buffer, int32_t Count) {
   const int32_t N = std::min(Count, FSize - FPosition);
   if (N <= 0) return 0;
-  std::memcpy(Buffer, FBytes.data() + FPosition, static_cast<std::size_t>(N));
+  std::memcpy(Buffer, FBytes.get() + FPosition, static_cast<std::size_t>(N));
   FPosition += N;
   return N;
 }

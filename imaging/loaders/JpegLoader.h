@@ -7,7 +7,7 @@
 // decodes as far as libjpeg gets.
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <memory>
 
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
@@ -19,8 +19,9 @@ class TJStream {
  public:
   int32_t Size() const { return FSize; }
   int32_t Position() const { return FPosition; }
-  uint8_t* Bytes() { return FBytes.data(); }
-  // N <= 0 empties the copy; otherwise Size = N, the buffer growing (never shrinking) to hold it.
+  uint8_t* Bytes() { return FBytes.get(); }
+  // N <= 0 empties the copy; otherwise Size = N, the buffer growing (never shrinking) to hold
+  // it. Bytes the copy did not hold before are not initialised.
   void SetSize(int32_t N);
   // Position = P clamped to 0 .. Size.
   void Seek(int32_t P);
@@ -30,7 +31,8 @@ class TJStream {
  private:
   int32_t FSize = 0;
   int32_t FPosition = 0;
-  std::vector<uint8_t> FBytes;
+  int32_t FCapacity = 0;
+  std::unique_ptr<uint8_t[]> FBytes;
 };
 
 // The file's copy and what its header says.

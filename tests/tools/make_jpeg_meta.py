@@ -186,7 +186,8 @@ def exif_cases():
         "comment-ifd0": jpeg(APP0, app1("II", [(37510, 7, b"ASCII\x00\x00\x00In IFD0")])),
         "ifd0-entries0": jpeg(APP0, seg(0xE1, b"Exif\x00\x00II*\x00\x08\x00\x00\x00\x00\x00" +
                                         struct.pack("<HHI", 271, 2, 3) + b"Ab\x00\x00" + bytes(12))),
-        "cut": jpeg(APP0, seg(0xE1, b"Exif\x00\x00" + tiff("II", FULL_IFD0)[:40])),
+        # The file ends inside IFD0.
+        "cut": b"\xFF\xD8" + APP0 + seg(0xE1, b"Exif\x00\x00" + tiff("II", FULL_IFD0)[:40]),
     }
     for value in range(10):
         cases["orient-%d" % value] = jpeg(APP0, app1("MM", [(274, 3, value)]))
