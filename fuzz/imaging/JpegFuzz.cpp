@@ -4,9 +4,10 @@
 // that the readers fail only with the errors they document.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "foundation/Assert.h"
-#include "foundation/MemoryStream.h"
+#include "foundation/StringStream.h"
 #include "imaging/IPTCData.h"
 #include "imaging/Imaging.h"
 #include "imaging/JpegExif.h"
@@ -14,13 +15,6 @@
 #include "imaging/loaders/SysJpegLoader.h"
 
 namespace {
-
-TRef<TMemoryStream> StreamOf(const uint8_t* Data, size_t Size) {
-  auto S = MakeRef<TMemoryStream>();
-  if (Size > 0) S->WriteBuf(Data, static_cast<int32_t>(Size) - 1, static_cast<int32_t>(Size));
-  S->SetPosition(0);
-  return S;
-}
 
 // Runs F; the errors the readers document are expected, anything else ends the run.
 template <class F>
@@ -41,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return true;
   }();
   (void)Initialized;
-  TRef<TMemoryStream> S = StreamOf(Data, Size);
+  TRef<TStream> S(new TStringStream(std::string(reinterpret_cast<const char*>(Data), Size)));
 
   Expect([&] {
     TJPEGMarkers All;

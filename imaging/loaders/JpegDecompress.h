@@ -4,7 +4,7 @@
  * JpegDecompress.c that made the library call, and that function returns 0. Only C frames lie
  * between the jump and its target; C++ callers look at the message code after the return and
  * raise their own exception. Warnings are ignored, so damaged data decodes as far as libjpeg
- * gets. The callbacks below are called from inside libjpeg and must never raise. */
+ * gets. The progress callback is called from inside libjpeg and must never raise. */
 #include <stddef.h>
 #include <stdint.h>
 

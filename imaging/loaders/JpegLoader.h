@@ -14,7 +14,7 @@
 #include "foundation/Stream.h"
 #include "imaging/FastDIB.h"
 
-// The in-memory copy the decompressor reads.
+// The in-memory copy of the file; the decompressor reads its bytes in place.
 class TJStream {
  public:
   int32_t Size() const { return FSize; }

@@ -190,19 +190,22 @@ TEST_F(JpegLoaderTest, FatalErrorsRaiseTheJpegErrorFromTheLevelRequest) {
   EXPECT_EQ(AssertTextOf([&] { Loader->LoadFromStream(NotJpeg.Get(), MaxInt32); }), JpegErrorText(JERR_NO_SOI));
 }
 
-TEST_F(JpegLoaderTest, CutOffDataDecodesAsFarAsLibjpegGets) {
-  Make({"colour", "truncated"});
-  const std::string Cut = Jpeg("truncated");
-  TRef<TBitmapStore> Store = Load(Cut);
-  ASSERT_NE(Store, nullptr);
-  TBitmap* Partial = Store->GetLevelBitmap(0, nullptr, nullptr);
-  EXPECT_EQ(DifferentRows(Partial, PlainJpegDecode(Cut, 1)), 0);
-  // What was there is the picture: its top rows are those of the whole file.
+TEST_F(JpegLoaderTest, DamagedDataDecodesAsFarAsLibjpegGets) {
+  Make({"colour", "truncated", "corrupt"});
   const TPlainJpeg Whole = PlainJpegDecode(Jpeg("colour"), 1);
-  auto* B = static_cast<TSysBitmap*>(Partial);
-  for (int32_t Y = 0; Y < 16; ++Y)
-    EXPECT_EQ(std::memcmp(B->ScanLine(Y), Whole.Pixels.get() + Y * 203 * 3, 203 * 3), 0) << Y;
-  EXPECT_NE(DifferentRows(Partial, Whole), 0);
+  for (const char* Name : {"truncated", "corrupt"}) {
+    SCOPED_TRACE(Name);
+    const std::string Damaged = Jpeg(Name);
+    TRef<TBitmapStore> Store = Load(Damaged);
+    ASSERT_NE(Store, nullptr);
+    TBitmap* Decoded = Store->GetLevelBitmap(0, nullptr, nullptr);
+    EXPECT_EQ(DifferentRows(Decoded, PlainJpegDecode(Damaged, 1)), 0);
+    // What came before the damage is the picture: its top rows are those of the whole file.
+    auto* B = static_cast<TSysBitmap*>(Decoded);
+    for (int32_t Y = 0; Y < 8; ++Y)
+      EXPECT_EQ(std::memcmp(B->ScanLine(Y), Whole.Pixels.get() + Y * 203 * 3, 203 * 3), 0) << Y;
+    EXPECT_NE(DifferentRows(Decoded, Whole), 0);
+  }
 }
 
 TEST_F(JpegLoaderTest, ProfileJoinsTheIccSegmentsInSequenceOrder) {

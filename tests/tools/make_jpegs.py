@@ -7,6 +7,7 @@ make_jpegs.py FOLDER NAME...   writes the named files (without ".jpg") into FOLD
   progressive  the same picture, progressive
   grey         203 x 131 greyscale picture
   truncated    colour cut off after 55 % of its bytes
+  corrupt      colour with 300 bytes of its scan data overwritten, after 60 % of its bytes
   badscan      progressive with an impossible spectral selection in its second scan
                (the header is fine; libjpeg fails once it reads the scans)
   cmyk         a CMYK JPEG made by ImageMagick
@@ -111,6 +112,11 @@ def make(folder, name, cache):
         out = cjpeg(grey_picture(W, H))
     elif name == "truncated":
         out = colour()[:len(colour()) * 55 // 100]
+    elif name == "corrupt":
+        out = bytearray(colour())
+        start = len(out) * 6 // 10
+        out[start:start + 300] = b"\x5A" * 300
+        out = bytes(out)
     elif name == "badscan":
         out = bytearray(progressive())
         sos = sos_offsets(out)[1]
