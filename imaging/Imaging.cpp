@@ -4,11 +4,13 @@
 
 #include "imaging/ColorProfile.h"
 #include "imaging/DirectBitmap.h"
+#include "imaging/FastDIB.h"
 #include "imaging/ICCColorTransform.h"
 #include "imaging/SysBitmap.h"
 #include "imaging/SysImage.h"
 #include "imaging/SysPixelFormat.h"
 #include "imaging/loaders/GifLoader.h"
+#include "imaging/loaders/SysJpegLoader.h"
 
 void InitializeImaging() {
   static std::once_flag Once;
@@ -16,10 +18,12 @@ void InitializeImaging() {
     InitializeSysPixelFormat();
     InitializeDirectBitmap();
     InitializeSysBitmap();
+    InitializeFastDIB();
     InitializeColorProfiles();
     InitializeICCColorTransform();
     InitializeSysImage();
-    // Image loaders, in the registry's order.
+    // The image loaders, in the order the registry tries them.
+    InitializeJpegLoader();
     InitializeGifLoader();
   });
 }

@@ -1,0 +1,78 @@
+// Any bytes as a JPEG file: the segment walk with its Adobe blocks, the IPTC reader (from the
+// JPEG and from the bytes themselves), the EXIF reader, the profile search, and the loader
+// with a decode at 1/8 size. Besides crashes, leaks, hangs and undefined behaviour it checks
+// that the readers fail only with the errors they document.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/Assert.h"
+#include "foundation/StringStream.h"
+#include "imaging/IPTCData.h"
+#include "imaging/Imaging.h"
+#include "imaging/JpegExif.h"
+#include "imaging/JpegSegments.h"
+#include "imaging/loaders/SysJpegLoader.h"
+
+namespace {
+
+// Runs F; the errors the readers document are expected, anything else ends the run.
+template <class F>
+void Expect(F&& Run) {
+  try {
+    Run();
+  } catch (const EStreamError&) {
+  } catch (const EInvalidJPEGHeader&) {
+  } catch (const EInvalidIPTCData&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool Initialized = [] {
+    InitializeImaging();
+    return true;
+  }();
+  (void)Initialized;
+  TRef<TStream> S(new TStringStream(std::string(reinterpret_cast<const char*>(Data), Size)));
+
+  Expect([&] {
+    TJPEGMarkers All;
+    All.set();
+    TRef<TJPEGHeaderParser> Parser = JPEGHeader(S.Get(), All, false);
+    while (Parser->MoveNext()) {
+      TRef<TAdobeApp13Enumerator> Blocks = Parser->GetCurrent()->GetAdobeApp13Enumerator();
+      while (Blocks->MoveNext()) Blocks->GetCurrent()->IsIPTCBlock();
+    }
+  });
+  Expect([&] {
+    S->SetPosition(0);
+    auto Iptc = MakeRef<TIPTCData>();
+    Iptc->LoadFromJPEG(S.Get());
+    Iptc->GetApplicationValues(25);
+  });
+  Expect([&] {
+    S->SetPosition(0);
+    auto Iptc = MakeRef<TIPTCData>();
+    Iptc->LoadFromStream(S.Get());
+    Iptc->GetDate(2, 55);
+  });
+  Expect([&] {
+    TExif Exif;
+    Exif.ReadFromStream(S.Get());
+  });
+  S->SetPosition(0);
+  ReadJpegICCBytes(S.Get());
+
+  S->SetPosition(0);
+  TRef<TBitmapStore> Store = LoadJpeg(S.Get(), u"fuzz.jpg", false, nullptr);
+  if (Store && int64_t{Store->Params().Size.X} * Store->Params().Size.Y <= 16 << 20) {
+    try {
+      Store->GetLevelBitmap(3, nullptr, nullptr);
+    } catch (const EAssertionFailed& E) {
+      if (E.AssertText().rfind(u"JPEG error #", 0) != 0) std::abort();
+    }
+  }
+  return 0;
+}
