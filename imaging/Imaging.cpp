@@ -8,6 +8,9 @@
 #include "imaging/SysBitmap.h"
 #include "imaging/SysImage.h"
 #include "imaging/SysPixelFormat.h"
+#include "imaging/loaders/SysBitmapLoader.h"
+#include "imaging/loaders/SysGfxLoader.h"
+#include "imaging/loaders/SysPngLoader.h"
 
 void InitializeImaging() {
   static std::once_flag Once;
@@ -18,5 +21,9 @@ void InitializeImaging() {
     InitializeColorProfiles();
     InitializeICCColorTransform();
     InitializeSysImage();
+    // The image loaders, in the order the registry asks them.
+    InitializeSysGfxLoader();     // the program's own container, under its own and other names
+    InitializeSysBitmapLoader();  // BMP and DIB
+    InitializeSysPngLoader();     // PNG
   });
 }
