@@ -274,7 +274,7 @@ class TImageDataReader {
     FZ.avail_out = static_cast<uInt>(Count);
     while (FZ.avail_out > 0 && !FEnded) {
       if (FZ.avail_in == 0) {
-        if (FPos >= FEndPos) NextChunk();
+        while (FPos >= FEndPos) NextChunk();  // empty chunks hold nothing
         const int32_t Want = static_cast<int32_t>(std::min<int64_t>(InputBlock, FEndPos - FPos));
         const int32_t Got = Want > 0 ? FStream->Read(FIn.get(), InputBlock - 1, 0, Want) : 0;
         if (Got <= 0) break;
