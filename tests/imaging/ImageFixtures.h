@@ -51,6 +51,15 @@ struct TBmpSpec {
   std::vector<uint32_t> Palette;
   std::string Rows;
 };
+// A spec with the given size, bit count and compression and nothing else.
+inline TBmpSpec BmpSpec(int32_t Width, int32_t Height, uint16_t BitCount, uint32_t Compression = 0) {
+  TBmpSpec S;
+  S.Width = Width;
+  S.Height = Height;
+  S.BitCount = BitCount;
+  S.Compression = Compression;
+  return S;
+}
 std::string MakeBmp(const TBmpSpec& Spec);
 // The info header, masks and palette without the file header, as icon files hold them.
 std::string MakeDibHeader(const TBmpSpec& Spec);
