@@ -19,6 +19,8 @@ constexpr int32_t InputBlock = 65535;
 // Deflate cannot expand its input more than about 1032 times: the most image data that a
 // given number of compressed bytes can hold.
 constexpr int64_t MaxInflateRatio = 1032;
+// Image data is inflated in requests of about this many bytes (whole rows).
+constexpr int64_t BatchBytes = 1 << 18;
 
 std::vector<TChunkClass>& ChunkClasses() {
   static std::vector<TChunkClass> Classes;
@@ -28,6 +30,13 @@ std::vector<TChunkClass>& ChunkClasses() {
 template <class T>
 std::unique_ptr<TChunk> MakeChunk(TPNGObject* Owner) {
   return std::make_unique<T>(Owner);
+}
+
+// A new buffer of Size zero bytes.
+TPngBuffer ZeroedBuffer(int64_t Size) {
+  TPngBuffer B;
+  B.resize(static_cast<std::size_t>(Size));
+  return B;
 }
 
 // Samples per pixel of a colour type; 0 for an unknown type.
@@ -392,9 +401,8 @@ bool TChunkIHDR::LoadFromStream(TStream* Stream, const std::string& Name, uint32
   BitsPerPixel = ColorType == 2 || ColorType == 6 ? 24 : std::min<int32_t>(BitDepth, 8);
   UsesPalette = BitsPerPixel != 24;
   BytesPerRow = static_cast<int32_t>(((int64_t{BitsPerPixel} * Width + 31) & ~int64_t{31}) / 8);
-  ImageData.assign(static_cast<std::size_t>(int64_t{BytesPerRow} * Height), 0);
-  if (ColorType == 4 || ColorType == 6) ImageAlpha.assign(static_cast<std::size_t>(int64_t{Width} * Height), 0);
-  else ImageAlpha.clear();
+  ImageData = ZeroedBuffer(int64_t{BytesPerRow} * Height);
+  ImageAlpha = ColorType == 4 || ColorType == 6 ? ZeroedBuffer(int64_t{Width} * Height) : TPngBuffer();
   HasKeyColor = false;
   std::fill(std::begin(Palette), std::end(Palette), TPngPaletteEntry{});
   return true;
@@ -426,7 +434,7 @@ bool TChunktRNS::LoadFromStream(TStream* Stream, const std::string& Name, uint32
     if (DataSize() >= Needed && !Owner()->FSeenImageData) {
       for (uint32_t I = 0; I < Needed / 2; ++I) H->KeyColor[I] = PeekWordBE(Data(), I * 2);
       H->HasKeyColor = true;
-      H->ImageAlpha.assign(static_cast<std::size_t>(int64_t{H->Width} * H->Height), 0);
+      H->ImageAlpha = ZeroedBuffer(int64_t{H->Width} * H->Height);
     }
   } else {
     // Only fully transparent and fully opaque entries: one-colour transparency.
@@ -494,25 +502,36 @@ bool TChunkIDAT::LoadFromStream(TStream* Stream, const std::string& Name, uint32
   const int32_t Samples = SamplesOf(H.ColorType);
   const TUnfilterFunc Unfilter = UnfilterFor(std::max(1, Samples * H.BitDepth / 8));
   const TRowStore Store(H, Owner()->GammaTable);
-  const int64_t FullRow = FilteredRowBytes(W, H);
-  std::vector<uint8_t> BufA(static_cast<std::size_t>(FullRow) + 1), BufB(static_cast<std::size_t>(FullRow) + 1);
+  const int64_t FullRow = FilteredRowBytes(W, H) + 1;  // with its filter byte
+  // Rows are inflated several at a time: fewer calls, and less of zlib's copying into its
+  // window, than one call a row.
+  const int64_t BatchRows = std::max<int64_t>(1, BatchBytes / FullRow);
+  std::vector<uint8_t> Batch(static_cast<std::size_t>(BatchRows * FullRow));
+  std::vector<uint8_t> PrevRow(static_cast<std::size_t>(FullRow));
 
   // Decodes Rows rows of PassWidth pixels; row R goes to image row Y0 + R * DY, its pixels
-  // from column X0 every DX columns. False when the data ran out.
+  // from column X0 every DX columns. Stops at the first row the data does not reach; a row
+  // it reaches in part is decoded with the rest zero.
   auto DecodeRows = [&](int32_t PassWidth, int32_t Rows, int32_t X0, int32_t Y0, int32_t DX, int32_t DY) {
     const int32_t Len = static_cast<int32_t>(FilteredRowBytes(PassWidth, H));
-    uint8_t* Cur = BufA.data();
-    uint8_t* Prev = BufB.data();
-    std::memset(Prev, 0, static_cast<std::size_t>(Len) + 1);
-    for (int32_t R = 0; R < Rows; ++R) {
-      const int32_t Got = Reader.Request(Cur, Len + 1);
-      if (Got == 0) return false;
-      if (Got < Len + 1) std::memset(Cur + Got, 0, static_cast<std::size_t>(Len + 1 - Got));
-      Unfilter(Cur[0], Cur + 1, Prev + 1, Len);
-      Store.Store(Cur + 1, PassWidth, Y0 + R * DY, X0, DX);
-      std::swap(Cur, Prev);
+    const uint8_t* Prev = PrevRow.data();
+    std::memset(PrevRow.data(), 0, static_cast<std::size_t>(Len) + 1);
+    for (int32_t R = 0; R < Rows;) {
+      const int32_t Count = static_cast<int32_t>(std::min<int64_t>(BatchRows, Rows - R));
+      const int32_t Want = Count * (Len + 1);
+      const int32_t Got = Reader.Request(Batch.data(), Want);
+      if (Got < Want) std::memset(Batch.data() + Got, 0, static_cast<std::size_t>(Want - Got));
+      const int32_t Reached = (Got + Len) / (Len + 1);
+      for (int32_t I = 0; I < Reached; ++I, ++R) {
+        uint8_t* Cur = Batch.data() + static_cast<std::ptrdiff_t>(I) * (Len + 1);
+        Unfilter(Cur[0], Cur + 1, Prev + 1, Len);
+        Store.Store(Cur + 1, PassWidth, Y0 + R * DY, X0, DX);
+        Prev = Cur;
+      }
+      if (Got < Want) return;
+      std::memcpy(PrevRow.data(), Prev, static_cast<std::size_t>(Len) + 1);
+      Prev = PrevRow.data();
     }
-    return true;
   };
 
   if (W > 0 && Ht > 0) {

@@ -6,7 +6,10 @@
 // not checked. Failures raise the exceptions of imaging/loaders/PngErrors.h (or the stream's
 // read error) and leave the chunks read so far.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,30 @@
 #include "imaging/loaders/PngErrors.h"
 
 class TPNGObject;
+
+// Allocates zero-filled memory (fresh pages of large blocks are zero already, so nothing is
+// written twice) and leaves new elements as they are: a vector resized with it reads 0.
+template <class T>
+struct TZeroedAllocator {
+  using value_type = T;
+  TZeroedAllocator() = default;
+  template <class U>
+  TZeroedAllocator(const TZeroedAllocator<U>&) noexcept {}
+  T* allocate(std::size_t N) {
+    if (void* P = std::calloc(N, sizeof(T))) return static_cast<T*>(P);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* P, std::size_t) noexcept { std::free(P); }
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... A>
+  void construct(U* P, A&&... Args) {
+    ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
+  }
+  friend bool operator==(const TZeroedAllocator&, const TZeroedAllocator&) { return true; }
+};
+// A zero-filled byte buffer of the image.
+using TPngBuffer = std::vector<uint8_t, TZeroedAllocator<uint8_t>>;
 
 // One palette entry as the image buffer holds it.
 struct TPngPaletteEntry {
@@ -66,9 +93,9 @@ class TChunkIHDR : public TChunk {
   int32_t BitsPerPixel = 0;  // 1, 2, 4, 8 or 24
   bool UsesPalette = false;
   int32_t BytesPerRow = 0;          // padded to a multiple of 4 bytes
-  std::vector<uint8_t> ImageData;   // Height rows, bottom-up; 24-bit pixels blue, green, red
-  std::vector<uint8_t> ImageAlpha;  // Width x Height, top-down; for colour types 4 and 6,
-                                    // and for 0 and 2 with a transparent key colour
+  TPngBuffer ImageData;   // Height rows, bottom-up; 24-bit pixels blue, green, red
+  TPngBuffer ImageAlpha;  // Width x Height, top-down; for colour types 4 and 6,
+                          // and for 0 and 2 with a transparent key colour
   TPngPaletteEntry Palette[256];
 
   // The transparent key colour of a grey or RGB image (samples at the image's bit depth),
