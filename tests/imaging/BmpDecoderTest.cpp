@@ -16,14 +16,6 @@ TRef<TDirectBitmap> Decode(const std::string& Bytes, bool AlphaZeroMeansOpaque =
   return DecodeBmp(StreamOf(Bytes).Get(), AlphaZeroMeansOpaque);
 }
 
-// Every pixel of Bitmap as "A8R8G8B8", rows top to bottom.
-std::vector<TFColorA> Pixels(TBitmap& Bitmap) {
-  TDirectBitmap Copy(Bitmap.Width(), Bitmap.Height(), PixelFormatA8R8G8B8);
-  Copy.AssignFrom(Bitmap);
-  std::vector<TFColorA> All;
-  for (const TFColorALine& Row : Copy.Rows32()) All.insert(All.end(), Row.begin(), Row.end());
-  return All;
-}
 
 std::string Bytes(std::initializer_list<int> Values) {
   std::string S;
@@ -43,10 +35,10 @@ TEST(BmpDecoder, RowOrderAndPalettes) {
   ASSERT_TRUE(B);
   EXPECT_EQ(B->PixelFormat(), PixelFormatR8G8B8);
   const std::vector<TFColorA> BottomUp{{7, 8, 9, 255}, {10, 11, 12, 255}, {1, 2, 3, 255}, {4, 5, 6, 255}};
-  EXPECT_EQ(Pixels(*B), BottomUp);
+  EXPECT_EQ(PixelsARGB(*B), BottomUp);
   Spec.Height = -2;
   const std::vector<TFColorA> TopDown{{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}, {10, 11, 12, 255}};
-  EXPECT_EQ(Pixels(*Decode(MakeBmp(Spec))), TopDown);
+  EXPECT_EQ(PixelsARGB(*Decode(MakeBmp(Spec))), TopDown);
 
   // 1 bit with one palette entry: index 1 is black. Rows are 4 bytes, most significant bit first.
   TBmpSpec Mono = BmpSpec(3, 1, 1);
@@ -55,7 +47,7 @@ TEST(BmpDecoder, RowOrderAndPalettes) {
   Mono.Rows = Bytes({0xA0, 0, 0, 0});
   B = Decode(MakeBmp(Mono));
   ASSERT_TRUE(B);
-  EXPECT_EQ(Pixels(*B), (std::vector<TFColorA>{Black, {0x33, 0x22, 0x11, 255}, Black}));
+  EXPECT_EQ(PixelsARGB(*B), (std::vector<TFColorA>{Black, {0x33, 0x22, 0x11, 255}, Black}));
 
   // 4 and 8 bits.
   TBmpSpec Four = BmpSpec(3, 1, 4);
@@ -63,13 +55,13 @@ TEST(BmpDecoder, RowOrderAndPalettes) {
   Four.Palette[2] = 0x00A0B0C0;
   Four.Palette[15] = 0x00010203;
   Four.Rows = Bytes({0x2F, 0x20, 0, 0});
-  EXPECT_EQ(Pixels(*Decode(MakeBmp(Four))),
+  EXPECT_EQ(PixelsARGB(*Decode(MakeBmp(Four))),
             (std::vector<TFColorA>{{0xC0, 0xB0, 0xA0, 255}, {3, 2, 1, 255}, {0xC0, 0xB0, 0xA0, 255}}));
   TBmpSpec Eight = BmpSpec(2, 1, 8);
   Eight.ClrUsed = 2;
   Eight.Palette = {0x00FF0000, 0x0000FF00};
   Eight.Rows = Bytes({1, 200, 0, 0});  // index 200 lies past the entries given: all zero
-  EXPECT_EQ(Pixels(*Decode(MakeBmp(Eight))), (std::vector<TFColorA>{{0, 255, 0, 255}, Black}));
+  EXPECT_EQ(PixelsARGB(*Decode(MakeBmp(Eight))), (std::vector<TFColorA>{{0, 255, 0, 255}, Black}));
   // A row of indices cut short fails.
   Eight.Rows = Bytes({1});
   std::string Cut = MakeBmp(Eight);
@@ -104,10 +96,10 @@ TEST(BmpDecoder, SixteenAndThirtyTwoBits) {
   // 32 bits with all alpha 0: opaque unless the caller keeps it.
   TBmpSpec Spec = BmpSpec(2, 1, 32);
   Spec.Rows = Bytes({1, 2, 3, 0, 4, 5, 6, 0});
-  EXPECT_EQ(Pixels(*Decode(MakeBmp(Spec), true)), (std::vector<TFColorA>{{1, 2, 3, 255}, {4, 5, 6, 255}}));
-  EXPECT_EQ(Pixels(*Decode(MakeBmp(Spec), false)), (std::vector<TFColorA>{{1, 2, 3, 0}, {4, 5, 6, 0}}));
+  EXPECT_EQ(PixelsARGB(*Decode(MakeBmp(Spec), true)), (std::vector<TFColorA>{{1, 2, 3, 255}, {4, 5, 6, 255}}));
+  EXPECT_EQ(PixelsARGB(*Decode(MakeBmp(Spec), false)), (std::vector<TFColorA>{{1, 2, 3, 0}, {4, 5, 6, 0}}));
   Spec.Rows[3] = 9;
-  EXPECT_EQ(Pixels(*Decode(MakeBmp(Spec), true)), (std::vector<TFColorA>{{1, 2, 3, 9}, {4, 5, 6, 0}}));
+  EXPECT_EQ(PixelsARGB(*Decode(MakeBmp(Spec), true)), (std::vector<TFColorA>{{1, 2, 3, 9}, {4, 5, 6, 0}}));
 
   // 32-bit bit fields are read through their masks, wherever the header keeps them.
   struct {
@@ -142,7 +134,7 @@ TEST(BmpDecoder, SixteenAndThirtyTwoBits) {
     }
     ASSERT_TRUE(B);
     EXPECT_EQ(B->PixelFormat(), PixelFormatA8R8G8B8);
-    EXPECT_EQ(Pixels(*B)[0], C.Want);
+    EXPECT_EQ(PixelsARGB(*B)[0], C.Want);
   }
 }
 
@@ -175,7 +167,7 @@ TEST(BmpDecoder, RunLengthData) {
     }
     ASSERT_TRUE(B);
     std::vector<int> Got;
-    for (const TFColorA& P : Pixels(*B)) Got.push_back(P.G);
+    for (const TFColorA& P : PixelsARGB(*B)) Got.push_back(P.G);
     EXPECT_EQ(Got, C.Want);
   }
   // RLE4: a run alternates the two nibbles; an absolute run packs them two a byte.
@@ -183,7 +175,7 @@ TEST(BmpDecoder, RunLengthData) {
   for (uint32_t I = 0; I < 16; ++I) Four.Palette.push_back(I * 0x111111);
   Four.Rows = Bytes({3, 0x12, 0, 3, 0x45, 0x60, 0, 1});
   std::vector<int> Got;
-  for (const TFColorA& P : Pixels(*Decode(MakeBmp(Four)))) Got.push_back(P.R);
+  for (const TFColorA& P : PixelsARGB(*Decode(MakeBmp(Four)))) Got.push_back(P.R);
   EXPECT_EQ(Got, (std::vector<int>{0x11, 0x22, 0x11, 0x44, 0x55, 0x66}));
   // The run-length kind must match the bit count.
   Four.BitCount = 8;
@@ -205,7 +197,7 @@ TEST(BmpDecoder, IconImagesTakeAlphaFromTheirMask) {
   ASSERT_TRUE(B);
   EXPECT_EQ(Dims(B->Size()), Dims(16, 16));
   EXPECT_EQ(B->PixelFormat(), PixelFormatA8R8G8B8);
-  const std::vector<TFColorA> P = Pixels(*B);
+  const std::vector<TFColorA> P = PixelsARGB(*B);
   EXPECT_EQ(P[0], (TFColorA{0x60, 0x50, 0x40, 0}));
   EXPECT_EQ(P[1], (TFColorA{0x60, 0x50, 0x40, 255}));
   EXPECT_EQ(P[15 * 16 + 3].A, 0);
@@ -214,9 +206,9 @@ TEST(BmpDecoder, IconImagesTakeAlphaFromTheirMask) {
   // 32 bits with alpha of its own ignores the mask.
   TBmpSpec Color = BmpSpec(1, 2, 32);
   const std::string Alpha = MakeDibHeader(Color) + Bytes({1, 2, 3, 77}) + Bytes({0x80, 0, 0, 0});
-  EXPECT_EQ(Pixels(*DecodeIconDib(StreamOf(Alpha).Get()))[0], (TFColorA{1, 2, 3, 77}));
+  EXPECT_EQ(PixelsARGB(*DecodeIconDib(StreamOf(Alpha).Get()))[0], (TFColorA{1, 2, 3, 77}));
   const std::string NoAlpha = MakeDibHeader(Color) + Bytes({1, 2, 3, 0}) + Bytes({0x80, 0, 0, 0});
-  EXPECT_EQ(Pixels(*DecodeIconDib(StreamOf(NoAlpha).Get()))[0], (TFColorA{1, 2, 3, 0}));
+  EXPECT_EQ(PixelsARGB(*DecodeIconDib(StreamOf(NoAlpha).Get()))[0], (TFColorA{1, 2, 3, 0}));
   // A stored height of 1 leaves no colour row.
   Color.Height = 1;
   EXPECT_FALSE(DecodeIconDib(StreamOf(MakeDibHeader(Color) + std::string(8, '\0')).Get()));
@@ -254,8 +246,8 @@ TEST(BmpDecoder, MalformedFilesAndDeclaredSizes) {
   Half.replace(2, 4, LE32(static_cast<uint32_t>(Half.size())));
   TRef<TDirectBitmap> B = Decode(Half);
   ASSERT_TRUE(B);
-  EXPECT_EQ(Pixels(*B)[0], Black);                     // the top row was stored last
-  EXPECT_EQ(Pixels(*B)[4], (TFColorA{64, 64, 64, 255}));
+  EXPECT_EQ(PixelsARGB(*B)[0], Black);                     // the top row was stored last
+  EXPECT_EQ(PixelsARGB(*B)[4], (TFColorA{64, 64, 64, 255}));
   // A palette cut off by the end of the stream raises the stream's read error.
   TBmpSpec Cut = BmpSpec(2, 1, 8);
   Cut.Palette = {1, 2};

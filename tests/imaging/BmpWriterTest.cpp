@@ -21,14 +21,6 @@ std::string Written(TBitmap* Bitmap) {
   return S->DataString();
 }
 
-// Every pixel of Bitmap as "A8R8G8B8".
-std::vector<TFColorA> Pixels(TBitmap& Bitmap) {
-  TDirectBitmap Copy(Bitmap.Width(), Bitmap.Height(), PixelFormatA8R8G8B8);
-  Copy.AssignFrom(Bitmap);
-  std::vector<TFColorA> All;
-  for (const TFColorALine& Row : Copy.Rows32()) All.insert(All.end(), Row.begin(), Row.end());
-  return All;
-}
 
 }  // namespace
 
@@ -75,7 +67,7 @@ TEST(BmpWriter, HeadersAndRoundTrips) {
     TRef<TDirectBitmap> Back = DecodeBmp(StreamOf(File).Get(), false);
     ASSERT_TRUE(Back);
     EXPECT_EQ(Back->PixelFormat(), C.Decoded);
-    EXPECT_EQ(Pixels(*Back), Pixels(*Bitmap));
+    EXPECT_EQ(PixelsARGB(*Back), PixelsARGB(*Bitmap));
   }
 }
 

@@ -4,21 +4,10 @@
 
 #include <cstdlib>
 #include <random>
-#include <stdexcept>
 
-std::string Deflate(std::string_view Data, int WindowBits) {
-  z_stream Z{};
-  if (deflateInit2(&Z, 6, Z_DEFLATED, WindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
-  std::string Out(deflateBound(&Z, Data.size()), '\0');
-  Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.data()));
-  Z.avail_in = static_cast<uInt>(Data.size());
-  Z.next_out = reinterpret_cast<Bytef*>(Out.data());
-  Z.avail_out = static_cast<uInt>(Out.size());
-  if (deflate(&Z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
-  Out.resize(Z.total_out);
-  deflateEnd(&Z);
-  return Out;
-}
+#include "support/DeflateData.h"
+
+std::string Deflate(std::string_view Data, int WindowBits) { return DeflateData(Data, WindowBits); }
 
 std::string LE16(uint32_t V) { return {static_cast<char>(V), static_cast<char>(V >> 8)}; }
 std::string LE32(uint32_t V) { return LE16(V) + LE16(V >> 16); }
@@ -183,4 +172,12 @@ std::string MakeBmp(const TBmpSpec& Spec) {
   const std::string Dib = MakeDibHeader(Spec);
   const uint32_t Off = static_cast<uint32_t>(14 + Dib.size());
   return "BM" + LE32(static_cast<uint32_t>(Off + Spec.Rows.size())) + LE32(0) + LE32(Off) + Dib + Spec.Rows;
+}
+
+std::vector<TFColorA> PixelsARGB(TBitmap& Bitmap) {
+  TDirectBitmap Copy(Bitmap.Width(), Bitmap.Height(), PixelFormatA8R8G8B8);
+  Copy.AssignFrom(Bitmap);
+  std::vector<TFColorA> All;
+  for (const TFColorALine& Row : Copy.Rows32()) All.insert(All.end(), Row.begin(), Row.end());
+  return All;
 }

@@ -11,6 +11,7 @@
 #include "foundation/Rect.h"
 #include "foundation/Ref.h"
 #include "foundation/StringStream.h"
+#include "imaging/DirectBitmap.h"
 
 // zlib-wrapped (WindowBits 15) or raw (-15) deflate data.
 std::string Deflate(std::string_view Data, int WindowBits = 15);
@@ -67,6 +68,9 @@ std::string MakeDibHeader(const TBmpSpec& Spec);
 // Little-endian bytes of a value.
 std::string LE16(uint32_t V);
 std::string LE32(uint32_t V);
+
+// Every pixel of Bitmap converted to "A8R8G8B8", rows top to bottom.
+std::vector<TFColorA> PixelsARGB(TBitmap& Bitmap);
 
 // A size as a comparable pair.
 inline std::pair<int32_t, int32_t> Dims(TPoint P) { return {P.X, P.Y}; }
