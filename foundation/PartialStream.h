@@ -21,6 +21,8 @@ class TPartialStream : public TStream {
   // to 256 .. 1048576. Without one (an empty function): nothing is called, chunks of 32768.
   void SetChunkHandler(TChunkEvent Handler, int32_t ChunkSize);
   int32_t ChunkSize() const { return FChunkSize; }
+  // The handler given to SetChunkHandler (empty when none).
+  const TChunkEvent& ChunkHandler() const { return FOnChunk; }
   TStream* Source() const { return FSource.Get(); }
   int64_t Offset() const { return FOffset; }
 

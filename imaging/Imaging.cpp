@@ -10,7 +10,10 @@
 #include "imaging/SysImage.h"
 #include "imaging/SysPixelFormat.h"
 #include "imaging/loaders/GifLoader.h"
+#include "imaging/loaders/SysBitmapLoader.h"
+#include "imaging/loaders/SysGfxLoader.h"
 #include "imaging/loaders/SysJpegLoader.h"
+#include "imaging/loaders/SysPngLoader.h"
 
 void InitializeImaging() {
   static std::once_flag Once;
@@ -23,7 +26,10 @@ void InitializeImaging() {
     InitializeICCColorTransform();
     InitializeSysImage();
     // The image loaders, in the order the registry tries them.
-    InitializeJpegLoader();
-    InitializeGifLoader();
+    InitializeSysGfxLoader();     // the program's own container, under its own and other names
+    InitializeSysBitmapLoader();  // BMP and DIB
+    InitializeJpegLoader();       // JPEG
+    InitializeSysPngLoader();     // PNG
+    InitializeGifLoader();        // GIF: animation, first frame, frame atlas
   });
 }

@@ -13,6 +13,7 @@
 #include "foundation/MemoryStream.h"
 #include "foundation/PartialStream.h"
 #include "foundation/ZLib.h"
+#include "tests/support/DeflateData.h"
 
 namespace {
 
@@ -27,19 +28,7 @@ std::string MakeData(size_t N) {
   return S;
 }
 
-std::string Deflate(const std::string& Data, int WindowBits) {
-  z_stream Z{};
-  if (deflateInit2(&Z, 6, Z_DEFLATED, WindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
-  std::string Out(deflateBound(&Z, Data.size()), '\0');
-  Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.data()));
-  Z.avail_in = static_cast<uInt>(Data.size());
-  Z.next_out = reinterpret_cast<Bytef*>(Out.data());
-  Z.avail_out = static_cast<uInt>(Out.size());
-  if (deflate(&Z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
-  Out.resize(Z.total_out);
-  deflateEnd(&Z);
-  return Out;
-}
+std::string Deflate(const std::string& Data, int WindowBits) { return DeflateData(Data, WindowBits); }
 
 struct TInflateData {
   explicit TInflateData(size_t N) : Plain(MakeData(N)), Raw(Deflate(Plain, -15)), Wrapped(Deflate(Plain, 15)) {

@@ -1,0 +1,701 @@
+#include "imaging/loaders/SysPng.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <typeinfo>
+
+#include "foundation/Unaligned.h"
+#include "imaging/loaders/DecodeLimits.h"
+
+namespace {
+
+constexpr uint8_t PngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+// Compressed input is read from the stream in blocks of this size.
+constexpr int32_t InputBlock = 65535;
+// Deflate cannot expand its input more than about 1032 times: the most image data that a
+// given number of compressed bytes can hold.
+constexpr int64_t MaxInflateRatio = 1032;
+// Image data is inflated in requests of about this many bytes (whole rows).
+constexpr int64_t BatchBytes = 1 << 18;
+
+std::vector<TChunkClass>& ChunkClasses() {
+  static std::vector<TChunkClass> Classes;
+  return Classes;
+}
+
+template <class T>
+std::unique_ptr<TChunk> MakeChunk(TPNGObject* Owner) {
+  return std::make_unique<T>(Owner);
+}
+
+// A new buffer of Size zero bytes.
+TPngBuffer ZeroedBuffer(int64_t Size) {
+  TPngBuffer B;
+  B.resize(static_cast<std::size_t>(Size));
+  return B;
+}
+
+// Samples per pixel of a colour type; 0 for an unknown type.
+int32_t SamplesOf(uint8_t ColorType) {
+  switch (ColorType) {
+    case 0: case 3: return 1;
+    case 4: return 2;
+    case 2: return 3;
+    case 6: return 4;
+    default: return 0;
+  }
+}
+
+// The bit depths the PNG standard allows for each colour type.
+bool LegalDepth(uint8_t ColorType, uint8_t Depth) {
+  switch (ColorType) {
+    case 0: return Depth == 1 || Depth == 2 || Depth == 4 || Depth == 8 || Depth == 16;
+    case 3: return Depth == 1 || Depth == 2 || Depth == 4 || Depth == 8;
+    case 2: case 4: case 6: return Depth == 8 || Depth == 16;
+    default: return false;
+  }
+}
+
+// Bytes of one filtered row of Width pixels (without the filter byte).
+int64_t FilteredRowBytes(int64_t Width, const TChunkIHDR& H) {
+  return (Width * SamplesOf(H.ColorType) * H.BitDepth + 7) / 8;
+}
+
+// ---- Undoing the row filters. Each works on whole rows; the loops hold no per-pixel
+// branches. Row and Prev are the row's bytes after the filter byte, Len bytes each.
+
+void UnfilterUp(uint8_t* Row, const uint8_t* Prev, int32_t Len) {
+  for (int32_t I = 0; I < Len; ++I) Row[I] = static_cast<uint8_t>(Row[I] + Prev[I]);
+}
+
+template <int Bpp>
+void UnfilterSub(uint8_t* Row, int32_t Len) {
+  for (int32_t I = Bpp; I < Len; ++I) Row[I] = static_cast<uint8_t>(Row[I] + Row[I - Bpp]);
+}
+
+template <int Bpp>
+void UnfilterAverage(uint8_t* Row, const uint8_t* Prev, int32_t Len) {
+  const int32_t First = std::min(Bpp, Len);
+  for (int32_t I = 0; I < First; ++I) Row[I] = static_cast<uint8_t>(Row[I] + (Prev[I] >> 1));
+  for (int32_t I = Bpp; I < Len; ++I) Row[I] = static_cast<uint8_t>(Row[I] + ((Row[I - Bpp] + Prev[I]) >> 1));
+}
+
+// The Paeth predictor with selects in place of branches; ties prefer A, then B.
+inline uint8_t Paeth(int32_t A, int32_t B, int32_t C) {
+  const int32_t Pa = std::abs(B - C);
+  const int32_t Pb = std::abs(A - C);
+  const int32_t Pc = std::abs(A + B - 2 * C);
+  const int32_t BorC = Pb <= Pc ? B : C;
+  return static_cast<uint8_t>((Pa <= Pb && Pa <= Pc) ? A : BorC);
+}
+
+template <int Bpp>
+void UnfilterPaeth(uint8_t* Row, const uint8_t* Prev, int32_t Len) {
+  const int32_t First = std::min(Bpp, Len);
+  // Left of the first pixel A and C are 0, so the predictor is B.
+  for (int32_t I = 0; I < First; ++I) Row[I] = static_cast<uint8_t>(Row[I] + Prev[I]);
+  // Len is a whole number of pixels.
+  for (int32_t I = Bpp; I < Len; I += Bpp) {
+    for (int32_t K = 0; K < Bpp; ++K)
+      Row[I + K] = static_cast<uint8_t>(Row[I + K] + Paeth(Row[I + K - Bpp], Prev[I + K], Prev[I + K - Bpp]));
+  }
+}
+
+template <int Bpp>
+void UnfilterRowFor(uint8_t Filter, uint8_t* Row, const uint8_t* Prev, int32_t Len) {
+  switch (Filter) {
+    case 1: UnfilterSub<Bpp>(Row, Len); break;
+    case 2: UnfilterUp(Row, Prev, Len); break;
+    case 3: UnfilterAverage<Bpp>(Row, Prev, Len); break;
+    case 4: UnfilterPaeth<Bpp>(Row, Prev, Len); break;
+    default: break;  // 0 none; an unknown filter leaves the row as it is
+  }
+}
+
+using TUnfilterFunc = void (*)(uint8_t Filter, uint8_t* Row, const uint8_t* Prev, int32_t Len);
+
+TUnfilterFunc UnfilterFor(int32_t Bpp) {
+  switch (Bpp) {
+    case 2: return UnfilterRowFor<2>;
+    case 3: return UnfilterRowFor<3>;
+    case 4: return UnfilterRowFor<4>;
+    case 6: return UnfilterRowFor<6>;
+    case 8: return UnfilterRowFor<8>;
+    default: return UnfilterRowFor<1>;
+  }
+}
+
+// ---- Storing decoded rows into the image buffer.
+
+// Writes the samples of one decoded row (Count pixels, the first at column X0, each next DX
+// columns on) into row Y of the header's buffer.
+class TRowStore {
+ public:
+  TRowStore(TChunkIHDR& H, const uint8_t* Gamma) : FH(H), FGamma(Gamma) {
+    FIdentity = true;
+    for (int32_t I = 0; I < 256; ++I) FIdentity = FIdentity && Gamma[I] == I;
+  }
+
+  void Store(const uint8_t* Src, int32_t Count, int32_t Y, int32_t X0, int32_t DX) const {
+    uint8_t* Dst = FH.ImageData.data() + static_cast<int64_t>(FH.Height - 1 - Y) * FH.BytesPerRow;
+    uint8_t* Alpha = FH.ImageAlpha.empty() ? nullptr : FH.ImageAlpha.data() + static_cast<int64_t>(Y) * FH.Width;
+    const bool Wide = FH.BitDepth == 16;
+    switch (FH.ColorType) {
+      case 0:
+      case 3:
+        if (FH.BitDepth < 8) StorePacked(Src, Count, Dst, Alpha, X0, DX);
+        else StoreGrey(Src, Count, Dst, Alpha, X0, DX, Wide);
+        break;
+      case 4: StoreGreyAlpha(Src, Count, Dst, Alpha, X0, DX, Wide); break;
+      case 2: StoreColor<3>(Src, Count, Dst, Alpha, X0, DX, Wide); break;
+      case 6: StoreColor<4>(Src, Count, Dst, Alpha, X0, DX, Wide); break;
+      default: break;
+    }
+  }
+
+ private:
+  // 1, 2 or 4 bits per sample, packed from the most significant bits on.
+  void StorePacked(const uint8_t* Src, int32_t Count, uint8_t* Dst, uint8_t* Alpha, int32_t X0, int32_t DX) const {
+    const int32_t D = FH.BitDepth;
+    if (DX == 1 && X0 == 0 && !Alpha) {
+      std::memcpy(Dst, Src, static_cast<std::size_t>((static_cast<int64_t>(Count) * D + 7) / 8));
+      return;
+    }
+    const uint32_t Mask = (1u << D) - 1;
+    const bool Keyed = Alpha && FH.HasKeyColor;
+    for (int32_t I = 0; I < Count; ++I) {
+      const int32_t SrcBit = I * D;
+      const uint32_t V = (Src[SrcBit >> 3] >> (8 - D - (SrcBit & 7))) & Mask;
+      const int32_t X = X0 + I * DX;
+      const int32_t DstBit = X * D;
+      Dst[DstBit >> 3] = static_cast<uint8_t>(Dst[DstBit >> 3] | (V << (8 - D - (DstBit & 7))));
+      if (Keyed) Alpha[X] = V == FH.KeyColor[0] ? 0 : 255;
+    }
+  }
+
+  // One 8- or 16-bit sample per pixel (grey or palette index); 16 bits keep the high byte.
+  void StoreGrey(const uint8_t* Src, int32_t Count, uint8_t* Dst, uint8_t* Alpha, int32_t X0, int32_t DX,
+                 bool Wide) const {
+    const int32_t Step = Wide ? 2 : 1;
+    if (DX == 1 && !Wide) std::memcpy(Dst + X0, Src, static_cast<std::size_t>(Count));
+    else
+      for (int32_t I = 0; I < Count; ++I) Dst[X0 + I * DX] = Src[I * Step];
+    if (Alpha && FH.HasKeyColor) {
+      for (int32_t I = 0; I < Count; ++I) {
+        const uint32_t V = Wide ? PeekWordBE(Src, I * 2u) : Src[I];
+        Alpha[X0 + I * DX] = V == FH.KeyColor[0] ? 0 : 255;
+      }
+    }
+  }
+
+  void StoreGreyAlpha(const uint8_t* Src, int32_t Count, uint8_t* Dst, uint8_t* Alpha, int32_t X0, int32_t DX,
+                      bool Wide) const {
+    const int32_t Step = Wide ? 4 : 2;
+    const int32_t AlphaAt = Wide ? 2 : 1;
+    for (int32_t I = 0; I < Count; ++I) {
+      const int32_t X = X0 + I * DX;
+      Dst[X] = Src[I * Step];
+      Alpha[X] = Src[I * Step + AlphaAt];
+    }
+  }
+
+  // RGB (N = 3) or RGB with alpha (N = 4): blue, green, red through the gamma table.
+  template <int N>
+  void StoreColor(const uint8_t* Src, int32_t Count, uint8_t* Dst, uint8_t* Alpha, int32_t X0, int32_t DX,
+                  bool Wide) const {
+    if (Wide) {
+      StoreColorSamples<N, 2>(Src, Count, Dst, Alpha, X0, DX);
+      if (N == 3 && Alpha && FH.HasKeyColor) {
+        for (int32_t I = 0; I < Count; ++I) {
+          const uint8_t* P = Src + I * 6;
+          const bool Key = PeekWordBE(P, 0) == FH.KeyColor[0] && PeekWordBE(P, 2) == FH.KeyColor[1] &&
+                           PeekWordBE(P, 4) == FH.KeyColor[2];
+          Alpha[X0 + I * DX] = Key ? 0 : 255;
+        }
+      }
+      return;
+    }
+    StoreColorSamples<N, 1>(Src, Count, Dst, Alpha, X0, DX);
+    if (N == 3 && Alpha && FH.HasKeyColor) {
+      for (int32_t I = 0; I < Count; ++I) {
+        const uint8_t* P = Src + I * 3;
+        const bool Key = P[0] == FH.KeyColor[0] && P[1] == FH.KeyColor[1] && P[2] == FH.KeyColor[2];
+        Alpha[X0 + I * DX] = Key ? 0 : 255;
+      }
+    }
+  }
+
+  // Samples of Size bytes (the first one the high byte).
+  template <int N, int Size>
+  void StoreColorSamples(const uint8_t* Src, int32_t Count, uint8_t* Dst, uint8_t* Alpha, int32_t X0,
+                         int32_t DX) const {
+    constexpr int32_t Step = N * Size;
+    uint8_t* D = Dst + X0 * 3;
+    const int32_t DStep = DX * 3;
+    if (FIdentity) {
+      for (int32_t I = 0; I < Count; ++I, D += DStep) {
+        const uint8_t* P = Src + I * Step;
+        D[0] = P[2 * Size];
+        D[1] = P[Size];
+        D[2] = P[0];
+      }
+    } else {
+      for (int32_t I = 0; I < Count; ++I, D += DStep) {
+        const uint8_t* P = Src + I * Step;
+        D[0] = FGamma[P[2 * Size]];
+        D[1] = FGamma[P[Size]];
+        D[2] = FGamma[P[0]];
+      }
+    }
+    if constexpr (N == 4) {
+      for (int32_t I = 0; I < Count; ++I) Alpha[X0 + I * DX] = Src[I * Step + 3 * Size];
+    }
+  }
+
+  TChunkIHDR& FH;
+  const uint8_t* FGamma;
+  bool FIdentity;
+};
+
+// ---- The inflater over the image data, following the run of IDAT chunks.
+
+class TImageDataReader {
+ public:
+  TImageDataReader(TStream* Stream, uint32_t Size) : FStream(Stream), FIn(new uint8_t[InputBlock]) {
+    FPos = Stream->GetPosition();
+    FEndPos = FPos + Size;
+    const int R = inflateInit(&FZ);
+    if (R != Z_OK) throw EPNGZLIBError(R);
+    FReady = true;
+  }
+  ~TImageDataReader() {
+    if (FReady) inflateEnd(&FZ);
+  }
+
+  // Inflates up to Count bytes into Out; the bytes produced. Fewer when the compressed data
+  // or the stream ends.
+  int32_t Request(uint8_t* Out, int32_t Count) {
+    FZ.next_out = Out;
+    FZ.avail_out = static_cast<uInt>(Count);
+    while (FZ.avail_out > 0 && !FEnded) {
+      if (FZ.avail_in == 0) {
+        while (FPos >= FEndPos) NextChunk();  // empty chunks hold nothing
+        const int32_t Want = static_cast<int32_t>(std::min<int64_t>(InputBlock, FEndPos - FPos));
+        const int32_t Got = Want > 0 ? FStream->Read(FIn.get(), InputBlock - 1, 0, Want) : 0;
+        if (Got <= 0) break;
+        FPos += Got;
+        FZ.next_in = FIn.get();
+        FZ.avail_in = static_cast<uInt>(Got);
+      }
+      const int R = inflate(&FZ, Z_NO_FLUSH);
+      if (R == Z_STREAM_END) FEnded = true;
+      else if (R < 0 || R == Z_NEED_DICT) throw EPNGZLIBError(R);
+    }
+    return Count - static_cast<int32_t>(FZ.avail_out);
+  }
+
+  // Ends the inflater and reads the CRC of the current chunk, from its end.
+  void Finish() {
+    inflateEnd(&FZ);
+    FReady = false;
+    if (FPos < FEndPos) FStream->SetPosition(FEndPos);
+    FStream->ReadUInt32BE();
+  }
+
+ private:
+  // The current chunk is used up: the next one must continue the image data.
+  void NextChunk() {
+    FStream->SetPosition(FEndPos);
+    FStream->ReadUInt32BE();  // CRC, not checked
+    const uint32_t Length = FStream->ReadUInt32BE();
+    char Name[4];
+    if (FStream->ReadBuf(Name, 3, 4) != 4 || std::memcmp(Name, "IDAT", 4) != 0) throw EPNGMissingMultipleIDAT();
+    FPos = FStream->GetPosition();
+    FEndPos = FPos + Length;
+  }
+
+  TStream* FStream;
+  std::unique_ptr<uint8_t[]> FIn;
+  z_stream FZ{};
+  bool FReady = false;
+  bool FEnded = false;
+  int64_t FPos = 0;
+  int64_t FEndPos = 0;
+};
+
+// Adam7: first column, first row, column step and row step of each pass.
+struct TPass {
+  int32_t X0, Y0, DX, DY;
+};
+constexpr TPass Adam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+}  // namespace
+
+// ---- Chunks
+
+void TChunk::ResizeData(uint32_t Size) {
+  FData.assign(static_cast<std::size_t>(Size) + 1, 0);
+  FDataSize = Size;
+}
+
+bool TChunk::ReadData(TStream* Stream, uint32_t Size) {
+  const int64_t StreamSize = Stream->GetSize();
+  const int64_t Remaining = StreamSize >= 0 ? std::max<int64_t>(StreamSize - Stream->GetPosition(), 0) : -1;
+  // What the stream can still give, so a declared length cannot make us allocate more.
+  const int64_t Expected = Remaining >= 0 ? std::min<int64_t>(Size, Remaining) : std::min<int64_t>(Size, 1 << 20);
+  FData.assign(static_cast<std::size_t>(Expected) + 1, 0);
+  int64_t Done = 0;
+  while (Done < Size) {
+    if (Done == static_cast<int64_t>(FData.size()) - 1) {
+      if (Remaining >= 0) break;
+      FData.resize(static_cast<std::size_t>(std::min<int64_t>(Size, Done * 2)) + 1, 0);
+    }
+    const int32_t Want = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(FData.size()) - 1 - Done, 1 << 30));
+    const int32_t Got = Stream->Read(FData.data() + Done, Want - 1, 0, Want);
+    if (Got <= 0) break;
+    Done += Got;
+  }
+  FData.resize(static_cast<std::size_t>(Done) + 1);
+  FData[static_cast<std::size_t>(Done)] = 0;
+  FDataSize = static_cast<uint32_t>(Done);
+  return Done == Size;
+}
+
+bool TChunk::LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) {
+  FName = Name;
+  ReadData(Stream, Size);
+  Stream->ReadUInt32BE();  // CRC, not checked
+  return true;
+}
+
+bool TChunkIHDR::LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) {
+  TChunk::LoadFromStream(Stream, Name, Size);
+  if (DataSize() < 13) throw EPngInvalidIHDR();
+  const uint8_t* D = Data();
+  Width = PeekUInt32BE(D, 0);
+  Height = PeekUInt32BE(D, 4);
+  BitDepth = D[8];
+  ColorType = D[9];
+  CompressionMethod = D[10];
+  FilterMethod = D[11];
+  InterlaceMethod = D[12];
+  if (Width > 65535 || Height > 65535) throw EPNGSizeExceeds();
+  if (CompressionMethod != 0) throw EPNGUnknownCompression();
+  if (InterlaceMethod > 1) throw EPNGUnknownInterlace();
+  // A combination the standard does not define cannot be decoded safely.
+  if (!LegalDepth(ColorType, BitDepth)) throw EPngInvalidIHDR();
+  if (int64_t{Width} * Height > MaxDecodePixels) throw EPNGSizeExceeds();
+  // The filtered image data cannot be larger than what the rest of the stream inflates to.
+  const int64_t StreamSize = Stream->GetSize();
+  if (StreamSize >= 0) {
+    const int64_t Compressed = std::max<int64_t>(StreamSize - Stream->GetPosition(), 0);
+    const int64_t Raw = int64_t{Height} * (FilteredRowBytes(Width, *this) + 1);
+    if (Raw > (Compressed + 1) * MaxInflateRatio) throw EPngUnexpectedEnd();
+  }
+
+  BitsPerPixel = ColorType == 2 || ColorType == 6 ? 24 : std::min<int32_t>(BitDepth, 8);
+  UsesPalette = BitsPerPixel != 24;
+  BytesPerRow = static_cast<int32_t>(((int64_t{BitsPerPixel} * Width + 31) & ~int64_t{31}) / 8);
+  ImageData = ZeroedBuffer(int64_t{BytesPerRow} * Height);
+  ImageAlpha = ColorType == 4 || ColorType == 6 ? ZeroedBuffer(int64_t{Width} * Height) : TPngBuffer();
+  HasKeyColor = false;
+  std::fill(std::begin(Palette), std::end(Palette), TPngPaletteEntry{});
+  return true;
+}
+
+bool TChunkPLTE::LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) {
+  TChunk::LoadFromStream(Stream, Name, Size);
+  if (DataSize() % 3 != 0 || DataSize() > 768) throw EPNGInvalidPalette();
+  Count = static_cast<int32_t>(DataSize() / 3);
+  TChunkIHDR* H = Owner()->Header();
+  const uint8_t* Gamma = Owner()->GammaTable;
+  for (int32_t J = 0; J < Count; ++J) {
+    const uint8_t* P = Data() + J * 3;
+    H->Palette[J] = {Gamma[P[2]], Gamma[P[1]], Gamma[P[0]], 0};
+  }
+  return true;
+}
+
+bool TChunktRNS::LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) {
+  TChunk::LoadFromStream(Stream, Name, Size);
+  if (DataSize() > 256) throw EPNGInvalidPalette();
+  std::fill(std::begin(PaletteValues), std::end(PaletteValues), 255);
+  std::memcpy(PaletteValues, Data(), DataSize());
+  TChunkIHDR* H = Owner()->Header();
+  if (H->ColorType == 0 || H->ColorType == 2) {
+    BitTransparency = true;
+    // The key colour counts only before the image data, whose decoding applies it.
+    const uint32_t Needed = H->ColorType == 0 ? 2 : 6;
+    if (DataSize() >= Needed && !Owner()->FSeenImageData) {
+      for (uint32_t I = 0; I < Needed / 2; ++I) H->KeyColor[I] = PeekWordBE(Data(), I * 2);
+      H->HasKeyColor = true;
+      H->ImageAlpha = ZeroedBuffer(int64_t{H->Width} * H->Height);
+    }
+  } else {
+    // Only fully transparent and fully opaque entries: one-colour transparency.
+    BitTransparency = true;
+    for (uint32_t I = 0; I < DataSize(); ++I) BitTransparency = BitTransparency && (Data()[I] == 0 || Data()[I] == 255);
+  }
+  return true;
+}
+
+bool TChunkgAMA::LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) {
+  TChunk::LoadFromStream(Stream, Name, Size);
+  if (DataSize() == 4) {
+    Gamma = PeekUInt32BE(Data(), 0);
+  } else {
+    ResizeData(4);
+    Gamma = 1;
+  }
+  if (Gamma != 0) {
+    const double Exponent = 1.0 / (Gamma / 100000.0 * 2.2);
+    for (int32_t I = 0; I < 256; ++I)
+      Owner()->GammaTable[I] = I == 0 ? 0 : static_cast<uint8_t>(std::lround(std::pow(I / 255.0, Exponent) * 255));
+  }
+  return true;
+}
+
+bool TChunktIME::LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) {
+  TChunk::LoadFromStream(Stream, Name, Size);
+  if (DataSize() == 7) {
+    const uint8_t* D = Data();
+    Year = PeekWordBE(D, 0);
+    Month = D[2];
+    Day = D[3];
+    Hour = D[4];
+    Minute = D[5];
+    Second = D[6];
+  }
+  return true;
+}
+
+bool TChunktEXt::LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) {
+  TChunk::LoadFromStream(Stream, Name, Size);
+  if (DataSize() > 2) {
+    const std::string_view All(reinterpret_cast<const char*>(Data()), DataSize());
+    const std::size_t Zero = All.find('\0');
+    Keyword = std::string(All.substr(0, Zero));
+    Text = Zero == std::string_view::npos ? std::string() : std::string(All.substr(Zero + 1));
+  }
+  return true;
+}
+
+bool TChunkzTXt::LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) {
+  TChunk::LoadFromStream(Stream, Name, Size);
+  if (DataSize() > 3) {
+    const std::string_view All(reinterpret_cast<const char*>(Data()), DataSize());
+    Keyword = std::string(All.substr(0, All.find('\0')));
+  }
+  return true;
+}
+
+bool TChunkIDAT::LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) {
+  SetName(Name);
+  TChunkIHDR& H = *Owner()->Header();
+  TImageDataReader Reader(Stream, Size);
+  const int32_t W = static_cast<int32_t>(H.Width), Ht = static_cast<int32_t>(H.Height);
+  const int32_t Samples = SamplesOf(H.ColorType);
+  const TUnfilterFunc Unfilter = UnfilterFor(std::max(1, Samples * H.BitDepth / 8));
+  const TRowStore Store(H, Owner()->GammaTable);
+  const int64_t FullRow = FilteredRowBytes(W, H) + 1;  // with its filter byte
+  // Rows are inflated several at a time: fewer calls, and less of zlib's copying into its
+  // window, than one call a row.
+  const int64_t BatchRows = std::max<int64_t>(1, BatchBytes / FullRow);
+  std::vector<uint8_t> Batch(static_cast<std::size_t>(BatchRows * FullRow));
+  std::vector<uint8_t> PrevRow(static_cast<std::size_t>(FullRow));
+
+  // Decodes Rows rows of PassWidth pixels; row R goes to image row Y0 + R * DY, its pixels
+  // from column X0 every DX columns. Stops at the first row the data does not reach; a row
+  // it reaches in part is decoded with the rest zero.
+  auto DecodeRows = [&](int32_t PassWidth, int32_t Rows, int32_t X0, int32_t Y0, int32_t DX, int32_t DY) {
+    const int32_t Len = static_cast<int32_t>(FilteredRowBytes(PassWidth, H));
+    const uint8_t* Prev = PrevRow.data();
+    std::memset(PrevRow.data(), 0, static_cast<std::size_t>(Len) + 1);
+    for (int32_t R = 0; R < Rows;) {
+      const int32_t Count = static_cast<int32_t>(std::min<int64_t>(BatchRows, Rows - R));
+      const int32_t Want = Count * (Len + 1);
+      const int32_t Got = Reader.Request(Batch.data(), Want);
+      if (Got < Want) std::memset(Batch.data() + Got, 0, static_cast<std::size_t>(Want - Got));
+      const int32_t Reached = (Got + Len) / (Len + 1);
+      for (int32_t I = 0; I < Reached; ++I, ++R) {
+        uint8_t* Cur = Batch.data() + static_cast<std::ptrdiff_t>(I) * (Len + 1);
+        Unfilter(Cur[0], Cur + 1, Prev + 1, Len);
+        Store.Store(Cur + 1, PassWidth, Y0 + R * DY, X0, DX);
+        Prev = Cur;
+      }
+      if (Got < Want) return;
+      std::memcpy(PrevRow.data(), Prev, static_cast<std::size_t>(Len) + 1);
+      Prev = PrevRow.data();
+    }
+  };
+
+  if (W > 0 && Ht > 0) {
+    if (H.InterlaceMethod == 0) {
+      DecodeRows(W, Ht, 0, 0, 1, 1);
+    } else {
+      for (const TPass& P : Adam7) {
+        const int32_t PassWidth = W > P.X0 ? (W - P.X0 + P.DX - 1) / P.DX : 0;
+        const int32_t Rows = Ht > P.Y0 ? (Ht - P.Y0 + P.DY - 1) / P.DY : 0;
+        if (PassWidth == 0 || Rows == 0) continue;
+        DecodeRows(PassWidth, Rows, P.X0, P.Y0, P.DX, P.DY);
+      }
+    }
+  }
+  Reader.Finish();
+  return true;
+}
+
+// ---- The chunk registry
+
+void RegisterChunkClass(const TChunkClass& Class) { ChunkClasses().push_back(Class); }
+
+std::unique_ptr<TChunk> CreateChunkForName(TPNGObject* Owner, const std::string& Name) {
+  std::unique_ptr<TChunk> Chunk;
+  for (const TChunkClass& C : ChunkClasses()) {
+    if (std::strlen(C.Name) == 4 && Name == C.Name) {
+      Chunk = C.Create(Owner);
+      break;
+    }
+  }
+  if (!Chunk) Chunk = std::make_unique<TChunk>(Owner);
+  Chunk->SetName(Name);
+  return Chunk;
+}
+
+void InitializeSysPng() {
+  static std::once_flag Once;
+  std::call_once(Once, [] {
+    const TChunkClass Classes[] = {
+        {"IEND", MakeChunk<TChunkIEND>}, {"IHDR", MakeChunk<TChunkIHDR>}, {"IDAT", MakeChunk<TChunkIDAT>},
+        {"PLTE", MakeChunk<TChunkPLTE>}, {"gAMA", MakeChunk<TChunkgAMA>}, {"tRNS", MakeChunk<TChunktRNS>},
+        {"tIME", MakeChunk<TChunktIME>}, {"tEXt", MakeChunk<TChunktEXt>}, {"zTXt", MakeChunk<TChunkzTXt>},
+    };
+    for (const TChunkClass& C : Classes) RegisterChunkClass(C);
+  });
+}
+
+// ---- TPNGObject
+
+void TPNGObject::LoadFromStream(TStream* Stream) {
+  FChunks.clear();
+  FSeenImageData = false;
+  for (int32_t I = 0; I < 256; ++I) GammaTable[I] = static_cast<uint8_t>(I);
+
+  uint8_t Signature[8];
+  if (Stream->Read(Signature, 7, 0, 8) != 8 || std::memcmp(Signature, PngSignature, 8) != 0)
+    throw EPNGInvalidFileHeader();
+  for (bool First = true;; First = false) {
+    uint8_t LengthBytes[4];
+    if (Stream->Read(LengthBytes, 3, 0, 4) != 4) throw EPngUnexpectedEnd();
+    const uint32_t Length = PeekUInt32BE(LengthBytes, 0);
+    char NameBytes[4];
+    Stream->ReadBuf(NameBytes, 3, 4);
+    const std::string Name(NameBytes, 4);
+    if (First && Name != "IHDR") throw EPNGIHDRNotFirst();
+    if (Name == "cHRM" || (Name == "IDAT" && FSeenImageData)) {
+      Stream->SetPosition(Stream->GetPosition() + int64_t{Length} + 4);
+      continue;
+    }
+    if (Name == "IDAT") FSeenImageData = true;
+    FChunks.push_back(CreateChunkForName(this, Name));
+    TChunk* Chunk = FChunks.back().get();
+    if (typeid(*Chunk) == typeid(TChunk) && (Name[0] & 0x20) == 0) throw EPNGUnknownCriticalChunk();
+    if (!Chunk->LoadFromStream(Stream, Name, Length)) break;
+    if (Name == "IEND") break;
+  }
+  if (!FSeenImageData) throw EPNGNoImageData();
+}
+
+bool TPNGObject::HasHeader() const {
+  return !FChunks.empty() && dynamic_cast<TChunkIHDR*>(FChunks.front().get()) != nullptr;
+}
+
+TChunkIHDR* TPNGObject::Header() const {
+  if (!HasHeader()) throw EPNGHeaderNotPresent();
+  return static_cast<TChunkIHDR*>(FChunks.front().get());
+}
+
+int32_t TPNGObject::Width() const { return HasHeader() ? static_cast<int32_t>(Header()->Width) : 0; }
+int32_t TPNGObject::Height() const { return HasHeader() ? static_cast<int32_t>(Header()->Height) : 0; }
+
+uint8_t* TPNGObject::RowData(int32_t Row) const {
+  TChunkIHDR* H = Header();
+  return H->ImageData.data() + static_cast<int64_t>(H->Height - 1 - Row) * H->BytesPerRow;
+}
+
+uint8_t* TPNGObject::AlphaRow(int32_t Row) const {
+  TChunkIHDR* H = Header();
+  if (H->ImageAlpha.empty()) return nullptr;
+  return H->ImageAlpha.data() + static_cast<int64_t>(Row) * H->Width;
+}
+
+int32_t TPNGObject::TransparencyKind() const {
+  TChunkIHDR* H = Header();
+  switch (H->ColorType) {
+    case 0:
+    case 2: return FindChunk<TChunktRNS>() ? 1 : 0;
+    case 3: {
+      const TChunktRNS* T = FindChunk<TChunktRNS>();
+      if (!T) return 0;
+      return T->BitTransparency ? 1 : 2;
+    }
+    case 4:
+    case 6: return 2;
+    default: return 0;
+  }
+}
+
+TChunk* TPNGObject::Chunk(int32_t Index) const {
+  if (Index < 0 || Index >= ChunkCount()) return nullptr;
+  return FChunks[static_cast<std::size_t>(Index)].get();
+}
+
+bool InflateBuffer(const uint8_t* Source, int64_t SourceSize, std::vector<uint8_t>& Output, std::string& ErrorText,
+                   int64_t MaxOutput) {
+  Output.clear();
+  ErrorText.clear();
+  z_stream Z{};
+  int R = inflateInit(&Z);
+  if (R != Z_OK) {
+    ErrorText = Z.msg ? Z.msg : zError(R);
+    return false;
+  }
+  int64_t InputLeft = SourceSize;
+  const uint8_t* Next = Source;
+  for (;;) {
+    if (Z.avail_in == 0 && InputLeft > 0) {
+      const uInt Take = static_cast<uInt>(std::min<int64_t>(InputLeft, 1 << 30));
+      Z.next_in = const_cast<Bytef*>(Next);
+      Z.avail_in = Take;
+      Next += Take;
+      InputLeft -= Take;
+    }
+    const int64_t Produced = static_cast<int64_t>(Output.size());
+    if (Produced >= MaxOutput) {
+      ErrorText = "output too large";
+      break;
+    }
+    const int64_t Step = std::min<int64_t>(std::max<int64_t>(256, Produced), MaxOutput - Produced);
+    Output.resize(static_cast<std::size_t>(Produced + Step));
+    Z.next_out = Output.data() + Produced;
+    Z.avail_out = static_cast<uInt>(Step);
+    R = inflate(&Z, Z_NO_FLUSH);
+    Output.resize(static_cast<std::size_t>(Produced + Step - Z.avail_out));
+    if (R == Z_STREAM_END) {
+      inflateEnd(&Z);
+      return true;
+    }
+    if (R != Z_OK) {
+      ErrorText = Z.msg ? Z.msg : zError(R);
+      break;
+    }
+  }
+  inflateEnd(&Z);
+  Output.clear();
+  return false;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Turns a decoded PNG image buffer into a bitmap: the pixel format a PNG is delivered in and
+// the conversion of its rows.
+#include "imaging/SysBitmap.h"
+#include "imaging/loaders/SysPng.h"
+
+// "A8R8G8B8" for palette images, grey or RGB with alpha, and grey or RGB images with a
+// transparent key colour; "R8G8B8" for other grey and RGB images.
+TPixelFormat* PngPixelFormat(const TPNGObject& Png);
+
+// Fills Bitmap (of the image's size and exactly PngPixelFormat's format, else false) from the
+// decoded image, top row first. Grey levels below 8 bits are scaled to 0..255, 16-bit
+// samples already hold their high byte, and colours come gamma-corrected from the decoder.
+// Palette pixels take their entry's colour and their tRNS value as alpha; the highest index
+// whose tRNS value is 0 becomes transparent black. False for a palette image without PLTE;
+// an index past the palette raises EPngError.
+bool PngToBitmap(const TPNGObject& Png, TSysBitmap* Bitmap);
