@@ -35,15 +35,14 @@ std::string Bytes256(int Times) {
 
 using TFiles = std::vector<std::pair<std::string, std::string>>;
 
-// The archives of make_zips.py in a temporary folder, extracted below "out".
+// The archives of make_zips.py (in the fixture cache), extracted below "out".
 class ZipTest : public FileLayerTest {
  protected:
   void SetUp() override {
     FileLayerTest::SetUp();
-    std::filesystem::create_directory(Dir.File("zips"));
-    RunToolScript("make_zips.py", {Dir.File("zips")});
+    Zips = ToolScriptOutput("make_zips.py");
   }
-  std::string Zip(const std::string& Name) const { return Dir.File("zips/" + Name); }
+  std::string Zip(const std::string& Name) const { return Zips + "/" + Name; }
   std::string Out(const std::string& Name = "") const { return Dir.File("out" + (Name.empty() ? "" : "/" + Name)); }
   bool Exists(const std::string& P) const {
     struct stat St;
@@ -67,6 +66,8 @@ class ZipTest : public FileLayerTest {
     auto U = MakeRef<TFileUnzipper>();
     U->UnzipAll(FromUtf8(Zip(Archive)), FromUtf8(Folder));
   }
+
+  std::string Zips;  // the archives, read-only
 };
 
 const TFiles DeflatedFiles = {

@@ -10,17 +10,15 @@
 
 namespace {
 
-const TTempDir& FixtureFolder() {
-  static const TTempDir Dir;
-  static const bool Written = (RunToolScript("make_gifs.py", {Dir.Path()}), true);
-  (void)Written;
-  return Dir;
+const std::string& FixtureFolder() {
+  static const std::string Folder = ToolScriptOutput("make_gifs.py");
+  return Folder;
 }
 
 }  // namespace
 
 std::string GifFixture(const std::string& Name) {
-  const std::string Bytes = TTempDir::Read(FixtureFolder().File(Name + ".gif"));
+  const std::string Bytes = TTempDir::Read(FixtureFolder() + "/" + Name + ".gif");
   if (Bytes.empty()) throw std::runtime_error("no fixture " + Name);
   return Bytes;
 }

@@ -24,15 +24,11 @@ namespace {
 // A size as a comparable pair.
 std::pair<int32_t, int32_t> XY(TPoint P) { return {P.X, P.Y}; }
 
-// The JPEG files of make_jpegs.py in a temporary folder.
+// The JPEG files of make_jpegs.py in the fixture cache.
 class JpegLoaderTest : public testing::Test {
  protected:
-  void Make(const std::vector<std::string>& Names) {
-    std::vector<std::string> Args{Dir.Path()};
-    Args.insert(Args.end(), Names.begin(), Names.end());
-    RunToolScript("make_jpegs.py", Args);
-  }
-  std::string File(const std::string& Name) const { return TTempDir::Read(Dir.File(Name)); }
+  void Make(const std::vector<std::string>& Names) { Folder = ToolScriptOutput("make_jpegs.py", Names); }
+  std::string File(const std::string& Name) const { return TTempDir::Read(Folder + "/" + Name); }
   std::string Jpeg(const std::string& Name) const { return File(Name + ".jpg"); }
 
   // The store the loader registry makes of Bytes.
@@ -41,7 +37,7 @@ class JpegLoaderTest : public testing::Test {
     return LoadBitmapStore(Stream.Get(), Name, false, nullptr);
   }
 
-  TTempDir Dir;
+  std::string Folder;
 };
 
 std::u16string JpegErrorText(int Code) { return u"JPEG error #" + IntToStr(Code); }

@@ -1,5 +1,5 @@
 #pragma once
-// The files of make_jpeg_meta.py (JPEG segments, IPTC and EXIF cases) in a temporary folder,
+// The files of make_jpeg_meta.py (JPEG segments, IPTC and EXIF cases) in the fixture cache,
 // opened as memory streams.
 #include <gtest/gtest.h>
 
@@ -12,16 +12,9 @@
 
 class JpegMetaTest : public testing::Test {
  public:
-  static void SetUpTestSuite() {
-    Dir = new TTempDir;
-    RunToolScript("make_jpeg_meta.py", {Dir->Path()});
-  }
-  static void TearDownTestSuite() {
-    delete Dir;
-    Dir = nullptr;
-  }
+  static void SetUpTestSuite() { Folder = ToolScriptOutput("make_jpeg_meta.py"); }
 
-  static std::string Bytes(const std::string& Name) { return TTempDir::Read(Dir->File(Name)); }
+  static std::string Bytes(const std::string& Name) { return TTempDir::Read(Folder + "/" + Name); }
   // A memory stream holding the file, at position 0.
   static TRef<TMemoryStream> Open(const std::string& Name) {
     const std::string B = Bytes(Name);
@@ -31,5 +24,5 @@ class JpegMetaTest : public testing::Test {
     return S;
   }
 
-  static inline TTempDir* Dir = nullptr;
+  static inline std::string Folder;
 };
