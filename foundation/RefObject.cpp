@@ -167,6 +167,14 @@ int32_t RefAddRef(TRefObject* Obj) {
   return Obj->FRefCount.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
+int32_t RefAddRefIfAlive(TRefObject* Obj) {
+  if (!Obj) return 0;
+  int32_t N = Obj->FRefCount.load(std::memory_order_acquire);
+  while (N > 0)
+    if (Obj->FRefCount.compare_exchange_weak(N, N + 1, std::memory_order_acq_rel)) return N + 1;
+  return 0;
+}
+
 int32_t RefRelease(TRefObject* Obj) {
   VYK_ASSERT(Obj != nullptr, "RefRelease of nil");
   const int32_t N = Obj->FRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;

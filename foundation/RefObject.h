@@ -37,6 +37,7 @@ class TRefObject {
  private:
   friend int32_t RefAddRef(TRefObject* Obj);
   friend int32_t RefRelease(TRefObject* Obj);
+  friend int32_t RefAddRefIfAlive(TRefObject* Obj);
   friend struct TLiveList;
   friend std::string BuildLeakReport();
 
@@ -53,6 +54,10 @@ class TRefObject {
 
 // Takes one more reference; nil gives 0. Returns the new count.
 int32_t RefAddRef(TRefObject* Obj);
+// Takes one more reference only while Obj still has one (nil and an object whose last
+// reference is gone give 0): for caches that hold no reference of their own and find an
+// object while another thread tears it down. Returns the new count.
+int32_t RefAddRefIfAlive(TRefObject* Obj);
 // Drops one reference (Obj must not be nil); returns the new count, 0 when torn down.
 int32_t RefRelease(TRefObject* Obj);
 

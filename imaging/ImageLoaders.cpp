@@ -7,19 +7,12 @@
 #include "foundation/PathText.h"
 #include "foundation/StringStream.h"
 
-namespace {
-
-constexpr uint8_t PngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-
-// True when the next 8 bytes of Stream are the PNG signature; the position is kept.
 bool StartsWithPngSignature(TStream* Stream) {
   uint8_t Head[8] = {};
   const int32_t Got = Stream->Read(Head, 7, 0, 8);
   if (Got > 0) Stream->SetPosition(Stream->GetPosition() - Got);
   return Got == 8 && std::memcmp(Head, PngSignature, 8) == 0;
 }
-
-}  // namespace
 
 std::vector<TImageLoader>& ImageLoaders() {
   static std::vector<TImageLoader> Loaders;

@@ -4,6 +4,7 @@
 // registration order, the loaders that claim the file's extension (every loader when the
 // name has none) and takes the first store one of them makes. Registration happens before
 // other threads run; loading then reads the registry without a lock from any thread.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,11 @@
 #include "foundation/ByteString.h"
 #include "foundation/Stream.h"
 #include "imaging/Image.h"
+
+// The first 8 bytes of every PNG file.
+inline constexpr uint8_t PngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+// True when the next 8 bytes of Stream are the PNG signature; the position is kept.
+bool StartsWithPngSignature(TStream* Stream);
 
 // A loader: called with Stream at the start of the image and the full file name. When it
 // cannot read the image it answers nil, leaves the stream's position as it found it and does

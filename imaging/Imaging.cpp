@@ -13,11 +13,16 @@
 #include "imaging/loaders/SysBitmapLoader.h"
 #include "imaging/loaders/SysGfxLoader.h"
 #include "imaging/loaders/SysJpegLoader.h"
+#include "imaging/loaders/SysMusIcoLoader.h"
 #include "imaging/loaders/SysPngLoader.h"
+
+// The generated table of imaging/resources (the icons container, the audio-file picture).
+void RegisterImagingResources();
 
 void InitializeImaging() {
   static std::once_flag Once;
   std::call_once(Once, [] {
+    RegisterImagingResources();
     InitializeSysPixelFormat();
     InitializeDirectBitmap();
     InitializeSysBitmap();
@@ -30,6 +35,7 @@ void InitializeImaging() {
     InitializeSysBitmapLoader();  // BMP and DIB
     InitializeJpegLoader();       // JPEG
     InitializeSysPngLoader();     // PNG
+    InitializeSysMusIcoLoader();  // audio files: an icon with the extension
     InitializeGifLoader();        // GIF: animation, first frame, frame atlas
   });
 }

@@ -9,11 +9,11 @@
 #include <typeinfo>
 
 #include "foundation/Unaligned.h"
+#include "imaging/ImageLoaders.h"
 #include "imaging/loaders/DecodeLimits.h"
 
 namespace {
 
-constexpr uint8_t PngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 // Compressed input is read from the stream in blocks of this size.
 constexpr int32_t InputBlock = 65535;
 // Deflate cannot expand its input more than about 1032 times: the most image data that a

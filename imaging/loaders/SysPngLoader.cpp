@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint8_t PngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 // The longest profile name (79 bytes), its zero byte and the compression method.
 constexpr int32_t ProfileHeadMax = 81;
 
