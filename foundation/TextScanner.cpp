@@ -9,10 +9,13 @@
 
 namespace {
 
-// Ranges up to this length outside the window are read through a buffer on the stack.
-constexpr int32_t StackRange = 1025;
-// Longer ranges are read in pieces of this size.
+// Ranges outside the window are read in pieces of this size.
 constexpr int32_t ReadPiece = 65536;
+
+// The UTF-16 code unit of two bytes in the given order.
+char16_t JoinUnit(uint8_t A, uint8_t B, bool BigEndian) {
+  return static_cast<char16_t>(BigEndian ? (A << 8) | B : (B << 8) | A);
+}
 
 }  // namespace
 
@@ -57,21 +60,22 @@ bool TTextScanner::Advance(int64_t N) {
 int32_t TTextScanner::ReadRange(int64_t Pos, int32_t Count, std::string& Bytes) {
   Bytes.clear();
   if (Count <= 0 || Pos < 0) return 0;
+  int32_t Have = 0;  // the bytes that arrived; Bytes may hold room for more
   try {
     FStream->SetPosition(Pos);
     if (FStream->GetPosition() != Pos) return 0;
-    while (static_cast<int32_t>(Bytes.size()) < Count) {
-      const int32_t Have = static_cast<int32_t>(Bytes.size());
+    while (Have < Count) {
       const int32_t Want = std::min(Count - Have, ReadPiece);
       Bytes.resize(static_cast<size_t>(Have) + Want);
       const int32_t Got = FStream->Read(Bytes.data(), Have + Want - 1, Have, Want);
-      Bytes.resize(static_cast<size_t>(Have) + std::max(Got, 0));
       if (Got <= 0) break;
+      Have += Got;
     }
   } catch (const std::exception&) {
     // A stream that cannot be positioned or read gives what arrived so far.
   }
-  return static_cast<int32_t>(Bytes.size());
+  Bytes.resize(static_cast<size_t>(Have));
+  return Have;
 }
 
 // ---- TBufferedScanner
@@ -114,19 +118,6 @@ bool TBufferedScanner::GetText(int64_t Pos, int32_t Count, std::u16string& S) {
   if (Count <= 0) return true;
   if (Pos >= FBufferStart && Pos - FBufferStart <= FBufSize - Count)
     return ConvertText(FBuffer.data(), static_cast<int32_t>(Pos - FBufferStart), Count, S);
-  if (Count <= StackRange) {
-    uint8_t Stack[StackRange];
-    int32_t Got = 0;
-    if (Pos >= 0) {
-      try {
-        FStream->SetPosition(Pos);
-        if (FStream->GetPosition() == Pos) Got = std::max(FStream->Read(Stack, StackRange - 1, 0, Count), 0);
-      } catch (const std::exception&) {
-        Got = 0;
-      }
-    }
-    return ConvertText(Stack, 0, Got, S);
-  }
   std::string Bytes;
   const int32_t Got = ReadRange(Pos, Count, Bytes);
   return ConvertText(reinterpret_cast<const uint8_t*>(Bytes.data()), 0, Got, S);
@@ -134,25 +125,19 @@ bool TBufferedScanner::GetText(int64_t Pos, int32_t Count, std::u16string& S) {
 
 // ---- TAnsiScanner
 
-bool TAnsiScanner::SkipTo(const TCharSet& Set) {
+bool TAnsiScanner::SkipUntil(const TCharSet& Set, bool Member) {
   if (FAtEnd) return false;
   for (;;) {
     if (FBufPos >= FBufSize && !Refill(FBufferStart + FBufSize)) return false;
     const uint8_t B = FBuffer[FBufPos];
-    if (B < 0x80 && Set.Contains(B)) return true;
+    if ((B < 0x80 && Set.Contains(B)) == Member) return true;
     ++FBufPos;
   }
 }
 
-bool TAnsiScanner::SkipWhile(const TCharSet& Set) {
-  if (FAtEnd) return false;
-  for (;;) {
-    if (FBufPos >= FBufSize && !Refill(FBufferStart + FBufSize)) return false;
-    const uint8_t B = FBuffer[FBufPos];
-    if (B >= 0x80 || !Set.Contains(B)) return true;
-    ++FBufPos;
-  }
-}
+bool TAnsiScanner::SkipTo(const TCharSet& Set) { return SkipUntil(Set, true); }
+
+bool TAnsiScanner::SkipWhile(const TCharSet& Set) { return SkipUntil(Set, false); }
 
 uint8_t TAnsiScanner::CurrentChar() { return FAtEnd || FBufPos >= FBufSize ? 0 : FBuffer[FBufPos]; }
 
@@ -183,10 +168,7 @@ bool TUTF8Scanner::ConvertText(const uint8_t* Bytes, int32_t Offset, int32_t Cou
 
 // ---- TUTF16Scanner
 
-char16_t TUTF16Scanner::UnitAt(int32_t I) const {
-  const uint8_t A = FBuffer[I], B = FBuffer[I + 1];
-  return static_cast<char16_t>(FBigEndian ? (A << 8) | B : (B << 8) | A);
-}
+char16_t TUTF16Scanner::UnitAt(int32_t I) const { return JoinUnit(FBuffer[I], FBuffer[I + 1], FBigEndian); }
 
 bool TUTF16Scanner::EnsureUnit() {
   if (FBufSize - FBufPos >= 2) return true;
@@ -195,25 +177,19 @@ bool TUTF16Scanner::EnsureUnit() {
   return Refill(GetPosition()) && FBufSize >= 2;
 }
 
-bool TUTF16Scanner::SkipTo(const TCharSet& Set) {
+bool TUTF16Scanner::SkipUntil(const TCharSet& Set, bool Member) {
   if (FAtEnd) return false;
   for (;;) {
     if (!EnsureUnit()) return false;
     const char16_t U = UnitAt(FBufPos);
-    if (U < 0x80 && Set.Contains(U)) return true;
+    if ((U < 0x80 && Set.Contains(U)) == Member) return true;
     FBufPos += 2;
   }
 }
 
-bool TUTF16Scanner::SkipWhile(const TCharSet& Set) {
-  if (FAtEnd) return false;
-  for (;;) {
-    if (!EnsureUnit()) return false;
-    const char16_t U = UnitAt(FBufPos);
-    if (U >= 0x80 || !Set.Contains(U)) return true;
-    FBufPos += 2;
-  }
-}
+bool TUTF16Scanner::SkipTo(const TCharSet& Set) { return SkipUntil(Set, true); }
+
+bool TUTF16Scanner::SkipWhile(const TCharSet& Set) { return SkipUntil(Set, false); }
 
 uint8_t TUTF16Scanner::CurrentChar() {
   if (FAtEnd || FBufSize - FBufPos < 2) return 0;
@@ -224,10 +200,7 @@ uint8_t TUTF16Scanner::CurrentChar() {
 bool TUTF16Scanner::ConvertText(const uint8_t* Bytes, int32_t Offset, int32_t Count, std::u16string& S) {
   if (Count % 2 != 0) return Fail(u".GetText: Invalid Text Conversion Len");
   S.resize(static_cast<size_t>(Count / 2));
-  for (int32_t I = 0; I < Count / 2; ++I) {
-    const uint8_t A = Bytes[Offset + 2 * I], B = Bytes[Offset + 2 * I + 1];
-    S[I] = static_cast<char16_t>(FBigEndian ? (A << 8) | B : (B << 8) | A);
-  }
+  for (int32_t I = 0; I < Count / 2; ++I) S[I] = JoinUnit(Bytes[Offset + 2 * I], Bytes[Offset + 2 * I + 1], FBigEndian);
   return true;
 }
 

@@ -91,6 +91,10 @@ class TAnsiScanner : public TBufferedScanner {
   bool SkipWhile(const TCharSet& Set) override;
   uint8_t CurrentChar() override;
   bool ConvertText(const uint8_t* Bytes, int32_t Offset, int32_t Count, std::u16string& S) override;
+
+ private:
+  // Moves on until the character's membership of Set equals Member; false at the end.
+  bool SkipUntil(const TCharSet& Set, bool Member);
 };
 
 // UTF-8 text (after the mark EF BB BF).
@@ -120,6 +124,8 @@ class TUTF16Scanner : public TBufferedScanner {
  private:
   // Makes sure two bytes are in the window at the position; false at the end.
   bool EnsureUnit();
+  // Moves on until the unit's membership of Set equals Member; false at the end.
+  bool SkipUntil(const TCharSet& Set, bool Member);
   char16_t UnitAt(int32_t I) const;
   bool FBigEndian;
 };

@@ -2,24 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "foundation/CodePages.h"
 #include "foundation/MemoryStream.h"
 #include "support/HexBytes.h"
+#include "TestStreams.h"
 
 namespace {
 
-TRef<TMemoryStream> StreamOf(const std::string& Bytes) {
-  auto S = MakeRef<TMemoryStream>();
-  S->Write(Bytes.data(), static_cast<int32_t>(Bytes.size()) - 1, 0, static_cast<int32_t>(Bytes.size()));
-  S->SetPosition(0);
-  return S;
-}
-
 // A scanner over a stream of Bytes, reset; the scanner owns the stream.
 TRef<TTextScanner> ScannerOf(const std::string& Bytes) {
-  TRef<TTextScanner> T = CreateTextScanner(StreamOf(Bytes).Detach(), true);
+  TRef<TTextScanner> T = CreateTextScanner(MemoryStreamOf(Bytes).Detach(), true);
   T->Reset();
   return T;
 }
@@ -36,6 +32,36 @@ std::string UTF16(std::u16string_view S, bool BigEndian) {
 }
 
 const TCharSet Blanks = TCharSet::Of(" \t\r\n");
+
+// Serves Data, but a read of the bytes from FailFrom on raises, as a damaged disk does.
+class TFailingStream : public TStream {
+ public:
+  TFailingStream(std::string Data, int64_t FailFrom) : FData(std::move(Data)), FFailFrom(FailFrom) {}
+  int64_t GetPosition() override { return FPos; }
+  void SetPosition(int64_t P) override { FPos = P; }
+  int64_t GetSize() override { return static_cast<int64_t>(FData.size()); }
+  void SetSize(int64_t) override {}
+  int32_t Read(void* Buffer, int32_t High, int32_t Offset, int32_t Count) override {
+    if (FPos >= FFailFrom) throw EStreamReadError();
+    const int64_t N = std::min<int64_t>({Count, High - Offset + 1, FFailFrom - FPos, GetSize() - FPos});
+    if (N <= 0) return 0;
+    std::memcpy(static_cast<char*>(Buffer) + Offset, FData.data() + FPos, static_cast<size_t>(N));
+    FPos += N;
+    return static_cast<int32_t>(N);
+  }
+  int32_t Write(const void*, int32_t, int32_t, int32_t) override { return 0; }
+
+ private:
+  std::string FData;
+  int64_t FFailFrom;
+  int64_t FPos = 0;
+};
+
+TRef<TTextScanner> FailingScannerOf(const std::string& Bytes, int64_t FailFrom) {
+  TRef<TTextScanner> T = CreateTextScanner(MakeRef<TFailingStream>(Bytes, FailFrom).Detach(), true);
+  T->Reset();
+  return T;
+}
 
 }  // namespace
 
@@ -147,7 +173,7 @@ TEST(TextScanner, TextBeyondTheWindow) {
   Text[Window + 100] = ';';
   for (int32_t I = 0; I < 3000; ++I) Text[Window + 1000 + I] = static_cast<char>('A' + I % 26);
   const TRef<TTextScanner> T = ScannerOf(HexBytes("EF BB BF") + Text);
-  // A range outside the window, short (stack buffer) and long (read in pieces).
+  // A range outside the window, short and long (read in pieces).
   std::u16string S;
   EXPECT_TRUE(T->GetText(3 + Window + 1000, 26, S));
   EXPECT_EQ(S, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
@@ -191,11 +217,36 @@ TEST(TextScanner, AnOddByteAtTheEndOfUTF16EndsTheScan) {
 }
 
 TEST(TextScanner, OwningTheStream) {
-  TRef<TMemoryStream> S = StreamOf("text");
+  TRef<TMemoryStream> S = MemoryStreamOf("text");
   {
     TRef<TTextScanner> Borrowing = CreateTextScanner(S.Get(), false);
     TRef<TTextScanner> Owning = CreateTextScanner(ShareRef(S.Get()).Detach(), true);
     EXPECT_EQ(S->RefCount(), 2);
   }
   EXPECT_EQ(S->RefCount(), 1);
+}
+
+TEST(TextScanner, AStreamThatFailsReadsAsEnded) {
+  // From the first byte on: no mark can be read, and there is no text.
+  const TRef<TTextScanner> T = FailingScannerOf(HexBytes("EF BB BF") + "abc", 0);
+  EXPECT_EQ(T->ClassName(), u"TAnsiScanner");
+  EXPECT_TRUE(T->AtEnd());
+  EXPECT_EQ(T->CurrentChar(), 0);
+  EXPECT_FALSE(T->SkipTo(TCharSet::Of("c")));
+  std::u16string S = u"old";
+  EXPECT_TRUE(T->GetText(0, 3, S));
+  EXPECT_EQ(S, u"");
+
+  // Past the first window: the scan ends where reading failed; ranges give what arrived.
+  const int32_t Window = TBufferedScanner::BufferSize;
+  const int64_t FailFrom = 3 + Window + 50;
+  const TRef<TTextScanner> U = FailingScannerOf(HexBytes("EF BB BF") + std::string(Window + 100, 'a') + ";", FailFrom);
+  EXPECT_FALSE(U->SkipTo(TCharSet::Of(";")));
+  EXPECT_TRUE(U->AtEnd());
+  EXPECT_FALSE(U->Failed());
+  EXPECT_TRUE(U->GetText(FailFrom - 10, 20, S));
+  EXPECT_EQ(S, u"aaaaaaaaaa");
+  std::string U8;
+  EXPECT_FALSE(U->GetTextUTF8(FailFrom - 10, 20, U8));  // fewer bytes than the stream holds
+  EXPECT_EQ(U8, "aaaaaaaaaa");
 }
