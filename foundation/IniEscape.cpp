@@ -51,9 +51,7 @@ TByteString EscapeIniText(std::u16string_view S) {
     Run = I + 1;
   }
   Saver->WriteUnicode(S, Run + 1, Len - Run);
-  Saver->Finish();
-  const TByteDynArray& B = Saver->Buffer();
-  return TByteString::FromBuffer(B.data(), static_cast<int32_t>(B.size()));
+  return Saver->FinishBytes();
 }
 
 bool TryUnescapeIniBytes(const TByteString& Bytes, int32_t Start, int32_t Count, TByteString& Out) {

@@ -451,9 +451,7 @@ void TIniList::Assign(TTextWriter* Source) {
   }
   auto Saver = MakeRef<TBytesTextSaver>();
   Saver->Write(Source);
-  Saver->Finish();
-  const TByteDynArray& B = Saver->Buffer();
-  const TByteString Text = TByteString::FromBuffer(B.data(), static_cast<int32_t>(B.size()));
+  const TByteString Text = Saver->FinishBytes();
   if (IsClass(icFile)) LoadIniText(this, Text);
   else LoadIniBlockText(this, Text);
 }
@@ -493,9 +491,7 @@ bool TIniList::LoadFromEscaped(const TByteString& Bytes) {
 bool TIniList::SaveToEscaped(TByteString& Bytes) {
   auto Saver = MakeRef<TValueTextSaver>();
   WriteIndented(Saver.Get(), 0);
-  Saver->Finish();
-  const TByteDynArray& B = Saver->Buffer();
-  Bytes = TByteString::FromBuffer(B.data(), static_cast<int32_t>(B.size()));
+  Bytes = Saver->FinishBytes();
   return true;
 }
 

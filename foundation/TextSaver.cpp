@@ -87,3 +87,8 @@ void TBytesTextSaver::Finish() {
   FUsed = 0;
   FCapacity = 0;
 }
+
+TByteString TBytesTextSaver::FinishBytes() {
+  Finish();
+  return TByteString::FromBuffer(FBuffer.data(), static_cast<int32_t>(FBuffer.size()));
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/ByteString.h"
 #include "foundation/DynArrays.h"
 #include "foundation/RefObject.h"
 
@@ -64,4 +65,6 @@ class TBytesTextSaver : public TTextSaver {
   void Finish() override;
   // The bytes after Finish (taken by moving).
   TByteDynArray& Buffer() { return FBuffer; }
+  // Finish, then a copy of the bytes as a byte string.
+  TByteString FinishBytes();
 };

@@ -386,3 +386,12 @@ TEST(IniModel, AssignReadsTheTextOfOtherWriters) {
   Obj->Assign(NewLine("k", "v").Get());
   EXPECT_EQ(SavedText(Obj.Get()), "object\r\n  k=v\r\nend\r\n");
 }
+
+TEST(IniModel, SavingToAStreamThatFillsUpRaises) {
+  auto Ini = IniOf("[S]\r\nk=v\r\n");
+  auto Full = MakeRef<TFullStream>(5);
+  EXPECT_THROW(Ini->SaveToStream(Full.Get()), EStreamWriteError);
+  auto Room = MakeRef<TFullStream>(1000);
+  Ini->SaveToStream(Room.Get());
+  EXPECT_EQ(MemoryContents(*Room), "\xEF\xBB\xBF[S]\r\nk=v\r\n");
+}

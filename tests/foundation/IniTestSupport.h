@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the tree-document tests: a document from text, a list's saved text (no
-// byte-order mark), and a stream that reports any size and counts its reads.
+// byte-order mark), and a stream that reports any size and counts its reads. The memory
+// streams of text come from TestStreams.h.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -8,13 +9,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/MemoryStream.h"
 #include "foundation/TextSaver.h"
-
-inline TRef<TMemoryStream> MemoryStreamOf(const std::string& Bytes) {
-  auto S = MakeRef<TMemoryStream>();
-  if (!Bytes.empty()) S->WriteBuf(Bytes.data(), static_cast<int32_t>(Bytes.size()) - 1, static_cast<int32_t>(Bytes.size()));
-  S->SetPosition(0);
-  return S;
-}
+#include "TestStreams.h"
 
 // A document loaded from Text (bytes as a file holds them); fails the test when not loaded.
 inline TRef<TIniFile> IniOf(const std::string& Text) {
