@@ -37,8 +37,6 @@ bool Succeed() {
 
 int64_t Nanos(const statx_timestamp& T) { return T.tv_sec * 1000000000LL + T.tv_nsec; }
 
-bool IsDotName(const std::string& Name) { return Name == "." || Name == ".."; }
-
 // The last part of a path, trailing slashes ignored.
 std::string LastPart(const std::string& Path) {
   size_t End = Path.size();
@@ -74,7 +72,7 @@ bool StatEntry(int DirFd, const std::string& Path, TFindData& Data) {
       A |= FILE_ATTRIBUTE_REPARSE_POINT;
   }
   if (!(Sx.stx_mode & S_IWUSR)) A |= FILE_ATTRIBUTE_READONLY;
-  if (!Name.empty() && Name[0] == '.' && !IsDotName(Name)) A |= FILE_ATTRIBUTE_HIDDEN;
+  if (!Name.empty() && Name[0] == '.' && Name != "." && Name != "..") A |= FILE_ATTRIBUTE_HIDDEN;
   if (A == 0) A = FILE_ATTRIBUTE_NORMAL;
   Data.Attributes = A;
   Data.Size = S_ISREG(Sx.stx_mode) ? static_cast<int64_t>(Sx.stx_size) : 0;
@@ -513,6 +511,8 @@ bool TFileAPI::WriteHandle(THandle Handle, const void* Buffer, int32_t Count, in
   }
   return Succeed();
 }
+
+bool IsDotName(std::u16string_view Name) { return Name.empty() || Name == u"." || Name == u".."; }
 
 TFileAPI* FileAPI() {
   TFileAPI* Api = GlobalFileAPI.load(std::memory_order_acquire);

@@ -5,6 +5,7 @@
 // attributes are synthesised from lstat/stat. Replaceable (tests put in faulty ones).
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
@@ -48,6 +49,10 @@ struct TFindData {
   int64_t AccessTime = 0;
   int64_t WriteTime = 0;
 };
+
+// True for the entries "." and ".." that a listing reports besides the real ones (and for an
+// empty name).
+bool IsDotName(std::u16string_view Name);
 
 class TFileAPI : public TRefObject {
  public:

@@ -44,15 +44,13 @@ bool ForceDirs(const std::u16string& P) {
   // A root that is not there cannot be made.
   if (IsRootPath(Q)) return false;
   const std::u16string Parent = ExtractParentPath(Q, false);
-  if (!Parent.empty() && !DirExists(Parent) && !ForceDirs(Parent)) return false;
+  if (!Parent.empty() && !ForceDirs(Parent)) return false;
   if (FileAPI()->CreateDirectory(Q)) return true;
   // Made by someone else in the meantime.
   return GetLastFileError() == ERROR_ALREADY_EXISTS && DirExists(Q);
 }
 
 namespace {
-
-bool IsDotName(const std::u16string& Name) { return Name.empty() || Name == u"." || Name == u".."; }
 
 // Removes a symbolic link (to a file or a folder) or an empty mount point, never what is
 // behind it.

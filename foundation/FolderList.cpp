@@ -23,8 +23,6 @@ class TFindCloser {
   THandle FHandle;
 };
 
-bool IsDotName(const std::u16string& Name) { return Name.empty() || Name == u"." || Name == u".."; }
-
 void FillParams(const TFindData& Data, TFileParams& P) {
   P.Name = Data.Name;
   const size_t Dot = Data.Name.rfind(u'.');

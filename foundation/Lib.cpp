@@ -24,8 +24,7 @@ bool TLib::Load(const std::u16string& FileName, bool ExpandMacros) {
 }
 
 void TLib::Unload() {
-  if (!FHandle) return;
-  ::dlclose(FHandle);
+  if (FHandle) ::dlclose(FHandle);
   FHandle = nullptr;
   FLibName.clear();
   FLoadedName.clear();

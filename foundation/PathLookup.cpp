@@ -14,7 +14,7 @@ std::u16string FindEntryNoCase(const std::u16string& Folder, const std::u16strin
   if (H == INVALID_HANDLE_VALUE) return {};
   std::u16string Best;
   do {
-    if (Data.Name != u"." && Data.Name != u".." && SameTextFolded(Data.Name, Part) &&
+    if (!IsDotName(Data.Name) && SameTextFolded(Data.Name, Part) &&
         (Best.empty() || Data.Name < Best))
       Best = Data.Name;
   } while (Api->FindNextFile(H, Data));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -66,6 +67,10 @@ TEST_F(FileAPITest, ErrnoBecomesTheCodesCallersBranchOn) {
     if (H != INVALID_HANDLE_VALUE) Api->CloseHandle(H);
     return H != INVALID_HANDLE_VALUE;
   };
+  const THandle Plain = Api->CreateFile(Path("plain.txt"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(Plain, INVALID_HANDLE_VALUE);
+  char Buf[4];
+  int32_t Done = 0;
   struct TCase {
     const char* What;
     std::function<bool()> Call;
@@ -84,12 +89,25 @@ TEST_F(FileAPITest, ErrnoBecomesTheCodesCallersBranchOn) {
       {"removing a folder that is not empty", [&] { return Api->RemoveDirectory(Path("sub")); }, 145},
       {"moving onto an existing name", [&] { return Api->MoveFileEx(Path("plain.txt"), Path("locked.txt"), 0); }, 183},
       {"reading a closed handle", [&] { return Api->GetFileSize(-1) != -1; }, 6},
+      {"closing a handle no file can have", [&] { return Api->CloseHandle(int64_t{1} << 40); }, 6},
+      {"closing a listing never opened", [&] { return Api->FindClose(12345678); }, 6},
+      {"an unknown creation disposition", [&] { return Open("new.txt", GENERIC_WRITE, 99); }, 87},
+      {"seeking from an unknown origin", [&] { return Api->SeekHandle(Plain, 0, 7) != -1; }, 87},
+      {"reading a negative count", [&] { return Api->ReadHandle(Plain, Buf, -1, Done); }, 87},
+      {"writing a negative count", [&] { return Api->WriteHandle(Plain, Buf, -1, Done); }, 87},
+      {"setting the time of a missing file", [&] { return Api->SetFileWriteTime(Path("missing.txt"), 0); }, 2},
   };
   for (const TCase& C : Cases) {
     SetLastFileError(ERROR_SUCCESS);
     EXPECT_FALSE(C.Call()) << C.What;
     EXPECT_EQ(GetLastFileError(), C.Code) << C.What;
   }
+  Api->CloseHandle(Plain);
+  EXPECT_EQ(Api->GetFileAttributes(Path("new.txt")), INVALID_FILE_ATTRIBUTES);
+  // An errno without a code of its own is a general failure; the end of a listing has a text.
+  EXPECT_EQ(FileErrorCodeOf(EDOM), ERROR_GEN_FAILURE);
+  EXPECT_EQ(FileErrorText(ERROR_NO_MORE_FILES), u"No more files");
+  EXPECT_EQ(FileErrorText(12345), u"");
   // The exception takes the code and the system's own text for the errno behind it.
   Open("missing.txt", GENERIC_READ, OPEN_EXISTING);
   const EFileError E;
@@ -149,6 +167,22 @@ TEST_F(FileAPITest, ListingMatchesMasksWithoutRegardToCase) {
   TFindData D;
   EXPECT_FALSE(Api->FindNextFile(12345678, D));
   EXPECT_EQ(GetLastFileError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(FileAPITest, WriteTimesAreSetAndListedToTheNanosecond) {
+  TFileAPI* Api = FileAPI();
+  // Before 1970 the nanoseconds still count forward within their second.
+  for (const int64_t Time : {int64_t{1700000000123456789}, int64_t{-1500000000}}) {
+    ASSERT_TRUE(Api->SetFileWriteTime(Path("plain.txt"), Time)) << Time;
+    struct stat St;
+    ASSERT_EQ(::stat(Dir.File("plain.txt").c_str(), &St), 0);
+    EXPECT_EQ(St.st_mtim.tv_sec * 1000000000LL + St.st_mtim.tv_nsec, Time);
+    TFindData D;
+    const THandle H = Api->FindFirstFile(Path("plain.txt"), D);
+    ASSERT_NE(H, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(D.WriteTime, Time);
+    Api->FindClose(H);
+  }
 }
 
 TEST_F(FileAPITest, ReadOnlyAttributeTakesAndGivesWriteAccess) {

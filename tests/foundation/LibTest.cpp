@@ -19,5 +19,8 @@ TEST_F(LibTest, LoadsAndUnloads) {
   EXPECT_FALSE(L->Handle());
   EXPECT_FALSE(L->GetProc("cos"));
   EXPECT_EQ(L->LibName(), u"%APPPATH%\\no-such-library.so");
+  // Unloading empties both names, also after a failed load.
   L->Unload();
+  EXPECT_EQ(L->LibName(), u"");
+  EXPECT_EQ(L->LoadedName(), u"");
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "foundation/CodePages.h"
 #include "foundation/OSVersion.h"
 #include "foundation/ScreenSaverUtils.h"
+#include "foundation/SystemTime.h"
 #include "foundation/WinVersion.h"
 #include "support/ScopedEnv.h"
 
@@ -117,4 +119,33 @@ TEST(SystemInfo, ScreenSaverService) {
   SetScreenSaverUtils(nullptr);  // frees the installed service
   EXPECT_TRUE(Gone);
   EXPECT_FALSE(GetScreenSaverUtils()->InSaverMode());
+}
+
+namespace {
+// Puts the process's time zone back after a test that sets TZ (the variable itself first).
+struct TTimeZoneReset {
+  ~TTimeZoneReset() { ::tzset(); }
+};
+}  // namespace
+
+TEST(SystemInfo, FileTimesInLocalTime) {
+  TTimeZoneReset Reset;
+  TScopedEnv Zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+  ::tzset();
+  struct {
+    int64_t Nanos;
+    TSystemTime Local;  // Year, Month, DayOfWeek, Day, Hour, Minute, Second, Milliseconds
+  } const Cases[] = {
+      {0, {1970, 1, 4, 1, 1, 0, 0, 0}},
+      {-1500000000, {1970, 1, 4, 1, 0, 59, 58, 500}},  // half a second before 1970 in UTC
+      {1719835200250000000, {2024, 7, 1, 1, 14, 0, 0, 250}},  // summer time
+  };
+  for (const auto& C : Cases) {
+    const TSystemTime T = UnixNanosToLocalTime(C.Nanos);
+    EXPECT_EQ(std::vector<int>({T.Year, T.Month, T.DayOfWeek, T.Day, T.Hour, T.Minute, T.Second, T.Milliseconds}),
+              std::vector<int>({C.Local.Year, C.Local.Month, C.Local.DayOfWeek, C.Local.Day, C.Local.Hour,
+                                C.Local.Minute, C.Local.Second, C.Local.Milliseconds}))
+        << C.Nanos;
+    EXPECT_EQ(LocalTimeToUnixNanos(C.Local), C.Nanos);
+  }
 }
