@@ -25,11 +25,7 @@ TBitmap* TBitmapStore::GetLevelBitmap(int32_t Level, TPixelFormat* PixelFormat, 
   // A negative level would index before the cache.
   VYK_ASSERT(Level >= 0, "TBitmapStore.GetLevelBitmap - Index<0");
   TEnterGuard<TCriticalSection> Held(*FLevelLock);
-  if (static_cast<std::size_t>(Level) >= FLevels.size()) {
-    std::size_t Capacity = FLevels.empty() ? 4 : FLevels.size() * 2;
-    while (Capacity <= static_cast<std::size_t>(Level)) Capacity *= 2;
-    FLevels.resize(Capacity);
-  }
+  if (static_cast<std::size_t>(Level) >= FLevels.size()) FLevels.resize(static_cast<std::size_t>(Level) + 1);
   for (const TRef<TBitmap>& Cached : FLevels[Level].Bitmaps)
     if (TBitmap* Match = MatchLevelBitmap(Cached.Get(), BitmapClass, PixelFormat)) return Match;
 

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <string_view>
 
-#include "foundation/Locks.h"
 #include "imaging/IccProfileData.h"
 
 TCreateColorTransformFunc CreateColorTransformHook = nullptr;
@@ -21,7 +20,8 @@ constexpr std::size_t SRGBDescriptionWithin = 512;
 
 std::atomic<TColorProfile*> OutputProfile{nullptr};
 TColorTransform* IdentityTransform = nullptr;
-TLockRec LookupLock;
+// Guards the building of lookups; recursive, as a transform factory may convert colours itself.
+std::recursive_mutex LookupLock;
 std::vector<TLoaderItem> ProfileReaders;
 
 // The byte that grid coordinate N stands for.
@@ -75,25 +75,19 @@ void TColorProfile::Dispose() {
 
 TSysBitmap* TColorProfile::GetLookup() {
   if (!FLookupDone.load(std::memory_order_acquire)) {
-    LockRecEnter(LookupLock);
-    try {
-      if (!FLookupDone.load(std::memory_order_relaxed)) {
-        TRef<TColorTransform> Transform = CreateColorTransform(ColorProfileSRGB, this);
-        if (Transform) {
-          TRef<TSysBitmap> Lookup = CreateSysBitmap(ColorLookupWidth, ColorLookupHeight, PixelFormatR8G8B8);
-          if (Lookup) {
-            FillIdentityColorLookup(*Lookup);
-            Transform->Transform(*Lookup);
-            FLookup = std::move(Lookup);
-          }
+    std::lock_guard<std::recursive_mutex> Guard(LookupLock);
+    if (!FLookupDone.load(std::memory_order_relaxed)) {
+      TRef<TColorTransform> Transform = CreateColorTransform(ColorProfileSRGB, this);
+      if (Transform) {
+        TRef<TSysBitmap> Lookup = CreateSysBitmap(ColorLookupWidth, ColorLookupHeight, PixelFormatR8G8B8);
+        if (Lookup) {
+          FillIdentityColorLookup(*Lookup);
+          Transform->Transform(*Lookup);
+          FLookup = std::move(Lookup);
         }
-        FLookupDone.store(true, std::memory_order_release);
       }
-    } catch (...) {
-      LockRecLeave(LookupLock);
-      throw;
+      FLookupDone.store(true, std::memory_order_release);
     }
-    LockRecLeave(LookupLock);
   }
   return FLookup.Get();
 }
@@ -172,7 +166,6 @@ const std::vector<TLoaderItem>& ColorProfileReaders() { return ProfileReaders; }
 void InitializeColorProfiles() {
   static std::once_flag Once;
   std::call_once(Once, [] {
-    LockRecInit(LookupLock);
     ProfileReaders.reserve(8);
     auto Make = [](std::span<const uint8_t> Data, const char16_t* Name) {
       return CreateProfileFromData(Data, Name).Detach();

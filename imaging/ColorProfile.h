@@ -109,5 +109,5 @@ void RegisterColorProfileReader(TColorProfileReader Reader, std::vector<std::u16
 // The readers in registration order.
 const std::vector<TLoaderItem>& ColorProfileReaders();
 
-// Makes the lookup lock, the built-in profiles and the identity transform. Runs once.
+// Makes the built-in profiles and the identity transform. Runs once.
 void InitializeColorProfiles();

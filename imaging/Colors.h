@@ -46,6 +46,16 @@ void BlendARGBOnto(TFColorA& Pixel, uint32_t Color);
 // Each channel, alpha included, a + (W * (b - a)) / 256 with the division truncating toward
 // zero; W runs from 0 (A) to 256 (B).
 uint32_t ARGBLerp(uint32_t A, uint32_t B, int32_t W);
+// The same with W in 1/65536 (0 to 65536): each channel a + ((b - a) * W) / 65536. Inline: the
+// scalers call it several times per pixel.
+inline uint32_t ARGBLerp65536(uint32_t A, uint32_t B, int32_t W) {
+  uint32_t R = 0;
+  for (int Shift = 0; Shift < 32; Shift += 8) {
+    const auto Ca = static_cast<int32_t>((A >> Shift) & 0xFF), Cb = static_cast<int32_t>((B >> Shift) & 0xFF);
+    R |= static_cast<uint32_t>(static_cast<uint8_t>(Ca + (Cb - Ca) * W / 65536)) << Shift;
+  }
+  return R;
+}
 // The colour a text names: "#RRGGBB" or a decimal GDI colour value 0x00BBGGRR, optionally
 // followed by ",alpha"; or "red,green,blue[,alpha]" in decimal. An empty text or one of five
 // or more fields gives Default.

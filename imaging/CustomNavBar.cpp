@@ -7,6 +7,7 @@
 #include "foundation/CommaList.h"
 #include "foundation/NumberText.h"
 #include "foundation/StringUtils.h"
+#include "imaging/FontParams.h"
 #include "imaging/FrameworkServices.h"
 #include "imaging/PixelFormat.h"
 
@@ -17,8 +18,10 @@ struct TStyleName {
   std::u16string_view Name;
   uint8_t Bit;
 };
-constexpr TStyleName StyleNames[] = {
-    {u"Bold", fsBold}, {u"Italic", fsItalic}, {u"Underline", fsUnderline}, {u"StrikeOut", fsStrikeOut}};
+constexpr TStyleName StyleNames[] = {{u"Bold", TFontParams::Bold},
+                                     {u"Italic", TFontParams::Italic},
+                                     {u"Underline", TFontParams::Underline},
+                                     {u"StrikeOut", TFontParams::StrikeOut}};
 
 template <std::size_t N>
 std::array<float, N> ParseFloats(const TIniItem* Item, const std::array<float, N>& Default) {

@@ -30,9 +30,6 @@ class TCustomNavBar : public TRefObject {
 using TFloat3 = std::array<float, 3>;
 using TFloat4 = std::array<float, 4>;
 
-// Font-style bits, as in TFontParams.
-enum : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-
 // True exactly for "1".
 bool StrIsOne(std::u16string_view S);
 // X with at most 6 decimals, trailing zeros and a bare point removed.
@@ -49,8 +46,8 @@ TFloat4 ParseFloat4(const TIniItem* Item, const TFloat4& Default);
 uint32_t ParseColorValue(const TIniItem* Item, uint32_t Default);
 // ParseColorValue with Default made opaque; the alpha of the result is dropped.
 TFColor ParseColorBytes(const TIniItem* Item, TFColor Default);
-// The OR of fsBold, fsItalic, fsUnderline and fsStrikeOut for fields that are exactly "Bold",
-// "Italic", "Underline" and "StrikeOut"; other fields are ignored.
+// The OR of the TFontParams style bits Bold, Italic, Underline and StrikeOut for fields that
+// are exactly "Bold", "Italic", "Underline" and "StrikeOut"; other fields are ignored.
 uint8_t ParseFontStyleBits(const TIniItem* Item);
 // A GDI colour value 0x00BBGGRR as bytes.
 TFColor ColorIntToRGBBytes(int32_t Value);

@@ -30,11 +30,9 @@ std::u16string NormalizeExtension(std::u16string_view S) {
 
 void RegisterImageLoader(TImageLoaderFunc Callback, const std::vector<std::u16string_view>& Extensions) {
   VYK_ASSERT(Callback, "");
-  std::vector<TImageLoader>& Loaders = ImageLoaders();
-  if (Loaders.size() == Loaders.capacity()) Loaders.reserve(Loaders.empty() ? 8 : Loaders.size() * 2);
   TImageLoader Entry{Callback, {}};
   for (std::u16string_view Ext : Extensions) Entry.Extensions.push_back(NormalizeExtension(Ext));
-  Loaders.push_back(std::move(Entry));
+  ImageLoaders().push_back(std::move(Entry));
 }
 
 bool LoaderHandlesExt(const TImageLoader& Loader, std::u16string_view Ext) {

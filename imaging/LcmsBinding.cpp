@@ -1,25 +1,11 @@
 #include "imaging/LcmsBinding.h"
 
-#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "foundation/Assert.h"
-#include "foundation/Locks.h"
 
 namespace {
-
-std::atomic<TLcmsDll*> Lcms{nullptr};
-
-// Guards the making of the binding; made itself on first use.
-TLockRec& CreationLock() {
-  static TLockRec Lock = [] {
-    TLockRec Rec;
-    LockRecInit(Rec);
-    return Rec;
-  }();
-  return Lock;
-}
 
 // The transform flags of each precalculation mode.
 constexpr cmsUInt32Number PrecalcFlags[LcmsPrecalcModes] = {0, cmsFLAGS_NOOPTIMIZE, cmsFLAGS_HIGHRESPRECALC,
@@ -51,21 +37,9 @@ TLcmsDll::TLcmsDll()
       cmsDeleteTransform(&::cmsDeleteTransform) {}
 
 TLcmsDll* GetLcms() {
-  if (TLcmsDll* Found = Lcms.load(std::memory_order_acquire)) return Found;
-  TLockRec& Lock = CreationLock();
-  LockRecEnter(Lock);
-  TLcmsDll* Made = Lcms.load(std::memory_order_relaxed);
-  if (!Made) {
-    try {
-      Made = new TLcmsDll;
-    } catch (...) {
-      LockRecLeave(Lock);
-      throw;
-    }
-    Lcms.store(Made, std::memory_order_release);
-  }
-  LockRecLeave(Lock);
-  return Made;
+  // Made once by the first caller (other threads wait for it) and kept to the end.
+  static TLcmsDll* const Binding = new TLcmsDll;
+  return Binding;
 }
 
 bool TransformBitmapRect(TSysBitmap& Dst, TSysBitmap& Src, const TRect& DstRect, TPoint SrcPos,
@@ -76,10 +50,9 @@ bool TransformBitmapRect(TSysBitmap& Dst, TSysBitmap& Src, const TRect& DstRect,
   if (!L || !L->Available()) return false;
   TPixelFormat* Format = Src.PixelFormat();
   if (Dst.PixelFormat() != Format || (Format->BitsPerPixel != 24 && Format->BitsPerPixel != 32)) return false;
-  int32_t X = DstRect.Left, Y = DstRect.Top;
-  int32_t W = DstRect.Right - DstRect.Left, H = DstRect.Bottom - DstRect.Top;
-  int32_t X2 = SrcPos.X, Y2 = SrcPos.Y;
-  if (!ClipCopyRects(X, Y, W, H, X2, Y2, Dst.Size(), Src.Size())) return false;
+  TCopyBlock B;
+  if (!ClipCopyBlock(DstRect, SrcPos, Dst.Size(), Src.Size(), B)) return false;
+  const int32_t X = B.X, Y = B.Y, W = B.W, H = B.H, X2 = B.X2, Y2 = B.Y2;
 
   const bool SameBitmap = &Dst == &Src;
   const std::size_t Bpp = static_cast<std::size_t>(Format->BytesPerPixel);

@@ -33,7 +33,6 @@ void TLinearGradient::AddStop(float Position, uint32_t Color) {
   const auto At = std::upper_bound(Items.begin(), Items.end(), Position,
                                    [](float P, const TGradientItem& S) { return P < S.Position; });
   Items.insert(At, {Position, Color});
-  FStops.Count = static_cast<int32_t>(Items.size());
 }
 
 void TLinearGradient::SetLine(TFloatPoint StartPoint, TFloatPoint EndPoint) {

@@ -18,7 +18,7 @@ using TGradientItemArray = std::vector<TGradientItem>;
 // The stops, sorted by position.
 struct TGradientList {
   TGradientItemArray Items;
-  int32_t Count = 0;
+  int32_t Count() const { return static_cast<int32_t>(Items.size()); }
 };
 
 class TLinearGradient : public TRefObject {

@@ -105,16 +105,6 @@ TSample SampleOf(int64_t I, int64_t N, int64_t M, int64_t Start, int64_t Limit) 
           static_cast<int32_t>(std::nearbyint((A - Whole) * 65536 - 0.5))};
 }
 
-// P0 + (P1 - P0) * W / 65536 per channel, alpha included, truncated toward zero.
-uint32_t Lerp65536(uint32_t P0, uint32_t P1, int32_t W) {
-  uint32_t R = 0;
-  for (int Shift = 0; Shift < 32; Shift += 8) {
-    const int64_t A = (P0 >> Shift) & 0xFF, B = (P1 >> Shift) & 0xFF;
-    R |= static_cast<uint32_t>(A + (B - A) * W / 65536) << Shift;
-  }
-  return R;
-}
-
 // Stretches the band S of Src over the band D of Dest (end pixels on end pixels, bilinear in
 // between), blending; only the pixels in Visible (inside D and Dest) are written, each mapped
 // through its offset from D's own edges.
@@ -132,9 +122,9 @@ void StretchBand(TDirectBitmap& Dest, const TDirectBitmap& Src, const TRect64& D
     const TFColorA* Row1 = Src.Rows32()[V.I1].data();
     TFColorA* To = Dest.Rows32()[Y].data() + Visible.Left;
     for (const TSample& H : Columns) {
-      const uint32_t C0 = Lerp65536(PixelARGB(Row0[H.I0]), PixelARGB(Row0[H.I1]), H.W);
-      const uint32_t C1 = Lerp65536(PixelARGB(Row1[H.I0]), PixelARGB(Row1[H.I1]), H.W);
-      BlendARGBOnto(*To++, Lerp65536(C0, C1, V.W));
+      const uint32_t C0 = ARGBLerp65536(PixelARGB(Row0[H.I0]), PixelARGB(Row0[H.I1]), H.W);
+      const uint32_t C1 = ARGBLerp65536(PixelARGB(Row1[H.I0]), PixelARGB(Row1[H.I1]), H.W);
+      BlendARGBOnto(*To++, ARGBLerp65536(C0, C1, V.W));
     }
   }
 }

@@ -52,24 +52,38 @@ uint32_t ScaleChannel(uint32_t V, int32_t SrcBits, int32_t DstBits) {
 
 // Bit position of every part, from bit 0 upward.
 std::vector<int64_t> PartOffsets(const TConvertFormat& F) {
-  std::vector<int64_t> Offsets(F.Count);
+  std::vector<int64_t> Offsets(F.Parts.size());
   int64_t Pos = 0;
-  for (int32_t I = 0; I < F.Count; ++I) {
+  for (int32_t I = 0; I < F.Count(); ++I) {
     Offsets[I] = Pos;
     Pos += F.Parts[I].Bits;
   }
   return Offsets;
 }
 
-// 65280 div A for every alpha; 256 (keeps the byte) for alpha 0.
-constexpr std::array<uint32_t, 256> UnpremultiplyFactors = [] {
+// 16-bit words to B, G, R bytes by shifting only: blue in bits 0-4, green in the GreenBits
+// above them, red in the 5 bits above green.
+template <int GreenBits>
+void Expand16ToBGR8(void* Dst, const void* Src, int32_t Count) {
+  constexpr uint32_t GreenMask = (1u << GreenBits) - 1;
+  const uint8_t* S = static_cast<const uint8_t*>(Src);
+  uint8_t* D = static_cast<uint8_t*>(Dst);
+  for (int32_t N = 0; N < Count; ++N, S += 2, D += 3) {
+    const uint32_t W = Load16(S);
+    D[0] = static_cast<uint8_t>((W & 31) << 3);
+    D[1] = static_cast<uint8_t>(((W >> 5) & GreenMask) << (8 - GreenBits));
+    D[2] = static_cast<uint8_t>(((W >> (5 + GreenBits)) & 31) << 3);
+  }
+}
+
+}  // namespace
+
+const std::array<uint32_t, 256> UnpremultiplyFactors = [] {
   std::array<uint32_t, 256> T{};
   T[0] = 256;
   for (uint32_t A = 1; A < 256; ++A) T[A] = 65280 / A;
   return T;
 }();
-
-}  // namespace
 
 TConvertOperator::TConvertOperator(int32_t SrcBytes, int32_t DstBytes) : FSrcBytes(SrcBytes), FDstBytes(DstBytes) {}
 
@@ -118,42 +132,33 @@ TByteConvertor::TByteConvertor(const TPixelFormat& Src, const TConvertFormat& Sr
   // The most significant byte of the last source channel of each kind.
   int32_t Source[5] = {-1, -1, -1, -1, -1};
   const std::vector<int64_t> SrcOffsets = PartOffsets(SrcParts);
-  for (int32_t I = 0; I < SrcParts.Count; ++I) {
+  for (int32_t I = 0; I < SrcParts.Count(); ++I) {
     const TPixelPart& P = SrcParts.Parts[I];
     if (P.Kind != TPixelPart::Unused) Source[P.Kind] = static_cast<int32_t>((SrcOffsets[I] + P.Bits) / 8 - 1);
   }
   const std::vector<int64_t> DstOffsets = PartOffsets(DstParts);
-  for (int32_t I = 0; I < DstParts.Count; ++I) {
+  for (int32_t I = 0; I < DstParts.Count(); ++I) {
     const TPixelPart& P = DstParts.Parts[I];
     const int32_t First = static_cast<int32_t>(DstOffsets[I] / 8);
     for (int32_t K = First; K < First + P.Bits / 8; ++K) {
-      if (P.Kind != TPixelPart::Unused && Source[P.Kind] >= 0) {
-        FMap.SrcIndex.push_back(Source[P.Kind]);
-        FMap.DstIndex.push_back(K);
-      } else {
-        FMap.FillIndex.push_back(K);
-        FMap.FillValue.push_back(P.Kind == TPixelPart::AlphaOrGrey ? 255 : 0);
-      }
+      if (P.Kind != TPixelPart::Unused && Source[P.Kind] >= 0)
+        FMap.Copies.push_back({Source[P.Kind], K});
+      else
+        FMap.Fills.push_back({K, static_cast<uint8_t>(P.Kind == TPixelPart::AlphaOrGrey ? 255 : 0)});
     }
   }
-  FMap.CopyCount = static_cast<int32_t>(FMap.SrcIndex.size());
-  FMap.FillCount = static_cast<int32_t>(FMap.FillIndex.size());
-  FMap.SrcStride = Src.BytesPerPixel;
-  FMap.DstStride = Dst.BytesPerPixel;
 }
 
 void TByteConvertor::Convert(void* Dst, const void* Src, int32_t Count) const {
   const uint8_t* S = static_cast<const uint8_t*>(Src);
   uint8_t* D = static_cast<uint8_t*>(Dst);
-  const int32_t* SrcIndex = FMap.SrcIndex.data();
-  const int32_t* DstIndex = FMap.DstIndex.data();
-  const int32_t* FillIndex = FMap.FillIndex.data();
-  const int32_t* FillValue = FMap.FillValue.data();
-  for (int32_t N = 0; N < Count; ++N) {
-    for (int32_t I = 0; I < FMap.CopyCount; ++I) D[DstIndex[I]] = S[SrcIndex[I]];
-    for (int32_t I = 0; I < FMap.FillCount; ++I) D[FillIndex[I]] = static_cast<uint8_t>(FillValue[I]);
-    S += FMap.SrcStride;
-    D += FMap.DstStride;
+  const int32_t SrcStride = SrcBytes(), DstStride = DstBytes();
+  // Local views: the byte writes below could otherwise alias the vectors' own pointers.
+  const std::span<const TConvertByte::TCopy> Copies(FMap.Copies);
+  const std::span<const TConvertByte::TFill> Fills(FMap.Fills);
+  for (int32_t N = 0; N < Count; ++N, S += SrcStride, D += DstStride) {
+    for (const TConvertByte::TCopy& C : Copies) D[C.Dst] = S[C.Src];
+    for (const TConvertByte::TFill& F : Fills) D[F.Dst] = F.Value;
   }
 }
 
@@ -162,10 +167,8 @@ TBitConvertor::TBitConvertor(const TPixelFormat& Src, const TConvertFormat& SrcP
     : TConvertOperator(Src.BytesPerPixel, Dst.BytesPerPixel) {
   constexpr int32_t MaxSrcBits = 16;
   constexpr int32_t MaxDstBits = 32;
-  FMap.SrcBytes = Src.BytesPerPixel;
-  FMap.DstBytes = Dst.BytesPerPixel;
   const std::vector<int64_t> SrcOffsets = PartOffsets(SrcParts);
-  for (int32_t I = 0; I < SrcParts.Count; ++I) {
+  for (int32_t I = 0; I < SrcParts.Count(); ++I) {
     const TPixelPart& P = SrcParts.Parts[I];
     if (P.Kind == TPixelPart::Unused) continue;
     const int32_t Bits = std::min(P.Bits, MaxSrcBits);
@@ -175,7 +178,7 @@ TBitConvertor::TBitConvertor(const TPixelFormat& Src, const TConvertFormat& SrcP
     for (uint8_t K = TPixelPart::Red; K <= TPixelPart::Blue; ++K) FMap.Src[K] = FMap.Src[TPixelPart::AlphaOrGrey];
   const std::vector<int64_t> DstOffsets = PartOffsets(DstParts);
   int32_t DstBits[5] = {};
-  for (int32_t I = 0; I < DstParts.Count; ++I) {
+  for (int32_t I = 0; I < DstParts.Count(); ++I) {
     const TPixelPart& P = DstParts.Parts[I];
     const int32_t Bits = std::min(P.Bits, MaxDstBits);
     FMap.Dst.push_back({P.Kind, {DstOffsets[I] + P.Bits - Bits, Bits}});
@@ -207,17 +210,16 @@ void TBitConvertor::Convert(void* Dst, const void* Src, int32_t Count) const {
   const uint8_t* S = static_cast<const uint8_t*>(Src);
   uint8_t* D = static_cast<uint8_t*>(Dst);
   uint32_t Values[5] = {};
-  for (int32_t N = 0; N < Count; ++N) {
+  const int32_t SrcStride = SrcBytes(), DstStride = DstBytes();
+  for (int32_t N = 0; N < Count; ++N, S += SrcStride, D += DstStride) {
     for (uint8_t K = TPixelPart::Red; K <= TPixelPart::AlphaOrGrey; ++K) {
       const TBitConvert::TField& F = FMap.Src[K];
       Values[K] = FMap.TableOffset[K] >= 0 ? FMap.Table[FMap.TableOffset[K] + ReadBits(S, F.Offset, F.Bits)]
                                           : FMap.Constant[K];
     }
-    std::memset(D, 0, static_cast<std::size_t>(FMap.DstBytes));
+    std::memset(D, 0, static_cast<std::size_t>(DstStride));
     for (const TBitConvert::TDstField& F : FMap.Dst)
       if (F.Kind != TPixelPart::Unused) OrBits(D, F.Field.Offset, F.Field.Bits, Values[F.Kind]);
-    S += FMap.SrcBytes;
-    D += FMap.DstBytes;
   }
 }
 
@@ -266,27 +268,9 @@ void TRGBAToRGB::Convert(void* Dst, const void* Src, int32_t Count) const {
   }
 }
 
-void TR5G6B5ToBGR8::Convert(void* Dst, const void* Src, int32_t Count) const {
-  const uint8_t* S = static_cast<const uint8_t*>(Src);
-  uint8_t* D = static_cast<uint8_t*>(Dst);
-  for (int32_t N = 0; N < Count; ++N, S += 2, D += 3) {
-    const uint32_t W = Load16(S);
-    D[0] = static_cast<uint8_t>((W & 31) << 3);
-    D[1] = static_cast<uint8_t>(((W >> 5) & 63) << 2);
-    D[2] = static_cast<uint8_t>((W >> 11) << 3);
-  }
-}
+void TR5G6B5ToBGR8::Convert(void* Dst, const void* Src, int32_t Count) const { Expand16ToBGR8<6>(Dst, Src, Count); }
 
-void TX1R5G5B5ToBGR8::Convert(void* Dst, const void* Src, int32_t Count) const {
-  const uint8_t* S = static_cast<const uint8_t*>(Src);
-  uint8_t* D = static_cast<uint8_t*>(Dst);
-  for (int32_t N = 0; N < Count; ++N, S += 2, D += 3) {
-    const uint32_t W = Load16(S);
-    D[0] = static_cast<uint8_t>((W & 31) << 3);
-    D[1] = static_cast<uint8_t>(((W >> 5) & 31) << 3);
-    D[2] = static_cast<uint8_t>(((W >> 10) & 31) << 3);
-  }
-}
+void TX1R5G5B5ToBGR8::Convert(void* Dst, const void* Src, int32_t Count) const { Expand16ToBGR8<5>(Dst, Src, Count); }
 
 void TBGRAToPremulBGRA::Convert(void* Dst, const void* Src, int32_t Count) const {
   const uint8_t* S = static_cast<const uint8_t*>(Src);
@@ -308,12 +292,7 @@ void TPremulBGRAToBGRA::Convert(void* Dst, const void* Src, int32_t Count) const
   const uint8_t* S = static_cast<const uint8_t*>(Src);
   uint8_t* D = static_cast<uint8_t*>(Dst);
   for (int32_t N = 0; N < Count; ++N, S += 4, D += 4) {
-    // The factor of alpha 0 and 255 is 256, which keeps the colour bytes. A colour byte above
-    // its alpha (not a valid premultiplied pixel) saturates at 255.
-    const uint32_t F = UnpremultiplyFactors[S[3]];
-    D[0] = static_cast<uint8_t>(std::min<uint32_t>((S[0] * F) >> 8, 255));
-    D[1] = static_cast<uint8_t>(std::min<uint32_t>((S[1] * F) >> 8, 255));
-    D[2] = static_cast<uint8_t>(std::min<uint32_t>((S[2] * F) >> 8, 255));
+    UnpremultiplyBGR(D, S);
     D[3] = S[3];
   }
 }

@@ -2,10 +2,24 @@
 // The converter classes behind GetPixelConverter: a common base that turns the four row
 // operations into one Convert over raw pixels, and one class per kind of conversion.
 // Convert works a whole run at a time; Count <= 0 converts nothing.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "imaging/PixelFormat.h"
+
+// 65280 div A for every alpha A; 256 (keeps the byte) for alpha 0.
+extern const std::array<uint32_t, 256> UnpremultiplyFactors;
+
+// The blue, green and red bytes of the premultiplied B, G, R, A pixel Src un-premultiplied
+// into Dst (which may be Src): each colour byte c becomes (c * (65280 div A)) shr 8, at
+// most 255 (a colour above its alpha is not a valid premultiplied pixel and saturates);
+// alpha 0 and 255 keep the bytes. Dst's alpha byte is not written.
+inline void UnpremultiplyBGR(uint8_t* Dst, const uint8_t* Src) {
+  const uint32_t F = UnpremultiplyFactors[Src[3]];
+  for (int C = 0; C < 3; ++C) Dst[C] = static_cast<uint8_t>(std::min<uint32_t>((Src[C] * F) >> 8, 255));
+}
 
 // Base of every converter: checks the row bounds and calls Convert on the two addresses.
 class TConvertOperator : public TPixelConverter {
@@ -48,12 +62,15 @@ class TDirectConvertor : public TConvertOperator {
 
 // Byte-aligned formats: each destination byte is a source byte or a fixed value.
 struct TConvertByte {
-  std::vector<int32_t> SrcIndex, DstIndex;  // one pair per copied byte
-  int32_t CopyCount = 0;
-  std::vector<int32_t> FillIndex, FillValue;  // one pair per destination byte without a source
-  int32_t FillCount = 0;
-  int32_t SrcStride = 0;  // bytes per source pixel
-  int32_t DstStride = 0;  // bytes per destination pixel
+  struct TCopy {
+    int32_t Src, Dst;  // byte offsets in the source and the destination pixel
+  };
+  struct TFill {
+    int32_t Dst;
+    uint8_t Value;
+  };
+  std::vector<TCopy> Copies;  // one per copied byte
+  std::vector<TFill> Fills;   // one per destination byte without a source
 };
 
 // Converts between byte-aligned formats channel by channel. A colour, alpha or grey channel
@@ -84,8 +101,6 @@ struct TBitConvert {
   };
   TField Src[5];                // the last source channel of each kind (Bits 0: none)
   std::vector<TDstField> Dst;   // the destination channels, from bit 0 upward
-  int32_t SrcBytes = 0;
-  int32_t DstBytes = 0;
   int32_t TableOffset[5] = {-1, -1, -1, -1, -1};
   uint32_t Constant[5] = {};
   std::vector<uint32_t> Table;  // all tables back to back
@@ -126,14 +141,14 @@ class TRGBAToRGB : public TConvertOperator {
   void Convert(void* Dst, const void* Src, int32_t Count) const override;
 };
 
-// 16-bit words, blue in bits 0-4, green 5-10, red 11-15, to B, G, R bytes by shifting only.
+// 16-bit words to B, G, R bytes by shifting only: blue in bits 0-4, green 5-10, red 11-15.
 class TR5G6B5ToBGR8 : public TConvertOperator {
  public:
   TR5G6B5ToBGR8() : TConvertOperator(2, 3) {}
   void Convert(void* Dst, const void* Src, int32_t Count) const override;
 };
 
-// 16-bit words, blue in bits 0-4, green 5-9, red 10-14, to B, G, R bytes by shifting only.
+// The same with green in bits 5-9 and red in 10-14.
 class TX1R5G5B5ToBGR8 : public TConvertOperator {
  public:
   TX1R5G5B5ToBGR8() : TConvertOperator(2, 3) {}

@@ -33,7 +33,7 @@ using TPartList = std::vector<TPixelPart>;
 // The parsed channel list of a format, from bit 0 of the pixel upward.
 struct TConvertFormat {
   TPartList Parts;
-  int32_t Count = 0;
+  int32_t Count() const { return static_cast<int32_t>(Parts.size()); }
 };
 
 // Description of a pixel format; set when the format is made and never changed after.

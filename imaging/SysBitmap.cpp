@@ -140,13 +140,12 @@ void TSysBitmap::FillRect(const TRect& Rect, uint32_t Color) {
     TByteDynArray Run(static_cast<std::size_t>(std::max(FillRunBytes, Bpp)));
     const auto* Op = static_cast<const TConvertOperator*>(GetPixelConverter(PixelFormat(), PixelFormatA8R8G8B8));
     Op->Convert(Run.data(), &Color, 1);
-    // Doubles the pixel inside the run up to the run's size.
-    int32_t K = 1;
-    while (K < W && Bpp * (K + 1) < FillRunBytes) {
-      int32_t M = std::min(W, 2 * K);
-      if (Bpp * M > FillRunBytes) M = FillRunBytes / Bpp;
-      std::memcpy(Run.data() + static_cast<std::size_t>(K) * Bpp, Run.data(), static_cast<std::size_t>(M - K) * Bpp);
-      K = M;
+    // The run holds K copies of the pixel, doubled in from the first.
+    const int32_t K = std::min(W, std::max(1, FillRunBytes / Bpp));
+    for (int32_t Have = 1; Have < K;) {
+      const int32_t More = std::min(Have, K - Have);
+      std::memcpy(Run.data() + static_cast<std::size_t>(Have) * Bpp, Run.data(), static_cast<std::size_t>(More) * Bpp);
+      Have += More;
     }
     for (int32_t Y = Top; Y < Bottom; ++Y) {
       uint8_t* Row = FScanLines[Y] + static_cast<std::size_t>(Left) * Bpp;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "imaging/Colors.h"
 #include "imaging/PixelFormat.h"
 
 namespace {
@@ -21,16 +22,6 @@ struct TMap {
 int32_t Weight65536(double X) {
   const double W = std::nearbyint((X - std::trunc(X)) * 65536.0 - 0.5);
   return static_cast<int32_t>(std::clamp(W, 0.0, 65535.0));
-}
-
-// Each byte a + ((b - a) * W) / 65536, rounded toward zero.
-inline uint32_t Lerp32(uint32_t A, uint32_t B, int32_t W) {
-  uint32_t R = 0;
-  for (int Shift = 0; Shift < 32; Shift += 8) {
-    const auto CA = static_cast<int32_t>((A >> Shift) & 0xFF), CB = static_cast<int32_t>((B >> Shift) & 0xFF);
-    R |= static_cast<uint32_t>(CA + (CB - CA) * W / 65536) << Shift;
-  }
-  return R;
 }
 
 inline uint32_t Pixel(const uint8_t* Row, int32_t X) {
@@ -77,9 +68,9 @@ void AreaResizeBitmap(TSysBitmap& Dst, TSysBitmap& Src, const TRect& DstRect, co
     const uint8_t* Bottom = Src.ScanLine(R1);
     uint8_t* Out = Dst.ScanLine(static_cast<int32_t>(DstRect.Top + I)) + (DstRect.Left + V0) * 4;
     for (const TMap& E : Map) {
-      const uint32_t T = Lerp32(Pixel(Top, E.X0), Pixel(Top, E.X1), E.Weight);
-      const uint32_t B = Lerp32(Pixel(Bottom, E.X0), Pixel(Bottom, E.X1), E.Weight);
-      uint32_t Result = Lerp32(T, B, FY);
+      const uint32_t T = ARGBLerp65536(Pixel(Top, E.X0), Pixel(Top, E.X1), E.Weight);
+      const uint32_t B = ARGBLerp65536(Pixel(Bottom, E.X0), Pixel(Bottom, E.X1), E.Weight);
+      uint32_t Result = ARGBLerp65536(T, B, FY);
       if ((Result >> 24) == 0) Result = BackColor;
       std::memcpy(Out, &Result, 4);
       Out += 4;

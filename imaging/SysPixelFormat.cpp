@@ -63,7 +63,6 @@ TConvertFormat ParseFormatName(const TByteString& Name) {
   if (F.Parts.empty()) MalformedName(Name);
   if (std::find(std::begin(InOrderNames), std::end(InOrderNames), Name.View()) == std::end(InOrderNames))
     std::reverse(F.Parts.begin(), F.Parts.end());
-  F.Count = static_cast<int32_t>(F.Parts.size());
   return F;
 }
 

@@ -270,6 +270,16 @@ TEST(IccTransforms, TransformBitmapRect) {
   EXPECT_TRUE(TransformBitmapRect(*Into32, *From32, {0, 0, 1, 1}, {0, 0}, Wide, SRGB, 0));
   EXPECT_EQ(Into32->Line32(0)[0].A, 99);
   EXPECT_GT(Into32->Line32(0)[0].R, 100);
+  // A rectangle whose width leaves the 32-bit range is clipped like any other: both pixels
+  // from the source's column 0 on.
+  TRef<TSysBitmap> Far = Pixels24({{1, 1, 1}, {1, 1, 1}});
+  TRef<TSysBitmap> Near = Pixels24({{1, 1, 1}, {1, 1, 1}});
+  EXPECT_TRUE(TransformBitmapRect(*Far, *Rgb, {-1, 0, INT32_MAX, 1}, {-1, 0}, Wide, SRGB, 0));
+  EXPECT_TRUE(TransformBitmapRect(*Near, *Rgb, {0, 0, 2, 1}, {0, 0}, Wide, SRGB, 0));
+  for (int I = 0; I < 2; ++I) {
+    EXPECT_GT(Far->Line24(0)[I].R, 100) << I;
+    EXPECT_EQ(Far->Line24(0)[I], Near->Line24(0)[I]) << I;
+  }
   // Every precalculation mode converts.
   for (int32_t Mode = 0; Mode < LcmsPrecalcModes; ++Mode) {
     TRef<TSysBitmap> M = Pixels24({{0, 255, 0}});

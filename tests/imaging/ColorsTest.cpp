@@ -61,7 +61,15 @@ TEST(Colors, ARGBLerpTruncatesTowardZero) {
       {0xFFFFFFFF, 0x00000000, 1, 0xFFFFFFFF},  // -255/256 truncates to 0, not -1
       {0xFF000000, 0x00FF0000, 64, 0xC03F0000},
   };
-  for (const auto& C : Cases) EXPECT_EQ(Hex(ARGBLerp(C.A, C.B, C.W)), Hex(C.Result)) << C.W;
+  for (const auto& C : Cases) {
+    EXPECT_EQ(Hex(ARGBLerp(C.A, C.B, C.W)), Hex(C.Result)) << C.W;
+    // The same weight in 1/65536 gives the same colour.
+    EXPECT_EQ(Hex(ARGBLerp65536(C.A, C.B, C.W * 256)), Hex(C.Result)) << C.W << " x 256";
+  }
+  // Weights finer than 1/256.
+  EXPECT_EQ(Hex(ARGBLerp65536(0xFFFFFFFF, 0x00000000, 65535)), Hex(0x01010101));  // 255 - 254.996 truncated
+  EXPECT_EQ(Hex(ARGBLerp65536(0x00000000, 0xFFFFFFFF, 65535)), Hex(0xFEFEFEFE));
+  EXPECT_EQ(Hex(ARGBLerp65536(0xFFFFFFFF, 0x00000000, 255)), Hex(0xFFFFFFFF));
 }
 
 TEST(Colors, ByteStrToARGBDef) {

@@ -34,7 +34,7 @@ TEST(LinearGradient, StopsFillTheTableBetweenThem) {
   Step->AddStop(0.5f, 0xFF222222);
   Step->AddStop(1, 0xFF222222);
   Step->Build(1);
-  EXPECT_EQ(Step->Stops().Count, 4);
+  EXPECT_EQ(Step->Stops().Count(), 4);
   EXPECT_EQ(Step->Stops().Items[1].Color, 0xFF111111u);
   EXPECT_EQ(Step->Colors()[510], ARGBLerp(0xFF000000, 0xFF111111, 255));  // round(510 * 256 / 512)
   EXPECT_EQ(Step->Colors()[512], 0xFF222222u);

@@ -21,7 +21,7 @@ TPixelFormat* Format(const char* Name) { return FindPixelFormat(U16(Name)); }
 std::string Channels(const char* Name) {
   const auto* F = static_cast<TCommonPixelFormat*>(Format(Name));
   std::string S;
-  for (int32_t I = 0; I < F->Format().Count; ++I) {
+  for (int32_t I = 0; I < F->Format().Count(); ++I) {
     const TPixelPart& P = F->Format().Parts[I];
     if (!S.empty()) S += ' ';
     S += static_cast<char>(P.Letter) + std::to_string(P.Bits);
