@@ -67,10 +67,12 @@ size_t SkipQuoted(std::u16string& Work, size_t I) {
 
 bool IsLeapYear(int Year) { return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0; }
 
+int DaysInMonth(int Year, int Month) { return DaysPerMonth[Month - 1] + (Month == 2 && IsLeapYear(Year) ? 1 : 0); }
+
 int64_t DayNumber(int Year, int Month, int Day) {
   const int64_t Y = Year - 1;
   int64_t N = Y * 365 + Y / 4 - Y / 100 + Y / 400;
-  for (int M = 1; M < Month && M <= 12; ++M) N += DaysPerMonth[M - 1] + (M == 2 && IsLeapYear(Year) ? 1 : 0);
+  for (int M = 1; M < Month && M <= 12; ++M) N += DaysInMonth(Year, M);
   return N + Day;
 }
 

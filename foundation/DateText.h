@@ -27,6 +27,8 @@ std::u16string FormatTime(const TSystemTime& Time, uint32_t Flags);
 std::u16string FormatDateAndTime(const TSystemTime& Time, const std::u16string& Mask, uint32_t Flags);
 
 bool IsLeapYear(int Year);
+// Days of Month (1..12) in Year.
+int DaysInMonth(int Year, int Month);
 // Days from the start of the calendar: 1 January of year 1 is day 1.
 int64_t DayNumber(int Year, int Month, int Day);
 // 0 for Sunday .. 6 for Saturday, from the date (not from Time.DayOfWeek).

@@ -1,8 +1,6 @@
 #include "foundation/FileUnzipper.h"
 
 #include "foundation/FileStream.h"
-#include "foundation/FileUtils.h"
-#include "foundation/PathText.h"
 #include "foundation/StdStreamAdapter.h"
 #include "foundation/TextConv.h"
 #include "foundation/Zipper.h"
@@ -12,12 +10,8 @@ void TFileUnzipper::UnzipAll(const std::u16string& ZipFileName, const std::u16st
   Z.OnOpenInput = [this](const std::string& Name) -> TUnZipper::TStreamPtr {
     return std::make_unique<TStdStreamAdapter>(OpenArchive(FromUtf8(Name)));
   };
-  Z.OnCreateFile = [](const std::string& Name) -> TUnZipper::TStreamPtr {
-    const std::u16string File = FromUtf8(Name);
-    const std::u16string Parent = ExtractParentPath(File, false);
-    if (!Parent.empty() && !DirExists(Parent)) ForceDirs(Parent);
-    return std::make_unique<TStdStreamAdapter>(MakeRef<TFileStream>(File, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS));
-  };
+  // Output files are the unzipper's own: made below their folders (created as needed) through
+  // the file API, replacing files of the same names.
   Z.SetZipFileName(ToUtf8(ZipFileName));
   Z.SetOutputFolder(ToUtf8(OutputFolder));
   Z.ExtractAll();

@@ -15,11 +15,13 @@ namespace {
 
 std::atomic<TLog*> CurrentLog{nullptr};
 
-std::u16string JoinInts(const std::vector<int64_t>& Values) {
+// The values, each as Text gives it, joined by ", ".
+template <class T, class TText>
+std::u16string Join(const std::vector<T>& Values, TText Text) {
   std::u16string S;
   for (size_t I = 0; I < Values.size(); ++I) {
     if (I) S += u", ";
-    S += IntToStr(static_cast<int32_t>(static_cast<uint32_t>(Values[I])));
+    S += Text(Values[I]);
   }
   return S;
 }
@@ -70,12 +72,7 @@ void TLog::LogFloat(const std::u16string& Text, double Value, const std::u16stri
 }
 
 void TLog::LogFloats(const std::u16string& Text, const std::vector<double>& Values, const std::u16string& Suffix) {
-  std::u16string S;
-  for (size_t I = 0; I < Values.size(); ++I) {
-    if (I) S += u", ";
-    S += FloatToStrTrim(Values[I], 16);
-  }
-  Log(Text + S + Suffix);
+  Log(Text + Join(Values, [](double V) { return FloatToStrTrim(V, 16); }) + Suffix);
 }
 
 void TLog::LogBool(const std::u16string& Text, bool Value, const std::u16string& Suffix) {
@@ -83,7 +80,7 @@ void TLog::LogBool(const std::u16string& Text, bool Value, const std::u16string&
 }
 
 void TLog::LogInts(const std::u16string& Text, const std::vector<int64_t>& Values, const std::u16string& Suffix) {
-  Log(Text + JoinInts(Values) + Suffix);
+  Log(Text + Join(Values, [](int64_t V) { return IntToStr(static_cast<int32_t>(static_cast<uint32_t>(V))); }) + Suffix);
 }
 
 void TLog::LogPoint(const std::u16string& Text, int32_t X, int32_t Y, const std::u16string& Suffix) {

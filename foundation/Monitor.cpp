@@ -1,7 +1,6 @@
 #include "foundation/Monitor.h"
 
 #include "foundation/Assert.h"
-#include "foundation/Swallowed.h"
 #include "foundation/Tick.h"
 
 namespace {
@@ -131,11 +130,7 @@ void TActiveThread::Execute() {
       Monitor->FState.store(asFinished, std::memory_order_release);
       Self->FMonitor = nullptr;
       Monitor->Leave();
-      try {
-        RefRelease(Monitor);
-      } catch (...) {
-        ReportSwallowedException("Active monitor teardown");
-      }
+      ReleaseSwallowing(Monitor, "Active monitor teardown");
     }
   } Finish{this, Monitor};
   FProc();

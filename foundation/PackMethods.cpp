@@ -1,9 +1,11 @@
 #include "foundation/PackMethods.h"
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
+#include "foundation/CaseMapping.h"
 #include "foundation/InflateUnpack.h"
-#include "foundation/StringList.h"
 
 void TPackStream::Progress() {
   if (OnProgress) OnProgress(*this);
@@ -44,37 +46,25 @@ int32_t TRestoreStream::Read(void* Buffer, int32_t High, int32_t Offset, int32_t
 
 namespace {
 
-// A registry entry: the function that makes the method's stream.
-template <class TClass>
-class TMethodClassWrapper : public TRefObject {
- public:
-  explicit TMethodClassWrapper(TClass C) : Class(C) {}
-  TClass Class;
-};
-
 // Registries by name, compared without regard to case. They live as long as the process.
 template <class TClass>
 class TMethodRegistry {
  public:
   void Add(const std::u16string& Name, TClass Class) {
     std::lock_guard<std::mutex> Lock(FLock);
-    if (!FList) {
-      FList = MakeRef<TStringList>();
-      FList->SetIgnoreCase(true);
-    }
-    FWrappers.push_back(MakeRef<TMethodClassWrapper<TClass>>(Class));
-    FList->AddObject(Name, FWrappers.back().Get());
+    FMethods.emplace_back(Name, Class);
   }
+  // The first one registered under Name.
   TClass Find(const std::u16string& Name) {
     std::lock_guard<std::mutex> Lock(FLock);
-    const int32_t I = FList ? FList->IndexOf(Name) : -1;
-    return I < 0 ? nullptr : static_cast<TMethodClassWrapper<TClass>*>(FList->GetObject(I))->Class;
+    for (const auto& [MethodName, Class] : FMethods)
+      if (CompareStrings(MethodName, Name, true) == 0) return Class;
+    return nullptr;
   }
 
  private:
   std::mutex FLock;
-  TRef<TStringList> FList;
-  std::vector<TRef<TMethodClassWrapper<TClass>>> FWrappers;
+  std::vector<std::pair<std::u16string, TClass>> FMethods;
 };
 
 TMethodRegistry<TPackStreamClass>& PackMethods() {

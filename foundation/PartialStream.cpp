@@ -62,8 +62,11 @@ int32_t TPartialStream::Write(const void* Buffer, int32_t High, int32_t Offset, 
 }
 
 int64_t TPartialStream::CopyFrom(TStream* Src, int64_t Count) {
-  // Never past the window's end: the bytes after it belong to someone else.
-  Count = std::min(Count, FSize - GetPosition());
+  // Never outside the window: the bytes around it belong to someone else. Another user of
+  // Source may have left it before the window.
+  const int64_t P = GetPosition();
+  if (P < 0) return 0;
+  Count = std::min(Count, FSize - P);
   if (Count > 0 && !FChunkBuffer) FChunkBuffer = std::make_unique<uint8_t[]>(FChunkSize);
   int64_t Total = 0;
   while (Count > 0) {

@@ -4,6 +4,22 @@
 
 #include "foundation/Assert.h"
 
+namespace {
+
+// Moves bytes Done .. N-1 through Move(At, Count) in calls of at most MaxInt32 bytes; stops at
+// a call that moves nothing. Returns the bytes done.
+template <class TMove>
+std::streamsize MoveAll(std::streamsize Done, std::streamsize N, TMove Move) {
+  while (Done < N) {
+    const int32_t Got = Move(Done, static_cast<int32_t>(std::min<std::streamsize>(N - Done, MaxInt32)));
+    if (Got <= 0) break;
+    Done += Got;
+  }
+  return Done;
+}
+
+}  // namespace
+
 TStdStreamAdapter::TStdStreamAdapter(TStream* Source) : TStdStreamAdapter(TRef<TStream>(Source)) {}
 
 TStdStreamAdapter::TStdStreamAdapter(TRef<TStream> Source) : FSource(std::move(Source)) {
@@ -36,25 +52,12 @@ std::streamsize TStdStreamAdapter::xsgetn(char* S, std::streamsize N) {
     gbump(1);
     Done = 1;
   }
-  while (Done < N) {
-    const int32_t Want = static_cast<int32_t>(std::min<std::streamsize>(N - Done, MaxInt32));
-    const int32_t Got = FSource->Read(S + Done, Want - 1, 0, Want);
-    if (Got <= 0) break;
-    Done += Got;
-  }
-  return Done;
+  return MoveAll(Done, N, [&](std::streamsize At, int32_t Want) { return FSource->Read(S + At, Want - 1, 0, Want); });
 }
 
 std::streamsize TStdStreamAdapter::xsputn(const char* S, std::streamsize N) {
   DropHeld();
-  std::streamsize Done = 0;
-  while (Done < N) {
-    const int32_t Want = static_cast<int32_t>(std::min<std::streamsize>(N - Done, MaxInt32));
-    const int32_t Put = FSource->Write(S + Done, Want - 1, 0, Want);
-    if (Put <= 0) break;
-    Done += Put;
-  }
-  return Done;
+  return MoveAll(0, N, [&](std::streamsize At, int32_t Want) { return FSource->Write(S + At, Want - 1, 0, Want); });
 }
 
 TStdStreamAdapter::int_type TStdStreamAdapter::underflow() {

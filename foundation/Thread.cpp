@@ -41,6 +41,14 @@ int PriorityOf(int Nice) {
 
 }  // namespace
 
+void ReleaseSwallowing(TRefObject* Obj, const char* Where) noexcept {
+  try {
+    RefRelease(Obj);
+  } catch (...) {
+    ReportSwallowedException(Where);
+  }
+}
+
 TThread::TThread(std::u16string Name) : FName(std::move(Name)) {}
 
 void TThread::Dispose() {
@@ -120,13 +128,7 @@ void TThread::ThreadProc(TThread* Self) {
     Orphaned = Self->FOrphaned;
     Self->FStateChanged.notify_all();
   }
-  if (Orphaned) {
-    try {
-      RefRelease(Self);
-    } catch (...) {
-      ReportSwallowedException("Thread teardown");
-    }
-  }
+  if (Orphaned) ReleaseSwallowing(Self, "Thread teardown");
 }
 
 bool TThread::IsRunning() {

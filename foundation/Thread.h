@@ -27,6 +27,10 @@ enum : int {
   tpTimeCritical = 15,
 };
 
+// Drops one reference to Obj (not nil) where no exception may travel further, as at a
+// thread's end: a failing teardown is reported as swallowed, under Where.
+void ReleaseSwallowing(TRefObject* Obj, const char* Where) noexcept;
+
 class TThread : public TRefObject {
  public:
   // How long teardown waits for the thread to end on its own.

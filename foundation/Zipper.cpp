@@ -3,10 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
+#include "foundation/DateText.h"
 #include "foundation/FileAPI.h"
 #include "foundation/FileError.h"
 #include "foundation/FileStream.h"
@@ -108,18 +108,6 @@ void ReadZip64Block(const std::string& Extra, std::initializer_list<TZip64Field>
   }
 }
 
-uint16_t DaysInMonth(int Year, int Month) {
-  static constexpr uint8_t Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool Leap = (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
-  return Month == 2 && Leap ? 29 : Days[Month - 1];
-}
-
-// Sunday = 0, by the days since 1970-01-01 (a Thursday).
-uint16_t DayOfWeek(int Year, int Month, int Day) {
-  const auto Days = std::chrono::sys_days(std::chrono::year(Year) / Month / Day).time_since_epoch().count();
-  return static_cast<uint16_t>(((Days % 7) + 11) % 7);
-}
-
 // A name that would leave the folder it is extracted to: absolute (a leading separator or a
 // drive) or with a ".." component. Name has "/" separators.
 bool LeavesFolder(const std::u16string& Name) {
@@ -182,7 +170,7 @@ TSystemTime DosDateTimeToSystemTime(uint16_t Date, uint16_t Time) {
   if (T.Hour > 23 || T.Minute > 59 || T.Second > 59)
     throw EConvertError(IntToStr(T.Hour) + u":" + IntToStr(T.Minute) + u":" + IntToStr(T.Second) + u".0" +
                         u" is not a valid time specification");
-  T.DayOfWeek = DayOfWeek(T.Year, T.Month, T.Day);
+  T.DayOfWeek = static_cast<uint16_t>(DayOfWeek(T));
   return T;
 }
 
@@ -210,10 +198,7 @@ uint32_t UnixModeToAttributes(uint32_t Mode, const std::u16string& ArchiveName) 
   return A;
 }
 
-TZipFileEntry::TZipFileEntry() {
-  const auto Now = std::chrono::system_clock::now().time_since_epoch();
-  DateTime = UnixNanosToLocalTime(std::chrono::duration_cast<std::chrono::nanoseconds>(Now).count());
-}
+TZipFileEntry::TZipFileEntry() { LocalTimeNow(DateTime); }
 
 void TZipFileEntry::SetArchiveName(const std::u16string& Name) {
   std::u16string N = Name;
@@ -240,33 +225,32 @@ void TInflater::Run() {
   std::vector<char> In(static_cast<size_t>(FBufferSize)), Out(static_cast<size_t>(FBufferSize));
   z_stream Z{};
   ZCheck(inflateInit2(&Z, -MAX_WBITS));
+  // The inflater's memory goes however the loop ends.
+  struct TInflateEnd {
+    z_stream& Z;
+    ~TInflateEnd() { inflateEnd(&Z); }
+  } End{Z};
   uLong Crc = crc32_z(0, nullptr, 0);
   int64_t Written = 0, NextMark = Step;
-  try {
-    int R = Z_OK;
-    while (R != Z_STREAM_END) {
-      if (Z.avail_in == 0) {
-        Z.next_in = reinterpret_cast<Bytef*>(In.data());
-        Z.avail_in = static_cast<uInt>(std::max<std::streamsize>(FInput->sgetn(In.data(), FBufferSize), 0));
-      }
-      Z.next_out = reinterpret_cast<Bytef*>(Out.data());
-      Z.avail_out = static_cast<uInt>(FBufferSize);
-      // With no input left before the data's end zlib reports "buffer error".
-      R = ZCheck(inflate(&Z, Z_NO_FLUSH));
-      const std::streamsize N = FBufferSize - static_cast<std::streamsize>(Z.avail_out);
-      Crc = crc32_z(Crc, reinterpret_cast<const Bytef*>(Out.data()), static_cast<size_t>(N));
-      if (FOutput->sputn(Out.data(), N) != N) throw EStreamWriteError();
-      Written += N;
-      if (Written >= NextMark) {
-        if (OnProgress) OnProgress(Written, Total);
-        NextMark = Written + Step;
-      }
+  int R = Z_OK;
+  while (R != Z_STREAM_END) {
+    if (Z.avail_in == 0) {
+      Z.next_in = reinterpret_cast<Bytef*>(In.data());
+      Z.avail_in = static_cast<uInt>(std::max<std::streamsize>(FInput->sgetn(In.data(), FBufferSize), 0));
     }
-  } catch (...) {
-    inflateEnd(&Z);
-    throw;
+    Z.next_out = reinterpret_cast<Bytef*>(Out.data());
+    Z.avail_out = static_cast<uInt>(FBufferSize);
+    // With no input left before the data's end zlib reports "buffer error".
+    R = ZCheck(inflate(&Z, Z_NO_FLUSH));
+    const std::streamsize N = FBufferSize - static_cast<std::streamsize>(Z.avail_out);
+    Crc = crc32_z(Crc, reinterpret_cast<const Bytef*>(Out.data()), static_cast<size_t>(N));
+    if (FOutput->sputn(Out.data(), N) != N) throw EStreamWriteError();
+    Written += N;
+    if (Written >= NextMark) {
+      if (OnProgress) OnProgress(Written, Total);
+      NextMark = Written + Step;
+    }
   }
-  inflateEnd(&Z);
   if (OnProgress) OnProgress(Total, Total);
   FCrc32 = static_cast<uint32_t>(Crc);
 }

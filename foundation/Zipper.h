@@ -158,7 +158,6 @@ class TUnZipper {
   bool LocateEndRecords(TEndRecords& R);
   void ReadDirectory();
   void ReadAt(int64_t Pos, void* Buffer, size_t Count);
-  void ReadNext(void* Buffer, size_t Count);
   [[noreturn]] void Corrupt() const;
   // True when none of the parts of Rest (a name below the folder Base) that exist already is
   // a symbolic link (or another reparse point).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <tuple>
 
 namespace {
 
@@ -96,6 +97,10 @@ TEST(DateText, CalendarArithmetic) {
   EXPECT_FALSE(IsLeapYear(1900));
   EXPECT_TRUE(IsLeapYear(2024));
   EXPECT_FALSE(IsLeapYear(2023));
+  const std::tuple<int, int, int> Months[] = {
+      {2024, 2, 29}, {2023, 2, 28}, {1900, 2, 28}, {2000, 2, 29}, {2023, 1, 31}, {2023, 4, 30}, {2023, 12, 31},
+  };
+  for (const auto& [Year, Month, Days] : Months) EXPECT_EQ(DaysInMonth(Year, Month), Days) << Year << "-" << Month;
 }
 
 TEST(DateText, SpanChars) {

@@ -40,7 +40,7 @@ class TLetter : public TRefObject {
   std::atomic<int>* FDeleted;
 };
 
-// Keeps what it accepts; refuses messages below 0.
+// Keeps what it accepts; refuses messages below 0 and fails on 1000.
 class TTestBox : public TPostBox {
  public:
   bool Send(int32_t, TRefObject*) override { return false; }
@@ -49,6 +49,7 @@ class TTestBox : public TPostBox {
 
  protected:
   bool Accept(int32_t Msg, TRefObject* Data) override {
+    if (Msg == 1000) throw std::runtime_error("box broken");
     if (Msg < 0) return false;
     Kept.emplace_back(Data);
     return true;
@@ -185,4 +186,14 @@ TEST(PostBox, RefusedDataIsReleasedAtOnce) {
   EXPECT_EQ(Box->Kept.size(), 2u);
   Box = nullptr;
   EXPECT_EQ(Deleted.load(), 3) << "the kept letter goes with the box";
+}
+
+TEST(PostBox, FailingAcceptReleasesTheDataAndPassesTheErrorOn) {
+  std::atomic<int> Deleted{0};
+  auto Box = MakeRef<TTestBox>();
+  EXPECT_THROW(Box->Post(1000, new TLetter(&Deleted)), std::runtime_error);
+  EXPECT_EQ(Deleted.load(), 1);
+  // The monitor was left: the box takes posts from any thread again.
+  std::thread([&] { EXPECT_TRUE(Box->Post(1, nullptr)); }).join();
+  EXPECT_EQ(Box->Kept.size(), 1u);
 }

@@ -35,6 +35,9 @@ TEST(PackMethods, AreFoundByNameInAnyCase) {
     EXPECT_TRUE(K.IsRight(S.Get())) << ToUtf8(K.Name);
     EXPECT_EQ(S->GetSize(), 77);
   }
+  // A later registration under the same name in another case does not hide the first.
+  RegisterUnpackMethod(u"INFLATE", NewUnpackStream<TRestoreStream>);
+  EXPECT_NE(dynamic_cast<TInflateUnpackStream*>(FindUnpackMethod(u"Inflate")(Dest.Get(), 1).Get()), nullptr);
   EXPECT_EQ(FindUnpackMethod(u"Store"), nullptr);
   EXPECT_EQ(FindPackMethod(u"Inflate"), nullptr);
   EXPECT_EQ(FindUnpackMethod(u"Deflate"), nullptr);
@@ -90,9 +93,17 @@ TEST(InflateUnpackStream, GoesBackByRestartingAndStopsAtTheEnd) {
   EXPECT_EQ(ReadUpTo(*S, 10), "");
 
   const std::string Raw = Compressed(Data, "raw");
-  auto Cut = MemoryStreamOf(Raw.substr(0, Raw.size() - 100));
-  auto T = MakeRef<TInflateUnpackStream>(Cut.Get(), -1);
-  EXPECT_EQ(MessageOf<EZDecompressionError>([&] { ReadAll(*T, 65536); }), u"buffer error");
+  std::string Corrupt = Raw;
+  Corrupt[0] = static_cast<char>(0xFF);  // a block of the reserved type
+  const std::pair<std::string, const char16_t*> Bad[] = {
+      {Raw.substr(0, Raw.size() - 100), u"buffer error"},  // the source ends before the data
+      {Corrupt, u"data error"},
+  };
+  for (const auto& [Input, Error] : Bad) {
+    auto In = MemoryStreamOf(Input);
+    auto T = MakeRef<TInflateUnpackStream>(In.Get(), -1);
+    EXPECT_EQ(MessageOf<EZDecompressionError>([&] { ReadAll(*T, 65536); }), Error);
+  }
 }
 
 TEST(InflateUnpackStream, PositionsAreNotCutTo32Bits) {

@@ -103,6 +103,16 @@ TEST(PartialStream, WritesAndCopiesStayInsideTheWindow) {
   EXPECT_EQ(W->CopyFrom(From.Get(), MaxInt64), 8);
   EXPECT_EQ(MemoryContents(*Source), std::string(12, '.') + "ABCDEFGH" + std::string(10, '.'));
   EXPECT_EQ(Chunks, 2);  // before and after the one chunk's write
+
+  // Another user left Source before the window: nothing is moved there.
+  const std::string Before = MemoryContents(*Source);
+  Source->SetPosition(4);
+  From->SetPosition(0);
+  EXPECT_EQ(W->CopyFrom(From.Get(), MaxInt64), 0);
+  EXPECT_EQ(W->WriteBuf(Text.data(), 15, 16), 0);
+  EXPECT_EQ(ReadUpTo(*W, 4), "");
+  EXPECT_EQ(MemoryContents(*Source), Before);
+  EXPECT_EQ(Source->GetPosition(), 4);
 }
 
 TEST(PartialStream, OwnsItsSourceOnlyWhenTold) {
@@ -220,6 +230,32 @@ TEST(CachedReadStream, ClearEmptiesTheCacheAndReadsLoadAgain) {
   EXPECT_EQ(C->CacheCapacity(), 0);
   C->SetPosition(200);
   EXPECT_EQ(ReadUpTo(*C, 300), Counting(500).substr(200));
+}
+
+TEST(CachedReadStream, MisuseIsAnAssertion) {
+  auto Source = MemoryStreamOf("abc");
+  EXPECT_THROW(MakeRef<TCachedReadStream>(nullptr, false, 64), EAssertionFailed);
+  EXPECT_THROW(MakeRef<TCachedReadStream>(Source.Get(), false, 0), EAssertionFailed);
+  EXPECT_EQ(Source->RefCount(), 1);
+}
+
+TEST(StdStreamAdapter, ShortTransfersOfTheStream) {
+  // A slow source is asked again until the read is whole or the source ends.
+  auto Slow = MakeRef<TTrickleStream>(Counting(100), 7);
+  TStdStreamAdapter In(Slow);
+  std::string Buf(60, '\0');
+  EXPECT_EQ(In.sgetn(Buf.data(), 60), 60);
+  EXPECT_EQ(Buf, Counting(60));
+  EXPECT_EQ(In.in_avail(), 40);
+  EXPECT_EQ(In.sgetn(Buf.data(), 60), 40);
+  EXPECT_EQ(In.in_avail(), -1) << "at the end";
+
+  // A destination that takes no more ends the write with the count it took.
+  TStdStreamAdapter Out(MakeRef<TFullStream>(5));
+  EXPECT_EQ(Out.sputn("abcdefgh", 8), 5);
+  EXPECT_EQ(Out.sputc('x'), std::streambuf::traits_type::eof());
+  EXPECT_EQ(MemoryContents(static_cast<TMemoryStream&>(*Out.Source())), "abcde");
+  EXPECT_EQ(Out.pubseekoff(0, std::ios::cur), 5);
 }
 
 TEST(StdStreamAdapter, ServesStandardStreams) {

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 
 #include "foundation/Ref.h"
 #include "foundation/Stream.h"
+#include "foundation/TextConv.h"
 #include "support/LinesLog.h"
 
 namespace {
@@ -34,7 +36,30 @@ class TTestThread : public TThread {
   TRef<TEvent> FGone;
 };
 
+// An object whose teardown fails.
+class TFailingTeardown : public TRefObject {
+ public:
+  void Dispose() override {
+    TRefObject::Dispose();
+    throw std::runtime_error("teardown failed");
+  }
+};
+
 }  // namespace
+
+TEST(Thread, ReleaseSwallowingReportsAFailedTeardown) {
+  TLinesLog* Log = InstallLinesLog();
+  auto Kept = MakeRef<TEvent>();
+  RefAddRef(Kept.Get());
+  ReleaseSwallowing(Kept.Get(), "Worker end");
+  EXPECT_EQ(Kept->RefCount(), 1);
+  EXPECT_EQ(Log->Lines().size(), 0u);
+
+  EXPECT_NO_THROW(ReleaseSwallowing(new TFailingTeardown, "Worker end"));
+  ASSERT_EQ(Log->Lines().size(), 1u);
+  EXPECT_EQ(Log->Lines()[0].rfind(u"Worker end: ", 0), 0u) << ToUtf8(Log->Lines()[0]);
+  EXPECT_TRUE(Log->Has(u"TFailingTeardown\" Disposing"));
+}
 
 TEST(Thread, StartIsRefusedWhileRunningAndRunsAgainAfterTheEnd) {
   auto Release = MakeRef<TEvent>();

@@ -225,6 +225,10 @@ TEST_F(ZipTest, ErrorsStopTheRunAndKeepWhatWasWritten) {
       // Stored entries are checked as well.
       {"bad_crc_stored.zip", "Invalid CRC checksum while unzipping second.txt.", {"first.txt", "second.txt"}},
       {"bad_data.zip", "data error", {"first.txt", "second.txt"}},
+      // Entry data or headers that the archive does not hold.
+      {"stored_past_end.zip", "Corrupt ZIP file " + Zip("stored_past_end.zip") + ".", {"first.txt", "second.txt"}},
+      {"deflated_past_end.zip", "buffer error", {"first.txt", "second.txt"}},
+      {"local_past_end.zip", "Corrupt ZIP file " + Zip("local_past_end.zip") + ".", {"first.txt"}},
       {"encrypted.zip", "Cannot unzip item \"second.txt\" : encryption is not supported.", {"first.txt"}},
       {"patchset.zip", "Cannot unzip item \"second.txt\" : Patch sets are not supported.", {"first.txt"}},
       {"bad_time.zip", "5:6:60.0 is not a valid time specification", {}},

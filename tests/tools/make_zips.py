@@ -169,6 +169,17 @@ def main():
             flags, = struct.unpack_from("<H", p, at)
             struct.pack_into("<H", p, at, flags | bit)
         save(name, p)
+    # Entry data that runs past the archive's end: a stored size too large, a deflate block
+    # that claims more stored bytes than follow, a local header beyond the end.
+    past = bytearray(stored)
+    struct.pack_into("<II", past, local_of(past, "second.txt") + 18, 0x7FFFFFF0, 0x7FFFFFF0)
+    save("stored_past_end.zip", past)
+    past = bytearray(base)
+    struct.pack_into("<BHH", past, data_start(past, "second.txt"), 0x00, 0xFFFF, 0x0000)
+    save("deflated_past_end.zip", past)
+    past = bytearray(base)
+    struct.pack_into("<I", past, central_of(past, "second.txt") + 42, len(past) + 100)
+    save("local_past_end.zip", past)
     m12 = bytearray(base)
     struct.pack_into("<H", m12, local_of(m12, "second.txt") + 8, 12)
     save("method12.zip", m12)
