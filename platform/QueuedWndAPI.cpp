@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "foundation/Assert.h"
-
 namespace {
 // What a show command does: to the visibility and to the placement.
 struct TShowEffect {

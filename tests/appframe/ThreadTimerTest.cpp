@@ -198,6 +198,10 @@ TEST_F(TimerFactory, TheEndOfTheLoopStopsItsTimersBeforeTheWindowGoes) {
   EXPECT_EQ(WaitActiveThreads(10000), 0);
 }
 
+TEST(ThreadTimerWithoutQueue, IsAnAssertion) {
+  EXPECT_EQ(AssertTextOf([] { new TThreadTimer(nullptr, -1, -1); }), u"TThreadTimer: no application");
+}
+
 TEST(TimerFactoryHook, MissingFactoryIsAnAssertion) {
   const TCreateTimerProc Saved = CreateTimerHook;
   CreateTimerHook = nullptr;
