@@ -1,7 +1,6 @@
 #include "appframe/Application.h"
 
 #include "foundation/Assert.h"
-#include "foundation/Swallowed.h"
 
 namespace {
 std::atomic<TApplication*> CurrentApplication{nullptr};

@@ -9,10 +9,12 @@ void TTimeMonitor::Run() {
   uint32_t Timeout = InfiniteWait;
   bool WasActive = false;
   while (!Terminated()) {
-    Wake->WaitFor(Timeout);
+    // Woken by a change: the wait starts again, even when the change ended where it began
+    // (disabled and enabled again before this thread looked).
+    const bool Changed = Wake->WaitFor(Timeout);
     Enter();
     Wake->ResetEvent();
-    if (WasActive && Active && Timeout == static_cast<uint32_t>(ActiveInterval)) PostTickLocked();
+    if (!Changed && WasActive && Active && Timeout == static_cast<uint32_t>(ActiveInterval)) PostTickLocked();
     WasActive = Active;
     Timeout = Active ? static_cast<uint32_t>(ActiveInterval) : InfiniteWait;
     Leave();

@@ -17,9 +17,7 @@ void TimerLinkStop(TTimerLink& Link) {
   GlobalMultiTimer()->Remove(Link.Event);
 }
 
-void TimerLinkRelease(TTimerLink& Link) {
-  if (Link.Event) TimerLinkStop(Link);
-}
+void TimerLinkRelease(TTimerLink& Link) { TimerLinkStop(Link); }
 
 void TimerLinkRestart(TTimerLink& Link) {
   if (!TimerLinkActive(Link)) return;

@@ -2,27 +2,25 @@
 
 #include <vector>
 
-#include "foundation/Assert.h"
-
 namespace {
-// What a show command does: to the visibility (-1 keeps it) and to the placement.
+// What a show command does: to the visibility and to the placement.
 struct TShowEffect {
-  int8_t Visible;
+  bool Visible;
   bool SetsState;
   TWindowState State;
 };
 constexpr TShowEffect ShowEffects[] = {
-    {0, false, TWindowState::Normal},    // scHide
-    {1, true, TWindowState::Normal},     // scShowNormal
-    {1, true, TWindowState::Minimized},  // scShowMinimized
-    {1, true, TWindowState::Maximized},  // scMaximize
-    {1, true, TWindowState::Normal},     // scShowNoActivate
-    {1, false, TWindowState::Normal},    // scShow
-    {1, true, TWindowState::Minimized},  // scMinimize
-    {1, true, TWindowState::Minimized},  // scShowMinNoActive
-    {1, false, TWindowState::Normal},    // scShowNA
-    {1, true, TWindowState::Normal},     // scRestore
-    {1, false, TWindowState::Normal},    // scShowDefault
+    {false, false, TWindowState::Normal},   // scHide
+    {true, true, TWindowState::Normal},     // scShowNormal
+    {true, true, TWindowState::Minimized},  // scShowMinimized
+    {true, true, TWindowState::Maximized},  // scMaximize
+    {true, true, TWindowState::Normal},     // scShowNoActivate
+    {true, false, TWindowState::Normal},    // scShow
+    {true, true, TWindowState::Minimized},  // scMinimize
+    {true, true, TWindowState::Minimized},  // scShowMinNoActive
+    {true, false, TWindowState::Normal},    // scShowNA
+    {true, true, TWindowState::Normal},     // scRestore
+    {true, false, TWindowState::Normal},    // scShowDefault
 };
 
 bool InRange(uint32_t Msg, uint32_t First, uint32_t Last) {
@@ -94,7 +92,7 @@ bool TQueuedWndAPI::ShowWindowState(TWindowHandle Window, int32_t Index, bool Sh
   TWindowRec* Rec = FindWindow(Window);
   if (Command < 0 || !Rec) return false;
   const TShowEffect& E = ShowEffects[Command];
-  if (Show && E.Visible >= 0) Rec->Visible = E.Visible != 0;
+  if (Show) Rec->Visible = E.Visible;
   if (E.SetsState) Rec->State = E.State;
   NativeShow(*Rec, Command, Show);
   return true;

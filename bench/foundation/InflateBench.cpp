@@ -28,10 +28,8 @@ std::string MakeData(size_t N) {
   return S;
 }
 
-std::string Deflate(const std::string& Data, int WindowBits) { return DeflateData(Data, WindowBits); }
-
 struct TInflateData {
-  explicit TInflateData(size_t N) : Plain(MakeData(N)), Raw(Deflate(Plain, -15)), Wrapped(Deflate(Plain, 15)) {
+  explicit TInflateData(size_t N) : Plain(MakeData(N)), Raw(DeflateData(Plain, -15)), Wrapped(DeflateData(Plain, 15)) {
     File = MakeRef<TMemoryStream>();
     const std::string Framed = "header" + Raw + "trailer";
     File->WriteBuf(Framed.data(), static_cast<int32_t>(Framed.size()) - 1, static_cast<int32_t>(Framed.size()));

@@ -1,13 +1,13 @@
 // Speed of the text hot paths against a plain reference doing the nearest simpler job.
-// Each benchmark reports "ratio": our time divided by the reference's on the same input.
+// Each benchmark times its own operation as the iteration time and reports "ratio": our time
+// divided by the reference's on the same input.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/support/RunAgainst.h"
 #include "foundation/ByteString.h"
 #include "foundation/ByteStringUtils.h"
 #include "foundation/CaseFolding.h"
@@ -16,22 +16,17 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-// Runs Ours and Reference alternately, Repeat times each per turn, and reports their time ratio.
+// Runs Ours and Reference alternately, Repeat times each per turn (RunAgainst).
 template <class TOurs, class TReference>
 void Compare(benchmark::State& State, TOurs Ours, TReference Reference, int Repeat = 1) {
-  TClock::duration TOursTotal{}, TRefTotal{};
-  for (auto _ : State) {
-    auto T0 = TClock::now();
-    for (int I = 0; I < Repeat; ++I) Ours();
-    auto T1 = TClock::now();
-    for (int I = 0; I < Repeat; ++I) Reference();
-    auto T2 = TClock::now();
-    TOursTotal += T1 - T0;
-    TRefTotal += T2 - T1;
-  }
-  State.counters["ratio"] = TRefTotal.count() ? double(TOursTotal.count()) / double(TRefTotal.count()) : 0;
+  RunAgainst(
+      State, [] {},
+      [&] {
+        for (int I = 0; I < Repeat; ++I) Ours();
+      },
+      [&] {
+        for (int I = 0; I < Repeat; ++I) Reference();
+      });
 }
 
 std::vector<std::u16string> Keys() {
@@ -61,7 +56,7 @@ static void BM_CompareTextPart_vs_compare(benchmark::State& State) {
         for (size_t I = 0; I < K.size(); ++I) benchmark::DoNotOptimize(K[I].compare(Same[I]));
       });
 }
-BENCHMARK(BM_CompareTextPart_vs_compare);
+BENCHMARK(BM_CompareTextPart_vs_compare)->UseManualTime();
 
 // Folded text hash of UTF-8 keys against the raw byte hash of the same bytes.
 static void BM_HashIgnoreCase_vs_HashBytes(benchmark::State& State) {
@@ -76,7 +71,7 @@ static void BM_HashIgnoreCase_vs_HashBytes(benchmark::State& State) {
         for (const auto& S : K) benchmark::DoNotOptimize(HashBytes(0, S.Data(), S.Length(), 0, S.Length()));
       });
 }
-BENCHMARK(BM_HashIgnoreCase_vs_HashBytes);
+BENCHMARK(BM_HashIgnoreCase_vs_HashBytes)->UseManualTime();
 
 // The system UTF-8 decoder against the standard decoder of the OS boundary.
 static void BM_UTF8BufToWide_vs_FromUtf8(benchmark::State& State) {
@@ -93,7 +88,7 @@ static void BM_UTF8BufToWide_vs_FromUtf8(benchmark::State& State) {
       },
       [&] { benchmark::DoNotOptimize(FromUtf8(Text)); });
 }
-BENCHMARK(BM_UTF8BufToWide_vs_FromUtf8);
+BENCHMARK(BM_UTF8BufToWide_vs_FromUtf8)->UseManualTime();
 
 // The never-failing float parser against strtod.
 static void BM_ToFloatDef_vs_strtod(benchmark::State& State) {
@@ -109,7 +104,7 @@ static void BM_ToFloatDef_vs_strtod(benchmark::State& State) {
         for (const char* T : Texts) benchmark::DoNotOptimize(std::strtod(T, nullptr));
       });
 }
-BENCHMARK(BM_ToFloatDef_vs_strtod);
+BENCHMARK(BM_ToFloatDef_vs_strtod)->UseManualTime();
 
 // Copying a shared byte string against copying the bytes.
 static void BM_ByteStringCopy_vs_stringCopy(benchmark::State& State) {
@@ -127,4 +122,4 @@ static void BM_ByteStringCopy_vs_stringCopy(benchmark::State& State) {
       },
       1000);
 }
-BENCHMARK(BM_ByteStringCopy_vs_stringCopy);
+BENCHMARK(BM_ByteStringCopy_vs_stringCopy)->UseManualTime();

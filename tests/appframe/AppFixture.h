@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the application framework's tests: an object that counts its disposal,
-// the text of an assertion, and a fixture with the headless backend, the hook manager and a
-// platform application.
+// a wait for other threads, and a fixture with the headless backend, the hook manager and a
+// platform application. AssertTextOf comes from support/AssertText.h.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +14,7 @@
 #include "foundation/Assert.h"
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessWndAPI.h"
+#include "support/AssertText.h"
 #include "support/LinesLog.h"
 
 // Counts its disposals in a counter the test owns.
@@ -39,15 +40,6 @@ inline bool WaitUntil(const std::function<bool()>& Done) {
     SleepMs(1);
   }
   return true;
-}
-
-inline std::u16string AssertTextOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const EAssertionFailed& E) {
-    return E.AssertText();
-  }
-  return u"<no assertion>";
 }
 
 // Installs a backend, the hook manager and a platform application; tears them down after.

@@ -196,6 +196,8 @@ TEST(AppPostmanWithoutApplication, RefusesEverythingAndTellsNoNotifier) {
   EXPECT_TRUE(Received.Trace.empty());
   EXPECT_TRUE(Notes.Trace.empty());
   EXPECT_EQ(AssertTextOf([] { new TPostmanEventNotifier(nullptr); }), u"TPostmanEventNotifier: nil owner");
+  ASSERT_EQ(AppPostman(), nullptr);
+  EXPECT_EQ(AssertTextOf([&] { new TPostingMonitor(&Received, nullptr); }), u"TAppPostMonitor: no postman");
 }
 
 TEST(DesktopChangeHook, HooksAreCalledNewestFirst) {

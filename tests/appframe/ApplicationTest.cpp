@@ -62,6 +62,21 @@ class AppLoop : public TAppTest {
 
 }  // namespace
 
+TEST(ApplicationStartUp, MissingStepsAreAssertions) {
+  const TCreateApplicationProc Saved = CreateApplicationHook;
+  CreateApplicationHook = nullptr;
+  EXPECT_EQ(AssertTextOf([] { CreateApplication(); }), u"No application factory installed");
+  CreateApplicationHook = Saved;
+
+  ASSERT_EQ(HookManager(), nullptr);
+  EXPECT_EQ(AssertTextOf([] { InitializeApplication(); }), u"InitializeApplication: no hook manager");
+  EXPECT_EQ(ApplicationEventMessage(), 0u);
+  InitializeHookManager();
+  EXPECT_EQ(AssertTextOf([] { new TPlatformApplication; }), u"InitializeApplication did not run");
+  EXPECT_EQ(Application(), nullptr) << "the object that failed is not the application";
+  FinalizeHookManager();
+}
+
 TEST_F(AppLoop, PostCallFromAWorkerRunsOnTheGuiThreadAndFreesItsData) {
   TRef<TRefObject> Sender = MakeRef<TRefObject>();
   Calls.Action = [&](int32_t) { App->Terminate(); };
@@ -304,6 +319,29 @@ TEST_F(AppLoop, ClipboardNotifiersListenWhileTheyExistAndHearOldestFirst) {
   N2->Free();
   EXPECT_FALSE(HeadlessWndAPI()->IsClipboardListener(W));
   EXPECT_EQ(ClipbrdNotifiers(), nullptr);
+}
+
+TEST_F(AppLoop, EventsThatNameNoCallOrNoItemAreAssertions) {
+  // An event message whose item is not queued fails like any window message: it is shown.
+  App->SetTitle(u"Player");
+  ASSERT_TRUE(WndAPI()->PostMessage(App->Handle(), ApplicationEventMessage(), 12345, 0));
+  App->ProcessMessages();
+  EXPECT_TRUE(Log->Has(u"Message box \"Player\": Application: unknown event item"));
+
+  TRef<TEventList> Other = MakeRef<TEventList>(16, 1);
+  TRef<TRefObject> NoHandle = MakeRef<TRefObject>();
+  const struct {
+    TCustomEventList* Sender;
+    TRefObject* Param;
+    std::u16string Text;
+  } Cases[] = {
+      {Other.Get(), nullptr, u"Posted call: foreign sender"},
+      {App, NoHandle.Get(), u"Posted call: no call handle"},
+      {App, nullptr, u"Posted call: no call handle"},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(AssertTextOf([&] { App->DispatchEvent(C.Sender, App->CallEventId(), C.Param); }), C.Text);
+  EXPECT_EQ(Calls.Count, 0);
 }
 
 TEST_F(AppLoop, OnlyOneApplicationAtATime) {

@@ -175,6 +175,20 @@ TEST_F(MultiTimer, RefusesEventsThatCouldNeverRun) {
   EXPECT_FALSE(Multi->Timer()->Enabled());
 }
 
+TEST_F(MultiTimer, EventsOfAnotherTimerOrWithoutTheGlobalOneAreAssertions) {
+  TMultiTimerEvent* Mine = Multi->Add(Calls.Method(), 10, 1);
+  TRef<TMultiTimer> Other = MakeRef<TMultiTimer>();
+  TMultiTimerEvent* E = Mine;
+  EXPECT_EQ(AssertTextOf([&] { Other->Remove(E); }), u"TMultiTimer.Remove: not an event of this timer");
+  EXPECT_EQ(Multi->EventCount(), 1) << "the event stays with its own timer";
+  // A link whose event outlived the global multi-timer.
+  ASSERT_EQ(GlobalMultiTimer(), nullptr);
+  TTimerLink Link;
+  Link.Event = Mine;
+  EXPECT_EQ(AssertTextOf([&] { TimerLinkStop(Link); }), u"TimerLinkStop: no multi-timer");
+  Multi->Remove(Mine);
+}
+
 TEST_F(MultiTimer, TeardownWithEventsLeftIsAnAssertion) {
   Multi->Add(Calls.Method(), 10, 1);
   TMultiTimer* M = Multi.Detach();

@@ -236,6 +236,19 @@ TEST_F(PostEventList, NotifierMissingFromItsChainFailsItsTeardown) {
   EXPECT_TRUE(Log->Has(u"AppPostman: Notifier not found"));
 }
 
+TEST_F(PostEventList, NotifiersOfTheWrongKindOrWithoutAQueueAreAssertions) {
+  EXPECT_EQ(AssertTextOf([] { new TEventNotifier(nullptr); }), u"TEventNotifier: nil owner");
+  // A plain notify item linked by hand is not detached by the queue's teardown.
+  TRef<TCallbackNotifyItem> Foreign = MakeRef<TCallbackNotifyItem>();
+  AddNotifyItem(Foreign.Get(), Queue->Notifiers());
+  Queue->Post(4, new TTracked(&Disposed));
+  TTestQueue* Q = Queue.Detach();
+  EXPECT_THROW(Q->Free(), EAssertionFailed);
+  EXPECT_TRUE(Log->Has(u"TPostEventListEx: a notifier that is no TEventNotifier was still linked"));
+  EXPECT_EQ(Disposed, 1) << "the queue was emptied all the same";
+  EXPECT_EQ(Foreign->Next, nullptr);
+}
+
 TEST_F(PostEventList, TeardownDetachesNotifiersAndFreesWhatIsQueued) {
   TNotifyProbe P1{&Trace, "N1", {}};
   TRef<TEventNotifier> N1(NewNotifier(P1));

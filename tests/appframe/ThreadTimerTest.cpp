@@ -124,6 +124,31 @@ TEST_F(ThreadTimer, ATimerLetGoWhileItsTickWaitsStopsAndTheTickFindsNobody) {
   EXPECT_EQ(ActiveThreadCount(), 0) << "the tick held the last reference to the worker";
 }
 
+TEST_F(ThreadTimer, AChangeThatComesBackToTheSameSettingsStillRestartsTheWait) {
+  const struct {
+    const char* What;
+    std::function<void()> Change;
+  } Changes[] = {
+      {"disabled and enabled again", [&] {
+         Timer->SetEnabled(false);
+         Timer->SetEnabled(true);
+       }},
+      {"interval changed and changed back", [&] {
+         Timer->SetInterval(30000);
+         Timer->SetInterval(60000);
+       }},
+  };
+  Start(60000);
+  for (const auto& C : Changes) {
+    SCOPED_TRACE(C.What);
+    SleepMs(50);  // the worker takes the last change and waits out the interval
+    C.Change();   // both steps before the worker looks again
+    SleepMs(50);
+    EXPECT_EQ(Queue->QueuedCount(), 0) << "a tick came before a full interval passed";
+  }
+  EXPECT_EQ(Probe.Calls, 0);
+}
+
 TEST_F(ThreadTimer, ADetachedTimerIgnoresEveryChange) {
   Start(2);
   const int32_t Id = Timer->EventId();
@@ -171,6 +196,10 @@ TEST_F(TimerFactory, TheEndOfTheLoopStopsItsTimersBeforeTheWindowGoes) {
   EXPECT_TRUE(AtZero.WindowAlive);
   T = nullptr;
   EXPECT_EQ(WaitActiveThreads(10000), 0);
+}
+
+TEST(ThreadTimerWithoutQueue, IsAnAssertion) {
+  EXPECT_EQ(AssertTextOf([] { new TThreadTimer(nullptr, -1, -1); }), u"TThreadTimer: no application");
 }
 
 TEST(TimerFactoryHook, MissingFactoryIsAnAssertion) {

@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "platform/PlatformError.h"
 #include "support/LinesLog.h"
+#include "support/ScopedEnv.h"
 
 namespace {
 
@@ -110,6 +111,42 @@ TEST_F(Headless, DestroyingAWindowTellsItAndDropsItsMessages) {
   EXPECT_EQ(NewWindow(), Other + 1);  // handles are not reused
 }
 
+namespace {
+// A backend whose window system refuses every new window.
+class TRefusingWndAPI : public THeadlessWndAPI {
+ protected:
+  void NativeCreate(TWindowHandle, TWindowRec&) override { throw EPlatformError(u"no more windows"); }
+};
+}  // namespace
+
+TEST(HeadlessRefused, AWindowTheSystemRefusesLeavesNothingBehind) {
+  auto Api = MakeRef<TRefusingWndAPI>();
+  TRecorder Rec;
+  EXPECT_THROW(Api->CreateWindow(TCreateWindowParams{}, Rec.Method()), EPlatformError);
+  EXPECT_FALSE(Api->IsWindow(1));
+  EXPECT_FALSE(Api->PostMessage(1, wmUser, 0, 0));
+  EXPECT_FALSE(Api->DestroyWindow(1));
+  EXPECT_EQ(Api->QueuedCount(), 0);
+  EXPECT_TRUE(Rec.Msgs.empty());
+}
+
+TEST_F(Headless, AWindowWhoseDestroyMessageRaisesGoesAllTheSame) {
+  struct TRaising {
+    intptr_t Proc(TWindowHandle, uint32_t Msg, intptr_t, intptr_t) {
+      if (Msg == wmDestroy) throw EPlatformError(u"wmDestroy broke");
+      return 0;
+    }
+  } Raising;
+  const TWindowHandle W = Api->CreateWindow(TCreateWindowParams{}, MakeMethod<&TRaising::Proc>(&Raising));
+  Api->SetCaptureWindow(W);
+  EXPECT_TRUE(Api->PostMessage(W, wmUser, 0, 0));
+  EXPECT_THROW(Api->DestroyWindow(W), EPlatformError);
+  EXPECT_FALSE(Api->IsWindow(W));
+  EXPECT_EQ(Api->QueuedCount(), 0) << "its queued message went with it";
+  EXPECT_EQ(Api->GetCapture(), 0u);
+  EXPECT_FALSE(Api->DestroyWindow(W));
+}
+
 TEST_F(Headless, ClosingByDefaultDestroysTheWindow) {
   const TWindowHandle W = NewWindow();
   EXPECT_EQ(Api->DefWindowProc(W, wmUser, 0, 0), 0);
@@ -200,12 +237,11 @@ TEST(Platform, InitializeInstallsTheKindAskedFor) {
 
 TEST(Platform, AutoFallsBackToHeadlessWithoutADisplay) {
   TLinesLog* Log = InstallLinesLog();
-  ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  TScopedEnv NoDriver("SDL_VIDEODRIVER", "no-such-driver");
   EXPECT_EQ(InitializePlatform(TPlatformKind::Auto), TPlatformKind::Headless);
   EXPECT_TRUE(Log->Has(u"running without a display"));
   FinalizePlatform();
   EXPECT_THROW(InitializePlatform(TPlatformKind::Sdl), EPlatformError);
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
 }
 
 TEST(Platform, SdlOffscreenWindows) {
