@@ -1,39 +1,18 @@
 #include "foundation/ByteStringBuilder.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "foundation/Assert.h"
+#include "foundation/NumberText.h"
 #include "foundation/UTF8.h"
 
 namespace {
 
 constexpr int32_t InitialCapacity = 16;
-
-// Decimal digits of a 64-bit integer into Buf (at least 20 bytes); returns the text.
-std::string_view Int64Text(int64_t N, char (&Buf)[24]) {
-  char* End = Buf + sizeof Buf;
-  char* P = End;
-  uint64_t U = N < 0 ? 0 - static_cast<uint64_t>(N) : static_cast<uint64_t>(N);
-  do {
-    *--P = static_cast<char>('0' + U % 10);
-    U /= 10;
-  } while (U != 0);
-  if (N < 0) *--P = '-';
-  return std::string_view(P, End - P);
-}
-
-// Drops the trailing zeros of the fraction, and the point when only zeros followed it.
-void TrimFraction(std::string& S) {
-  const size_t Point = S.find('.');
-  if (Point == std::string::npos) return;
-  size_t Last = S.size();
-  while (Last > Point + 1 && S[Last - 1] == '0') --Last;
-  if (Last == Point + 1) Last = Point;
-  S.erase(Last);
-}
 
 std::string FloatText(double X, int Digits) {
   if (std::isnan(X)) return "NAN";
@@ -42,19 +21,18 @@ std::string FloatText(double X, int Digits) {
   if (Digits > 340) Digits = 340;
   const bool Exponent = std::fabs(X) >= 1e18;
   const char* Format = Exponent ? "%.*E" : "%.*f";
-  const int Len = std::snprintf(nullptr, 0, Format, Exponent && Digits > 17 ? 17 : Digits, X);
+  const int Precision = Exponent && Digits > 17 ? 17 : Digits;
+  const int Len = std::snprintf(nullptr, 0, Format, Precision, X);
   std::string S(static_cast<size_t>(Len), '\0');
-  std::snprintf(S.data(), S.size() + 1, Format, Exponent && Digits > 17 ? 17 : Digits, X);
-  const size_t First = S.find_first_not_of(' ');
-  S.erase(0, First == std::string::npos ? S.size() : First);
+  std::snprintf(S.data(), S.size() + 1, Format, Precision, X);
   if (Exponent) {
     // Trim the mantissa's zeros, keep the exponent.
     const size_t E = S.find('E');
     std::string Mantissa = S.substr(0, E);
-    TrimFraction(Mantissa);
+    TrimFractionZeros(Mantissa);
     return Mantissa + S.substr(E);
   }
-  TrimFraction(S);
+  TrimFractionZeros(S);
   return S;
 }
 
@@ -125,19 +103,15 @@ int32_t TByteStringBuilder::InsertInt(int32_t Pos, int32_t N) { return InsertInt
 
 int32_t TByteStringBuilder::InsertInt64(int32_t Pos, int64_t N) {
   char Buf[24];
-  return InsertText(Pos, Int64Text(N, Buf));
+  const char* End = std::to_chars(Buf, Buf + sizeof Buf, N).ptr;
+  return InsertText(Pos, std::string_view(Buf, static_cast<size_t>(End - Buf)));
 }
 
 int32_t TByteStringBuilder::InsertFloat(int32_t Pos, double X, int Digits) {
   return InsertText(Pos, FloatText(X, Digits));
 }
 
-int32_t TByteStringBuilder::InsertGUID(int32_t Pos, const TGuid& G) {
-  char Buf[40];
-  std::snprintf(Buf, sizeof Buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", G.D1, G.D2, G.D3, G.D4[0],
-                G.D4[1], G.D4[2], G.D4[3], G.D4[4], G.D4[5], G.D4[6], G.D4[7]);
-  return InsertText(Pos, std::string_view(Buf, 38));
-}
+int32_t TByteStringBuilder::InsertGUID(int32_t Pos, const TGuid& G) { return InsertUnicode(Pos, GuidToStr(G)); }
 
 TByteString TByteStringBuilder::Finish() {
   if (!FRep) return {};

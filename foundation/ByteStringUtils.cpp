@@ -1,5 +1,8 @@
 #include "foundation/ByteStringUtils.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "foundation/CaseFolding.h"
 #include "foundation/UTF8.h"
 #include "foundation/UnicodeConverter.h"
@@ -70,11 +73,7 @@ struct TWideCursor {
   const char16_t* S;
   int32_t Pos, End;
   bool More() const { return Pos < End; }
-  int32_t Next() {
-    const char16_t C = S[Pos++];
-    if (IsHighSurrogate(C) && Pos < End && IsLowSurrogate(S[Pos])) return JoinSurrogates(C, S[Pos++]);
-    return C;
-  }
+  int32_t Next() { return NextCodePoint(S, Pos, End); }
 };
 
 template <class TA, class TB>
@@ -111,17 +110,11 @@ TWideCursor WidePart(std::u16string_view S, int32_t Start, int32_t Count) {
 }  // namespace
 
 int32_t IntToDigits(int32_t N, uint8_t* Buf, int32_t BufLen, int32_t Pos, int32_t Limit) {
-  uint8_t Tmp[12];
-  int32_t L = 0;
-  uint32_t U = N < 0 ? 0u - static_cast<uint32_t>(N) : static_cast<uint32_t>(N);
-  do {
-    Tmp[L++] = static_cast<uint8_t>('0' + U % 10);
-    U /= 10;
-  } while (U != 0);
-  if (N < 0) Tmp[L++] = '-';
+  char Digits[12];
+  const int32_t L = static_cast<int32_t>(std::to_chars(Digits, Digits + sizeof Digits, N).ptr - Digits);
   const int32_t Lim = Limit < BufLen ? Limit : BufLen;
   if (Pos < 0 || Pos > Lim - L) return -L;
-  for (int32_t I = 0; I < L; ++I) Buf[Pos + I] = Tmp[L - 1 - I];
+  std::memcpy(Buf + Pos, Digits, static_cast<size_t>(L));
   return L;
 }
 

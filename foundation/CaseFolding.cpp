@@ -3,38 +3,8 @@
 #include "foundation/UTF8.h"
 #include "foundation/UnicodeConverter.h"
 
-namespace {
-
-// The code point at S[I] (a pair when a low surrogate follows before End); I moves past it.
-inline int32_t NextCodePoint(const char16_t* S, int32_t& I, int32_t End) {
-  const char16_t C = S[I++];
-  if (IsHighSurrogate(C) && I < End && IsLowSurrogate(S[I])) return JoinSurrogates(C, S[I++]);
-  return C;
-}
-
-}  // namespace
-
 std::u16string FoldCase(std::u16string_view S, int32_t Start, int32_t Count) {
-  int32_t Off, N;
-  ClampTextPart(static_cast<int32_t>(S.size()), Start, Count, Off, N);
-  std::u16string R(S.substr(Off, N));
-  char16_t* P = R.data();
-  for (int32_t I = 0; I < N;) {
-    const char16_t C = P[I];
-    if (C < 0x80) {
-      if (C >= 'A' && C <= 'Z') P[I] = C + 32;
-      ++I;
-      continue;
-    }
-    const int32_t At = I;
-    const int32_t F = FoldCodePoint(NextCodePoint(P, I, N));
-    if (F > 0xFFFF) {
-      SplitSurrogates(F, P[At], P[At + 1]);  // folding keeps the plane, so a pair stays a pair
-    } else {
-      P[At] = static_cast<char16_t>(F);
-    }
-  }
-  return R;
+  return MapCodePoints(S, Start, Count, FoldCodePoint);
 }
 
 bool SameTextFolded(std::u16string_view A, std::u16string_view B) {

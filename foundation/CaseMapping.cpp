@@ -5,8 +5,6 @@
 #include "foundation/Assert.h"
 #include "foundation/CaseFolding.h"
 #include "foundation/CaseTables.h"
-#include "foundation/UTF8.h"
-#include "foundation/UnicodeConverter.h"
 
 namespace {
 
@@ -24,26 +22,12 @@ constexpr auto AsciiLower = MakeAsciiTable(u'A', 32);
 
 std::u16string ChangeCase(std::u16string_view S, int32_t Start, int32_t Count, int Mode) {
   VYK_ASSERT(Mode == caseUpper || Mode == caseLower, "Invalid case mode");
-  int32_t Off, N;
-  ClampTextPart(static_cast<int32_t>(S.size()), Start, Count, Off, N);
-  std::u16string R(S.substr(Off, N));
-  char16_t* P = R.data();
   const auto& Table = Mode == caseUpper ? AsciiUpper : AsciiLower;
   const uint8_t* PageIndex = Mode == caseUpper ? UpperPageIndex : LowerPageIndex;
   const uint16_t(*Pages)[256] = Mode == caseUpper ? UpperPages : LowerPages;
-  for (int32_t I = 0; I < N;) {
-    const char16_t C = P[I];
-    if (C < 0x80) {
-      P[I++] = Table[C];
-    } else if (IsHighSurrogate(C) && I + 1 < N && IsLowSurrogate(P[I + 1])) {
-      const int32_t M = CaseTableLookup(PageIndex, Pages, JoinSurrogates(C, P[I + 1]));
-      SplitSurrogates(M, P[I], P[I + 1]);  // the mappings keep the plane
-      I += 2;
-    } else {
-      P[I++] = static_cast<char16_t>(CaseTableLookup(PageIndex, Pages, C));
-    }
-  }
-  return R;
+  return MapCodePoints(S, Start, Count, [&](int32_t Cp) {
+    return Cp < 0x80 ? static_cast<int32_t>(Table[Cp]) : CaseTableLookup(PageIndex, Pages, Cp);
+  });
 }
 
 std::u16string StrUpper(std::u16string_view S) { return ChangeCase(S, 1, INT32_MAX, caseUpper); }

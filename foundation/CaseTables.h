@@ -4,6 +4,11 @@
 // 256 code points (0: nothing in the block maps) and pages of 256 entries holding the low 16
 // bits of the mapped code point; mappings never leave their plane.
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/UTF8.h"
+#include "foundation/UnicodeConverter.h"
 
 extern const uint8_t FoldPageIndex[0x1100];
 extern const uint16_t FoldPages[][256];
@@ -21,4 +26,22 @@ inline int32_t CaseTableLookup(const uint8_t* PageIndex, const uint16_t (*Pages)
   const uint8_t Slot = PageIndex[U >> 8];
   if (Slot == 0) return Cp;
   return static_cast<int32_t>(Pages[Slot][U & 0xFF] | (U & 0xFF0000));
+}
+
+// A copy of the 1-based part (Start, Count) of S, clamped, with every code point replaced by
+// Map(code point); a surrogate pair is mapped as one code point. Map keeps the plane, as the
+// tables do, so a pair stays a pair and the text keeps its length.
+template <class TMap>
+std::u16string MapCodePoints(std::u16string_view S, int32_t Start, int32_t Count, TMap Map) {
+  int32_t Off, N;
+  ClampTextPart(static_cast<int32_t>(S.size()), Start, Count, Off, N);
+  std::u16string R(S.substr(Off, N));
+  char16_t* P = R.data();
+  for (int32_t I = 0; I < N;) {
+    const int32_t At = I;
+    const int32_t M = Map(NextCodePoint(P, I, N));
+    if (M > 0xFFFF) SplitSurrogates(M, P[At], P[At + 1]);
+    else P[At] = static_cast<char16_t>(M);
+  }
+  return R;
 }

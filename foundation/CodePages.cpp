@@ -230,12 +230,8 @@ std::u16string UnmarkedTextToWide(const uint8_t* Bytes, int32_t Len, int32_t Off
   ClampByteRange(Len, Offset, Count);
   bool Ascii;
   CharsetOf(Resolve(CodePage), Ascii);
-  if (Ascii) {
-    int32_t Pos = Offset, Units = 0;
-    if (ScanUTF8(Bytes, Offset + Count, Pos, Units, Offset + Count) == utf8Multi) {
-      std::u16string S;
-      if (UTF8BufToWide(Bytes, Len, Offset, Count, S)) return S;
-    }
-  }
+  // One decoding pass: ASCII alone reads the same in UTF-8 as in an ASCII-compatible code page.
+  std::u16string S;
+  if (Ascii && UTF8BufToWide(Bytes, Len, Offset, Count, S)) return S;
   return CodePageToWide(Bytes, Len, Offset, Count, CodePage);
 }

@@ -26,12 +26,8 @@ TKeyItem::~TKeyItem() {
   else if (FBucket->FFirst == this) FBucket->FFirst = FNext;
   if (FNext) FNext->FPrev = FPrev;
   else if (FBucket->FLast == this) FBucket->FLast = FPrev;
-  THashList* Owner = FBucket->FOwner;
-  if (Owner && Owner->FLastItem == this) {
-    Owner->FLastItem = nullptr;
-    Owner->FLastBucket = nullptr;
-    Owner->FLastKey.clear();
-  }
+  // The owner's own cache only: a descendant never learned of this item.
+  if (THashList* Owner = FBucket->FOwner) Owner->THashList::ItemRemoved(this);
 }
 
 void TKeyItem::Dispose() {

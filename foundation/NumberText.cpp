@@ -23,27 +23,20 @@ std::u16string IntToHexStr(uint64_t V, int Digits) {
   return S;
 }
 
+void TrimFractionZeros(std::string& S) {
+  const size_t Point = S.find('.');
+  if (Point == std::string::npos) return;
+  const size_t Last = S.find_last_not_of('0');  // at the point or after it
+  S.erase(Last == Point ? Point : Last + 1);
+}
+
 std::u16string FloatToStrTrim(double V, int Decimals) {
   if (Decimals < 0) Decimals = 0;
   if (Decimals > 64) Decimals = 64;
   const int Len = std::snprintf(nullptr, 0, "%.*f", Decimals, V);
   std::string S(Len > 0 ? Len : 0, '\0');
   std::snprintf(S.data(), S.size() + 1, "%.*f", Decimals, V);
-  if (Decimals >= 1 && !S.empty() && S.back() == '0') {
-    size_t Last = S.find_last_not_of('0');
-    if (Last != std::string::npos && S[Last] == '.') {
-      S.erase(Last);
-    } else {
-      // Cut the zeros only when a decimal point stands before any exponent letter.
-      for (size_t I = Last + 1; I-- > 0;) {
-        if (S[I] == 'E' || S[I] == 'e') break;
-        if (S[I] == '.') {
-          S.erase(Last + 1);
-          break;
-        }
-      }
-    }
-  }
+  TrimFractionZeros(S);
   return U16(S);
 }
 

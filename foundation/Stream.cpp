@@ -63,51 +63,27 @@ void TStream::WriteExact(const void* Buffer, int32_t Count) {
   if (Write(Buffer, Count - 1, 0, Count) != Count) throw EStreamWriteError();
 }
 
+template <int N, class T>
+T TStream::ReadAs(T (*Peek)(const void*, std::size_t)) {
+  uint8_t B[N];
+  ReadExact(B, N);
+  return Peek(B, 0);
+}
+
 uint8_t TStream::ReadByte() {
   uint8_t B[1];
   ReadExact(B, 1);
   return B[0];
 }
 
-uint16_t TStream::ReadWord() {
-  uint8_t B[2];
-  ReadExact(B, 2);
-  return PeekWord(B);
-}
-
-uint16_t TStream::ReadWordBE() {
-  uint8_t B[2];
-  ReadExact(B, 2);
-  return PeekWordBE(B);
-}
-
+uint16_t TStream::ReadWord() { return ReadAs<2>(PeekWord); }
+uint16_t TStream::ReadWordBE() { return ReadAs<2>(PeekWordBE); }
 int16_t TStream::ReadSmallIntBE() { return static_cast<int16_t>(ReadWordBE()); }
-
-uint32_t TStream::ReadUInt32() {
-  uint8_t B[4];
-  ReadExact(B, 4);
-  return PeekUInt32(B);
-}
-
-uint32_t TStream::ReadUInt32BE() {
-  uint8_t B[4];
-  ReadExact(B, 4);
-  return PeekUInt32BE(B);
-}
-
+uint32_t TStream::ReadUInt32() { return ReadAs<4>(PeekUInt32); }
+uint32_t TStream::ReadUInt32BE() { return ReadAs<4>(PeekUInt32BE); }
 int32_t TStream::ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
-
-int64_t TStream::ReadInt64() {
-  uint8_t B[8];
-  ReadExact(B, 8);
-  return PeekInt64(B);
-}
-
-float TStream::ReadSingle() {
-  uint8_t B[4];
-  ReadExact(B, 4);
-  return PeekSingle(B);
-}
+int64_t TStream::ReadInt64() { return ReadAs<8>(PeekInt64); }
+float TStream::ReadSingle() { return ReadAs<4>(PeekSingle); }
 
 void TStream::WriteByte(uint8_t B) { WriteExact(&B, 1); }
 

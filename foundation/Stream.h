@@ -3,6 +3,7 @@
 // sizes are 64-bit (a size of -1: unknown, readable to its end). Buffers are passed as a start
 // address, High (index of the last byte), Offset and Count; Read and Write return the count
 // moved and never raise, while the typed readers and writers raise on a short transfer.
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -75,6 +76,9 @@ class TStream : public TRefObject {
 
  private:
   void ReadExact(void* Buffer, int32_t Count);
+  // Reads N bytes exactly and decodes them with Peek.
+  template <int N, class T>
+  T ReadAs(T (*Peek)(const void*, std::size_t));
   void WriteExact(const void* Buffer, int32_t Count);
 };
 

@@ -13,6 +13,13 @@ inline bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 inline int32_t JoinSurrogates(char16_t High, char16_t Low) {
   return 0x10000 + ((High - 0xD800) << 10) + (Low - 0xDC00);
 }
+// The code point at S[I], a surrogate pair joined when its low half lies before End; I moves
+// past it.
+inline int32_t NextCodePoint(const char16_t* S, int32_t& I, int32_t End) {
+  const char16_t C = S[I++];
+  if (IsHighSurrogate(C) && I < End && IsLowSurrogate(S[I])) return JoinSurrogates(C, S[I++]);
+  return C;
+}
 
 // Counts the UTF-16 code units that Buf[Pos..End) decodes to (a 4-byte sequence counts 2),
 // without checking continuation bytes. A sequence that would pass End ends the walk uncounted.

@@ -74,6 +74,7 @@ TEST(CodePages, TextWithoutMarkIsReadAsUTF8WhenItIsUTF8) {
       {"CF F0 E8", u"\u041F\u0440\u0438"},                // not UTF-8: the code page
       {"C3 A9 FF", u"\u0413\u00A9\u044F"},                // broken UTF-8: the code page
       {"61 62", u"ab"},
+      {"F4 90 80 80", u"\u0444\u0452\u0402\u0402"},  // well-formed but above U+10FFFF: the code page
       {"", u""},
   };
   for (const auto& C : Cases) {
@@ -82,6 +83,9 @@ TEST(CodePages, TextWithoutMarkIsReadAsUTF8WhenItIsUTF8) {
   }
   const std::string B = HexBytes("78 C3 A9 79");
   EXPECT_EQ(UnmarkedTextToWide(U8(B), Len(B), 1, 2, CP_ACP), u"\u00E9");
+  // A code page that is not ASCII-compatible never reads the bytes as UTF-8.
+  const std::string Wide = HexBytes("C3 A9 41 00");
+  EXPECT_EQ(UnitsToHex(UnmarkedTextToWide(U8(Wide), Len(Wide), 0, Len(Wide), CP_UTF16LE)), UnitsToHex(u"\uA9C3A"));
 }
 
 TEST(CodePages, EveryNamedCodePageConvertsBothWays) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 #include "foundation/Assert.h"
 #include "foundation/Stream.h"
@@ -42,10 +43,46 @@ TEST(Exceptions, SysErrorText) {
 TEST(Exceptions, RaiseOSErrorCarriesTheCode) {
   try {
     RaiseOSError(ENOENT);
+    FAIL();
   } catch (const EOSError& E) {
     EXPECT_EQ(E.ErrorCode, ENOENT);
-    EXPECT_NE(E.Message().find(u"No such file or directory"), std::u16string::npos);
+    EXPECT_EQ(E.Message(), u"System Error.  Code: 2.\r\nNo such file or directory");
   }
+  try {
+    RaiseOSError(0);  // a failure the system gave no code for
+    FAIL();
+  } catch (const EOSError& E) {
+    EXPECT_EQ(E.ErrorCode, 0);
+    EXPECT_EQ(E.Message(), u"A call to an OS function failed");
+  }
+}
+
+TEST(Exceptions, ExceptionTextOfAnyInFlightException) {
+  const struct {
+    std::exception_ptr E;
+    std::u16string Text;
+  } Cases[] = {
+      {nullptr, u""},
+      {std::make_exception_ptr(EStreamReadError()), u"EStreamReadError: Ostrel Exception: \"EStreamReadError\""},
+      {std::make_exception_ptr(EPlain()), u"EPlain: Ostrel Exception: \"EPlain\""},
+      {std::make_exception_ptr(std::runtime_error("disk on fire")), u"runtime_error: disk on fire"},
+      {std::make_exception_ptr(42), u"unknown exception"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(ExceptionText(C.E), C.Text) << ToUtf8(C.Text);
+  // Inside a handler the exception being handled is found.
+  try {
+    throw EStreamError(u"given");
+  } catch (...) {
+    EXPECT_EQ(ExceptionText(CurrentExceptObject()), u"EStreamError: given");
+  }
+  EXPECT_EQ(CurrentExceptObject(), nullptr);
+}
+
+TEST(Exceptions, SetMessageReplacesTheTextOfWhat) {
+  EStreamError E;
+  EXPECT_STREQ(E.what(), "Ostrel Exception: \"EStreamError\"");
+  E.SetMessage(u"caf\u00E9");
+  EXPECT_STREQ(E.what(), "caf\xC3\xA9");
 }
 
 TEST(Assertions, MessageNamesFileAndLine) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Assert.h"
 #include "foundation/PJWHash.h"
 #include "foundation/Ref.h"
 
@@ -169,4 +170,6 @@ TEST(HashList, FailedKeyItemLeavesTheChainIntact) {
   EXPECT_FALSE(H->Exists(u"!bad"));
   H->FindOrAdd(u"c");
   EXPECT_EQ(Chain(H->GetBucket(0)), (std::vector<std::u16string>{u"a", u"c"}));
+  // A key item needs a bucket.
+  EXPECT_THROW(new TKeyItem(nullptr, u"orphan"), EAssertionFailed);
 }

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "foundation/Assert.h"
 #include "foundation/Guid.h"
 #include "foundation/IntMath.h"
 #include "foundation/Range.h"
@@ -44,6 +45,7 @@ TEST(NumberText, ClampAndScale) {
   EXPECT_EQ(MulDivTrunc(2000000000, 3, 4), 1500000000);  // the product needs 64 bits
   EXPECT_EQ(MulDivTrunc(-7, 1, 2), -3);                   // toward zero
   EXPECT_EQ(MulDivTrunc(7, -1, 2), -3);
+  EXPECT_THROW(MulDivTrunc(7, 1, 0), EAssertionFailed);
 }
 
 TEST(NumberText, UnalignedAccess) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -100,6 +101,38 @@ TEST(RefObject, RefReleaseReturnsTheNewCount) {
 
 TEST(RefObject, RefAddRefOfNilIsZero) { EXPECT_EQ(RefAddRef(nullptr), 0); }
 
+namespace {
+// Tries to take a reference to itself while it is torn down.
+class TLateAddRef : public TRefObject {
+ public:
+  explicit TLateAddRef(int32_t* Seen) : FSeen(Seen) {}
+  void Dispose() override {
+    *FSeen = RefAddRefIfAlive(this);
+    TRefObject::Dispose();
+  }
+
+ private:
+  int32_t* FSeen;
+};
+}  // namespace
+
+TEST(RefObject, AddRefIfAliveRefusesAnObjectBeingTornDown) {
+  EXPECT_EQ(RefAddRefIfAlive(nullptr), 0);
+  int32_t Seen = -1;
+  auto* Obj = new TLateAddRef(&Seen);
+  EXPECT_EQ(RefAddRefIfAlive(Obj), 2);
+  RefRelease(Obj);
+  EXPECT_EQ(Seen, -1);
+  const int Before = LiveObjectCount();
+  TLateAddRef* Var = Obj;
+  FreeAndNil(Var);
+  EXPECT_EQ(Var, nullptr);
+  EXPECT_EQ(Seen, 0);  // the last reference was gone: no new one
+  EXPECT_EQ(LiveObjectCount(), Before - 1);
+  FreeAndNil(Var);  // nil stays nil
+  EXPECT_EQ(Var, nullptr);
+}
+
 TEST(RefObject, ContractBreachesAreReportedAsAssertions) {
   const int Before = LiveObjectCount();
   EXPECT_EQ(AssertTextOf([] { (new TThrowingDispose)->Free(); }),
@@ -194,9 +227,14 @@ TEST(RefObject, LeakReportCountsInstancesPerClass) {
   EXPECT_EQ(File.rfind("Memory Leaks\r\n\r\n", 0), 0u);
   EXPECT_EQ(LinesOf(File, "TLeak48"), "TLeak48: 3 (144 bytes)\r\n");
 
+  // Switched off, the report writes nothing; a folder that cannot take it fails nothing.
+  std::filesystem::remove(Dir.File("memleaks.txt"));
   DisableLeakReport = true;
-  WriteLeakReport(Dir.Path() + "/none");  // switched off: writes nothing, fails nothing
+  WriteLeakReport(Dir.Path());
   DisableLeakReport = false;
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("memleaks.txt")));
+  WriteLeakReport(Dir.File("missing"));
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("missing")));
   for (auto* L : Leaks) L->Free();
   EXPECT_EQ(LinesOf(BuildLeakReport(), "TLeak48"), "");
 }

@@ -13,11 +13,8 @@
 
 namespace {
 
-TRef<TMemoryStream> StreamOf(std::vector<uint8_t> Bytes) {
-  auto S = MakeRef<TMemoryStream>();
-  if (!Bytes.empty()) S->WriteBuf(Bytes.data(), static_cast<int32_t>(Bytes.size() - 1), static_cast<int32_t>(Bytes.size()));
-  S->SetPosition(0);
-  return S;
+TRef<TMemoryStream> StreamOf(const std::vector<uint8_t>& Bytes) {
+  return MemoryStreamOf(std::string(Bytes.begin(), Bytes.end()));
 }
 
 // A readable stream that does not know its size, over a byte string.
@@ -62,13 +59,20 @@ TEST(MemoryStream, GrowsInSteps) {
   auto U = MakeRef<TMemoryStream>();
   U->SetSize(100);
   EXPECT_EQ(U->Capacity(), 100);
+  U->SetPosition(80);
+  U->SetSize(50);  // shrinking keeps the storage and pulls the position back
+  EXPECT_EQ(U->Capacity(), 100);
+  EXPECT_EQ(U->GetPosition(), 50);
   U->SetSize(0);
   EXPECT_EQ(U->Capacity(), 0);
+  EXPECT_EQ(U->GetPosition(), 0);
 }
 
 TEST(MemoryStream, SizeLimit) {
   auto S = MakeRef<TMemoryStream>();
   EXPECT_FALSE(S->Grow(MemoryStreamLimit + 1));
+  EXPECT_THROW(S->SetSize(MemoryStreamLimit + 1), EStreamWriteError);
+  EXPECT_THROW(MakeRef<TStringStream>()->SetSize(MemoryStreamLimit + 1), EStreamWriteError);
   // A caller buffer as large as the request, never touched: the write fails before copying.
   const size_t Big = static_cast<size_t>(MemoryStreamLimit) + 1;
   void* Buf = mmap(nullptr, Big, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -213,6 +217,12 @@ TEST(Stream, MemoryCopyFromShortSourceRaises) {
   Liar->SetPosition(0);
   auto M = MakeRef<TMemoryStream>();
   EXPECT_THROW(M->CopyFrom(Liar.Get(), MaxInt64), EStreamReadError);
+  // A failed load raises and still puts both positions back.
+  Liar->SetPosition(2);
+  M->WriteAnsiStr("old");
+  EXPECT_THROW(M->LoadFromStream(Liar.Get()), EStreamReadError);
+  EXPECT_EQ(Liar->GetPosition(), 2);
+  EXPECT_EQ(M->GetPosition(), 0);
 }
 
 // The hooks as the stream unit sets them, before any test installs the file layer.
@@ -220,8 +230,15 @@ const TReadFileFunc InitialReadFileHook = ReadFileHook;
 const TWriteFileFunc InitialWriteFileHook = WriteFileHook;
 
 TEST(Stream, FileHooks) {
-  const auto SavedRead = ReadFileHook;
-  const auto SavedWrite = WriteFileHook;
+  // The installed hooks come back however the test ends.
+  struct TRestoreHooks {
+    TReadFileFunc Read = ReadFileHook;
+    TWriteFileFunc Write = WriteFileHook;
+    ~TRestoreHooks() {
+      ReadFileHook = Read;
+      WriteFileHook = Write;
+    }
+  } Restore;
   ReadFileHook = InitialReadFileHook;
   WriteFileHook = InitialWriteFileHook;
   try {
@@ -247,6 +264,4 @@ TEST(Stream, FileHooks) {
   EXPECT_FALSE(ReadFileBytes(u"missing", Bytes));
   EXPECT_TRUE(ReadFileBytes(u"present", Bytes));
   EXPECT_EQ(std::string(Bytes.begin(), Bytes.end()), "content");
-  ReadFileHook = SavedRead;
-  WriteFileHook = SavedWrite;
 }
