@@ -325,6 +325,28 @@ TEST(PngDecoder, TextChunks) {
   ASSERT_TRUE(Time);
   EXPECT_EQ(Time->Year, 2024);
   EXPECT_EQ(Time->Second, 0x38);
+
+  // tEXt: keyword up to the first zero byte, the rest text; 2 bytes or fewer are not read.
+  struct {
+    const char* Name;
+    std::string Data;
+    std::string Keyword, Text;
+  } const Texts[] = {
+      {"keyword and text", std::string("Title\0Night", 11), "Title", "Night"},
+      {"a zero inside the text", std::string("k\0a\0b", 5), "k", std::string("a\0b", 3)},
+      {"no zero byte: all keyword", "Author", "Author", ""},
+      {"an empty text", std::string("key\0", 4), "key", ""},
+      {"two bytes", std::string("a\0", 2), "", ""},
+  };
+  for (const auto& C : Texts) {
+    SCOPED_TRACE(C.Name);
+    TPNGObject Text;
+    Text.LoadFromStream(StreamOf(SimplePng(TPngImage{1, 1, 8, 0, 0, {0}}, {PngChunk("tEXt", C.Data)})).Get());
+    const auto* T = Text.FindChunk<TChunktEXt>();
+    ASSERT_TRUE(T);
+    EXPECT_EQ(T->Keyword, C.Keyword);
+    EXPECT_EQ(T->Text, C.Text);
+  }
 }
 
 TEST(PngLoader, ConversionFailuresGiveAnEmptyLevel) {
