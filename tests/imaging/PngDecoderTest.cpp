@@ -428,4 +428,14 @@ TEST(PngLoader, EmbeddedColourProfiles) {
       EXPECT_EQ(Store->ColorProfile()->Name(), u"p.png");
     }
   }
+  // A profile after the image data counts too, and the loader leaves the stream after the file.
+  const std::string Late = PngFile({IhdrChunk(1, 1, 8, 0), PngChunk("IDAT", PngImageData(Image)),
+                                    Iccp("Late", 0, Deflate(Profile)), PngChunk("IEND", "")});
+  const std::vector<uint8_t> Got = ReadPngICCBytes(StreamOf(Late).Get());
+  EXPECT_EQ(std::string(Got.begin(), Got.end()), Profile);
+  TRef<TStream> S = StreamOf(Late + "tail");
+  TRef<TBitmapStore> Store = LoadPng(S.Get(), u"p.png", false, nullptr);
+  ASSERT_TRUE(Store);
+  EXPECT_TRUE(Store->ColorProfile());
+  EXPECT_EQ(S->GetPosition(), static_cast<int64_t>(Late.size()));
 }
