@@ -5,12 +5,12 @@
 
 #include "foundation/FileStream.h"
 #include "foundation/Unaligned.h"
+#include "imaging/BmpFormat.h"
 #include "imaging/SysPixelFormat.h"
 
 namespace {
 
-constexpr int32_t HeadersSize = 54;
-constexpr uint32_t BI_RGB = 0, BI_BITFIELDS = 3;
+constexpr int32_t HeadersSize = BmpFileHeaderSize + sizeof(TBitmapInfoHeader);
 // The red, green and blue masks of "B5G6R5".
 constexpr uint32_t Masks565[3] = {0xF800, 0x07E0, 0x001F};
 
@@ -76,7 +76,7 @@ bool WriteBitmapBMP(TBitmap* Bitmap, TStream* Stream) {
   PokeWord(Head, 0, 0x4D42);
   PokeInt32(Head, 2, static_cast<int32_t>(DataOffset + ImageSize));
   PokeInt32(Head, 10, DataOffset);
-  PokeInt32(Head, 14, 40);
+  PokeInt32(Head, 14, sizeof(TBitmapInfoHeader));
   PokeInt32(Head, 18, W);
   PokeInt32(Head, 22, H);
   PokeWord(Head, 26, 1);

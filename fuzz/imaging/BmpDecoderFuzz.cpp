@@ -6,21 +6,10 @@
 #include <string>
 
 #include "foundation/StringStream.h"
+#include "fuzz/imaging/Expect.h"
 #include "imaging/Imaging.h"
 #include "imaging/loaders/BmpDecoder.h"
 #include "imaging/loaders/SysGfxLoader.h"
-
-namespace {
-
-template <class F>
-void Guarded(F&& Decode) {
-  try {
-    Decode();
-  } catch (const EStreamReadError&) {
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool Ready = (InitializeImaging(), true);
@@ -28,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size > (1 << 20)) return 0;
   const std::string Bytes(reinterpret_cast<const char*>(Data), Size);
   TRef<TStream> Stream = MakeRef<TStringStream>(Bytes);
-  Guarded([&] { (void)DecodeBmp(Stream.Get(), true); });
+  Expect<EStreamReadError>([&] { (void)DecodeBmp(Stream.Get(), true); });
   Stream->SetPosition(0);
-  Guarded([&] { (void)DecodeIconDib(Stream.Get()); });
+  Expect<EStreamReadError>([&] { (void)DecodeIconDib(Stream.Get()); });
   // The same bytes as the payload of a container of the size they decode to, and as a
   // container themselves.
   Stream->SetPosition(0);
-  Guarded([&] {
+  Expect<EStreamReadError>([&] {
     if (TRef<TBitmapStore> Store = LoadGfx(Stream.Get(), u"f.xqgfx", false, nullptr))
       (void)Store->GetLevelBitmap(0, nullptr, nullptr);
   });

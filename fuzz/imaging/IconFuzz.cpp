@@ -7,20 +7,13 @@
 #include <string>
 
 #include "foundation/StringStream.h"
+#include "fuzz/imaging/Expect.h"
 #include "imaging/Imaging.h"
 #include "imaging/loaders/IcoFile.h"
 #include "imaging/loaders/ResIconGroup.h"
 #include "imaging/loaders/XqResSource.h"
 
 namespace {
-
-template <class F>
-void Guarded(F&& Read) {
-  try {
-    Read();
-  } catch (const EStreamReadError&) {
-  }
-}
 
 constexpr int32_t Sizes[] = {16, 32, 256};
 
@@ -33,23 +26,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string Bytes(reinterpret_cast<const char*>(Data), Size);
 
   TRef<TXqResSource> Source = MakeRef<TXqResSource>();
-  Guarded([&] {
+  Expect<EStreamReadError>([&] {
     if (!Source->Open(MakeRef<TStringStream>(Bytes).Detach(), true)) return;
     TRef<TResList> Groups = Source->ListResources(ResTypeIconGroup, 0);
     for (const std::u16string& Name : Groups->Names()) {
       if (Name.empty()) continue;
       TRef<TResIconGroup> Group = MakeRef<TResIconGroup>(Source.Get(), false);
-      Guarded([&] {
+      Expect<EStreamReadError>([&] {
         if (Group->Load(Name))
-          for (int32_t S : Sizes) Guarded([&] { (void)Group->BestEntry(S, S); });
+          for (int32_t S : Sizes) Expect<EStreamReadError>([&] { (void)Group->BestEntry(S, S); });
       });
     }
   });
   Source->Close();
 
-  Guarded([&] {
+  Expect<EStreamReadError>([&] {
     TRef<TIcoFile> Ico = MakeRef<TIcoFile>(MakeRef<TStringStream>(Bytes).Detach(), true);
-    for (int32_t S : Sizes) Guarded([&] { (void)Ico->GetImage(S, S, true); });
+    for (int32_t S : Sizes) Expect<EStreamReadError>([&] { (void)Ico->GetImage(S, S, true); });
   });
   return 0;
 }

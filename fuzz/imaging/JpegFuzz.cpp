@@ -8,6 +8,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/StringStream.h"
+#include "fuzz/imaging/Expect.h"
 #include "imaging/IPTCData.h"
 #include "imaging/Imaging.h"
 #include "imaging/JpegExif.h"
@@ -18,13 +19,8 @@ namespace {
 
 // Runs F; the errors the readers document are expected, anything else ends the run.
 template <class F>
-void Expect(F&& Run) {
-  try {
-    Run();
-  } catch (const EStreamError&) {
-  } catch (const EInvalidJPEGHeader&) {
-  } catch (const EInvalidIPTCData&) {
-  }
+void Documented(F&& Run) {
+  Expect<EStreamError, EInvalidJPEGHeader, EInvalidIPTCData>(Run);
 }
 
 }  // namespace
@@ -37,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   (void)Initialized;
   TRef<TStream> S(new TStringStream(std::string(reinterpret_cast<const char*>(Data), Size)));
 
-  Expect([&] {
+  Documented([&] {
     TJPEGMarkers All;
     All.set();
     TRef<TJPEGHeaderParser> Parser = JPEGHeader(S.Get(), All, false);
@@ -46,19 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       while (Blocks->MoveNext()) Blocks->GetCurrent()->IsIPTCBlock();
     }
   });
-  Expect([&] {
+  Documented([&] {
     S->SetPosition(0);
     auto Iptc = MakeRef<TIPTCData>();
     Iptc->LoadFromJPEG(S.Get());
     Iptc->GetApplicationValues(25);
   });
-  Expect([&] {
+  Documented([&] {
     S->SetPosition(0);
     auto Iptc = MakeRef<TIPTCData>();
     Iptc->LoadFromStream(S.Get());
     Iptc->GetDate(2, 55);
   });
-  Expect([&] {
+  Documented([&] {
     TExif Exif;
     Exif.ReadFromStream(S.Get());
   });

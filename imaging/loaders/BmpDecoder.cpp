@@ -8,27 +8,16 @@
 
 #include "foundation/NumberText.h"
 #include "foundation/Unaligned.h"
+#include "imaging/BmpFormat.h"
 #include "imaging/loaders/DecodeLimits.h"
 
 namespace {
 
-constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3;
-constexpr int32_t FileHeaderSize = 14;
-constexpr int32_t InfoHeaderSize = 40;
+constexpr int32_t InfoHeaderSize = sizeof(TBitmapInfoHeader);
 // A file must hold at least this part of the pixel data it declares (uncompressed rows, or
 // the run-length grid, whose runs reach at most about 128 pixels for two bytes).
 constexpr int64_t RowDataShare = 16;
 constexpr int64_t RunLengthShare = 256;
-
-struct TInfoHeader {
-  uint32_t Size = 0;
-  int32_t Width = 0;
-  int32_t Height = 0;
-  uint16_t Planes = 0;
-  uint16_t BitCount = 0;
-  uint32_t Compression = 0;
-  uint32_t ClrUsed = 0;
-};
 
 // Bytes the stream holds from its position on; -1 when its size is unknown.
 int64_t Remaining(TStream* Stream) {
@@ -37,18 +26,22 @@ int64_t Remaining(TStream* Stream) {
 }
 
 // Reads the 40 bytes of the info header at the stream's position and checks them.
-bool ReadInfoHeader(TStream* Stream, TInfoHeader& H) {
+bool ReadInfoHeader(TStream* Stream, TBitmapInfoHeader& H) {
   uint8_t B[InfoHeaderSize];
   if (Stream->Read(B, InfoHeaderSize - 1, 0, InfoHeaderSize) != InfoHeaderSize) return false;
-  H.Size = PeekUInt32(B, 0);
-  H.Width = PeekInt32(B, 4);
-  H.Height = PeekInt32(B, 8);
-  H.Planes = PeekWord(B, 12);
-  H.BitCount = PeekWord(B, 14);
-  H.Compression = PeekUInt32(B, 16);
-  H.ClrUsed = PeekUInt32(B, 32);
-  if (H.Width <= 0 || H.Height == 0 || H.Planes != 1 || H.Compression >= 6) return false;
-  return H.BitCount != 0 || H.Compression == 4 || H.Compression == 5;
+  H.biSize = PeekUInt32(B, 0);
+  H.biWidth = PeekInt32(B, 4);
+  H.biHeight = PeekInt32(B, 8);
+  H.biPlanes = PeekWord(B, 12);
+  H.biBitCount = PeekWord(B, 14);
+  H.biCompression = PeekUInt32(B, 16);
+  H.biSizeImage = PeekUInt32(B, 20);
+  H.biXPelsPerMeter = PeekInt32(B, 24);
+  H.biYPelsPerMeter = PeekInt32(B, 28);
+  H.biClrUsed = PeekUInt32(B, 32);
+  H.biClrImportant = PeekUInt32(B, 36);
+  if (H.biWidth <= 0 || H.biHeight == 0 || H.biPlanes != 1 || H.biCompression >= 6) return false;
+  return H.biBitCount != 0 || H.biCompression == 4 || H.biCompression == 5;
 }
 
 // Bytes of one stored row.
@@ -56,13 +49,13 @@ int64_t StrideOf(int64_t BitCount, int64_t Width) { return (BitCount * Width + 3
 
 // The red, green, blue and alpha masks of a BI_BITFIELDS image: inside an info header long
 // enough to hold them, else right after it. Raises the stream's read error when cut off.
-void ReadMasks(TStream* Stream, int64_t InfoStart, const TInfoHeader& H, uint32_t Masks[4]) {
+void ReadMasks(TStream* Stream, int64_t InfoStart, const TBitmapInfoHeader& H, uint32_t Masks[4]) {
   Masks[3] = 0;
-  if (H.Size >= 52) {
+  if (H.biSize >= 52) {
     Stream->SetPosition(InfoStart + InfoHeaderSize);
-    for (int32_t I = 0; I < (H.Size >= 56 ? 4 : 3); ++I) Masks[I] = Stream->ReadUInt32();
+    for (int32_t I = 0; I < (H.biSize >= 56 ? 4 : 3); ++I) Masks[I] = Stream->ReadUInt32();
   } else {
-    Stream->SetPosition(InfoStart + H.Size);
+    Stream->SetPosition(InfoStart + H.biSize);
     for (int32_t I = 0; I < 3; ++I) Masks[I] = Stream->ReadUInt32();
   }
 }
@@ -114,14 +107,14 @@ struct TLayout {
 // The layout of the image (its palette read, or its masks); false when the image cannot be
 // decoded. Icons take the palette's reserved byte as alpha and ignore the compression of
 // palette images.
-bool ChooseLayout(TStream* Stream, int64_t InfoStart, const TInfoHeader& H, bool Icon, TLayout& L) {
-  L.ColorStart = InfoStart + H.Size;
-  switch (H.BitCount) {
+bool ChooseLayout(TStream* Stream, int64_t InfoStart, const TBitmapInfoHeader& H, bool Icon, TLayout& L) {
+  L.ColorStart = InfoStart + H.biSize;
+  switch (H.biBitCount) {
     case 1:
     case 4:
     case 8: {
-      const uint32_t Full = 1u << H.BitCount;
-      const uint32_t N = H.ClrUsed == 0 || H.ClrUsed > Full ? Full : H.ClrUsed;
+      const uint32_t Full = 1u << H.biBitCount;
+      const uint32_t N = H.biClrUsed == 0 || H.biClrUsed > Full ? Full : H.biClrUsed;
       Stream->SetPosition(L.ColorStart);
       for (uint32_t I = 0; I < N; ++I) L.Palette[I] = Stream->ReadUInt32();
       L.ColorStart += int64_t{N} * 4;
@@ -130,14 +123,14 @@ bool ChooseLayout(TStream* Stream, int64_t InfoStart, const TInfoHeader& H, bool
       return true;
     }
     case 16:
-      if (H.Compression == BI_RGB) {
+      if (H.biCompression == BI_RGB) {
         L.Format = PixelFormatB5G5R5X1;
         return true;
       }
-      if (H.Compression == BI_BITFIELDS) {
+      if (H.biCompression == BI_BITFIELDS) {
         uint32_t Masks[4];
         ReadMasks(Stream, InfoStart, H, Masks);
-        if (H.Size < 52) L.ColorStart += 12;
+        if (H.biSize < 52) L.ColorStart += 12;
         if (Masks[1] == 992) L.Format = PixelFormatB5G5R5X1;
         else if (Masks[1] == 2016) L.Format = PixelFormatB5G6R5;
         return L.Format != nullptr;
@@ -148,11 +141,11 @@ bool ChooseLayout(TStream* Stream, int64_t InfoStart, const TInfoHeader& H, bool
       return true;
     case 32:
       L.Format = PixelFormatA8R8G8B8;
-      if (H.Compression == BI_RGB) return true;
-      if (H.Compression == BI_BITFIELDS) {
+      if (H.biCompression == BI_RGB) return true;
+      if (H.biCompression == BI_BITFIELDS) {
         uint32_t Masks[4];
         ReadMasks(Stream, InfoStart, H, Masks);
-        if (H.Size < 52) L.ColorStart += 12;
+        if (H.biSize < 52) L.ColorStart += 12;
         // Blue, green, red, alpha from the low byte up is read as it is stored, whether the
         // alpha mask is given or not.
         if (Masks[0] == 0xFF0000 && Masks[1] == 0xFF00 && Masks[2] == 0xFF && (Masks[3] == 0 || Masks[3] == 0xFF000000))
@@ -180,12 +173,12 @@ int64_t IndexBytes(int32_t BitCount, int64_t Width) { return (Width * BitCount +
 // Reads Rows stored rows from RowsStart into Bitmap (stored row i is bitmap row Rows - 1 - i,
 // or i when TopDown). A short index row fails; short 16-, 24- and 32-bit rows leave the rest
 // zero.
-bool ReadRows(TStream* Stream, const TInfoHeader& H, const TLayout& L, int64_t RowsStart, int32_t Rows, bool TopDown,
-              TDirectBitmap& Bitmap) {
-  const int32_t W = H.Width;
-  const int64_t Stride = StrideOf(H.BitCount, W);
-  const int32_t Bpp = H.BitCount / 8;
-  std::vector<uint8_t> Buffer(static_cast<std::size_t>(L.Indexed ? IndexBytes(H.BitCount, W) : int64_t{W} * 4));
+bool ReadRows(TStream* Stream, const TBitmapInfoHeader& H, const TLayout& L, int64_t RowsStart, int32_t Rows,
+              bool TopDown, TDirectBitmap& Bitmap) {
+  const int32_t W = H.biWidth;
+  const int64_t Stride = StrideOf(H.biBitCount, W);
+  const int32_t Bpp = H.biBitCount / 8;
+  std::vector<uint8_t> Buffer(static_cast<std::size_t>(L.Indexed ? IndexBytes(H.biBitCount, W) : int64_t{W} * 4));
   TPixelConverter* Convert = L.Source ? GetPixelConverter(L.Format, L.Source) : nullptr;
   for (int32_t I = 0; I < Rows; ++I) {
     Stream->SetPosition(RowsStart + I * Stride);
@@ -193,7 +186,7 @@ bool ReadRows(TStream* Stream, const TInfoHeader& H, const TLayout& L, int64_t R
     if (L.Indexed) {
       const int32_t Need = static_cast<int32_t>(Buffer.size());
       if (Stream->Read(Buffer.data(), Need - 1, 0, Need) != Need) return false;
-      const int32_t D = H.BitCount;
+      const int32_t D = H.biBitCount;
       const uint32_t Mask = (1u << D) - 1;
       auto Index = [&](int32_t X) {
         const int32_t Bit = X * D;
@@ -280,22 +273,23 @@ std::vector<uint8_t> ReadRest(TStream* Stream) {
   return Data;
 }
 
-TRef<TDirectBitmap> DecodeRunLengthImage(TStream* Stream, const TInfoHeader& H, const TLayout& L, int64_t DataStart) {
-  const bool Four = H.Compression == BI_RLE4;
-  if (H.BitCount != (Four ? 4 : 8)) return nullptr;
-  const int32_t Rows = static_cast<int32_t>(std::abs(int64_t{H.Height}));
-  const int64_t Stride = StrideOf(8, H.Width);
+TRef<TDirectBitmap> DecodeRunLengthImage(TStream* Stream, const TBitmapInfoHeader& H, const TLayout& L,
+                                         int64_t DataStart) {
+  const bool Four = H.biCompression == BI_RLE4;
+  if (H.biBitCount != (Four ? 4 : 8)) return nullptr;
+  const int32_t Rows = static_cast<int32_t>(std::abs(int64_t{H.biHeight}));
+  const int64_t Stride = StrideOf(8, H.biWidth);
   if (!Covered(Stream, DataStart, Stride * Rows, RunLengthShare)) return nullptr;
   Stream->SetPosition(DataStart);
   const std::vector<uint8_t> Data = ReadRest(Stream);
   std::vector<uint8_t> Grid(static_cast<std::size_t>(Stride * Rows));
   if (!DecodeRunLength(Data, Four, Stride, Rows, Grid)) return nullptr;
-  TRef<TDirectBitmap> Bitmap(new TDirectBitmap(H.Width, Rows, PixelFormatR8G8B8));
+  TRef<TDirectBitmap> Bitmap(new TDirectBitmap(H.biWidth, Rows, PixelFormatR8G8B8));
   for (int32_t G = 0; G < Rows; ++G) {
-    const int32_t Y = H.Height > 0 ? Rows - 1 - G : G;
+    const int32_t Y = H.biHeight > 0 ? Rows - 1 - G : G;
     TFColor* Dst = Bitmap->Rows24()[static_cast<std::size_t>(Y)].data();
     const uint8_t* Src = Grid.data() + G * Stride;
-    for (int32_t X = 0; X < H.Width; ++X) {
+    for (int32_t X = 0; X < H.biWidth; ++X) {
       const uint32_t C = L.Palette[Src[X]];
       Dst[X] = {static_cast<uint8_t>(C), static_cast<uint8_t>(C >> 8), static_cast<uint8_t>(C >> 16)};
     }
@@ -323,51 +317,51 @@ bool AllAlphaZero(const TBitmap& Bitmap) {
 
 TRef<TDirectBitmap> DecodeBmp(TStream* Stream, bool AlphaZeroMeansOpaque) {
   const int64_t S = Stream->GetPosition();
-  uint8_t F[FileHeaderSize];
-  if (Stream->Read(F, FileHeaderSize - 1, 0, FileHeaderSize) != FileHeaderSize || PeekWord(F, 0) != 19778)
+  uint8_t F[BmpFileHeaderSize];
+  if (Stream->Read(F, BmpFileHeaderSize - 1, 0, BmpFileHeaderSize) != BmpFileHeaderSize || PeekWord(F, 0) != 19778)
     return nullptr;
   const uint32_t FileSize = PeekUInt32(F, 2);
   const uint32_t OffBits = PeekUInt32(F, 10);
   const int64_t Size = Stream->GetSize();
   if (Size >= 0 && Size - S < FileSize) return nullptr;
 
-  TInfoHeader H;
+  TBitmapInfoHeader H;
   if (!ReadInfoHeader(Stream, H)) return nullptr;
-  const int64_t Rows = std::abs(int64_t{H.Height});
-  if (!DecodeSizeAllowed(H.Width, Rows)) return nullptr;
+  const int64_t Rows = std::abs(int64_t{H.biHeight});
+  if (!DecodeSizeAllowed(H.biWidth, Rows)) return nullptr;
   TLayout L;
-  if (!ChooseLayout(Stream, S + FileHeaderSize, H, false, L)) return nullptr;
+  if (!ChooseLayout(Stream, S + BmpFileHeaderSize, H, false, L)) return nullptr;
 
   const int64_t DataStart = S + OffBits;
-  if (H.Compression == BI_RLE8 || H.Compression == BI_RLE4) return DecodeRunLengthImage(Stream, H, L, DataStart);
-  if (!Covered(Stream, DataStart, StrideOf(H.BitCount, H.Width) * Rows, RowDataShare)) return nullptr;
-  TRef<TDirectBitmap> Bitmap(new TDirectBitmap(H.Width, static_cast<int32_t>(Rows), L.Format));
-  if (!ReadRows(Stream, H, L, DataStart, static_cast<int32_t>(Rows), H.Height < 0, *Bitmap)) return nullptr;
+  if (H.biCompression == BI_RLE8 || H.biCompression == BI_RLE4) return DecodeRunLengthImage(Stream, H, L, DataStart);
+  if (!Covered(Stream, DataStart, StrideOf(H.biBitCount, H.biWidth) * Rows, RowDataShare)) return nullptr;
+  TRef<TDirectBitmap> Bitmap(new TDirectBitmap(H.biWidth, static_cast<int32_t>(Rows), L.Format));
+  if (!ReadRows(Stream, H, L, DataStart, static_cast<int32_t>(Rows), H.biHeight < 0, *Bitmap)) return nullptr;
   if (AlphaZeroMeansOpaque && L.Format == PixelFormatA8R8G8B8 && AllAlphaZero(*Bitmap)) MakeOpaque(*Bitmap);
   return Bitmap;
 }
 
 TRef<TDirectBitmap> DecodeIconDib(TStream* Stream) {
   const int64_t S = Stream->GetPosition();
-  TInfoHeader H;
+  TBitmapInfoHeader H;
   if (!ReadInfoHeader(Stream, H)) return nullptr;
-  const int32_t Height = H.Height / 2;  // colour rows, then as many mask rows
-  if (!DecodeSizeAllowed(H.Width, Height)) return nullptr;
+  const int32_t Height = H.biHeight / 2;  // colour rows, then as many mask rows
+  if (!DecodeSizeAllowed(H.biWidth, Height)) return nullptr;
   TLayout L;
   if (!ChooseLayout(Stream, S, H, true, L)) return nullptr;
-  const int64_t Stride = StrideOf(H.BitCount, H.Width);
+  const int64_t Stride = StrideOf(H.biBitCount, H.biWidth);
   if (!Covered(Stream, L.ColorStart, Stride * Height, RowDataShare)) return nullptr;
 
-  TRef<TDirectBitmap> Bitmap(new TDirectBitmap(H.Width, Height, L.Format));
+  TRef<TDirectBitmap> Bitmap(new TDirectBitmap(H.biWidth, Height, L.Format));
   if (!ReadRows(Stream, H, L, L.ColorStart, Height, false, *Bitmap)) return nullptr;
   if (L.Format != PixelFormatA8R8G8B8) {
-    TRef<TDirectBitmap> Converted(new TDirectBitmap(H.Width, Height, PixelFormatA8R8G8B8));
+    TRef<TDirectBitmap> Converted(new TDirectBitmap(H.biWidth, Height, PixelFormatA8R8G8B8));
     Converted->AssignFrom(*Bitmap);
     Bitmap = std::move(Converted);
   }
-  const bool SourceAlpha = H.BitCount == 32 && (!L.Source || L.Source->HasAlpha);
+  const bool SourceAlpha = H.biBitCount == 32 && (!L.Source || L.Source->HasAlpha);
   if (!SourceAlpha || AllAlphaZero(*Bitmap)) {
-    const int64_t MaskStride = (int64_t{H.Width} + 31) / 32 * 4;
+    const int64_t MaskStride = (int64_t{H.biWidth} + 31) / 32 * 4;
     const int64_t MaskStart = L.ColorStart + Height * Stride;
     std::vector<uint8_t> Mask(static_cast<std::size_t>(MaskStride));
     for (int32_t Row = 0; Row < Height; ++Row) {
@@ -375,7 +369,7 @@ TRef<TDirectBitmap> DecodeIconDib(TStream* Stream) {
       Stream->SetPosition(MaskStart + Row * MaskStride);
       Stream->Read(Mask.data(), static_cast<int32_t>(MaskStride) - 1, 0, static_cast<int32_t>(MaskStride));
       TFColorA* Dst = Bitmap->Rows32()[static_cast<std::size_t>(Height - 1 - Row)].data();
-      for (int32_t X = 0; X < H.Width; ++X) Dst[X].A = (Mask[static_cast<std::size_t>(X >> 3)] >> (7 - (X & 7))) & 1 ? 0 : 255;
+      for (int32_t X = 0; X < H.biWidth; ++X) Dst[X].A = (Mask[static_cast<std::size_t>(X >> 3)] >> (7 - (X & 7))) & 1 ? 0 : 255;
     }
   }
   return Bitmap;

@@ -162,13 +162,7 @@ void TFPReaderGif::ReadNextFrame(TStream* Stream, TRef<TDirectBitmap>& Bitmap) {
 bool TFPReaderGif::SkipFrame(TStream* Stream) {
   TAttach Attached(*this, Stream);
   FHasControl = false;
-  if (!FindImage() || !ReadDescriptor()) return false;
-  if (FDescriptor.Packed & 0x80) {
-    const int32_t Bytes = 3 * TableEntries(FDescriptor.Packed);
-    if (FInput.Read(nullptr, Bytes) != Bytes) return false;
-  }
-  uint8_t CodeSize;
-  return FInput.ReadByte(CodeSize) && SkipSubBlocks();
+  return SkipToPixelData() && SkipPixelData();
 }
 
 int32_t TFPReaderGif::CountFrames(TStream* Stream, int32_t Limit) {
@@ -177,17 +171,24 @@ int32_t TFPReaderGif::CountFrames(TStream* Stream, int32_t Limit) {
   int32_t Count = 0;
   while (Count < Limit) {
     FHasControl = false;
-    if (!FindImage() || !ReadDescriptor()) break;
-    if (FDescriptor.Packed & 0x80) {
-      const int32_t Bytes = 3 * TableEntries(FDescriptor.Packed);
-      if (FInput.Read(nullptr, Bytes) != Bytes) break;
-    }
+    if (!SkipToPixelData()) break;
     ++Count;  // read as a frame even when its data is cut short
-    uint8_t CodeSize;
-    if (!FInput.ReadByte(CodeSize) || !SkipSubBlocks()) break;
+    if (!SkipPixelData()) break;
   }
   RestoreScanState(Saved);
   return Count;
+}
+
+bool TFPReaderGif::SkipToPixelData() {
+  if (!FindImage() || !ReadDescriptor()) return false;
+  if (!(FDescriptor.Packed & 0x80)) return true;
+  const int32_t Bytes = 3 * TableEntries(FDescriptor.Packed);
+  return FInput.Read(nullptr, Bytes) == Bytes;
+}
+
+bool TFPReaderGif::SkipPixelData() {
+  uint8_t CodeSize;
+  return FInput.ReadByte(CodeSize) && SkipSubBlocks();
 }
 
 TFPReaderGif::TScanState TFPReaderGif::SaveScanState() const {
@@ -323,16 +324,14 @@ void TFPReaderGif::ReadFrame(TRef<TDirectBitmap>& Bitmap) {
   if (Pixels > MaxFramePixels) {
     Warn(u"GIF Warning: a frame of " + IntToStr(FFrameWidth) + u" x " + IntToStr(FFrameHeight) +
          u" pixels is too large to read");
-    uint8_t CodeSize;
-    if (FInput.ReadByte(CodeSize)) SkipSubBlocks();
+    SkipPixelData();
     return;
   }
   // An empty frame shows nothing: one transparent pixel keeps its place in the animation.
   Bitmap = MakeRef<TDirectBitmap>(std::max<int32_t>(FFrameWidth, 1), std::max<int32_t>(FFrameHeight, 1),
                                   PixelFormatA8R8G8B8);
   if (Pixels == 0) {
-    uint8_t CodeSize;
-    if (FInput.ReadByte(CodeSize)) SkipSubBlocks();
+    SkipPixelData();
     return;
   }
   if (DecodeIndices()) WritePixels(*Bitmap);

@@ -113,6 +113,11 @@ class TFPReaderGif : public TFPCustomImageReader {
   bool DecodeIndices();
   // Moves past the sub-blocks up to their zero block; false when the data ends first.
   bool SkipSubBlocks();
+  // Finds the next image, reads its descriptor and moves past its colour table; false at
+  // the trailer or when the data ends first.
+  bool SkipToPixelData();
+  // Moves past the image's minimum code size and pixel data; false when the data ends first.
+  bool SkipPixelData();
   void RestorePaletteEntry();
   TScanState SaveScanState() const;
   void RestoreScanState(const TScanState& S);

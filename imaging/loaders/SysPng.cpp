@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string_view>
+#include <tuple>
+#include <utility>
 #include <typeinfo>
 
 #include "foundation/Unaligned.h"
@@ -63,6 +66,15 @@ bool LegalDepth(uint8_t ColorType, uint8_t Depth) {
 // Bytes of one filtered row of Width pixels (without the filter byte).
 int64_t FilteredRowBytes(int64_t Width, const TChunkIHDR& H) {
   return (Width * SamplesOf(H.ColorType) * H.BitDepth + 7) / 8;
+}
+
+// A text chunk's data split at its first zero byte: the keyword before it and the text after
+// it (empty without a zero).
+std::pair<std::string, std::string> SplitAtZero(const uint8_t* Data, uint32_t Size) {
+  const std::string_view All(reinterpret_cast<const char*>(Data), Size);
+  const std::size_t Zero = All.find('\0');
+  if (Zero == std::string_view::npos) return {std::string(All), {}};
+  return {std::string(All.substr(0, Zero)), std::string(All.substr(Zero + 1))};
 }
 
 // ---- Undoing the row filters. Each works on whole rows; the loops hold no per-pixel
@@ -207,29 +219,18 @@ class TRowStore {
   template <int N>
   void StoreColor(const uint8_t* Src, int32_t Count, uint8_t* Dst, uint8_t* Alpha, int32_t X0, int32_t DX,
                   bool Wide) const {
-    if (Wide) {
-      StoreColorSamples<N, 2>(Src, Count, Dst, Alpha, X0, DX);
-      if (N == 3 && Alpha && FH.HasKeyColor) {
-        for (int32_t I = 0; I < Count; ++I) {
-          const uint8_t* P = Src + I * 6;
-          const bool Key = PeekWordBE(P, 0) == FH.KeyColor[0] && PeekWordBE(P, 2) == FH.KeyColor[1] &&
-                           PeekWordBE(P, 4) == FH.KeyColor[2];
-          Alpha[X0 + I * DX] = Key ? 0 : 255;
-        }
-      }
-      return;
-    }
-    StoreColorSamples<N, 1>(Src, Count, Dst, Alpha, X0, DX);
-    if (N == 3 && Alpha && FH.HasKeyColor) {
-      for (int32_t I = 0; I < Count; ++I) {
-        const uint8_t* P = Src + I * 3;
-        const bool Key = P[0] == FH.KeyColor[0] && P[1] == FH.KeyColor[1] && P[2] == FH.KeyColor[2];
-        Alpha[X0 + I * DX] = Key ? 0 : 255;
-      }
-    }
+    if (Wide) StoreColorSamples<N, 2>(Src, Count, Dst, Alpha, X0, DX);
+    else StoreColorSamples<N, 1>(Src, Count, Dst, Alpha, X0, DX);
   }
 
-  // Samples of Size bytes (the first one the high byte).
+  // Sample K of a pixel whose samples have Size bytes (the first one the high byte).
+  template <int Size>
+  static uint32_t SampleAt(const uint8_t* Pixel, int32_t K) {
+    if constexpr (Size == 2) return PeekWordBE(Pixel, static_cast<uint32_t>(K) * 2);
+    else return Pixel[K];
+  }
+
+  // Samples of Size bytes, the high byte kept. RGB with a key colour takes alpha from it.
   template <int N, int Size>
   void StoreColorSamples(const uint8_t* Src, int32_t Count, uint8_t* Dst, uint8_t* Alpha, int32_t X0,
                          int32_t DX) const {
@@ -253,6 +254,13 @@ class TRowStore {
     }
     if constexpr (N == 4) {
       for (int32_t I = 0; I < Count; ++I) Alpha[X0 + I * DX] = Src[I * Step + 3 * Size];
+    } else if (Alpha && FH.HasKeyColor) {
+      for (int32_t I = 0; I < Count; ++I) {
+        const uint8_t* P = Src + I * Step;
+        const bool Key = SampleAt<Size>(P, 0) == FH.KeyColor[0] && SampleAt<Size>(P, 1) == FH.KeyColor[1] &&
+                         SampleAt<Size>(P, 2) == FH.KeyColor[2];
+        Alpha[X0 + I * DX] = Key ? 0 : 255;
+      }
     }
   }
 
@@ -476,21 +484,13 @@ bool TChunktIME::LoadFromStream(TStream* Stream, const std::string& Name, uint32
 
 bool TChunktEXt::LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) {
   TChunk::LoadFromStream(Stream, Name, Size);
-  if (DataSize() > 2) {
-    const std::string_view All(reinterpret_cast<const char*>(Data()), DataSize());
-    const std::size_t Zero = All.find('\0');
-    Keyword = std::string(All.substr(0, Zero));
-    Text = Zero == std::string_view::npos ? std::string() : std::string(All.substr(Zero + 1));
-  }
+  if (DataSize() > 2) std::tie(Keyword, Text) = SplitAtZero(Data(), DataSize());
   return true;
 }
 
 bool TChunkzTXt::LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) {
   TChunk::LoadFromStream(Stream, Name, Size);
-  if (DataSize() > 3) {
-    const std::string_view All(reinterpret_cast<const char*>(Data()), DataSize());
-    Keyword = std::string(All.substr(0, All.find('\0')));
-  }
+  if (DataSize() > 3) Keyword = SplitAtZero(Data(), DataSize()).first;
   return true;
 }
 

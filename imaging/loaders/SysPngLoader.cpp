@@ -1,5 +1,6 @@
 #include "imaging/loaders/SysPngLoader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/Assert.h"
@@ -15,6 +16,31 @@ constexpr int32_t ProfileHeadMax = 81;
 TPNGObject* AssignedPng(const std::unique_ptr<TPNGObject>& Png) {
   VYK_ASSERT(Png, "");
   return Png.get();
+}
+
+// The profile held by the data of an iCCP chunk: the profile's name (its zero byte within
+// the first ProfileHeadMax bytes), compression method 0, then the deflated profile, of which
+// at most 2 x MaxPngProfileSize bytes are taken. Empty when the data is not that or does not
+// inflate within MaxPngProfileSize bytes.
+std::vector<uint8_t> InflateIccpData(const uint8_t* Data, int64_t Size) {
+  const int64_t Head = std::min<int64_t>(Size, ProfileHeadMax);
+  if (Head < 2) return {};
+  const auto* Zero = static_cast<const uint8_t*>(std::memchr(Data, 0, static_cast<std::size_t>(Head)));
+  if (!Zero || Zero + 1 >= Data + Head || Zero[1] != 0) return {};
+  const int64_t Skip = Zero - Data + 2;
+  // Deflate data for the largest profile we take is hardly larger than the profile.
+  const int64_t Compressed = std::min(Size - Skip, 2 * MaxPngProfileSize);
+  std::vector<uint8_t> Profile;
+  std::string Error;
+  if (Compressed <= 0 || !InflateBuffer(Data + Skip, Compressed, Profile, Error, MaxPngProfileSize)) return {};
+  return Profile;
+}
+
+// The profile of the decoded image's first iCCP chunk, from the data the decoder kept.
+std::vector<uint8_t> DecodedIccBytes(const TPNGObject& Png) {
+  for (int32_t I = 0; I < Png.ChunkCount(); ++I)
+    if (const TChunk* C = Png.Chunk(I); C->Name() == "iCCP") return InflateIccpData(C->Data(), C->DataSize());
+  return {};
 }
 
 }  // namespace
@@ -59,12 +85,10 @@ TRef<TBitmapStore> LoadPng(TStream* Stream, const std::u16string& FileName, bool
     Stream->SetPosition(P0);
     return nullptr;
   }
+  // The profile comes from the chunks just decoded: the stream is not read again.
+  const std::vector<uint8_t> Profile = DecodedIccBytes(*Png);
   TRef<TPngBitmapStore> Store(new TPngBitmapStore(FileName, std::move(Png), LevelHookFactory));
-  const int64_t P1 = Stream->GetPosition();
-  Stream->SetPosition(P0);
-  const std::vector<uint8_t> Profile = ReadPngICCBytes(Stream);
   Store->SetColorProfile(ColorProfileFromICC(Profile, FileName));
-  Stream->SetPosition(P1);
   if (OwnsStream) RefRelease(Stream);
   return Store;
 }
@@ -82,24 +106,13 @@ std::vector<uint8_t> ReadPngICCBytes(TStream* Stream) {
       Stream->SetPosition(DataStart + int64_t{Length} + 4);
       continue;
     }
-    uint8_t ProfileHead[ProfileHeadMax];
-    const int32_t Got = Stream->Read(ProfileHead, ProfileHeadMax - 1, 0, static_cast<int32_t>(std::min<uint32_t>(Length, ProfileHeadMax)));
-    if (Got < 2) return {};
-    const auto* Zero = static_cast<const uint8_t*>(std::memchr(ProfileHead, 0, static_cast<std::size_t>(Got)));
-    if (!Zero || Zero + 1 >= ProfileHead + Got || Zero[1] != 0) return {};
-    const int64_t Skip = Zero - ProfileHead + 2;
-    Stream->SetPosition(DataStart + Skip);
-    int64_t Compressed = int64_t{Length} - Skip;
-    if (Size >= 0) Compressed = std::min(Compressed, Size - Stream->GetPosition());
-    // Deflate data for the largest profile we take is hardly larger than the profile.
-    Compressed = std::min(Compressed, 2 * MaxPngProfileSize);
-    if (Compressed <= 0) return {};
-    std::vector<uint8_t> Data(static_cast<std::size_t>(Compressed));
-    const int32_t Read = Stream->Read(Data.data(), static_cast<int32_t>(Compressed) - 1, 0, static_cast<int32_t>(Compressed));
-    std::vector<uint8_t> Profile;
-    std::string Error;
-    if (Read <= 0 || !InflateBuffer(Data.data(), Read, Profile, Error, MaxPngProfileSize)) return {};
-    return Profile;
+    // The chunk's data as far as the stream holds it and the profile can use it.
+    int64_t Want = std::min<int64_t>(Length, ProfileHeadMax + 2 * MaxPngProfileSize);
+    if (Size >= 0) Want = std::min(Want, std::max<int64_t>(Size - DataStart, 0));
+    std::vector<uint8_t> Data(static_cast<std::size_t>(Want));
+    const auto N = static_cast<int32_t>(Want);
+    const int32_t Got = N > 0 ? Stream->Read(Data.data(), N - 1, 0, N) : 0;
+    return InflateIccpData(Data.data(), std::max(Got, 0));
   }
   return {};
 }

@@ -214,6 +214,33 @@ TEST(BmpDecoder, IconImagesTakeAlphaFromTheirMask) {
   EXPECT_FALSE(DecodeIconDib(StreamOf(MakeDibHeader(Color) + std::string(8, '\0')).Get()));
 }
 
+TEST(BmpDecoder, IconImagesOfOtherDepthsAreConvertedAndMasked) {
+  // Stored height 2: one colour row, then one mask row (4 bytes).
+  struct {
+    const char* Name;
+    TBmpSpec Spec;
+    std::string Rows;
+    std::vector<TFColorA> Want;
+  } Cases[] = {
+      {"24 bits, the second pixel masked", BmpSpec(2, 2, 24), Bytes({1, 2, 3, 4, 5, 6, 0, 0, 0x40, 0, 0, 0}),
+       {{1, 2, 3, 255}, {4, 5, 6, 0}}},
+      {"24 bits, the mask cut off by the end of the data: opaque", BmpSpec(1, 2, 24), Bytes({7, 8, 9, 0}),
+       {{7, 8, 9, 255}}},
+      {"16 bits, 5-5-5", BmpSpec(1, 2, 16), Bytes({0, 0, 0, 0, 0x80, 0, 0, 0}), {{0, 0, 0, 0}}},
+      // Bit fields without an alpha mask carry no alpha: the mask gives it.
+      {"32-bit bit fields, red in the low byte", BmpSpec(1, 2, 32, 3), Bytes({1, 2, 3, 0x77, 0x80, 0, 0, 0}),
+       {{3, 2, 1, 0}}},
+  };
+  Cases[3].Spec.Masks = {0xFF, 0xFF00, 0xFF0000};
+  for (auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRef<TDirectBitmap> B = DecodeIconDib(StreamOf(MakeDibHeader(C.Spec) + C.Rows).Get());
+    ASSERT_TRUE(B);
+    EXPECT_EQ(B->PixelFormat(), PixelFormatA8R8G8B8);
+    EXPECT_EQ(PixelsARGB(*B), C.Want);
+  }
+}
+
 TEST(BmpDecoder, MalformedFilesAndDeclaredSizes) {
   TBmpSpec Good = BmpSpec(4, 2, 24);
   Good.Rows = std::string(24, '\x40');

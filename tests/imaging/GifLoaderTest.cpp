@@ -153,6 +153,11 @@ TEST(GifLoader, DeclinesAndDamagedFiles) {
       {"codesize12", "", u".gif", 2, 2, false},
       {"codesize12", "", u".gif|framesatlas", 2, 2, false},
       {"zeroframe", "", u".gif|framesatlas", 4, 2, true},
+      // Cut off inside the global colour table, inside the image descriptor (after the
+      // header, the 768-byte table and the graphic control block), inside a local table.
+      {"", GifFixture("single").substr(0, 13 + 100), u".gif", 0, 0, false},
+      {"", GifFixture("single").substr(0, 13 + 768 + 8 + 5), u".gif", 0, 0, false},
+      {"", GifFixture("local4").substr(0, 13 + 8 + 10 + 6), u".gif", 0, 0, false},
   };
   for (const auto& C : Cases) {
     const std::string Bytes = C.Fixture.empty() ? C.Bytes : GifFixture(C.Fixture);

@@ -121,3 +121,19 @@ TEST_F(JpegMetaTest, AdobeBlocksOfAnApp13Segment) {
   EXPECT_EQ(AssertTextOf([&] { TRef<TUserJPEGSegment> S(new TUserJPEGSegment(jmAPP13, Block.Get())); }),
             u"Writing Adobe blocks is not supported");
 }
+
+TEST(JpegSegments, TheEndOfTheStreamInsideASegment) {
+  using namespace std::string_literals;
+  // Data running past the end keeps the bytes that are there; the walk ends after it.
+  TRef<TStream> Short(new TStringStream("\xFF\xD8\xFF\xE1\x00\x10"s + "ab"));
+  TRef<TJPEGHeaderParser> Parser = JPEGHeader(Short.Get(), MarkerSet({jmAPP1}), false);
+  ASSERT_TRUE(Parser->MoveNext());
+  EXPECT_EQ(Parser->GetCurrent()->GetData()->GetSize(), 2);
+  EXPECT_FALSE(Parser->MoveNext());
+  // The end after a fill byte or inside a length raises the stream's read error.
+  for (const std::string& Bytes : {"\xFF\xD8\xFF"s, "\xFF\xD8\xFF\xFF"s, "\xFF\xD8\xFF\xE1\x00"s}) {
+    TRef<TStream> Cut(new TStringStream(Bytes));
+    TRef<TJPEGHeaderParser> P = JPEGHeader(Cut.Get(), MarkerSet({jmAPP1}), false);
+    EXPECT_THROW(P->MoveNext(), EStreamReadError) << Bytes.size() << " bytes";
+  }
+}

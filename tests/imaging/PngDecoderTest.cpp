@@ -325,6 +325,28 @@ TEST(PngDecoder, TextChunks) {
   ASSERT_TRUE(Time);
   EXPECT_EQ(Time->Year, 2024);
   EXPECT_EQ(Time->Second, 0x38);
+
+  // tEXt: keyword up to the first zero byte, the rest text; 2 bytes or fewer are not read.
+  struct {
+    const char* Name;
+    std::string Data;
+    std::string Keyword, Text;
+  } const Texts[] = {
+      {"keyword and text", std::string("Title\0Night", 11), "Title", "Night"},
+      {"a zero inside the text", std::string("k\0a\0b", 5), "k", std::string("a\0b", 3)},
+      {"no zero byte: all keyword", "Author", "Author", ""},
+      {"an empty text", std::string("key\0", 4), "key", ""},
+      {"two bytes", std::string("a\0", 2), "", ""},
+  };
+  for (const auto& C : Texts) {
+    SCOPED_TRACE(C.Name);
+    TPNGObject Text;
+    Text.LoadFromStream(StreamOf(SimplePng(TPngImage{1, 1, 8, 0, 0, {0}}, {PngChunk("tEXt", C.Data)})).Get());
+    const auto* T = Text.FindChunk<TChunktEXt>();
+    ASSERT_TRUE(T);
+    EXPECT_EQ(T->Keyword, C.Keyword);
+    EXPECT_EQ(T->Text, C.Text);
+  }
 }
 
 TEST(PngLoader, ConversionFailuresGiveAnEmptyLevel) {
@@ -406,4 +428,14 @@ TEST(PngLoader, EmbeddedColourProfiles) {
       EXPECT_EQ(Store->ColorProfile()->Name(), u"p.png");
     }
   }
+  // A profile after the image data counts too, and the loader leaves the stream after the file.
+  const std::string Late = PngFile({IhdrChunk(1, 1, 8, 0), PngChunk("IDAT", PngImageData(Image)),
+                                    Iccp("Late", 0, Deflate(Profile)), PngChunk("IEND", "")});
+  const std::vector<uint8_t> Got = ReadPngICCBytes(StreamOf(Late).Get());
+  EXPECT_EQ(std::string(Got.begin(), Got.end()), Profile);
+  TRef<TStream> S = StreamOf(Late + "tail");
+  TRef<TBitmapStore> Store = LoadPng(S.Get(), u"p.png", false, nullptr);
+  ASSERT_TRUE(Store);
+  EXPECT_TRUE(Store->ColorProfile());
+  EXPECT_EQ(S->GetPosition(), static_cast<int64_t>(Late.size()));
 }
