@@ -16,11 +16,9 @@ TEST(LayeredWindow, RequestsAnswerFalseAndLeaveTheBitmap) {
   THeadlessWndAPI* Api = HeadlessWndAPI();
   const TWindowHandle W = Api->CreateWindow({}, TWndProc());
   auto B = MakeRef<TDirectBitmap>(2, 1, PixelFormatA8R8G8B8);
-  B->Rows()[0][3] = 200;  // alpha of the first pixel
-  B->Rows()[0][2] = 100;
+  B->Rows32()[0][0] = {10, 20, 100, 200};
   EXPECT_FALSE(UpdateLayeredBitmap(W, B.Get(), 128, true));
-  EXPECT_EQ(B->Rows()[0][3], 200);
-  EXPECT_EQ(B->Rows()[0][2], 100);
+  EXPECT_EQ(B->Rows32()[0][0], (TFColorA{10, 20, 100, 200}));
   EXPECT_EQ(Api->LayeredRequests(), 1);
   EXPECT_FALSE(UpdateLayeredBitmap(W, nullptr, 256, false));
   EXPECT_FALSE(SetDarkTitleBar(W, true));
