@@ -14,6 +14,12 @@
 
 // A window of the backend; 0 is no window. Handles are never reused while the process runs.
 using TWindowHandle = uint32_t;
+// A mouse cursor of the backend; 0 is none (the pointer hidden).
+using TCursorHandle = uintptr_t;
+
+// The system's cursor shapes.
+enum class TSystemCursor : uint8_t { Arrow, SizeWE, SizeNS, IBeam, Hand, Cross, SizeNESW, SizeNWSE, SizeAll, Wait };
+constexpr int32_t SystemCursorCount = 10;
 
 // A message taken from the queue.
 struct TWndMsg {
@@ -111,6 +117,38 @@ class TWndAPI : public TRefObject {
   // The window receives wmClipboardUpdate whenever the clipboard's contents change.
   virtual bool AddClipboardListener(TWindowHandle Window) = 0;
   virtual bool RemoveClipboardListener(TWindowHandle Window) = 0;
+
+  // Input, cursors and window decoration (GUI thread). The key and mouse input itself
+  // arrives as messages (platform/WndMessages.h).
+  // The state of a virtual key (platform/VirtualKeys.h) as the input messages taken so far
+  // leave it: negative while the key (or mouse button) is down; bit 0 set while a toggle key
+  // (Caps Lock, Num Lock, Scroll Lock) is on.
+  virtual int16_t GetKeyState(int32_t VirtualKey) = 0;
+  // The cursor of a system shape, made on first use and kept until the backend goes; 0 when
+  // the system has none.
+  virtual TCursorHandle SystemCursor(TSystemCursor Shape) = 0;
+  // A colour cursor of Width x Height pixels, ARGB 32-bit values row after row from the top,
+  // with its hotspot; 0 when refused. The caller frees it with DestroyCursor; the backend
+  // frees what is left when it goes.
+  virtual TCursorHandle CreateColorCursor(const uint32_t* Pixels, int32_t Width, int32_t Height, int32_t HotX,
+                                          int32_t HotY) = 0;
+  virtual void DestroyCursor(TCursorHandle Cursor) = 0;
+  // The cursor shown; 0 while the pointer is hidden.
+  virtual TCursorHandle GetCursor() = 0;
+  // Shows Cursor over the program's windows (0 hides the pointer); returns the previous one.
+  virtual TCursorHandle SetCursor(TCursorHandle Cursor) = 0;
+  // The program's window under the pointer, with the pointer's client position; 0 when none.
+  virtual TWindowHandle WindowUnderPointer(TPoint& ClientPos) = 0;
+  // Shows Width x Height premultiplied ARGB pixels (nil: only asks whether it can) with
+  // per-pixel alpha as the window's whole content, at opacity Alpha (1/256 units),
+  // optionally letting the mouse through. Neither backend can (SDL windows have one uniform
+  // opacity): both answer false without reading the pixels, and callers keep their opaque
+  // window.
+  virtual bool UpdateLayered(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height,
+                             int32_t Alpha, bool TransparentToMouse) = 0;
+  // Asks for a dark title bar. Neither backend can (the window manager draws the title
+  // bar): both answer false.
+  virtual bool SetDarkTitleBar(TWindowHandle Window, bool Dark) = 0;
 };
 
 // The installed backend; nil before InitializePlatform.

@@ -53,7 +53,8 @@ void TIcoFile::Dispose() {
   TRefObject::Dispose();
 }
 
-TRef<TImage> TIcoFile::GetImage(int32_t Width, int32_t Height, bool ScaleDown) {
+TRef<TImage> TIcoFile::GetImage(int32_t Width, int32_t Height, bool ScaleDown, int32_t* ChosenEntry) {
+  if (ChosenEntry) *ChosenEntry = -1;
   int32_t SmallIndex = -1, LargeIndex = -1;
   for (int32_t I = 0; I < static_cast<int32_t>(FEntries.size()); ++I) {
     const TIconDirEntry& E = FEntries[static_cast<size_t>(I)];
@@ -66,7 +67,9 @@ TRef<TImage> TIcoFile::GetImage(int32_t Width, int32_t Height, bool ScaleDown) {
       if (!L || W < L->PixelWidth() || H < L->PixelHeight() || E.BitCount > L->BitCount) LargeIndex = I;
     }
   }
-  TRef<TImage> Image = LoadEntry(LargeIndex >= 0 ? LargeIndex : SmallIndex);
+  const int32_t Chosen = LargeIndex >= 0 ? LargeIndex : SmallIndex;
+  TRef<TImage> Image = LoadEntry(Chosen);
+  if (Image && ChosenEntry) *ChosenEntry = Chosen;
   if (!Image || !ScaleDown || Width <= 0 || Height <= 0) return Image;
 
   // Halving stops at 1 pixel, so asking for 0 or less could otherwise never end.

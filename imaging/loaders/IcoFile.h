@@ -24,8 +24,9 @@ class TIcoFile : public TRefObject {
   // the narrowest, shortest or deepest, and a large one is preferred. With ScaleDown the
   // image is halved (through its store's mip levels) while both its sides are at least twice
   // the size asked; the halved image keeps the loaded one alive. A size of 0 or less is
-  // never scaled towards.
-  TRef<TImage> GetImage(int32_t Width, int32_t Height, bool ScaleDown);
+  // never scaled towards. ChosenEntry (when given) receives the index of the entry read, -1
+  // when none was (a cursor's hotspot is in that entry's Planes and BitCount).
+  TRef<TImage> GetImage(int32_t Width, int32_t Height, bool ScaleDown, int32_t* ChosenEntry = nullptr);
   // The image of entry Index at its offset from the directory's start; nil when unreadable.
   TRef<TImage> LoadEntry(int32_t Index);
 

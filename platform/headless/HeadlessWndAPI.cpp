@@ -1,5 +1,7 @@
 #include "platform/headless/HeadlessWndAPI.h"
 
+#include <utility>
+
 #include "foundation/Log.h"
 
 int32_t THeadlessWndAPI::MessageBox(TWindowHandle, const std::u16string& Text, const std::u16string& Caption,
@@ -30,6 +32,66 @@ bool THeadlessWndAPI::NativePost(const TWndMsg& Msg) { return QueueMessage(Msg);
 
 void THeadlessWndAPI::NativePump(bool Wait) {
   if (Wait) WaitQueued();
+}
+
+// Input, cursors and window decoration.
+
+int16_t THeadlessWndAPI::GetKeyState(int32_t VirtualKey) {
+  return VirtualKey >= 0 && VirtualKey < 256 ? FKeyStates[VirtualKey] : 0;
+}
+
+void THeadlessWndAPI::SetKeyState(int32_t VirtualKey, bool Down, bool Toggled) {
+  if (VirtualKey < 0 || VirtualKey >= 256) return;
+  FKeyStates[VirtualKey] = static_cast<int16_t>((Down ? 0x8000 : 0) | (Toggled ? 1 : 0));
+}
+
+TCursorHandle THeadlessWndAPI::SystemCursor(TSystemCursor Shape) { return SystemCursorHandle(Shape); }
+
+TCursorHandle THeadlessWndAPI::CreateColorCursor(const uint32_t* Pixels, int32_t Width, int32_t Height,
+                                                 int32_t HotX, int32_t HotY) {
+  if (!Pixels || Width <= 0 || Height <= 0) return 0;
+  ++FCreatedCursors;
+  const TCursorHandle Handle = FNextColorCursor++;
+  FColorCursors[Handle] = {Width, Height, HotX, HotY,
+                           std::vector<uint32_t>(Pixels, Pixels + static_cast<size_t>(Width) * Height)};
+  return Handle;
+}
+
+void THeadlessWndAPI::DestroyCursor(TCursorHandle Cursor) {
+  FColorCursors.erase(Cursor);
+  if (FCursor == Cursor) FCursor = SystemCursorHandle(TSystemCursor::Arrow);
+}
+
+const THeadlessWndAPI::TColorCursor* THeadlessWndAPI::ColorCursor(TCursorHandle Cursor) const {
+  auto It = FColorCursors.find(Cursor);
+  return It == FColorCursors.end() ? nullptr : &It->second;
+}
+
+TCursorHandle THeadlessWndAPI::SetCursor(TCursorHandle Cursor) {
+  ++FSetCursorCalls;
+  return std::exchange(FCursor, Cursor);
+}
+
+void THeadlessWndAPI::SetPointerWindow(TWindowHandle Window, TPoint ClientPos) {
+  FPointerWindow = Window;
+  FPointerPos = ClientPos;
+}
+
+TWindowHandle THeadlessWndAPI::WindowUnderPointer(TPoint& ClientPos) {
+  if (!IsWindow(FPointerWindow)) return 0;
+  ClientPos = FPointerPos;
+  return FPointerWindow;
+}
+
+bool THeadlessWndAPI::UpdateLayered(TWindowHandle, const uint32_t*, int32_t, int32_t, int32_t, bool) {
+  ++FLayeredRequests;
+  return false;
+}
+
+bool THeadlessWndAPI::SetDarkTitleBar(TWindowHandle, bool Dark) {
+  ++FDarkTitleRequests;
+  FLastDarkTitle = Dark;
+  return false;
 }
 
 THeadlessWndAPI* HeadlessWndAPI() { return dynamic_cast<THeadlessWndAPI*>(WndAPI()); }

@@ -5,6 +5,8 @@
 // What the system would do on its own (the clipboard changing, a window taking the mouse
 // capture) the test makes happen through the calls below.
 #include <atomic>
+#include <map>
+#include <vector>
 
 #include "platform/QueuedWndAPI.h"
 
@@ -20,6 +22,46 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   // Window (0: none) holds the mouse capture from now on.
   void SetCaptureWindow(TWindowHandle Window);
 
+  // Input, cursors and window decoration: what the tests set and what the program asked.
+  int16_t GetKeyState(int32_t VirtualKey) override;
+  TCursorHandle SystemCursor(TSystemCursor Shape) override;
+  TCursorHandle CreateColorCursor(const uint32_t* Pixels, int32_t Width, int32_t Height, int32_t HotX,
+                                  int32_t HotY) override;
+  void DestroyCursor(TCursorHandle Cursor) override;
+  TCursorHandle GetCursor() override { return FCursor; }
+  TCursorHandle SetCursor(TCursorHandle Cursor) override;
+  TWindowHandle WindowUnderPointer(TPoint& ClientPos) override;
+  bool UpdateLayered(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height, int32_t Alpha,
+                     bool TransparentToMouse) override;
+  bool SetDarkTitleBar(TWindowHandle Window, bool Dark) override;
+
+  // Any thread: queues an input message (platform/WndMessages.h) as the window system would.
+  bool SimulateInput(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam) {
+    return QueueMessage({Window, Msg, WParam, LParam});
+  }
+  // What GetKeyState answers for VirtualKey (0..255) from now on.
+  void SetKeyState(int32_t VirtualKey, bool Down, bool Toggled = false);
+  // Window (0: none) lies under the pointer, at ClientPos.
+  void SetPointerWindow(TWindowHandle Window, TPoint ClientPos = {});
+
+  // A colour cursor as it was made.
+  struct TColorCursor {
+    int32_t Width, Height, HotX, HotY;
+    std::vector<uint32_t> Pixels;
+  };
+  // The live colour cursor Cursor, nil when it is none (a system cursor, destroyed, unknown).
+  const TColorCursor* ColorCursor(TCursorHandle Cursor) const;
+  // True for the cursors SystemCursor gives.
+  static bool IsSystemCursor(TCursorHandle Cursor) { return Cursor >= 1 && Cursor <= SystemCursorCount; }
+  static TCursorHandle SystemCursorHandle(TSystemCursor Shape) { return static_cast<TCursorHandle>(Shape) + 1; }
+  int32_t SetCursorCalls() const { return FSetCursorCalls; }
+  int32_t CreatedCursors() const { return FCreatedCursors; }
+  int32_t LiveColorCursors() const { return static_cast<int32_t>(FColorCursors.size()); }
+  // How often UpdateLayered and SetDarkTitleBar were asked, and the last dark request.
+  int32_t LayeredRequests() const { return FLayeredRequests; }
+  int32_t DarkTitleRequests() const { return FDarkTitleRequests; }
+  bool LastDarkTitle() const { return FLastDarkTitle; }
+
  protected:
   void NativeCreate(TWindowHandle Window, TWindowRec& Rec) override;
   void NativeDestroy(TWindowHandle Window, TWindowRec& Rec) override;
@@ -30,6 +72,18 @@ class THeadlessWndAPI : public TQueuedWndAPI {
 
  private:
   std::atomic<TWindowHandle> FCapture{0};
+  // Input and cursors (GUI thread).
+  int16_t FKeyStates[256] = {};
+  TCursorHandle FCursor = SystemCursorHandle(TSystemCursor::Arrow);
+  TCursorHandle FNextColorCursor = 1000;
+  std::map<TCursorHandle, TColorCursor> FColorCursors;
+  int32_t FSetCursorCalls = 0;
+  int32_t FCreatedCursors = 0;
+  TWindowHandle FPointerWindow = 0;
+  TPoint FPointerPos{};
+  int32_t FLayeredRequests = 0;
+  int32_t FDarkTitleRequests = 0;
+  bool FLastDarkTitle = false;
 };
 
 // The installed backend when it is the headless one, else nil.

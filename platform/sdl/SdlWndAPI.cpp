@@ -8,6 +8,9 @@
 #include "foundation/TextConv.h"
 #include "platform/PlatformError.h"
 #include "platform/QueuedWndAPI.h"
+#include "platform/VirtualKeys.h"
+#include "platform/sdl/SdlCursors.h"
+#include "platform/sdl/SdlInput.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
   void Dispose() override {
     for (auto& [Id, Handle] : FByWindowId) SDL_DestroyWindow(SDL_GetWindowFromID(Id));
     FByWindowId.clear();
+    FCursors.FreeAll();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     TQueuedWndAPI::Dispose();
   }
@@ -138,9 +142,83 @@ class TSdlWndAPI : public TQueuedWndAPI {
         QueueClipboardUpdate();
         break;
       default:
+        TranslateInput(E);
         break;
     }
   }
+
+  // Input, cursors and window decoration.
+ public:
+  int16_t GetKeyState(int32_t VirtualKey) override {
+    if (VirtualKey < 0 || VirtualKey > 255) return 0;
+    const SDL_Keymod Mod = SDL_GetModState();
+    bool Down, Toggled = false;
+    switch (VirtualKey) {
+      // AltGr (KMOD_MODE) counts as neither Ctrl nor Alt.
+      case vkShift: Down = Mod & KMOD_SHIFT; break;
+      case vkControl: Down = Mod & KMOD_CTRL; break;
+      case vkMenu: Down = Mod & KMOD_ALT; break;
+      case vkLWin: Down = Mod & KMOD_LGUI; break;
+      case vkRWin: Down = Mod & KMOD_RGUI; break;
+      case vkLButton: Down = FInput.Buttons() & mkLButton; break;
+      case vkRButton: Down = FInput.Buttons() & mkRButton; break;
+      case vkMButton: Down = FInput.Buttons() & mkMButton; break;
+      default: Down = FInput.IsKeyDown(static_cast<uint16_t>(VirtualKey)); break;
+    }
+    switch (VirtualKey) {
+      case vkCapital: Toggled = Mod & KMOD_CAPS; break;
+      case vkNumLock: Toggled = Mod & KMOD_NUM; break;
+      case vkScroll: Toggled = Mod & KMOD_SCROLL; break;
+      default: break;
+    }
+    return static_cast<int16_t>((Down ? 0x8000 : 0) | (Toggled ? 1 : 0));
+  }
+  TCursorHandle SystemCursor(TSystemCursor Shape) override { return FCursors.SystemCursor(Shape); }
+  TCursorHandle CreateColorCursor(const uint32_t* Pixels, int32_t Width, int32_t Height, int32_t HotX,
+                                  int32_t HotY) override {
+    return FCursors.CreateColorCursor(Pixels, Width, Height, HotX, HotY);
+  }
+  void DestroyCursor(TCursorHandle Cursor) override { FCursors.DestroyCursor(Cursor); }
+  TCursorHandle GetCursor() override { return FCursors.GetCursor(); }
+  TCursorHandle SetCursor(TCursorHandle Cursor) override { return FCursors.SetCursor(Cursor); }
+  TWindowHandle WindowUnderPointer(TPoint& ClientPos) override {
+    SDL_Window* W = SDL_GetMouseFocus();
+    if (!W) return 0;
+    auto It = FByWindowId.find(SDL_GetWindowID(W));
+    if (It == FByWindowId.end()) return 0;
+    SDL_GetMouseState(&ClientPos.X, &ClientPos.Y);
+    return It->second;
+  }
+  // SDL offers only one opacity for a whole window and no title-bar colour.
+  bool UpdateLayered(TWindowHandle, const uint32_t*, int32_t, int32_t, int32_t, bool) override { return false; }
+  bool SetDarkTitleBar(TWindowHandle, bool) override { return false; }
+
+ private:
+  // Keyboard, text, mouse and wheel events become input messages of their window.
+  void TranslateInput(const SDL_Event& E) {
+    Uint32 WindowId;
+    switch (E.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: WindowId = E.key.windowID; break;
+      case SDL_TEXTINPUT: WindowId = E.text.windowID; break;
+      case SDL_MOUSEMOTION: WindowId = E.motion.windowID; break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: WindowId = E.button.windowID; break;
+      case SDL_MOUSEWHEEL: WindowId = E.wheel.windowID; break;
+      default: return;
+    }
+    auto It = FByWindowId.find(WindowId);
+    const TWindowHandle Window = It == FByWindowId.end() ? 0 : It->second;
+    FInputMsgs.clear();
+    FInput.Convert(E, Window, SDL_GetModState(), FInputMsgs);
+    // Key state is kept even for events of no window of ours; only messages need a window.
+    if (Window)
+      for (const TWndMsg& M : FInputMsgs) QueueMessage(M);
+  }
+
+  TSdlInputConverter FInput;
+  std::vector<TWndMsg> FInputMsgs;
+  TSdlCursors FCursors;
 
   std::unordered_map<Uint32, TWindowHandle> FByWindowId;  // SDL window id -> handle (GUI thread)
 };
@@ -152,6 +230,8 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   // program's business.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The input method (IBus, Fcitx) draws its own composition window.
+  SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Error = SdlErrorText();
     return nullptr;

@@ -18,7 +18,7 @@ std::string IcoFile(const std::vector<TIcoImage>& Images, uint16_t Type) {
   uint32_t Offset = static_cast<uint32_t>(6 + 16 * Images.size());
   for (const TIcoImage& I : Images) {
     Dir += std::string{static_cast<char>(I.Width), static_cast<char>(I.Height), 0, 0};
-    Dir += LE16(1) + LE16(I.BitCount) + LE32(static_cast<uint32_t>(I.Data.size())) + LE32(Offset + static_cast<uint32_t>(Data.size()));
+    Dir += LE16(I.Planes) + LE16(I.BitCount) + LE32(static_cast<uint32_t>(I.Data.size())) + LE32(Offset + static_cast<uint32_t>(Data.size()));
     Data += I.Data;
   }
   return Dir + Data;

@@ -14,11 +14,13 @@ std::string IconDib(int32_t W, int32_t H, uint32_t Color = 0xFF102030);
 std::string IconPng(int32_t W, int32_t H);
 
 // One image of an ICO file: its directory's width and height bytes (0 for 256) and data.
+// A cursor's entry holds its hotspot's x in Planes and y in BitCount.
 struct TIcoImage {
   uint8_t Width;
   uint8_t Height;
   std::string Data;
   uint16_t BitCount = 32;
+  uint16_t Planes = 1;
 };
 // An ICO file (Type 1) or cursor (Type 2): the directory, then the images in order.
 std::string IcoFile(const std::vector<TIcoImage>& Images, uint16_t Type = 1);

@@ -163,6 +163,22 @@ TEST(IcoFile, TakesTheNearestEntryNotSmallerThanAsked) {
     TRef<TIcoFile> Ico = IcoOf(IcoFile(C.Images));
     EXPECT_EQ(SizeOf(Ico->GetImage(C.Asked, C.Asked, false)), Dims(C.Taken, C.Taken)) << "asked " << C.Asked;
   }
+  // The entry read is reported: a cursor's hotspot is in its Planes and BitCount fields.
+  TIcoImage Small = Entry(16), Large = Entry(48);
+  Small.Planes = 1;
+  Large.Planes = 5;
+  Large.BitCount = 7;
+  TRef<TIcoFile> Cur = IcoOf(IcoFile({Small, Large}, 2));
+  int32_t Chosen = 9;
+  ASSERT_TRUE(Cur->GetImage(32, 32, false, &Chosen));
+  ASSERT_EQ(Chosen, 1);
+  EXPECT_EQ(Cur->Entries()[1].Planes, 5);
+  EXPECT_EQ(Cur->Entries()[1].BitCount, 7);
+  ASSERT_TRUE(Cur->GetImage(8, 8, false, &Chosen));
+  EXPECT_EQ(Chosen, 0);
+  Chosen = 9;
+  EXPECT_FALSE(IcoOf(IcoFile({{16, 16, "garbage"}}))->GetImage(16, 16, false, &Chosen));
+  EXPECT_EQ(Chosen, -1);
   // Of two equal sizes the deeper one: here a 32-bit image whose pixels show it.
   TRef<TIcoFile> Depth = IcoOf(IcoFile({{32, 32, IconDib(32, 32, 0xFF0000FF), 8}, {32, 32, IconDib(32, 32, 0xFF00FF00), 32}}));
   EXPECT_EQ(PixelsARGB(*Depth->GetImage(32, 32, false)->GetBitmap())[0], (TFColorA{0, 255, 0, 255}));
