@@ -54,9 +54,9 @@ int32_t TSlideRandomList::GetCount() const {
 
 TRef<TSlideRandomList> GetSlideRandomList(TIniFile* Project) {
   auto& S = sliderandom_impl::State();
+  TEnterGuard<TSafeCriticalSection> Guard(*S.Lock);
   const std::u16string Path = Project->ReadString(u"Main", u"ProjectFilePath", u"");
   if (Path.empty()) return nullptr;
-  TEnterGuard<TSafeCriticalSection> Guard(*S.Lock);
   TKeyItem* Entry = S.Map->FindOrAdd(Path);
   if (auto* L = dynamic_cast<TSlideRandomList*>(Entry->First())) return ShareRef(L);
   TRef<TSlideRandomList> L = MakeRef<TSlideRandomList>(Project);
@@ -68,20 +68,19 @@ TIniSection* FindSlideSection(TIniFile* Project, int32_t I) {
   using namespace sliderandom_impl;
   VYK_ASSERT(Project, "FindSlideSection: no project");
   if (I < 0) return nullptr;
+  // The whole lookup runs under the module lock: reads of the table race with its growth
+  // (which moves the entries), and a tree document builds its key index on the first lookup,
+  // so two first lookups in one tree must not run at once either.
+  TEnterGuard<TSafeCriticalSection> Guard(*State().Lock);
   TRef<TSlideRandomList> L = GetSlideRandomList(Project);
   if (!L || I >= MaxSlideOrderEntries) return SectionOfNumber(Project, static_cast<int64_t>(I) + 1);
-  int32_t Value;
-  {
-    TEnterGuard<TSafeCriticalSection> Guard(*State().Lock);
-    auto& Table = L->FTable;
-    if (static_cast<size_t>(I) >= Table.size()) {
-      const size_t Old = Table.size();
-      Table.resize(static_cast<size_t>(I) + 1);
-      for (size_t J = Old; J < Table.size(); ++J) Table[J] = TPair{static_cast<int32_t>(J), 0};
-    }
-    Value = Table[static_cast<size_t>(I)].Value;
+  auto& Table = L->FTable;
+  if (static_cast<size_t>(I) >= Table.size()) {
+    const size_t Old = Table.size();
+    Table.resize(static_cast<size_t>(I) + 1);
+    for (size_t J = Old; J < Table.size(); ++J) Table[J] = TPair{static_cast<int32_t>(J), 0};
   }
-  return SectionOfNumber(Project, static_cast<int64_t>(Value) + 1);
+  return SectionOfNumber(Project, static_cast<int64_t>(Table[static_cast<size_t>(I)].Value) + 1);
 }
 
 void FinalizeSlideRandom() {

@@ -34,7 +34,7 @@ class TSlideRandomList : public TRefObject {
 };
 
 // The section of slide I, nil when it is missing or I is negative. Project is required
-// (assertion). Safe on any thread.
+// (assertion). Calls on any threads run one at a time.
 TIniSection* FindSlideSection(TIniFile* Project, int32_t I);
 // The order table of the project's "Main" / "ProjectFilePath", made on first use; nil when
 // the project names no path.

@@ -99,7 +99,7 @@ TEST_F(SlideRandom, ThreadsGrowAndReadOneTable) {
   for (int T = 0; T < 4; ++T) {
     Threads.emplace_back([&] {
       for (int R = 0; R < 400; ++R)
-        if (FindSlideSection(Ini.Get(), 0) != Ini->FindSection(u"Slide1")) ++Wrong;
+        if (FindSlideSection(Ini.Get(), 0) != Expected[0]) ++Wrong;
     });
   }
   for (auto& T : Threads) T.join();
