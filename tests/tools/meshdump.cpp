@@ -1,6 +1,8 @@
 // meshdump: prints, as JSON, what the scene's transition geometry gives.
-//   meshdump cells X0,X1,.. Y0,Y1,..   the separator's cells for the triangles on standard
-//                                      input (nine numbers each: x y alpha three times)
+//   meshdump cells X0,X1,.. Y0,Y1,.. [--each]
+//                                      the separator's cells for the triangles on standard
+//                                      input (nine numbers each: x y alpha three times);
+//                                      with --each, one set of cells per triangle
 //   meshdump filter KIND [--rect L,T,R,B] [--out L,T,R,B] [--clip L,T,R,B]
 //            [--grid X0,X1,..:Y0,Y1,..] [--time T] [--duration D] [--edge E]
 //            [--center CX,CY] [--reverse]
@@ -87,20 +89,27 @@ std::string CellsJson(const T2DSeparator& Sep) {
 }
 
 int RunCells(int argc, char** argv) {
-  if (argc != 4) throw std::runtime_error("usage: meshdump cells X0,X1,.. Y0,Y1,..");
+  // --each: the cells of every triangle on its own, as a JSON array (emptied between them).
+  const bool Each = argc == 5 && std::string(argv[4]) == "--each";
+  if (argc != 4 && !Each) throw std::runtime_error("usage: meshdump cells X0,X1,.. Y0,Y1,.. [--each]");
   const std::vector<float> XB = ParseBounds(argv[2]), YB = ParseBounds(argv[3]);
   TRef<T2DSeparator> Sep = MakeRef<T2DSeparator>(XB, YB);
   std::vector<float> Numbers;
   std::string Word;
   while (std::cin >> Word) Numbers.push_back(static_cast<float>(ParseNumber(Word)));
   if (Numbers.size() % 9 != 0) throw std::runtime_error("the input is not a list of triangles");
+  if (Each) std::cout << "[";
   for (size_t I = 0; I < Numbers.size(); I += 9) {
     const TPointInfo Tri[3] = {PointInfo(Numbers[I], Numbers[I + 1], Numbers[I + 2]),
                                PointInfo(Numbers[I + 3], Numbers[I + 4], Numbers[I + 5]),
                                PointInfo(Numbers[I + 6], Numbers[I + 7], Numbers[I + 8])};
     Sep->AddPolygon(Tri);
+    if (Each) {
+      std::cout << (I ? "," : "") << CellsJson(*Sep);
+      Sep->Clear();
+    }
   }
-  std::cout << CellsJson(*Sep);
+  std::cout << (Each ? "]\n" : CellsJson(*Sep));
   return 0;
 }
 
