@@ -47,8 +47,11 @@ int32_t TRandomGenerator::NextInt(int32_t Range) {
 }
 
 uint32_t TRandomGenerator::Next() {
-  const float Scaled = NextFloat() * 4294967296.0f;
-  return static_cast<uint32_t>(static_cast<int64_t>(std::nearbyint(Scaled)));
+  const double Rounded = std::nearbyint(NextFloat() * 4294967296.0f);
+  // A descendant's NextFloat outside [0, 1] (or NaN) gives the bits of the Int32 minimum, as
+  // every conversion that does not fit.
+  if (!(Rounded >= 0 && Rounded <= 4294967295.0)) return 0x80000000u;
+  return static_cast<uint32_t>(Rounded);
 }
 
 float TRandomGenerator::NextFloat() { return random_impl::FloatOfBits(Next()); }

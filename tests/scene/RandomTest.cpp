@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ TRef<TRandomFilter> Mosaic(int32_t Cols, int32_t Rows, int32_t Seed, float Sprea
   return F;
 }
 
-TRef<TRecordingController> OneTile(const TRect& R) {
+TRef<TRecordingController> MosaicController(const TRect& R) {
   TRef<TRecordingController> C = MakeRef<TRecordingController>();
   C->SetGrid(std::vector<float>{float(R.Left), float(R.Right)}, std::vector<float>{float(R.Top), float(R.Bottom)});
   return C;
@@ -95,6 +96,10 @@ TEST(Random, BaseOperations) {
   EXPECT_EQ(F->Next(), 1073741824u);
   F->Value = 0.99999994f;
   EXPECT_EQ(F->Next(), 4294967040u);
+  for (const float Wild : {-0.5f, 1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    F->Value = Wild;
+    EXPECT_EQ(F->Next(), 0x80000000u) << Wild;
+  }
 }
 
 TEST(Random, RandomizeSeedsFromTheProcessGenerator) {
@@ -144,7 +149,7 @@ TEST(RandomFilter, BlocksByProgress) {
   for (const TCase& K : Cases) {
     TRef<TRandomFilter> F = Mosaic(3, 2, 5, K.Spread, R);
     F->SetTime(K.Time);
-    TRef<TRecordingController> C = OneTile(R);
+    TRef<TRecordingController> C = MosaicController(R);
     F->Draw(C.Get());
     const auto Tris = AllTriangles(C->Ops);
     ASSERT_EQ(Tris.size(), K.Blocks * 2) << K.Name;
@@ -159,7 +164,7 @@ TEST(RandomFilter, BlocksByProgress) {
   // The blocks tile OutRect: 100 x 100 cells from its corner.
   TRef<TRandomFilter> F = Mosaic(3, 2, 5, 0, R);
   F->SetTime(1);
-  TRef<TRecordingController> C = OneTile(R);
+  TRef<TRecordingController> C = MosaicController(R);
   F->Draw(C.Get());
   const auto Tris = AllTriangles(C->Ops);
   ASSERT_EQ(Tris.size(), 12u);
@@ -198,7 +203,7 @@ TEST(RandomFilter, CountsFromADamagedShow) {
     EXPECT_EQ(F->Rows, K.WantRows);
     EXPECT_EQ(F->Values.size(), size_t(K.WantCols));
     F->SetTime(1);
-    TRef<TRecordingController> C = OneTile(R);
+    TRef<TRecordingController> C = MosaicController(R);
     F->Draw(C.Get());
     EXPECT_EQ(AllTriangles(C->Ops).size(), K.Blocks * 2) << K.Cols << " x " << K.Rows;
   }
