@@ -51,7 +51,7 @@ TRef<TRecordingController> MosaicController(const TRect& R) {
 
 using namespace random_test;
 
-TEST(Random, GlobalSequence) {
+TEST(RandomGenerator, GlobalSequence) {
   SetGlobalSeed(1);
   EXPECT_EQ(NextGlobal(), 1015568748u);
   SetGlobalSeed(0);
@@ -63,7 +63,7 @@ TEST(Random, GlobalSequence) {
   EXPECT_EQ(NextGlobal(), 0xFFFFFFFFu * 1664525u + 1013904223u);
 }
 
-TEST(Random, GeneratorFollowsTheGlobalRecurrence) {
+TEST(RandomGenerator, GeneratorFollowsTheGlobalRecurrence) {
   TRef<TRandomGenerator> G = CreateRandomGenerator(false);
   auto* K = dynamic_cast<TKhnutLewisRandom*>(G.Get());
   ASSERT_NE(K, nullptr);
@@ -84,7 +84,7 @@ TEST(Random, GeneratorFollowsTheGlobalRecurrence) {
   EXPECT_GE(Big, 0);
 }
 
-TEST(Random, BaseOperations) {
+TEST(RandomGenerator, BaseOperations) {
   TRef<TListRandom> L = MakeRef<TListRandom>();
   L->Values = {0xFFFFFFFFu, 0x3F800000u, 0x00400000u, 0x80000005u};
   EXPECT_EQ(L->NextFloat(), std::bit_cast<float>(0x3FFFFFFFu) - 1.0f);
@@ -102,7 +102,7 @@ TEST(Random, BaseOperations) {
   }
 }
 
-TEST(Random, RandomizeSeedsFromTheProcessGenerator) {
+TEST(RandomGenerator, RandomizeSeedsFromTheProcessGenerator) {
   std::set<int32_t> Seeds;
   TRef<TListRandom> L = MakeRef<TListRandom>();
   for (int I = 0; I < 8; ++I) L->Randomize();
