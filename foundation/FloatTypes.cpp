@@ -19,6 +19,23 @@ int32_t SingleToFixed(float V) {
   return static_cast<int32_t>(R);
 }
 
+namespace {
+namespace floattypes_conv {
+// The integer part of an already rounded V, or the Int32 minimum when V does not fit.
+int32_t WholeToInt32(double V) {
+  if (!(V >= -2147483648.0 && V <= 2147483647.0)) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(V);
+}
+}  // namespace floattypes_conv
+}  // namespace
+
+int32_t TruncToInt32(double V) { return floattypes_conv::WholeToInt32(std::trunc(V)); }
+
+int32_t RoundToInt32(double V) {
+  // nearbyint rounds in the current mode, which the program leaves at nearest-even.
+  return floattypes_conv::WholeToInt32(std::nearbyint(V));
+}
+
 int64_t FloatPointToFixed(TFloatPoint P) {
   const uint64_t Lo = static_cast<uint32_t>(SingleToFixed(P.X));
   const uint64_t Hi = static_cast<uint32_t>(SingleToFixed(P.Y));

@@ -79,6 +79,10 @@ inline float FixedToSingle(int32_t V) { return static_cast<float>(V / 65536.0); 
 int32_t SingleToFixed(float V);
 // SingleToFixed of X in the low and of Y in the high 32 bits.
 int64_t FloatPointToFixed(TFloatPoint P);
+// Single to Int32 for values computed from geometry: truncated toward zero, or rounded to the
+// nearest with halves to the even one. NaN and values outside the Int32 range give -2147483648.
+int32_t TruncToInt32(double V);
+int32_t RoundToInt32(double V);
 
 // Arithmetic.
 inline TFloatPoint FloatPointAdd(TFloatPoint A, TFloatPoint B) { return {A.X + B.X, A.Y + B.Y}; }

@@ -121,3 +121,29 @@ TEST(FloatTypes, EdgeCases) {
   EXPECT_EQ(std::bit_cast<uint32_t>(E.Left), 0x7F7FC99Eu);
   EXPECT_EQ(std::bit_cast<uint32_t>(E.Bottom), 0x00000001u);
 }
+
+TEST(FloatTypes, IntegerConversions) {
+  constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+  const double Inf = std::numeric_limits<double>::infinity();
+  struct TCase {
+    double V;
+    int32_t Trunc;
+    int32_t Round;
+  };
+  const TCase Cases[] = {
+      {2.5, 2, 2},          {3.5, 3, 4},          {-2.5, -2, -2},       {-2.7, -2, -3},
+      {0.49999997, 0, 0},   {-0.5, 0, 0},         {1e9 + 0.5, 1000000000, 1000000000},
+      {2147483647.0, 2147483647, 2147483647},     {2147483647.4, 2147483647, 2147483647},
+      {2147483648.0, Min, Min},                   {-2147483648.0, Min, Min},
+      {-2147483648.9, Min, Min},                  {-2147483649.0, Min, Min},
+      {3e38, Min, Min},     {-3e38, Min, Min},    {Inf, Min, Min},      {-Inf, Min, Min},
+      {NaN, Min, Min},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(TruncToInt32(C.V), C.Trunc) << C.V;
+    EXPECT_EQ(RoundToInt32(C.V), C.Round) << C.V;
+  }
+  // 2147483647.5 rounds to the even 2147483648, which no longer fits.
+  EXPECT_EQ(RoundToInt32(2147483647.5), Min);
+  EXPECT_EQ(TruncToInt32(2147483647.5), 2147483647);
+}

@@ -1,0 +1,5 @@
+#include "scene/Scene.h"
+
+#include "scene/transitions/Random.h"
+
+void InitializeScene() { InitializeRandom(); }
