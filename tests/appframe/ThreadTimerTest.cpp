@@ -121,7 +121,9 @@ TEST_F(ThreadTimer, ATimerLetGoWhileItsTickWaitsStopsAndTheTickFindsNobody) {
   ASSERT_TRUE(Queue->ProcessNext());
   EXPECT_EQ(Probe.Calls, 0);
   EXPECT_EQ(Queue->QueuedCount(), 0);
-  EXPECT_EQ(ActiveThreadCount(), 0) << "the tick held the last reference to the worker";
+  // The worker drops its own reference just after it reports its end, so its count may
+  // lag the wait by a moment; a tick that kept the worker alive would keep it at 1.
+  EXPECT_EQ(WaitActiveThreads(5000), 0) << "the tick held the last reference to the worker";
 }
 
 TEST_F(ThreadTimer, AChangeThatComesBackToTheSameSettingsStillRestartsTheWait) {
