@@ -18,11 +18,14 @@ TRef<TAudioSource> CreateAudioSource(TStream* Stream, const std::u16string& File
   if (CreateAudioSourceHook) Result = CreateAudioSourceHook(Stream, FileName, OwnsStream, StartMs);
   if (!Result) {
     TWavInfo Info;
+    const int64_t P0 = Stream->GetPosition();
     const int32_t Tag = ReadWavInfo(Stream, Info);
-    if (Tag == 1)
+    if (Tag == 1) {
       Result = MakeRef<TWavAudioSource>(Stream, Info, StartMs);
-    else if (Tag != 0)
+    } else if (Tag != 0) {
       GetLog()->Log(u"WAV: format tag " + IntToStr(Tag) + u" is not PCM: " + FileName);
+      Stream->SetPosition(P0);
+    }
   }
   if (!Result) GetLog()->Log(u"No audio source for " + FileName);
   return Result;
