@@ -52,6 +52,7 @@ class TMemorySource : public TAudioSource {
     TAudioSource::Dispose();
   }
   int32_t ReadData(void* Buffer, int32_t, int32_t Count) override {
+    Counts.push_back(Count);
     if (FThrowAfter >= 0 && static_cast<int64_t>(FOffset) >= FThrowAfter) throw std::runtime_error("source broke");
     const auto N = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(Count), FBytes.size() - FOffset));
     std::memcpy(Buffer, FBytes.data() + FOffset, static_cast<size_t>(N));
@@ -59,6 +60,8 @@ class TMemorySource : public TAudioSource {
     return N;
   }
   size_t Offset() const { return FOffset; }
+  // The Count of every ReadData call.
+  std::vector<int32_t> Counts;
 
  private:
   std::string FBytes;
@@ -66,6 +69,11 @@ class TMemorySource : public TAudioSource {
   bool* FFreed;
   int64_t FThrowAfter;
 };
+
+// Frames stereo frames of one constant value.
+inline std::string Constant16(int32_t Frames, int16_t Value) {
+  return Pcm16(std::vector<int16_t>(static_cast<size_t>(Frames) * 2, Value));
+}
 
 // Reads Source through Read in pieces of Chunk bytes to its end.
 inline std::string ReadAll(TAudioSource& Source, int32_t Chunk = 4096) {
