@@ -7,6 +7,7 @@
 
 #include "foundation/FileStream.h"
 #include "foundation/TextConv.h"
+#include "foundation/Tick.h"
 #include "media/AudioSourceFactory.h"
 #include "media/Media.h"
 #include "media/WaveOutChannel.h"
@@ -19,8 +20,6 @@ namespace {
 namespace sdlaudiooutput_test {
 
 using namespace mediatest;
-
-void SleepMs(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
 
 }  // namespace sdlaudiooutput_test
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "foundation/FileStream.h"
 #include "foundation/TextConv.h"
+#include "foundation/Tick.h"
 #include "media/AudioSourceFactory.h"
 #include "media/WaveOutChannel.h"
 #include "support/LinesLog.h"
@@ -34,8 +35,6 @@ bool StopAndWait(TWaveOutChannel& C, TPullOutput& Out, int32_t FadeMs = 1) {
   }
   return C.State() != asRunning;
 }
-
-void SleepMs(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
 
 // Waits until the worker plays the buffer: a valid position has time added to it.
 void WaitPlaying(TWaveOutChannel& C) {
