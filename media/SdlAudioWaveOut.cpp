@@ -143,10 +143,10 @@ void TSdlAudioWaveOut::Watch() {
       const bool Gone = FDevice->Status() == TAudioDeviceStatus::Stopped;
       L.lock();
       if (Gone && !FQuit) {
-        GetLog()->Log(u"The sound device was removed: sound goes on in silence");
         FRemoved.store(true, std::memory_order_release);
         PullStart = TClock::now();
         Pulled = 0;
+        GetLog()->Log(u"The sound device was removed: sound goes on in silence");
       }
       continue;
     }
