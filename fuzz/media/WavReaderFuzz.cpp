@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Source = ConvertAudioSource(std::move(Source), StdAudioFormat(44100));
     if (!Source) return;
     std::vector<uint8_t> Buf(4096 * 4);
-    // Every source ends once its file has been read; the bound only guards the fuzzer.
-    for (int I = 0; I < 100000; ++I) {
+    // Every source ends once its file has been read, but a tiny rate resampled to the device's
+    // makes gigabytes of a small file: a few megabytes show what the chain does.
+    for (int I = 0; I < 256; ++I) {
       const int32_t N = Source->Read(Buf.data(), static_cast<int32_t>(Buf.size()) - 1, static_cast<int32_t>(Buf.size()));
       if (N <= 0) break;
       if (N > static_cast<int32_t>(Buf.size())) __builtin_trap();
