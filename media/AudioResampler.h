@@ -17,7 +17,7 @@ class TAudioResampler : public TBlockAudioSource {
   // Input frames of one block for converting FromRate to ToRate (0 when either is below 1).
   static int64_t BlockInFrames(int32_t FromRate, int32_t ToRate);
   // Blocks larger than this many input frames are refused (the rates come from files).
-  static constexpr int64_t MaxInFrames = 1 << 22;
+  static constexpr int64_t MaxInFrames = 1 << 20;
 
   int32_t InFrames() const { return FInFrames; }
   int32_t OutFrames() const { return FOutFrames; }
