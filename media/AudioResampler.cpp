@@ -9,9 +9,15 @@
 namespace {
 namespace audioresampler_impl {
 
-TAudioFormat AtRate(const TAudioSource* Source, int32_t Rate) {
+// The source, which must be given (each constructor argument checks it: their order is not
+// fixed).
+const TAudioSource& Given(const TAudioSource* Source) {
   VYK_ASSERT(Source != nullptr, "TAudioResampler: no source");
-  TAudioFormat F = Source->Format();
+  return *Source;
+}
+
+TAudioFormat AtRate(const TAudioSource* Source, int32_t Rate) {
+  TAudioFormat F = Given(Source).Format();
   F.SampleRate = Rate;
   return F;
 }
@@ -38,7 +44,8 @@ int64_t TAudioResampler::BlockInFrames(int32_t FromRate, int32_t ToRate) {
 }
 
 TAudioResampler::TAudioResampler(TRef<TAudioSource> Source, int32_t Rate)
-    : TBlockAudioSource(audioresampler_impl::AtRate(Source.Get(), Rate), Source->Duration(), Source->GetPositionMs()),
+    : TBlockAudioSource(audioresampler_impl::AtRate(Source.Get(), Rate), audioresampler_impl::Given(Source.Get()).Duration(),
+                        audioresampler_impl::Given(Source.Get()).GetPositionMs()),
       FSource(std::move(Source)) {
   const TFraction R = MakeFraction(FSource->Format().SampleRate, Rate);
   VYK_ASSERT(R.Num >= 1 && R.Den >= 1, "TAudioResampler: invalid rates");

@@ -8,10 +8,16 @@
 namespace {
 namespace mono2stereo_impl {
 
-TAudioFormat StereoOf(const TAudioSource* Source) {
+// The source, which must be given and mono (each constructor argument checks it: their order
+// is not fixed).
+const TAudioSource& MonoSource(const TAudioSource* Source) {
   VYK_ASSERT(Source != nullptr, "TMono2StereoResampler: no source");
   VYK_ASSERT(Source->Format().Channels == 1, "TMono2StereoResampler: the source is not mono");
-  TAudioFormat F = Source->Format();
+  return *Source;
+}
+
+TAudioFormat StereoOf(const TAudioSource* Source) {
+  TAudioFormat F = MonoSource(Source).Format();
   F.Channels = 2;
   F.ChannelMask = StereoChannelMask;
   return F;
@@ -21,7 +27,8 @@ TAudioFormat StereoOf(const TAudioSource* Source) {
 }  // namespace
 
 TMono2StereoResampler::TMono2StereoResampler(TRef<TAudioSource> Source)
-    : TBlockAudioSource(mono2stereo_impl::StereoOf(Source.Get()), Source->Duration(), Source->GetPositionMs()),
+    : TBlockAudioSource(mono2stereo_impl::StereoOf(Source.Get()), mono2stereo_impl::MonoSource(Source.Get()).Duration(),
+                        mono2stereo_impl::MonoSource(Source.Get()).GetPositionMs()),
       FSource(std::move(Source)) {
   FInFrameBytes = FSource->BlockAlign();
   FIn.resize(static_cast<size_t>(BlockFrames) * FInFrameBytes);

@@ -100,6 +100,9 @@ TEST(Mono2Stereo, DuplicatesEverySampleAndReturnsTwiceTheBytes) {
   }
   EXPECT_THROW(MakeRef<TMono2StereoResampler>(TRef<TAudioSource>(new TMemorySource(StdAudioFormat(44100), ""))),
                EAssertionFailed);
+  EXPECT_THROW(MakeRef<TMono2StereoResampler>(nullptr), EAssertionFailed);
+  EXPECT_THROW(MakeRef<TAudioResampler>(nullptr, 44100), EAssertionFailed);
+  EXPECT_THROW(MakeRef<TAudioResampler>(TRef<TAudioSource>(new TMemorySource(Mono16(48000), "")), 44100), EAssertionFailed);
 }
 
 TEST(ConvertAudioSource, ChainSteps) {
