@@ -1,0 +1,118 @@
+#pragma once
+// The sound device over the platform's audio device: TSdlAudioWaveOut mixes every playing
+// TSdlAudioWaveOutBuf (a ring of bytes with a written and a played counter, a gain and a
+// fade) into the device's periods. Opened on SDL2 at start-up (OpenAudioOutput), and on the
+// pull device in tests.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/WaveOut.h"
+#include "platform/AudioDevice.h"
+
+class TSdlAudioWaveOutBuf;
+
+// Opens a platform audio device for Spec that calls Mix(User, ...); nil with the reason in
+// Error.
+using TAudioDeviceOpenFunc =
+    std::function<TAudioDevice*(const TAudioDeviceSpec& Spec, TAudioMixProc Mix, void* User, std::u16string& Error)>;
+
+// The device: the mixer of its buffers and the watch that keeps them moving when the
+// hardware goes away.
+class TSdlAudioWaveOut : public TWaveOut {
+ public:
+  // A running device opened through Open for Spec (16-bit frames); nil with the reason in Error.
+  static TRef<TSdlAudioWaveOut> Create(const TAudioDeviceSpec& Spec, const TAudioDeviceOpenFunc& Open,
+                                       std::u16string& Error);
+  void Dispose() override;
+
+  // {rate, 16 bits, signed, channels, mask 3} of the device.
+  TAudioFormat GetFormat() override;
+  // Only the device format is accepted.
+  TRef<TWaveOutBuf> CreateBuffer(const TAudioFormat& Format, int32_t Bytes) override;
+
+  TAudioDevice* Device() const { return FDevice.Get(); }
+  // True once the device was seen removed; the buffers then move by the system clock.
+  bool Removed() const { return FRemoved.load(std::memory_order_acquire); }
+
+ private:
+  friend class TSdlAudioWaveOutBuf;
+  TSdlAudioWaveOut() = default;
+  static void MixProc(void* User, int16_t* Out, int32_t Frames);
+  // Mixes Frames frames of every playing buffer into Out; the device is locked.
+  void Mix(int16_t* Out, int32_t Frames);
+  void Watch();
+  void Link(TSdlAudioWaveOutBuf* Buf);
+  void Unlink(TSdlAudioWaveOutBuf* Buf);
+  // Frames due since the last period by the clock, at most one period (device locked).
+  int64_t FramesSinceMix() const;
+
+  TAudioDeviceSpec FSpec;
+  TRef<TAudioDevice> FDevice;
+  // Under the device lock:
+  std::vector<TSdlAudioWaveOutBuf*> FBuffers;
+  std::vector<int32_t> FSum;
+  std::chrono::steady_clock::time_point FLastMix{};
+  bool FMixed = false;
+  // The watch thread.
+  std::atomic<bool> FRemoved{false};
+  std::mutex FWatchLock;
+  std::condition_variable FWatchWake;
+  bool FQuit = false;
+  std::thread FWatcher;
+  std::vector<int16_t> FScratch;
+};
+
+// One looping buffer of the device, in the device format.
+class TSdlAudioWaveOutBuf : public TWaveOutBuf {
+ public:
+  TSdlAudioWaveOutBuf(TSdlAudioWaveOut* Owner, const TAudioFormat& Format, int32_t BufferBytes);
+  void Dispose() override;
+
+  float GetVolume() override;
+  void SetVolume(float V) override;
+  bool PushData() override;
+  void Play() override;
+  void Stop() override;
+  int64_t GetPlayPosition() override;
+  int64_t FadeOut(int32_t Ms) override;
+
+  // The volume as the device holds it, in hundredths of a decibel (0 down to -10000).
+  int32_t DeviceVolume();
+  // Sets that value directly, as SetVolume sends it (the cached volume stays).
+  void SetDeviceVolume(int32_t Hundredths);
+  // The bytes written so far (the next write's counter).
+  int64_t WrittenBytes();
+  // The bytes free for the next write.
+  int32_t FreeBytes();
+
+ private:
+  friend class TSdlAudioWaveOut;
+  TSdlAudioWaveOut* Mixer() const { return static_cast<TSdlAudioWaveOut*>(FOwner.Get()); }
+  // Adds the next Bytes of the ring, scaled by the gain, to Sum, and advances the played
+  // counter by Bytes (the device locked).
+  void MixInto(int32_t* Sum, int32_t Bytes);
+  int32_t FreeBytesLocked() const;
+
+  // Under the device lock:
+  std::vector<uint8_t> FRing;
+  uint64_t FWritten = 0;
+  uint64_t FPlayed = 0;
+  int32_t FGain = 65536;  // 16.16
+  int32_t FVolumeValue = 0;
+  bool FPlaying = false;
+  bool FLinked = false;
+  // Used by the buffer's thread only:
+  std::vector<uint8_t> FTransfer;
+  float FCachedVolume = -1;
+};
+
+// Start-up: opens SDL's default output (44100 Hz, 16-bit stereo, periods of 1024 frames) and
+// makes it the current device. When it cannot be opened, logs SDL's reason and leaves no
+// device (players then run without sound). False in that case.
+bool OpenAudioOutput();

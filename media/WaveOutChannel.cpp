@@ -1,0 +1,208 @@
+#include "media/WaveOutChannel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "foundation/Exceptions.h"
+#include "foundation/Log.h"
+#include "foundation/NumberText.h"
+#include "foundation/Tick.h"
+#include "media/AudioSourceFactory.h"
+
+namespace {
+namespace waveoutchannel_impl {
+
+std::atomic<int64_t> NextName{0};
+// The quietest volume sent to the device.
+constexpr float MinVolume = 0.00001f;
+
+}  // namespace waveoutchannel_impl
+}  // namespace
+
+TRef<TWaveOutChannel> TWaveOutChannel::Create(TWaveOut* WaveOut, const TAudioFormat& Format, TRef<TAudioSource> Source) {
+  TRef<TWaveOutChannel> C(new TWaveOutChannel);
+  C->FName = IntToStr(waveoutchannel_impl::NextName.fetch_add(1));
+  C->FWakeEvent = MakeRef<TEvent>();
+  if (WaveOut) {
+    C->FWaveOut = ShareRef(WaveOut);
+    C->FFormat = Format;
+    C->FSource = ConvertAudioSource(std::move(Source), Format);
+    C->FBufferBytes = static_cast<int32_t>(static_cast<int64_t>(Format.SampleRate) * 2 * Format.Channels *
+                                           Format.BitsPerSample / 8);
+    C->FBuffer = WaveOut->CreateBuffer(Format, C->FBufferBytes);
+  } else {
+    // Kept until the channel goes, as a channel with a device keeps its source.
+    C->FSource = std::move(Source);
+  }
+  if (C->FBuffer) {
+    TWaveOutChannel* Self = C.Get();
+    C->FActive = C->Start([Self] { Self->Run(); });
+    if (!C->FActive) C->FBuffer = nullptr;
+  }
+  return C;
+}
+
+void TWaveOutChannel::Dispose() {
+  // A channel whose worker never ran still holds its source (and perhaps a buffer).
+  FBuffer = nullptr;
+  FSource = nullptr;
+  FWaveOut = nullptr;
+  FWakeEvent = nullptr;
+  TActiveMonitor::Dispose();
+}
+
+void TWaveOutChannel::WaitReady() {
+  if (!FActive) return;
+  TMonitorGuard G(*this);
+  while (!FReady && !Terminated() && State() == asRunning) Wait();
+}
+
+bool TWaveOutChannel::Ready() {
+  TMonitorGuard G(*this);
+  return FReady;
+}
+
+void TWaveOutChannel::SetPlaying(bool Value) {
+  TMonitorGuard G(*this);
+  if (FPlaying == Value) return;
+  FPlaying = Value;
+  FWakeEvent->SetEvent();
+}
+
+void TWaveOutChannel::SetVolume(float V) {
+  TMonitorGuard G(*this);
+  FVolume = V;
+}
+
+int32_t TWaveOutChannel::GetPosition() {
+  int64_t Pos;
+  uint32_t Tick;
+  bool Valid;
+  {
+    TMonitorGuard G(*this);
+    Pos = FPlayPos;
+    Tick = FPlayTick;
+    Valid = FPosValid;
+  }
+  const int64_t BitsPerSecond = static_cast<int64_t>(FFormat.BitsPerSample) * FFormat.Channels * FFormat.SampleRate;
+  int64_t Ms = BitsPerSecond > 0 ? Pos * 8000 / BitsPerSecond : 0;
+  if (Valid) Ms += static_cast<uint32_t>(MillisSinceStart() - Tick);
+  return static_cast<int32_t>(Ms);
+}
+
+void TWaveOutChannel::Stop(int32_t FadeMs) {
+  TMonitorGuard G(*this);
+  FFadeMs = FadeMs;
+  FPlaying = false;
+  Terminate();
+}
+
+void TWaveOutChannel::Terminate() {
+  TMonitorGuard G(*this);
+  TActiveMonitor::Terminate();
+  if (FWakeEvent) FWakeEvent->SetEvent();
+}
+
+int32_t TWaveOutChannel::Fill(uint8_t* Data, int32_t High, int32_t Count) {
+  int32_t N = 0;
+  if (FSource && !FSourceFailed) {
+    try {
+      N = FSource->Read(Data, High, Count);
+    } catch (...) {
+      // A failing source counts as ended: silence follows.
+      FSourceFailed = true;
+      GetLog()->Log(u"Audio channel " + FName + u": the source failed: " + ExceptionText(std::current_exception()));
+      N = 0;
+    }
+    N = std::clamp(N, 0, Count);
+  }
+  std::memset(Data + N, 0, static_cast<size_t>(Count - N));
+  return Count;
+}
+
+void TWaveOutChannel::ApplyVolume(float V) {
+  if (V < waveoutchannel_impl::MinVolume) V = waveoutchannel_impl::MinVolume;
+  if (V != FBuffer->GetVolume()) FBuffer->SetVolume(V);
+}
+
+void TWaveOutChannel::Run() {
+  try {
+    Work();
+  } catch (...) {
+    GetLog()->Log(u"Audio channel " + FName + u" ended on an error: " + ExceptionText(std::current_exception()));
+  }
+  // The last steps, on every path: the buffer stopped, the source and the buffer freed, and
+  // waiters woken (the thread's end enters the monitor once more).
+  try {
+    if (FBuffer) {
+      FBuffer->Stop();
+      FBuffer->OnFill = nullptr;
+    }
+  } catch (...) {
+    GetLog()->Log(u"Audio channel " + FName + u": " + ExceptionText(std::current_exception()));
+  }
+  TMonitorGuard G(*this);
+  FPosValid = false;
+  FSource = nullptr;
+  FBuffer = nullptr;
+}
+
+void TWaveOutChannel::Work() {
+  FBuffer->OnFill = [this](uint8_t* Data, int32_t High, int32_t Count) { return Fill(Data, High, Count); };
+  float Applied;
+  {
+    TMonitorGuard G(*this);
+    Applied = FVolume;
+  }
+  ApplyVolume(Applied);
+  FBuffer->PushData();
+  while (!Terminated()) {
+    {
+      TMonitorGuard G(*this);
+      FReady = true;
+      while (!Terminated() && !FPlaying) Wait();
+      if (Terminated()) break;
+    }
+    FBuffer->Play();
+    while (!Terminated()) {
+      {
+        TMonitorGuard G(*this);
+        if (!FPlaying) break;
+      }
+      FBuffer->PushData();
+      const int64_t Pos = FBuffer->GetPlayPosition();
+      const uint32_t Tick = MillisSinceStart();
+      float Volume;
+      {
+        TMonitorGuard G(*this);
+        Volume = FVolume;
+        FPlayPos = Pos;
+        FPlayTick = Tick;
+        FPosValid = true;
+        FWakeEvent->ResetEvent();
+      }
+      if (Volume != Applied) {
+        Applied = Volume;
+        ApplyVolume(Volume);
+      }
+      FWakeEvent->WaitFor(100);
+    }
+    int32_t FadeMs;
+    {
+      TMonitorGuard G(*this);
+      FadeMs = FFadeMs;
+    }
+    const int64_t End = FBuffer->FadeOut(FadeMs);
+    // Wait for the fade to be heard, but not for ever should the position stop moving.
+    const uint32_t Started = MillisSinceStart();
+    const uint32_t Limit = static_cast<uint32_t>(std::max(FadeMs, 0)) + FadeGraceMs;
+    while (FBuffer->GetPlayPosition() < End && MillisSinceStart() - Started < Limit) SleepMs(10);
+    FBuffer->Stop();
+    {
+      TMonitorGuard G(*this);
+      FPosValid = false;
+    }
+    FBuffer->Stop();
+  }
+}

@@ -1,0 +1,70 @@
+#pragma once
+// TWaveOutChannel: plays one audio source through the sound device from a worker thread of its
+// own: converts the source to the device format, keeps a two-second device buffer filled,
+// applies volume changes, reports its play position and fades out when stopped.
+#include <cstdint>
+#include <string>
+
+#include "foundation/Locks.h"
+#include "foundation/Monitor.h"
+#include "foundation/Ref.h"
+#include "media/AudioSource.h"
+#include "media/WaveOut.h"
+
+// One playing sound. Created → Ready (pre-filled, waiting for SetPlaying) → Playing → Stopping
+// (fade heard) → Ended (source and buffer freed).
+class TWaveOutChannel : public TActiveMonitor {
+ public:
+  // A channel playing Source (taken over) on WaveOut in Format (the device format). Without a
+  // device, or when the device refuses the buffer, the channel has no worker: it stays silent,
+  // WaitReady returns at once, and the source goes with the channel.
+  static TRef<TWaveOutChannel> Create(TWaveOut* WaveOut, const TAudioFormat& Format, TRef<TAudioSource> Source);
+  void Dispose() override;
+
+  // Waits until the worker has pre-filled the buffer (or ended); at once without a worker.
+  void WaitReady();
+  // Starts (true) or holds playing.
+  void SetPlaying(bool Value);
+  // The volume (0 to 1) the worker applies within 100 ms.
+  void SetVolume(float V);
+  // Milliseconds played: the device position at the last refill plus the time since.
+  int32_t GetPosition();
+  // Fades out over FadeMs and ends the worker.
+  void Stop(int32_t FadeMs);
+  void Terminate() override;
+
+  // The worker was started.
+  bool Active() const { return FActive; }
+  bool Ready();
+  // The process-wide sequence number given at creation ("0", "1", ...).
+  const std::u16string& Name() const { return FName; }
+  int32_t BufferBytes() const { return FBufferBytes; }
+  // Longest wait for a fade to be heard beyond its own length.
+  static constexpr uint32_t FadeGraceMs = 500;
+
+ private:
+  TWaveOutChannel() = default;
+  void Run();
+  void Work();
+  int32_t Fill(uint8_t* Data, int32_t High, int32_t Count);
+  void ApplyVolume(float V);
+
+  TRef<TWaveOut> FWaveOut;
+  TAudioFormat FFormat;
+  TRef<TAudioSource> FSource;
+  int32_t FBufferBytes = 0;
+  TRef<TWaveOutBuf> FBuffer;
+  bool FActive = false;
+  // Under the monitor:
+  bool FReady = false;
+  bool FPlaying = false;
+  float FVolume = 1.0f;
+  int64_t FPlayPos = 0;
+  uint32_t FPlayTick = 0;
+  bool FPosValid = false;
+  int32_t FFadeMs = 0;
+  TRef<TEvent> FWakeEvent;
+  std::u16string FName;
+  // The worker's own:
+  bool FSourceFailed = false;
+};

@@ -1,0 +1,102 @@
+// The SDL2 output at start-up, kept short because SDL's drivers run in real time: no driver,
+// the dummy driver's moving positions, and the disk driver's file holding what was played.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "foundation/FileStream.h"
+#include "foundation/TextConv.h"
+#include "foundation/Tick.h"
+#include "media/AudioSourceFactory.h"
+#include "media/Media.h"
+#include "media/WaveOutChannel.h"
+#include "support/LinesLog.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+#include "tests/media/MediaFixtures.h"
+
+namespace {
+namespace sdlaudiooutput_test {
+
+using namespace mediatest;
+
+}  // namespace sdlaudiooutput_test
+}  // namespace
+
+using namespace sdlaudiooutput_test;
+
+TEST(SdlAudioOutput, NoDriverLeavesNoDevice) {
+  TLinesLog* Log = InstallLinesLog();
+  TScopedEnv Driver("SDL_AUDIODRIVER", "no_such_driver");
+  InitializeMedia();
+  InitializeMedia();
+  EXPECT_FALSE(OpenAudioOutput());
+  EXPECT_FALSE(GetWaveOut());
+  EXPECT_TRUE(Log->Has(u"No sound device: "));
+  bool Freed = false;
+  TRef<TWaveOutChannel> C = TWaveOutChannel::Create(
+      GetWaveOut().Get(), StdAudioFormat(44100),
+      TRef<TAudioSource>(new TMemorySource(StdAudioFormat(44100), Constant16(10, 1), &Freed)));
+  EXPECT_FALSE(C->Active());
+  C->WaitReady();
+  C = nullptr;
+  EXPECT_TRUE(Freed);
+}
+
+TEST(SdlAudioOutput, DummyDriverMovesPositionsWithTheClock) {
+  TScopedEnv Driver("SDL_AUDIODRIVER", "dummy");
+  ASSERT_TRUE(OpenAudioOutput());
+  TRef<TWaveOut> W = GetWaveOut();
+  ASSERT_TRUE(W);
+  TAudioFormat F = W->GetFormat();
+  EXPECT_TRUE(SameAudioFormat(F, StdAudioFormat(44100)));
+  TRef<TWaveOutBuf> B = W->CreateBuffer(F, 352800);
+  ASSERT_TRUE(B);
+  B->OnFill = [](uint8_t* D, int32_t, int32_t Count) {
+    std::memset(D, 0, static_cast<size_t>(Count));
+    return Count;
+  };
+  B->PushData();
+  B->Play();
+  const auto T0 = std::chrono::steady_clock::now();
+  int64_t Last = 0;
+  while (std::chrono::steady_clock::now() - T0 < std::chrono::milliseconds(400)) {
+    const int64_t P = B->GetPlayPosition();
+    ASSERT_GE(P, Last);  // the estimate between periods never runs ahead of the next period
+    Last = P;
+    SleepMs(3);
+  }
+  const double Secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+  EXPECT_GT(Last, static_cast<int64_t>((Secs - 0.2) * 44100) * 4);
+  EXPECT_LT(Last, static_cast<int64_t>((Secs + 0.2) * 44100) * 4);
+  B->Stop();
+  B = nullptr;
+  W = nullptr;
+  SetWaveOut(nullptr);
+}
+
+TEST(SdlAudioOutput, DiskDriverWritesWhatAChannelPlayed) {
+  InitializeFileStreams();
+  TTempDir Dir;
+  const std::string OutFile = Dir.File("played.raw");
+  TScopedEnv Driver("SDL_AUDIODRIVER", "disk");
+  TScopedEnv File("SDL_DISKAUDIOFILE", OutFile.c_str());
+  ASSERT_TRUE(OpenAudioOutput());
+  const std::string Wav = WavFixture("tone440");
+  {
+    TRef<TAudioSource> Src = CreateAudioSourceFromFile(FromUtf8(Wav), 0);
+    ASSERT_TRUE(Src);
+    TRef<TWaveOutChannel> C = TWaveOutChannel::Create(GetWaveOut().Get(), StdAudioFormat(44100), std::move(Src));
+    C->WaitReady();
+    C->SetPlaying(true);
+    SleepMs(800);
+    C->Stop(1);
+    EXPECT_TRUE(C->WaitFor(2000));
+  }
+  SetWaveOut(nullptr);  // closes the device and its file
+  const std::string Played = TTempDir::Read(OutFile);
+  // Half a second of the tone from its second frame on (its first frame is silence).
+  const std::string Half = FileBytes(Wav).substr(44 + 4, 22050 * 4);
+  EXPECT_NE(Played.find(Half), std::string::npos) << "played " << Played.size() << " bytes";
+}
