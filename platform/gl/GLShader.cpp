@@ -228,16 +228,14 @@ bool TGLDrawingState::Link() {
     FProgram = 0;
     return false;
   }
-  // Samplers Texture0 ... Texture7 read units 0 ... 7, set once.
-  GLint Previous = 0;
-  glGetIntegerv(GL_CURRENT_PROGRAM, &Previous);
+  // Samplers Texture0 ... Texture7 read units 0 ... 7, set once. The program stays in use:
+  // every Apply sets its own, and the one before may be deleted by now.
   glUseProgram(FProgram);
   for (int I = 0; I < TextureUnits; ++I) {
     const std::string Name = "Texture" + std::to_string(I);
     const GLint Loc = glGetUniformLocation(FProgram, Name.c_str());
     if (Loc >= 0) glUniform1i(Loc, I);
   }
-  glUseProgram(static_cast<GLuint>(Previous));
   FVertexUniforms = SlotUniforms(FProgram, FVertexShader->ConstBuffers(), 'v');
   FPixelUniforms = SlotUniforms(FProgram, FPixelShader->ConstBuffers(), 'p');
   return !GLCheckError();
