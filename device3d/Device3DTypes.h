@@ -41,6 +41,7 @@ struct TVertexParams {
   TTexCoord Tex[8];
   uint32_t Color;
 };
+static_assert(sizeof(TVertexParams) == 80, "TVertexParams is 20 packed 32-bit fields");
 
 // Told that a device object was lost; the sender is the object.
 using T3DLostEvent = TMethod<void(TRefObject* Sender)>;
