@@ -370,3 +370,37 @@ TEST(GLDraw, AWarmFrameMakesNoGLObject) {
   EXPECT_EQ(GLProgramsLinked(), Links);
   glDeleteTextures(1, &Tex);
 }
+
+TEST(GLDraw, SamplersCarryTheTextureSettingsAndAreShared) {
+  using namespace gldraw_test;
+  ASSERT_TRUE(GLTestContext());
+  TShaderTextureParam P = TextureParam(0, true, amMirror, amWrap, 0.5f);
+  P.Anisotropic = true;
+  const GLuint S = GLSamplerFor(P);
+  EXPECT_EQ(GLSamplerFor(P), S) << "the same settings share one sampler";
+  GLint I = 0;
+  GLfloat F = 0;
+  glGetSamplerParameteriv(S, GL_TEXTURE_MIN_FILTER, &I);
+  EXPECT_EQ(I, GL_LINEAR_MIPMAP_LINEAR);
+  glGetSamplerParameteriv(S, GL_TEXTURE_WRAP_S, &I);
+  EXPECT_EQ(I, GL_MIRRORED_REPEAT) << "S from AddressU";
+  glGetSamplerParameteriv(S, GL_TEXTURE_WRAP_T, &I);
+  EXPECT_EQ(I, GL_REPEAT) << "T from AddressV";
+  glGetSamplerParameteriv(S, GL_TEXTURE_WRAP_R, &I);
+  EXPECT_EQ(I, GL_REPEAT) << "R from AddressV";
+  glGetSamplerParameterfv(S, GL_TEXTURE_LOD_BIAS, &F);
+  EXPECT_EQ(F, 0.5f);
+  glGetSamplerParameterfv(S, GL_TEXTURE_MIN_LOD, &F);
+  EXPECT_EQ(F, -999.0f);
+  glGetSamplerParameterfv(S, GL_TEXTURE_MAX_ANISOTROPY, &F);
+  EXPECT_EQ(F, GLHasAnisotropic() ? 4.0f : 1.0f);
+  // Anisotropy applies to linear filtering only: a point sampler ignores it.
+  P.Filtering = false;
+  const GLuint Point = GLSamplerFor(P);
+  EXPECT_NE(Point, S);
+  glGetSamplerParameteriv(Point, GL_TEXTURE_MAG_FILTER, &I);
+  EXPECT_EQ(I, GL_NEAREST);
+  glGetSamplerParameterfv(Point, GL_TEXTURE_MAX_ANISOTROPY, &F);
+  EXPECT_EQ(F, 1.0f);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
