@@ -74,6 +74,7 @@ void TGLBuffer::CreateDeviceBuffer() {
   GLAssertThread("TGLBuffer.CreateDeviceBuffer");
   TGLLockGuard G;
   FBytes.assign(static_cast<std::size_t>(Bytes), 0);
+  GLFlushErrors();
   glGenBuffers(1, &FBuffer);
   GLCountObjectMade();
   // The copy-write target leaves the array and element bindings of the draws alone.
@@ -104,6 +105,7 @@ bool TGLBuffer::Unmap() {
     GLAssertThread("TGLBuffer.Unmap");
     // A new data store for the same name (orphaning): the GPU keeps reading the old one, so
     // nothing waits for it.
+    GLFlushErrors();
     glBindBuffer(GL_COPY_WRITE_BUFFER, FBuffer);
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(FBytes.size()), FBytes.data(), GL_STREAM_DRAW);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);

@@ -22,6 +22,12 @@ bool GLCheck(uint32_t Error) {
 
 bool GLCheckError() { return GLCheck(glGetError()); }
 
+void GLFlushErrors() {
+  // GL keeps at most one error per kind; a few rounds empty the list.
+  for (int I = 0; I < 16 && GLCheckError(); ++I) {
+  }
+}
+
 void MatrixTranspose(T3DMatrix& Dest, const T3DMatrix& Src) {
   for (int R = 0; R < 4; ++R)
     for (int C = 0; C < 4; ++C) Dest.M[R][C] = Src.M[C][R];

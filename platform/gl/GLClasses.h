@@ -40,6 +40,9 @@ inline TGLVector4 GLVector4(float X, float Y, float Z, float W) { return {X, Y, 
 bool GLCheck(uint32_t Error);
 // GLCheck of the context's pending error (glGetError).
 bool GLCheckError();
+// Logs and clears errors left pending by earlier calls, so that the check after the next
+// step reports that step's own error.
+void GLFlushErrors();
 
 // Dest[r][c] = Src[c][r]; Dest and Src must not overlap.
 void MatrixTranspose(T3DMatrix& Dest, const T3DMatrix& Src);

@@ -210,6 +210,7 @@ bool TGLDrawingState::Link() {
   using namespace glshader_impl;
   GLAssertThread("TGLDrawingState.Link");
   TGLLockGuard G;
+  GLFlushErrors();
   FProgram = glCreateProgram();
   GLCountObjectMade();
   glAttachShader(FProgram, FVertexShader->Shader());

@@ -201,3 +201,13 @@ TEST(GLBuffers, GLCheckLogsOnlyErrors) {
   EXPECT_TRUE(GLCheck(1285));
   EXPECT_EQ(Log->Lines(), std::vector<std::u16string>{u"GLError code= 1285"});
 }
+
+TEST(GLBuffers, AnErrorLeftByEarlierCallsIsLoggedButFailsNothingNew) {
+  using namespace glbuffers_test;
+  TLinesLog* Log = InstallLinesLog();
+  ASSERT_TRUE(GLTestContext());
+  glBindTexture(GL_TEXTURE_2D, 0x7FFFFFF0);  // a name GL never made: GL_INVALID_OPERATION
+  TRef<TGLVertexBuffer> V(new TGLVertexBuffer(GLTestDevice(), Vector4List(1), 4));
+  EXPECT_TRUE(V->Valid);
+  EXPECT_EQ(Log->Lines(), std::vector<std::u16string>{u"GLError code= 1282"});
+}
