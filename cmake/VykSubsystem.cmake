@@ -1,10 +1,14 @@
-# vyk_subsystem(<name> [DEPENDS <vyk libs>...] [LIBS <other libs>...])
+# vyk_subsystem(<name> [DEPENDS <vyk libs>...] [LIBS <other libs>...] [EXCLUDE <subfolders>...])
 # One static library per subsystem folder, built from every .cpp below the folder except
-# those of gen/ folders (programs run at build time).
+# those of gen/ folders (programs run at build time) and of the EXCLUDE subfolders (libraries
+# of their own, such as platform/gl).
 function(vyk_subsystem name)
-  cmake_parse_arguments(A "" "" "DEPENDS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/gen/")
+  foreach(sub IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+  endforeach()
   add_library(vyk_${name} STATIC ${srcs})
   target_include_directories(vyk_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(vyk_${name} PUBLIC ${A_DEPENDS} ${A_LIBS})

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PamWriter.h"
 #include "foundation/FileStream.h"
 #include "foundation/TextConv.h"
 #include "imaging/ImageLoaders.h"
@@ -33,23 +34,6 @@ int ParseLevel(const std::string& Text) {
   return Level <= MaxLevel ? Level : -1;
 }
 
-// The bitmap as PAM bytes, each pixel red, green, blue, alpha.
-std::string ToPam(const TBitmap& Bitmap) {
-  const int32_t W = Bitmap.Width(), H = Bitmap.Height();
-  std::string Pam = "P7\nWIDTH " + std::to_string(W) + "\nHEIGHT " + std::to_string(H) +
-                    "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-  std::vector<TFColorA> Row(static_cast<std::size_t>(W));
-  for (int32_t Y = 0; Y < H; ++Y) {
-    Bitmap.GetPixels32(Row, 0, 0, Y, W);
-    for (const TFColorA& P : Row) {
-      const char Rgba[4] = {static_cast<char>(P.R), static_cast<char>(P.G), static_cast<char>(P.B),
-                            static_cast<char>(P.A)};
-      Pam.append(Rgba, 4);
-    }
-  }
-  return Pam;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,8 +49,8 @@ int main(int argc, char** argv) {
     if (!Stream) return Fail("cannot open " + File);
     TRef<TImage> Image = LoadImage(Stream.Detach(), Name, true);
     if (!Image) return Fail("no image loader can read " + File);
-    const std::string Pam = ToPam(*Image->Store()->GetLevelBitmap(Level, PixelFormatA8R8G8B8, nullptr));
-    if (std::fwrite(Pam.data(), 1, Pam.size(), stdout) != Pam.size() || std::fflush(stdout) != 0)
+    const std::string Pam = BitmapToPam(*Image->Store()->GetLevelBitmap(Level, PixelFormatA8R8G8B8, nullptr));
+    if (!WritePamToStdout(Pam))
       return Fail("cannot write the image to standard output");
   } catch (const std::exception& E) {
     return Fail(File + ": " + E.what());

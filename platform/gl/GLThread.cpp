@@ -1,0 +1,118 @@
+#include "platform/gl/GLThread.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "foundation/Assert.h"
+#include "foundation/Locks.h"
+#include "platform/gl/GLApi.h"
+
+namespace {
+namespace glthread_impl {
+
+TLockHandle ContextLock = nullptr;
+std::once_flag LockMade;
+std::atomic<std::thread::id> GLThreadId{};
+
+struct TUploadEntry {
+  const void* Owner;
+  std::unique_ptr<TGLUpload> Upload;
+};
+struct TDeleteEntry {
+  TGLNameKind Kind;
+  uint32_t Name;
+};
+// Both guarded by the context lock.
+std::vector<TUploadEntry> Uploads;
+std::vector<TDeleteEntry> Deletions;
+
+TLockHandle Lock() {
+  std::call_once(LockMade, [] { LockCreate(ContextLock); });
+  return ContextLock;
+}
+
+void DeleteNow(TGLNameKind Kind, GLuint Name) {
+  switch (Kind) {
+    case TGLNameKind::Buffer: glDeleteBuffers(1, &Name); break;
+    case TGLNameKind::Texture: glDeleteTextures(1, &Name); break;
+    case TGLNameKind::Sampler: glDeleteSamplers(1, &Name); break;
+    case TGLNameKind::Program: glDeleteProgram(Name); break;
+    case TGLNameKind::Shader: glDeleteShader(Name); break;
+    case TGLNameKind::Framebuffer: glDeleteFramebuffers(1, &Name); break;
+    case TGLNameKind::Renderbuffer: glDeleteRenderbuffers(1, &Name); break;
+    case TGLNameKind::VertexArray: glDeleteVertexArrays(1, &Name); break;
+  }
+}
+
+}  // namespace glthread_impl
+}  // namespace
+
+void InitializeGL() { glthread_impl::Lock(); }
+
+void GLLockEnter() { LockEnter(glthread_impl::Lock()); }
+void GLLockLeave() { LockLeave(glthread_impl::Lock()); }
+
+bool IsGLThread() { return glthread_impl::GLThreadId.load(std::memory_order_acquire) == std::this_thread::get_id(); }
+void SetGLThread() { glthread_impl::GLThreadId.store(std::this_thread::get_id(), std::memory_order_release); }
+
+void GLAssertThread(const char* Where) {
+  if (!IsGLThread()) AssertFail(std::string(Where) + ": GL called outside the GL thread", __FILE__, __LINE__);
+}
+
+void GLQueueUpload(const void* Owner, std::unique_ptr<TGLUpload> Upload) {
+  TGLLockGuard G;
+  glthread_impl::Uploads.push_back({Owner, std::move(Upload)});
+}
+
+void GLCancelUploads(const void* Owner) {
+  std::vector<std::unique_ptr<TGLUpload>> Dropped;  // freed after the lock is left
+  {
+    TGLLockGuard G;
+    auto& U = glthread_impl::Uploads;
+    for (auto It = U.begin(); It != U.end();) {
+      if (It->Owner == Owner) {
+        Dropped.push_back(std::move(It->Upload));
+        It = U.erase(It);
+      } else {
+        ++It;
+      }
+    }
+  }
+}
+
+void GLDeleteName(TGLNameKind Kind, uint32_t Name) {
+  if (Name == 0) return;
+  TGLLockGuard G;
+  if (IsGLThread())
+    glthread_impl::DeleteNow(Kind, Name);
+  else
+    glthread_impl::Deletions.push_back({Kind, Name});
+}
+
+void GLDrainQueues() {
+  GLAssertThread("GLDrainQueues");
+  TGLLockGuard G;
+  // One entry at a time, out of the queue before it runs: an upload that disposes an object
+  // (or queues more work) finds the queue as it stands.
+  auto& Uploads = glthread_impl::Uploads;
+  while (!Uploads.empty()) {
+    std::unique_ptr<TGLUpload> Upload = std::move(Uploads.front().Upload);
+    Uploads.erase(Uploads.begin());
+    Upload->Run();
+  }
+  auto Deletions = std::exchange(glthread_impl::Deletions, {});
+  for (const auto& E : Deletions) glthread_impl::DeleteNow(E.Kind, E.Name);
+}
+
+int GLPendingUploads() {
+  TGLLockGuard G;
+  return static_cast<int>(glthread_impl::Uploads.size());
+}
+
+int GLPendingDeletions() {
+  TGLLockGuard G;
+  return static_cast<int>(glthread_impl::Deletions.size());
+}
