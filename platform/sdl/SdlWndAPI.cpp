@@ -8,6 +8,7 @@
 #include "foundation/TextConv.h"
 #include "platform/PlatformError.h"
 #include "platform/QueuedWndAPI.h"
+#include "platform/sdl/SdlDisplay.h"
 
 namespace {
 
@@ -48,6 +49,16 @@ class TSdlWndAPI : public TQueuedWndAPI {
     }
     return 0;
   }
+
+  // Displays: platform/sdl/SdlDisplay.cpp.
+  int32_t DisplayCount() override { return SdlDisplayCount(); }
+  bool GetDisplay(int32_t Index, TDisplayInfo& Info) override { return SdlGetDisplay(Index, Info); }
+  bool GetCursorPos(TPoint& Pos) override { return SdlGetCursorPos(Pos); }
+  bool GetDisplayMode(int32_t& RefreshRate, int32_t& BitsPerPixel) override {
+    return SdlGetDisplayMode(RefreshRate, BitsPerPixel);
+  }
+  bool GetDisplayDPI(float& X, float& Y) override { return SdlGetDisplayDPI(X, Y); }
+  bool KeepDisplayOn(bool On) override { return SdlKeepDisplayOn(On); }
 
  protected:
   void NativeCreate(TWindowHandle Window, TWindowRec& Rec) override {
@@ -152,6 +163,7 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   // program's business.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SdlAllowScreenSaverHint();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Error = SdlErrorText();
     return nullptr;
