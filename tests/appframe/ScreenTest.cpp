@@ -19,7 +19,10 @@ bool SameRect(const TRect& A, const TRect& B) {
 class Screen : public testing::Test {
  protected:
   void SetUp() override {
-    if (CurrentPlatformKind() == TPlatformKind::Auto) InitializePlatform(TPlatformKind::Headless);
+    if (CurrentPlatformKind() == TPlatformKind::Auto) {
+      InitializePlatform(TPlatformKind::Headless);
+      FInstalled = true;
+    }
     Api = HeadlessWndAPI();
     if (!Api) GTEST_SKIP() << "another backend is installed";
   }
@@ -29,8 +32,10 @@ class Screen : public testing::Test {
     Api->SetKeepDisplayOnFails(false);
     KeepDisplayOn(false);
     GetScreen()->UpdateMonitors();
+    if (FInstalled) FinalizePlatform();
   }
   THeadlessWndAPI* Api = nullptr;
+  bool FInstalled = false;
 };
 
 }  // namespace screen_test
@@ -131,6 +136,31 @@ TEST_F(Screen, KeepDisplayOnCallsTheBackendOnlyForAChangeThatIsNotInForce) {
   KeepDisplayOn(false);
   EXPECT_FALSE(GetScreen()->DisplayKeptOn());
   EXPECT_FALSE(Api->DisplayKeptOn());
+}
+
+// SDL's offscreen driver: its display is listed, and the display sleeps as usual until a show
+// keeps it on (SDL's own screen-saver block is switched off when video starts).
+TEST(ScreenOnSdl, TheOffscreenDisplayAndTheScreenSaverSwitch) {
+  if (CurrentPlatformKind() != TPlatformKind::Auto) GTEST_SKIP() << "a backend is installed";
+  ASSERT_EQ(InitializePlatform(TPlatformKind::Sdl), TPlatformKind::Sdl);
+  TWndAPI* Api = WndAPI();
+  EXPECT_GE(Api->DisplayCount(), 1);
+  TDisplayInfo Info;
+  EXPECT_TRUE(Api->GetDisplay(0, Info));
+  EXPECT_GT(Info.Bounds.Right, Info.Bounds.Left);
+  EXPECT_FALSE(Api->GetDisplay(Api->DisplayCount(), Info));
+  TScreen* S = GetScreen();
+  S->UpdateMonitors();
+  EXPECT_EQ(S->MonitorCount(), Api->DisplayCount());
+  EXPECT_GT(ScreenColorDepth(), 0);
+  EXPECT_TRUE(Api->KeepDisplayOn(true));
+  KeepDisplayOn(true);
+  EXPECT_TRUE(S->DisplayKeptOn());
+  KeepDisplayOn(false);
+  EXPECT_FALSE(S->DisplayKeptOn());
+  EXPECT_TRUE(Api->KeepDisplayOn(false));
+  FinalizePlatform();
+  S->UpdateMonitors();
 }
 
 TEST(ScreenSaverService, RunningLivesInTheProcess) {
