@@ -11,11 +11,6 @@ namespace fileaccessor_impl {
 
 TRef<TFileAccessor> DefaultAccessor;
 
-std::u16string LastComponent(const std::u16string& Name) {
-  const size_t P = Name.find_last_of(u"\\/");
-  return P == std::u16string::npos ? Name : Name.substr(P + 1);
-}
-
 }  // namespace fileaccessor_impl
 }  // namespace
 
@@ -40,7 +35,7 @@ TRef<TStream> TFileAccessor::OpenStream(const std::u16string& Name) {
 bool TFileAccessor::ResolveDiskPath(std::u16string& Name) {
   std::u16string Path = ShowRegularFilePath(Name);
   if (Path.empty()) Path = ShowRegularFilePath(ExpandShowPathLocked(Name));
-  if (Path.empty() && !BaseFolder.empty()) Path = ShowRegularFilePath(JoinPath(BaseFolder, LastComponent(Name)));
+  if (Path.empty() && !BaseFolder.empty()) Path = ShowRegularFilePath(JoinPath(BaseFolder, LastNameComponent(Name)));
   if (Path.empty()) return false;
   Name = Path;
   return true;

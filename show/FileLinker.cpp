@@ -7,25 +7,6 @@
 #include "foundation/PathText.h"
 #include "show/ShowDiskPath.h"
 
-namespace {
-namespace filelinker_impl {
-
-std::u16string ForwardSlashes(std::u16string S) {
-  for (char16_t& C : S)
-    if (C == u'\\') C = u'/';
-  return S;
-}
-
-// Path begins with Root (without regard to case).
-bool StartsWithRoot(const std::u16string& Path, const std::u16string& Root) {
-  return Path.size() >= Root.size() && SameTextFolded(std::u16string_view(Path).substr(0, Root.size()), Root);
-}
-
-}  // namespace filelinker_impl
-}  // namespace
-
-using namespace filelinker_impl;
-
 std::vector<std::u16string> ReadLinkItems(const std::u16string& LinkName) {
   std::vector<std::u16string> Items;
   TRef<TFileStream> Stream = OpenShowDiskFile(LinkName);
@@ -59,7 +40,7 @@ TFileLinker::TFileLinker(const std::u16string& Root, const std::u16string& FileN
   if (FRoot.empty() || FRoot.back() != u'/') FRoot += u'/';
   std::u16string Name = ForwardSlashes(FileName);
   if (PathRootLength(Name) > 0) {
-    VYK_ASSERT(StartsWithRoot(Name, FRoot), "TFileLinker.Create: AFileName Error");
+    VYK_ASSERT(StartsWithNoCase(Name, FRoot), "TFileLinker.Create: AFileName Error");
   } else {
     Name = FRoot + Name;
   }
@@ -80,7 +61,7 @@ void TFileLinker::LoadLinks() {
   if (FResolvedName.empty()) {
     int32_t Steps = 0;
     FResolvedName = ForwardSlashes(FollowLinkFiles(FRoot, FFileName, Steps));
-    if (Steps > 1) AddItem(StartsWithRoot(FFileName, FRoot) ? FFileName.substr(FRoot.size()) : FFileName);
+    if (Steps > 1) AddItem(StartsWithNoCase(FFileName, FRoot) ? FFileName.substr(FRoot.size()) : FFileName);
   }
   // Read with shared access; a missing link file is left missing (resolving never writes).
   for (const std::u16string& Item : ReadLinkItems(FResolvedName + std::u16string(LinkFileExt)))

@@ -4,14 +4,10 @@
 #include "foundation/StringList.h"
 #include "imaging/SysBitmap.h"
 #include "imaging/VectorText.h"
+#include "show/ShowDiskPath.h"
 
 namespace {
 namespace placeholder_impl {
-
-std::u16string LastComponent(const std::u16string& Name) {
-  const size_t P = Name.find_last_of(u"\\/");
-  return P == std::u16string::npos ? Name : Name.substr(P + 1);
-}
 
 TRef<TImage> BackgroundOnly(const std::u16string& Name) {
   if (!ImageFromBitmapHook) return nullptr;
@@ -40,7 +36,7 @@ TRef<TImage> MakePlaceholderImage(const std::u16string& Name, bool IsError, bool
   if (!CreateVectorText || !CreateTextProducer) return placeholder_impl::BackgroundOnly(Name);
   TRef<TStringList> Lines = MakeRef<TStringList>();
   Lines->Add(u" " + std::u16string(PlaceholderCaption(IsError, IsVideo)) + u" ");
-  Lines->Add(u" " + placeholder_impl::LastComponent(Name) + u" ");
+  Lines->Add(u" " + LastNameComponent(Name) + u" ");
   TRef<TVectorText> Text = CreateVectorText(PlaceholderFont(), *Lines);
   TRef<TTextProducer> Producer = CreateTextProducer();
   if (!Text || !Producer) return placeholder_impl::BackgroundOnly(Name);

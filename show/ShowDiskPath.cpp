@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/CaseFolding.h"
 #include "foundation/FileAPI.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PathLookup.h"
@@ -10,13 +11,6 @@
 
 namespace {
 namespace showdiskpath_impl {
-
-std::u16string Slashed(const std::u16string& Name) {
-  std::u16string S = Name;
-  for (char16_t& C : S)
-    if (C == u'\\') C = u'/';
-  return S;
-}
 
 bool ExistsExactly(const std::u16string& Path) {
   return FileAPI()->GetFileAttributes(Path) != INVALID_FILE_ATTRIBUTES;
@@ -32,9 +26,24 @@ std::filesystem::file_type TypeOf(const std::u16string& Path) {
 
 using namespace showdiskpath_impl;
 
+std::u16string ForwardSlashes(std::u16string Name) {
+  for (char16_t& C : Name)
+    if (C == u'\\') C = u'/';
+  return Name;
+}
+
+std::u16string LastNameComponent(const std::u16string& Name) {
+  const size_t P = Name.find_last_of(u"\\/");
+  return P == std::u16string::npos ? Name : Name.substr(P + 1);
+}
+
+bool StartsWithNoCase(const std::u16string& Path, const std::u16string& Prefix) {
+  return Path.size() >= Prefix.size() && SameTextFolded(std::u16string_view(Path).substr(0, Prefix.size()), Prefix);
+}
+
 std::u16string ShowDiskPath(const std::u16string& Name) {
   if (Name.empty()) return {};
-  const std::u16string S = Slashed(Name);
+  const std::u16string S = ForwardSlashes(Name);
   if (ExistsExactly(S)) return S;
   return ResolvePathNoCase(CurrentDir(false), S);
 }

@@ -8,6 +8,13 @@
 #include "foundation/FileStream.h"
 #include "foundation/Ref.h"
 
+// Name with every "\" turned into "/".
+std::u16string ForwardSlashes(std::u16string Name);
+// The part of Name after its last "\" or "/" (all of it when it has none).
+std::u16string LastNameComponent(const std::u16string& Name);
+// Path begins with Prefix, compared without regard to case.
+bool StartsWithNoCase(const std::u16string& Path, const std::u16string& Prefix);
+
 // Name with "\" turned into "/"; when that exact path is missing, each component found
 // without regard to case (foundation/PathLookup.h; relative names against the current
 // folder, drive and network roots left unresolved). Empty when nothing is there.

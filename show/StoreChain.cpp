@@ -8,19 +8,9 @@
 namespace {
 namespace storechain_impl {
 
-TRef<TVirtFileSystem> Chain;
-
-std::u16string NormalizeSlashes(std::u16string S) {
-  for (char16_t& C : S)
-    if (C == u'\\') C = u'/';
-  return S;
-}
+TRef<TVirtFileSystem> StoreChainHead;
 
 bool IsAbsolute(const std::u16string& Path) { return PathRootLength(Path) > 0; }
-
-bool StartsWithRoot(const std::u16string& Path, const std::u16string& Root) {
-  return Path.size() >= Root.size() && SameTextFolded(std::u16string_view(Path).substr(0, Root.size()), Root);
-}
 
 std::u16string LinkOf(const std::u16string& Name) { return Name + std::u16string(LinkFileExt); }
 
@@ -30,7 +20,7 @@ std::u16string LinkOf(const std::u16string& Name) { return Name + std::u16string
 using namespace storechain_impl;
 
 TVirtFileSystem::TVirtFileSystem(const std::u16string& Root, bool ReadOnly)
-    : FRoot(NormalizeSlashes(Root)), FReadOnly(ReadOnly) {
+    : FRoot(ForwardSlashes(Root)), FReadOnly(ReadOnly) {
   if (FRoot.empty() || FRoot.back() != u'/') FRoot += u'/';
 }
 
@@ -45,24 +35,24 @@ void BuildStoreChain(const std::vector<std::u16string>& Folders, int32_t Writabl
     else First = std::move(Node);
     Last = Raw;
   }
-  Chain = std::move(First);
+  StoreChainHead = std::move(First);
 }
 
 void FreeStoreChain() {
   // Unlinked from the back one by one, so a long chain never releases recursively.
-  TRef<TVirtFileSystem> Node = std::move(Chain);
+  TRef<TVirtFileSystem> Node = std::move(StoreChainHead);
   while (Node) {
     TRef<TVirtFileSystem> Next = std::move(Node->FNext);
     Node = std::move(Next);
   }
 }
 
-TVirtFileSystem* StoreChain() { return Chain.Get(); }
+TVirtFileSystem* StoreChain() { return StoreChainHead.Get(); }
 
-std::u16string ResolveStorePath(const std::u16string& Path) { return ResolveStorePathIn(Path, Chain.Get()); }
+std::u16string ResolveStorePath(const std::u16string& Path) { return ResolveStorePathIn(Path, StoreChainHead.Get()); }
 
 std::u16string ResolveStorePathIn(const std::u16string& Path, TVirtFileSystem* First) {
-  const std::u16string P = NormalizeSlashes(Path);
+  const std::u16string P = ForwardSlashes(Path);
   if (!First) return P;
   return ResolveInStoreChain(First, RewriteStoreMacro(P));
 }
@@ -85,7 +75,7 @@ std::u16string RewriteStoreMacro(const std::u16string& Path) {
 }
 
 bool StoreNodeMatches(const TVirtFileSystem* Node, const std::u16string& Path) {
-  return !IsAbsolute(Path) || StartsWithRoot(NormalizeSlashes(Path), Node->Root());
+  return !IsAbsolute(Path) || StartsWithNoCase(ForwardSlashes(Path), Node->Root());
 }
 
 std::u16string ResolveInStoreChain(TVirtFileSystem* Node, const std::u16string& Path) {
@@ -110,7 +100,7 @@ bool ExistsInStoreChain(TVirtFileSystem* Node, const std::u16string& Path) {
   for (; Node; Node = Node->Next()) {
     if (!StoreNodeMatches(Node, Path)) continue;
     const bool Absolute = IsAbsolute(Path);
-    const std::u16string Rel = Absolute ? NormalizeSlashes(Path).substr(Node->Root().size()) : Path;
+    const std::u16string Rel = Absolute ? ForwardSlashes(Path).substr(Node->Root().size()) : Path;
     const std::u16string Full = Node->Root() + Rel;
     if (ShowFileOnDisk(Full)) return true;
     if (ShowFileOnDisk(LinkOf(Full))) {

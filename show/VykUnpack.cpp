@@ -152,12 +152,15 @@ bool TVykUnpack::LoadStructure() {
   FShift = 0;
   if (!S.empty() && S != IntToStr(static_cast<int32_t>(static_cast<uint32_t>(DirPos)))) {
     if (!TIniList::ReadItemBool(Protection, u"allowmodify", false)) {
+      GetLog()->Log(u"Packed show refused: its directory lies at " + IntToStr(DirPos) + u", recorded " + S);
       FErrorText = ShowFileModifiedText;
       return false;
     }
     const TByteString Bytes = TIniItem::GetBytes(StrucPos);
     const int64_t V = Bytes.ToInt64Def(0);
     if (V != Bytes.ToInt64Def(1) || V > DirPos) {
+      GetLog()->Log(u"Packed show refused: the recorded directory position " + S + u" is no number up to " +
+                    IntToStr(DirPos));
       FErrorText = ShowFileDamagedText;
       return false;
     }

@@ -18,12 +18,11 @@
 #include "imaging/VectorText.h"
 #include "show/PlaceholderImage.h"
 #include "support/AssertText.h"
+#include "ShowFixtures.h"
 #include "support/TempDir.h"
 
 namespace {
 namespace fileaccessor_test {
-
-std::u16string U(const std::string& S) { return FromUtf8(S); }
 
 // A loader for ".fake" files that start with "FAKE": a 2 x 2 picture. It counts its calls.
 std::atomic<int> FakeLoads{0};

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/TextConv.h"
 #include "support/TempDir.h"
 #include "support/ToolScript.h"
 
@@ -20,3 +21,5 @@ inline std::string PatternBytes(size_t N) {
   for (size_t I = 0; I < N; ++I) S[I] = static_cast<char>((I * 7 + I / 251) & 255);
   return S;
 }
+
+inline std::u16string U(const std::string& S) { return FromUtf8(S); }

@@ -15,14 +15,13 @@
 #include "show/ShowDiskPath.h"
 #include "show/StoreChain.h"
 #include "support/AssertText.h"
+#include "ShowFixtures.h"
 #include "support/TempDir.h"
 
 namespace {
 namespace showpaths_test {
 
 namespace fs = std::filesystem;
-
-std::u16string U(const std::string& S) { return FromUtf8(S); }
 
 void WriteFile(const std::string& Path, const std::string& Bytes) {
   fs::create_directories(fs::path(Path).parent_path());
