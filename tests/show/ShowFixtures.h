@@ -15,6 +15,11 @@ inline std::string WriteShow(const TTempDir& Dir, const std::string& Name, std::
   return Path;
 }
 
+// Writes several shows (name, writer arguments) in Dir in one run of the writer; returns their
+// paths in order.
+std::vector<std::string> WriteShows(const TTempDir& Dir,
+                                    const std::vector<std::pair<std::string, std::vector<std::string>>>& Shows);
+
 // The writer's fixed pattern: byte i is (i * 7 + i / 251) mod 256 ("#N" content).
 inline std::string PatternBytes(size_t N) {
   std::string S(N, '\0');

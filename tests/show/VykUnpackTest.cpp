@@ -92,17 +92,23 @@ TEST(VykUnpack, FilesWithoutTrailerAreNoPackedShows) {
 TEST(VykUnpack, AShowRegionTooShortOrADirectoryOutsideItRaisesTheWindowError) {
   TTempDir Dir;
   const std::string Exe = FakeExe(Dir);
+  const std::vector<std::string> Shows = WriteShows(
+      Dir, {{"short.exe", {"--exe", Exe, "--length", "11", "--entry", "a", "0", "x"}},
+            {"neg.exe", {"--exe", Exe, "--length", "-50", "--entry", "a", "0", "x"}},
+            {"min.exe", {"--exe", Exe, "--length", "-9223372036854775808"}},
+            {"long.exe", {"--exe", Exe, "--length", "5000", "--entry", "a", "0", "x"}},
+            {"far.show", {"--dirpos", "100000", "--entry", "a", "0", "x"}},
+            {"negdir.show", {"--dirpos", "-1", "--entry", "a", "0", "x"}},
+            {"huge.exe", {"--exe", Exe, "--dirpos", "9223372036854775807", "--entry", "a", "0", "x"}}});
   const std::vector<std::pair<std::string, std::string>> Cases = {
       {"the 4-byte file .dne", Dir.Write("dne", ".dne")},
-      {"a length below 12", WriteShow(Dir, "short.exe", {"--exe", Exe, "--length", "11", "--entry", "a", "0", "x"})},
-      {"a negative length", WriteShow(Dir, "neg.exe", {"--exe", Exe, "--length", "-50", "--entry", "a", "0", "x"})},
-      {"the smallest length", WriteShow(Dir, "min.exe", {"--exe", Exe, "--length", "-9223372036854775808"})},
-      {"a length past the file's start",
-       WriteShow(Dir, "long.exe", {"--exe", Exe, "--length", "5000", "--entry", "a", "0", "x"})},
-      {"a directory past the field", WriteShow(Dir, "far.show", {"--dirpos", "100000", "--entry", "a", "0", "x"})},
-      {"a negative directory position", WriteShow(Dir, "negdir.show", {"--dirpos", "-1", "--entry", "a", "0", "x"})},
-      {"an overflowing directory position",
-       WriteShow(Dir, "huge.exe", {"--exe", Exe, "--dirpos", "9223372036854775807", "--entry", "a", "0", "x"})},
+      {"a length below 12", Shows[0]},
+      {"a negative length", Shows[1]},
+      {"the smallest length", Shows[2]},
+      {"a length past the file's start", Shows[3]},
+      {"a directory past the field", Shows[4]},
+      {"a negative directory position", Shows[5]},
+      {"an overflowing directory position", Shows[6]},
   };
   for (const auto& [What, Path] : Cases) {
     SCOPED_TRACE(What);
@@ -134,14 +140,19 @@ TEST(VykUnpack, TheStructureCheck) {
       {"beyond the directory with allowmodify", {"--strucpos", "999999", "--allowmodify", "1"}, u"Slide-show File Damaged", 0},
       {"beyond the directory without it", {"--strucpos", "999999"}, u"Slide-show File Modified", 0},
   };
-  int N = 0;
+  std::vector<std::pair<std::string, std::vector<std::string>>> Batch;
   for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.What);
     std::vector<std::string> Args = C.Args;
     for (const char* A : {"--vykversion", "8.2.1", "--entry", "one.txt", "0", "first entry", "--entry", "two.bin", "2",
                           "second entry"})
       Args.push_back(A);
-    const std::string Path = WriteShow(Dir, "s" + std::to_string(N++) + ".show", Args);
+    Batch.emplace_back("s" + std::to_string(Batch.size()) + ".show", Args);
+  }
+  const std::vector<std::string> Paths = WriteShows(Dir, Batch);
+  for (size_t I = 0; I < Cases.size(); ++I) {
+    const TCase& C = Cases[I];
+    SCOPED_TRACE(C.What);
+    const std::string& Path = Paths[I];
     TRef<TVykUnpack> Unpack = Open(Path);
     EXPECT_EQ(Unpack->ErrorText(), C.Error);
     EXPECT_EQ(Unpack->IsOpen(), C.Error.empty());

@@ -37,9 +37,14 @@ Placement:
   --dirpos N            writes N as the directory-position field
   --length N            writes N as the length field
 
+Several shows in one run:
+  showwriter.py --batch FILE       FILE holds one JSON list of arguments per line (as above,
+                                   OUT first), each written in turn
+
 Output: the file (or folder); the script prints nothing. Exit 0, 2 on a usage error.
 """
 import argparse
+import json
 import os
 import struct
 import sys
@@ -221,6 +226,12 @@ def write_show(args, items):
 
 
 def main(argv):
+    if len(argv) == 2 and argv[0] == "--batch":
+        with open(argv[1], encoding="utf-8") as f:
+            for line in f:
+                if line.strip():
+                    main(json.loads(line))
+        return 0
     args = parse_args(argv)
     items = entries_of(args)
     if args.folder:
