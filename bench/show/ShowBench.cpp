@@ -115,9 +115,13 @@ void BM_FindEntry(benchmark::State& State) {
 }
 BENCHMARK(BM_FindEntry);
 
-// 100 MB read in 1 MiB pieces through the entry window with the throttle in mode Arg,
-// against read() of the same bytes from the file.
+// 100 MB read in 1 MiB pieces through the entry window with the throttle in mode Arg (the
+// window moves 32 KiB per read of the file, asking the throttle after each), against read()
+// of the same bytes from the file in pieces of range(1) bytes: 32 KiB, the window's own
+// granularity, shows the cost of the window and the throttle; 1 MiB adds what the smaller
+// reads of the file cost.
 void BM_ReadStoredEntry100MB_vs_read(benchmark::State& State) {
+  const int64_t ReferencePiece = State.range(1);
   Initialize();
   struct TBigShow {
     std::string Path = WriteShow("big.show", {{"video.mp4", std::string(100'000'000, 'v')}});
@@ -149,8 +153,11 @@ void BM_ReadStoredEntry100MB_vs_read(benchmark::State& State) {
         const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
         ::lseek(Fd, Position, SEEK_SET);
         int64_t Total = 0;
+        // Into the same 1 MiB buffer as the window, piece after piece.
         while (Total < Size) {
-          const ssize_t N = ::read(Fd, Buffer.data(), std::min<int64_t>(static_cast<int64_t>(Buffer.size()), Size - Total));
+          const int64_t At = Total % static_cast<int64_t>(Buffer.size());
+          const int64_t Want = std::min({ReferencePiece, Size - Total, static_cast<int64_t>(Buffer.size()) - At});
+          const ssize_t N = ::read(Fd, Buffer.data() + At, static_cast<size_t>(Want));
           if (N <= 0) break;
           Total += N;
         }
@@ -160,7 +167,12 @@ void BM_ReadStoredEntry100MB_vs_read(benchmark::State& State) {
   SetLoadThrottleMode(0);
   State.SetBytesProcessed(State.iterations() * Size);
 }
-BENCHMARK(BM_ReadStoredEntry100MB_vs_read)->Arg(0)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStoredEntry100MB_vs_read)
+    ->Args({0, 32768})
+    ->Args({2, 32768})
+    ->Args({0, 1 << 20})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A loader for ".benchimg" files: a 4 x 4 picture, made slowly enough for threads to meet.
 TRef<TBitmapStore> BenchImageLoader(TStream* Stream, const std::u16string&, bool OwnsStream, const TLevelHookFactory&) {
