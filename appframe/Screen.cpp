@@ -1,19 +1,144 @@
 #include "appframe/Screen.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "appframe/ProcessScreenSaverUtils.h"
 #include "imaging/FrameworkServices.h"
+#include "platform/WndAPI.h"
 
 namespace {
+namespace screen_impl {
 
 // What a display reports when nothing better is known: the density of a standard screen.
 constexpr TPoint StandardPixelsPerInch{96, 96};
+constexpr int32_t StandardColorDepth = 24;
+constexpr TRect FallbackRect{0, 0, FallbackScreenSize.X, FallbackScreenSize.Y};
 
 TPoint ScreenPixelsPerInchFromScreen() { return GetScreen()->PixelsPerInch(); }
 
+// The backend's display of a monitor handle; false for the stand-in or a display gone.
+bool DisplayOfHandle(uintptr_t Handle, TDisplayInfo& Info) {
+  TWndAPI* Api = WndAPI();
+  if (!Api || Handle == 0 || Handle == FallbackMonitorHandle) return false;
+  return Api->GetDisplay(static_cast<int32_t>(Handle - 1), Info);
+}
+
+bool IsEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+
+}  // namespace screen_impl
 }  // namespace
 
+namespace display {
+
+TRect TMonitor::GetBoundsRect(const TMonitor* Monitor) {
+  if (!Monitor) return InvertedRect;
+  if (Monitor->FHandle == FallbackMonitorHandle) return screen_impl::FallbackRect;
+  TDisplayInfo Info;
+  return screen_impl::DisplayOfHandle(Monitor->FHandle, Info) ? Info.Bounds : EmptyRect;
+}
+
+TRect TMonitor::GetWorkArea(const TMonitor* Monitor) {
+  if (!Monitor) return InvertedRect;
+  if (Monitor->FHandle == FallbackMonitorHandle) return screen_impl::FallbackRect;
+  TDisplayInfo Info;
+  return screen_impl::DisplayOfHandle(Monitor->FHandle, Info) ? Info.WorkArea : EmptyRect;
+}
+
+bool TMonitor::IsPrimary(const TMonitor* Monitor) {
+  return Monitor && (Monitor->FHandle == FallbackMonitorHandle || Monitor->FHandle == 1);
+}
+
+}  // namespace display
+
+TScreen::TScreen() { UpdateMonitors(); }
+
+void TScreen::UpdateMonitors() {
+  FMonitors.clear();
+  TWndAPI* Api = WndAPI();
+  const int32_t N = Api ? Api->DisplayCount() : 0;
+  for (int32_t I = 0; I < N; ++I) FMonitors.emplace_back(static_cast<uintptr_t>(I) + 1, I);
+  if (FMonitors.empty()) FMonitors.emplace_back(FallbackMonitorHandle, 0);
+}
+
+display::TMonitor* TScreen::GetMonitor(int32_t Index) {
+  if (Index < 0 || Index >= MonitorCount()) return nullptr;
+  return &FMonitors[static_cast<size_t>(Index)];
+}
+
+void TScreen::DesktopRect(TRect& Rect) {
+  bool Any = false;
+  Rect = EmptyRect;
+  for (const display::TMonitor& M : FMonitors) {
+    const TRect R = display::TMonitor::GetBoundsRect(&M);
+    if (screen_impl::IsEmpty(R)) continue;
+    if (!Any) {
+      Rect = R;
+      Any = true;
+      continue;
+    }
+    Rect = {std::min(Rect.Left, R.Left), std::min(Rect.Top, R.Top), std::max(Rect.Right, R.Right),
+            std::max(Rect.Bottom, R.Bottom)};
+  }
+}
+
+int32_t TScreen::MonitorIndexFromRect(const TRect& Rect) {
+  if (screen_impl::IsEmpty(Rect)) return -1;
+  int32_t Best = -1;
+  int64_t BestArea = 0;
+  for (int32_t I = 0; I < MonitorCount(); ++I) {
+    const TRect M = display::TMonitor::GetBoundsRect(&FMonitors[static_cast<size_t>(I)]);
+    const int64_t W = int64_t{std::min(M.Right, Rect.Right)} - std::max(M.Left, Rect.Left);
+    const int64_t H = int64_t{std::min(M.Bottom, Rect.Bottom)} - std::max(M.Top, Rect.Top);
+    if (W <= 0 || H <= 0) continue;
+    if (W * H > BestArea) {
+      BestArea = W * H;
+      Best = I;
+    }
+  }
+  return Best;
+}
+
+display::TMonitor* TScreen::MonitorFromRect(const TRect& Rect) { return GetMonitor(MonitorIndexFromRect(Rect)); }
+
+TPoint TScreen::CursorPos() {
+  TPoint P{0, 0};
+  if (TWndAPI* Api = WndAPI(); !Api || !Api->GetCursorPos(P)) P = {0, 0};
+  return P;
+}
+
+TPoint TScreen::PrimaryScreenSize() {
+  TDisplayInfo Info;
+  TWndAPI* Api = WndAPI();
+  if (!Api || !Api->GetDisplay(0, Info)) return FallbackScreenSize;
+  return {Info.Bounds.Right - Info.Bounds.Left, Info.Bounds.Bottom - Info.Bounds.Top};
+}
+
+bool TScreen::PrimaryWorkArea(TRect& Rect) {
+  TDisplayInfo Info;
+  TWndAPI* Api = WndAPI();
+  if (!Api || !Api->GetDisplay(0, Info)) {
+    Rect = screen_impl::FallbackRect;
+    return false;
+  }
+  Rect = Info.WorkArea;
+  return true;
+}
+
 TPoint TScreen::PixelsPerInch() {
-  std::call_once(FPixelsPerInchRead, [this] { FPixelsPerInch = StandardPixelsPerInch; });
+  std::call_once(FPixelsPerInchRead, [this] {
+    FPixelsPerInch = screen_impl::StandardPixelsPerInch;
+    float X = 0, Y = 0;
+    if (TWndAPI* Api = WndAPI(); Api && Api->GetDisplayDPI(X, Y) && X >= 1 && Y >= 1 && X < 100000 && Y < 100000)
+      FPixelsPerInch = {static_cast<int32_t>(std::lround(X)), static_cast<int32_t>(std::lround(Y))};
+  });
   return FPixelsPerInch;
+}
+
+void TScreen::KeepDisplayOn(bool On) {
+  if (On == FDisplayKeptOn) return;
+  TWndAPI* Api = WndAPI();
+  if (Api && Api->KeepDisplayOn(On)) FDisplayKeptOn = On;
 }
 
 TScreen* GetScreen() {
@@ -21,4 +146,21 @@ TScreen* GetScreen() {
   return Screen;
 }
 
-void InitializeScreen() { ScreenPixelsPerInchHook = ScreenPixelsPerInchFromScreen; }
+int32_t ScreenRefreshRate() {
+  int32_t Rate = 0, Bits = 0;
+  TWndAPI* Api = WndAPI();
+  return Api && Api->GetDisplayMode(Rate, Bits) ? Rate : 0;
+}
+
+int32_t ScreenColorDepth() {
+  int32_t Rate = 0, Bits = 0;
+  TWndAPI* Api = WndAPI();
+  return Api && Api->GetDisplayMode(Rate, Bits) && Bits > 0 ? Bits : screen_impl::StandardColorDepth;
+}
+
+void KeepDisplayOn(bool On) { GetScreen()->KeepDisplayOn(On); }
+
+void InitializeScreen() {
+  ScreenPixelsPerInchHook = screen_impl::ScreenPixelsPerInchFromScreen;
+  SetScreenSaverUtils(MakeRef<TProcessScreenSaverUtils>());
+}

@@ -44,11 +44,12 @@ int32_t TPartialStream::Transfer(int32_t Count, TTransfer Move) {
   while (Count > 0 && P < FSize) {
     const int32_t N = static_cast<int32_t>(std::min<int64_t>({Count, FSize - P, FChunkSize}));
     const int32_t Got = Move(Done, N);
-    Chunk();
+    const bool GoOn = Chunk();
     if (Got <= 0) break;
     Done += Got;
     P += Got;
     Count -= Got;
+    if (!GoOn) break;
   }
   return Done;
 }
@@ -74,11 +75,12 @@ int64_t TPartialStream::CopyFrom(TStream* Src, int64_t Count) {
     const int32_t Got = Src->Read(FChunkBuffer.get(), FChunkSize - 1, 0, Want);
     if (Got <= 0) break;
     Count -= Got;
-    Chunk();
+    bool GoOn = Chunk();
     const int32_t Written = FSource->Write(FChunkBuffer.get(), FChunkSize - 1, 0, Got);
     Total += std::max(Written, 0);
     if (Written < Got) throw EStreamWriteError();
-    Chunk();
+    GoOn = Chunk() && GoOn;
+    if (!GoOn) break;
   }
   return Total;
 }

@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "foundation/Ref.h"
 #include "foundation/Stream.h"
 
 class TPartialStream : public TStream {
  public:
-  using TChunkEvent = std::function<void(TPartialStream& Window)>;
+  // Called after every chunk; false asks the window to stop: the transfer then returns what
+  // it moved so far.
+  using TChunkEvent = std::function<bool(TPartialStream& Window)>;
 
   // Raises EStreamError "Insufficient Source Size" when Source is shorter than
   // Offset + Size. With OwnsSource the window takes over the caller's reference to Source
@@ -20,6 +23,16 @@ class TPartialStream : public TStream {
   // With a handler: it is called after every chunk, and chunks are ChunkSize bytes limited
   // to 256 .. 1048576. Without one (an empty function): nothing is called, chunks of 32768.
   void SetChunkHandler(TChunkEvent Handler, int32_t ChunkSize);
+  // A handler that answers nothing: transfers always go on.
+  template <class F>
+    requires std::is_void_v<std::invoke_result_t<F&, TPartialStream&>>
+  void SetChunkHandler(F Handler, int32_t ChunkSize) {
+    SetChunkHandler(TChunkEvent([H = std::move(Handler)](TPartialStream& W) mutable {
+                      H(W);
+                      return true;
+                    }),
+                    ChunkSize);
+  }
   int32_t ChunkSize() const { return FChunkSize; }
   // The handler given to SetChunkHandler (empty when none).
   const TChunkEvent& ChunkHandler() const { return FOnChunk; }
@@ -44,9 +57,8 @@ class TPartialStream : public TStream {
  private:
   template <class TTransfer>
   int32_t Transfer(int32_t Count, TTransfer Move);
-  void Chunk() {
-    if (FOnChunk) FOnChunk(*this);
-  }
+  // The handler's answer; true without one.
+  bool Chunk() { return !FOnChunk || FOnChunk(*this); }
 
   TRef<TStream> FSource;
   int64_t FOffset;

@@ -73,6 +73,13 @@ enum class TWindowState : uint8_t { Normal, Minimized, Maximized };
 enum : uint32_t { mbOk = 0x00, mbIconError = 0x10, mbIconWarning = 0x30, mbIconInformation = 0x40 };
 enum : int32_t { idOk = 1 };
 
+// One display as the backend reports it: its rectangle on the desktop and the part of it
+// that windows may use (without panels and docks).
+struct TDisplayInfo {
+  TRect Bounds{};
+  TRect WorkArea{};
+};
+
 class TWndAPI : public TRefObject {
  public:
   // Windows (GUI thread). CreateWindow raises EPlatformError when the system refuses.
@@ -109,6 +116,20 @@ class TWndAPI : public TRefObject {
   // What a window procedure gives for a message it does not handle: wmClose destroys the
   // window; everything else gives 0.
   virtual intptr_t DefWindowProc(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam) = 0;
+
+  // Displays (WndDisplay.cpp: a backend without displays answers none and fails). Display 0
+  // is the primary one.
+  virtual int32_t DisplayCount();
+  // False when Index names no display.
+  virtual bool GetDisplay(int32_t Index, TDisplayInfo& Info);
+  // The mouse cursor on the desktop; false when unknown.
+  virtual bool GetCursorPos(TPoint& Pos);
+  // Refresh rate (Hz, 0 when unknown) and bits per pixel of the primary display's current mode.
+  virtual bool GetDisplayMode(int32_t& RefreshRate, int32_t& BitsPerPixel);
+  // Horizontal and vertical pixels per inch of the primary display.
+  virtual bool GetDisplayDPI(float& X, float& Y);
+  // On: the display stays on (no screen saver, no sleep); off: as the system decides.
+  virtual bool KeepDisplayOn(bool On);
 
   // Shows a modal message box with one OK button; returns idOk, 0 when none could be shown.
   virtual int32_t MessageBox(TWindowHandle Owner, const std::u16string& Text, const std::u16string& Caption,

@@ -6,6 +6,8 @@
 // capture) the test makes happen through the calls below.
 #include <atomic>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/QueuedWndAPI.h"
@@ -61,6 +63,22 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   int32_t LayeredRequests() const { return FLayeredRequests; }
   int32_t DarkTitleRequests() const { return FDarkTitleRequests; }
   bool LastDarkTitle() const { return FLastDarkTitle; }
+  // Displays: what the test configures (HeadlessDisplay.cpp). At first there is no display
+  // and every query fails, as with the base backend.
+  int32_t DisplayCount() override;
+  bool GetDisplay(int32_t Index, TDisplayInfo& Info) override;
+  bool GetCursorPos(TPoint& Pos) override;
+  bool GetDisplayMode(int32_t& RefreshRate, int32_t& BitsPerPixel) override;
+  bool GetDisplayDPI(float& X, float& Y) override;
+  // Counts the calls; fails (changing nothing) while told to.
+  bool KeepDisplayOn(bool On) override;
+  void SetDisplays(std::vector<TDisplayInfo> Displays);
+  void SetCursorPos(TPoint Pos);
+  void SetDisplayMode(int32_t RefreshRate, int32_t BitsPerPixel);
+  void SetDisplayDPI(float X, float Y);
+  void SetKeepDisplayOnFails(bool Fails);
+  int32_t KeepDisplayOnCalls();
+  bool DisplayKeptOn();
 
  protected:
   void NativeCreate(TWindowHandle Window, TWindowRec& Rec) override;
@@ -84,6 +102,18 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   int32_t FLayeredRequests = 0;
   int32_t FDarkTitleRequests = 0;
   bool FLastDarkTitle = false;
+
+  struct TDisplayState {
+    std::vector<TDisplayInfo> Displays;
+    std::optional<TPoint> Cursor;
+    std::optional<std::pair<int32_t, int32_t>> Mode;  // refresh rate, bits per pixel
+    std::optional<std::pair<float, float>> Dpi;
+    bool KeepOnFails = false;
+    bool KeptOn = false;
+    int32_t KeepOnCalls = 0;
+  };
+  std::mutex FDisplayLock;
+  TDisplayState FDisplay;
 };
 
 // The installed backend when it is the headless one, else nil.

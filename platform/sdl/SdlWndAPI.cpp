@@ -11,6 +11,7 @@
 #include "platform/VirtualKeys.h"
 #include "platform/sdl/SdlCursors.h"
 #include "platform/sdl/SdlInput.h"
+#include "platform/sdl/SdlDisplay.h"
 
 namespace {
 
@@ -52,6 +53,16 @@ class TSdlWndAPI : public TQueuedWndAPI {
     }
     return 0;
   }
+
+  // Displays: platform/sdl/SdlDisplay.cpp.
+  int32_t DisplayCount() override { return SdlDisplayCount(); }
+  bool GetDisplay(int32_t Index, TDisplayInfo& Info) override { return SdlGetDisplay(Index, Info); }
+  bool GetCursorPos(TPoint& Pos) override { return SdlGetCursorPos(Pos); }
+  bool GetDisplayMode(int32_t& RefreshRate, int32_t& BitsPerPixel) override {
+    return SdlGetDisplayMode(RefreshRate, BitsPerPixel);
+  }
+  bool GetDisplayDPI(float& X, float& Y) override { return SdlGetDisplayDPI(X, Y); }
+  bool KeepDisplayOn(bool On) override { return SdlKeepDisplayOn(On); }
 
  protected:
   void NativeCreate(TWindowHandle Window, TWindowRec& Rec) override {
@@ -232,6 +243,7 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The input method (IBus, Fcitx) draws its own composition window.
   SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+  SdlAllowScreenSaverHint();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Error = SdlErrorText();
     return nullptr;

@@ -86,6 +86,23 @@ TEST(PartialStream, ReadsAreCutAtTheWindowsEndAndReportedPerChunk) {
   EXPECT_EQ(Big->ChunkSize(), 32768);
 }
 
+TEST(PartialStream, AHandlerAnsweringStopEndsTheTransferWithWhatItMoved) {
+  auto Source = MemoryStreamOf(Counting(2000));
+  auto W = MakeRef<TPartialStream>(Source.Get(), 0, 1000, false);
+  int Chunks = 0;
+  W->SetChunkHandler([&](TPartialStream&) { return ++Chunks < 2; }, 256);
+  EXPECT_EQ(ReadUpTo(*W, 1000), Counting(512));
+  EXPECT_EQ(Chunks, 2);
+  // The next read goes on from there (the handler decides again for each chunk).
+  Chunks = 0;
+  EXPECT_EQ(ReadUpTo(*W, 1000), Counting(1000).substr(512, 512));
+  // Copying into the window stops the same way.
+  Chunks = 0;
+  W->SetPosition(0);
+  auto From = MemoryStreamOf(std::string(1000, 'x'));
+  EXPECT_EQ(W->CopyFrom(From.Get(), 1000), 256);
+}
+
 TEST(PartialStream, WritesAndCopiesStayInsideTheWindow) {
   auto Source = MemoryStreamOf(std::string(30, '.'));
   auto W = MakeRef<TPartialStream>(Source.Get(), 10, 10, false);

@@ -1,0 +1,29 @@
+#include "show/Show.h"
+
+#include <mutex>
+
+#include "show/FileAccessor.h"
+#include "show/SharedImages.h"
+#include "show/ShowPaths.h"
+#include "show/TemplateIniUtils.h"
+
+namespace {
+namespace show_init_impl {
+std::once_flag Initialized;
+}  // namespace show_init_impl
+}  // namespace
+
+void InitializeShow() {
+  std::call_once(show_init_impl::Initialized, [] {
+    InitializeShowPaths();
+    InitializeImageCache();
+    SetDefaultFileAccessor(CreateDefaultFileAccessor());
+    InitializeTemplateIniUtils();
+  });
+}
+
+void FinalizeShow() {
+  FinalizeTemplateIniUtils();
+  SetDefaultFileAccessor(nullptr);
+  FinalizeImageCache();
+}
