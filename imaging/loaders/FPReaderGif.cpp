@@ -328,13 +328,25 @@ void TFPReaderGif::ReadFrame(TRef<TDirectBitmap>& Bitmap) {
     return;
   }
   // An empty frame shows nothing: one transparent pixel keeps its place in the animation.
-  Bitmap = MakeRef<TDirectBitmap>(std::max<int32_t>(FFrameWidth, 1), std::max<int32_t>(FFrameHeight, 1),
-                                  PixelFormatA8R8G8B8);
   if (Pixels == 0) {
+    Bitmap = MakeRef<TDirectBitmap>(1, 1, PixelFormatA8R8G8B8);
     SkipPixelData();
     return;
   }
-  if (DecodeIndices()) WritePixels(*Bitmap);
+  // The data comes first: a frame larger than its data could fill is never paid for.
+  uint8_t MinCodeSize = 0;
+  const bool HasCodeSize = FInput.ReadByte(MinCodeSize);
+  if (HasCodeSize) GatherData();
+  else FData.clear();
+  if (Pixels > static_cast<int64_t>(TGifLzwDecoder::MaxIndicesFor(FData.size()))) {
+    Warn(u"GIF Warning: a frame of " + IntToStr(FFrameWidth) + u" x " + IntToStr(FFrameHeight) +
+         u" pixels has " + IntToStr(static_cast<int64_t>(FData.size())) + u" bytes of data, too few to fill it");
+    ReportProgress(psRunning, PercentOf(FStream, FInput.Position()), {});
+    return;
+  }
+  Bitmap = MakeRef<TDirectBitmap>(FFrameWidth, FFrameHeight, PixelFormatA8R8G8B8);
+  if (HasCodeSize && DecodeIndices(MinCodeSize)) WritePixels(*Bitmap);
+  else if (!HasCodeSize) ReportProgress(psRunning, PercentOf(FStream, FInput.Position()), {});
 }
 
 bool TFPReaderGif::GatherData() {
@@ -354,20 +366,16 @@ bool TFPReaderGif::GatherData() {
   }
 }
 
-bool TFPReaderGif::DecodeIndices() {
-  uint8_t MinCodeSize;
+bool TFPReaderGif::DecodeIndices(uint8_t MinCodeSize) {
   bool Ok = false;
-  if (FInput.ReadByte(MinCodeSize)) {
-    GatherData();
-    FDecoder.Prepare(static_cast<std::size_t>(FFrameWidth) * FFrameHeight);
-    switch (FDecoder.Decode(FData.data(), FData.size(), MinCodeSize)) {
-      case TGifLzwResult::Complete: Ok = true; break;
-      case TGifLzwResult::NoBits:
-        if (FDataTerminated) Warn(u"GIFWarning: DecodeTooFewBits! ");
-        break;
-      case TGifLzwResult::EndCode:
-      case TGifLzwResult::BadCode: break;
-    }
+  FDecoder.Prepare(static_cast<std::size_t>(FFrameWidth) * FFrameHeight);
+  switch (FDecoder.Decode(FData.data(), FData.size(), MinCodeSize)) {
+    case TGifLzwResult::Complete: Ok = true; break;
+    case TGifLzwResult::NoBits:
+      if (FDataTerminated) Warn(u"GIFWarning: DecodeTooFewBits! ");
+      break;
+    case TGifLzwResult::EndCode:
+    case TGifLzwResult::BadCode: break;
   }
   if (!Ok) ReportProgress(psRunning, PercentOf(FStream, FInput.Position()), {});
   return Ok;

@@ -104,13 +104,16 @@ class TFPReaderGif : public TFPCustomImageReader {
   bool FindImage();
   void ReadExtension();
   bool ReadColorTable(TFPPalette& Palette, int32_t Entries);
-  // Reads the descriptor and colour table of the image just found, then the frame.
+  // Reads the descriptor and colour table of the image just found, then the frame. A frame
+  // beyond MaxFramePixels, or larger than its data could fill, is skipped with a warning and
+  // gives no bitmap; the frame's bitmap is made only after its data was read.
   void ReadFrame(TRef<TDirectBitmap>& Bitmap);
   bool ReadDescriptor();
   void PrepareFrame();
   // Joins the frame's sub-blocks into FData; false when the data ends first.
   bool GatherData();
-  bool DecodeIndices();
+  // Decodes FData (the frame's indices) with MinCodeSize; true when every index came.
+  bool DecodeIndices(uint8_t MinCodeSize);
   // Moves past the sub-blocks up to their zero block; false when the data ends first.
   bool SkipSubBlocks();
   // Finds the next image, reads its descriptor and moves past its colour table; false at
