@@ -333,6 +333,17 @@ void TFPReaderGif::ReadFrame(TRef<TDirectBitmap>& Bitmap) {
     SkipPixelData();
     return;
   }
+  // The part of the frame kept: all of it, or what lies on the screen.
+  int32_t KeptWidth = FFrameWidth, KeptHeight = FFrameHeight;
+  if (ClipToScreen) {
+    KeptWidth = std::clamp<int32_t>(int32_t{FHeader.ScreenWidth} - FDescriptor.Left, 0, KeptWidth);
+    KeptHeight = std::clamp<int32_t>(int32_t{FHeader.ScreenHeight} - FDescriptor.Top, 0, KeptHeight);
+    if (KeptWidth == 0 || KeptHeight == 0) {
+      Bitmap = MakeRef<TDirectBitmap>(1, 1, PixelFormatA8R8G8B8);
+      SkipPixelData();
+      return;
+    }
+  }
   // The data comes first: a frame larger than its data could fill is never paid for.
   uint8_t MinCodeSize = 0;
   const bool HasCodeSize = FInput.ReadByte(MinCodeSize);
@@ -344,7 +355,7 @@ void TFPReaderGif::ReadFrame(TRef<TDirectBitmap>& Bitmap) {
     ReportProgress(psRunning, PercentOf(FStream, FInput.Position()), {});
     return;
   }
-  Bitmap = MakeRef<TDirectBitmap>(FFrameWidth, FFrameHeight, PixelFormatA8R8G8B8);
+  Bitmap = MakeRef<TDirectBitmap>(KeptWidth, KeptHeight, PixelFormatA8R8G8B8);
   if (HasCodeSize && DecodeIndices(MinCodeSize)) WritePixels(*Bitmap);
   else if (!HasCodeSize) ReportProgress(psRunning, PercentOf(FStream, FInput.Position()), {});
 }
@@ -383,15 +394,18 @@ bool TFPReaderGif::DecodeIndices(uint8_t MinCodeSize) {
 
 bool TFPReaderGif::WritePixels(TDirectBitmap& Bitmap) {
   const uint32_t W = FFrameWidth, H = FFrameHeight;
-  if (!FCurrentPalette || Bitmap.Width() != static_cast<int32_t>(W) || Bitmap.Height() != static_cast<int32_t>(H) ||
-      FDecoder.Count() != static_cast<std::size_t>(W) * H || Bitmap.PixelFormat()->BytesPerPixel != 4)
+  const auto KeptW = static_cast<uint32_t>(Bitmap.Width()), KeptH = static_cast<uint32_t>(Bitmap.Height());
+  if (!FCurrentPalette || KeptW > W || KeptH > H || FDecoder.Count() != static_cast<std::size_t>(W) * H ||
+      Bitmap.PixelFormat()->BytesPerPixel != 4)
     return false;
   std::array<TFColorA, 256> Palette;
   std::memcpy(Palette.data(), FCurrentPalette->Colors().data(), sizeof Palette);
   const uint8_t* Index = FDecoder.Indices();
   auto WriteRow = [&](uint32_t Y) {
-    TFColorA* Row = Bitmap.Rows32()[Y].data();
-    for (uint32_t X = 0; X < W; ++X) Row[X] = Palette[Index[X]];
+    if (Y < KeptH) {
+      TFColorA* Row = Bitmap.Rows32()[Y].data();
+      for (uint32_t X = 0; X < KeptW; ++X) Row[X] = Palette[Index[X]];
+    }
     Index += W;
   };
   if (!FInterlaced) {

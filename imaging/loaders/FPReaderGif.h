@@ -65,7 +65,8 @@ class TFPReaderGif : public TFPCustomImageReader {
   // state stay as they were. A frame whose data is cut short counts.
   int32_t CountFrames(TStream* Stream, int32_t Limit);
   // Writes the current frame's indices through the current palette into Bitmap (the frame's
-  // size), interlaced frames in the order of the four passes.
+  // size, or smaller: then the frame's top-left part), interlaced frames in the order of the
+  // four passes.
   virtual bool WritePixels(TDirectBitmap& Bitmap);
 
   // The file: animated (a second image or a NETSCAPE2.0 looping block), its loop count (1
@@ -91,6 +92,9 @@ class TFPReaderGif : public TFPCustomImageReader {
 
   // The largest frame read, in pixels.
   int64_t MaxFramePixels = GifMaxFramePixels;
+  // Frames read from now on are cut to their part on the logical screen (a frame wholly
+  // outside it gives one transparent pixel), for callers that clip to the screen anyway.
+  bool ClipToScreen = false;
 
  private:
   struct TScanState;
