@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Expect<EConvertError>([&] {
       const TSystemTime T = DosDateTimeToSystemTime(Date, Time);
       // The rest of the text as a date mask.
-      (void)FormatDateAndTime(T, Text.substr(2), tfHours | tfMinutes | tfSeconds | tfMilliseconds);
+      (void)FormatDateAndTime(T, Text.size() > 2 ? Text.substr(2) : Text, tfHours | tfMinutes | tfSeconds | tfMilliseconds);
       (void)FormatDate(T, Text);
     });
   }
