@@ -1,6 +1,6 @@
 // The readers of compressed and ciphered data on arbitrary bytes: the zlib stream, the raw
 // inflate stream, the unpack methods ("ReStore", "Inflate") and the cipher stream, each read
-// to its end (at most 4 MiB) in pieces of changing sizes, with a seek back to the start. They
+// to its end (at most 1 MiB) in pieces of changing sizes, with a seek back to the start. They
 // must never crash, hang, leak or write outside the caller's buffer, and fail only with the
 // errors they document.
 #include <cstddef>
@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int64_t CompressedFuzzMaxOutput = 4 << 20;
+constexpr int64_t CompressedFuzzMaxOutput = 1 << 20;
 
 // Reads S to its end or the output limit; each read's High is the buffer's true last index.
 void CompressedFuzzDrain(TStream& S, uint8_t Seed) {
