@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (const TResType* Type : {&ResTypeIconGroup, &ResTypeIcon}) {
       TRef<TResList> List = Source->ListResources(*Type, 64);
       for (const std::u16string& Name : List->Names()) {
+        if (Name.empty()) continue;  // an empty name is the caller's fault (an assertion)
         Expect<EStreamReadError>([&] {
           std::vector<uint8_t> Resource;
           Source->LoadResourceData(Resource, *Type, Name);
