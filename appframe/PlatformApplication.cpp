@@ -89,6 +89,7 @@ void TPlatformApplication::CreateHandle() {
   TCreateWindowParams P;
   P.Style = wsMessageOnly;
   FHandle = WndAPI()->CreateWindow(P, MakeMethod<&TPlatformApplication::WindowProc>(this));
+  FHandleMade.store(true, std::memory_order_release);
   if (ClipbrdNotifiers()) SetClipboardListening(true);
 }
 
@@ -109,8 +110,13 @@ void TPlatformApplication::SetTitle(const std::u16string& Text) {
 bool TPlatformApplication::NotifyOwner(int32_t ItemId) {
   if (Finalized()) return false;
   const TWindowHandle H = FHandle;
-  // No window: before Initialize, or the shutdown destroyed it and its drain runs the item.
-  if (!H) return true;
+  if (!H) {
+    // After the window: the shutdown destroyed it and its drain runs the item. Before it,
+    // nobody reads the queue yet, and a sender would wait until the shutdown.
+    if (FHandleMade.load(std::memory_order_acquire)) return true;
+    GetLog()->Log(u"Application: an event was posted before the application window exists; it is refused");
+    return false;
+  }
   if (WndAPI()->PostMessage(H, FEventMessage, ItemId, 0)) return true;
   // The window went while the post was on its way: the drain runs the item.
   return FHandle != H && !Finalized();

@@ -60,9 +60,9 @@ class TPlatformApplication : public TApplication {
   uint32_t DrainLimit = DefaultDrainLimit;
 
  protected:
-  // Posts the event message with ItemId to the window. False once finalized, or when the
-  // window system refuses the post. Without a window (during the drain) the item waits for
-  // the drain.
+  // Posts the event message with ItemId to the window. False (logged) before the window
+  // exists, once finalized, or when the window system refuses the post. Without a window
+  // after it existed (during the drain) the item waits for the drain.
   bool NotifyOwner(int32_t ItemId) override;
 
  private:
@@ -77,6 +77,7 @@ class TPlatformApplication : public TApplication {
   bool FFinalizing = false;
   uint32_t FEventMessage = 0;
   std::atomic<TWindowHandle> FHandle{0};
+  std::atomic<bool> FHandleMade{false};  // the window was made (it may be gone again)
   std::u16string FTitle;
   std::atomic<bool> FTerminated{false};  // read by any thread
   std::mutex FQuitLock;

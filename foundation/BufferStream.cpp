@@ -70,7 +70,7 @@ template <class TStorage>
 int32_t TBufferStream<TStorage>::Read(void* Buffer, int32_t High, int32_t Offset, int32_t Count) {
   if (Offset < 0) Offset = 0;
   if (Offset > High || Count <= 0) return 0;
-  const int32_t N = std::min({Count, High - Offset + 1, FSize - FPosition});
+  const int32_t N = std::min(CountInBuffer(Count, High, Offset), FSize - FPosition);
   if (N <= 0) return 0;
   std::memcpy(static_cast<uint8_t*>(Buffer) + Offset, Bytes() + FPosition, N);
   FPosition += N;
@@ -82,7 +82,7 @@ int32_t TBufferStream<TStorage>::Write(const void* Buffer, int32_t High, int32_t
   if (Offset < 0) Offset = 0;
   if (Offset > High || Count <= 0) return 0;
   // Never read past the caller's buffer, whatever Count says.
-  Count = std::min(Count, High - Offset + 1);
+  Count = CountInBuffer(Count, High, Offset);
   const int64_t End = static_cast<int64_t>(FPosition) + Count;
   if (End > FSize && !Grow(End)) return 0;
   std::memcpy(Bytes() + FPosition, static_cast<const uint8_t*>(Buffer) + Offset, Count);

@@ -39,7 +39,7 @@ int32_t TCryptStream::Read(void* Buffer, int32_t High, int32_t Offset, int32_t C
 
 int32_t TCryptStream::Write(const void* Buffer, int32_t High, int32_t Offset, int32_t Count) {
   VYK_ASSERT(Offset >= 0 && Offset <= High, "");
-  Count = std::min(Count, High + 1 - Offset);
+  Count = CountInBuffer(Count, High, Offset);
   if (Count <= 0) return 0;
   size_t K = KeyIndexAt(FSource->GetPosition());
   // Enciphered through a small buffer of our own, piece by piece.

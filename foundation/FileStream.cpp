@@ -65,13 +65,13 @@ int32_t TFileStream::Read(void* Buffer, int32_t High, int32_t Offset, int32_t Co
   // The transfer stays inside the caller's buffer, as for the memory streams.
   if (Offset < 0) Offset = 0;
   if (Offset > High || Count <= 0) return 0;
-  return FileRead(FHandle, Buffer, Offset, std::min(Count, High - Offset + 1));
+  return FileRead(FHandle, Buffer, Offset, CountInBuffer(Count, High, Offset));
 }
 
 int32_t TFileStream::Write(const void* Buffer, int32_t High, int32_t Offset, int32_t Count) {
   if (Offset < 0) Offset = 0;
   if (Offset > High || Count <= 0) return 0;
-  return FileWrite(FHandle, Buffer, Offset, std::min(Count, High - Offset + 1));
+  return FileWrite(FHandle, Buffer, Offset, CountInBuffer(Count, High, Offset));
 }
 
 void TFileStream::Dispose() {

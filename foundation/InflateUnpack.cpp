@@ -20,7 +20,7 @@ void TInflateUnpackStream::Dispose() {
 
 int32_t TInflateUnpackStream::Read(void* Buffer, int32_t High, int32_t Offset, int32_t Count) {
   if (Offset < 0) Offset = 0;
-  Count = std::min(Count, High - Offset + 1);
+  Count = CountInBuffer(Count, High, Offset);
   if (Count <= 0 || FEnded) return 0;
   // Another user of Source may have moved it.
   if (FSource->GetPosition() != FStart + FFetched) FSource->SetPosition(FStart + FFetched);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/Assert.h"
+#include "foundation/FlatRelease.h"
 #include "foundation/ByteStringBuilder.h"
 #include "foundation/ByteStringUtils.h"
 #include "foundation/FileError.h"
@@ -165,6 +166,8 @@ void TIniList::Dispose() {
 }
 
 bool TIniList::IsAncestorOf(const TIniList* List) const {
+  // A list without lines is nobody's ancestor: a tree built level by level is not walked.
+  if (FItems.empty()) return List == this;
   for (const TIniList* L = List; L; L = L->FParent)
     if (L == this) return true;
   return false;
@@ -421,7 +424,8 @@ void TIniList::Clear() {
   FBuckets.clear();
   FKeyCount = 0;
   FInsertPos = 0;
-  for (TIniItem* Item : Old) Item->Free();
+  // Nested lists are freed one after the other, not one inside the other.
+  ReleaseFlat(std::vector<TRefObject*>(Old.begin(), Old.end()));
 }
 
 TRef<TIniList> TIniList::NewEmpty() const { return MakeRef<TIniList>(); }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/Assert.h"
+#include "foundation/FlatRelease.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ int32_t TJSONList::AddItem(TJSONList* L, TRef<TJSONItem> Item) {
 
 bool TJSONList::InsertItem(TJSONList* L, int32_t Index, TRef<TJSONItem> Item) {
   VYK_ASSERT(Item, "TJSONList.InsertItem: Item not Assigned");
-  if (!L || Index < 0 || Index > L->FCount) return false;
+  if (!L || Index < 0 || Index > L->FCount || Encloses(Item.Get(), L)) return false;
   Unlink(Item.Get());
   // Taking the item out of this same list may have shortened it.
   if (Index > L->FCount) Index = L->FCount;
@@ -158,7 +159,7 @@ bool TJSONList::InsertItem(TJSONList* L, int32_t Index, TRef<TJSONItem> Item) {
 
 int32_t TJSONList::Add(TJSONList* L, const TByteString& Name, TRef<TJSONItem> Item) {
   VYK_ASSERT(Item, "TJSONList.Add{ID}: Item not Assigned");
-  if (!L) return -1;
+  if (!L || Encloses(Item.Get(), L)) return -1;
   Unlink(Item.Get());
   int32_t I = IndexOfName(L, Name);
   if (I >= 0) {
@@ -188,14 +189,13 @@ TRef<TJSONItem> TJSONList::Extract(TJSONList* L, int32_t I) {
 
 void TJSONList::Clear(TJSONList* L) {
   if (!L) return;
-  std::vector<TJSONItem*> Former(L->FItems.begin(), L->FItems.begin() + L->FCount);
+  std::vector<TRefObject*> Former(L->FItems.begin(), L->FItems.begin() + L->FCount);
   L->FItems.clear();
   L->FCount = 0;
   L->FNames.Clear();
-  for (TJSONItem* Item : Former) {
-    Item->FParent = nullptr;
-    Item->Free();
-  }
+  for (TRefObject* Item : Former) static_cast<TJSONItem*>(Item)->FParent = nullptr;
+  // Nested lists are freed one after the other, not one inside the other.
+  ReleaseFlat(Former);
 }
 
 TJSONItem* TJSONList::ForceMember(TJSONList* L, const TByteString& Name) {
@@ -216,6 +216,15 @@ TJSONItem* TJSONList::ExtractItem(int32_t I) {
   if (I < FNames.Count()) FNames.Delete(I);
   Item->FParent = nullptr;
   return Item;
+}
+
+bool TJSONList::Encloses(const TJSONItem* Item, const TJSONList* L) {
+  // An item without items of its own encloses only its own list: a tree built level by
+  // level is not walked.
+  if (Count(Item->GetList()) == 0) return L->FOwner == Item;
+  for (const TJSONList* P = L; P; P = P->FOwner ? P->FOwner->FParent : nullptr)
+    if (P->FOwner == Item) return true;
+  return false;
 }
 
 void TJSONList::Unlink(TJSONItem* Item) {

@@ -138,17 +138,20 @@ class TJSONList : public TRefObject {
   static int32_t IndexOfName(const TJSONList* L, std::u16string_view Name);
   static TJSONItem* Find(const TJSONList* L, const TByteString& Name);
   static TJSONItem* Find(const TJSONList* L, std::u16string_view Name);
+  // An item is never put into its own list or a list below it (that would be a cycle that
+  // is never freed): AddItem, InsertItem and Add refuse it.
   // Appends Item without a name; its new index, or -1.
   static int32_t AddItem(TJSONList* L, TRef<TJSONItem> Item);
   // Puts Item at Index (at most Count; the names that follow stay with their items).
   static bool InsertItem(TJSONList* L, int32_t Index, TRef<TJSONItem> Item);
   // Adds a member, or replaces the member of that name in place (the old value is freed).
-  // An empty name always appends. Returns the item's index, -1 for a nil list.
+  // An empty name always appends. Returns the item's index, -1 for a nil list or a refused
+  // item.
   static int32_t Add(TJSONList* L, const TByteString& Name, TRef<TJSONItem> Item);
   static int32_t Add(TJSONList* L, std::u16string_view Name, TRef<TJSONItem> Item);
   // Takes the item at I out without freeing it; nil when I is outside.
   static TRef<TJSONItem> Extract(TJSONList* L, int32_t I);
-  // Frees every item.
+  // Frees every item (a deep tree without deep recursion).
   static void Clear(TJSONList* L);
   // The member Name when it is a list; else (missing, or of another kind, which is freed) a
   // new empty object added as Name at the end.
@@ -158,6 +161,8 @@ class TJSONList : public TRefObject {
   friend class TJSONItem;
   // The item at I taken out; the list's reference goes to the caller.
   TJSONItem* ExtractItem(int32_t I);
+  // Item is L's owner or an item above it.
+  static bool Encloses(const TJSONItem* Item, const TJSONList* L);
   // Takes Item out of its list when it sits in one, and drops that list's reference: the
   // caller holds its own.
   static void Unlink(TJSONItem* Item);

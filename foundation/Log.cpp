@@ -32,14 +32,25 @@ void LogSwallowed(const char* Where, const std::u16string& Text) {
 
 }  // namespace
 
+namespace {
+TLogStart TheLogStart;
+std::atomic<bool> LogStartTaken{false};
+std::once_flag LogStartOnce;
+
+void TakeLogStart() {
+  LocalTimeNow(TheLogStart.Time);
+  TheLogStart.Tick = TickCount64();
+  LogStartTaken.store(true, std::memory_order_release);
+}
+}  // namespace
+
 const TLogStart& LogStart() {
-  static const TLogStart Start = [] {
-    TLogStart S;
-    LocalTimeNow(S.Time);
-    S.Tick = TickCount64();
-    return S;
-  }();
-  return Start;
+  // A program that never ran InitializeLog takes it on first use.
+  if (!LogStartTaken.load(std::memory_order_acquire))
+    std::call_once(LogStartOnce, [] {
+      if (!LogStartTaken.load(std::memory_order_acquire)) TakeLogStart();
+    });
+  return TheLogStart;
 }
 
 void TLog::WriteLine(const std::u16string&) {}
@@ -175,7 +186,7 @@ void WriteStartBanner(TLog* Log) {
 }
 
 void InitializeLog() {
-  LogStart();
+  TakeLogStart();
   MillisSinceStart();
   GetLog();
   SwallowedExceptionHook = LogSwallowed;

@@ -109,14 +109,15 @@ void DebugOut(const std::u16string& Text, int32_t Number = NoNumber);
 // <log start as dd.mm.yyyy hh:mm:ss.zzz>", 64 "=", without line prefixes.
 void WriteStartBanner(TLog* Log);
 
-// The log start: the local date and time and the millisecond tick, taken once.
+// The log start: the local date and time and the millisecond tick, taken by InitializeLog
+// (at start-up; on first use when it never ran).
 struct TLogStart {
   TSystemTime Time;
   int64_t Tick;
 };
 const TLogStart& LogStart();
 
-// Start-up of the log: takes the log start, installs the discarding log when none is
+// Start-up of the log: takes the log start (again, when called again), installs the discarding log when none is
 // installed, and routes exceptions that nothing else may catch (thread entry points,
 // destructors) to the log. Call once at start-up, before other threads run.
 void InitializeLog();

@@ -13,35 +13,55 @@ void TMonitor::Enter() {
   FStateLock.lock();
   // The lock itself stays entered once, however deep the monitor is entered.
   if (++FLockCount > 1) FStateLock.unlock();
+  else FOwner.store(std::this_thread::get_id(), std::memory_order_release);
   FEvent.Set();
 }
 
+bool TMonitor::EnteredByCaller() const {
+  return FOwner.load(std::memory_order_acquire) == std::this_thread::get_id();
+}
+
+void TMonitor::CheckEntered(const char* Where) const {
+  // Another thread's lock or depth is never touched: the monitor stays usable.
+  if (!EnteredByCaller()) AssertFail(std::string(Where) + ": the calling thread has not entered the monitor", __FILE__, __LINE__);
+}
+
 void TMonitor::Leave() {
-  if (--FLockCount == 0) FStateLock.unlock();
+  CheckEntered("TMonitor.Leave");
+  if (--FLockCount == 0) {
+    FOwner.store(std::thread::id(), std::memory_order_release);
+    FStateLock.unlock();
+  }
 }
 
 void TMonitor::Wait() {
+  CheckEntered("TMonitor.Wait");
   FWaitLock.lock();
   FEvent.Reset();
   const int32_t Depth = FLockCount;
   FLockCount = 0;
+  FOwner.store(std::thread::id(), std::memory_order_release);
   FStateLock.unlock();
   SleepMs(0);
   FEvent.Wait(InfiniteWait);
   FWaitLock.unlock();
   FStateLock.lock();
   FLockCount = Depth;
+  FOwner.store(std::this_thread::get_id(), std::memory_order_release);
   // The waiter's own return counts as an entry for any later waiter.
   FEvent.Set();
 }
 
 void TMonitor::SleepUnlocked(uint32_t Ms) {
+  CheckEntered("TMonitor.SleepUnlocked");
   const int32_t Depth = FLockCount;
   FLockCount = 0;
+  FOwner.store(std::thread::id(), std::memory_order_release);
   FStateLock.unlock();
   SleepMs(Ms);
   FStateLock.lock();
   FLockCount = Depth;
+  FOwner.store(std::this_thread::get_id(), std::memory_order_release);
   FEvent.Set();
 }
 

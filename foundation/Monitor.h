@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "foundation/Locks.h"
 #include "foundation/RefObject.h"
@@ -15,18 +16,28 @@
 class TMonitor : public TRefObject {
  public:
   virtual void Enter();
+  // Called by a thread that has not entered the monitor: the assertion "TMonitor.Leave: the
+  // calling thread has not entered the monitor", and the monitor stays as it was.
   void Leave();
   // Inside the monitor: lets go of it completely, returns after another thread entered it,
-  // and holds it again at the same depth. Callers re-test their condition in a loop.
+  // and holds it again at the same depth. Callers re-test their condition in a loop. Outside
+  // it: the assertion "TMonitor.Wait: the calling thread has not entered the monitor".
   void Wait();
-  // Inside the monitor: lets go of it completely for Ms milliseconds.
+  // Inside the monitor: lets go of it completely for Ms milliseconds (outside it: the
+  // assertion "TMonitor.SleepUnlocked: ...").
   void SleepUnlocked(uint32_t Ms);
+  // The calling thread has entered the monitor.
+  bool EnteredByCaller() const;
 
  private:
+  // Asserts that the calling thread holds the monitor; Where names the call.
+  void CheckEntered(const char* Where) const;
+
   TSignal FEvent{false};  // set by every entry
   std::recursive_mutex FStateLock;
   std::mutex FWaitLock;   // one waiter at a time waits on FEvent
   int32_t FLockCount = 0;
+  std::atomic<std::thread::id> FOwner{};  // the thread holding the monitor, none: id()
 };
 
 // Holds a monitor for the enclosing scope.

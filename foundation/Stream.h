@@ -13,6 +13,13 @@
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
 
+// Count cut to the room of a caller's buffer whose last index is High, from Offset on:
+// High - Offset + 1, reckoned in 64 bits (High may be MaxInt32).
+inline int32_t CountInBuffer(int32_t Count, int32_t High, int32_t Offset) {
+  const int64_t Room = int64_t{High} - Offset + 1;
+  return Room < Count ? static_cast<int32_t>(Room < INT32_MIN ? int64_t{INT32_MIN} : Room) : Count;
+}
+
 class EStreamError : public TCommonException {
  public:
   using TCommonException::TCommonException;

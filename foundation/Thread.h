@@ -13,8 +13,21 @@
 #include <string>
 #include <thread>
 
+#include "foundation/Exceptions.h"
 #include "foundation/Locks.h"
 #include "foundation/RefObject.h"
+
+// Failures of the program's threads; created without a message each carries
+// "Ostrel Exception: \"<class name>\"".
+class EThreadError : public TCommonException {
+ public:
+  using TCommonException::TCommonException;
+};
+// A thread could not take the ownership that tells other threads it runs.
+class EMutexTakeOwnershipError : public EThreadError {
+ public:
+  using EThreadError::EThreadError;
+};
 
 // Thread priorities, from idle to time-critical.
 enum : int {

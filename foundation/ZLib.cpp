@@ -64,7 +64,7 @@ int64_t TZDecompressionStream::GetPosition() { return static_cast<int64_t>(FZStr
 int32_t TZDecompressionStream::Read(void* Buffer, int32_t High, int32_t Offset, int32_t Count) {
   if (Offset < 0) Offset = 0;
   // The output stays inside the caller's buffer.
-  Count = std::min(Count, High - Offset + 1);
+  Count = CountInBuffer(Count, High, Offset);
   if (Count <= 0) return 0;
   FZStream.next_out = static_cast<Bytef*>(Buffer) + Offset;
   FZStream.avail_out = static_cast<uInt>(Count);

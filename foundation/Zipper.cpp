@@ -242,10 +242,15 @@ void TInflater::Run() {
     Z.avail_out = static_cast<uInt>(FBufferSize);
     // With no input left before the data's end zlib reports "buffer error".
     R = ZCheck(inflate(&Z, Z_NO_FLUSH));
-    const std::streamsize N = FBufferSize - static_cast<std::streamsize>(Z.avail_out);
+    std::streamsize N = FBufferSize - static_cast<std::streamsize>(Z.avail_out);
+    // Output past the declared size: what fits is written, then the entry is corrupt.
+    const bool TooMuch = MaxOutput >= 0 && N > MaxOutput - Written;
+    if (TooMuch) N = static_cast<std::streamsize>(MaxOutput - Written);
     Crc = crc32_z(Crc, reinterpret_cast<const Bytef*>(Out.data()), static_cast<size_t>(N));
     if (FOutput->sputn(Out.data(), N) != N) throw EStreamWriteError();
     Written += N;
+    FWritten = Written;
+    if (TooMuch) RaiseZip(zmCorrupt, {ArchiveName});
     if (Written >= NextMark) {
       if (OnProgress) OnProgress(Written, Total);
       NextMark = Written + Step;
@@ -426,12 +431,22 @@ void TUnZipper::ExtractEntry(TFullZipFileEntry& Entry) {
   const std::u16string U = FromUtf8(Name);
   Entry.SetArchiveName(U);
   Entry.SetDiskName(U);
-  Entry.Size = CheckedOffset(USize);
+  // Sizes left to a data descriptor after the data are the directory's.
+  const bool Deferred = (Entry.Flags & FlagDataDescriptor) != 0;
+  Entry.Size = Deferred && USize == 0 ? Entry.Size : CheckedOffset(USize);
   const int64_t LocalCompressed = CheckedOffset(CSize);
+  const int64_t Compressed = Deferred && LocalCompressed == 0 ? Entry.CompressedSize : LocalCompressed;
   Entry.DateTime = DosDateTimeToSystemTime(PeekWord(H, 12), PeekWord(H, 10));
 
   if (Entry.Flags & FlagEncrypted) RaiseZip(zmEncrypted, {Entry.MessageName()});
   if (Entry.Flags & FlagPatchData) RaiseZip(zmPatchSet, {Entry.MessageName()});
+  // Everything that can be judged before the output exists is, so that a refused entry
+  // leaves no file behind: the method, and the data range within the archive.
+  std::unique_ptr<TDeCompressor> D;
+  if (Method != 0) D = NewDecompressor(Entry, Method, FArchive, nullptr);
+  if (DataStart > FArchiveSize || Compressed > FArchiveSize - DataStart) Corrupt();
+  // Stored data is its own size.
+  if (Method == 0 && Compressed != Entry.Size) Corrupt();
 
   // Names that would land outside the target folder are not written: absolute names, ".."
   // components, and (for files and folders made here) paths through symbolic links.
@@ -470,15 +485,16 @@ void TUnZipper::ExtractEntry(TFullZipFileEntry& Entry) {
   try {
     uint32_t Crc;
     if (Method == 0) {
-      // The local sizes may be left to a data descriptor after the data.
-      const int64_t Count = (Entry.Flags & FlagDataDescriptor) && LocalCompressed == 0 ? Entry.CompressedSize : LocalCompressed;
-      if (Count > FArchiveSize - DataStart) Corrupt();
       FArchive->pubseekpos(DataStart, std::ios::in);
-      Crc = CopyStored(*FArchive, *Output, Count, BufferSize, FromUtf8(FZipFileName));
+      Crc = CopyStored(*FArchive, *Output, Compressed, BufferSize, FromUtf8(FZipFileName));
     } else {
       FArchive->pubseekpos(DataStart, std::ios::in);
-      std::unique_ptr<TDeCompressor> D = NewDecompressor(Entry, Method, FArchive, Output.get());
+      D->SetOutput(Output.get());
+      D->MaxOutput = Entry.Size;
+      D->ArchiveName = FromUtf8(FZipFileName);
       D->Run();
+      // Data that ends before the declared size is as damaged as data that goes past it.
+      if (D->Written() != Entry.Size) Corrupt();
       Crc = D->Crc32();
     }
     if (Crc != Entry.Crc32) RaiseZip(zmBadCrc, {Entry.MessageName()});
@@ -487,7 +503,7 @@ void TUnZipper::ExtractEntry(TFullZipFileEntry& Entry) {
     throw;
   }
   CloseOutput();
-  if (OnEntryDone) OnEntryDone(SavingPercent(Entry.Size, LocalCompressed));
+  if (OnEntryDone) OnEntryDone(SavingPercent(Entry.Size, Compressed));
 
   if (Callers) return;
   TFileAPI* Api = FileAPI();

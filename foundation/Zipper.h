@@ -72,12 +72,22 @@ class TDeCompressor {
   TDeCompressor(const TDeCompressor&) = delete;
   TDeCompressor& operator=(const TDeCompressor&) = delete;
 
-  // Decompresses everything; a short write raises EStreamWriteError.
+  // Decompresses everything; a short write raises EStreamWriteError. Output beyond MaxOutput
+  // is never written: it raises "Corrupt ZIP file <ArchiveName>." instead.
   virtual void Run() = 0;
   // The compression method handled.
   virtual uint16_t Method() const = 0;
   // The CRC-32 of the bytes written by Run.
   uint32_t Crc32() const { return FCrc32; }
+  // The bytes written by Run.
+  int64_t Written() const { return FWritten; }
+  // Where Run writes (a decompressor may be made before its output exists).
+  void SetOutput(std::streambuf* Output) { FOutput = Output; }
+
+  // The most bytes Run may write (the entry's declared size); -1: no limit.
+  int64_t MaxOutput = -1;
+  // The archive's name in the message of output beyond MaxOutput.
+  std::u16string ArchiveName;
 
   // Progress in steps of this percentage of the archive's size (0 counts as 1).
   int32_t ProgressStep = 1;
@@ -88,6 +98,7 @@ class TDeCompressor {
   std::streambuf* FInput;
   std::streambuf* FOutput;
   uint32_t FCrc32 = 0;
+  int64_t FWritten = 0;
   int32_t FBufferSize;
 };
 
@@ -149,7 +160,8 @@ class TUnZipper {
 
  protected:
   virtual void ExtractEntry(TFullZipFileEntry& Entry);
-  // A decompressor for Method (only 8); any other raises EZipError.
+  // A decompressor for Method (only 8); any other raises EZipError. Output may be nil (then
+  // set before Run): it is made before the entry's output exists.
   virtual std::unique_ptr<TDeCompressor> NewDecompressor(TFullZipFileEntry& Entry, uint16_t Method,
                                                         std::streambuf* Input, std::streambuf* Output);
 

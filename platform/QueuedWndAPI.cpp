@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "foundation/Log.h"
+#include "foundation/NumberText.h"
+
 namespace {
 // What a show command does: to the visibility and to the placement.
 struct TShowEffect {
@@ -74,7 +77,11 @@ bool TQueuedWndAPI::DestroyWindow(TWindowHandle Window) {
       Self->NativeDestroy(Window, *Rec);
       std::lock_guard<std::mutex> G(Self->FLock);
       Self->FWindows.erase(Window);
-      std::erase_if(Self->FQueue, [this](const TWndMsg& M) { return M.Window == Window; });
+      std::erase_if(Self->FQueue, [this](const TWndMsg& M) {
+        if (M.Window != Window) return false;
+        Self->Counted(M.Msg, -1);
+        return true;
+      });
     }
   } Finish{this, Window, Rec};
   if (Rec->Proc) Rec->Proc(Window, wmDestroy, 0, 0);
@@ -135,11 +142,43 @@ bool TQueuedWndAPI::SetWindowText(TWindowHandle Window, const std::u16string& Te
 }
 
 bool TQueuedWndAPI::PostMessage(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam) {
-  if (Window == 0 || !IsWindow(Window)) return false;
-  return NativePost({Window, Msg, WParam, LParam});
+  if (Window == 0) return false;
+  bool Refused = false, LogFull = false;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    auto It = FWindows.find(Window);
+    if (It == FWindows.end() || It->second.Destroying) return false;
+    if (FQueue.size() >= MaxQueued) {
+      Refused = true;
+      LogFull = !FFullLogged;
+      FFullLogged = true;
+    } else {
+      FQueue.push_back({Window, Msg, WParam, LParam});
+      Counted(Msg, 1);
+    }
+  }
+  if (Refused) {
+    if (LogFull)
+      GetLog()->Log(u"Window messages: the queue holds " + IntToStr(int64_t(MaxQueued)) +
+                  u" messages; posts are refused until the GUI thread takes some (the first to window " +
+                    IntToStr(Window) + u", message " + IntToStr(Msg) + u")");
+    return false;
+  }
+  FQueued.notify_all();
+  NativeWake();
+  return true;
 }
 
-bool TQueuedWndAPI::PostQuitMessage(int32_t ExitCode) { return NativePost({0, wmQuit, ExitCode, 0}); }
+bool TQueuedWndAPI::PostQuitMessage(int32_t ExitCode) {
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    FQuitPending = true;
+    FQuitCode = ExitCode;
+  }
+  FQueued.notify_all();
+  NativeWake();
+  return true;
+}
 
 bool TQueuedWndAPI::QueueMessage(const TWndMsg& Msg) {
   {
@@ -149,6 +188,7 @@ bool TQueuedWndAPI::QueueMessage(const TWndMsg& Msg) {
       if (It == FWindows.end() || It->second.Destroying) return false;
     }
     FQueue.push_back(Msg);
+    Counted(Msg.Msg, 1);
   }
   FQueued.notify_all();
   return true;
@@ -166,7 +206,12 @@ void TQueuedWndAPI::QueueClipboardUpdate() {
 
 void TQueuedWndAPI::WaitQueued() {
   std::unique_lock<std::mutex> L(FLock);
-  FQueued.wait(L, [this] { return !FQueue.empty(); });
+  FQueued.wait(L, [this] { return !FQueue.empty() || FQuitPending; });
+}
+
+void TQueuedWndAPI::Counted(uint32_t Msg, int32_t Delta) {
+  auto It = FCounts.try_emplace(Msg, 0).first;
+  if ((It->second += Delta) == 0) FCounts.erase(It);
 }
 
 int32_t TQueuedWndAPI::QueuedCount() {
@@ -181,7 +226,14 @@ bool TQueuedWndAPI::GetMessage(TWndMsg& Msg) {
       if (!FQueue.empty()) {
         Msg = FQueue.front();
         FQueue.pop_front();
+        Counted(Msg.Msg, -1);
+        FFullLogged = false;
         return Msg.Msg != wmQuit;
+      }
+      if (FQuitPending) {
+        FQuitPending = false;
+        Msg = {0, wmQuit, FQuitCode, 0};
+        return false;
       }
     }
     NativePump(true);
@@ -191,10 +243,25 @@ bool TQueuedWndAPI::GetMessage(TWndMsg& Msg) {
 bool TQueuedWndAPI::PeekMessage(TWndMsg& Msg, uint32_t First, uint32_t Last, bool Remove) {
   NativePump(false);
   std::lock_guard<std::mutex> G(FLock);
-  for (auto It = FQueue.begin(); It != FQueue.end(); ++It) {
+  // Most peeks by range find nothing (no mouse message waits behind a burst of posts): the
+  // counts tell so without walking the queue.
+  const bool Any = First == 0 && Last == 0;
+  auto Near = FCounts.lower_bound(Any ? 0 : First);
+  const bool Waiting = Near != FCounts.end() && (Any || Near->first <= Last);
+  for (auto It = FQueue.begin(); Waiting && It != FQueue.end(); ++It) {
     if (!InRange(It->Msg, First, Last)) continue;
     Msg = *It;
-    if (Remove) FQueue.erase(It);
+    if (Remove) {
+      Counted(It->Msg, -1);
+      FQueue.erase(It);
+      FFullLogged = false;
+    }
+    return true;
+  }
+  // The quit request comes once the queue holds nothing else the caller asks for.
+  if (FQuitPending && InRange(wmQuit, First, Last)) {
+    Msg = {0, wmQuit, FQuitCode, 0};
+    if (Remove) FQuitPending = false;
     return true;
   }
   return false;

@@ -2,8 +2,10 @@
 // TQueuedWndAPI: the part of a window backend that every backend shares: the table of
 // windows with their procedures, texts, show states and bounds, and the GUI thread's queue
 // of messages with waiting, peeking by range and dispatching. A backend adds the native side:
-// making and changing real windows, carrying posts from other threads to the GUI thread and
-// turning the system's events into messages.
+// making and changing real windows, waking the GUI thread when another thread posts and
+// turning the system's events into messages. Posted messages wait in this queue, never in the
+// system's: the system's queue has a fixed size, and a post or a quit request it refused
+// would be lost.
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -35,8 +37,13 @@ class TQueuedWndAPI : public TWndAPI {
   bool RemoveClipboardListener(TWindowHandle Window) override;
   bool IsClipboardListener(TWindowHandle Window);
 
-  // Messages in the queue now.
+  // Messages in the queue now (a quit request is not one of them).
   int32_t QueuedCount();
+
+  // The most posted messages the queue holds; a post beyond it is refused (false), and the
+  // first refusal until the GUI thread takes a message is logged.
+  static constexpr size_t DefaultMaxQueued = size_t(1) << 20;
+  size_t MaxQueued = DefaultMaxQueued;
 
  protected:
   struct TWindowRec {
@@ -51,7 +58,7 @@ class TQueuedWndAPI : public TWndAPI {
     void* Native = nullptr;  // the backend's own window object
   };
 
-  // The native side. All but NativePost run on the GUI thread with no lock held.
+  // The native side. All but NativeWake run on the GUI thread with no lock held.
   // Makes the real window for Rec (Rec.Native); raises EPlatformError when refused.
   virtual void NativeCreate(TWindowHandle Window, TWindowRec& Rec) = 0;
   virtual void NativeDestroy(TWindowHandle Window, TWindowRec& Rec) = 0;
@@ -60,10 +67,11 @@ class TQueuedWndAPI : public TWndAPI {
   virtual void NativeSetText(TWindowRec& Rec) = 0;
   // The real window's rectangle while it is not minimized; false: Rec.Bounds holds.
   virtual bool NativeBounds(TWindowRec& Rec, TRect& Bounds);
-  // Any thread: carries Msg to the GUI thread's queue; false when the system refuses it.
-  virtual bool NativePost(const TWndMsg& Msg) = 0;
+  // Any thread, after a post or a quit request: makes a NativePump(true) that waits on the
+  // GUI thread return.
+  virtual void NativeWake() = 0;
   // Moves what the system has for the GUI thread into the queue; with Wait, first waits
-  // until there is something.
+  // until there is something (or NativeWake is called).
   virtual void NativePump(bool Wait) = 0;
 
   // Appends Msg to the queue and wakes a waiting GetMessage. A message to a window that no
@@ -71,7 +79,7 @@ class TQueuedWndAPI : public TWndAPI {
   bool QueueMessage(const TWndMsg& Msg);
   // Queues wmClipboardUpdate to every listening window.
   void QueueClipboardUpdate();
-  // Waits until the queue holds a message.
+  // Waits until the queue holds a message or a quit request is pending.
   void WaitQueued();
   // The record of a live window, nil when none (GUI thread; the record stays valid until
   // the window is destroyed).
@@ -82,5 +90,13 @@ class TQueuedWndAPI : public TWndAPI {
   std::condition_variable FQueued;
   std::map<TWindowHandle, TWindowRec> FWindows;
   std::deque<TWndMsg> FQueue;
+  std::map<uint32_t, int32_t> FCounts;  // message number -> how many of them FQueue holds
+  // Adds Delta to the count of Msg (under FLock), dropping counts that reach 0.
+  void Counted(uint32_t Msg, int32_t Delta);
   TWindowHandle FLastHandle = 0;
+  // A quit request waits beside the queue, so that no full queue can refuse it; the loop takes
+  // it once the messages posted before it ran.
+  bool FQuitPending = false;
+  int32_t FQuitCode = 0;
+  bool FFullLogged = false;  // the refusal of a full queue was logged since it last had room
 };

@@ -1,7 +1,8 @@
 // Any bytes as a JPEG file: the segment walk with its Adobe blocks, the IPTC reader (from the
 // JPEG and from the bytes themselves), the EXIF reader, the profile search, and the loader
-// with a decode at 1/8 size. Besides crashes, leaks, hangs and undefined behaviour it checks
-// that the readers fail only with the errors they document.
+// with a decode at the level (0 to 3: full size to 1/8) that the input's first byte picks;
+// the rest of the input is the file. Besides crashes, leaks, hangs and undefined behaviour it
+// checks that the readers fail only with the errors they document.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -31,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return true;
   }();
   (void)Initialized;
-  TRef<TStream> S(new TStringStream(std::string(reinterpret_cast<const char*>(Data), Size)));
+  if (Size < 1) return 0;
+  const int32_t Level = Data[0] & 3;
+  TRef<TStream> S(new TStringStream(std::string(reinterpret_cast<const char*>(Data) + 1, Size - 1)));
 
   Documented([&] {
     TJPEGMarkers All;
@@ -63,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   S->SetPosition(0);
   TRef<TBitmapStore> Store = LoadJpeg(S.Get(), u"fuzz.jpg", false, nullptr);
-  if (Store && int64_t{Store->Params().Size.X} * Store->Params().Size.Y <= 16 << 20) {
+  // Levels of more than 16 Mpixels are skipped for speed (the loader's own limit is larger).
+  if (Store && (int64_t{Store->Params().Size.X} >> Level) * (Store->Params().Size.Y >> Level) <= 16 << 20) {
     try {
-      Store->GetLevelBitmap(3, nullptr, nullptr);
+      Store->GetLevelBitmap(Level, nullptr, nullptr);
     } catch (const EAssertionFailed& E) {
       if (E.AssertText().rfind(u"JPEG error #", 0) != 0) std::abort();
     }

@@ -328,13 +328,36 @@ void TFPReaderGif::ReadFrame(TRef<TDirectBitmap>& Bitmap) {
     return;
   }
   // An empty frame shows nothing: one transparent pixel keeps its place in the animation.
-  Bitmap = MakeRef<TDirectBitmap>(std::max<int32_t>(FFrameWidth, 1), std::max<int32_t>(FFrameHeight, 1),
-                                  PixelFormatA8R8G8B8);
   if (Pixels == 0) {
+    Bitmap = MakeRef<TDirectBitmap>(1, 1, PixelFormatA8R8G8B8);
     SkipPixelData();
     return;
   }
-  if (DecodeIndices()) WritePixels(*Bitmap);
+  // The part of the frame kept: all of it, or what lies on the screen.
+  int32_t KeptWidth = FFrameWidth, KeptHeight = FFrameHeight;
+  if (ClipToScreen) {
+    KeptWidth = std::clamp<int32_t>(int32_t{FHeader.ScreenWidth} - FDescriptor.Left, 0, KeptWidth);
+    KeptHeight = std::clamp<int32_t>(int32_t{FHeader.ScreenHeight} - FDescriptor.Top, 0, KeptHeight);
+    if (KeptWidth == 0 || KeptHeight == 0) {
+      Bitmap = MakeRef<TDirectBitmap>(1, 1, PixelFormatA8R8G8B8);
+      SkipPixelData();
+      return;
+    }
+  }
+  // The data comes first: a frame larger than its data could fill is never paid for.
+  uint8_t MinCodeSize = 0;
+  const bool HasCodeSize = FInput.ReadByte(MinCodeSize);
+  if (HasCodeSize) GatherData();
+  else FData.clear();
+  if (Pixels > static_cast<int64_t>(TGifLzwDecoder::MaxIndicesFor(FData.size()))) {
+    Warn(u"GIF Warning: a frame of " + IntToStr(FFrameWidth) + u" x " + IntToStr(FFrameHeight) +
+         u" pixels has " + IntToStr(static_cast<int64_t>(FData.size())) + u" bytes of data, too few to fill it");
+    ReportProgress(psRunning, PercentOf(FStream, FInput.Position()), {});
+    return;
+  }
+  Bitmap = MakeRef<TDirectBitmap>(KeptWidth, KeptHeight, PixelFormatA8R8G8B8);
+  if (HasCodeSize && DecodeIndices(MinCodeSize)) WritePixels(*Bitmap);
+  else if (!HasCodeSize) ReportProgress(psRunning, PercentOf(FStream, FInput.Position()), {});
 }
 
 bool TFPReaderGif::GatherData() {
@@ -354,20 +377,16 @@ bool TFPReaderGif::GatherData() {
   }
 }
 
-bool TFPReaderGif::DecodeIndices() {
-  uint8_t MinCodeSize;
+bool TFPReaderGif::DecodeIndices(uint8_t MinCodeSize) {
   bool Ok = false;
-  if (FInput.ReadByte(MinCodeSize)) {
-    GatherData();
-    FDecoder.Prepare(static_cast<std::size_t>(FFrameWidth) * FFrameHeight);
-    switch (FDecoder.Decode(FData.data(), FData.size(), MinCodeSize)) {
-      case TGifLzwResult::Complete: Ok = true; break;
-      case TGifLzwResult::NoBits:
-        if (FDataTerminated) Warn(u"GIFWarning: DecodeTooFewBits! ");
-        break;
-      case TGifLzwResult::EndCode:
-      case TGifLzwResult::BadCode: break;
-    }
+  FDecoder.Prepare(static_cast<std::size_t>(FFrameWidth) * FFrameHeight);
+  switch (FDecoder.Decode(FData.data(), FData.size(), MinCodeSize)) {
+    case TGifLzwResult::Complete: Ok = true; break;
+    case TGifLzwResult::NoBits:
+      if (FDataTerminated) Warn(u"GIFWarning: DecodeTooFewBits! ");
+      break;
+    case TGifLzwResult::EndCode:
+    case TGifLzwResult::BadCode: break;
   }
   if (!Ok) ReportProgress(psRunning, PercentOf(FStream, FInput.Position()), {});
   return Ok;
@@ -375,15 +394,18 @@ bool TFPReaderGif::DecodeIndices() {
 
 bool TFPReaderGif::WritePixels(TDirectBitmap& Bitmap) {
   const uint32_t W = FFrameWidth, H = FFrameHeight;
-  if (!FCurrentPalette || Bitmap.Width() != static_cast<int32_t>(W) || Bitmap.Height() != static_cast<int32_t>(H) ||
-      FDecoder.Count() != static_cast<std::size_t>(W) * H || Bitmap.PixelFormat()->BytesPerPixel != 4)
+  const auto KeptW = static_cast<uint32_t>(Bitmap.Width()), KeptH = static_cast<uint32_t>(Bitmap.Height());
+  if (!FCurrentPalette || KeptW > W || KeptH > H || FDecoder.Count() != static_cast<std::size_t>(W) * H ||
+      Bitmap.PixelFormat()->BytesPerPixel != 4)
     return false;
   std::array<TFColorA, 256> Palette;
   std::memcpy(Palette.data(), FCurrentPalette->Colors().data(), sizeof Palette);
   const uint8_t* Index = FDecoder.Indices();
   auto WriteRow = [&](uint32_t Y) {
-    TFColorA* Row = Bitmap.Rows32()[Y].data();
-    for (uint32_t X = 0; X < W; ++X) Row[X] = Palette[Index[X]];
+    if (Y < KeptH) {
+      TFColorA* Row = Bitmap.Rows32()[Y].data();
+      for (uint32_t X = 0; X < KeptW; ++X) Row[X] = Palette[Index[X]];
+    }
     Index += W;
   };
   if (!FInterlaced) {

@@ -65,7 +65,8 @@ class TFPReaderGif : public TFPCustomImageReader {
   // state stay as they were. A frame whose data is cut short counts.
   int32_t CountFrames(TStream* Stream, int32_t Limit);
   // Writes the current frame's indices through the current palette into Bitmap (the frame's
-  // size), interlaced frames in the order of the four passes.
+  // size, or smaller: then the frame's top-left part), interlaced frames in the order of the
+  // four passes.
   virtual bool WritePixels(TDirectBitmap& Bitmap);
 
   // The file: animated (a second image or a NETSCAPE2.0 looping block), its loop count (1
@@ -91,6 +92,9 @@ class TFPReaderGif : public TFPCustomImageReader {
 
   // The largest frame read, in pixels.
   int64_t MaxFramePixels = GifMaxFramePixels;
+  // Frames read from now on are cut to their part on the logical screen (a frame wholly
+  // outside it gives one transparent pixel), for callers that clip to the screen anyway.
+  bool ClipToScreen = false;
 
  private:
   struct TScanState;
@@ -104,13 +108,16 @@ class TFPReaderGif : public TFPCustomImageReader {
   bool FindImage();
   void ReadExtension();
   bool ReadColorTable(TFPPalette& Palette, int32_t Entries);
-  // Reads the descriptor and colour table of the image just found, then the frame.
+  // Reads the descriptor and colour table of the image just found, then the frame. A frame
+  // beyond MaxFramePixels, or larger than its data could fill, is skipped with a warning and
+  // gives no bitmap; the frame's bitmap is made only after its data was read.
   void ReadFrame(TRef<TDirectBitmap>& Bitmap);
   bool ReadDescriptor();
   void PrepareFrame();
   // Joins the frame's sub-blocks into FData; false when the data ends first.
   bool GatherData();
-  bool DecodeIndices();
+  // Decodes FData (the frame's indices) with MinCodeSize; true when every index came.
+  bool DecodeIndices(uint8_t MinCodeSize);
   // Moves past the sub-blocks up to their zero block; false when the data ends first.
   bool SkipSubBlocks();
   // Finds the next image, reads its descriptor and moves past its colour table; false at

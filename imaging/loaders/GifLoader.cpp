@@ -112,6 +112,8 @@ TRef<TDirectBitmap> BuildAtlas(TFPReaderGif& Reader, TStream* Stream, TRef<TDire
     Timing.Times.InsertInt(-1, Time);
   };
   Add(First);
+  // Each cell shows only the screen: the later frames need not be read beyond it.
+  Reader.ClipToScreen = true;
   while (Composer.Count() < Cells) {
     TRef<TDirectBitmap> Frame;
     try {

@@ -5,8 +5,13 @@
 
 #include "foundation/Assert.h"
 
+namespace {
+// The buffer's first size beyond the root area, and its growth step: doubling from there.
+constexpr std::size_t GifLzwFirstRoom = 65536;
+}  // namespace
+
 void TGifLzwDecoder::Prepare(std::size_t Count) {
-  FBuffer.resize(RootArea + Count);
+  FBuffer.resize(RootArea + std::min(Count, GifLzwFirstRoom));
   for (std::size_t C = 0; C < RootArea; ++C) FBuffer[C] = static_cast<uint8_t>(C);
   FCount = Count;
 }
@@ -19,9 +24,15 @@ void TGifLzwDecoder::Release() {
 TGifLzwResult TGifLzwDecoder::Decode(const uint8_t* Data, std::size_t Size, int MinCodeSize) {
   if (MinCodeSize >= 12) VYK_FAIL("ClearCode too large");
   const uint32_t Clear = 1u << MinCodeSize, End = Clear + 1;
-  uint8_t* const Buf = FBuffer.data();
+  uint8_t* Buf = FBuffer.data();
   std::size_t Pos = RootArea;
   const std::size_t Stop = RootArea + FCount;
+  // Room up to End in the buffer (never beyond Stop), doubling it as the output grows.
+  auto Reserve = [&](std::size_t End) {
+    if (End <= FBuffer.size()) return;
+    FBuffer.resize(std::min(Stop, std::max(End, 2 * FBuffer.size())));
+    Buf = FBuffer.data();
+  };
   if (Pos == Stop) return TGifLzwResult::Complete;
 
   const uint8_t* P = Data;
@@ -79,6 +90,7 @@ TGifLzwResult TGifLzwDecoder::Decode(const uint8_t* Data, std::size_t Size, int 
     if (Code == End) return TGifLzwResult::EndCode;
     if (First) {
       if (Code > Clear) return TGifLzwResult::BadCode;
+      Reserve(Pos + 1);
       Buf[Pos] = static_cast<uint8_t>(Code);
       PrevPos = Pos++;
       PrevLen = 1;
@@ -104,6 +116,7 @@ TGifLzwResult TGifLzwDecoder::Decode(const uint8_t* Data, std::size_t Size, int 
       ++Next;
     }
     const std::size_t N = std::min(Len, Stop - Pos);
+    Reserve(Pos + N);
     if (From + N <= Pos) {
       std::memcpy(Buf + Pos, Buf + From, N);
     } else {

@@ -16,12 +16,16 @@ enum class TGifLzwResult {
 
 class TGifLzwDecoder {
  public:
-  // Room for Count indices (Count checked by the caller), made before decoding.
+  // The most indices Size bytes of code data can give: a code of w bits gives at most 2^w
+  // indices, so at most 4096 per 12 bits (2731 per byte), with room for one code's string.
+  static std::size_t MaxIndicesFor(std::size_t Size) { return Size * 2731 + 4096; }
+  // The next Decode produces Count indices (Count checked by the caller). The buffer grows as
+  // the codes arrive, so data that ends early never pays for the indices it lacks.
   void Prepare(std::size_t Count);
   // Decodes the Count indices of the last Prepare from Data (the image's sub-blocks joined)
   // with minimum code size MinCodeSize; 12 and above fail the assertion "ClearCode too large".
   TGifLzwResult Decode(const uint8_t* Data, std::size_t Size, int MinCodeSize);
-  // The indices, in the order of the data.
+  // The indices, in the order of the data (all Count of them after Complete).
   const uint8_t* Indices() const { return FBuffer.data() + RootArea; }
   std::size_t Count() const { return FCount; }
   // Gives the memory back.

@@ -130,6 +130,8 @@ void JpegDecompressDestroy(TJpegDecompress* D) {
 
 int JpegDecompressErrorCode(const TJpegDecompress* D) { return D->Error.Code; }
 
+int JpegTooBigErrorCode(void) { return JERR_IMAGE_TOO_BIG; }
+
 static void DescribeHeader(const struct jpeg_decompress_struct* Info, TJpegHeader* Header) {
   Header->Width = Info->image_width;
   Header->Height = Info->image_height;
@@ -162,6 +164,9 @@ int JpegDecompressSetup(TJpegDecompress* D, const TJpegDecodeOptions* Options, T
     D->Info.quantize_colors = TRUE;
     D->Info.desired_number_of_colors = GreyLevels;
   }
+  jpeg_calc_output_dimensions(&D->Info);
+  Header->OutputWidth = D->Info.output_width;
+  Header->OutputHeight = D->Info.output_height;
   return 1;
 }
 

@@ -26,6 +26,8 @@ typedef struct {
   int Components;  /* components in the file */
   int ColorSpace;  /* libjpeg's J_COLOR_SPACE of the file */
   int Grayscale;   /* the file is greyscale */
+  uint32_t OutputWidth;   /* the size a decode gives with the options (JpegDecompressSetup) */
+  uint32_t OutputHeight;
 } TJpegHeader;
 
 typedef struct {
@@ -51,13 +53,16 @@ TJpegDecompress* JpegDecompressCreate(const uint8_t* Data, size_t Size);
 void JpegDecompressDestroy(TJpegDecompress* D);
 /* libjpeg's message code of the fatal error that made the last call fail. */
 int JpegDecompressErrorCode(const TJpegDecompress* D);
+/* libjpeg's message code for an image larger than it decodes. */
+int JpegTooBigErrorCode(void);
 
 /* Each step returns 1 on success and 0 when libjpeg failed; after a failure only
  * JpegDecompressDestroy may follow. */
 /* Reads the header (an image is required). */
 int JpegDecompressReadHeader(TJpegDecompress* D, TJpegHeader* Header);
 /* Reads the header and sets the decoding options: greyscale output quantised to 236 levels,
- * any other output as blue, green, red. */
+ * any other output as blue, green, red. The header then tells the output size, before any
+ * pixel memory is taken. */
 int JpegDecompressSetup(TJpegDecompress* D, const TJpegDecodeOptions* Options, TJpegHeader* Header);
 /* Starts decoding (a progressive file is read whole here) and describes the output. */
 int JpegDecompressStart(TJpegDecompress* D, TJpegOutput* Output);

@@ -10,6 +10,7 @@
 #include "foundation/Locks.h"
 #include "foundation/NumberText.h"
 #include "foundation/Swallowed.h"
+#include "imaging/loaders/DecodeLimits.h"
 #include "imaging/loaders/JpegDecompress.h"
 
 namespace {
@@ -134,6 +135,8 @@ TRef<TDibBitmap> TJpegLoader::Decode(int32_t AScale) {
   const TJpegDecodeOptions Options{1 << Scale, Smoothing, OnProgress ? &ProgressMonitor : nullptr, this};
   TJpegHeader Header{};
   Check(JpegDecompressSetup(D.get(), &Options, &Header), D.get());
+  // The size this level decodes to, judged before libjpeg or the bitmap takes any memory.
+  if (!DecodeSizeAllowed(Header.OutputWidth, Header.OutputHeight)) RaiseJpegError(JpegTooBigErrorCode());
   const int32_t BitCount = Header.Grayscale ? 8 : 24;
   Progress(0, 0);
   FLastPercent = 0;

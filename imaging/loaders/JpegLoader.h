@@ -67,7 +67,9 @@ class TJpegLoader : public TRefObject {
   // reading no byte leaves the size 0 x 0.
   void LoadFromStream(TStream* Stream, int64_t MaxCount);
   // The whole image at 1 / 2^Scale of its size (Scale 0 to 3, asserted), in a new bitmap of
-  // 24 bits per pixel, or 8 with the grey levels in Palette for a greyscale file.
+  // 24 bits per pixel, or 8 with the grey levels in Palette for a greyscale file. A decoded
+  // size beyond DecodeSizeAllowed (DecodeLimits.h) raises "JPEG error #<JERR_IMAGE_TOO_BIG>"
+  // before any pixel memory is taken.
   TRef<TDibBitmap> Decode(int32_t Scale);
 
   int32_t Scale = 0;

@@ -2,6 +2,7 @@
 
 #include "imaging/ImageLoaders.h"
 #include "imaging/loaders/BmpDecoder.h"
+#include "imaging/loaders/LoadFailure.h"
 
 TRef<TBitmapStore> LoadBmp(TStream* Stream, const std::u16string& FileName, bool OwnsStream,
                            const TLevelHookFactory& LevelHookFactory) {
@@ -13,6 +14,7 @@ TRef<TBitmapStore> LoadBmp(TStream* Stream, const std::u16string& FileName, bool
       Store = TRef<TBitmapStore>(new TWrapperBitmapStore(FileName, Wrapper.Detach(), true, LevelHookFactory));
     }
   } catch (...) {
+    LogLoadException(u"BMP", FileName);
     Store = nullptr;
   }
   if (!Store) {

@@ -4,7 +4,9 @@
 
 #include "foundation/Assert.h"
 #include "foundation/CaseMapping.h"
+#include "foundation/Log.h"
 #include "foundation/MemoryStream.h"
+#include "foundation/NumberText.h"
 #include "foundation/PartialStream.h"
 #include "foundation/PathText.h"
 #include "foundation/StringUtils.h"
@@ -20,6 +22,13 @@ constexpr char Magic[4] = {'X', 'Q', 'G', 'F'};
 constexpr int32_t FieldBuckets = 251;
 // The placeholder for a damaged payload: opaque green.
 constexpr uint32_t DamagedColor = 0xFF00FF00;
+
+// Deflate expands its input at most about 1032 times.
+constexpr int64_t GfxMaxInflateRatio = 1032;
+
+// The fewest bytes of a BMP file of Width x Height that the decoder reads: the file and
+// info headers, and run-length data covering 1/256 of a 4-bit grid.
+int64_t GfxSmallestBmp(int64_t Width, int64_t Height) { return 54 + (Width + 1) / 2 * Height / 256; }
 
 // A memory stream that takes at most Limit bytes: a payload that inflates to more than any
 // BMP of the declared size could hold is damaged, and is not inflated further.
@@ -117,6 +126,13 @@ bool TGfxImage::LoadFromStream(TStream* Stream, const std::u16string& Name) {
     const int64_t Rest = Stream->GetSize() - Stream->GetPosition();
     if (Rest > 0 && Payload->CopyFrom(Stream, Rest) != Rest) return Fail();
   } catch (const EStreamError&) {
+    return Fail();
+  }
+  // A declared size no payload of this length could inflate to is damage; its placeholder
+  // would cost what the payload never paid for.
+  if (GfxSmallestBmp(Width, Height) > (Payload->GetSize() + 1) * GfxMaxInflateRatio) {
+    GetLog()->Log(u"XQGFX " + Name + u": a size of " + IntToStr(Width) + u" x " + IntToStr(Height) +
+                  u" pixels cannot come from " + IntToStr(Payload->GetSize()) + u" bytes of data");
     return Fail();
   }
   Payload->SetPosition(0);

@@ -28,7 +28,8 @@ class TGfxImage : public TRefObject {
 
   // Reads the header and copies the payload; false, with the stream back where it was, for
   // a stream without the magic, a field cut short, a missing or unreadable required field
-  // ("File", "Width", "Height", "OriginalSize") or a size that cannot be an image. A stream
+  // ("File", "Width", "Height", "OriginalSize"), a size that cannot be an image, or a size
+  // larger than any BMP the payload could inflate to (logged). A stream
   // ending inside the field count raises the stream's read error (position restored).
   bool LoadFromStream(TStream* Stream, const std::u16string& ContainerName);
   // The decoded image, decoded on first call; the payload is dropped then. A payload that

@@ -7,6 +7,8 @@
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
 #include "imaging/ImageLoaders.h"
+#include "imaging/loaders/DecodeLimits.h"
+#include "imaging/loaders/LoadFailure.h"
 
 namespace {
 
@@ -104,12 +106,23 @@ TRef<TBitmapStore> LoadJpeg(TStream* Stream, const std::u16string& FileName, boo
   try {
     Loader->LoadFromStream(Stream, MaxInt32);
   } catch (...) {
+    LogLoadException(u"JPEG", FileName);
     Stream->SetPosition(Start);
     return nullptr;
   }
-  // Only one or three components fit the bitmaps (CMYK and YCCK files do not).
+  // Only one or three components fit the bitmaps (CMYK and YCCK files do not). The store
+  // offers the full size as its first level, so a frame larger than a decoder may make is
+  // declined here, before any pixel memory is taken.
   const TJPEGData* Data = Loader->Data();
-  if (Data->Width == 0 || Data->Height == 0 || (!Data->Grayscale && Data->Components != 3)) {
+  std::u16string Refusal;
+  if (Data->Width == 0 || Data->Height == 0) Refusal = u"the image has no pixels";
+  else if (!Data->Grayscale && Data->Components != 3)
+    Refusal = IntToStr(Data->Components) + u" colour components are not supported";
+  else if (!DecodeSizeAllowed(Data->Width, Data->Height))
+    Refusal = u"the image is " + IntToStr(Data->Width) + u" x " + IntToStr(Data->Height) +
+              u" pixels, more than an image may have";
+  if (!Refusal.empty()) {
+    LogLoadFailure(u"JPEG", FileName, Refusal);
     Stream->SetPosition(Start);
     return nullptr;
   }

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "foundation/Assert.h"
+#include "foundation/PathText.h"
 #include "foundation/Unaligned.h"
 #include "imaging/ImageLoaders.h"
+#include "imaging/loaders/LoadFailure.h"
 #include "imaging/loaders/SysPngUtils.h"
 
 namespace {
@@ -79,6 +81,9 @@ TRef<TBitmapStore> LoadPng(TStream* Stream, const std::u16string& FileName, bool
     Png->LoadFromStream(Stream);
     if (Png->Width() == 0 || Png->Height() == 0) Png.reset();
   } catch (...) {
+    // Without an extension every loader tries the file: only a PNG's failure is news.
+    if (!ExtractExt(FileName).empty() || (Stream->SetPosition(P0), StartsWithPngSignature(Stream)))
+      LogLoadException(u"PNG", FileName);
     Png.reset();
   }
   if (!Png) {

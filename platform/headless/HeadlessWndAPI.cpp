@@ -28,7 +28,7 @@ void THeadlessWndAPI::NativeShow(TWindowRec&, int32_t, bool) {}
 
 void THeadlessWndAPI::NativeSetText(TWindowRec&) {}
 
-bool THeadlessWndAPI::NativePost(const TWndMsg& Msg) { return QueueMessage(Msg); }
+void THeadlessWndAPI::NativeWake() {}  // WaitQueued wakes by itself
 
 void THeadlessWndAPI::NativePump(bool Wait) {
   if (Wait) WaitQueued();

@@ -85,7 +85,7 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   void NativeDestroy(TWindowHandle Window, TWindowRec& Rec) override;
   void NativeShow(TWindowRec& Rec, int32_t Command, bool Show) override;
   void NativeSetText(TWindowRec& Rec) override;
-  bool NativePost(const TWndMsg& Msg) override;
+  void NativeWake() override;
   void NativePump(bool Wait) override;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <unordered_map>
 
 #include "foundation/Log.h"
@@ -15,8 +16,9 @@
 
 namespace {
 
-// The event type that carries posted messages (and wakes a waiting GUI thread), registered
-// once per process.
+// The event type that wakes a GUI thread waiting in SDL_WaitEvent after a post or a quit
+// request, registered once per process. The posted messages themselves wait in the backend's
+// own queue: SDL's holds 65,535 events, and what it refused would be lost.
 Uint32 PostEventType = static_cast<Uint32>(-1);
 
 std::u16string SdlErrorText() { return FromUtf8(SDL_GetError()); }
@@ -114,14 +116,16 @@ class TSdlWndAPI : public TQueuedWndAPI {
     return true;
   }
 
-  bool NativePost(const TWndMsg& Msg) override {
+  // At most one wake-up event waits in SDL's queue. When SDL refuses it, its queue is full
+  // of other events, so the GUI thread does not wait there anyway; the next post tries again.
+  void NativeWake() override {
+    if (FWakePending.exchange(true)) return;
     SDL_Event E{};
     E.type = PostEventType;
-    E.user.windowID = Msg.Window;
-    E.user.code = static_cast<Sint32>(Msg.Msg);
-    E.user.data1 = reinterpret_cast<void*>(Msg.WParam);
-    E.user.data2 = reinterpret_cast<void*>(Msg.LParam);
-    return SDL_PushEvent(&E) == 1;
+    if (SDL_PushEvent(&E) == 1) return;
+    FWakePending = false;
+    if (!FWakeFailureLogged.exchange(true))
+      GetLog()->Log(u"SDL refused the wake-up event of a post (" + SdlErrorText() + u"); the post waits in the queue");
   }
 
   void NativePump(bool Wait) override {
@@ -138,8 +142,8 @@ class TSdlWndAPI : public TQueuedWndAPI {
   // (and so is SDL's quit request: windows are closed one by one, signals end the process).
   void Translate(const SDL_Event& E) {
     if (E.type == PostEventType) {
-      QueueMessage({E.user.windowID, static_cast<uint32_t>(E.user.code), reinterpret_cast<intptr_t>(E.user.data1),
-                    reinterpret_cast<intptr_t>(E.user.data2)});
+      // Cleared before the caller looks at the queue: a post after this point wakes anew.
+      FWakePending = false;
       return;
     }
     switch (E.type) {
@@ -232,6 +236,8 @@ class TSdlWndAPI : public TQueuedWndAPI {
   TSdlCursors FCursors;
 
   std::unordered_map<Uint32, TWindowHandle> FByWindowId;  // SDL window id -> handle (GUI thread)
+  std::atomic<bool> FWakePending{false};                   // a wake-up event is in SDL's queue
+  std::atomic<bool> FWakeFailureLogged{false};
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "appframe/HookManager.h"
 #include "appframe/PlatformApplication.h"
@@ -41,6 +43,30 @@ inline bool WaitUntil(const std::function<bool()>& Done) {
   }
   return true;
 }
+
+// Posts Count calls from a worker thread, then Terminate from it, and runs the loop until it
+// ends. Returns the values of the calls in the order they ran (all of them ran on the GUI
+// thread when AllOnMain holds).
+struct TPostedBurst {
+  std::vector<int32_t> Ran;
+  bool AllOnMain = true;
+  void Call(TRefObject*, int32_t Value, TRefObject*) {
+    if (!IsMainThread()) AllOnMain = false;
+    Ran.push_back(Value);
+  }
+  void Run(TPlatformApplication* App, int32_t Count) {
+    Ran.reserve(Count);
+    int32_t Refused = 0;
+    std::thread Worker([&] {
+      for (int32_t I = 0; I < Count; ++I)
+        if (!App->PostCall(MakeMethod<&TPostedBurst::Call>(this), nullptr, I, nullptr)) ++Refused;
+      App->Terminate();
+    });
+    App->Run();
+    Worker.join();
+    EXPECT_EQ(Refused, 0);
+  }
+};
 
 // Installs a backend, the hook manager and a platform application; tears them down after.
 class TAppTest : public testing::Test {

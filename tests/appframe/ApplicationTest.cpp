@@ -133,12 +133,70 @@ TEST_F(AppLoop, TerminateTwicePostsOneQuit) {
   std::thread([&] { App->Terminate(); }).join();
   EXPECT_TRUE(App->Terminating());
   EXPECT_EQ(Told, 1);
-  EXPECT_EQ(HeadlessWndAPI()->QueuedCount(), 1);
   TWndMsg M;
   ASSERT_TRUE(WndAPI()->PeekMessage(M, 0, 0, false));
   EXPECT_EQ(M.Msg, wmQuit);
   App->Run();
   EXPECT_TRUE(App->Terminated());
+  EXPECT_FALSE(WndAPI()->PeekMessage(M, 0, 0, false)) << "a second quit waits";
+}
+
+TEST_F(AppLoop, ABurstOfPostedCallsRunsInOrderBeforeTheQuit) {
+  constexpr int32_t Count = 100000;
+  TPostedBurst Burst;
+  Burst.Run(App, Count);
+  ASSERT_EQ(Burst.Ran.size(), size_t(Count));
+  for (int32_t I = 0; I < Count; ++I) ASSERT_EQ(Burst.Ran[I], I) << "out of order at " << I;
+  EXPECT_TRUE(Burst.AllOnMain);
+}
+
+TEST_F(AppLoop, APostTheFullQueueRefusesIsLoggedAndFreesItsData) {
+  HeadlessWndAPI()->MaxQueued = 2;
+  EXPECT_NE(App->PostCall(Calls.Method(), nullptr, 1, new TTracked(&Disposed)), nullptr);
+  EXPECT_NE(App->PostCall(Calls.Method(), nullptr, 2, new TTracked(&Disposed)), nullptr);
+  EXPECT_EQ(App->PostCall(Calls.Method(), nullptr, 3, new TTracked(&Disposed)), nullptr);
+  EXPECT_EQ(App->PostCall(Calls.Method(), nullptr, 4, new TTracked(&Disposed)), nullptr);
+  EXPECT_EQ(Disposed, 2);
+  EXPECT_EQ(Log->Count(u"posts are refused"), 1) << "one line per time the queue is full";
+  App->Terminate();  // the quit request is no message: a full queue cannot refuse it
+  App->Run();
+  EXPECT_EQ(Calls.Trace, (std::vector<std::string>{"call1", "call2"}));
+  EXPECT_EQ(Disposed, 4);
+}
+
+TEST_F(AppLoop, PostsBeforeTheWindowExistsAreRefusedWithoutBlockingTheSender) {
+  App->Finalize();
+  FinalizeApplication();
+  InitializeApplication();
+  TPlatformApplication* Fresh = new TPlatformApplication;
+  App = Fresh;
+  ASSERT_EQ(Fresh->Handle(), 0u);
+  struct THandler {
+    std::atomic<int> Runs{0};
+    void Handle(TCustomEventList*, int32_t, TRefObject*) { ++Runs; }
+  } H;
+  const int32_t Id = Fresh->RegisterHandler(MakeMethod<&THandler::Handle>(&H));
+  std::atomic<bool> Done{false};
+  TCallHandle* Early = nullptr;
+  std::thread Worker([&] {
+    Early = Fresh->PostCall(Calls.Method(), nullptr, 1, new TTracked(&Disposed));
+    Fresh->Send(Id, nullptr);
+    Done = true;
+  });
+  const bool Returned = WaitUntil([&] { return Done.load(); });
+  if (!Returned) Fresh->Finalize();  // lets a blocked sender go
+  Worker.join();
+  EXPECT_TRUE(Returned) << "the sender waited on a queue nobody reads";
+  EXPECT_EQ(Early, nullptr);
+  EXPECT_EQ(Disposed, 1);
+  EXPECT_EQ(H.Runs, 0);
+  EXPECT_TRUE(Log->Has(u"posted before the application window exists"));
+  // Once the window exists, posts reach the loop.
+  Fresh->Initialize();
+  EXPECT_NE(Fresh->PostCall(Calls.Method(), nullptr, 2, nullptr), nullptr);
+  Fresh->Terminate();
+  Fresh->Run();
+  EXPECT_EQ(Calls.Trace, (std::vector<std::string>{"call2"}));
 }
 
 TEST_F(AppLoop, EventZeroIsDispatchedBeforeTheWindowIsDestroyed) {

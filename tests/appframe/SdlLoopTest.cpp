@@ -42,3 +42,15 @@ TEST_F(SdlLoop, PostCallsFromAWorkerRunOnTheGuiThreadUntilTerminate) {
   EXPECT_EQ(Disposed, 50);
   EXPECT_TRUE(App->Finalized());
 }
+
+// SDL's own queue holds 65,535 events: posts and the quit request must not depend on it.
+TEST_F(SdlLoop, ABurstOfPostsBeyondSdlsQueueRunsInOrderAndTheQuitEndsTheLoop) {
+  constexpr int32_t Count = 100000;
+  TPostedBurst Burst;
+  Burst.Run(App, Count);
+  ASSERT_EQ(Burst.Ran.size(), size_t(Count));
+  for (int32_t I = 0; I < Count; ++I) ASSERT_EQ(Burst.Ran[I], I) << "out of order at " << I;
+  EXPECT_TRUE(Burst.AllOnMain);
+  EXPECT_TRUE(App->Finalized());
+  EXPECT_FALSE(Log->Has(u"refused"));
+}

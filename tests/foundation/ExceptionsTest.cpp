@@ -8,6 +8,7 @@
 #include "foundation/Assert.h"
 #include "foundation/Stream.h"
 #include "foundation/TextConv.h"
+#include "foundation/Thread.h"
 
 namespace {
 class EOwnDefault : public TCommonException {
@@ -23,6 +24,17 @@ TEST(Exceptions, DefaultTextNamesTheClass) {
   EXPECT_STREQ(EStreamWriteError().what(), "Ostrel Exception: \"EStreamWriteError\"");
   EXPECT_EQ(EOwnDefault().Message(), u"own default");
   EXPECT_EQ(EStreamError(u"given").Message(), u"given");
+}
+
+TEST(Exceptions, ThreadErrorsCarryTheirPrefixAndDeriveFromTheCommonBase) {
+  EXPECT_EQ(EThreadError().Message(), u"Ostrel Exception: \"EThreadError\"");
+  EXPECT_EQ(EMutexTakeOwnershipError().Message(), u"Ostrel Exception: \"EMutexTakeOwnershipError\"");
+  try {
+    throw EMutexTakeOwnershipError();
+  } catch (const EThreadError& E) {
+    EXPECT_EQ(E.ClassName(), u"EMutexTakeOwnershipError");
+    EXPECT_NE(dynamic_cast<const TCommonException*>(&E), nullptr);
+  }
 }
 
 TEST(Exceptions, CaughtThroughTheBaseKeepsTheText) {

@@ -53,6 +53,15 @@ TEST_F(FileStreamTest, RewriteWithoutCreateAnewKeepsTheRest) {
   EXPECT_EQ(TTempDir::Read(Dir.File("a.bin")), "z");
 }
 
+TEST_F(FileStreamTest, ABufferWhoseLastIndexIsMaxInt32) {
+  TRef<TFileStream> F = OpenFileWrite(Path("m.bin"), true);
+  EXPECT_EQ(F->Write("wxyz", INT32_MAX, 0, 4), 4);
+  F->SetPosition(0);
+  char Buf[4] = {};
+  EXPECT_EQ(F->Read(Buf, INT32_MAX, 0, 4), 4);
+  EXPECT_EQ(std::string(Buf, 4), "wxyz");
+}
+
 TEST_F(FileStreamTest, PositionsAtAndBeyondTheEnd) {
   TRef<TFileStream> F = OpenFileWrite(Path("b.bin"), true);
   WriteText(F.Get(), "0123456789");

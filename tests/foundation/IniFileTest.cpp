@@ -395,3 +395,21 @@ TEST(IniModel, SavingToAStreamThatFillsUpRaises) {
   Ini->SaveToStream(Room.Get());
   EXPECT_EQ(MemoryContents(*Room), "\xEF\xBB\xBF[S]\r\nk=v\r\n");
 }
+
+// A document 100,000 levels deep, as code can build it through ForceItemByPath, is released
+// without a recursion that deep (which overflowed the stack).
+TEST(IniModel, ADeepTreeBuiltByCodeIsReleasedWithoutDeepRecursion) {
+  const int Before = LiveObjectCount();
+  {
+    constexpr int Depth = 100000;
+    std::u16string Path;
+    Path.reserve(2 * Depth + 1);
+    for (int I = 0; I < Depth; ++I) Path += u"o:";
+    Path += u"k";
+    auto Ini = MakeRef<TIniFile>();
+    TIniItem* Leaf = Ini->ForceItemByPath(Path);
+    ASSERT_NE(Leaf, nullptr);
+    EXPECT_EQ(TIniList::ItemByPath(Ini.Get(), Path, u':', false), Leaf);
+  }
+  EXPECT_EQ(LiveObjectCount(), Before);
+}

@@ -245,3 +245,44 @@ TEST(JSONDocument, ClearFreesEveryItem) {
   }
   EXPECT_EQ(LiveObjectCount(), Before);
 }
+
+// A tree 100,000 levels deep, as code can build it through SetPath, is released without a
+// recursion that deep (which overflowed the stack).
+TEST(JSONDocument, ADeepTreeBuiltByCodeIsReleasedWithoutDeepRecursion) {
+  const int Before = LiveObjectCount();
+  {
+    constexpr int Depth = 100000;
+    std::u16string Path;
+    Path.reserve(2 * Depth + 1);
+    for (int I = 0; I < Depth; ++I) Path += u"a.";
+    Path += u"leaf";
+    TRef<TJSONObject> Root = NewJSONObject();
+    TJSONItem::SetPath(Root.Get(), Path, NewJSONInt(7));
+    EXPECT_EQ(TJSONItem::GetInt(TJSONItem::FindPath(Root.Get(), Path), 0), 7);
+  }
+  EXPECT_EQ(LiveObjectCount(), Before);
+}
+
+// Putting an item into its own list or a list below it would make a cycle that is never
+// freed: every way in refuses it, and the tree stays as it was.
+TEST(JSONDocument, AnItemCannotGoIntoItsOwnDescendant) {
+  const int Before = LiveObjectCount();
+  {
+    const TRef<TJSONItem> Root = Parse("{a:{b:{c:1}}, d:2}");
+    TJSONItem* A = TJSONItem::FindPath(Root.Get(), u"a");
+    TJSONItem* B = TJSONItem::FindPath(Root.Get(), u"a.b");
+    TJSONList* BList = B->GetList();
+    EXPECT_FALSE(TJSONList::InsertItem(BList, 0, ShareRef(A)));
+    EXPECT_EQ(TJSONList::AddItem(BList, ShareRef(Root.Get())), -1);
+    EXPECT_EQ(TJSONList::Add(BList, u"x", ShareRef(B)), -1);
+    EXPECT_EQ(TJSONList::Add(A->GetList(), u"self", ShareRef(A)), -1);
+    EXPECT_EQ(A->Parent(), Root->GetList());
+    EXPECT_EQ(B->Parent(), A->GetList());
+    EXPECT_EQ(TJSONList::Count(BList), 1);
+    // An item from elsewhere in the tree moves in.
+    EXPECT_EQ(TJSONList::Add(BList, u"d", ShareRef(TJSONItem::FindPath(Root.Get(), u"d"))), 1);
+    EXPECT_EQ(TJSONItem::GetInt(TJSONItem::FindPath(Root.Get(), u"a.b.d"), 0), 2);
+    EXPECT_EQ(TJSONItem::FindPath(Root.Get(), u"d"), nullptr);
+  }
+  EXPECT_EQ(LiveObjectCount(), Before);
+}

@@ -125,10 +125,10 @@ TEST(Log, FormattingHelpers) {
 TEST(Log, ThreadIdAndTimePrefixes) {
   FakeNow = 5000;
   SetTickSource(FakeSource);  // the clock starts again at 0
-  LogStart();                 // the log starts now, unless an earlier test started it
+  InitializeLog();            // the log starts now, at start-up: whatever earlier tests did
   FakeNow = 5042;
-  // Milliseconds since the log start (taken on first use, maybe before this test), 32-bit.
-  const std::u16string Ms = IntToStr(static_cast<int32_t>(42u - static_cast<uint32_t>(LogStart().Tick)));
+  // Milliseconds since the log start, not since the first line.
+  const std::u16string Ms = u"42";
   TRef<TLinesLog> L = MakeRef<TLinesLog>();
   const std::u16string Tid = IntToHexStr(static_cast<uint32_t>(gettid()), 4);
   L->Log(u"plain");

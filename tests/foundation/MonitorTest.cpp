@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Ref.h"
+#include "support/AssertText.h"
 #include "support/LinesLog.h"
 #include "support/LockProbe.h"
 
@@ -87,6 +88,33 @@ TEST(Monitor, WaitReturnsAfterAnotherThreadEntered) {
   Waiter.join();
   // The waiter left both levels: the monitor is free again.
   ExpectHeldUntilLastLeave([&] { M->Enter(); }, [&] { M->Leave(); }, 1);
+}
+
+// Misuse is an assertion that leaves the monitor as it was: Leave without Enter used to
+// leave the lock held for ever, and Wait outside the monitor to block for ever.
+TEST(Monitor, LeaveWaitAndSleepOutsideTheMonitorAreAssertionsThatChangeNothing) {
+  auto M = MakeRef<TMonitor>();
+  const std::u16string Tail = u": the calling thread has not entered the monitor";
+  EXPECT_EQ(AssertTextOf([&] { M->Leave(); }), u"TMonitor.Leave" + Tail);
+  EXPECT_EQ(AssertTextOf([&] { M->Wait(); }), u"TMonitor.Wait" + Tail);
+  EXPECT_EQ(AssertTextOf([&] { M->SleepUnlocked(1); }), u"TMonitor.SleepUnlocked" + Tail);
+  EXPECT_FALSE(M->EnteredByCaller());
+  ExpectHeldUntilLastLeave([&] { M->Enter(); }, [&] { M->Leave(); }, 2);
+
+  // Held by another thread: a stray Leave here neither frees it nor changes its depth.
+  auto Entered = MakeRef<TEvent>(), Release = MakeRef<TEvent>();
+  std::thread Holder([&] {
+    M->Enter();
+    Entered->SetEvent();
+    Release->WaitFor(10000);
+    M->Leave();
+  });
+  ASSERT_TRUE(Entered->WaitFor(10000));
+  EXPECT_EQ(AssertTextOf([&] { M->Leave(); }), u"TMonitor.Leave" + Tail);
+  EXPECT_EQ(AssertTextOf([&] { M->Wait(); }), u"TMonitor.Wait" + Tail);
+  Release->SetEvent();
+  Holder.join();
+  ExpectHeldUntilLastLeave([&] { M->Enter(); }, [&] { M->Leave(); }, 3);
 }
 
 TEST(Monitor, ActiveMonitorRunsOneWorkerUntilTerminated) {

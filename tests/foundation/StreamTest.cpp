@@ -117,6 +117,19 @@ TEST(MemoryStream, WriteNeverReadsPastTheCallersBuffer) {
   EXPECT_EQ(S->Memory()[0], 9);
 }
 
+// High = MaxInt32 stands for a buffer as large as buffers get: the room in it is reckoned
+// without overflow (High - Offset + 1 overflowed before).
+TEST(MemoryStream, ABufferWhoseLastIndexIsMaxInt32) {
+  const uint8_t In[4] = {1, 2, 3, 4};
+  for (TRef<TStream> S : {TRef<TStream>(new TMemoryStream), TRef<TStream>(new TStringStream(std::string()))}) {
+    EXPECT_EQ(S->Write(In, INT32_MAX, 0, 4), 4);
+    S->SetPosition(0);
+    uint8_t Out[4] = {};
+    EXPECT_EQ(S->Read(Out, INT32_MAX, 0, 4), 4);
+    EXPECT_EQ(Out[3], 4);
+  }
+}
+
 TEST(Stream, TypedReaders) {
   EXPECT_EQ(StreamOf({0x12, 0x34})->ReadWordBE(), 0x1234);
   EXPECT_EQ(StreamOf({0x12, 0x34})->ReadWord(), 0x3412);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/AssertText.h"
 #include "support/HexBytes.h"
 #include "foundation/Assert.h"
 #include "foundation/UnicodeConverter.h"
@@ -10,19 +11,6 @@ namespace {
 
 const uint8_t* U8(const std::string& S) { return reinterpret_cast<const uint8_t*>(S.data()); }
 int32_t Len(const std::string& S) { return static_cast<int32_t>(S.size()); }
-
-// The message of the assertion Fn raises, or "" when it raises none.
-template <class F>
-std::string AssertTextOf(F Fn) {
-  try {
-    Fn();
-  } catch (const EAssertionFailed& E) {
-    std::string R;
-    for (char16_t C : E.AssertText()) R += static_cast<char>(C);
-    return R;
-  }
-  return "";
-}
 
 }  // namespace
 
@@ -84,19 +72,19 @@ TEST(UTF8, DecodesBothFormsOfACharacterOutsideTheBMP) {
 TEST(UTF8, BadBytesFailEachDecoderInItsOwnWay) {
   struct {
     const char* Hex;
-    const char* StrictText;  // message of the strict decoder's assertion
+    const char16_t* StrictText;  // message of the strict decoder's assertion
     std::u16string Replaced;  // what the repairing decoder makes of it
   } const Cases[] = {
-      {"C3", "Not Enought UTF8 Data", u"\uFFFD"},
-      {"41 E2 82", "Not Enought UTF8 Data", u"A\uFFFD"},
-      {"80 41", "Invalid UTF8 Char", u"\uFFFDA"},
-      {"41 BF", "Invalid UTF8 Char", u"A\uFFFD"},
-      {"C3 41", "Invalid UTF8 Char", u"\uFFFDA"},
-      {"E2 82 41 42", "Invalid UTF8 Char", u"\uFFFDAB"},
-      {"F8 88 80 80 80", "Invalid UTF8 Char", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"FF 41", "Invalid UTF8 Char", u"\uFFFDA"},
-      {"F4 90 80 80", "Invalud Unicode Range", u"\uFFFD"},
-      {"F7 BF BF BF 41", "Invalud Unicode Range", u"\uFFFDA"},
+      {"C3", u"Not Enought UTF8 Data", u"\uFFFD"},
+      {"41 E2 82", u"Not Enought UTF8 Data", u"A\uFFFD"},
+      {"80 41", u"Invalid UTF8 Char", u"\uFFFDA"},
+      {"41 BF", u"Invalid UTF8 Char", u"A\uFFFD"},
+      {"C3 41", u"Invalid UTF8 Char", u"\uFFFDA"},
+      {"E2 82 41 42", u"Invalid UTF8 Char", u"\uFFFDAB"},
+      {"F8 88 80 80 80", u"Invalid UTF8 Char", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"FF 41", u"Invalid UTF8 Char", u"\uFFFDA"},
+      {"F4 90 80 80", u"Invalud Unicode Range", u"\uFFFD"},
+      {"F7 BF BF BF 41", u"Invalud Unicode Range", u"\uFFFDA"},
   };
   for (const auto& C : Cases) {
     const std::string B = HexBytes(C.Hex);
@@ -188,6 +176,6 @@ TEST(UTF8, SplitSurrogates) {
   SplitSurrogates(0x10FFFF, H, L);
   EXPECT_EQ(JoinSurrogates(H, L), 0x10FFFF);
   for (int32_t Cp : {0xFFFF, 0x110000, -1}) {
-    EXPECT_EQ(AssertTextOf([&] { SplitSurrogates(Cp, H, L); }), "Illegal char range for surrogates") << Cp;
+    EXPECT_EQ(AssertTextOf([&] { SplitSurrogates(Cp, H, L); }), u"Illegal char range for surrogates") << Cp;
   }
 }

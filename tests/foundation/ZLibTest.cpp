@@ -94,6 +94,16 @@ TEST(ZDecompressionStream, BadData) {
   EXPECT_EQ(Got, Data.substr(0, Got.size()));
 }
 
+// High = MaxInt32: the room in the caller's buffer is reckoned without overflow.
+TEST(ZDecompressionStream, ABufferWhoseLastIndexIsMaxInt32) {
+  const std::string Data = Payload(100);
+  auto Source = MemoryStreamOf(Compressed(Data, "zlib"));
+  auto Z = MakeRef<TZDecompressionStream>(Source.Get());
+  char Buf[8] = {};
+  EXPECT_EQ(Z->Read(Buf, INT32_MAX, 0, 8), 8);
+  EXPECT_EQ(std::string(Buf, 8), Data.substr(0, 8));
+}
+
 TEST(InflateStream, ReadsRawDeflateAndKeepsTheSetPosition) {
   const std::string Data = Payload(200000);
   auto Source = MemoryStreamOf(Compressed(Data, "raw"));

@@ -219,16 +219,20 @@ TEST_F(ZipTest, ErrorsStopTheRunAndKeepWhatWasWritten) {
       {"zip64_toomany.zip", "Encountered 2147483648 file entries; maximum supported is 2147483647.", {}},
       {"split.zip", "A central directory split over multiple disks is unsupported.", {}},
       {"zip64_far.zip", "Position/offset 9223372036854775808 is larger than maximum supported 9223372036854775807.", {}},
+      // An entry refused before its data is read leaves no file.
+      {"method12.zip", "Unsupported compression format 12", {"first.txt"}},
       // The failing entry's file was opened before its data failed: it stays as far as written.
-      {"method12.zip", "Unsupported compression format 12", {"first.txt", "second.txt"}},
       {"bad_crc_deflated.zip", "Invalid CRC checksum while unzipping second.txt.", {"first.txt", "second.txt"}},
       // Stored entries are checked as well.
       {"bad_crc_stored.zip", "Invalid CRC checksum while unzipping second.txt.", {"first.txt", "second.txt"}},
       {"bad_data.zip", "data error", {"first.txt", "second.txt"}},
       // Entry data or headers that the archive does not hold.
-      {"stored_past_end.zip", "Corrupt ZIP file " + Zip("stored_past_end.zip") + ".", {"first.txt", "second.txt"}},
+      {"stored_past_end.zip", "Corrupt ZIP file " + Zip("stored_past_end.zip") + ".", {"first.txt"}},
       {"deflated_past_end.zip", "buffer error", {"first.txt", "second.txt"}},
       {"local_past_end.zip", "Corrupt ZIP file " + Zip("local_past_end.zip") + ".", {"first.txt"}},
+      // Data that inflates past the declared size stops there; data that ends short of it fails.
+      {"bomb.zip", "Corrupt ZIP file " + Zip("bomb.zip") + ".", {"first.txt", "second.txt"}},
+      {"short.zip", "Corrupt ZIP file " + Zip("short.zip") + ".", {"first.txt", "second.txt"}},
       {"encrypted.zip", "Cannot unzip item \"second.txt\" : encryption is not supported.", {"first.txt"}},
       {"patchset.zip", "Cannot unzip item \"second.txt\" : Patch sets are not supported.", {"first.txt"}},
       {"bad_time.zip", "5:6:60.0 is not a valid time specification", {}},
@@ -254,6 +258,8 @@ TEST_F(ZipTest, ErrorsStopTheRunAndKeepWhatWasWritten) {
     EXPECT_EQ(Written, std::vector<std::string>(K.Written.begin(), K.Written.end())) << K.Archive;
   }
   EXPECT_THROW(UnzipInto("missing.zip", Out()), EFileOpenError);
+  // The bomb's entry wrote its declared 100 bytes and no more.
+  EXPECT_EQ(std::filesystem::file_size(Dir.File("out-bomb.zip/second.txt")), 100u);
 }
 
 TEST_F(ZipTest, EventsFilterAndBusyState) {

@@ -12,6 +12,7 @@
 #include "foundation/TextConv.h"
 #include "imaging/ImageLoaders.h"
 #include "imaging/loaders/SysGfxLoader.h"
+#include "support/LinesLog.h"
 
 namespace {
 
@@ -168,4 +169,25 @@ TEST(GfxLoader, AWindowedSourceReportsProgressWhileDecoding) {
   Chunks = 0;
   EXPECT_EQ(Pixel0(*Store), (TFColorA{0x10, 0x20, 0x30, 255}));
   EXPECT_GT(Chunks, 0);
+}
+
+// A container of some 70 bytes declaring 16384 x 16384 with a two-byte payload would make a 1 GiB
+// placeholder. No BMP of that size fits in what two bytes of deflate data inflate to, so the
+// container is declined (logged) at no pixel cost; a small declared size with the same
+// payload is merely damaged and gets its green placeholder.
+TEST(GfxLoader, ADeclaredSizeThePayloadCannotHoldIsDeclined) {
+  TLinesLog* Log = InstallLinesLog();
+  const std::string Tiny("\x03\x00", 2);  // an empty deflate stream
+  const std::string Huge = Container(SizeFields(16384, 16384), Tiny);
+  TRef<TStringStream> S = StreamOf(Huge);
+  EXPECT_EQ(LoadGfx(S.Get(), u"huge.xqgfx", false, nullptr), nullptr);
+  EXPECT_EQ(S->GetPosition(), 0);
+  EXPECT_TRUE(Log->Has(u"XQGFX huge.xqgfx: a size of 16384 x 16384 pixels cannot come from 2 bytes of data"));
+
+  // The bound follows the payload: 1032 bytes out per byte in, a BMP of at least 54 bytes
+  // and its run-length data covering 1/256 of a 4-bit grid.
+  TRef<TBitmapStore> Small = LoadGfx(StreamOf(Container(SizeFields(1000, 1000), Tiny)).Get(), u"s.xqgfx", false, nullptr);
+  ASSERT_TRUE(Small);
+  EXPECT_EQ(Pixel0(*Small), (TFColorA{0, 255, 0, 255}));
+  EXPECT_EQ(LoadGfx(StreamOf(Container(SizeFields(2000, 2000), Tiny)).Get(), u"s.xqgfx", false, nullptr), nullptr);
 }

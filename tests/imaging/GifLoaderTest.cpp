@@ -1,6 +1,7 @@
 #include "imaging/loaders/GifLoader.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "imaging/ImageLoaders.h"
 #include "imaging/ImageTags.h"
 #include "imaging/PixFmtHasAlpha.h"
+#include "imaging/loaders/FPReaderGif.h"
+#include "support/LinesLog.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -30,6 +33,13 @@ TRef<TBitmapStore> Load(const std::string& Fixture, const std::u16string& Ext) {
 TBitmap* Level0(TBitmapStore& Store) { return Store.GetLevelBitmap(0, nullptr, nullptr); }
 
 std::pair<int32_t, int32_t> Dims(int32_t W, int32_t H) { return {W, H}; }
+
+// The process's peak resident memory so far, in MiB (each test runs in a process of its own).
+int64_t PeakMiB() {
+  rusage U{};
+  getrusage(RUSAGE_SELF, &U);
+  return U.ru_maxrss / 1024;
+}
 template <class T>
 std::pair<int32_t, int32_t> Dims(const T& B) {
   return {B->Width(), B->Height()};
@@ -201,4 +211,55 @@ TEST(GifLoader, ReuseOrCreateSizedBitmap) {
     EXPECT_FALSE(ReuseOrCreateSizedBitmap(B, Empty));
     EXPECT_FALSE(B);
   }
+}
+
+// A 29-byte GIF whose 32768 x 4096 frame has two bytes of codes used to cost a 512 MiB frame
+// and 128 MiB of indices before a byte was decoded. LZW gives at most 2731 indices per byte,
+// so the frame is skipped (with a warning) after its data was read: no store, as a still or
+// as an atlas, and the peak memory grows by less than 32 MiB.
+TEST(GifLoader, AFrameItsDataCannotFillCostsNothing) {
+  TLinesLog* Log = InstallLinesLog();
+  const int64_t Before = PeakMiB();
+  for (bool Atlas : {false, true}) {
+    TRef<TStream> S = GifStream("lzwbomb");
+    EXPECT_FALSE(LoadGifImage(S.Get(), u"bomb.gif", false, nullptr, Atlas)) << Atlas;
+  }
+  EXPECT_LT(PeakMiB() - Before, 32);
+  EXPECT_TRUE(Log->Has(u"GIF Warning: a frame of 32768 x 4096 pixels has 2 bytes of data, too few to fill it"));
+}
+
+// A later frame wholly outside the 4 x 2 screen is not read for the atlas (it would be a
+// 2000 x 2000 bitmap): its cell keeps the first frame; the still is the first frame.
+TEST(GifLoader, AtlasFramesAreReadOnlyAsFarAsTheScreen) {
+  TRef<TBitmapStore> Still = Load("offscreen", u".gif");
+  ASSERT_TRUE(Still);
+  EXPECT_EQ(Dims(Level0(*Still)), Dims(4, 2));
+  TRef<TBitmapStore> Store = Load("offscreen", u".gif|framesatlas");
+  ASSERT_TRUE(Store);
+  TBitmap* Atlas = Level0(*Store);
+  EXPECT_EQ(Dims(Atlas), Dims(8, 2));
+  for (int32_t Cell : {0, 4}) EXPECT_EQ(CompareToPicture(*Atlas, Cell, "0123/4567"), "") << Cell;
+
+  // The reader itself: clipped, the frame outside is one transparent pixel; unclipped, whole.
+  for (bool Clip : {true, false}) {
+    auto Reader = MakeRef<TFPReaderGif>();
+    TRef<TStream> S = GifStream("offscreen");
+    TRef<TDirectBitmap> Frame;
+    Reader->ReadFirstFrame(S.Get(), Frame);
+    Reader->ClipToScreen = Clip;
+    Reader->ReadNextFrame(S.Get(), Frame);
+    ASSERT_TRUE(Frame) << Clip;
+    EXPECT_EQ(Dims(Frame), Clip ? Dims(1, 1) : Dims(2000, 2000));
+  }
+  // A frame partly on the screen keeps that part: "spill" puts a 4 x 2 frame at x = 2.
+  auto Reader = MakeRef<TFPReaderGif>();
+  TRef<TStream> S = GifStream("spill");
+  TRef<TDirectBitmap> Frame;
+  Reader->ReadFirstFrame(S.Get(), Frame);
+  S->SetPosition(0);
+  Reader->ClipToScreen = true;
+  Reader->ReadFirstFrame(S.Get(), Frame);
+  ASSERT_TRUE(Frame);
+  EXPECT_EQ(Dims(Frame), Dims(2, 2));
+  EXPECT_EQ(CompareToPicture(*Frame, 0, "12/56"), "");
 }

@@ -10,6 +10,7 @@
 #include "foundation/MemoryStream.h"
 #include "foundation/NumberText.h"
 #include "foundation/StringStream.h"
+#include "foundation/TextConv.h"
 #include "imaging/ImageLoaders.h"
 #include "support/AssertText.h"
 #include "support/LinesLog.h"
@@ -163,6 +164,51 @@ TEST_F(JpegLoaderTest, StreamsItCannotReadGiveNilAtTheirPosition) {
   ASSERT_NE(Store, nullptr);
   EXPECT_EQ(Stream->RefCount(), 1);
   EXPECT_EQ(XY(Store->GetLevelBitmap(0, nullptr, nullptr)->Size()), XY({203, 131}));
+}
+
+// A small real JPEG whose frame header claims another size: libjpeg would decode it (the
+// missing data as grey) into as much memory as the size asks for.
+TEST_F(JpegLoaderTest, FrameSizesBeyondTheDecodeLimitAreDeclinedBeforeAnyPixelMemory) {
+  Make({"colour"});
+  const std::string Colour = Jpeg("colour");
+  const std::size_t Sof = Colour.find("\xFF\xC0");
+  ASSERT_NE(Sof, std::string::npos);
+  auto Sized = [&](int Width, int Height) {
+    std::string Bytes = Colour;
+    Bytes[Sof + 5] = static_cast<char>(Height >> 8);
+    Bytes[Sof + 6] = static_cast<char>(Height);
+    Bytes[Sof + 7] = static_cast<char>(Width >> 8);
+    Bytes[Sof + 8] = static_cast<char>(Width);
+    return Bytes;
+  };
+  TLinesLog* Log = InstallLinesLog();
+  struct TCase {
+    int Width, Height;
+  };
+  for (const TCase C : {TCase{65500, 65500}, TCase{20000, 16000}, TCase{16385, 16384}}) {
+    const std::string Size = std::to_string(C.Width) + " x " + std::to_string(C.Height);
+    SCOPED_TRACE(Size);
+    const std::string Bytes = Sized(C.Width, C.Height);
+    // The store would offer the full size as its first level: no level of it is made.
+    EXPECT_EQ(Load(Bytes), nullptr);
+    EXPECT_TRUE(Log->Has(u"JPEG photo.jpg: the image is " + FromUtf8(Size) + u" pixels, more than an image may have"));
+    // The loader itself judges the size each level decodes to, before libjpeg starts.
+    auto Loader = MakeRef<TJpegLoader>();
+    TRef<TStream> Stream(new TStringStream(Bytes));
+    Loader->LoadFromStream(Stream.Get(), MaxInt32);
+    EXPECT_EQ(AssertTextOf([&] { Loader->Decode(0); }), JpegErrorText(JERR_IMAGE_TOO_BIG));
+  }
+  // 65500 / 2 is still too large a level; 20000 x 16000 halved is not.
+  auto Loader = MakeRef<TJpegLoader>();
+  TRef<TStream> Stream(new TStringStream(Sized(65500, 65500)));
+  Loader->LoadFromStream(Stream.Get(), MaxInt32);
+  EXPECT_EQ(AssertTextOf([&] { Loader->Decode(1); }), JpegErrorText(JERR_IMAGE_TOO_BIG));
+
+  // The largest frame the limit allows is made, and its levels decode.
+  TRef<TBitmapStore> Largest = Load(Sized(16384, 16384));
+  ASSERT_NE(Largest, nullptr);
+  EXPECT_EQ(XY(Largest->Params().Size), XY({16384, 16384}));
+  EXPECT_EQ(XY(Largest->GetLevelBitmap(3, nullptr, nullptr)->Size()), XY({2048, 2048}));
 }
 
 TEST_F(JpegLoaderTest, FatalErrorsRaiseTheJpegErrorFromTheLevelRequest) {

@@ -24,6 +24,14 @@ class TLinesLog : public TExclLog {
     std::lock_guard<std::mutex> G(FLock);
     return Holds(Part);
   }
+  // How many lines hold Part.
+  int Count(const std::u16string& Part) {
+    std::lock_guard<std::mutex> G(FLock);
+    int N = 0;
+    for (const auto& L : FLines)
+      if (L.find(Part) != std::u16string::npos) ++N;
+    return N;
+  }
   // Waits up to TimeoutMs for a line that holds Part.
   bool WaitForLine(const std::u16string& Part, int TimeoutMs = 10000) {
     std::unique_lock<std::mutex> L(FLock);

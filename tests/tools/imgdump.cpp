@@ -1,7 +1,8 @@
 // imgdump FILE [LEVEL]: loads FILE through the image-loader registry (every loader the
 // imaging start-up registers takes part) and writes mip level LEVEL (default 0) to standard
 // output as a PAM file: P7, TUPLTYPE RGB_ALPHA, 8 bits, straight alpha, rows top to bottom.
-// On failure it prints the error to standard error and exits 1.
+// On failure it prints the error to standard error and exits 1. The program's log goes to
+// standard error, so a loader that declines the file says why.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "common/PamWriter.h"
 #include "foundation/FileStream.h"
+#include "foundation/Log.h"
 #include "foundation/TextConv.h"
 #include "imaging/ImageLoaders.h"
 #include "imaging/Imaging.h"
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
   const int Level = argc == 3 ? ParseLevel(argv[2]) : 0;
   if (Level < 0) return Fail("LEVEL must be a number from 0 to " + std::to_string(MaxLevel) + ": " + argv[2]);
   try {
+    InitializeLog();
+    SetLog(new TStdLog);
     InitializeFileStreams();
     InitializeImaging();
     const std::u16string Name = FromUtf8(File);

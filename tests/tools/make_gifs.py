@@ -218,6 +218,13 @@ def fixtures():
     f["hugescreen"] = gif(65535, 65535, [Frame("1"), Frame("2")], loop=0)
     f["hugeframe"] = gif(10, 10, [Frame(size=(65535, 65535), control=False,
                                         data=bytes([8]) + sub_blocks(b"\x00\x01"))])
+    # Frames their data could never fill: a 32768 x 4096 still with two bytes of codes (29
+    # bytes in all), and an animation whose second frame lies wholly outside its 4 x 2 screen.
+    f["lzwbomb"] = gif(4, 2, [Frame(size=(32768, 4096), control=False,
+                                    data=bytes([2]) + sub_blocks(b"\x04\x00"))], palette=[])
+    f["offscreen"] = gif(4, 2, [Frame("0123/4567", delay=10, disposal=1),
+                                Frame(size=(2000, 2000), left=100, top=100, delay=10,
+                                      data=bytes([8]) + sub_blocks(bytes(2000)))], loop=0)
     f["zeroframe"] = gif(2, 2, [Frame(size=(0, 0), delay=10, data=bytes([2]) + sub_blocks(b"\x00")),
                                 Frame("12/34", delay=10)], loop=0)
     f["noimage"] = gif(4, 4, [])

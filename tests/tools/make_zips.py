@@ -180,6 +180,16 @@ def main():
     past = bytearray(base)
     struct.pack_into("<I", past, central_of(past, "second.txt") + 42, len(past) + 100)
     save("local_past_end.zip", past)
+    # Declared uncompressed sizes the data does not keep: 1 MiB of zeros declared as 100
+    # bytes (the CRC is that of the whole), and 3000 bytes of text declared as 4000.
+    bomb = build([entry("first.txt", b"first\n"), entry("second.txt", bytes(1 << 20))])
+    for at in (local_of(bomb, "second.txt") + 22, central_of(bomb, "second.txt") + 24):
+        struct.pack_into("<I", bomb, at, 100)
+    save("bomb.zip", bomb)
+    short = bytearray(base)
+    for at in (local_of(short, "second.txt") + 22, central_of(short, "second.txt") + 24):
+        struct.pack_into("<I", short, at, 4000)
+    save("short.zip", short)
     m12 = bytearray(base)
     struct.pack_into("<H", m12, local_of(m12, "second.txt") + 8, 12)
     save("method12.zip", m12)
