@@ -62,50 +62,55 @@ void TCurveSeparator::Dispose() {
   TRefObject::Dispose();
 }
 
-void TCurveSeparator::Linearize(double A, double B, double Tolerance) {
+bool TCurveSeparator::Linearize(double A, double B, double Tolerance, int32_t MaxPieces) {
   FPieces.clear();
   FHasList = true;
-  Separate(A, B, Tolerance);
+  Cursor.store(0, std::memory_order_relaxed);
+  return SeparateLevel(A, B, Tolerance, 0, MaxPieces);
 }
 
-void TCurveSeparator::Separate(double A, double B, double Tolerance, int Depth) {
+void TCurveSeparator::Separate(double A, double B, double Tolerance) {
   FHasList = true;
+  SeparateLevel(A, B, Tolerance, 0, INT32_MAX);
+}
+
+bool TCurveSeparator::SeparateLevel(double A, double B, double Tolerance, int Depth, int32_t MaxPieces) {
   const auto At = [this](double T) { return PointAt(T); };
   const curveseparator::TFlatTest T = curveseparator::TestFlat(At, A, B, Tolerance);
   if (T.Flat || Depth >= MaxSeparateDepth) {
-    TRef<TKusochek> K = MakeRef<TKusochek>();
-    K->X0 = T.L.X;
-    K->X1 = T.P.X;
-    K->Slope = static_cast<float>((T.P.Y - T.L.Y) / (T.P.X - T.L.X));
-    K->Y0 = T.L.Y;
-    FPieces.push_back(std::move(K));
-    return;
+    if (FPieces.size() >= static_cast<size_t>(MaxPieces)) return false;
+    TKusochek K;
+    K.X0 = T.L.X;
+    K.X1 = T.P.X;
+    K.Slope = (T.P.Y - T.L.Y) / (T.P.X - T.L.X);  // in single precision
+    K.Y0 = T.L.Y;
+    FPieces.push_back(K);
+    return true;
   }
   const double M = (A + B) / 2;
-  Separate(A, M, Tolerance, Depth + 1);
-  Separate(M, B, Tolerance, Depth + 1);
+  return SeparateLevel(A, M, Tolerance, Depth + 1, MaxPieces) && SeparateLevel(M, B, Tolerance, Depth + 1, MaxPieces);
 }
 
 double TCurveSeparator::SolveY(double A, double B, double X, double Tolerance) const {
   return curveseparator::Solve([this](double T) { return PointAt(T); }, A, B, X, Tolerance);
 }
 
-TKusochek* TCurveSeparator::FindPiece(double X) {
+const TKusochek* TCurveSeparator::FindPiece(double X) {
   VYK_ASSERT(FHasList && !FPieces.empty(), "TCurveSeparator.FindPiece: no pieces");
   const int32_t N = PieceCount();
   int32_t C = Cursor.load(std::memory_order_relaxed);
   if (C < 0) C = 0;
   if (C > N - 1) C = N - 1;
-  if (X >= FPieces[static_cast<size_t>(C)]->X0) {
-    while (X > FPieces[static_cast<size_t>(C)]->X1 && C < N - 1) ++C;
+  if (X >= FPieces[static_cast<size_t>(C)].X0) {
+    while (X > FPieces[static_cast<size_t>(C)].X1 && C < N - 1) ++C;
   } else {
     while (C > 0) {
       --C;
-      if (X >= FPieces[static_cast<size_t>(C)]->X0) break;
+      if (X >= FPieces[static_cast<size_t>(C)].X0) break;
     }
   }
   Cursor.store(C, std::memory_order_relaxed);
-  return FPieces[static_cast<size_t>(C)].Get();
+  return &FPieces[static_cast<size_t>(C)];
 }
 
 double TCurveSeparator::EvaluatePieces(double X) {

@@ -32,7 +32,7 @@ enum : int32_t {
 std::u16string CalcErrorText(int32_t Code);
 
 // Longest text a compilation accepts, in bytes.
-constexpr int32_t MaxExpressionBytes = 16384;
+constexpr int32_t MaxExpressionBytes = 4096;
 // Deepest nesting of brackets and function arguments.
 constexpr int32_t MaxExpressionDepth = 100;
 

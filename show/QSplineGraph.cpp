@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/Log.h"
 #include "foundation/NumberText.h"
 #include "show/CalcFuncTable.h"
 
@@ -23,10 +24,14 @@ TCalcFunc* TQSplineGraph::Optimize(TCalcStack& Stack) {
   Curve->Points.P2 = Stack.PopPoint();
   Curve->Points.P1 = Stack.PopPoint();
   Curve->Points.P3 = {1.0f, 1.0f};
-  Curve->Linearize(0.0, 1.0, CurveTolerance);
   const TBezierPoints& P = Curve->Points;
   const std::u16string Name = u"QSplineGraph-opt(" + FloatToStrTrim(P.P1.X, 5) + u":" + FloatToStrTrim(P.P1.Y, 5) +
                               u";" + FloatToStrTrim(P.P2.X, 5) + u":" + FloatToStrTrim(P.P2.Y, 5) + u")";
+  if (!Curve->Linearize(0.0, 1.0, CurveTolerance, MaxLinearPieces)) {
+    GetLog()->Log(u"QSplineGraph: " + Name.substr(17, Name.size() - 18) + u" needs more than " +
+                  IntToStr(MaxLinearPieces) + u" pieces; solved at each call instead");
+    return nullptr;
+  }
   return new TQSplineGraph_opt(Name, std::move(Curve));
 }
 

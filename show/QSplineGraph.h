@@ -8,13 +8,18 @@
 #include "show/CalcFunc.h"
 #include "show/CurveSeparator.h"
 
+// Most pieces a linearised copy may have. Curves with control values up to 1000 need at most
+// 2048; wilder ones keep the solved form, so that a text full of them allocates little.
+constexpr int32_t MaxLinearPieces = 4096;
+
 // Solves the curve at every call. Each call solves on a curve of its own, so one table entry
 // serves every program on every thread.
 class TQSplineGraph : public TMathFunc {
  public:
   explicit TQSplineGraph(std::u16string_view Name);
   void Calc(TCalcStack& Stack) override;
-  // With the four control values constant: a TQSplineGraph_opt of one argument.
+  // With the four control values constant: a TQSplineGraph_opt of one argument (none when the
+  // curve needs more than MaxLinearPieces pieces; that is logged).
   TCalcFunc* Optimize(TCalcStack& Stack) override;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "show/CalcFuncTable.h"
+#include "support/LinesLog.h"
 #include "show/CurveSeparator.h"
 #include "show/QSplineGraph.h"
 #include "show/CalcTestSupport.h"
@@ -120,22 +121,33 @@ TEST_F(QSplineGraph, TheCursorWalksBothWays) {
 }
 
 TEST_F(QSplineGraph, WildControlValuesStayBounded) {
-  // The halving stops at 16 levels, so the linearisation ends with at most 65,536 pieces.
-  const auto Start = std::chrono::steady_clock::now();
-  const TExpressionParser Linear = CompileText("QSplineGraph(x, 1e30, 0, 0, 1)", Vars.Resolver());
-  ASSERT_EQ(Linear.ErrorCode, 0);
-  const TCubicBezier& Curve = *OptimisedOf(Linear.Commands)->Curve;
-  EXPECT_LE(Curve.PieceCount(), 65536);
-  EXPECT_GT(Curve.PieceCount(), 1000);
-  for (double XV : {-1.0, 0.0, 0.5, 1.0, 2.0}) At(Linear.Commands, XV);  // answers, whatever the branch
-  // The solved form stops at the same depth.
-  Vars.Add("big", 1e30);
-  const TExpressionParser Solved = CompileText("QSplineGraph(x, big, 0, 0, 1)", Vars.Resolver());
-  for (double XV : {0.0, 0.5, 1.0}) At(Solved.Commands, XV);
-  // Curves with ordinary control values need far fewer pieces.
+  TLinesLog* Log = InstallLinesLog();
+  // The halving stops at 16 levels, so even this curve ends with at most 65,536 pieces.
+  TRef<TCubicBezier> Wild = MakeRef<TCubicBezier>();
+  Wild->Points = {{0, 0}, {1e30f, 0}, {0, 1}, {1, 1}};
+  EXPECT_TRUE(Wild->Linearize(0, 1, CurveTolerance));
+  EXPECT_LE(Wild->PieceCount(), 65536);
+  EXPECT_GT(Wild->PieceCount(), MaxLinearPieces);
+  // A piece budget stops the linearisation early.
+  EXPECT_FALSE(Wild->Linearize(0, 1, CurveTolerance, 100));
+  EXPECT_EQ(Wild->PieceCount(), 100);
+  // Compiled, such a curve keeps the solved form, which stops at the same depth and answers.
+  const TExpressionParser P = CompileText("QSplineGraph(x, 1e30, 0, 0, 1)", Vars.Resolver());
+  ASSERT_EQ(P.ErrorCode, 0);
+  EXPECT_EQ(DescribeCommands(P.Commands), "x; load 1e+30; load 0; load 0; load 1; call QSplineGraph");
+  EXPECT_TRUE(Log->Has(u"QSplineGraph: 1000000015047466219876688855040:0;0:1 needs more than 4096 pieces"));
+  for (double XV : {-1.0, 0.0, 0.5, 1.0, 2.0}) At(P.Commands, XV);
+  // Curves with control values up to 1000 are linearised in at most 2048 pieces.
   const TExpressionParser Steep = CompileText("QSplineGraph(x, 0, 1000, 1, -1000)", Vars.Resolver());
-  EXPECT_LT(OptimisedOf(Steep.Commands)->Curve->PieceCount(), 2048);
-  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(60));
+  ASSERT_TRUE(OptimisedOf(Steep.Commands));
+  EXPECT_LE(OptimisedOf(Steep.Commands)->Curve->PieceCount(), 2048);
+  // A text full of wild curves compiles within the text bound.
+  std::string Many = "x";
+  while (Many.size() + 30 < static_cast<size_t>(MaxExpressionBytes)) Many += "+QSplineGraph(x,1e30,0,0,1)";
+  const auto Start = std::chrono::steady_clock::now();
+  const TExpressionParser All = CompileText(Many, Vars.Resolver());
+  EXPECT_EQ(All.ErrorCode, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(30));
 }
 
 TEST_F(QSplineGraph, ThreadsEvaluatingDifferentCurvesGetTheirOwn) {
