@@ -5,6 +5,7 @@
 #include "foundation/Assert.h"
 #include "foundation/ByteStringUtils.h"
 #include "foundation/CaseFolding.h"
+#include "foundation/NumberText.h"
 
 namespace {
 namespace inputtypes {
@@ -145,17 +146,6 @@ TKeyTable& KeyTable() {
   return Table;
 }
 
-std::u16string HexText(uint32_t Value, int32_t MinDigits) {
-  static constexpr char16_t Digits[] = u"0123456789ABCDEF";
-  std::u16string S;
-  do {
-    S.insert(S.begin(), Digits[Value & 15]);
-    Value >>= 4;
-  } while (Value != 0);
-  while (static_cast<int32_t>(S.size()) < MinDigits) S.insert(S.begin(), u'0');
-  return S;
-}
-
 int32_t HexDigit(char16_t C) {
   if (C >= u'0' && C <= u'9') return C - u'0';
   if (C >= u'A' && C <= u'F') return C - u'A' + 10;
@@ -204,7 +194,7 @@ std::u16string KeyName(int32_t Code, bool PreferShort) {
     if (PreferShort && !K.ShortName.empty()) return K.ShortName;
     if (!K.DisplayName.empty()) return K.DisplayName;
   }
-  return u"#" + HexText(static_cast<uint32_t>(Code), 2);
+  return u"#" + IntToHexStr(static_cast<uint32_t>(Code), 2);
 }
 
 uint16_t KeyCode(const std::u16string& Text) {
