@@ -1,6 +1,7 @@
 #include "media/VideoFrameConvert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,18 @@ bool FrameToBitmap(TDirectBitmap* Bitmap, const AVFrame* Frame, int32_t F, TRef<
   for (int32_t Y = 0; Y < Bitmap->Height(); ++Y)
     std::memcpy(Bitmap->RowAddress(Y), Convertor->Data[0] + static_cast<ptrdiff_t>(Y) * Convertor->Linesize[0], Row);
   return true;
+}
+
+// Count 4-byte pixels from S to D, each through Swap (on the little-endian word).
+static_assert(std::endian::native == std::endian::little, "the swizzles read pixels as little-endian words");
+template <class TSwap>
+void SwizzleRow(uint8_t* D, const uint8_t* S, int32_t Count, TSwap Swap) {
+  for (int32_t X = 0; X < Count; ++X, S += 4, D += 4) {
+    uint32_t V;
+    std::memcpy(&V, S, 4);
+    V = Swap(V);
+    std::memcpy(D, &V, 4);
+  }
 }
 
 }  // namespace videoframeconvert_impl
@@ -224,32 +237,21 @@ bool FrameToRGBPlane(TYUVImage* Image, const AVFrame* Frame, int32_t F, TRef<TFF
   if (Ok) {
     const uint8_t* const* Data = Frame->data;
     const int* Linesize = Frame->linesize;
-    // Source byte index of B, G, R, A in each 4-byte pixel; BGRA and converted rows copy as they are.
-    int Order[4] = {0, 1, 2, 3};
-    if (F == AV_PIX_FMT_ARGB) {
-      Order[0] = 3, Order[1] = 2, Order[2] = 1, Order[3] = 0;
-    } else if (F == AV_PIX_FMT_RGBA) {
-      Order[0] = 2, Order[1] = 1, Order[2] = 0, Order[3] = 3;
-    } else if (F != AV_PIX_FMT_BGRA) {
+    if (F != AV_PIX_FMT_ARGB && F != AV_PIX_FMT_RGBA && F != AV_PIX_FMT_BGRA) {
       if (!Convertor) Convertor = MakeRef<TFFVideoFormatConvertor>(AV_PIX_FMT_BGRA, SWS_BICUBIC);
       Ok = Convertor->SetSize(P.Width, P.Height) && Convertor->Convert(Frame, F);
       Data = Convertor->Data.data();
       Linesize = Convertor->Linesize.data();
     }
-    const bool Swizzle = F == AV_PIX_FMT_ARGB || F == AV_PIX_FMT_RGBA;
     for (int32_t Y = 0; Ok && Y < P.Height; ++Y) {
       const uint8_t* S = Data[0] + static_cast<ptrdiff_t>(Y) * Linesize[0];
       uint8_t* D = P.Plane[0]->RowAddress(Y);
-      if (!Swizzle) {
+      if (F == AV_PIX_FMT_ARGB)
+        SwizzleRow(D, S, P.Width, [](uint32_t V) { return __builtin_bswap32(V); });  // A R G B -> B G R A
+      else if (F == AV_PIX_FMT_RGBA)  // R G B A -> B G R A: swap the first and third bytes
+        SwizzleRow(D, S, P.Width, [](uint32_t V) { return (V & 0xFF00FF00u) | ((V >> 16) & 0xFFu) | ((V & 0xFFu) << 16); });
+      else
         std::memcpy(D, S, static_cast<size_t>(P.Width) * 4);
-        continue;
-      }
-      for (int32_t X = 0; X < P.Width; ++X, S += 4, D += 4) {
-        D[0] = S[Order[0]];
-        D[1] = S[Order[1]];
-        D[2] = S[Order[2]];
-        D[3] = S[Order[3]];
-      }
     }
   }
   return UnlockYUVPlanes(Image, P) && Ok;
