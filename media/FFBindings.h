@@ -1,0 +1,61 @@
+#pragma once
+// The FFmpeg functions the program calls: one pointer each, named after the function and typed
+// from the installed headers. FFmpeg is not linked; TFFLoader (media/FFLoader.h) fills these
+// pointers from the libraries it loads, and every FFmpeg call of the program goes through them
+// (so a test can replace one to drive a failure path). Empty until the library is bound.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/dict.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace ff {
+
+// libavutil
+inline decltype(&::avutil_version) avutil_version = nullptr;
+inline decltype(&::av_malloc) av_malloc = nullptr;
+inline decltype(&::av_free) av_free = nullptr;
+inline decltype(&::av_strerror) av_strerror = nullptr;
+inline decltype(&::av_dict_get) av_dict_get = nullptr;
+inline decltype(&::av_rescale_q) av_rescale_q = nullptr;
+inline decltype(&::av_pix_fmt_desc_get) av_pix_fmt_desc_get = nullptr;
+inline decltype(&::av_image_get_buffer_size) av_image_get_buffer_size = nullptr;
+inline decltype(&::av_image_fill_arrays) av_image_fill_arrays = nullptr;
+
+// libswscale
+inline decltype(&::swscale_version) swscale_version = nullptr;
+inline decltype(&::sws_getCachedContext) sws_getCachedContext = nullptr;
+inline decltype(&::sws_scale) sws_scale = nullptr;
+inline decltype(&::sws_freeContext) sws_freeContext = nullptr;
+
+// libswresample
+inline decltype(&::swresample_version) swresample_version = nullptr;
+
+// libavcodec
+inline decltype(&::avcodec_version) avcodec_version = nullptr;
+inline decltype(&::av_packet_alloc) av_packet_alloc = nullptr;
+inline decltype(&::av_packet_free) av_packet_free = nullptr;
+inline decltype(&::av_packet_unref) av_packet_unref = nullptr;
+inline decltype(&::avcodec_send_packet) avcodec_send_packet = nullptr;
+inline decltype(&::avcodec_flush_buffers) avcodec_flush_buffers = nullptr;
+inline decltype(&::avcodec_find_decoder) avcodec_find_decoder = nullptr;
+
+// libavformat
+inline decltype(&::avformat_version) avformat_version = nullptr;
+inline decltype(&::avformat_alloc_context) avformat_alloc_context = nullptr;
+inline decltype(&::avio_alloc_context) avio_alloc_context = nullptr;
+inline decltype(&::avio_context_free) avio_context_free = nullptr;
+inline decltype(&::avio_feof) avio_feof = nullptr;
+inline decltype(&::avformat_open_input) avformat_open_input = nullptr;
+inline decltype(&::avformat_find_stream_info) avformat_find_stream_info = nullptr;
+inline decltype(&::avformat_close_input) avformat_close_input = nullptr;
+inline decltype(&::av_read_frame) av_read_frame = nullptr;
+inline decltype(&::av_seek_frame) av_seek_frame = nullptr;
+
+}  // namespace ff

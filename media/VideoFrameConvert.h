@@ -1,0 +1,77 @@
+#pragma once
+// Decoded FFmpeg frames into the memory the player draws from: 24- and 32-bit bitmaps, or the
+// planes of a TYUVImage. 4:2:0 YUV and NV12 are copied plane by plane, packed RGB swizzled to
+// BGRA, everything else converted by a cached swscale context (TFFVideoFormatConvertor).
+// Every routine refuses a frame whose size differs from its target's.
+#include <array>
+#include <cstdint>
+
+#include "foundation/Ref.h"
+#include "foundation/RefObject.h"
+#include "media/FFBindings.h"
+#include "media/FrameSource.h"
+
+// A swscale conversion of frames to one pixel format at their own size; reused frame to frame.
+class TFFVideoFormatConvertor : public TRefObject {
+ public:
+  TFFVideoFormatConvertor(AVPixelFormat TargetFormat, int32_t ScaleFlags);
+  void Dispose() override;
+  // Sizes the output picture (the buffer only grows); false for an empty size.
+  bool SetSize(int32_t Width, int32_t Height);
+  // Converts Frame, of pixel format SourceFormat and of the target size, into Data/Linesize.
+  bool Convert(const AVFrame* Frame, int32_t SourceFormat);
+
+  std::array<uint8_t*, 4> Data{};
+  std::array<int, 4> Linesize{};
+  int32_t TargetWidth() const { return FTargetWidth; }
+  int32_t TargetHeight() const { return FTargetHeight; }
+
+ private:
+  void FreeBuffer();
+  uint8_t* FBuffer = nullptr;
+  int32_t FBufferSize = 0;
+  SwsContext* FContext = nullptr;
+  int32_t FLastSourceFormat = -1;
+  int32_t FLastWidth = 0, FLastHeight = 0;
+  int32_t FTargetWidth = 0, FTargetHeight = 0;
+  AVPixelFormat FTargetFormat;
+  int32_t FScaleFlags;
+};
+
+// The planes of a TYUVImage while locked.
+struct TYUVPlanes {
+  std::array<TDirectBitmap*, 3> Plane{};
+  int32_t PlaneCount = 0;  // 3 (Y, U, V) or 1 (luma words or BGRA)
+  int32_t Width = 0, Height = 0;
+  bool LumaOnly = false;
+};
+
+// Locks the planes the image's mode asks for; on failure nothing stays locked.
+bool LockYUVPlanes(TYUVImage* Image, TYUVPlanes& Planes);
+// Unlocks what LockYUVPlanes locked; true when every unlock succeeded.
+bool UnlockYUVPlanes(TYUVImage* Image, const TYUVPlanes& Planes);
+
+// The frame into a bitmap of its size: 24-bit B, G, R or 32-bit B, G, R, A. Convertor is made on
+// first use and kept by the caller.
+bool FrameToBitmap24(TDirectBitmap* Bitmap, const AVFrame* Frame, int32_t SourceFormat,
+                     TRef<TFFVideoFormatConvertor>& Convertor);
+bool FrameToBitmap32(TDirectBitmap* Bitmap, const AVFrame* Frame, int32_t SourceFormat,
+                     TRef<TFFVideoFormatConvertor>& Convertor);
+// The frame into the image's Y, U, V planes (or luma words in LumaOnlyMode).
+bool FrameToYUVPlanes(TYUVImage* Image, const AVFrame* Frame, int32_t SourceFormat,
+                      TRef<TFFVideoFormatConvertor>& Convertor);
+// The frame into the image's BGRA plane (RGBAMode).
+bool FrameToRGBPlane(TYUVImage* Image, const AVFrame* Frame, int32_t SourceFormat,
+                     TRef<TFFVideoFormatConvertor>& Convertor);
+
+// The plane copies behind FrameToYUVPlanes, from a picture of Planes' size.
+void CopyYUV420(const TYUVPlanes& Planes, const uint8_t* const* Data, const int* Linesize);
+void CopyNV12(const TYUVPlanes& Planes, const uint8_t* const* Data, const int* Linesize);
+void LumaTo565(const TYUVPlanes& Planes, const uint8_t* Luma, int Linesize);
+// Luma i as a grey R5G6B5 word, over the limited range 16..235.
+const std::array<uint16_t, 256>& LumaTable();
+
+// Pixel formats that go to the single BGRA plane.
+bool IsRGBFrameFormat(int32_t Format);
+// 1 for 16:9, 2 for 4:3 (within 0.001), else 0.
+uint8_t ClassifyAspect(float Aspect);
