@@ -1,11 +1,15 @@
-# vyk_subsystem(<name> [DEPENDS <vyk libs>...] [LIBS <other libs>...])
+include(VykBuildSpeed)
+
+# vyk_subsystem(<name> [DEPENDS <vyk libs>...] [LIBS <other libs>...] [NO_UNITY <file>...])
 # One static library per subsystem folder, built from every .cpp below the folder except
-# those of gen/ folders (programs run at build time).
+# those of gen/ folders (programs run at build time). The library is a unity build (see
+# VykBuildSpeed.cmake); NO_UNITY files are compiled on their own.
 function(vyk_subsystem name)
-  cmake_parse_arguments(A "" "" "DEPENDS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPENDS;LIBS;NO_UNITY" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/gen/")
   add_library(vyk_${name} STATIC ${srcs})
   target_include_directories(vyk_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(vyk_${name} PUBLIC ${A_DEPENDS} ${A_LIBS})
+  vyk_build_speed(vyk_${name} NO_UNITY ${A_NO_UNITY})
 endfunction()

@@ -16,6 +16,8 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+namespace gif_loader_test {  // own scope: other files of the unity batch use the same helper names
+
 using namespace std::string_literals;
 
 namespace {
@@ -202,3 +204,4 @@ TEST(GifLoader, ReuseOrCreateSizedBitmap) {
     EXPECT_FALSE(B);
   }
 }
+}  // namespace gif_loader_test

@@ -19,6 +19,8 @@
 
 #include <jerror.h>
 
+namespace jpeg_loader_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 // A size as a comparable pair.
@@ -261,3 +263,4 @@ TEST(JpegProfileReader, MarkerScan) {
   TRef<TStream> Big(new TBigStream(std::string("\xFF\xD8", 2) + App2 + Sos));
   EXPECT_TRUE(ReadJpegICCBytes(Big.Get()).empty());
 }
+}  // namespace jpeg_loader_test
