@@ -22,7 +22,7 @@ inline uint8_t* PutUnit(uint8_t* P, char16_t C) {
   return P;
 }
 
-inline bool IsCont(uint8_t B) { return (B & 0xC0) == 0x80; }
+inline bool IsContByte(uint8_t B) { return (B & 0xC0) == 0x80; }
 
 // Encodes Count units of S from Offset into Out, which holds exactly their UTF-8 length.
 void EncodeUnits(const char16_t* S, int32_t Count, uint8_t* Out) {
@@ -42,7 +42,7 @@ int CheckSequence(const uint8_t* P, const uint8_t* E, int& N) {
   N = UTF8SequenceLength(*P);
   if (N == 0) return utf8Invalid;
   int I = 1;
-  while (I < N && P + I < E && IsCont(P[I])) ++I;
+  while (I < N && P + I < E && IsContByte(P[I])) ++I;
   if (I < N) return P + I >= E ? utf8CutOff : utf8Invalid;
   return 0;
 }
@@ -233,7 +233,7 @@ std::u16string UTF8BufToWideReplace(const uint8_t* Buf, int32_t Len, int32_t Off
     }
     uint32_t V = B & (N == 2 ? 0x1F : (N == 3 ? 0x0F : 0x07));
     int I = 1;
-    for (; I < N && P + I < End && IsCont(Buf[P + I]); ++I) V = (V << 6) | (Buf[P + I] & 0x3F);
+    for (; I < N && P + I < End && IsContByte(Buf[P + I]); ++I) V = (V << 6) | (Buf[P + I] & 0x3F);
     if (I < N) {
       // Broken or cut off: one replacement, then go on at the byte that broke it.
       S += u'\uFFFD';

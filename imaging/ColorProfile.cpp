@@ -19,7 +19,7 @@ constexpr std::string_view SRGBDescription = "sRGB IEC61966-2.1";
 constexpr std::size_t SRGBDescriptionWithin = 512;
 
 std::atomic<TColorProfile*> OutputProfile{nullptr};
-TColorTransform* IdentityTransform = nullptr;
+TColorTransform* IdentityColorTransform = nullptr;
 // Guards the building of lookups; recursive, as a transform factory may convert colours itself.
 std::recursive_mutex LookupLock;
 std::vector<TLoaderItem> ProfileReaders;
@@ -126,7 +126,7 @@ void SetOutputColorProfile(TColorProfile* Profile, bool TakeOver) {
 }
 
 TRef<TColorTransform> GetIdentityColorTransform() {
-  if (IdentityTransform) return ShareRef(IdentityTransform);
+  if (IdentityColorTransform) return ShareRef(IdentityColorTransform);
   return MakeRef<TEmptyColorTransform>();
 }
 
@@ -174,6 +174,6 @@ void InitializeColorProfiles() {
     ColorProfileYUVsRGB = Make(SRGBProfileData(), u"YUVsRGB");
     ColorProfileAdobeRGB = Make(AdobeRGBProfileData(), u"AdobeRGB");
     ColorProfileFunkyRGB = Make(FunkyRGBProfileData(), u"FunkyRGB");
-    IdentityTransform = new TEmptyColorTransform;
+    IdentityColorTransform = new TEmptyColorTransform;
   });
 }

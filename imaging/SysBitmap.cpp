@@ -12,7 +12,7 @@ namespace {
 // Fills are copied from a run of at most this many bytes (at least one pixel).
 constexpr int32_t FillRunBytes = 3072;
 
-TCreateBitmapProc SavedBitmapHandler = nullptr;
+TCreateBitmapProc SavedSysBitmapHandler = nullptr;
 
 // Premultiplies Count B, G, R, A pixels whose alpha is below 255.
 void PremultiplyRun(uint8_t* P, int32_t Count, int32_t APremultiply) {
@@ -229,7 +229,7 @@ TRef<TSysBitmap> CreateSysBitmapOfSize(TPoint Size, TPixelFormat* Format) {
 TRef<TBitmap> SysBitmapHandler(int32_t Width, int32_t Height, TPixelFormat* Format, TBitmapClass BitmapClass,
                                TBitmap* Source, const TProgressEvent& Progress) {
   if (BitmapClass && !BitmapClassInheritsFrom(&TSysDirectWrapper::ClassInfo, BitmapClass))
-    return SavedBitmapHandler ? SavedBitmapHandler(Width, Height, Format, BitmapClass, Source, Progress) : nullptr;
+    return SavedSysBitmapHandler ? SavedSysBitmapHandler(Width, Height, Format, BitmapClass, Source, Progress) : nullptr;
   TRef<TSysBitmap> Bitmap = CreateDirectSysBitmap(Width, Height, Format);
   Bitmap->SetOnProgress(Progress);
   if (Source) Bitmap->AssignFrom(*Source);
@@ -237,6 +237,6 @@ TRef<TBitmap> SysBitmapHandler(int32_t Width, int32_t Height, TPixelFormat* Form
 }
 
 void InitializeSysBitmap() {
-  SavedBitmapHandler = CreateBitmapHook;
+  SavedSysBitmapHandler = CreateBitmapHook;
   CreateBitmapHook = SysBitmapHandler;
 }

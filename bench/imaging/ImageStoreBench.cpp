@@ -21,6 +21,8 @@
 #include "imaging/Imaging.h"
 #include "imaging/SysBitmapStore.h"
 
+namespace image_store_bench {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 constexpr int32_t Width = 8000;
@@ -154,3 +156,4 @@ void LevelLockWait(benchmark::State& State) {
 BENCHMARK_CAPTURE(MipChain, R8G8B8, u"R8G8B8")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(MipChain, A8R8G8B8, u"A8R8G8B8")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(LevelLockWait)->Unit(benchmark::kMillisecond)->Iterations(3);
+}  // namespace image_store_bench

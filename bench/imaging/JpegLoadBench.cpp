@@ -18,6 +18,8 @@
 #include "imaging/loaders/SysJpegLoader.h"
 #include "tests/support/PlainJpeg.h"
 
+namespace jpeg_load_bench {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 constexpr int32_t Width = 6000;
@@ -78,3 +80,4 @@ void LoadLevel(benchmark::State& State) {
 }  // namespace
 
 BENCHMARK(LoadLevel)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+}  // namespace jpeg_load_bench

@@ -20,6 +20,8 @@
 #include "imaging/loaders/SysPng.h"
 #include "imaging/loaders/SysPngUtils.h"
 
+namespace png_decode_bench {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 constexpr int32_t Width = 3840;
@@ -197,3 +199,4 @@ BENCHMARK(BM_DecodePng4K_vs_libpng)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
+}  // namespace png_decode_bench

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char Magic[6] = {'X', 'Q', 'R', 'E', 'S', '0'};
+constexpr char XqResMagic[6] = {'X', 'Q', 'R', 'E', 'S', '0'};
 // The magic, the index length and room for at least a little index.
 constexpr int64_t MinContainerSize = 14;
 
@@ -46,14 +46,14 @@ bool TXqResSource::Open(TStream* Stream, bool OwnsStream) {
   FStream->SetPosition(0);
 
   const int64_t Size = FStream->GetSize();
-  char Head[sizeof(Magic)];
+  char Head[sizeof(XqResMagic)];
   if (Size < MinContainerSize || FStream->Read(Head, sizeof(Head) - 1, 0, sizeof(Head)) != sizeof(Head) ||
-      std::memcmp(Head, Magic, sizeof(Magic)) != 0)
+      std::memcmp(Head, XqResMagic, sizeof(XqResMagic)) != 0)
     return false;
   FStream->SetPosition(Size - 4);
   const int64_t IndexSize = FStream->ReadInt32();
   const int64_t IndexStart = Size - 4 - IndexSize;
-  if (IndexStart < static_cast<int64_t>(sizeof(Magic)) || IndexStart > Size - 4) return false;
+  if (IndexStart < static_cast<int64_t>(sizeof(XqResMagic)) || IndexStart > Size - 4) return false;
 
   std::vector<uint8_t> Text(static_cast<size_t>(IndexSize));
   FStream->SetPosition(IndexStart);

@@ -8,6 +8,8 @@
 
 #include "foundation/Ref.h"
 
+namespace event_list_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 // A handler object: appends its name to a shared trace and runs an optional action.
@@ -163,3 +165,4 @@ TEST_F(EventList, AHandlerExceptionReachesTheCallerAndLeaksNoRecord) {
   List->RemoveHandler(7, B.Method());
   EXPECT_EQ(LiveObjectCount(), Live - 2);
 }
+}  // namespace event_list_test

@@ -10,6 +10,8 @@
 #include "FakeClock.h"
 #include "appframe/TimerLink.h"
 
+namespace multi_timer_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 // A timer without a thread: the test fires it with DoTimer.
@@ -241,3 +243,4 @@ TEST_F(MultiTimer, TimerLinksRunOnTheGlobalMultiTimer) {
   EXPECT_EQ(GlobalMultiTimer()->EventCount(), 0);
   TimerLinkRelease(Link);
 }
+}  // namespace multi_timer_test

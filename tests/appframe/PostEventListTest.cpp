@@ -14,6 +14,8 @@
 #include "foundation/NumberText.h"
 #include "foundation/TextConv.h"
 
+namespace post_event_list_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 // Records every call (handlers and notifiers) into one trace.
@@ -259,3 +261,4 @@ TEST_F(PostEventList, TeardownDetachesNotifiersAndFreesWhatIsQueued) {
   N1 = nullptr;  // no chain to leave: no assertion
   EXPECT_TRUE(Trace.Lines.empty());
 }
+}  // namespace post_event_list_test

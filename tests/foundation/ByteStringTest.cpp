@@ -11,6 +11,8 @@
 #include "foundation/ByteStringUtils.h"
 #include "support/HexBytes.h"
 
+namespace byte_string_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 TByteString B(std::string_view S) { return TByteString::FromString(S); }
@@ -342,3 +344,4 @@ TEST(ByteStringUtils, IntToDigits) {
   EXPECT_EQ(IntToDigits(0, Buf, 16, 15, 16), 1);
   EXPECT_EQ(Buf[15], '0');
 }
+}  // namespace byte_string_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace id_list_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 TByteString B(std::string_view S) { return TByteString::FromString(S); }
@@ -99,3 +101,4 @@ TEST(IDList, ManyStringsShareBuckets) {
   for (int I = 0; I < 3000; ++I) L.Add(B("s" + std::to_string(I)));
   for (int I = 0; I < 3000; I += 7) EXPECT_EQ(L.IndexOf(B("S" + std::to_string(I)), true, false), I);
 }
+}  // namespace id_list_test

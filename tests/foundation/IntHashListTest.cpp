@@ -6,6 +6,8 @@
 
 #include "foundation/PJWHash.h"
 
+namespace int_hash_list_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 TByteString B(std::string_view S) { return TByteString::FromString(S); }
@@ -53,3 +55,4 @@ TEST(IntHashList, CollidingKeysShareAChainNewestFirst) {
   EXPECT_EQ(H.Entries[1].Next, 0);
   EXPECT_EQ(H.Entries[0].Next, -1);
 }
+}  // namespace int_hash_list_test

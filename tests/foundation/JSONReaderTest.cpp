@@ -13,6 +13,8 @@
 #include "support/HexBytes.h"
 #include "support/TempDir.h"
 
+namespace json_reader_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 TByteString B(std::string_view S) { return TByteString::FromString(S); }
@@ -254,3 +256,4 @@ TEST(JSONReader, DumpTool) {
   EXPECT_EQ(RunProgram({VYK_JSONDUMP, Dir.Write("bad.json", "[1 2]")}, Status), "Wait for \",\" or \"]\"\n");
   EXPECT_EQ(Status, 1);
 }
+}  // namespace json_reader_test

@@ -9,6 +9,8 @@
 #include "foundation/TextConv.h"
 #include "support/AssertText.h"
 
+namespace json_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 TByteString B(std::string_view S) { return TByteString::FromString(S); }
@@ -286,3 +288,4 @@ TEST(JSONDocument, AnItemCannotGoIntoItsOwnDescendant) {
   }
   EXPECT_EQ(LiveObjectCount(), Before);
 }
+}  // namespace json_test

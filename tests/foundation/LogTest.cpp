@@ -19,6 +19,8 @@
 #include "foundation/Tick.h"
 #include "support/LinesLog.h"
 
+namespace log_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 // A lines log that reports its deletion.
@@ -231,3 +233,4 @@ TEST(Log, SwallowedExceptionsReachTheLog) {
   }
   EXPECT_EQ(Log->Lines(), std::vector<std::u16string>{u"Saving: EStreamWriteError: disk full"});
 }
+}  // namespace log_test

@@ -7,6 +7,8 @@
 #include "foundation/Assert.h"
 #include "foundation/UnicodeConverter.h"
 
+namespace utf8_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 const uint8_t* U8(const std::string& S) { return reinterpret_cast<const uint8_t*>(S.data()); }
@@ -179,3 +181,4 @@ TEST(UTF8, SplitSurrogates) {
     EXPECT_EQ(AssertTextOf([&] { SplitSurrogates(Cp, H, L); }), u"Illegal char range for surrogates") << Cp;
   }
 }
+}  // namespace utf8_test

@@ -7,6 +7,8 @@
 #include "ZLibFixtures.h"
 #include "support/Raises.h"
 
+namespace zlib_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 constexpr int64_t GiB = int64_t{1} << 30;
@@ -197,3 +199,4 @@ TEST(Inflator, InflatesAWholeStreamOrRaises) {
     EXPECT_EQ(E.Message(), u"device gone");
   }
 }
+}  // namespace zlib_test

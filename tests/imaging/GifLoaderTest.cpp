@@ -19,6 +19,8 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+namespace gif_loader_test {  // own scope: other files of the unity batch use the same helper names
+
 using namespace std::string_literals;
 
 namespace {
@@ -263,3 +265,4 @@ TEST(GifLoader, AtlasFramesAreReadOnlyAsFarAsTheScreen) {
   EXPECT_EQ(Dims(Frame), Dims(2, 2));
   EXPECT_EQ(CompareToPicture(*Frame, 0, "12/56"), "");
 }
+}  // namespace gif_loader_test

@@ -20,6 +20,8 @@
 
 #include <jerror.h>
 
+namespace jpeg_loader_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 // A size as a comparable pair.
@@ -307,3 +309,4 @@ TEST(JpegProfileReader, MarkerScan) {
   TRef<TStream> Big(new TBigStream(std::string("\xFF\xD8", 2) + App2 + Sos));
   EXPECT_TRUE(ReadJpegICCBytes(Big.Get()).empty());
 }
+}  // namespace jpeg_loader_test

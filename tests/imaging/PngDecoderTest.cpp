@@ -15,6 +15,8 @@
 #include "imaging/loaders/SysPngLoader.h"
 #include "imaging/loaders/SysPngUtils.h"
 
+namespace png_decoder_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 std::string BE32(uint32_t V) {
@@ -439,3 +441,4 @@ TEST(PngLoader, EmbeddedColourProfiles) {
   EXPECT_TRUE(Store->ColorProfile());
   EXPECT_EQ(S->GetPosition(), static_cast<int64_t>(Late.size()));
 }
+}  // namespace png_decoder_test

@@ -8,6 +8,8 @@
 #include "foundation/TextConv.h"
 #include "support/AssertText.h"
 
+namespace resample_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 TRef<TSysBitmap> Mask(int32_t W, int32_t H, uint8_t Value) {
@@ -144,3 +146,4 @@ TEST(ResampleFilter, RefusesTooSmallSourcesAndOtherFormats) {
 }
 
 }  // namespace
+}  // namespace resample_test

@@ -9,6 +9,8 @@
 #include "foundation/TextConv.h"
 #include "support/AssertText.h"
 
+namespace sys_bilinear_utils_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 TRef<TSysBitmap> Bitmap8(int32_t W, int32_t H, const std::vector<uint8_t>& Pixels) {
@@ -189,3 +191,4 @@ TEST(BitmapParams, ViewsAndBuffers) {
 }
 
 }  // namespace
+}  // namespace sys_bilinear_utils_test

@@ -11,6 +11,8 @@
 #include "support/AssertText.h"
 #include "support/HexBytes.h"
 
+namespace sys_bitmap_test {  // own scope: other files of the unity batch use the same helper names
+
 namespace {
 
 // A wrapper whose 4-byte pixel (X, Y) is (X, Y, 7, 9).
@@ -317,3 +319,4 @@ TEST(SysBitmap, WrapperAndRowViewChecks) {
   EXPECT_EQ(Owner->RefCount(), 1);
   EXPECT_EQ(Plain->Rows()[1][1], 5);
 }
+}  // namespace sys_bitmap_test
