@@ -12,6 +12,10 @@
 class TEvents;
 class TEventHandler;
 
+// The records of the subscription lists. The posted-event queue has a record of the same name
+// (appframe/PostEventList.h), so these keep a namespace of their own.
+namespace xqEvents {
+
 // A subscription record of a list: the list and the record's index (nil list: none).
 struct TEventLink {
   TEvents* List = nullptr;
@@ -28,6 +32,8 @@ struct TEventItem {
   TEventLink HandlerNext;  // the handler's next older subscription
   TEventLink HandlerPrev;  // the handler's next newer subscription
 };
+
+}  // namespace xqEvents
 constexpr int32_t FreeEventCode = static_cast<int32_t>(0x80000001u);
 
 // The list of subscriptions of one owner.
@@ -67,7 +73,7 @@ class TEvents : public TRefObject {
   bool ValidIndex(int32_t Index) const { return Index >= 0 && Index < static_cast<int32_t>(FRecords.size()); }
 
   TRefObject* FOwner;
-  std::vector<TEventItem> FRecords;
+  std::vector<xqEvents::TEventItem> FRecords;
   int32_t FFreeHead = -1;
   std::vector<int32_t> FBuckets;  // record index + 1 of each chain's head, 0 when empty
   int32_t FFireCursor = 0;        // record index + 1 of the next record Fire calls, 0 when none
@@ -85,5 +91,5 @@ class TEventHandler : public TRefObject {
 
  private:
   friend class TEvents;
-  TEventLink FFirst;  // the newest subscription, in any list
+  xqEvents::TEventLink FFirst;  // the newest subscription, in any list
 };
