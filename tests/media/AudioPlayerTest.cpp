@@ -48,7 +48,7 @@ struct TTestTick {
   ~TTestTick() { SetTickSource(SystemTick32); }
 };
 
-std::string WavBytes(const std::string& Pcm) {
+std::string PlayerWavBytes(const std::string& Pcm) {
   auto U32 = [](uint32_t V) { return std::string(reinterpret_cast<const char*>(&V), 4); };
   auto U16 = [](uint16_t V) { return std::string(reinterpret_cast<const char*>(&V), 2); };
   const std::string Fmt = U16(1) + U16(2) + U32(44100) + U32(44100 * 4) + U16(4) + U16(16);
@@ -72,11 +72,11 @@ struct TPlayerRig {
   }
   // Ms of a rising signal: both samples of frame i are i / 8.
   std::u16string Ramp(const std::string& Name, int32_t Ms) {
-    return FromUtf8(Dir.Write(Name, WavBytes(Stereo16(Ms * 441 / 10, [](int32_t I) { return I / 8; },
+    return FromUtf8(Dir.Write(Name, PlayerWavBytes(Stereo16(Ms * 441 / 10, [](int32_t I) { return I / 8; },
                                                       [](int32_t I) { return I / 8; }))));
   }
   std::u16string Constant(const std::string& Name, int32_t Ms, int16_t V) {
-    return FromUtf8(Dir.Write(Name, WavBytes(Constant16(Ms * 441 / 10, V))));
+    return FromUtf8(Dir.Write(Name, PlayerWavBytes(Constant16(Ms * 441 / 10, V))));
   }
   // Pulls until the channel's position reaches Ms (or 3 s of sound went by).
   void PlayTo(TChannel& C, int32_t Ms) {

@@ -24,7 +24,7 @@ namespace compositesource_test {
 using namespace mediatest;
 
 // A 44100 Hz 16-bit stereo WAVE file of the given interleaved samples.
-std::string WavBytes(const std::string& Pcm) {
+std::string CompositeWavBytes(const std::string& Pcm) {
   auto U32 = [](uint32_t V) { return std::string(reinterpret_cast<const char*>(&V), 4); };
   auto U16 = [](uint16_t V) { return std::string(reinterpret_cast<const char*>(&V), 2); };
   const std::string Fmt = U16(1) + U16(2) + U32(44100) + U32(44100 * 4) + U16(4) + U16(16);
@@ -37,11 +37,11 @@ struct TFiles {
   TFiles() { InitializeFileStreams(); }
   // Ms of one constant value on both channels.
   std::u16string Constant(const std::string& Name, int32_t Ms, int16_t Value) {
-    return FromUtf8(Dir.Write(Name, WavBytes(Constant16(Ms * 441 / 10, Value))));
+    return FromUtf8(Dir.Write(Name, CompositeWavBytes(Constant16(Ms * 441 / 10, Value))));
   }
   // Ms of a signal whose left sample of frame i is L(i) and right sample -L(i).
   std::u16string Signal(const std::string& Name, int32_t Ms, const std::function<int32_t(int32_t)>& L) {
-    return FromUtf8(Dir.Write(Name, WavBytes(Stereo16(Ms * 441 / 10, L, [&](int32_t I) { return -L(I); }))));
+    return FromUtf8(Dir.Write(Name, CompositeWavBytes(Stereo16(Ms * 441 / 10, L, [&](int32_t I) { return -L(I); }))));
   }
 };
 
