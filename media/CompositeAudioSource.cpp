@@ -125,13 +125,16 @@ void TVolumeList::Apply(int16_t* Samples, int64_t Pos, int32_t Count) {
       const int32_t F = FixedOf(Run.Volume);
       if (F != 65536) ScaleRange(S, static_cast<int32_t>(Run.Bytes / 2), F);
     } else {
-      double V = Run.Volume;
-      const double FrameStep = static_cast<double>(FrameBytes) * Run.Step;
+      // The volume runs in 16.16 with 16 more bits of fraction, so that the per-frame step
+      // adds up without drift; each frame takes it rounded to 16.16.
+      int64_t Acc = static_cast<int64_t>(std::nearbyint(std::clamp(Run.Volume, -32768.0, 32767.0) * 4294967296.0));
+      const int64_t Step = static_cast<int64_t>(
+          std::nearbyint(std::clamp(static_cast<double>(FrameBytes) * Run.Step, -32768.0, 32767.0) * 4294967296.0));
       const int64_t Frames = Run.Bytes / FrameBytes;
       for (int64_t Fr = 0; Fr < Frames; ++Fr) {
-        const int32_t F = FixedOf(V);
+        const auto F = static_cast<int32_t>((Acc + 32768) >> 16);
         for (int32_t C = 0; C < Channels; ++C, ++S) *S = ScaleSample(*S, F);
-        V += FrameStep;
+        Acc += Step;
       }
     }
     Done += Run.Bytes;
