@@ -2,8 +2,10 @@
 // pull device (position, pause and resume, seeking, volumes, the closing fade, unreadable files).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/FileStream.h"
@@ -25,7 +27,7 @@ uint32_t FakeTick() { return FakeNow; }
 // The play position the clock reads, set by the test.
 class TFakeClockChannel : public TClockChannel {
  public:
-  int32_t Position = 0;
+  std::atomic<int32_t> Position{0};
   int32_t GetPosition() override { return Position; }
   void Stop(int32_t) override {}
 };
@@ -160,6 +162,28 @@ TEST(AudioClock, NeverGoesBackReanchorsAfterAPauseAndRebasesContinuously) {
   P->Channel->Position += 5;
   EXPECT_EQ(P->GetTime(), 1000002514);
   EXPECT_EQ(P->ClockOffset(), 1000000000 - 2);
+}
+
+// The engine's thread and the music player's thread read the clock at once: each sees it
+// rise, and the state stays whole.
+TEST(AudioClock, TwoThreadsReadAClockThatNeverGoesBack) {
+  auto P = MakeRef<TClockPlayer>();
+  auto Reader = [&P](bool* Ok) {
+    double Last = -1;
+    for (int I = 0; I < 20000; ++I) {
+      P->Channel->Position = static_cast<int32_t>(I / 4);
+      const double T = P->GetTime();
+      if (T < Last) *Ok = false;
+      Last = T;
+    }
+  };
+  bool OkA = true, OkB = true;
+  std::thread A(Reader, &OkA), B(Reader, &OkB);
+  A.join();
+  B.join();
+  EXPECT_TRUE(OkA);
+  EXPECT_TRUE(OkB);
+  EXPECT_GE(P->ClockState(), 1);
 }
 
 TEST(AudioClock, WithoutADeviceTheClockIsTheRawTick) {
