@@ -2,14 +2,19 @@
 
 #include <mutex>
 
+#include "media/AudioPlayer.h"
+
 namespace {
 namespace media_impl {
 std::once_flag Installed;
+// The process's music player: the audio player at the device's own rate.
+TRef<TMusicPlayer> NewAudioPlayer() { return MakeRef<TAudioPlayer>(0); }
 }  // namespace media_impl
 }  // namespace
 
 void InitializeMedia() {
   std::call_once(media_impl::Installed, [] {
-    // Nothing to install yet: the decoders' source and converter hooks come here, in order.
+    // The decoders' source and converter hooks come here, in order.
+    CreateMusicPlayerHook = media_impl::NewAudioPlayer;
   });
 }

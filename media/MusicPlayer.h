@@ -1,0 +1,47 @@
+#pragma once
+// The music player interface the show's music code works against. TMusicPlayer: makes
+// channels and tells the time; TChannel: one playable sound with a position, a duration and a
+// volume. CreateMusicPlayerHook makes the process's player.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "foundation/Ref.h"
+#include "foundation/RefObject.h"
+#include "foundation/Stream.h"
+
+class TChannel;
+
+// Makes channels and tells the time.
+class TMusicPlayer : public TRefObject {
+ public:
+  // Master volume 0..1.
+  float Volume = 1.0f;
+  // Opens a file for reading; when empty, files open through ReadFile.
+  std::function<TRef<TStream>(const std::u16string& FileName)> OnOpenStream;
+
+  virtual bool IsAvailable() = 0;
+  virtual void SetVolume(float V) { Volume = V; }
+  // Milliseconds of the player's clock.
+  virtual double GetTime() = 0;
+  // A channel ready to play FileName (a file or a composite description) from StartMs, or nil.
+  virtual TRef<TChannel> CreateChannel(const std::u16string& FileName, int32_t StartMs) = 0;
+};
+
+// One playable sound.
+class TChannel : public TRefObject {
+ public:
+  virtual TMusicPlayer* GetPlayer() = 0;
+  virtual void GetFileName(std::u16string& FileName) = 0;
+  virtual float GetVolume() = 0;
+  virtual void SetVolume(float V) = 0;
+  virtual int64_t GetDuration() = 0;
+  virtual int32_t GetPosition() = 0;
+  virtual bool SetPosition(int32_t Ms) = 0;
+  virtual bool Play() = 0;
+  virtual bool Pause(int32_t FadeMs) = 0;
+  virtual bool IsPlaying() = 0;
+};
+
+// Makes the process's music player; installed by InitializeMedia (nil before).
+extern TRef<TMusicPlayer> (*CreateMusicPlayerHook)();
