@@ -23,23 +23,23 @@ namespace {
 namespace transitions_test {
 
 // A show of one slide whose effect reference carries Params (one "key=value" per line).
-std::string OneSlideShow(const std::string& Params, const std::string& Catalogue = "") {
+std::string OneTransitionSlideShow(const std::string& Params, const std::string& Catalogue = "") {
   return "[Main]\nobject TheEffect:AnEffect\n  time=1500\n" + Catalogue + "end\n[Times]\nopt_slidescount=1\n" +
          "[Slide1]\nobject TheEffect:AnEffect\n" + Params + "end\n";
 }
 
-std::string OptionsText(const TVykEffect* E) {
+std::string TransitionOptionsText(const TVykEffect* E) {
   std::string S;
   for (uint8_t B : E->Options) S += static_cast<char>('0' + B);
   return S;
 }
 
 // A tree, its effect manager and the pool over it.
-struct TShowFixture {
+struct TTransitionShow {
   TRef<TIniFile> Ini;
   TRef<TVYKEffectManager> Manager;
   std::unique_ptr<TTransitionPool> Pool;
-  explicit TShowFixture(const std::string& Text, int32_t SlideCount = -1) {
+  explicit TTransitionShow(const std::string& Text, int32_t SlideCount = -1) {
     Ini = ShowTreeOf(Text);
     Manager = MakeRef<TVYKEffectManager>(Ini.Get(), 0, 0);
     Pool = std::make_unique<TTransitionPool>(Manager.Get(), SlideCount >= 0 ? SlideCount : Manager->GetSlideCount());
@@ -49,7 +49,7 @@ struct TShowFixture {
 // Scripted answers for RandomInt; when the script runs out, 0. Counts the calls.
 std::deque<int32_t> ScriptedAnswers;
 int32_t ScriptedCalls = 0;
-int32_t ScriptedRandom(int32_t N) {
+int32_t TransitionScriptedRandom(int32_t N) {
   ++ScriptedCalls;
   if (ScriptedAnswers.empty()) return 0;
   const int32_t A = ScriptedAnswers.front();
@@ -57,14 +57,14 @@ int32_t ScriptedRandom(int32_t N) {
   return A < N ? A : 0;
 }
 
-struct TScriptedRandom {
+struct TTransitionScript {
   TRandomIntHook Saved;
-  explicit TScriptedRandom(std::deque<int32_t> Answers) {
+  explicit TTransitionScript(std::deque<int32_t> Answers) {
     ScriptedAnswers = std::move(Answers);
     ScriptedCalls = 0;
-    Saved = SetRandomIntHook(ScriptedRandom);
+    Saved = SetRandomIntHook(TransitionScriptedRandom);
   }
-  ~TScriptedRandom() { SetRandomIntHook(Saved); }
+  ~TTransitionScript() { SetRandomIntHook(Saved); }
 };
 
 // The index among the first Count option bytes of the one that is set, -1 unless exactly one is.
@@ -122,7 +122,7 @@ TEST(Transitions, FamilyReaders) {
     SCOPED_TRACE(C.Params);
     std::string Params = C.Params;
     if (Params.find("time=") == std::string::npos) Params += "time=1000\n";
-    TShowFixture F(OneSlideShow(Params));
+    TTransitionShow F(OneTransitionSlideShow(Params));
     double Time = -1, Smooth = -1;
     auto E = F.Pool->GetTransition(0, Time, Smooth);
     if (C.Kind == 0) {
@@ -133,7 +133,7 @@ TEST(Transitions, FamilyReaders) {
     ASSERT_TRUE(E);
     EXPECT_EQ(Time, 1000);
     EXPECT_EQ(E->Kind, C.Kind);
-    EXPECT_EQ(OptionsText(E.Get()), C.Options);
+    EXPECT_EQ(TransitionOptionsText(E.Get()), C.Options);
     EXPECT_EQ(E->VariantCount, C.Variants);
     EXPECT_EQ(E->IntParams, C.Ints);
     EXPECT_EQ(E->FloatParams, C.Floats);
@@ -194,7 +194,7 @@ TEST(Transitions, MosaicSeed) {
       "[Main]\nobject TheEffect:AnEffect\n  time=1500\nend\n[Times]\nopt_slidescount=2\n"
       "[Slide1]\nobject TheEffect:AnEffect\nref=mosaic\ntime=900\ncols=8\nrows=x\nappearence=2\nend\n"
       "[Slide2]\nobject TheEffect:AnEffect\nref=mosaic\ntime=900\nend\n";
-  TShowFixture F(Text);
+  TTransitionShow F(Text);
   double Time, Smooth;
   F.Pool->SetSynchronised(true);
   F.Pool->SetSeed(0x55);
@@ -207,7 +207,7 @@ TEST(Transitions, MosaicSeed) {
 
   F.Pool->SetSynchronised(false);
   {
-    TScriptedRandom Script({4095, 4095});
+    TTransitionScript Script({4095, 4095});
     E = F.Pool->GetTransition(0, Time, Smooth);
     EXPECT_EQ(E->IntParams[3], 4096 * 4096 - 1);
   }
@@ -224,20 +224,20 @@ TEST(Transitions, MosaicSeed) {
 TEST(Transitions, CustomKind) {
   const std::string Catalogue =
       "  object plain:Custom\n    checked=1\n  end\n";
-  TShowFixture F(OneSlideShow("ref=plain\ntime=800\n", Catalogue));
+  TTransitionShow F(OneTransitionSlideShow("ref=plain\ntime=800\n", Catalogue));
   double Time, Smooth;
   auto E = F.Pool->GetTransition(0, Time, Smooth);
   ASSERT_TRUE(E);
   EXPECT_EQ(Time, 800);
   EXPECT_EQ(E->Kind, vtkCustom);
   EXPECT_EQ(E->VariantCount, 1);
-  EXPECT_EQ(OptionsText(E.Get()), "1");
+  EXPECT_EQ(TransitionOptionsText(E.Get()), "1");
   ASSERT_TRUE(E->CustomNode);
   EXPECT_EQ(TIniItem::GetKey(E->CustomNode.Get()), u"effect_plain");
   EXPECT_EQ(E->CustomNode->Parent(), nullptr);
 
   // A name nothing knows: still kind 12, without a section.
-  TShowFixture G(OneSlideShow("ref=nothing\ntime=800\n"));
+  TTransitionShow G(OneTransitionSlideShow("ref=nothing\ntime=800\n"));
   E = G.Pool->GetTransition(0, Time, Smooth);
   ASSERT_TRUE(E);
   EXPECT_EQ(E->Kind, vtkCustom);
@@ -254,7 +254,7 @@ TEST(Transitions, SlideTransitionsAndTimes) {
       "[Slide1]\nobject TheEffect:AnEffect\nref=default\nsmoothline=0.2\nend\n"
       "[Slide2]\nobject TheEffect:AnEffect\nref=defowntime\ntime=700\nend\n"
       "[Slide3]\nobject TheEffect:AnEffect\nref=push\ntime=300\nsmoothline=0.2\ndirection=1\nend\n";
-  TShowFixture F(Text);
+  TTransitionShow F(Text);
   EXPECT_EQ(F.Pool->DefaultTime(), 1500);
   ASSERT_EQ(F.Pool->Pool().size(), 1u);
   double Time, Smooth;
@@ -278,13 +278,13 @@ TEST(Transitions, SlideTransitionsAndTimes) {
   EXPECT_EQ(Time, 0);
 
   // Nothing enabled: "default" gives no transition.
-  TShowFixture Empty(OneSlideShow("ref=default\n"));
+  TTransitionShow Empty(OneTransitionSlideShow("ref=default\n"));
   EXPECT_TRUE(Empty.Pool->Pool().empty());
   EXPECT_FALSE(Empty.Pool->GetTransition(0, Time, Smooth));
   EXPECT_EQ(Time, 0);
   EXPECT_EQ(Smooth, 0);
 
-  TShowFixture None(OneSlideShow("ref=push\ndirection=1\ntime=100\n"), 0);
+  TTransitionShow None(OneTransitionSlideShow("ref=push\ndirection=1\ntime=100\n"), 0);
   EXPECT_THROW(None.Pool->GetTransition(0, Time, Smooth), EAssertionFailed);
 }
 
@@ -301,7 +301,7 @@ TEST(Transitions, StandardTransitionsAndThePool) {
       "    slide_10=wipe_a\n    slide_01=wipe_b\n  end\n"
       "end\n[Times]\nopt_slidescount=1\n[Slide1]\nobject TheEffect:AnEffect\nref=a\nend\n"
       "[effect_wipe_a]\nv=a\n[effect_wipe_b]\nv=b\n";
-  TShowFixture F(Text);
+  TTransitionShow F(Text);
   EXPECT_EQ(F.Pool->DefaultTime(), 1200);
   // push, the entry without a standard index (custom, no section), two wipe combinations.
   std::multiset<int32_t> Kinds;
@@ -333,8 +333,8 @@ TEST(Transitions, RoundsOfTheRandomPool) {
       "  object a:push\n    checked=1\n    stdidx=9\n    direction=1\n  end\n"
       "  object b:dissolve\n    checked=1\n    stdidx=2\n  end\n"
       "end\n[Times]\nopt_slidescount=1\n[Slide1]\nobject TheEffect:AnEffect\nref=default\nend\n";
-  TScriptedRandom Script({0, 1, 1, 0});
-  TShowFixture F(Text);
+  TTransitionScript Script({0, 1, 1, 0});
+  TTransitionShow F(Text);
   EXPECT_EQ(ScriptedCalls, 1);
   EXPECT_EQ(F.Pool->Order(), (std::vector<int32_t>{0, 1}));
   std::vector<int32_t> Kinds;
@@ -351,7 +351,7 @@ TEST(Transitions, VariantsOfRandomDraws) {
       "  object g:gates\n    checked=1\n    stdidx=6\n    direction=11110000\n  end\n"
       "  object h:hourhand\n    checked=1\n    stdidx=4\n    action=11\n    direction=101\n  end\n"
       "end\n[Times]\nopt_slidescount=1\n[Slide1]\nobject TheEffect:AnEffect\nref=default\nend\n";
-  TShowFixture F(Text);
+  TTransitionShow F(Text);
   int32_t Gates = 0;
   for (int K = 0; K < 40; ++K) {
     auto E = F.Pool->NextRandomTransition(0);
@@ -374,14 +374,14 @@ TEST(Transitions, VariantsOfRandomDraws) {
   std::vector<std::string> First;
   for (int32_t I = 0; I < 8; ++I) {
     auto E = F.Pool->NextRandomTransition(I);
-    First.push_back(std::to_string(E->Kind) + ":" + OptionsText(E.Get()));
+    First.push_back(std::to_string(E->Kind) + ":" + TransitionOptionsText(E.Get()));
     if (E->Kind == vtkGates) {
       EXPECT_EQ(OnlySetIndex(E.Get(), 8) % 2, I % 2) << I;
     }
   }
   for (int32_t I = 7; I >= 0; --I) {
     auto E = F.Pool->NextRandomTransition(I);
-    EXPECT_EQ(std::to_string(E->Kind) + ":" + OptionsText(E.Get()), First[static_cast<size_t>(I)]) << I;
+    EXPECT_EQ(std::to_string(E->Kind) + ":" + TransitionOptionsText(E.Get()), First[static_cast<size_t>(I)]) << I;
   }
 }
 
@@ -410,21 +410,21 @@ TEST(Transitions, SelectingAnActionAndADirection) {
     auto E = TVykEffect::Create(C.Kind);
     for (const char* P = C.Options; *P; ++P) E->Options.push_back(static_cast<uint8_t>(*P - '0'));
     SelectTransitionVariant(E.Get(), C.V);
-    EXPECT_EQ(OptionsText(E.Get()), C.Result) << C.Kind << " " << C.Options << " " << C.V;
+    EXPECT_EQ(TransitionOptionsText(E.Get()), C.Result) << C.Kind << " " << C.Options << " " << C.V;
   }
 }
 
 TEST(Transitions, ShufflePermutationAndSeed) {
   {
     // j is drawn from 0 to N - i - 1 and exchanged with i when it differs.
-    TScriptedRandom Script({2, 0, 0});
+    TTransitionScript Script({2, 0, 0});
     std::vector<int32_t> Order = {0, 1, 2, 3};
     ShufflePermutation(Order.data(), 4);
     EXPECT_EQ(Order, (std::vector<int32_t>{0, 2, 1, 3}));
     EXPECT_EQ(ScriptedCalls, 3);
   }
   {
-    TScriptedRandom Script({1, 2});
+    TTransitionScript Script({1, 2});
     EXPECT_EQ(RandomSeed24(), 4096 + 2);
   }
   std::vector<int32_t> One = {7};
