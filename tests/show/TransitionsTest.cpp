@@ -432,3 +432,31 @@ TEST(Transitions, ShufflePermutationAndSeed) {
   ShufflePermutation(nullptr, 0);
   EXPECT_EQ(One, (std::vector<int32_t>{7}));
 }
+
+// Asked through the slide's transition, a synchronised source repeats its answer for a slide
+// however often and in whatever order it is asked.
+TEST(Transitions, SynchronisedSlidesRepeat) {
+  std::string Text =
+      "[Main]\nobject TheEffect:AnEffect\n  time=1200\n"
+      "  object g:gates\n    checked=1\n    stdidx=6\n    direction=11111111\n  end\n"
+      "  object s:shapes\n    checked=1\n    stdidx=5\n    action=11\n    direction=111\n  end\n"
+      "  object m:mosaic\n    checked=1\n    stdidx=8\n  end\n"
+      "end\n[Times]\nopt_slidescount=6\n";
+  for (int I = 1; I <= 6; ++I) Text += "[Slide" + std::to_string(I) + "]\nobject TheEffect:AnEffect\nref=default\nend\n";
+  TTransitionShow F(Text);
+  F.Pool->SetSynchronised(true);
+  F.Pool->SetSeed(-77);
+  auto Describe = [&](int32_t I) {
+    double Time, Smooth;
+    auto E = F.Pool->GetTransition(I, Time, Smooth);
+    if (!E) return std::string("nil");
+    std::string S = std::to_string(E->Kind) + ":" + TransitionOptionsText(E.Get()) + ":" + std::to_string(Time);
+    for (int32_t P : E->IntParams) S += "," + std::to_string(P);
+    return S;
+  };
+  std::vector<std::string> First;
+  for (int32_t I = 0; I < 6; ++I) First.push_back(Describe(I));
+  for (int Round = 0; Round < 3; ++Round)
+    for (int32_t I = 5; I >= 0; --I) EXPECT_EQ(Describe(I), First[static_cast<size_t>(I)]) << I;
+  EXPECT_EQ(Describe(6), First[0]);  // wraps
+}
