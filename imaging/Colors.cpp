@@ -67,3 +67,5 @@ uint32_t ByteStrToARGBDef(const TByteString& Text, uint32_t Default) {
   return Hex ? MakeARGB(Channel(C, 16), Channel(C, 8), Channel(C, 0), Alpha)
              : MakeARGB(Channel(C, 0), Channel(C, 8), Channel(C, 16), Alpha);
 }
+
+uint32_t ByteStrToARGB(const TByteString& Text) { return ByteStrToARGBDef(Text, 0); }

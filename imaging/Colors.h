@@ -60,3 +60,5 @@ inline uint32_t ARGBLerp65536(uint32_t A, uint32_t B, int32_t W) {
 // followed by ",alpha"; or "red,green,blue[,alpha]" in decimal. An empty text or one of five
 // or more fields gives Default.
 uint32_t ByteStrToARGBDef(const TByteString& Text, uint32_t Default);
+// The same with transparent black (0) for a text that names no colour.
+uint32_t ByteStrToARGB(const TByteString& Text);

@@ -105,6 +105,22 @@ TEST(Colors, ByteStrToARGBDef) {
       << '"' << C.Text << '"';
 }
 
+// Without a default: transparent black for what names no colour, the colour otherwise.
+TEST(Colors, ByteStrToARGB) {
+  struct {
+    const char* Text;
+    uint32_t Result;
+  } const Cases[] = {
+      {"", 0x00000000},
+      {"1,2,3,4,5", 0x00000000},
+      {"#112233", 0xFF112233},
+      {"1122867", 0xFF332211},
+      {"1,2,3,4", 0x04010203},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(Hex(ByteStrToARGB(TByteString::FromString(C.Text))), Hex(C.Result))
+      << '"' << C.Text << '"';
+}
+
 TEST(Path, NewItemsGrowTheCapacityBy16ThenByDoubling) {
   TPath Path;
   EXPECT_EQ(PathNewItem(Path), 0);
