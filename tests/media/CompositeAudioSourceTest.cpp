@@ -138,8 +138,12 @@ TEST(CompositeAudioSource, EnteredItemsFadeInAndCutItemsFadeOut) {
       ASSERT_NEAR(S[K * 2], Want, Value / 8000 + 1) << C.Name << " frame " << K;
       ASSERT_EQ(S[K * 2 + 1], C.Constant ? S[K * 2] : -S[K * 2]) << C.Name << " frame " << K;
     }
-    if (C.FadeInFrames) EXPECT_EQ(S[0], 0) << C.Name;
-    if (C.FadeOutFrames == 0) EXPECT_EQ(S[(Sounding - 1) * 2], C.Constant ? 20000 : Ramp(C.FirstFrame + Sounding - 1)) << C.Name;
+    if (C.FadeInFrames) {
+      EXPECT_EQ(S[0], 0) << C.Name;
+    }
+    if (C.FadeOutFrames == 0) {
+      EXPECT_EQ(S[(Sounding - 1) * 2], C.Constant ? 20000 : Ramp(C.FirstFrame + Sounding - 1)) << C.Name;
+    }
   }
 }
 

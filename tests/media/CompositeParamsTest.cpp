@@ -126,7 +126,9 @@ TEST(CompositeParams, NestedDescriptionInAFileNameLoadsWhole) {
       ASSERT_EQ(P->Count(), Joined ? 3 : 2);
       EXPECT_EQ(P->GetItem(1)->FileName, Nested);
       EXPECT_EQ(P->GetItem(1)->TimeLine, 2000);
-      if (Joined) EXPECT_EQ(P->GetItem(2)->TimeLine, 6000);
+      if (Joined) {
+        EXPECT_EQ(P->GetItem(2)->TimeLine, 6000);
+      }
       auto N = MakeRef<TCompositeParams>();
       ASSERT_TRUE(N->LoadFromText(P->GetItem(1)->FileName));
       EXPECT_EQ(N->Duration, Nested == Inner ? 3000 : 5000);
