@@ -19,7 +19,7 @@ struct TEventLink {
 };
 
 // One subscription.
-struct TEventItem {
+struct TEventSubscription {
   int32_t Code = 0;         // FreeEventCode marks a free record
   int32_t HandlerCode = 0;  // the code the handler receives
   TEventHandler* Handler = nullptr;
@@ -67,7 +67,7 @@ class TEvents : public TRefObject {
   bool ValidIndex(int32_t Index) const { return Index >= 0 && Index < static_cast<int32_t>(FRecords.size()); }
 
   TRefObject* FOwner;
-  std::vector<TEventItem> FRecords;
+  std::vector<TEventSubscription> FRecords;
   int32_t FFreeHead = -1;
   std::vector<int32_t> FBuckets;  // record index + 1 of each chain's head, 0 when empty
   int32_t FFireCursor = 0;        // record index + 1 of the next record Fire calls, 0 when none
