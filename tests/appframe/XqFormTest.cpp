@@ -73,6 +73,7 @@ class TRecorder : public TEventHandler {
 class XqFormTest : public testing::Test {
  protected:
   void SetUp() override {
+    ClearDefaultFormColor();
     Form = TXqForm::Create(&MakeWindowless);
     Rec = new TRecorder();
     Rec->Listen(Form);
