@@ -518,3 +518,49 @@ TEST_F(BackendFormTest, ImePositionGoesToTheTextInputRectangle) {
   Api->SetKeyState(vkShift, true);
   EXPECT_EQ(Form->Controller()->IsKeyDown(vkShift), 0x8001);
 }
+
+namespace {
+namespace backendformtest {
+// Hooks on a form's controller: the pre-hook may take a message from the form.
+struct TKeyHooks {
+  int32_t Pre = 0;
+  int32_t Post = 0;
+  bool Swallow = false;
+  void PreHook(TWindowHandle, TMessage& M, bool& Handled) {
+    if (M.Msg != wmKeyDown) return;
+    ++Pre;
+    Handled = Swallow;
+  }
+  void PostHook(TWindowHandle, TMessage& M) { Post += M.Msg == wmKeyDown; }
+};
+}  // namespace backendformtest
+}  // namespace
+
+TEST_F(BackendFormTest, HooksRunAroundTheOwnHandlingAndExceptionsAreShown) {
+  const TWindowHandle W = ShowForm(Form);
+  TKeyHooks Hooks;
+  HookManager()->AddPreHook(Form->Controller(), MakeMethod<&TKeyHooks::PreHook>(&Hooks));
+  HookManager()->AddPostHook(Form->Controller(), MakeMethod<&TKeyHooks::PostHook>(&Hooks));
+  Api->SimulateInput(W, wmKeyDown, 'A', 1);
+  Pump();
+  Hooks.Swallow = true;
+  Api->SimulateInput(W, wmKeyDown, 'B', 1);
+  Pump();
+  EXPECT_EQ(Hooks.Pre, 2);
+  EXPECT_EQ(Hooks.Post, 2);
+  EXPECT_EQ(Log1->Count(feKey), 1);  // the swallowed key never reached the form
+  Hooks.Swallow = false;
+  // An exception of a handler is shown, and the next message is handled as usual.
+  Log1->OnEvent = [](int32_t Code, void* Data) {
+    if (Code == feKey && static_cast<TKeybordData*>(Data)->Key == 'C') throw std::runtime_error("handler failed");
+  };
+  Api->SimulateInput(W, wmKeyDown, 'C', 1);
+  Api->SimulateInput(W, wmKeyDown, 'D', 1);
+  Pump();
+  Log1->OnEvent = nullptr;
+  EXPECT_EQ(Log1->Count(feKey), 3);
+  EXPECT_EQ(Form->KeyData()->Key, 'D');
+  EXPECT_EQ(Hooks.Post, 4);
+  HookManager()->RemovePreHook(Form->Controller(), MakeMethod<&TKeyHooks::PreHook>(&Hooks));
+  HookManager()->RemovePostHook(Form->Controller(), MakeMethod<&TKeyHooks::PostHook>(&Hooks));
+}
