@@ -1,5 +1,7 @@
 #include "appframe/BackendFormController.h"
 
+#include <exception>
+
 #include "appframe/FormStyles.h"
 #include "appframe/PlatformApplication.h"
 #include "appframe/PlatformMouseCursor.h"

@@ -47,8 +47,12 @@ class TEcho : public TEventHandler {
     switch (Code) {
       case feActivated: Line("activated"); break;
       case feDeactivated: Line("deactivated"); break;
-      case feMoved: Line("moved " + std::to_string(F->BoundsRect().Left) + " " + std::to_string(F->BoundsRect().Top)); break;
-      case feResized: Line("resized " + std::to_string(F->Width()) + " " + std::to_string(F->Height())); break;
+      case feMoved:
+        Line("moved " + std::to_string(F->BoundsRect().Left) + " " + std::to_string(F->BoundsRect().Top));
+        break;
+      case feResized:
+        Line("resized " + std::to_string(F->Width()) + " " + std::to_string(F->Height()));
+        break;
       case feWindowState: Line("state " + std::to_string(F->WindowState())); break;
       case feVisible: Line(std::string("visible ") + (F->Visible() ? "1" : "0")); break;
       case feKey: {
