@@ -14,7 +14,7 @@
 namespace {
 namespace backendform_impl {
 
-bool SameRect(const TRect& A, const TRect& B) {
+bool ControllerSameRect(const TRect& A, const TRect& B) {
   return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
 }
 
@@ -650,12 +650,12 @@ void TBackendFormController::UserSized() {
   // change it, and what they make of it is applied to the window.
   if (!FWindow || FFullScreen || Api()->GetWindowState(FWindow) != TWindowState::Normal) return;
   const TRect B = Api()->GetWindowBounds(FWindow);
-  if (FHasAsked && SameRect(B, FAskedBounds)) return;
+  if (FHasAsked && ControllerSameRect(B, FAskedBounds)) return;
   TXqForm* F = Form();
   if (B.Right - B.Left == F->Width() && B.Bottom - B.Top == F->Height()) return;
   TRect R = B;
   F->AdjustBounds(R);
-  if (!SameRect(R, B)) {
+  if (!ControllerSameRect(R, B)) {
     FHasAsked = true;
     FAskedBounds = R;
     Api()->SetWindowBounds(FWindow, R);

@@ -17,7 +17,7 @@
 namespace {
 namespace backendformtest {
 
-bool SameRect(const TRect& A, const TRect& B) {
+bool FormSameRect(const TRect& A, const TRect& B) {
   return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
 }
 
@@ -106,7 +106,7 @@ class BackendFormTest : public TAppTest {
 using namespace backendformtest;
 
 TEST_F(BackendFormTest, DefaultBoundsAndColour) {
-  EXPECT_TRUE(SameRect(Form->BoundsRect(), {241, 123, 241 + 1437, 123 + 794}));
+  EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {241, 123, 241 + 1437, 123 + 794}));
   EXPECT_EQ(Form->Color(), 0xFFF0F0F0u);
   EXPECT_EQ(Ctl(Form)->ExistingHandle(), 0u);  // no window until one is needed
   EXPECT_EQ(FindFormByHandle(Form->Controller()->Handle()), Form);
@@ -123,9 +123,9 @@ TEST_F(BackendFormTest, SettersOnAWindowStoreWhatTheWindowReports) {
   EXPECT_EQ(Api->GetWindowText(W), u"Title");
   EXPECT_EQ(Log1->Codes, std::vector<int32_t>{feCaption});
   Form->SetBoundsRect({10, 20, 410, 320});
-  EXPECT_TRUE(SameRect(Form->BoundsRect(), {10, 20, 410, 320}));
-  EXPECT_TRUE(SameRect(Api->GetWindowBounds(W), {10, 20, 410, 320}));
-  EXPECT_TRUE(SameRect(Form->GetClientRect(), {0, 0, 392, 269}));
+  EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {10, 20, 410, 320}));
+  EXPECT_TRUE(FormSameRect(Api->GetWindowBounds(W), {10, 20, 410, 320}));
+  EXPECT_TRUE(FormSameRect(Form->GetClientRect(), {0, 0, 392, 269}));
   EXPECT_EQ(Form->Controller()->ClientOrigin().Y, 27);
   Pump();  // the backend's own events repeat what is stored: nothing changes
   Log1->Codes.clear();
@@ -166,7 +166,7 @@ TEST_F(BackendFormTest, StyleTableAndRestyling) {
   EXPECT_NE(After, Before);
   EXPECT_EQ(Api->WindowStyle(After) & wsSkipTaskbar, 0u);
   EXPECT_EQ(Api->GetWindowText(After), u"Kept");
-  EXPECT_TRUE(SameRect(Api->GetWindowBounds(After), {5, 6, 305, 206}));
+  EXPECT_TRUE(FormSameRect(Api->GetWindowBounds(After), {5, 6, 305, 206}));
   EXPECT_TRUE(Api->IsWindowVisible(After));
 }
 
@@ -177,19 +177,19 @@ TEST_F(BackendFormTest, FullScreenAndBack) {
   EXPECT_TRUE(Form->IsFullScreen());
   EXPECT_EQ(Form->BorderStyle(), 0);
   EXPECT_EQ(Form->WindowState(), wsbMaximized);
-  EXPECT_TRUE(SameRect(Form->BoundsRect(), {0, 0, 1920, 1080}));
+  EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {0, 0, 1920, 1080}));
   EXPECT_TRUE(Api->IsFullScreenWindow(Ctl(Form)->ExistingHandle()));
   Pump();  // the window's own events keep the maximized bit and the monitor's bounds
   Api->SimulateUserBounds(Ctl(Form)->ExistingHandle(), {0, 0, 1920, 1080});
   Pump();
   EXPECT_EQ(Form->WindowState(), wsbMaximized);
-  EXPECT_TRUE(SameRect(Form->BoundsRect(), {0, 0, 1920, 1080}));
+  EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {0, 0, 1920, 1080}));
   Form->SetFullScreen(false);
   Pump();
   EXPECT_FALSE(Form->IsFullScreen());
   EXPECT_EQ(Form->BorderStyle(), 1);
   EXPECT_EQ(Form->WindowState(), 0);
-  EXPECT_TRUE(SameRect(Form->BoundsRect(), {100, 100, 500, 400}));
+  EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {100, 100, 500, 400}));
 
   Form->SetWindowState(wsbMaximized);
   Form->SetFullScreen(true);
@@ -203,7 +203,7 @@ TEST_F(BackendFormTest, FullScreenAndBack) {
   Form->SetFullScreen(true);
   EXPECT_FALSE(Form->IsFullScreen());
   EXPECT_EQ(Form->BorderStyle(), 1);
-  EXPECT_TRUE(SameRect(Form->BoundsRect(), {5000, 5000, 5100, 5100}));
+  EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {5000, 5000, 5100, 5100}));
 }
 
 TEST_F(BackendFormTest, CloseActions) {

@@ -15,7 +15,7 @@
 namespace {
 namespace xqformtest {
 
-bool SameRect(const TRect& A, const TRect& B) {
+bool XqSameRect(const TRect& A, const TRect& B) {
   return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
 }
 
@@ -57,7 +57,7 @@ TFormController* MakeWindowless(TXqForm* Form) { return new TWindowlessControlle
 TWindowlessController* WindowlessOf(TXqForm* Form) { return static_cast<TWindowlessController*>(Form->Controller()); }
 
 // Records the codes it gets; OnEvent runs for each.
-class TRecorder : public TEventHandler {
+class TXqEventRecorder : public TEventHandler {
  public:
   std::vector<int32_t> Codes;
   std::function<void(int32_t Code, void* Data)> OnEvent;
@@ -75,7 +75,7 @@ class XqFormTest : public testing::Test {
   void SetUp() override {
     ClearDefaultFormColor();
     Form = TXqForm::Create(&MakeWindowless);
-    Rec = new TRecorder();
+    Rec = new TXqEventRecorder();
     Rec->Listen(Form);
   }
   void TearDown() override {
@@ -84,7 +84,7 @@ class XqFormTest : public testing::Test {
     Rec->Free();
   }
   TXqForm* Form = nullptr;
-  TRecorder* Rec = nullptr;
+  TXqEventRecorder* Rec = nullptr;
 };
 
 }  // namespace xqformtest
@@ -120,7 +120,7 @@ TEST_F(XqFormTest, ABatchStoresEverythingBeforeAnnouncingInOrder) {
   Form->ApplyUpdate(U, 2);
   EXPECT_EQ(Rec->Codes, (std::vector<int32_t>{feResized, feMoved}));
   ASSERT_EQ(Seen.size(), 2u);
-  for (const TRect& R : Seen) EXPECT_TRUE(SameRect(R, {-5, 7, 295, 57}));
+  for (const TRect& R : Seen) EXPECT_TRUE(XqSameRect(R, {-5, 7, 295, 57}));
 }
 
 TEST_F(XqFormTest, SetBoundsRectWithoutWindowProposesThenAnnouncesSizeAndPosition) {
@@ -129,7 +129,7 @@ TEST_F(XqFormTest, SetBoundsRectWithoutWindowProposesThenAnnouncesSizeAndPositio
   };
   Form->SetBoundsRect({0, 0, 50, 60});
   EXPECT_EQ(Rec->Codes, (std::vector<int32_t>{feAdjustBounds, feResized, feMoved}));
-  EXPECT_TRUE(SameRect(Form->BoundsRect(), {0, 0, 60, 60}));
+  EXPECT_TRUE(XqSameRect(Form->BoundsRect(), {0, 0, 60, 60}));
 }
 
 TEST_F(XqFormTest, SettersWithTheStoredValueFireNothing) {
@@ -179,7 +179,7 @@ TEST_F(XqFormTest, ActivatingAFormWithAModalChildActivatesTheChild) {
   TFormUpdate Activate;
   Activate.Kind = fuActivated;
   bool Checked = false;
-  TRecorder* ChildRec = new TRecorder();
+  TXqEventRecorder* ChildRec = new TXqEventRecorder();
   ChildRec->OnEvent = [&](int32_t Code, void*) {
     if (Code != feVisible || !Child->Visible()) return;
     Form->ApplyUpdate(&Activate, 1);
