@@ -37,7 +37,7 @@ void TEvents::AddHandlerAs(int32_t Code, int32_t HandlerCode, TEventHandler* Han
   const int32_t Index = TakeRecord();
   if (Code == FCacheCode) FCacheIndex = 0;
   int32_t& Head = FBuckets[static_cast<size_t>(BucketOf(Code))];
-  xqEvents::TEventItem& R = FRecords[static_cast<size_t>(Index)];
+  TEventSubscription& R = FRecords[static_cast<size_t>(Index)];
   R.Code = Code;
   R.HandlerCode = HandlerCode;
   R.Handler = Handler;
@@ -80,7 +80,7 @@ int32_t TEvents::FindFirst(int32_t Code) {
 void TEvents::RemoveRecord(int32_t Index, bool Notify) {
   if (FCacheIndex == Index + 1) FCacheIndex = 0;
   if (FFireCursor == Index + 1) FFireCursor = NextOfSameCode(Index) + 1;
-  xqEvents::TEventItem& R = FRecords[static_cast<size_t>(Index)];
+  TEventSubscription& R = FRecords[static_cast<size_t>(Index)];
   // Out of the bucket chain.
   if (R.BucketPrev < 0) {
     int32_t& Head = FBuckets[static_cast<size_t>(BucketOf(R.Code))];
@@ -101,7 +101,7 @@ void TEvents::RemoveRecord(int32_t Index, bool Notify) {
   }
   if (R.HandlerNext.List) R.HandlerNext.List->FRecords[static_cast<size_t>(R.HandlerNext.Index)].HandlerPrev = R.HandlerPrev;
   // Onto the free list.
-  R = xqEvents::TEventItem{};
+  R = TEventSubscription{};
   R.Code = FreeEventCode;
   R.BucketNext = FFreeHead;
   FFreeHead = Index;
@@ -120,9 +120,9 @@ bool TEvents::RemoveHandler(int32_t Code, TEventHandler* Handler) {
 bool TEvents::RemoveAllOf(TEventHandler* Handler) {
   if (!Handler) return false;
   bool Any = false;
-  xqEvents::TEventLink L = Handler->FFirst;
+  TEventLink L = Handler->FFirst;
   while (L.List) {
-    const xqEvents::TEventLink Next = L.List->FRecords[static_cast<size_t>(L.Index)].HandlerNext;
+    const TEventLink Next = L.List->FRecords[static_cast<size_t>(L.Index)].HandlerNext;
     if (L.List == this) {
       RemoveRecord(L.Index, false);
       Any = true;
@@ -154,7 +154,7 @@ bool TEvents::Fire(int32_t Code, void* Data) {
   const auto Count = static_cast<int32_t>(FRecords.size());
   while (Current >= 0 && Current < Count) {
     FFireCursor = NextOfSameCode(Current) + 1;
-    const xqEvents::TEventItem& R = FRecords[static_cast<size_t>(Current)];
+    const TEventSubscription& R = FRecords[static_cast<size_t>(Current)];
     if (R.Code == Code) R.Handler->HandleEvent(FOwner, R.HandlerCode, Data);
     Current = FFireCursor - 1;
   }

@@ -12,10 +12,6 @@
 class TEvents;
 class TEventHandler;
 
-// The records of the subscription lists. The posted-event queue has a record of the same name
-// (appframe/PostEventList.h), so these keep a namespace of their own.
-namespace xqEvents {
-
 // A subscription record of a list: the list and the record's index (nil list: none).
 struct TEventLink {
   TEvents* List = nullptr;
@@ -23,7 +19,7 @@ struct TEventLink {
 };
 
 // One subscription.
-struct TEventItem {
+struct TEventSubscription {
   int32_t Code = 0;         // FreeEventCode marks a free record
   int32_t HandlerCode = 0;  // the code the handler receives
   TEventHandler* Handler = nullptr;
@@ -32,8 +28,6 @@ struct TEventItem {
   TEventLink HandlerNext;  // the handler's next older subscription
   TEventLink HandlerPrev;  // the handler's next newer subscription
 };
-
-}  // namespace xqEvents
 constexpr int32_t FreeEventCode = static_cast<int32_t>(0x80000001u);
 
 // The list of subscriptions of one owner.
@@ -73,7 +67,7 @@ class TEvents : public TRefObject {
   bool ValidIndex(int32_t Index) const { return Index >= 0 && Index < static_cast<int32_t>(FRecords.size()); }
 
   TRefObject* FOwner;
-  std::vector<xqEvents::TEventItem> FRecords;
+  std::vector<TEventSubscription> FRecords;
   int32_t FFreeHead = -1;
   std::vector<int32_t> FBuckets;  // record index + 1 of each chain's head, 0 when empty
   int32_t FFireCursor = 0;        // record index + 1 of the next record Fire calls, 0 when none
@@ -91,5 +85,5 @@ class TEventHandler : public TRefObject {
 
  private:
   friend class TEvents;
-  xqEvents::TEventLink FFirst;  // the newest subscription, in any list
+  TEventLink FFirst;  // the newest subscription, in any list
 };

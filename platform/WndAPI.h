@@ -80,6 +80,24 @@ struct TDisplayInfo {
   TRect WorkArea{};
 };
 
+// Style flags of form windows (TCreateWindowParams::Style). Bordered, resizable and
+// always-on-top change in place (SetWindowStyle); the others only at creation.
+enum : uint32_t {
+  wsBorderless = 0x0100,   // no window-manager frame
+  wsResizable = 0x0200,    // the user may resize it
+  wsUtility = 0x0400,      // a tool window
+  wsTopmost = 0x0800,      // always on top
+  wsSkipTaskbar = 0x1000,  // no taskbar entry (an owned window)
+  wsPopupMenu = 0x2000,    // never activated, undecorated (override-redirect on X11)
+};
+
+// The frame sizes of a bordered window: sizing frame width and height, caption height.
+struct TFrameMetrics {
+  int32_t FrameX = 4;
+  int32_t FrameY = 4;
+  int32_t Caption = 23;
+};
+
 class TWndAPI : public TRefObject {
  public:
   // Windows (GUI thread). CreateWindow raises EPlatformError when the system refuses.
@@ -170,6 +188,33 @@ class TWndAPI : public TRefObject {
   // Asks for a dark title bar. Neither backend can (the window manager draws the title
   // bar): both answer false.
   virtual bool SetDarkTitleBar(TWindowHandle Window, bool Dark) = 0;
+
+  // Form windows (WndFormOps.cpp: a backend without them answers false, 0 or the defaults).
+  // What changes arrives afterwards as window events (wmMove, wmSize, wmActivate, ...).
+  // Sets the in-place style flags (wsBorderless, wsResizable, wsTopmost) of a window.
+  virtual bool SetWindowStyle(TWindowHandle Window, uint32_t Style);
+  // Moves and sizes the outer window.
+  virtual bool SetWindowBounds(TWindowHandle Window, const TRect& Bounds);
+  // The client area in screen coordinates (the outer bounds without the frame).
+  virtual TRect GetClientBounds(TWindowHandle Window);
+  // Raises the window and gives it the keyboard focus.
+  virtual bool ActivateWindow(TWindowHandle Window);
+  // The window with the keyboard focus, 0 when none of the program's.
+  virtual TWindowHandle GetFocusWindow();
+  // Draws the user's attention to the window briefly.
+  virtual bool FlashWindow(TWindowHandle Window);
+  // Desktop full screen on the monitor the window is on, or back.
+  virtual bool SetWindowFullScreen(TWindowHandle Window, bool On);
+  // Window is modal for Parent (0: for none).
+  virtual bool SetWindowModalFor(TWindowHandle Window, TWindowHandle Parent);
+  // The window takes the mouse capture; ReleaseCapture lets it go.
+  virtual bool SetCapture(TWindowHandle Window);
+  virtual bool ReleaseCapture();
+  // Where text input (the input method's candidates) appears, in client coordinates.
+  virtual bool SetTextInputRect(TWindowHandle Window, const TRect& Rect);
+  // Shows a 32-bit ARGB icon of Width x Height pixels on the window.
+  virtual bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height);
+  virtual TFrameMetrics GetFrameMetrics();
 };
 
 // The installed backend; nil before InitializePlatform.

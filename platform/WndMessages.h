@@ -64,3 +64,14 @@ enum : uint32_t {
 
 // One notch of the wheel.
 constexpr int32_t WheelDeltaUnit = 120;
+
+// Window events, sent to a form's window as the window system reports them. The receiver
+// reads the window's new state back from the backend; the parameters say only what is named.
+enum : uint32_t {
+  wmMove = 0x0003,            // the window moved
+  wmSize = 0x0005,            // resized, minimized, maximized or restored
+  wmActivate = 0x0006,        // WParam non-zero: the window gained the keyboard focus, 0: lost it
+  wmPaint = 0x000F,           // part of the window is to be drawn again
+  wmShowWindow = 0x0018,      // WParam non-zero: shown, 0: hidden
+  wmCaptureChanged = 0x0215,  // the window lost the mouse capture
+};

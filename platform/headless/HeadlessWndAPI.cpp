@@ -22,6 +22,8 @@ void THeadlessWndAPI::NativeCreate(TWindowHandle, TWindowRec&) {}
 void THeadlessWndAPI::NativeDestroy(TWindowHandle Window, TWindowRec&) {
   TWindowHandle W = Window;
   FCapture.compare_exchange_strong(W, 0, std::memory_order_acq_rel);
+  FForms.erase(Window);
+  if (FFocus == Window) FFocus = 0;
 }
 
 void THeadlessWndAPI::NativeShow(TWindowRec&, int32_t, bool) {}

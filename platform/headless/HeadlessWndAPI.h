@@ -80,6 +80,44 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   int32_t KeepDisplayOnCalls();
   bool DisplayKeptOn();
 
+  // Form windows (HeadlessFormOps.cpp): each operation is carried out at once and the window
+  // events SDL would send are queued. Showing and ActivateWindow give a window the focus
+  // (never a wsPopupMenu one); a simulated button press on a window other than the focused
+  // one activates it as a window manager would.
+  bool ShowWindowState(TWindowHandle Window, int32_t Index, bool Show) override;
+  bool SetWindowStyle(TWindowHandle Window, uint32_t Style) override;
+  bool SetWindowBounds(TWindowHandle Window, const TRect& Bounds) override;
+  TRect GetClientBounds(TWindowHandle Window) override;
+  bool ActivateWindow(TWindowHandle Window) override;
+  TWindowHandle GetFocusWindow() override { return FFocus; }
+  bool FlashWindow(TWindowHandle Window) override;
+  bool SetWindowFullScreen(TWindowHandle Window, bool On) override;
+  bool SetWindowModalFor(TWindowHandle Window, TWindowHandle Parent) override;
+  bool SetCapture(TWindowHandle Window) override;
+  bool ReleaseCapture() override;
+  bool SetTextInputRect(TWindowHandle Window, const TRect& Rect) override;
+  bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height) override;
+  TFrameMetrics GetFrameMetrics() override { return FFrameMetrics; }
+  // What the tests configure and read.
+  void SetFrameMetrics(TFrameMetrics Metrics) { FFrameMetrics = Metrics; }
+  // The frame of a bordered window (left, top, right, bottom); a borderless one has none.
+  void SetBorders(TRect Borders) { FBorders = Borders; }
+  // The user (through the window manager) moves or resizes the window: bounds and events.
+  void SimulateUserBounds(TWindowHandle Window, const TRect& Bounds) { SetWindowBounds(Window, Bounds); }
+  // The user minimizes, maximizes or restores the window (show commands of ShowCommandOfState).
+  void SimulateUserState(TWindowHandle Window, TWindowState State);
+  // The window manager asks the window to close (wmClose).
+  void SimulateClose(TWindowHandle Window) { QueueMessage({Window, wmClose, 0, 0}); }
+  // The focus moves to Window (0: away from the program), with its wmActivate events.
+  void SimulateFocus(TWindowHandle Window) { MoveFocus(Window); }
+  // A button press or any other input message, with the window manager's activation.
+  bool SimulateClick(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam);
+  uint32_t WindowStyle(TWindowHandle Window);
+  bool IsFullScreenWindow(TWindowHandle Window);
+  TWindowHandle ModalParent(TWindowHandle Window);
+  int32_t FlashCount(TWindowHandle Window);
+  TRect TextInputRect() const { return FTextInputRect; }
+
  protected:
   void NativeCreate(TWindowHandle Window, TWindowRec& Rec) override;
   void NativeDestroy(TWindowHandle Window, TWindowRec& Rec) override;
@@ -89,6 +127,20 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   void NativePump(bool Wait) override;
 
  private:
+  // Form window state beside the shared window record.
+  struct TFormWindow {
+    bool FullScreen = false;
+    TRect SavedBounds{};
+    TWindowHandle ModalParent = 0;
+    int32_t Flashes = 0;
+  };
+  void MoveFocus(TWindowHandle Window);
+  void QueueBoundsEvents(TWindowHandle Window, const TRect& Old, const TRect& New);
+  std::map<TWindowHandle, TFormWindow> FForms;
+  TWindowHandle FFocus = 0;
+  TFrameMetrics FFrameMetrics;
+  TRect FBorders{4, 27, 4, 4};
+  TRect FTextInputRect{};
   std::atomic<TWindowHandle> FCapture{0};
   // Input and cursors (GUI thread).
   int16_t FKeyStates[256] = {};

@@ -13,6 +13,7 @@
 #include "platform/sdl/SdlCursors.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/SdlDisplay.h"
+#include "platform/sdl/SdlFormWindows.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (Rec.Style & wsMessageOnly) return;
     SDL_Window* W = SDL_CreateWindow(ToUtf8(Rec.Text).c_str(), Rec.Bounds.Left, Rec.Bounds.Top,
                                      Rec.Bounds.Right - Rec.Bounds.Left, Rec.Bounds.Bottom - Rec.Bounds.Top,
-                                     SDL_WINDOW_HIDDEN);
+                                     SDL_WINDOW_HIDDEN | SdlFormWindowFlags(Rec.Style));
     if (!W) throw EPlatformError(u"Cannot create a window: " + SdlErrorText());
     Rec.Native = W;
     FByWindowId[SDL_GetWindowID(W)] = Window;
@@ -137,7 +138,94 @@ class TSdlWndAPI : public TQueuedWndAPI {
     while (SDL_PollEvent(&E)) Translate(E);
   }
 
+ public:
+  // Form windows (platform/sdl/SdlFormWindows.cpp).
+  bool SetWindowStyle(TWindowHandle Window, uint32_t Style) override {
+    TWindowRec* Rec = FindWindow(Window);
+    if (!Rec || !Rec->Native) return false;
+    constexpr uint32_t InPlace = wsBorderless | wsResizable | wsTopmost;
+    Rec->Style = (Rec->Style & ~InPlace) | (Style & InPlace);
+    SdlApplyWindowStyle(NativeOf(Window), Rec->Style);
+    return true;
+  }
+  bool SetWindowBounds(TWindowHandle Window, const TRect& Bounds) override {
+    TWindowRec* Rec = FindWindow(Window);
+    if (!Rec || !Rec->Native) return false;
+    Rec->Bounds = Bounds;
+    SdlSetOuterBounds(NativeOf(Window), Bounds);
+    return true;
+  }
+  TRect GetClientBounds(TWindowHandle Window) override {
+    SDL_Window* W = NativeOf(Window);
+    return W ? SdlClientBounds(W) : GetWindowBounds(Window);
+  }
+  bool ActivateWindow(TWindowHandle Window) override {
+    SDL_Window* W = NativeOf(Window);
+    if (!W) return false;
+    SDL_RaiseWindow(W);
+    return true;
+  }
+  TWindowHandle GetFocusWindow() override { return HandleOf(SDL_GetKeyboardFocus()); }
+  bool FlashWindow(TWindowHandle Window) override {
+    SDL_Window* W = NativeOf(Window);
+    return W && SDL_FlashWindow(W, SDL_FLASH_BRIEFLY) == 0;
+  }
+  bool SetWindowFullScreen(TWindowHandle Window, bool On) override {
+    SDL_Window* W = NativeOf(Window);
+    return W && SDL_SetWindowFullscreen(W, On ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+  }
+  bool SetWindowModalFor(TWindowHandle Window, TWindowHandle Parent) override {
+    SDL_Window* W = NativeOf(Window);
+    SDL_Window* P = NativeOf(Parent);
+    if (!W) return false;
+    return !P || SDL_SetWindowModalFor(W, P) == 0;  // SDL 2 cannot undo it: the window goes first
+  }
+  bool SetCapture(TWindowHandle Window) override {
+    return NativeOf(Window) && SDL_CaptureMouse(SDL_TRUE) == 0;
+  }
+  bool ReleaseCapture() override { return SDL_CaptureMouse(SDL_FALSE) == 0; }
+  bool SetTextInputRect(TWindowHandle Window, const TRect& Rect) override {
+    if (!NativeOf(Window)) return false;
+    SDL_Rect R{Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top};
+    SDL_SetTextInputRect(&R);
+    return true;
+  }
+  bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height) override {
+    SDL_Window* W = NativeOf(Window);
+    return W && SdlSetWindowIcon(W, Pixels, Width, Height);
+  }
+
  private:
+  SDL_Window* NativeOf(TWindowHandle Window) {
+    TWindowRec* Rec = FindWindow(Window);
+    return Rec ? static_cast<SDL_Window*>(Rec->Native) : nullptr;
+  }
+  TWindowHandle HandleOf(SDL_Window* W) {
+    if (!W) return 0;
+    auto It = FByWindowId.find(SDL_GetWindowID(W));
+    return It == FByWindowId.end() ? 0 : It->second;
+  }
+  // Keeps the window record's visibility and placement as the window system changed them and
+  // queues what the event means for the window.
+  void TranslateFormWindowEvent(const SDL_WindowEvent& E) {
+    auto It = FByWindowId.find(E.windowID);
+    if (It == FByWindowId.end()) return;
+    if (TWindowRec* Rec = FindWindow(It->second)) {
+      switch (E.event) {
+        case SDL_WINDOWEVENT_SHOWN: Rec->Visible = true; break;
+        case SDL_WINDOWEVENT_HIDDEN: Rec->Visible = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED: Rec->State = TWindowState::Minimized; break;
+        case SDL_WINDOWEVENT_MAXIMIZED: Rec->State = TWindowState::Maximized; break;
+        case SDL_WINDOWEVENT_RESTORED: Rec->State = TWindowState::Normal; break;
+        default: break;
+      }
+    }
+    FFormMsgs.clear();
+    SdlWindowEventMessages(E, It->second, FFormMsgs);
+    for (const TWndMsg& M : FFormMsgs) QueueMessage(M);
+  }
+  std::vector<TWndMsg> FFormMsgs;
+
   // Turns an SDL event into the messages it means; events nothing asks for yet are dropped
   // (and so is SDL's quit request: windows are closed one by one, signals end the process).
   void Translate(const SDL_Event& E) {
@@ -151,6 +239,8 @@ class TSdlWndAPI : public TQueuedWndAPI {
         if (E.window.event == SDL_WINDOWEVENT_CLOSE) {
           auto It = FByWindowId.find(E.window.windowID);
           if (It != FByWindowId.end()) QueueMessage({It->second, wmClose, 0, 0});
+        } else {
+          TranslateFormWindowEvent(E.window);
         }
         break;
       case SDL_CLIPBOARDUPDATE:

@@ -1,0 +1,707 @@
+#include "appframe/BackendFormController.h"
+
+#include <exception>
+
+#include "appframe/FormStyles.h"
+#include "appframe/PlatformApplication.h"
+#include "appframe/PlatformMouseCursor.h"
+#include "appframe/Screen.h"
+#include "foundation/Assert.h"
+#include "foundation/Log.h"
+#include "foundation/Swallowed.h"
+#include "platform/SystemColors.h"
+
+namespace {
+namespace backendform_impl {
+
+bool ControllerSameRect(const TRect& A, const TRect& B) {
+  return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
+}
+
+bool SameImeFont(const TFontParams& A, const TFontParams& B) {
+  return A.Name == B.Name && A.Size == B.Size && A.Style == B.Style;
+}
+
+// Show-state indices of the window states (platform/WndAPI.h, ShowCommandOfState).
+constexpr int32_t ShowHide = 0;
+constexpr int32_t ShowMaximized = 6;
+constexpr int32_t ShowMinimized = 7;
+constexpr int32_t ShowNoActivate = 10;
+constexpr int32_t ShowNormal = 11;
+
+int32_t ShowIndexOfState(uint8_t State) {
+  if (State & wsbMinimized) return ShowMinimized;
+  if (State & wsbMaximized) return ShowMaximized;
+  return ShowNormal;
+}
+
+// Progress state 0..3 -> the stored progress flag.
+constexpr uint8_t ProgressFlags[4] = {0, 2, 4, 8};
+
+bool IsMouseButtonMessage(uint32_t Msg) {
+  return Msg >= wmMouseFirst && Msg <= wmMouseLast && Msg != wmMouseWheel;
+}
+bool IsKeyMessage(uint32_t Msg) { return Msg >= wmKeyDown && Msg <= wmSysChar; }
+
+TFormController* CreateBackendFormController(TXqForm* Form) { return new TBackendFormController(Form); }
+
+}  // namespace backendform_impl
+}  // namespace
+
+using namespace backendform_impl;
+
+void InitializeForms() {
+  uint32_t Color;
+  if (!GetDefaultFormColor(Color)) SetDefaultFormColor(SystemColor(TSystemColor::BtnFace));
+  SetFormControllerFactory(&CreateBackendFormController);
+}
+
+void FinalizeForms() { ClearFormControllerFactory(); }
+
+TBackendFormController::TBackendFormController(TXqForm* Form) : TFormController(Form) {}
+
+void TBackendFormController::Dispose() {
+  FreeAndNil(FFreeCall);  // a form freed before its posted free: the call is cancelled
+  try {
+    SetInputClient(nullptr);
+  } catch (...) {
+    ReportSwallowedException("Form controller: detaching the input client");
+  }
+  if (FWindow) {
+    const TWindowHandle W = FWindow;
+    if (FormCaptureWindow == W) FormCaptureWindow = 0;
+    if (Api()) Api()->DestroyWindow(W);
+    FWindow = 0;
+  }
+  TFormController::Dispose();
+}
+
+void TBackendFormController::GetDefaultBounds(TRect& Rect) {
+  TRect Work{0, 0, FallbackScreenSize.X, FallbackScreenSize.Y};
+  TFrameMetrics M;
+  if (TWndAPI* A = Api()) {
+    TDisplayInfo Info;
+    if (A->GetDisplay(0, Info)) Work = Info.WorkArea;
+    M = A->GetFrameMetrics();
+  }
+  const int32_t WorkW = Work.Right - Work.Left, WorkH = Work.Bottom - Work.Top;
+  const int32_t W = (WorkW - M.FrameX) * 3 / 4;
+  const int32_t H = (WorkH - M.FrameY + M.Caption) * 3 / 4;
+  Rect.Left = Work.Left + (WorkW - W) / 2;
+  Rect.Top = Work.Top + (WorkH - H) / 2;
+  Rect.Right = Rect.Left + W;
+  Rect.Bottom = Rect.Top + H;
+}
+
+uint32_t TBackendFormController::GetDefaultColor() {
+  uint32_t Color;
+  if (!GetDefaultFormColor(Color)) SetDefaultFormColor(SystemColor(TSystemColor::BtnFace));
+  return TFormController::GetDefaultColor();
+}
+
+bool TBackendFormController::Owned() const { return !Form()->Flag8() || Form()->BorderStyle() == 4; }
+
+uint32_t TBackendFormController::StylesNow() const {
+  return FormStyles(Form()->BorderStyle(), Form()->ZOrder(), Owned(), FPopupWindow);
+}
+
+void TBackendFormController::CreateWindowOf(bool Popup) {
+  TXqForm* F = Form();
+  FPopupWindow = Popup;
+  TCreateWindowParams P;
+  P.WindowName = F->Caption();
+  P.Style = StylesNow();
+  const TRect& B = F->BoundsRect();
+  P.X = B.Left;
+  P.Y = B.Top;
+  P.Width = B.Right - B.Left;
+  P.Height = B.Bottom - B.Top;
+  FStyle = P.Style;
+  FWindow = Api()->CreateWindow(P, MakeMethod<&TBackendFormController::WindowProc>(this));
+  const uint32_t C = F->Color();
+  const int32_t Mean = (((C >> 16) & 0xFF) + ((C >> 8) & 0xFF) + (C & 0xFF)) / 3;
+  FDarkTitle = Mean < 128 ? Api()->SetDarkTitleBar(FWindow, true) : false;
+  if (FFullScreen) Api()->SetWindowFullScreen(FWindow, true);
+}
+
+void TBackendFormController::CreateHandle() {
+  if (!FWindow) CreateWindowOf(FPopupWindow);
+}
+
+void TBackendFormController::RecreateHandle() {
+  if (FWindow) Api()->DestroyWindow(FWindow);
+  FWindow = 0;
+  CreateWindowOf(FPopupWindow);
+  if (Form()->Visible()) ShowNative(FPopupWindow);
+}
+
+void TBackendFormController::EnsureWindow(bool Popup) {
+  if (FWindow && FPopupWindow == Popup) return;
+  if (FWindow) {
+    Api()->DestroyWindow(FWindow);
+    FWindow = 0;
+  }
+  CreateWindowOf(Popup);
+}
+
+TWindowHandle TBackendFormController::Handle() {
+  CreateHandle();
+  return FWindow;
+}
+
+void TBackendFormController::ShowNative(bool Popup) {
+  const uint8_t State = Form()->WindowState();
+  FMinFromMax = State == (wsbMinimized | wsbMaximized);
+  Api()->ShowWindowState(FWindow, Popup ? ShowNoActivate : ShowIndexOfState(State), true);
+}
+
+uint8_t TBackendFormController::StateFromWindow() {
+  switch (Api()->GetWindowState(FWindow)) {
+    case TWindowState::Minimized:
+      return FMinFromMax ? wsbMinimized | wsbMaximized : wsbMinimized;
+    case TWindowState::Maximized:
+      FMinFromMax = false;
+      return wsbMaximized;
+    default:
+      FMinFromMax = false;
+      return 0;
+  }
+}
+
+void TBackendFormController::ReadBack() {
+  if (!FWindow) return;
+  TRect B = Api()->GetWindowBounds(FWindow);
+  uint8_t State = StateFromWindow();
+  if (FFullScreen) {
+    // The window system reports a full-screen window as not maximized; the form keeps the
+    // state its full-screen entry set and the monitor's rectangle.
+    B = FFullBounds;
+    State |= wsbMaximized;
+  }
+  TFormUpdate U[4];
+  U[0].Kind = fuPosition;
+  U[0].X = B.Left;
+  U[0].Y = B.Top;
+  U[1].Kind = fuSize;
+  U[1].Width = B.Right - B.Left;
+  U[1].Height = B.Bottom - B.Top;
+  U[2].Kind = fuZOrder;
+  U[2].ZOrder = (FStyle & wsTopmost) ? 1 : 0;
+  U[3].Kind = fuWindowState;
+  U[3].WindowState = State;
+  Form()->ApplyUpdate(U, 4);
+}
+
+void TBackendFormController::ReadVisible() {
+  TFormUpdate U;
+  U.Kind = fuVisible;
+  U.Visible = FWindow && Api()->IsWindowVisible(FWindow);
+  ApplyToForm(U);
+}
+
+bool TBackendFormController::HasMouseCapture() { return FWindow && Api()->GetCapture() == FWindow; }
+
+TPoint TBackendFormController::ClientToScreen(TPoint Point) {
+  CreateHandle();
+  const TRect C = Api()->GetClientBounds(FWindow);
+  return {Point.X + C.Left, Point.Y + C.Top};
+}
+
+TPoint TBackendFormController::ScreenToClient(TPoint Point) {
+  CreateHandle();
+  const TRect C = Api()->GetClientBounds(FWindow);
+  return {Point.X - C.Left, Point.Y - C.Top};
+}
+
+bool TBackendFormController::IsPointOver(TPoint ScreenPoint) {
+  if (!FWindow || !TFormController::IsPointOver(ScreenPoint)) return false;
+  // Which window lies on top cannot be asked at an arbitrary point; at the pointer's
+  // position the window under the pointer must be this one.
+  TPoint Pointer;
+  if (Api()->GetCursorPos(Pointer) && Pointer.X == ScreenPoint.X && Pointer.Y == ScreenPoint.Y) {
+    TPoint ClientPos;
+    return Api()->WindowUnderPointer(ClientPos) == FWindow;
+  }
+  return true;
+}
+
+bool TBackendFormController::SetBoundsRect(const TRect& Rect) {
+  if (!FWindow || FFullScreen) return false;
+  FHasAsked = true;
+  FAskedBounds = Rect;
+  Api()->SetWindowBounds(FWindow, Rect);
+  ReadBack();
+  return true;
+}
+
+bool TBackendFormController::SetCaption(const std::u16string& Text) {
+  if (!FWindow) return false;
+  Api()->SetWindowText(FWindow, Text);
+  TFormUpdate U;
+  U.Kind = fuCaption;
+  U.Caption = Api()->GetWindowText(FWindow);
+  ApplyToForm(U);
+  return true;
+}
+
+bool TBackendFormController::SetCursor(int32_t Cursor) {
+  TFormUpdate U;
+  U.Kind = fuCursor;
+  U.Cursor = Cursor;
+  ApplyToForm(U);
+  if (FWindow) {
+    TPoint ClientPos;
+    const TWindowHandle Under = Api()->WindowUnderPointer(ClientPos);
+    if (Under == FWindow)
+      SetCursorId(Cursor);
+    else if (Under)
+      RefreshCursorUnderPointer();
+  }
+  return true;
+}
+
+bool TBackendFormController::SetVisible(bool Visible) {
+  if (Visible == Form()->Visible()) return false;
+  if (Visible) {
+    EnsureWindow(false);
+    ShowNative(false);
+  } else {
+    if (!FWindow) return false;
+    if (FOwnerController && FOwnerController->FWindow) Api()->ActivateWindow(FOwnerController->FWindow);
+    Api()->ShowWindowState(FWindow, ShowHide, true);
+  }
+  ReadVisible();
+  if (Visible) ReadBack();
+  return true;
+}
+
+bool TBackendFormController::SetFlag8(bool Value) {
+  if (!FWindow) return false;
+  TFormUpdate U;
+  U.Kind = fuFlag8;
+  U.Flag8 = Value;
+  ApplyToForm(U);
+  RecreateHandle();
+  return true;
+}
+
+bool TBackendFormController::SetZOrder(uint8_t Mode) {
+  if (!FWindow) return false;
+  TFormUpdate U;
+  U.Kind = fuZOrder;
+  U.ZOrder = Mode;
+  ApplyToForm(U);
+  FStyle = (Mode == 1 || Mode == 3) ? FStyle | wsTopmost : FStyle & ~wsTopmost;
+  Api()->SetWindowStyle(FWindow, FStyle);
+  ReadBack();
+  return true;
+}
+
+bool TBackendFormController::SetWindowState(uint8_t State) {
+  if (!FWindow || !Api()->IsWindowVisible(FWindow)) return false;
+  TFormUpdate U;
+  U.Kind = fuWindowState;
+  U.WindowState = State;
+  ApplyToForm(U);
+  if (FFullScreen) return true;  // the full-screen window keeps its placement
+  FMinFromMax = State == (wsbMinimized | wsbMaximized);
+  Api()->ShowWindowState(FWindow, ShowIndexOfState(State), true);
+  ReadBack();
+  return true;
+}
+
+void TBackendFormController::Restyle(uint8_t Kind) {
+  struct TAnnounce {
+    TXqForm* Form;
+    uint8_t Kind;
+    ~TAnnounce() noexcept(false) {
+      if (std::uncaught_exceptions() == 0) Form->Changed(Kind);
+    }
+  } Announce{Form(), Kind};
+  if (FFullScreen) return;  // the full-screen window keeps its style
+  const uint32_t NewStyle = StylesNow();
+  const uint32_t AtCreation = wsUtility | wsSkipTaskbar | wsPopupMenu;
+  const bool Remake = ((NewStyle ^ FStyle) & AtCreation) != 0;
+  FStyle = NewStyle;
+  if (Remake)
+    RecreateHandle();
+  else
+    Api()->SetWindowStyle(FWindow, FStyle);
+}
+
+bool TBackendFormController::SetBorderStyle(uint8_t Style) {
+  if (!FWindow) return false;
+  TFormUpdate U;
+  U.Kind = fuBorderStyle;
+  U.BorderStyle = Style;
+  ApplyToForm(U);
+  Restyle(fuBorderStyle);
+  return true;
+}
+
+bool TBackendFormController::SetBorderIcons(uint8_t Icons) {
+  if (!FWindow) return false;
+  TFormUpdate U;
+  U.Kind = fuBorderIcons;
+  U.BorderIcons = Icons;
+  ApplyToForm(U);
+  Restyle(fuBorderIcons);
+  return true;
+}
+
+void TBackendFormController::SetFullScreen(bool On) {
+  if (On == FFullScreen) return;
+  TXqForm* F = Form();
+  if (On) {
+    // Without a monitor under the form nothing changes, the flag included.
+    TScreen* S = GetScreen();
+    const int32_t Index = S ? S->MonitorIndexFromRect(F->BoundsRect()) : -1;
+    if (Index < 0) return;
+    const TRect Monitor = display::TMonitor::GetBoundsRect(S->GetMonitor(Index));
+    FFullScreen = true;
+    FSavedBounds = F->BoundsRect();
+    FSavedStyle = F->BorderStyle();
+    FSavedMaximized = (F->WindowState() & wsbMaximized) != 0;
+    FFullBounds = Monitor;
+    F->SetBorderStyle(0);
+    F->SetWindowState(F->WindowState() | wsbMaximized);
+    F->SetBoundsRect(Monitor);
+    if (FWindow) Api()->SetWindowFullScreen(FWindow, true);
+  } else {
+    FFullScreen = false;
+    if (FWindow) Api()->SetWindowFullScreen(FWindow, false);
+    if (!FSavedMaximized) F->SetWindowState(F->WindowState() & ~wsbMaximized);
+    F->SetBorderStyle(FSavedStyle);
+    F->SetBoundsRect(FSavedBounds);
+  }
+}
+
+void TBackendFormController::Flash() {
+  if (FWindow) Api()->FlashWindow(FWindow);
+}
+
+void TBackendFormController::Activate() {
+  VYK_ASSERT(FWindow != 0, "The form has no window");
+  Api()->ActivateWindow(FWindow);
+}
+
+bool TBackendFormController::IsActive() { return FWindow && Api()->GetFocusWindow() == FWindow; }
+
+void TBackendFormController::Close() {
+  int32_t Action = 0;
+  if (!ModalChild()) Form()->CloseQuery(Action);
+  switch (Action) {
+    case 0:
+      break;
+    case 1:
+      Form()->SetVisible(false);
+      break;
+    case 2:
+      Form()->SetVisible(false);
+      if (!FFreeCall && Application())
+        FFreeCall = Application()->PostCall(MakeMethod<&TBackendFormController::FreeFormCall>(this), nullptr, 0,
+                                            nullptr);
+      break;
+    case 3:
+      Form()->SetWindowState(wsbMinimized);
+      break;
+    default:
+      VYK_FAIL("Invalid close action");
+  }
+}
+
+void TBackendFormController::FreeFormCall(TRefObject*, int32_t, TRefObject*) {
+  FFreeCall = nullptr;  // the call gives its reference back itself
+  Form()->Free();
+}
+
+void TBackendFormController::CaptureMouse() {
+  VYK_ASSERT(FWindow != 0, "The form has no window");
+  Api()->SetCapture(FWindow);
+  if (Api()->GetCapture() == FWindow) {
+    FormCaptureWindow = FWindow;
+    Form()->Changed(fuCaptureChanged);
+  }
+}
+
+void TBackendFormController::ReleaseMouse() {
+  VYK_ASSERT(FWindow != 0, "The form has no window");
+  if (Api()->GetCapture() != FWindow) return;
+  Api()->ReleaseCapture();
+  CaptureChanged();
+}
+
+void TBackendFormController::CaptureChanged() {
+  if (Api()->GetCapture() == 0) FormCaptureWindow = 0;
+  Form()->Changed(fuCaptureChanged);
+}
+
+void TBackendFormController::Invalidate() {
+  VYK_ASSERT(FWindow != 0, "The form has no window");
+  if (!FPaintPending) FPaintPending = Api()->PostMessage(FWindow, wmPaint, 0, 0);
+}
+
+void TBackendFormController::InvalidateRect(const TRect&) { Invalidate(); }
+
+TRect TBackendFormController::GetClientRect() {
+  CreateHandle();
+  const TRect C = Api()->GetClientBounds(FWindow);
+  return {0, 0, C.Right - C.Left, C.Bottom - C.Top};
+}
+
+TPoint TBackendFormController::ClientOrigin() {
+  const TPoint P = ClientToScreen({0, 0});
+  return {P.X - Form()->BoundsRect().Left, P.Y - Form()->BoundsRect().Top};
+}
+
+void TBackendFormController::ShowModal(TFormController* Owner) {
+  if (Owner && Owner->ModalChild()) return;
+  if (TWindowHandle C = Api()->GetCapture()) Api()->SendMessage(C, wmCancelMode, 0, 0);
+  auto* O = dynamic_cast<TBackendFormController*>(Owner);
+  TBackendFormController* Previous = FOwnerController;
+  if (O) FOwnerController = O;
+  auto Restore = [this, O, Previous] {
+    if (!O) return;
+    if (FWindow) Api()->SetWindowModalFor(FWindow, 0);
+    FOwnerController = Previous;
+  };
+  try {
+    if (O && O->FWindow) {
+      EnsureWindow(false);
+      Api()->SetWindowModalFor(FWindow, O->FWindow);
+    }
+    TFormController::ShowModal(Owner);
+  } catch (...) {
+    Restore();
+    throw;
+  }
+  Restore();
+}
+
+void TBackendFormController::Show(TFormController*) {
+  EnsureWindow(true);
+  ShowNative(true);
+  if (Form()->BorderStyle() == 4 && !(FStyle & wsTopmost)) {
+    FStyle |= wsTopmost;
+    Api()->SetWindowStyle(FWindow, FStyle);
+  }
+  ReadVisible();
+  ReadBack();
+}
+
+bool TBackendFormController::InputClientEvent(TTextInputClient* Client, uint8_t Event, intptr_t Param) {
+  if (Event == tceKeyOffered) FCharToClient = true;
+  return TFormController::InputClientEvent(Client, Event, Param);
+}
+
+void TBackendFormController::SetImeParams(const TImeParams& Params) {
+  bool PositionChanged = false;
+  if (Params.HasPosition) {
+    if (Params.Position.X != FImePoint.X || Params.Position.Y != FImePoint.Y) {
+      FImePoint = Params.Position;
+      PositionChanged = true;
+    }
+    if (!SameImeFont(Params.Font, FImeFont)) FImeFont = Params.Font;  // stored only
+  } else {
+    FImePoint = {static_cast<int32_t>(0x80000001), static_cast<int32_t>(0x80000001)};
+    PositionChanged = true;
+  }
+  if (PositionChanged) ApplyIme();
+}
+
+void TBackendFormController::ApplyIme() {
+  if (!FWindow || FImePoint.X == static_cast<int32_t>(0x80000001)) return;
+  Api()->SetTextInputRect(FWindow, {FImePoint.X, FImePoint.Y, FImePoint.X + 1, FImePoint.Y + 1});
+}
+
+int32_t TBackendFormController::IsKeyDown(int32_t VirtualKey) {
+  return Api()->GetKeyState(VirtualKey) < 0 ? 0x8001 : 0;
+}
+
+bool TBackendFormController::SetTaskbarProgress(int32_t State, float Value) {
+  if (State < 0 || State > 3) return false;
+  FProgressFlag = ProgressFlags[State];
+  FProgressValue = Value;
+  return false;  // no taskbar list here
+}
+
+bool TBackendFormController::UpdateLayered(const uint32_t* Pixels, int32_t Width, int32_t Height, int32_t Alpha) {
+  CreateHandle();
+  return Api()->UpdateLayered(FWindow, Pixels, Width, Height, Alpha, true);
+}
+
+// The window procedure.
+
+intptr_t TBackendFormController::WindowProc(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam) {
+  TMessage M;
+  M.Msg = Msg;
+  M.WParam = WParam;
+  M.LParam = LParam;
+  bool Handled = false;
+  THookManager* Hooks = HookManager();
+  if (Hooks) Hooks->Dispatch(this, Window, M, Handled);
+  if (!Handled) {
+    try {
+      FormWindowMessage(Window, M, Handled);
+    } catch (...) {
+      if (TPlatformApplication* App = PlatformApplication())
+        App->ShowCurrentException();
+      else
+        ReportSwallowedException("Form window");
+    }
+  }
+  if (!Handled) {
+    M.Result = Api()->DefWindowProc(Window, Msg, WParam, LParam);
+    FormWindowMessageAfter(Window, M);
+  }
+  if (Hooks) Hooks->PostDispatch(this, Window, M);
+  return M.Result;
+}
+
+void TBackendFormController::FormWindowMessage(TWindowHandle Window, TMessage& M, bool& Handled) {
+  const TWndMsg Msg{Window, M.Msg, M.WParam, M.LParam};
+  // While a modal child is open the owner takes no input (its activation turns to the child).
+  if (ModalChild() && (IsMouseButtonMessage(M.Msg) || M.Msg == wmMouseWheel || IsKeyMessage(M.Msg))) {
+    Handled = true;
+    return;
+  }
+  if (M.Msg == wmMouseMove) SetCursorId(Form()->Cursor());
+  if (TranslateMouseMessage(Msg, MakeMethod<&TBackendFormController::FormMouseCallback>(this))) return;
+  if (TranslateWheelMessage(Msg, MakeMethod<&TBackendFormController::WheelForwarder>(this))) return;
+  if (TranslateKeyMessage(Msg, MakeMethod<&TBackendFormController::FormKeyCallback>(this), FKeyState)) {
+    Handled = FKeyState.LastConsumed;
+    return;
+  }
+  switch (M.Msg) {
+    case wmDestroy:
+      if (FormCaptureWindow == FWindow) FormCaptureWindow = 0;
+      FWindow = 0;
+      break;
+    case wmActivate: {
+      TFormUpdate U;
+      if (M.WParam) {
+        U.Kind = fuActivated;
+        ApplyToForm(U);
+        ApplyIme();
+      } else {
+        if (HasMouseCapture()) {
+          Api()->ReleaseCapture();
+          CaptureChanged();
+        }
+        U.Kind = fuDeactivated;
+        ApplyToForm(U);
+      }
+      Handled = true;
+      break;
+    }
+    case wmMove:
+      ReadBack();
+      Handled = true;
+      break;
+    case wmSize:
+      UserSized();
+      ReadBack();
+      Handled = true;
+      break;
+    case wmShowWindow: {
+      TFormUpdate U;
+      U.Kind = fuVisible;
+      U.Visible = M.WParam != 0;
+      ApplyToForm(U);
+      Handled = true;
+      break;
+    }
+    case wmPaint:
+      FPaintPending = false;
+      if (PaintHandler)
+        PaintHandler(this, Window, M, Handled);
+      else
+        Form()->Invalidate(GetClientRect());
+      Handled = true;
+      break;
+    case wmClose:
+      Handled = true;
+      Close();
+      break;
+    case wmCancelMode:
+      if (HasMouseCapture()) {
+        Api()->ReleaseCapture();
+        CaptureChanged();
+      }
+      break;
+    case wmCaptureChanged:
+      CaptureChanged();
+      Handled = true;
+      break;
+    case wmSetCursor:
+      SetCursorId(Form()->Cursor());
+      M.Result = 1;
+      Handled = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void TBackendFormController::FormWindowMessageAfter(TWindowHandle, TMessage&) {}
+
+void TBackendFormController::UserSized() {
+  // A size the controller did not ask for comes from the user: handlers of event 23 may
+  // change it, and what they make of it is applied to the window.
+  if (!FWindow || FFullScreen || Api()->GetWindowState(FWindow) != TWindowState::Normal) return;
+  const TRect B = Api()->GetWindowBounds(FWindow);
+  if (FHasAsked && ControllerSameRect(B, FAskedBounds)) return;
+  TXqForm* F = Form();
+  if (B.Right - B.Left == F->Width() && B.Bottom - B.Top == F->Height()) return;
+  TRect R = B;
+  F->AdjustBounds(R);
+  if (!ControllerSameRect(R, B)) {
+    FHasAsked = true;
+    FAskedBounds = R;
+    Api()->SetWindowBounds(FWindow, R);
+  }
+}
+
+void TBackendFormController::FormMouseCallback(TShiftState Shift, int32_t X, int32_t Y, int32_t Button,
+                                               int32_t Action) {
+  bool Release = false;
+  if (CaptureOnButton) {
+    if (Action == 1 && !HasMouseCapture())
+      CaptureMouse();
+    else if (Action == 2 && !(Shift & (ssLeft | ssRight | ssMiddle)))
+      Release = true;
+  }
+  try {
+    Form()->MouseEvent(Shift, X, Y, Button, static_cast<uint8_t>(Action));
+  } catch (...) {
+    if (Release && HasMouseCapture()) ReleaseMouse();
+    throw;
+  }
+  if (Release && HasMouseCapture()) ReleaseMouse();
+}
+
+void TBackendFormController::WheelForwarder(TShiftState Shift, int32_t X, int32_t Y, int32_t Steps) {
+  TWheelRecord Wheel = MakeWheelRecord(Steps, 0, nullptr);
+  Form()->MouseWheelEvent(Shift, X, Y, Wheel);
+}
+
+void TBackendFormController::FormKeyCallback(TShiftState Shift, uint16_t& Key, int32_t Kind) {
+  TTextInputClient* Client = InputClient();
+  if (!Client) {
+    Form()->KeyEvent(static_cast<uint8_t>(Kind), Key, Shift);
+    return;
+  }
+  TTextInputClient::CallClient(Client, tceKeyInputBegins);
+  try {
+    if (Kind != kkChar || !FCharToClient) {
+      FCharToClient = false;
+      Form()->KeyEvent(static_cast<uint8_t>(Kind), Key, Shift);
+    } else if (Key > 31) {
+      TTextInputClient::InsertText(Client, std::u16string(1, static_cast<char16_t>(Key)));
+    }
+  } catch (...) {
+    TTextInputClient::CallClient(InputClient(), tceKeyInputEnds);
+    throw;
+  }
+  TTextInputClient::CallClient(InputClient(), tceKeyInputEnds);
+}

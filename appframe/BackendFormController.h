@@ -1,0 +1,128 @@
+#pragma once
+// TBackendFormController: the form controller over the window backend (platform/WndAPI.h),
+// used with the SDL backend and, in tests, with the headless one. It makes the native window
+// on demand, carries the form's setters out on it and reads the window back, and its window
+// procedure turns the backend's window and input events into form updates and input events.
+#include <cstdint>
+
+#include "appframe/Application.h"
+#include "appframe/FormController.h"
+#include "appframe/HookManager.h"
+#include "appframe/InputTranslation.h"
+
+class TBackendFormController;
+
+// Takes over wmPaint: (controller, window, message, handled).
+using TFormPaintHandler = TMethod<void(TBackendFormController* Controller, TWindowHandle Window, TMessage& Message,
+                                       bool& Handled)>;
+
+class TBackendFormController : public TFormController {
+ public:
+  explicit TBackendFormController(TXqForm* Form);
+  // Cancels a pending free, detaches the input client, destroys the window.
+  void Dispose() override;
+
+  void GetDefaultBounds(TRect& Rect) override;
+  bool HasMouseCapture() override;
+  TPoint ClientToScreen(TPoint Point) override;
+  TPoint ScreenToClient(TPoint Point) override;
+  bool IsPointOver(TPoint ScreenPoint) override;
+  bool SetBoundsRect(const TRect& Rect) override;
+  bool SetCaption(const std::u16string& Text) override;
+  bool SetCursor(int32_t Cursor) override;
+  bool SetVisible(bool Visible) override;
+  bool SetFlag8(bool Value) override;
+  bool SetZOrder(uint8_t Mode) override;
+  bool SetWindowState(uint8_t State) override;
+  bool SetBorderStyle(uint8_t Style) override;
+  bool SetBorderIcons(uint8_t Icons) override;
+  void SetFullScreen(bool On) override;
+  void Flash() override;
+  void Activate() override;
+  void Close() override;
+  void CaptureMouse() override;
+  void ReleaseMouse() override;
+  void Invalidate() override;
+  void InvalidateRect(const TRect& Rect) override;
+  TRect GetClientRect() override;
+  TPoint ClientOrigin() override;
+  TWindowHandle Handle() override;
+  TWindowHandle ExistingHandle() override { return FWindow; }
+  // The window has the keyboard focus.
+  bool IsActive() override;
+  bool IsFullScreen() override { return FFullScreen; }
+  uint32_t GetDefaultColor() override;
+  void ShowModal(TFormController* Owner) override;
+  void Show(TFormController* Owner) override;
+  bool InputClientEvent(TTextInputClient* Client, uint8_t Event, intptr_t Param) override;
+  void SetImeParams(const TImeParams& Params) override;
+  int32_t IsKeyDown(int32_t VirtualKey) override;
+  // States 0..3 store the progress flag 0, 2, 4, 8; there is no taskbar list: false.
+  bool SetTaskbarProgress(int32_t State, float Value) override;
+  bool UpdateLayered(const uint32_t* Pixels, int32_t Width, int32_t Height, int32_t Alpha) override;
+
+  bool HandleAllocated() const { return FWindow != 0; }
+  void CreateHandle();
+  void RecreateHandle();
+
+  // The window procedure given to the backend.
+  intptr_t WindowProc(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam);
+
+  TFormPaintHandler PaintHandler;
+  bool CaptureOnButton = true;
+  bool DarkTitleBar() const { return FDarkTitle; }
+  uint8_t ProgressFlag() const { return FProgressFlag; }
+  TBackendFormController* OwnerController() const { return FOwnerController; }
+
+ private:
+  TWndAPI* Api() const { return WndAPI(); }
+  // Makes the window (Popup: for Show), re-making one of the other kind.
+  void EnsureWindow(bool Popup);
+  void CreateWindowOf(bool Popup);
+  bool Owned() const;
+  uint32_t StylesNow() const;
+  // Shows the window as the form's state asks (Popup: without activation).
+  void ShowNative(bool Popup);
+  // The window state from the backend, 3 while minimized from maximized.
+  uint8_t StateFromWindow();
+  // The batch of four: position, size, z-order mode, window state, read from the window.
+  void ReadBack();
+  void ReadVisible();
+  void Restyle(uint8_t Kind);
+  void CaptureChanged();
+  void ApplyIme();
+  void FreeFormCall(TRefObject* Sender, int32_t Value, TRefObject* Data);
+  void FormWindowMessage(TWindowHandle Window, TMessage& Message, bool& Handled);
+  void FormWindowMessageAfter(TWindowHandle Window, TMessage& Message);
+  void FormMouseCallback(TShiftState Shift, int32_t X, int32_t Y, int32_t Button, int32_t Action);
+  void WheelForwarder(TShiftState Shift, int32_t X, int32_t Y, int32_t Steps);
+  void FormKeyCallback(TShiftState Shift, uint16_t& Key, int32_t Kind);
+  void UserSized();
+
+  TWindowHandle FWindow = 0;
+  uint32_t FStyle = 0;  // the style flags the window has
+  bool FPopupWindow = false;
+  TKeyTranslationState FKeyState;
+  TPoint FImePoint{static_cast<int32_t>(0x80000001), static_cast<int32_t>(0x80000001)};
+  TFontParams FImeFont;
+  bool FDarkTitle = false;
+  bool FCharToClient = false;
+  bool FFullScreen = false;
+  uint8_t FSavedStyle = 0;
+  bool FSavedMaximized = false;
+  TRect FSavedBounds{};
+  TRect FFullBounds{};
+  TBackendFormController* FOwnerController = nullptr;
+  bool FMinFromMax = false;
+  bool FHasAsked = false;
+  TRect FAskedBounds{};  // the bounds the controller last set: their events are no user size
+  bool FPaintPending = false;
+  uint8_t FProgressFlag = 0;
+  float FProgressValue = 0;
+  TCallHandle* FFreeCall = nullptr;
+};
+
+// Installs the factory that gives every new form a TBackendFormController and sets the
+// default form colour (the system button face) when none is set. FinalizeForms removes it.
+void InitializeForms();
+void FinalizeForms();

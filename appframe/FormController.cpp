@@ -1,0 +1,74 @@
+#include "appframe/FormController.h"
+
+#include "appframe/Application.h"
+#include "foundation/Assert.h"
+#include "foundation/Tick.h"
+#include "imaging/Colors.h"
+
+TFormController::TFormController(TXqForm* Form) : FForm(Form) {
+  VYK_ASSERT(Form != nullptr, "A form controller needs a form");
+  Form->FController = this;
+}
+
+bool TFormController::IsPointOver(TPoint ScreenPoint) {
+  const TPoint P = ScreenToClient(ScreenPoint);
+  const TRect R = GetClientRect();
+  return P.X >= 0 && P.Y >= 0 && P.X < R.Right - R.Left && P.Y < R.Bottom - R.Top;
+}
+
+bool TFormController::IsActive() { return FForm->Active(); }
+
+uint32_t TFormController::GetDefaultColor() {
+  uint32_t Bgr = 0;
+  GetDefaultFormColor(Bgr);
+  return MakeARGB(Bgr & 0xFF, (Bgr >> 8) & 0xFF, (Bgr >> 16) & 0xFF, 255);
+}
+
+void TFormController::ShowModal(TFormController* Owner) {
+  if (Owner) {
+    if (Owner->FModalChild) return;
+    Owner->FModalChild = this;
+  }
+  auto Leave = [Owner] {
+    if (!Owner) return;
+    Owner->FModalChild = nullptr;
+    Owner->Activate();
+  };
+  try {
+    FForm->SetVisible(true);
+    while (FForm->Visible()) {
+      TApplication* App = Application();
+      if (!App || App->Terminated()) break;
+      App->ProcessMessages();
+      SleepMs(1);
+    }
+  } catch (...) {
+    Leave();
+    throw;
+  }
+  Leave();
+}
+
+void TFormController::Show(TFormController* Owner) {
+  (void)Owner;
+  FForm->SetVisible(true);
+}
+
+bool TFormController::InputClientEvent(TTextInputClient* Client, uint8_t Event, intptr_t Param) {
+  if (Event == tceSelectionChanged) CaretChanged();
+  if (FSavedClientCallback) return FSavedClientCallback(Client, Event, Param);
+  return false;
+}
+
+void TFormController::SetInputClient(TTextInputClient* Client) {
+  if (Client == FInputClient) return;
+  const TTextInputCallback Own = MakeMethod<&TFormController::InputClientEvent>(this);
+  if (FInputClient) {
+    const TTextInputCallback Found = TTextInputClient::SwapClientCallback(FInputClient, FSavedClientCallback);
+    FSavedClientCallback = {};
+    FInputClient = nullptr;
+    VYK_ASSERT(Found == Own, "Invalid InputClient handler");
+  }
+  FInputClient = Client;
+  FSavedClientCallback = Client ? TTextInputClient::SwapClientCallback(Client, Own) : TTextInputCallback{};
+}

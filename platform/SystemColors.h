@@ -1,0 +1,11 @@
+#pragma once
+// The system colours the program uses, as blue-green-red values (0x00BBGGRR). The desktops
+// this runs on have no colour scheme to ask, so they are the fixed values of a light theme.
+#include <cstdint>
+
+enum class TSystemColor : uint8_t {
+  BtnFace,  // the face of buttons and dialogs: the default form colour
+};
+
+// The colour of Color.
+uint32_t SystemColor(TSystemColor Color);

@@ -1,0 +1,566 @@
+// The form controller over the headless backend: the window made on demand, setters carried
+// out and read back, styles, full screen, close actions, the modal loop, and the window
+// procedure turning window and input events into form updates and input events.
+#include "appframe/BackendFormController.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "AppFixture.h"
+#include "appframe/FormStyles.h"
+#include "appframe/Screen.h"
+#include "platform/VirtualKeys.h"
+
+namespace {
+namespace backendformtest {
+
+bool FormSameRect(const TRect& A, const TRect& B) {
+  return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
+}
+
+// Records the events of a form; OnEvent runs for each.
+class TFormLog : public TEventHandler {
+ public:
+  std::vector<int32_t> Codes;
+  std::vector<int32_t> MouseActions;
+  std::function<void(int32_t Code, void* Data)> OnEvent;
+  void HandleEvent(TRefObject*, int32_t Code, void* Data) override {
+    Codes.push_back(Code);
+    if (Code == feMouse) MouseActions.push_back(static_cast<TFormMouseData*>(Data)->Action);
+    if (OnEvent) OnEvent(Code, Data);
+  }
+  void Listen(TXqForm* Form) {
+    for (int32_t C = 0; C <= 23; ++C) Form->Events()->AddHandler(C, this);
+  }
+  int32_t Count(int32_t Code) const {
+    int32_t N = 0;
+    for (int32_t C : Codes) N += C == Code;
+    return N;
+  }
+};
+
+// A client over a string that records its events.
+class TLineClient : public TTextInputClient {
+ public:
+  std::u16string Text;
+  std::vector<uint8_t> Events;
+  bool ReplaceText(const std::u16string& T, int32_t Start, int32_t Length) override {
+    Text.replace(static_cast<size_t>(Start), static_cast<size_t>(Length), T);
+    return true;
+  }
+  void GetText(std::u16string& T, int32_t Start, int32_t Length) override {
+    T = Text.substr(static_cast<size_t>(Start), static_cast<size_t>(Length));
+  }
+  int32_t GetTextLength() override { return static_cast<int32_t>(Text.size()); }
+  bool OnEvent(TTextInputClient* Client, uint8_t Event, intptr_t) {
+    Events.push_back(Event);
+    if (Event == tceKeyOffered) Client->KeyTaken = true;
+    return false;
+  }
+};
+
+class BackendFormTest : public TAppTest {
+ protected:
+  void SetUp() override {
+    TAppTest::SetUp();
+    Api = HeadlessWndAPI();
+    Api->SetDisplays({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}});
+    Api->SetFrameMetrics({4, 4, 23});
+    Api->SetBorders({4, 27, 4, 4});
+    GetScreen()->UpdateMonitors();
+    ResetWheelAccumulator();
+    ClearFormControllerFactory();
+    InitializeForms();
+    Form = TXqForm::Create();
+    Log1 = new TFormLog();
+    Log1->Listen(Form);
+  }
+  void TearDown() override {
+    Log1->OnEvent = nullptr;
+    while (FirstForm()) FirstForm()->Free();
+    Log1->Free();
+    FinalizeForms();
+    ClearDefaultFormColor();
+    Api->SetDisplays({});
+    GetScreen()->UpdateMonitors();
+    TAppTest::TearDown();
+  }
+  TBackendFormController* Ctl(TXqForm* F) { return static_cast<TBackendFormController*>(F->Controller()); }
+  void Pump() { App->ProcessMessages(); }
+  TWindowHandle ShowForm(TXqForm* F) {
+    F->SetVisible(true);
+    Pump();
+    return Ctl(F)->ExistingHandle();
+  }
+  THeadlessWndAPI* Api = nullptr;
+  TXqForm* Form = nullptr;
+  TFormLog* Log1 = nullptr;
+};
+
+}  // namespace backendformtest
+}  // namespace
+
+using namespace backendformtest;
+
+TEST_F(BackendFormTest, DefaultBoundsAndColour) {
+  EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {241, 123, 241 + 1437, 123 + 794}));
+  EXPECT_EQ(Form->Color(), 0xFFF0F0F0u);
+  EXPECT_EQ(Ctl(Form)->ExistingHandle(), 0u);  // no window until one is needed
+  EXPECT_EQ(FindFormByHandle(Form->Controller()->Handle()), Form);
+}
+
+TEST_F(BackendFormTest, SettersOnAWindowStoreWhatTheWindowReports) {
+  const TWindowHandle W = ShowForm(Form);
+  ASSERT_NE(W, 0u);
+  EXPECT_TRUE(Form->Visible());
+  EXPECT_TRUE(Form->Active());
+  Log1->Codes.clear();
+  Form->SetCaption(u"Title");
+  EXPECT_EQ(Form->Caption(), u"Title");
+  EXPECT_EQ(Api->GetWindowText(W), u"Title");
+  EXPECT_EQ(Log1->Codes, std::vector<int32_t>{feCaption});
+  Form->SetBoundsRect({10, 20, 410, 320});
+  EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {10, 20, 410, 320}));
+  EXPECT_TRUE(FormSameRect(Api->GetWindowBounds(W), {10, 20, 410, 320}));
+  EXPECT_TRUE(FormSameRect(Form->GetClientRect(), {0, 0, 392, 269}));
+  EXPECT_EQ(Form->Controller()->ClientOrigin().Y, 27);
+  Pump();  // the backend's own events repeat what is stored: nothing changes
+  Log1->Codes.clear();
+  Pump();
+  Form->SetVisible(false);
+  EXPECT_FALSE(Form->Visible());
+  EXPECT_EQ(Log1->Codes.front(), feVisible);
+  EXPECT_FALSE(Form->Controller()->SetVisible(false));
+  Form->Controller()->SetZOrder(3);
+  EXPECT_EQ(Form->ZOrder(), 1);  // read back as always-on-top
+  EXPECT_TRUE(Api->WindowStyle(W) & wsTopmost);
+}
+
+TEST_F(BackendFormTest, StyleTableAndRestyling) {
+  const uint32_t Expected[7] = {wsBorderless, wsResizable, wsResizable | wsUtility, wsUtility, wsBorderless, 0, 0};
+  for (uint8_t S = 0; S < 7; ++S) EXPECT_EQ(FormStyles(S, 0, false, false), Expected[S]) << int(S);
+  EXPECT_EQ(FormStyles(1, 1, true, true), wsResizable | wsTopmost | wsSkipTaskbar | wsPopupMenu);
+  EXPECT_EQ(AssertTextOf([] { FormStyles(7, 0, false, false); }), u"Invalid form border style");
+  EXPECT_EQ(EffectiveBorderIcons(5, 15), 11);
+  EXPECT_EQ(EffectiveBorderIcons(6, 15), 9);
+  EXPECT_EQ(EffectiveBorderIcons(4, 15), 0);
+
+  const TWindowHandle W = ShowForm(Form);
+  EXPECT_EQ(Api->WindowStyle(W), wsResizable | wsSkipTaskbar);
+  Form->SetBorderStyle(0);  // in place
+  EXPECT_EQ(Ctl(Form)->ExistingHandle(), W);
+  EXPECT_EQ(Api->WindowStyle(W) & (wsBorderless | wsResizable), wsBorderless);
+  Log1->Codes.clear();
+  Form->SetBorderStyle(3);  // a tool window is made anew
+  EXPECT_NE(Ctl(Form)->ExistingHandle(), W);
+  EXPECT_EQ(Log1->Count(feBorderStyle), 2);  // stored, then announced once more
+  // Flag 8 makes a window with a taskbar entry and keeps caption and bounds.
+  Form->SetCaption(u"Kept");
+  Form->SetBoundsRect({5, 6, 305, 206});
+  const TWindowHandle Before = Ctl(Form)->ExistingHandle();
+  Form->SetFlag8(true);
+  const TWindowHandle After = Ctl(Form)->ExistingHandle();
+  EXPECT_NE(After, Before);
+  EXPECT_EQ(Api->WindowStyle(After) & wsSkipTaskbar, 0u);
+  EXPECT_EQ(Api->GetWindowText(After), u"Kept");
+  EXPECT_TRUE(FormSameRect(Api->GetWindowBounds(After), {5, 6, 305, 206}));
+  EXPECT_TRUE(Api->IsWindowVisible(After));
+}
+
+TEST_F(BackendFormTest, FullScreenAndBack) {
+  ShowForm(Form);
+  Form->SetBoundsRect({100, 100, 500, 400});
+  Form->SetFullScreen(true);
+  EXPECT_TRUE(Form->IsFullScreen());
+  EXPECT_EQ(Form->BorderStyle(), 0);
+  EXPECT_EQ(Form->WindowState(), wsbMaximized);
+  EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {0, 0, 1920, 1080}));
+  EXPECT_TRUE(Api->IsFullScreenWindow(Ctl(Form)->ExistingHandle()));
+  Pump();  // the window's own events keep the maximized bit and the monitor's bounds
+  Api->SimulateUserBounds(Ctl(Form)->ExistingHandle(), {0, 0, 1920, 1080});
+  Pump();
+  EXPECT_EQ(Form->WindowState(), wsbMaximized);
+  EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {0, 0, 1920, 1080}));
+  Form->SetFullScreen(false);
+  Pump();
+  EXPECT_FALSE(Form->IsFullScreen());
+  EXPECT_EQ(Form->BorderStyle(), 1);
+  EXPECT_EQ(Form->WindowState(), 0);
+  EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {100, 100, 500, 400}));
+
+  Form->SetWindowState(wsbMaximized);
+  Form->SetFullScreen(true);
+  Form->SetFullScreen(false);
+  Pump();
+  EXPECT_EQ(Form->WindowState(), wsbMaximized);
+
+  // Off every monitor nothing changes, the flag included.
+  Form->SetWindowState(0);
+  Form->SetBoundsRect({5000, 5000, 5100, 5100});
+  Form->SetFullScreen(true);
+  EXPECT_FALSE(Form->IsFullScreen());
+  EXPECT_EQ(Form->BorderStyle(), 1);
+  EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {5000, 5000, 5100, 5100}));
+}
+
+TEST_F(BackendFormTest, CloseActions) {
+  struct TActionForm : TXqForm {
+    int32_t Action = 2;
+    void CloseQuery(int32_t& A) override { A = Action; }
+  };
+  auto* F = CreateForm<TActionForm>();
+  ShowForm(F);
+  F->Action = 0;
+  F->Close();
+  EXPECT_TRUE(F->Visible());
+  F->Action = 9;
+  EXPECT_EQ(AssertTextOf([&] { F->Close(); }), u"Invalid close action");
+  F->Action = 2;
+  const int32_t Before = FormCount();
+  F->Close();
+  EXPECT_FALSE(F->Visible());
+  EXPECT_EQ(FormCount(), Before);  // freed only once the posted call runs
+  Pump();
+  EXPECT_EQ(FormCount(), Before - 1);
+
+  // A form freed before its posted call: the call is cancelled.
+  auto* G = CreateForm<TActionForm>();
+  ShowForm(G);
+  G->Close();
+  G->Free();
+  Pump();
+  EXPECT_EQ(FormCount(), Before - 1);
+  // The window manager's close request: action 1 hides.
+  const TWindowHandle W = ShowForm(Form);
+  Api->SimulateClose(W);
+  Pump();
+  EXPECT_FALSE(Form->Visible());
+  EXPECT_TRUE(Api->IsWindow(W));
+}
+
+// Steps run as posted calls inside a child's modal loop.
+struct TModalSteps {
+  THeadlessWndAPI* Api;
+  TXqForm* Owner;
+  TXqForm* Child;
+  TWindowHandle OwnerW;
+  TFormLog* OwnerLog;
+  bool ThirdStayedHidden = false;
+  TWindowHandle ModalParent = 0;
+  int32_t KeysSeen = -1;
+  size_t MouseSeen = 99;
+  int32_t Flashes = 0;
+  void First(TRefObject*, int32_t, TRefObject*) {
+    ModalParent = Api->ModalParent(Child->Controller()->ExistingHandle());
+    TXqForm* Third = TXqForm::Create();
+    Third->ShowModal(Owner);  // the owner has a modal child already: returns at once
+    ThirdStayedHidden = !Third->Visible();
+    Third->Free();
+    OwnerLog->MouseActions.clear();
+    Api->SimulateClick(OwnerW, wmLButtonDown, mkLButton, 0);
+    Api->SimulateInput(OwnerW, wmKeyDown, 'A', 1);
+    Application()->PostCall(MakeMethod<&TModalSteps::Second>(this), nullptr, 0, nullptr);
+  }
+  void Second(TRefObject*, int32_t, TRefObject*) {
+    KeysSeen = OwnerLog->Count(feKey);
+    MouseSeen = OwnerLog->MouseActions.size();
+    Flashes = Api->FlashCount(Child->Controller()->ExistingHandle());
+    Child->SetVisible(false);
+  }
+};
+
+TEST_F(BackendFormTest, ModalChildBlocksTheOwnersInput) {
+  const TWindowHandle OwnerW = ShowForm(Form);
+  TXqForm* Child = TXqForm::Create();
+  TModalSteps Steps{Api, Form, Child, OwnerW, Log1};
+  App->PostCall(MakeMethod<&TModalSteps::First>(&Steps), nullptr, 0, nullptr);
+  Child->ShowModal(Form);
+  EXPECT_FALSE(Child->Visible());
+  EXPECT_EQ(Steps.ModalParent, OwnerW);
+  EXPECT_TRUE(Steps.ThirdStayedHidden);
+  EXPECT_EQ(Steps.KeysSeen, 0);
+  EXPECT_EQ(Steps.MouseSeen, 0u);
+  EXPECT_GE(Steps.Flashes, 1);  // the click activated and flashed the child
+  EXPECT_EQ(Form->Controller()->ModalChild(), nullptr);
+  EXPECT_EQ(Api->GetFocusWindow(), OwnerW);
+  EXPECT_EQ(Api->ModalParent(Child->Controller()->ExistingHandle()), 0u);
+  // Afterwards the owner takes input again.
+  Api->SimulateInput(OwnerW, wmKeyDown, 'A', 1);
+  Pump();
+  EXPECT_EQ(Log1->Count(feKey), 1);
+  Child->Free();
+}
+
+TEST_F(BackendFormTest, ModalLoopEndsOnAnExceptionAndRestoresTheOwner) {
+  const TWindowHandle OwnerW = ShowForm(Form);
+  TXqForm* Child = TXqForm::Create();
+  struct TFailOnShow : TEventHandler {
+    void HandleEvent(TRefObject*, int32_t, void*) override { throw std::runtime_error("failed"); }
+  };
+  auto* H = new TFailOnShow();
+  Child->Events()->AddHandler(feVisible, H);
+  EXPECT_THROW(Child->ShowModal(Form), std::runtime_error);
+  EXPECT_EQ(Form->Controller()->ModalChild(), nullptr);
+  EXPECT_EQ(Api->GetFocusWindow(), OwnerW);
+  Api->SimulateInput(OwnerW, wmKeyDown, 'B', 0);
+  Pump();
+  EXPECT_EQ(Log1->Count(feKey), 1);
+  H->Free();
+  Child->Free();
+}
+
+TEST_F(BackendFormTest, ProgressDarkTitleAndLayered) {
+  EXPECT_FALSE(Form->Controller()->SetTaskbarProgress(4, 0.5f));
+  EXPECT_EQ(Ctl(Form)->ProgressFlag(), 0);
+  EXPECT_FALSE(Form->Controller()->SetTaskbarProgress(1, 0.5f));
+  EXPECT_EQ(Ctl(Form)->ProgressFlag(), 2);
+  EXPECT_FALSE(Form->Controller()->UpdateLayered(nullptr, 1, 1, 255));
+  EXPECT_NE(Ctl(Form)->ExistingHandle(), 0u);  // made the window
+  const int32_t Asked = Api->DarkTitleRequests();
+  EXPECT_EQ(Asked, 0);  // (240, 240, 240) is light
+  ClearDefaultFormColor();
+  SetDefaultFormColor(0x00807F7C);  // mean (124 + 127 + 128) / 3 = 126
+  TXqForm* Dark = TXqForm::Create();
+  Dark->Controller()->Handle();
+  EXPECT_EQ(Api->DarkTitleRequests(), 1);
+  EXPECT_FALSE(Ctl(Dark)->DarkTitleBar());
+  ClearDefaultFormColor();
+  SetDefaultFormColor(0x00807F7F);  // mean 127
+  TXqForm* Edge = TXqForm::Create();
+  Edge->Controller()->Handle();
+  EXPECT_EQ(Api->DarkTitleRequests(), 2);
+  ClearDefaultFormColor();
+  SetDefaultFormColor(0x00808080);  // mean 128
+  TXqForm* Light = TXqForm::Create();
+  Light->Controller()->Handle();
+  EXPECT_EQ(Api->DarkTitleRequests(), 2);
+  ClearDefaultFormColor();
+}
+
+TEST_F(BackendFormTest, InputClientHook) {
+  auto* A = new TLineClient();
+  auto* B = new TLineClient();
+  A->Callback = MakeMethod<&TLineClient::OnEvent>(A);
+  TFormController* C = Form->Controller();
+  C->SetInputClient(A);
+  EXPECT_EQ(C->SavedClientCallback(), MakeMethod<&TLineClient::OnEvent>(A));
+  C->SetInputClient(A);  // attached already: nothing
+  EXPECT_EQ(C->SavedClientCallback(), MakeMethod<&TLineClient::OnEvent>(A));
+  A->Callback = MakeMethod<&TLineClient::OnEvent>(B);  // someone else replaced it
+  EXPECT_EQ(AssertTextOf([&] { C->SetInputClient(B); }), u"Invalid InputClient handler");
+  C->SetInputClient(nullptr);
+  A->Callback = MakeMethod<&TLineClient::OnEvent>(A);
+  C->SetInputClient(A);
+  A->Callback = nullptr;
+  EXPECT_EQ(AssertTextOf([&] { C->SetInputClient(nullptr); }), u"Invalid InputClient handler");
+  A->Free();
+  B->Free();
+}
+
+TEST_F(BackendFormTest, WindowEventsBecomeFormUpdates) {
+  const TWindowHandle W = ShowForm(Form);
+  TXqForm* Other = TXqForm::Create();
+  const TWindowHandle OW = ShowForm(Other);
+  Pump();
+  EXPECT_FALSE(Form->Active());
+  Log1->Codes.clear();
+  Api->SimulateFocus(W);
+  Pump();
+  EXPECT_TRUE(Form->Active());
+  Api->SimulateFocus(OW);
+  Pump();
+  EXPECT_EQ(Log1->Codes, (std::vector<int32_t>{feActivated, feDeactivated}));
+
+  Form->SetBoundsRect({0, 0, 400, 300});
+  Log1->Codes.clear();
+  Api->SimulateUserBounds(W, {50, 60, 450, 360});
+  Pump();
+  EXPECT_EQ(Log1->Codes, std::vector<int32_t>{feMoved});
+  EXPECT_EQ(Form->BoundsRect().Left, 50);
+
+  Log1->Codes.clear();
+  Log1->OnEvent = [](int32_t Code, void* Data) {
+    if (Code == feAdjustBounds) static_cast<TAdjustBoundsData*>(Data)->Rect.Right += 100;
+  };
+  Api->SimulateUserBounds(W, {50, 60, 550, 360});
+  Pump();
+  Log1->OnEvent = nullptr;
+  ASSERT_GE(Log1->Codes.size(), 2u);
+  EXPECT_EQ(Log1->Codes[0], feAdjustBounds);
+  EXPECT_EQ(Log1->Codes[1], feResized);
+  EXPECT_EQ(Form->Width(), 600);
+  EXPECT_EQ(Api->GetWindowBounds(W).Right, 650);
+
+  std::vector<uint8_t> States;
+  Log1->OnEvent = [&](int32_t Code, void*) {
+    if (Code == feWindowState) States.push_back(Form->WindowState());
+  };
+  Api->SimulateUserState(W, TWindowState::Minimized);
+  Pump();
+  Api->SimulateUserState(W, TWindowState::Maximized);
+  Pump();
+  Form->SetWindowState(wsbMinimized | wsbMaximized);
+  Pump();
+  Log1->OnEvent = nullptr;
+  EXPECT_EQ(States, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(Form->WindowState(), 3);
+}
+
+TEST_F(BackendFormTest, MouseCaptureDoubleClickAndWheel) {
+  const TWindowHandle W = ShowForm(Form);
+  Log1->Codes.clear();
+  auto Mouse = [&](uint32_t Msg, uintptr_t Keys) {
+    Api->SimulateInput(W, Msg, static_cast<intptr_t>(Keys), (20 << 16) | 10);
+    Pump();
+  };
+  Mouse(wmLButtonDown, mkLButton);
+  EXPECT_TRUE(Form->HasMouseCapture());
+  EXPECT_EQ(FormCaptureWindow, W);
+  Mouse(wmRButtonDown, mkLButton | mkRButton);
+  Mouse(wmLButtonUp, mkRButton);
+  EXPECT_TRUE(Form->HasMouseCapture());
+  Mouse(wmRButtonUp, 0);
+  EXPECT_FALSE(Form->HasMouseCapture());
+  EXPECT_EQ(FormCaptureWindow, 0u);
+  EXPECT_EQ(Log1->Count(feCapture), 2);
+  EXPECT_EQ(Form->MouseData()->X, 10);
+  EXPECT_EQ(Form->MouseData()->Y, 20);
+
+  Log1->MouseActions.clear();
+  Mouse(wmLButtonDblClk, mkLButton);
+  EXPECT_EQ(Log1->MouseActions, (std::vector<int32_t>{1, 3}));
+  Mouse(wmLButtonUp, 0);
+
+  Log1->Codes.clear();
+  for (int I = 0; I < 3; ++I) Api->SimulateInput(W, wmMouseWheel, static_cast<intptr_t>(40 << 16), 0);
+  Pump();
+  EXPECT_EQ(Log1->Codes, std::vector<int32_t>{feWheel});
+  EXPECT_EQ(Form->WheelData()->Wheel.VerticalSteps, 1);
+
+  // Losing the focus while holding the capture lets it go.
+  Mouse(wmLButtonDown, mkLButton);
+  ASSERT_TRUE(Form->HasMouseCapture());
+  Api->SimulateFocus(0);
+  Pump();
+  EXPECT_FALSE(Form->HasMouseCapture());
+  EXPECT_EQ(FormCaptureWindow, 0u);
+}
+
+TEST_F(BackendFormTest, KeysAndTheInputClient) {
+  const TWindowHandle W = ShowForm(Form);
+  Log1->OnEvent = [](int32_t Code, void* Data) {
+    auto* K = static_cast<TKeybordData*>(Data);
+    if (Code == feKey && K->Kind == kkDown && K->Key == 'X') K->Key = 0;
+  };
+  Api->SimulateInput(W, wmKeyDown, 'X', 1);
+  Api->SimulateInput(W, wmChar, 'x', 1);
+  Pump();
+  EXPECT_EQ(Log1->Count(feKey), 1);  // the consumed key's character is not reported
+
+  auto* Client = new TLineClient();
+  Client->Callback = MakeMethod<&TLineClient::OnEvent>(Client);
+  Form->Controller()->SetInputClient(Client);
+  Log1->OnEvent = [Client](int32_t Code, void* Data) {
+    auto* K = static_cast<TKeybordData*>(Data);
+    if (Code == feKey && K->Kind == kkDown) TTextInputClient::HandleKey(Client, K->Key, K->Shift);
+  };
+  Log1->Codes.clear();
+  Api->SimulateInput(W, wmKeyDown, 'Q', 1);
+  Api->SimulateInput(W, wmChar, 'q', 1);
+  Pump();
+  Log1->OnEvent = nullptr;
+  EXPECT_EQ(Client->Text, u"q");
+  EXPECT_EQ(Log1->Count(feKey), 1);  // the key down only
+  EXPECT_EQ(Client->Events, (std::vector<uint8_t>{tceKeyInputBegins, tceKeyOffered, tceKeyInputEnds,
+                                                   tceKeyInputBegins, tceSelectionChanged, tceKeyInputEnds}));
+  Form->Controller()->SetInputClient(nullptr);
+  Client->Free();
+}
+
+TEST_F(BackendFormTest, ShowDoesNotActivate) {
+  for (uint8_t Style : {uint8_t(1), uint8_t(4)}) {
+    TXqForm* P = TXqForm::Create();
+    P->SetBorderStyle(Style);
+    P->Show(nullptr);
+    Pump();
+    const TWindowHandle W = Ctl(P)->ExistingHandle();
+    EXPECT_TRUE(P->Visible());
+    EXPECT_TRUE(P->PopupShown());
+    EXPECT_FALSE(P->Active()) << int(Style);
+    Api->SimulateClick(W, wmLButtonDown, mkLButton, 0);
+    Api->SimulateInput(W, wmLButtonUp, 0, 0);
+    Pump();
+    EXPECT_FALSE(P->Active()) << int(Style);
+    EXPECT_TRUE(Api->WindowStyle(W) & wsPopupMenu);
+    EXPECT_EQ((Api->WindowStyle(W) & wsTopmost) != 0, Style == 4);
+    P->SetVisible(false);
+    P->SetVisible(true);  // shown the usual way: a normal window that takes the focus
+    Pump();
+    EXPECT_NE(Ctl(P)->ExistingHandle(), W);
+    EXPECT_TRUE(P->Active()) << int(Style);
+    P->Free();
+  }
+}
+
+TEST_F(BackendFormTest, ImePositionGoesToTheTextInputRectangle) {
+  const TWindowHandle W = ShowForm(Form);
+  (void)W;
+  TImeParams P;
+  P.HasPosition = true;
+  P.Position = {30, 40};
+  Form->Controller()->SetImeParams(P);
+  EXPECT_EQ(Api->TextInputRect().Left, 30);
+  EXPECT_EQ(Api->TextInputRect().Top, 40);
+  EXPECT_EQ(Form->Controller()->IsKeyDown(vkShift), 0);
+  Api->SetKeyState(vkShift, true);
+  EXPECT_EQ(Form->Controller()->IsKeyDown(vkShift), 0x8001);
+}
+
+namespace {
+namespace backendformtest {
+// Hooks on a form's controller: the pre-hook may take a message from the form.
+struct TKeyHooks {
+  int32_t Pre = 0;
+  int32_t Post = 0;
+  bool Swallow = false;
+  void PreHook(TWindowHandle, TMessage& M, bool& Handled) {
+    if (M.Msg != wmKeyDown) return;
+    ++Pre;
+    Handled = Swallow;
+  }
+  void PostHook(TWindowHandle, TMessage& M) { Post += M.Msg == wmKeyDown; }
+};
+}  // namespace backendformtest
+}  // namespace
+
+TEST_F(BackendFormTest, HooksRunAroundTheOwnHandlingAndExceptionsAreShown) {
+  const TWindowHandle W = ShowForm(Form);
+  TKeyHooks Hooks;
+  HookManager()->AddPreHook(Form->Controller(), MakeMethod<&TKeyHooks::PreHook>(&Hooks));
+  HookManager()->AddPostHook(Form->Controller(), MakeMethod<&TKeyHooks::PostHook>(&Hooks));
+  Api->SimulateInput(W, wmKeyDown, 'A', 1);
+  Pump();
+  Hooks.Swallow = true;
+  Api->SimulateInput(W, wmKeyDown, 'B', 1);
+  Pump();
+  EXPECT_EQ(Hooks.Pre, 2);
+  EXPECT_EQ(Hooks.Post, 2);
+  EXPECT_EQ(Log1->Count(feKey), 1);  // the swallowed key never reached the form
+  Hooks.Swallow = false;
+  // An exception of a handler is shown, and the next message is handled as usual.
+  Log1->OnEvent = [](int32_t Code, void* Data) {
+    if (Code == feKey && static_cast<TKeybordData*>(Data)->Key == 'C') throw std::runtime_error("handler failed");
+  };
+  Api->SimulateInput(W, wmKeyDown, 'C', 1);
+  Api->SimulateInput(W, wmKeyDown, 'D', 1);
+  Pump();
+  Log1->OnEvent = nullptr;
+  EXPECT_EQ(Log1->Count(feKey), 3);
+  EXPECT_EQ(Form->KeyData()->Key, 'D');
+  EXPECT_EQ(Hooks.Post, 4);
+  HookManager()->RemovePreHook(Form->Controller(), MakeMethod<&TKeyHooks::PreHook>(&Hooks));
+  HookManager()->RemovePostHook(Form->Controller(), MakeMethod<&TKeyHooks::PostHook>(&Hooks));
+}
