@@ -500,3 +500,50 @@ TEST_F(GLRenderer, CopyRectsBetweenTargets) {
   EXPECT_FALSE(R->CopyRects(R->BackBufferSurface, B->GetSurface(0), Src, Dst, 2));
   EXPECT_FALSE(R->CopyRects(Plain->GetSurface(0), B->GetSurface(0), Src, Dst, 2));
 }
+
+TEST_F(GLRenderer, SetTextureUnitsSampleLinearClampedBesideTheDrawsOwn) {
+  // Red rises with x, green with z (8 per texel); a 2 x 1 red | blue texture on unit 0.
+  TRef<T3DTexture> Lut = R->CreateVolumeTexture(32, 32, 32);
+  auto* VS = static_cast<TVolumeSurface*>(Lut->GetSurface(0));
+  TRef<TBitmap> B = VS->LockSlice(0, 0, 0, 0, 32, 32, 32);
+  ASSERT_TRUE(B);
+  auto* Sys = static_cast<TSysBitmap*>(B.Get());
+  for (int32_t Z = 0; Z < 32; ++Z)
+    for (int32_t X = 0; X < 32; ++X)
+      Sys->FillRect({X, Z * 32, X + 1, Z * 32 + 32}, 0xFF000000u | static_cast<uint32_t>(X * 8) << 16 | static_cast<uint32_t>(Z * 8) << 8);
+  ASSERT_TRUE(VS->UnlockSlice(0, B));
+  TRef<T3DTexture> Own = R->CreateTexture(tkColor, {2, 1}, {2, 1}, false);
+  TRef<TBitmap> O = Own->GetSurface(0)->LockRect({0, 0, 2, 1}, 0);
+  static_cast<TSysBitmap*>(O.Get())->FillRect({0, 0, 1, 1}, 0xFFFF0000);
+  static_cast<TSysBitmap*>(O.Get())->FillRect({1, 0, 2, 1}, 0xFF0000FF);
+  ASSERT_TRUE(Own->GetSurface(0)->UnlockRect(O));
+  ASSERT_TRUE(R->SetTexture(3, Lut.Get()));
+
+  const std::string Shader = std::string(ConstantShaderHead) +
+                             "uniform sampler2D Texture0;\nuniform sampler3D Texture3;\n"
+                             "void main() {\n"
+                             "  vec2 l = texture(Texture3, vec3(p0.x, 0.5, p0.y)).rg;\n"
+                             "  Target0 = vec4(l, texture(Texture0, vec2(0.6, 0.5)).b, 1.0);\n"
+                             "}\n";
+  TRef<TDrawOperator> Op = R->CreateDrawOperator(Code(Shader), bkReplace, 1);
+  R->SetDrawOperator(Op.Get());
+  struct TCase {
+    float U, W;
+    uint32_t Expected;
+  };
+  // Texel space is coordinate x 32 - 0.5: 5.25 gives 0.75 x 40 + 0.25 x 48, 2.5 gives 20;
+  // beyond the edges the coordinates clamp.
+  const TCase Cases[] = {
+      {5.75f / 32, 3.0f / 32, 0xFF2A14FF},
+      {1.2f, -0.5f, 0xFFF800FF},
+      {0.5f / 32, 31.5f / 32, 0xFF00F8FF},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.U);
+    const float P[] = {C.U, C.W};
+    R->SetOperatorParam(0, P);
+    ClearAll(0);
+    ASSERT_TRUE(Draw(Quad(0, 0, W, H, 0), nullptr, {Own.Get()}));
+    ExpectImageNear(*Frame(), *Flat(W, H, C.Expected), 1);
+  }
+}
