@@ -7,6 +7,8 @@
 #include "foundation/Assert.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
+#include "platform/Platform.h"
+#include "platform/WndAPI.h"
 #include "platform/gl/GLApi.h"
 #include "platform/gl/GLBuiltinShaders.h"
 #include "platform/gl/GLContext.h"
@@ -14,6 +16,7 @@
 #include "platform/gl/GLState.h"
 #include "platform/gl/GLTexture.h"
 #include "platform/gl/GLThread.h"
+#include "platform/headless/HeadlessPixelStore.h"
 
 namespace {
 namespace glrenderer_impl {
@@ -44,6 +47,12 @@ TGLParamType TypeOfCount(std::size_t N) {
 
 TGLVector4 ColorVector(uint32_t Argb) {
   return {((Argb >> 16) & 255) / 255.0f, ((Argb >> 8) & 255) / 255.0f, (Argb & 255) / 255.0f, (Argb >> 24) / 255.0f};
+}
+
+// Window mode presents through the window backend: the headless one keeps frames in its
+// pixel store; SDL's GL windows are not presented yet.
+bool PresentableWindow(TWindowHandle Window) {
+  return Window != 0 && CurrentPlatformKind() == TPlatformKind::Headless && WndAPI() && WndAPI()->IsWindow(Window);
 }
 
 bool StartsWithVersion(const TByteString& Code) { return Code.View().starts_with("#version"); }
@@ -146,9 +155,8 @@ bool TGLRenderer::CreateDevice(TWindowHandle Window, int32_t Width, int32_t Heig
   Offscreen = dynamic_cast<TGLOffscreenDevice*>(Device()) != nullptr;
   if (!Offscreen && Window == 0) return false;
   if (Width < 1 || Height < 1 || !FContext) return false;
-  if (!Offscreen) {
-    // Presenting through a window needs the window backend's GL windows.
-    GetLog()->Log(u"TGLRenderer: no GL presentation for this window");
+  if (!Offscreen && !glrenderer_impl::PresentableWindow(Window)) {
+    GetLog()->Log(u"TGLRenderer: the window backend presents no GL frames into this window");
     return false;
   }
   GLAssertThread("TGLRenderer.CreateDevice");
@@ -166,8 +174,12 @@ bool TGLRenderer::CreateDevice(TWindowHandle Window, int32_t Width, int32_t Heig
   CullNone = true;
   ViewportRect = {0, 0, Width, Height};
   StagingTexture = new TGLTexture(this, Width, Height, 1, tkStaging, false);
-  OffscreenTexture = new TGLTexture(this, Width, Height, 1, tkTarget1, false);
-  CurrentTarget = OffscreenTexture->GetSurface(0);
+  if (Offscreen) {
+    OffscreenTexture = new TGLTexture(this, Width, Height, 1, tkTarget1, false);
+    CurrentTarget = OffscreenTexture->GetSurface(0);
+  } else {
+    BackBufferTexture = new TGLTexture(this, Width, Height, 1, tkTarget1, false);
+  }
   BindTargets();
   return true;
 }
@@ -180,6 +192,7 @@ bool TGLRenderer::ReleaseDevice() {
   FreeAndNil(ClearVertices);
   FreeAndNil(ClearOperator);
   FreeAndNil(OffscreenTexture);
+  FreeAndNil(BackBufferTexture);
   FreeAndNil(StagingTexture);
   FreeAndNil(ReadbackTexture);
   FreeAndNil(MatrixConstants);
@@ -220,6 +233,9 @@ void TGLRenderer::Resize() {
     CurrentTarget = OffscreenTexture->GetSurface(0);
     SecondTarget = nullptr;
     FTwoTargets = false;
+  } else {
+    FreeAndNil(BackBufferTexture);
+    BackBufferTexture = new TGLTexture(this, W, H, 1, tkTarget1, false);
   }
   CullNone = true;
   BindTargets();
@@ -227,7 +243,7 @@ void TGLRenderer::Resize() {
 
 uint32_t TGLRenderer::TargetTexture(T3DSurface* Surface) {
   auto* S = dynamic_cast<TGLSurface*>(Surface);
-  TGLTexture* T = S && S->Texture ? S->Texture : OffscreenTexture;
+  TGLTexture* T = S && S->Texture ? S->Texture : Offscreen ? OffscreenTexture : BackBufferTexture;
   if (!T || !T->CreateResources()) return 0;
   return T->Name;
 }
@@ -304,7 +320,22 @@ bool TGLRenderer::EndScene() {
 
 bool TGLRenderer::Present(std::span<const TRect>, std::span<const TRect>, int32_t) {
   if (!Initialized) return false;
-  return Offscreen;
+  if (Offscreen) return true;
+  // The headless backend keeps the frame in the window's pixel store (rows already top-down).
+  GLAssertThread("TGLRenderer.Present");
+  TGLLockGuard G;
+  const GLuint Fbo = FramebufferFor(TargetTexture(BackBufferSurface), 0);
+  if (!Fbo || !Device()) return false;
+  const int32_t W = BackBufferTexture->Width, H = BackBufferTexture->Height;
+  std::vector<uint32_t> Pixels(static_cast<std::size_t>(W) * H);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, Fbo);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, Pixels.data());
+  if (GLCheckError()) return false;
+  HeadlessStoreFrame(Device()->Handle(), Pixels.data(), W, H);
+  BindTargets();
+  return true;
 }
 
 bool TGLRenderer::Clear(std::span<const TRect> Rects, int32_t Count, uint32_t Color, float, uint8_t) {

@@ -127,6 +127,8 @@ class TGLRenderer : public T3DRenderer {
   TGLVertexList* ClearVertices = nullptr;
   TGLShader* ClearOperator = nullptr;
   TGLTexture* OffscreenTexture = nullptr;
+  // Window mode: the back buffer drawn into and presented (RGBA8, device size).
+  TGLTexture* BackBufferTexture = nullptr;
   TGLTexture* StagingTexture = nullptr;
   TGLTexture* ReadbackTexture = nullptr;
   TGLDevice* GLDevice = nullptr;
