@@ -547,3 +547,22 @@ TEST_F(GLRenderer, SetTextureUnitsSampleLinearClampedBesideTheDrawsOwn) {
     ExpectImageNear(*Frame(), *Flat(W, H, C.Expected), 1);
   }
 }
+
+TEST(GLSurfMemoryPool, ReusesTheLastFreeItemWithItsContents) {
+  TRef<TSurfMemoryPool> Pool(new TSurfMemoryPool);
+  TPoolItem* A = Pool->Acquire(8);
+  TPoolItem* B = Pool->Acquire(8);
+  A->Bytes[0] = 11;
+  B->Bytes[0] = 22;
+  Pool->Release(A);
+  Pool->Release(B);
+  EXPECT_EQ(Pool->FreeCount(), 2);
+  TPoolItem* C = Pool->Acquire(16);
+  EXPECT_EQ(C, B);
+  EXPECT_EQ(C->Bytes.size(), 16u);
+  EXPECT_EQ(C->Bytes[0], 22);
+  EXPECT_EQ(Pool->Acquire(4), A);
+  EXPECT_EQ(Pool->FreeCount(), 0);
+  Pool->Release(A);
+  Pool->Release(C);
+}
