@@ -583,6 +583,10 @@ bool TGLRenderer::DrawPrimitives(std::span<T3DTexture* const> Textures, int32_t 
     if (!S->DrawingState) return false;
   }
   if (!L->Vertices || !L->Indices || L->IndexCount <= 0) return false;
+  // The identity indices name vertices FirstIndex ... FirstIndex + IndexCount - 1: a draw
+  // reaching past either buffer would read memory GL does not bound, so it draws nothing.
+  const int64_t Last = static_cast<int64_t>(L->FirstIndex) + L->IndexCount;
+  if (L->FirstIndex < 0 || Last > L->Indices->Count() || Last > L->Vertices->Count()) return false;
   BindTargets();
   TRef<TGLPixelShaderParams> P(new TGLPixelShaderParams(GLDevice, S->BlendKind, Params));
   if (!S->DrawingState->Apply(P.Get())) return false;

@@ -474,6 +474,13 @@ TEST_F(GLRenderer, VertexListsIndicesColoursAndRange) {
   EXPECT_EQ(GetArgbPixel(*F, 2, H - 3), 0x800000FFu);
   EXPECT_EQ(GetArgbPixel(*F, W - 3, 2), 0xFF000000u);
   EXPECT_EQ(AssertTextOf([&] { L->SetVertices(0, V, 4, 3); }), u"TGLVertexList.SetVertices: vertex range outside the array");
+  // Indices past the vertices or past the index buffer draw nothing.
+  TRef<T3DVertexList> Short = R->CreateVertexList(0, 0, 0);
+  ASSERT_TRUE(Short->SetVertices(0, V, 0, 3));
+  ASSERT_TRUE(Short->SetPrimitives(0, 2, pkTriangleList));
+  EXPECT_FALSE(R->DrawPrimitives({}, 0, Short.Get(), Op.Get()));
+  ASSERT_TRUE(L->SetPrimitives(3, 2, pkTriangleList));
+  EXPECT_FALSE(R->DrawPrimitives({}, 0, L, Op.Get()));
 }
 
 TEST_F(GLRenderer, CopyRectsBetweenTargets) {
