@@ -36,6 +36,8 @@ using TWndProc = TMethod<intptr_t(TWindowHandle Window, uint32_t Msg, intptr_t W
 enum : uint32_t {
   // Receives posted and sent messages only: nothing appears on the screen.
   wsMessageOnly = 0x0001,
+  // Presents through OpenGL (SDL makes such windows with SDL_WINDOW_OPENGL).
+  wsOpenGL = 0x0002,
 };
 
 // What CreateWindow makes.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/Log.h"
+#include "platform/headless/HeadlessPixelStore.h"
 
 int32_t THeadlessWndAPI::MessageBox(TWindowHandle, const std::u16string& Text, const std::u16string& Caption,
                                     uint32_t) {
@@ -20,6 +21,7 @@ void THeadlessWndAPI::SetCaptureWindow(TWindowHandle Window) { FCapture.store(Wi
 void THeadlessWndAPI::NativeCreate(TWindowHandle, TWindowRec&) {}
 
 void THeadlessWndAPI::NativeDestroy(TWindowHandle Window, TWindowRec&) {
+  HeadlessForgetFrame(Window);
   TWindowHandle W = Window;
   FCapture.compare_exchange_strong(W, 0, std::memory_order_acq_rel);
   FForms.erase(Window);

@@ -1,6 +1,6 @@
 // gldraw W H [--clear AARRGGBB] [--quad SHADER BLEND L T R B AARRGGBB [IMAGE]]...
-// Draws quads with the built-in shaders through the GL layer into a W x H offscreen target
-// on the headless GL context and writes the target to standard output as PAM (P7,
+// Draws quads with the built-in shaders through an offscreen GL renderer of W x H on the
+// headless GL context and writes the target to standard output as PAM (P7,
 // RGB_ALPHA, rows top to bottom, the target's bytes as they are).
 //   SHADER: color, texture, texturecolor, texturealpha, premulcolor, premulalpha.
 //   BLEND: 0 straight alpha, 1 premultiplied, 2 replace. L T R B: target pixels, y down.
@@ -22,7 +22,15 @@
 #include "imaging/ImageLoaders.h"
 #include "imaging/Imaging.h"
 #include "imaging/PixelFormat.h"
+#include "device3d/DrawDevice.h"
+#include "device3d/DrawOperator.h"
+#include "device3d/Engine3D.h"
+#include "device3d/Renderer3D.h"
+#include "device3d/Texture3D.h"
+#include "device3d/VertexList3D.h"
+#include "imaging/SysBitmap.h"
 #include "platform/gl/GLBuiltinShaders.h"
+#include "platform/gl/GLEngine.h"
 #include "platform/gl/GLThread.h"
 #include "support/gl/GLTestHarness.h"
 
@@ -83,11 +91,6 @@ bool ParseColor(const char* S, uint32_t& V) {
   char* End = nullptr;
   V = static_cast<uint32_t>(std::strtoul(S, &End, 16));
   return End && !*End;
-}
-
-TGLVector4 ColorVector(uint32_t Argb) {
-  return GLColorValue(((Argb >> 16) & 0xFF) / 255.0f, ((Argb >> 8) & 0xFF) / 255.0f, (Argb & 0xFF) / 255.0f,
-                      (Argb >> 24) / 255.0f);
 }
 
 // The image as "A8R8G8B8", its colour multiplied by alpha when Premultiply.
@@ -160,39 +163,62 @@ int Run(int argc, char** argv) {
   std::string Error;
   if (!GLTestContextOrError(Error)) return Fail("no GL context: " + Error);
 
+  // Everything is drawn through an offscreen renderer, as the player draws.
+  InitializeDevice3D();
+  InitializeGLEngine();
+  TRef<T3DEngine> Engine = Create3DEngine();
+  TRef<TRendererDevice> Device = Engine->CreateOffscreenDevice(static_cast<uint32_t>(W), static_cast<uint32_t>(H));
+  TRef<T3DRenderer> Renderer = Engine->CreateRenderer(Device.Get(), {});
+  if (!Renderer->BeginScene()) return Fail("the renderer has no device objects");
+
   // Textures first: an unreadable image fails before anything is drawn.
-  std::vector<GLuint> Textures(Quads.size(), 0);
+  std::vector<TRef<T3DTexture>> Textures(Quads.size());
   for (std::size_t I = 0; I < Quads.size(); ++I) {
     if (!Quads[I].Shader->Textured) continue;
     TRef<TDirectBitmap> Pixels = LoadTexturePixels(Quads[I].Image, Quads[I].Shader->Premultiplied, Error);
     if (!Pixels) return Fail(Error);
-    Textures[I] = GLTestTexture(*Pixels);
+    const TPoint Size{Pixels->Width(), Pixels->Height()};
+    Textures[I] = Renderer->CreateTexture(tkColor, Size, Size, false);
+    if (!Textures[I]) return Fail("cannot make a texture of " + Quads[I].Image);
+    Textures[I]->SetAddressMode(amClamp, amClamp);
+    T3DSurface* Surface = Textures[I]->GetSurface(0);
+    TRef<TBitmap> Locked = Surface->LockRect({0, 0, Size.X, Size.Y}, 0);
+    if (!Locked) return Fail("cannot lock the texture of " + Quads[I].Image);
+    auto* Rows = static_cast<TSysBitmap*>(Locked.Get());
+    for (int32_t Y = 0; Y < Size.Y; ++Y) std::memcpy(Rows->ScanLine(Y), Pixels->RowAddress(Y), static_cast<std::size_t>(Size.X) * 4);
+    if (!Surface->UnlockRect(Locked)) return Fail("cannot upload the texture of " + Quads[I].Image);
   }
 
-  TGLDevice* Device = GLTestDevice();
-  TGLTestTarget Target(static_cast<int32_t>(W), static_cast<int32_t>(H));
-  Target.Clear(ClearColor);
-  TGLQuadDrawer Drawer(Device, 1);
+  const TRect Full{0, 0, static_cast<int32_t>(W), static_cast<int32_t>(H)};
+  Renderer->Clear({&Full, 1}, 1, ClearColor, 0, cfColor);
+  TRef<T3DVertexList> List = Renderer->CreateVertexList(6, 0, 0);
+  const float FW = static_cast<float>(W), FH = static_cast<float>(H);
   for (std::size_t I = 0; I < Quads.size(); ++I) {
     const TQuadArg& Q = Quads[I];
-    TRef<TGLDrawingState> State = Drawer.MakeState(Q.Shader->Code);
-    TShaderTextureParam Tex;
-    Tex.Texture = Textures[I];
-    Tex.Target = GL_TEXTURE_2D;
-    Tex.Filtering = false;
-    Tex.AddressU = Tex.AddressV = 1;
-    TRef<TGLPixelShaderParams> Params(new TGLPixelShaderParams(
-        Device, static_cast<uint8_t>(Q.Blend), Q.Shader->Textured ? std::span<const TShaderTextureParam>(&Tex, 1)
-                                                                  : std::span<const TShaderTextureParam>()));
-    const TGLTestQuad Quad{Q.L, Q.T, Q.R, Q.B, 0, 0, 1, 1, ColorVector(Q.Color)};
-    Target.Bind();
-    if (!Drawer.Draw(State.Get(), Params.Get(), std::span<const TGLTestQuad>(&Quad, 1), Target.Width(),
-                     Target.Height()))
+    TRef<TDrawOperator> Op = Renderer->CreateDrawOperator(TByteString::FromString(Q.Shader->Code),
+                                                          static_cast<uint8_t>(Q.Blend), 0);
+    // Pixels (y down) to clip space (y up) under the identity transform.
+    auto Corner = [&](float X, float Y, float U, float V) {
+      TVertexParams P{};
+      P.X = 2 * X / FW - 1;
+      P.Y = 1 - 2 * Y / FH;
+      P.Tex[0] = {U, V};
+      P.Color = Q.Color;
+      return P;
+    };
+    const TVertexParams Six[] = {Corner(Q.L, Q.T, 0, 0), Corner(Q.L, Q.B, 0, 1), Corner(Q.R, Q.B, 1, 1),
+                                 Corner(Q.L, Q.T, 0, 0), Corner(Q.R, Q.B, 1, 1), Corner(Q.R, Q.T, 1, 0)};
+    T3DTexture* Tex[] = {Textures[I].Get()};
+    const int32_t Count = Q.Shader->Textured ? 1 : 0;
+    if (!Op || !List->SetVertices(0, Six, 0, 6) || !List->SetPrimitives(0, 2, pkTriangleList) ||
+        !Renderer->DrawPrimitives(Tex, Count, List.Get(), Op.Get()))
       return Fail("drawing quad " + std::to_string(I + 1) + " failed");
   }
-  TRef<TDirectBitmap> Result = Target.Read();
-  for (GLuint T : Textures)
-    if (T) glDeleteTextures(1, &T);
+  T3DSurface* Back = nullptr;
+  TRef<TDirectBitmap> Result = NewArgbBitmap(static_cast<int32_t>(W), static_cast<int32_t>(H));
+  TRef<TSysDirectWrapper> Into(new TSysDirectWrapper(Result.Get(), false));
+  if (!Renderer->GetBackBuffer(Back) || !Back->ReadPixels(Into.Get())) return Fail("cannot read the frame back");
+  Renderer->EndScene();
   if (!WritePamToStdout(BitmapToPam(*Result))) return Fail("cannot write the image to standard output");
   return 0;
 }

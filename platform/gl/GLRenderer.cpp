@@ -1,0 +1,641 @@
+#include "platform/gl/GLRenderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "device3d/DrawDevice.h"
+#include "foundation/Assert.h"
+#include "foundation/Log.h"
+#include "foundation/TextConv.h"
+#include "platform/Platform.h"
+#include "platform/WndAPI.h"
+#include "platform/gl/GLApi.h"
+#include "platform/gl/GLBuiltinShaders.h"
+#include "platform/gl/GLContext.h"
+#include "platform/gl/GLEngine.h"
+#include "platform/gl/GLState.h"
+#include "platform/gl/GLTexture.h"
+#include "platform/gl/GLThread.h"
+#include "platform/headless/HeadlessPixelStore.h"
+
+namespace {
+namespace glrenderer_impl {
+
+T3DMatrix Identity() {
+  T3DMatrix M{};
+  for (int I = 0; I < 4; ++I) M.M[I][I] = 1;
+  return M;
+}
+
+TGLParamsList OneParam(TGLParamType T) {
+  TGLParamsList L;
+  const TGLParamType Types[] = {T};
+  InitParamsList(L, Types);
+  return L;
+}
+
+TGLParamType TypeOfCount(std::size_t N) {
+  switch (N) {
+    case 1: return glpt_Float;
+    case 2: return glpt_Vector2;
+    case 3: return glpt_Vector3;
+    case 4: return glpt_Vector4;
+    default: break;
+  }
+  VYK_FAIL("SetOperatorParam: a parameter has one to four values");
+}
+
+TGLVector4 ColorVector(uint32_t Argb) {
+  return {((Argb >> 16) & 255) / 255.0f, ((Argb >> 8) & 255) / 255.0f, (Argb & 255) / 255.0f, (Argb >> 24) / 255.0f};
+}
+
+// Window mode presents through the window backend: the headless one keeps frames in its
+// pixel store; SDL's GL windows are not presented yet.
+bool PresentableWindow(TWindowHandle Window) {
+  return Window != 0 && CurrentPlatformKind() == TPlatformKind::Headless && WndAPI() && WndAPI()->IsWindow(Window);
+}
+
+bool StartsWithVersion(const TByteString& Code) { return Code.View().starts_with("#version"); }
+
+}  // namespace glrenderer_impl
+}  // namespace
+
+// ---- operators
+
+TGLShader::TGLShader(uint8_t BlendKind, const TByteString& Code, int32_t ParamCount)
+    : TDrawOperator(BlendKind, Code, ParamCount) {}
+
+void TGLShader::Dispose() {
+  TGLLockGuard G;
+  FreeAndNil(ParamBuffer);
+  for (TConstBufferItem* I : ParamItems) RefRelease(I);
+  ParamItems.clear();
+  DrawingState = nullptr;
+  TDrawOperator::Dispose();
+}
+
+// ---- vertex lists
+
+const TGLParamsList& GLVertexLayout() {
+  static const TGLParamsList Layout = [] {
+    TGLParamsList L;
+    const TGLParamType Types[] = {glpt_Vector4, glpt_Vector4, glpt_Vector4};
+    const std::u16string Names[] = {u"POSITION", u"TEXCOORD", u"COLOR"};
+    InitParamsList(L, Types, Names);
+    return L;
+  }();
+  return Layout;
+}
+
+void TGLVertexList::Dispose() {
+  TGLLockGuard G;
+  FreeAndNil(Vertices);
+  FreeAndNil(Indices);
+  T3DVertexList::Dispose();
+}
+
+bool TGLVertexList::SetPrimitives(int32_t First, int32_t TriangleCount, uint8_t) {
+  TGLLockGuard G;
+  if (Renderer && Renderer->Initialized) {
+    FirstIndex = First;
+    IndexCount = TriangleCount * 3;
+    if (Indices && Indices->Count() >= IndexCount) return true;
+    FreeAndNil(Indices);
+    if (IndexCount > 0 && IndexCount <= 65536) {
+      Indices = new TGLIndexBuffer(Renderer->GLDevice, IndexCount);
+      if (Indices->Map()) {
+        std::vector<uint16_t> Identity(static_cast<std::size_t>(IndexCount));
+        for (int32_t I = 0; I < IndexCount; ++I) Identity[static_cast<std::size_t>(I)] = static_cast<uint16_t>(I);
+        Indices->SetIndices(0, Identity, IndexCount);
+        if (Indices->Unmap()) return true;
+      }
+    }
+  }
+  FreeAndNil(Indices);
+  IndexCount = 0;
+  return false;
+}
+
+bool TGLVertexList::SetVertices(int32_t Start, std::span<const TVertexParams> V, int32_t First, int32_t Count) {
+  if (!Renderer || !Renderer->Initialized) return false;
+  VYK_ASSERT(First >= 0 && Count >= 0 && static_cast<std::size_t>(First) + Count <= V.size(),
+             "TGLVertexList.SetVertices: vertex range outside the array");
+  TGLLockGuard G;
+  std::vector<TGLVector4> Pos(static_cast<std::size_t>(Count)), Tex(Pos.size()), Col(Pos.size());
+  for (int32_t K = 0; K < Count; ++K) {
+    const TVertexParams& P = V[static_cast<std::size_t>(First + K)];
+    Pos[static_cast<std::size_t>(K)] = {P.X, P.Y, P.Z, 1};
+    Tex[static_cast<std::size_t>(K)] = {P.Tex[0].U, P.Tex[0].V, P.Tex[1].U, P.Tex[1].V};
+    Col[static_cast<std::size_t>(K)] = glrenderer_impl::ColorVector(P.Color);
+  }
+  if (!Vertices || Vertices->Count() < Start + Count) {
+    FreeAndNil(Vertices);
+    Vertices = new TGLVertexBuffer(Renderer->GLDevice, GLVertexLayout(), Start + Count);
+  }
+  if (!Vertices->Map()) return false;
+  Vertices->SetVectors(Start, 0, Pos, Count);
+  Vertices->SetVectors(Start, 1, Tex, Count);
+  Vertices->SetVectors(Start, 2, Col, Count);
+  return Vertices->Unmap();
+}
+
+// ---- renderer
+
+TGLRenderer::TGLRenderer(TDrawDevice* Device, TGLContext* Context) : T3DRenderer(Device), FContext(Context) {
+  VYK_ASSERT(Device, "TGLRenderer: no draw device");
+  WorldMatrix = WorldViewMatrix = WorldViewProjMatrix = glrenderer_impl::Identity();
+  const TRect& B = Device->Bounds();
+  CreateDevice(Device->Handle(), B.Right - B.Left, B.Bottom - B.Top);
+}
+
+bool TGLRenderer::CreateDevice(TWindowHandle Window, int32_t Width, int32_t Height) {
+  using namespace glrenderer_impl;
+  TGLLockGuard G;
+  if (Initialized) ReleaseDevice();
+  Offscreen = dynamic_cast<TGLOffscreenDevice*>(Device()) != nullptr;
+  if (!Offscreen && Window == 0) return false;
+  if (Width < 1 || Height < 1 || !FContext) return false;
+  if (!Offscreen && !glrenderer_impl::PresentableWindow(Window)) {
+    GetLog()->Log(u"TGLRenderer: the window backend presents no GL frames into this window");
+    return false;
+  }
+  GLAssertThread("TGLRenderer.CreateDevice");
+  GLDevice = new TGLDevice(FContext, FContext->Version());
+  MatrixConstants = new TGLConstantBuffer(GLDevice, OneParam(glpt_Matrix));
+  if (MatrixConstants->Map()) {
+    MatrixConstants->SetMatrix(0, WorldViewProjMatrix, true);
+    MatrixConstants->Unmap();
+  }
+  BackBufferSurface = new T3DSurfaceRT(this);
+  CurrentTarget = BackBufferSurface;
+  SecondTarget = nullptr;
+  FTwoTargets = false;
+  Initialized = true;
+  CullNone = true;
+  ViewportRect = {0, 0, Width, Height};
+  StagingTexture = new TGLTexture(this, Width, Height, 1, tkStaging, false);
+  if (Offscreen) {
+    OffscreenTexture = new TGLTexture(this, Width, Height, 1, tkTarget1, false);
+    CurrentTarget = OffscreenTexture->GetSurface(0);
+  } else {
+    BackBufferTexture = new TGLTexture(this, Width, Height, 1, tkTarget1, false);
+  }
+  BindTargets();
+  return true;
+}
+
+bool TGLRenderer::ReleaseDevice() {
+  TGLLockGuard G;
+  if (!Initialized) return false;
+  Initialized = false;
+  for (TGLTexture* T : Textures) T->ReleaseResources();
+  FreeAndNil(ClearVertices);
+  FreeAndNil(ClearOperator);
+  FreeAndNil(OffscreenTexture);
+  FreeAndNil(BackBufferTexture);
+  FreeAndNil(StagingTexture);
+  FreeAndNil(ReadbackTexture);
+  FreeAndNil(MatrixConstants);
+  FreeAndNil(ClearConstants);
+  for (auto& [Key, Fbo] : FFramebuffers) GLDeleteName(TGLNameKind::Framebuffer, Fbo);
+  FFramebuffers.clear();
+  FUnitTextures.clear();
+  FreeAndNil(GLDevice);
+  FreeAndNil(BackBufferSurface);
+  CurrentOperator = nullptr;
+  CurrentTarget = nullptr;
+  SecondTarget = nullptr;
+  return true;
+}
+
+void TGLRenderer::Dispose() {
+  ReleaseDevice();
+  {
+    TGLLockGuard G;
+    for (TGLTexture* T : Textures) T->Renderer = nullptr;
+    Textures.clear();
+  }
+  T3DRenderer::Dispose();
+}
+
+void TGLRenderer::Resize() {
+  VYK_ASSERT(Device(), "TGLRenderer.Resize: no draw device");
+  TGLLockGuard G;
+  const TRect& B = Device()->Bounds();
+  const int32_t W = B.Right - B.Left, H = B.Bottom - B.Top;
+  GetLog()->LogInts(u"Reinit with Size= ", {W, H});
+  if (!Initialized || W < 1 || H < 1) return;
+  FreeAndNil(StagingTexture);
+  StagingTexture = new TGLTexture(this, W, H, 1, tkStaging, false);
+  if (Offscreen) {
+    FreeAndNil(OffscreenTexture);
+    OffscreenTexture = new TGLTexture(this, W, H, 1, tkTarget1, false);
+    CurrentTarget = OffscreenTexture->GetSurface(0);
+    SecondTarget = nullptr;
+    FTwoTargets = false;
+  } else {
+    FreeAndNil(BackBufferTexture);
+    BackBufferTexture = new TGLTexture(this, W, H, 1, tkTarget1, false);
+  }
+  CullNone = true;
+  BindTargets();
+}
+
+uint32_t TGLRenderer::TargetTexture(T3DSurface* Surface) {
+  auto* S = dynamic_cast<TGLSurface*>(Surface);
+  TGLTexture* T = S && S->Texture ? S->Texture : Offscreen ? OffscreenTexture : BackBufferTexture;
+  if (!T || !T->CreateResources()) return 0;
+  return T->Name;
+}
+
+uint32_t TGLRenderer::FramebufferFor(uint32_t Texture0, uint32_t Texture1) {
+  if (!Texture0) return 0;
+  const auto Key = std::make_pair(Texture0, Texture1);
+  auto It = FFramebuffers.find(Key);
+  if (It != FFramebuffers.end()) return It->second;
+  GLAssertThread("TGLRenderer.FramebufferFor");
+  TGLLockGuard G;
+  GLint Old = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &Old);
+  GLuint Fbo = 0;
+  glGenFramebuffers(1, &Fbo);
+  GLCountObjectMade();
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Fbo);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Texture0, 0);
+  if (Texture1) glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, Texture1, 0);
+  const GLenum Status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(Old));
+  if (Status != GL_FRAMEBUFFER_COMPLETE) {
+    GLCheck(Status);
+    glDeleteFramebuffers(1, &Fbo);
+    return 0;
+  }
+  FFramebuffers.emplace(Key, Fbo);
+  return Fbo;
+}
+
+void TGLRenderer::ForgetTexture(uint32_t Texture) {
+  TGLLockGuard G;
+  for (auto It = FFramebuffers.begin(); It != FFramebuffers.end();) {
+    if (It->first.first == Texture || It->first.second == Texture) {
+      GLDeleteName(TGLNameKind::Framebuffer, It->second);
+      It = FFramebuffers.erase(It);
+    } else {
+      ++It;
+    }
+  }
+}
+
+void TGLRenderer::BindTargets() {
+  if (!Initialized) return;
+  GLAssertThread("TGLRenderer.BindTargets");
+  TGLLockGuard G;
+  const uint32_t T0 = TargetTexture(CurrentTarget);
+  const uint32_t T1 = FTwoTargets && SecondTarget ? TargetTexture(SecondTarget) : 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, FramebufferFor(T0, T1));
+  const GLenum Buffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+  glDrawBuffers(T1 ? 2 : 1, Buffers);
+  glViewport(ViewportRect.Left, ViewportRect.Top, ViewportRect.Right - ViewportRect.Left,
+             ViewportRect.Bottom - ViewportRect.Top);
+  GLSetCullNone(CullNone);
+}
+
+bool TGLRenderer::BeginScene() {
+  if (!Initialized) return false;
+  GLAssertThread("TGLRenderer.BeginScene");
+  TGLLockGuard G;
+  GLDrainQueues();
+  if (Offscreen) return SetRenderTarget(OffscreenTexture->GetSurface(0), false);
+  BindTargets();
+  return true;
+}
+
+bool TGLRenderer::EndScene() {
+  if (!Initialized || !Offscreen) return true;
+  TGLLockGuard G;
+  SetRenderTarget(nullptr, false);
+  glFlush();
+  return true;
+}
+
+bool TGLRenderer::Present(std::span<const TRect>, std::span<const TRect>, int32_t) {
+  if (!Initialized) return false;
+  if (Offscreen) return true;
+  // The headless backend keeps the frame in the window's pixel store (rows already top-down).
+  GLAssertThread("TGLRenderer.Present");
+  TGLLockGuard G;
+  const GLuint Fbo = FramebufferFor(TargetTexture(BackBufferSurface), 0);
+  if (!Fbo || !Device()) return false;
+  const int32_t W = BackBufferTexture->Width, H = BackBufferTexture->Height;
+  std::vector<uint32_t> Pixels(static_cast<std::size_t>(W) * H);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, Fbo);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, Pixels.data());
+  if (GLCheckError()) return false;
+  HeadlessStoreFrame(Device()->Handle(), Pixels.data(), W, H);
+  BindTargets();
+  return true;
+}
+
+bool TGLRenderer::Clear(std::span<const TRect> Rects, int32_t Count, uint32_t Color, float, uint8_t) {
+  using namespace glrenderer_impl;
+  VYK_ASSERT(Count >= 0 && static_cast<std::size_t>(Count) <= Rects.size(), "TGLRenderer.Clear: Count above the rectangles");
+  if (!Initialized) return false;
+  GLAssertThread("TGLRenderer.Clear");
+  TGLLockGuard G;
+  const TRect B = Device() ? Device()->Bounds() : TRect{0, 0, 0, 0};
+  if (Count == 1 && Rects[0].Left <= B.Left && Rects[0].Top <= B.Top && Rects[0].Right >= B.Right &&
+      Rects[0].Bottom >= B.Bottom) {
+    const TGLVector4 C = ColorVector(Color);
+    const float V[4] = {C.X, C.Y, C.Z, C.W};
+    BindTargets();
+    const bool Two = FTwoTargets && SecondTarget && TargetTexture(SecondTarget);
+    glClearBufferfv(GL_COLOR, 0, V);
+    if (Two) glClearBufferfv(GL_COLOR, 1, V);
+    return !GLCheckError();
+  }
+  if (Count == 0) return true;
+  if (!ClearOperator) {
+    ClearOperator = new TGLShader(bkAlpha, TByteString::FromString(ShaderPSColor), 1);
+    ShadersCodeFromBytes(ClearOperator->ShadersCode, ShaderPSColor, ShaderVSViewport);
+    ClearOperator->Prepared = true;
+    ClearVertices = new TGLVertexList(this);
+    ClearConstants = new TGLConstantBuffer(GLDevice, OneParam(glpt_Vector4));
+    ClearOperator->VertexBuffer = ClearConstants;
+  }
+  const float W = static_cast<float>(ViewportRect.Right - ViewportRect.Left);
+  const float H = static_cast<float>(ViewportRect.Bottom - ViewportRect.Top);
+  if (ClearConstants->Map()) {
+    ClearConstants->SetVector4(0, {W, H, 0, 0});
+    ClearConstants->Unmap();
+  }
+  for (int32_t I = 0; I < Count; ++I) {
+    const TRect& R = Rects[static_cast<std::size_t>(I)];
+    auto Corner = [&](int32_t X, int32_t Y) {
+      TVertexParams V{};
+      V.X = static_cast<float>(X - ViewportRect.Left) - W / 2;
+      V.Y = static_cast<float>(ViewportRect.Bottom - Y) - H / 2;
+      V.Color = Color;
+      return V;
+    };
+    const TVertexParams Six[] = {Corner(R.Left, R.Top),     Corner(R.Left, R.Bottom), Corner(R.Right, R.Bottom),
+                                 Corner(R.Left, R.Top),     Corner(R.Right, R.Bottom), Corner(R.Right, R.Top)};
+    ClearVertices->SetPrimitives(0, 2, pkTriangleList);
+    ClearVertices->SetVertices(0, Six, 0, 6);
+    DrawPrimitives({}, 0, ClearVertices, ClearOperator);
+  }
+  return true;
+}
+
+bool TGLRenderer::SetRenderTarget(T3DSurface* Surface, bool) {
+  if (!Initialized) return false;
+  TGLLockGuard G;
+  SecondTarget = nullptr;
+  FTwoTargets = false;
+  auto* S = dynamic_cast<TGLSurface*>(Surface);
+  const bool Usable = S && (!S->Texture || (IsRenderTargetKind(S->Texture->Kind) && S->Texture->Renderer == this));
+  if (Usable)
+    CurrentTarget = S;
+  else
+    CurrentTarget = Offscreen ? OffscreenTexture->GetSurface(0) : BackBufferSurface;
+  BindTargets();
+  return true;
+}
+
+bool TGLRenderer::SetRenderTargets(std::span<T3DSurface* const> Surfaces, int32_t Count) {
+  if (!Initialized) return false;
+  VYK_ASSERT(Count >= 0 && static_cast<std::size_t>(Count) <= Surfaces.size(),
+             "TGLRenderer.SetRenderTargets: Count above the surfaces");
+  for (int32_t I = 0; I < Count; ++I) {
+    auto* S = dynamic_cast<TGLSurface*>(Surfaces[static_cast<std::size_t>(I)]);
+    VYK_ASSERT(S && S->Texture && IsRenderTargetKind(S->Texture->Kind),
+               "TGLRenderer.SetRenderTargets: not a render-target texture surface");
+  }
+  TGLLockGuard G;
+  if (Count >= 1) CurrentTarget = Surfaces[0];
+  if (Count >= 2) SecondTarget = Surfaces[1];
+  FTwoTargets = Count >= 2;
+  BindTargets();
+  return true;
+}
+
+bool TGLRenderer::GetBackBuffer(T3DSurface*& Surface) {
+  if (!Initialized) return false;
+  Surface = BackBufferSurface;
+  return true;
+}
+
+bool TGLRenderer::SetViewport(const TRect& R, float, float) {
+  if (!Initialized) return false;
+  GLAssertThread("TGLRenderer.SetViewport");
+  TGLLockGuard G;
+  ViewportRect = R;
+  glViewport(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+  return true;
+}
+
+bool TGLRenderer::SetTransform(uint8_t Kind, const T3DMatrix& M) {
+  VYK_ASSERT(Kind <= trProjection, "TGLRenderer.SetTransform: unknown transform kind");
+  if (!Initialized) return false;
+  TGLLockGuard G;
+  switch (Kind) {
+    case trWorld: WorldMatrix = M; return true;
+    case trView: MatrixMultiply(WorldViewMatrix, WorldMatrix, M); return true;
+    default: break;
+  }
+  MatrixMultiply(WorldViewProjMatrix, WorldViewMatrix, M);
+  if (!MatrixConstants->Map()) return false;
+  MatrixConstants->SetMatrix(0, WorldViewProjMatrix, true);
+  return MatrixConstants->Unmap();
+}
+
+bool TGLRenderer::SetCullNone(bool Value) {
+  if (!Initialized) return false;
+  TGLLockGuard G;
+  CullNone = Value;
+  GLSetCullNone(Value);
+  return true;
+}
+
+TRef<T3DTexture> TGLRenderer::CreateTexture(uint8_t Kind, const TPoint&, const TPoint& AllocSize, bool MipMaps) {
+  if (!Initialized || AllocSize.X < 1 || AllocSize.Y < 1 || Kind > tkStaging) return nullptr;
+  return TRef<T3DTexture>(new TGLTexture(this, AllocSize.X, AllocSize.Y, 1, Kind, MipMaps));
+}
+
+TRef<T3DTexture> TGLRenderer::CreateVolumeTexture(int32_t Width, int32_t Height, int32_t Depth) {
+  if (!Initialized || Width < 1 || Height < 1 || Depth < 1) return nullptr;
+  return TRef<T3DTexture>(new TGLTexture(this, Width, Height, Depth, tkVolume, false));
+}
+
+TRef<T3DVertexList> TGLRenderer::CreateVertexList(int32_t, uint8_t, int32_t) {
+  return TRef<T3DVertexList>(new TGLVertexList(this));
+}
+
+TRef<TDrawOperator> TGLRenderer::CreateDrawOperator(const TByteString& Code, uint8_t BlendKind, int32_t ParamCount) {
+  if (!Initialized) return nullptr;
+  TRef<TGLShader> Op(new TGLShader(BlendKind, Code, ParamCount));
+  if (glrenderer_impl::StartsWithVersion(Code)) {
+    ShadersCodeFromBytes(Op->ShadersCode, Code.View(), ShaderVSMatrix);
+  } else {
+    GetLog()->Log(u"CreateDrawOperator: no shader code in \"" + FromUtf8(std::string(Code.View().substr(0, 40))) +
+                  u"\"");
+  }
+  Op->VertexBuffer = MatrixConstants;
+  Op->Prepared = true;
+  return Op;
+}
+
+bool TGLRenderer::SetDrawOperator(TDrawOperator* Op) {
+  CurrentOperator = dynamic_cast<TGLShader*>(Op);
+  return true;
+}
+
+bool TGLRenderer::SetOperatorParam(int32_t Index, std::span<const float> Values) {
+  using namespace glrenderer_impl;
+  if (!Initialized || !CurrentOperator || Index >= CurrentOperator->ParamCount) return Initialized;
+  VYK_ASSERT(Index >= 0, "SetOperatorParam: negative index");
+  VYK_ASSERT(!Values.empty() && Values.size() <= 4, "SetOperatorParam: a parameter has one to four values");
+  TGLLockGuard G;
+  TGLShader* S = CurrentOperator;
+  if (static_cast<std::size_t>(Index) < S->ParamItems.size())
+    S->ParamItems[static_cast<std::size_t>(Index)]->Values.assign(Values.begin(), Values.end());
+  else if (static_cast<std::size_t>(Index) == S->ParamItems.size())
+    S->ParamItems.push_back(new TConstBufferItem(Values));
+  if (Index != S->ParamCount - 1) return true;
+  if (!S->ParamBuffer) {
+    std::vector<TGLParamType> Types;
+    for (TConstBufferItem* I : S->ParamItems) Types.push_back(TypeOfCount(I->Values.size()));
+    TGLParamsList L;
+    InitParamsList(L, Types);
+    S->ParamBuffer = new TGLConstantBuffer(GLDevice, L);
+  }
+  if (S->ParamBuffer->Map()) {
+    for (std::size_t I = 0; I < S->ParamItems.size(); ++I) {
+      const auto& V = S->ParamItems[I]->Values;
+      const int32_t Slot = static_cast<int32_t>(I);
+      switch (V.size()) {
+        case 1: S->ParamBuffer->SetFloat(Slot, V[0]); break;
+        case 2: S->ParamBuffer->SetVector2(Slot, {V[0], V[1]}); break;
+        case 3: S->ParamBuffer->SetVector3(Slot, {V[0], V[1], V[2]}); break;
+        case 4: S->ParamBuffer->SetVector4(Slot, {V[0], V[1], V[2], V[3]}); break;
+        default: VYK_FAIL("SetOperatorParam: a parameter has one to four values");
+      }
+    }
+    S->ParamBuffer->Unmap();
+  }
+  return true;
+}
+
+bool TGLRenderer::SetTexture(int32_t Stage, T3DTexture* Texture) {
+  auto* T = dynamic_cast<TGLTexture*>(Texture);
+  if (!Initialized || !T || Stage < 0 || Stage >= 8) return false;
+  GLAssertThread("TGLRenderer.SetTexture");
+  TGLLockGuard G;
+  if (!T->CreateResources()) return false;
+  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(Stage));
+  glBindTexture(T->Kind == tkVolume ? GL_TEXTURE_3D : GL_TEXTURE_2D, T->Name);
+  glActiveTexture(GL_TEXTURE0);
+  FUnitTextures[Stage] = T;
+  return true;
+}
+
+bool TGLRenderer::DrawPrimitives(std::span<T3DTexture* const> Textures, int32_t Count, T3DVertexList* List,
+                                 TDrawOperator* Op) {
+  if (!Initialized) return false;
+  VYK_ASSERT(Count >= 0 && static_cast<std::size_t>(Count) <= Textures.size(),
+             "TGLRenderer.DrawPrimitives: Count above the textures");
+  TGLShader* S = CurrentOperator && (!ClearOperator || Op != ClearOperator) ? CurrentOperator : dynamic_cast<TGLShader*>(Op);
+  VYK_ASSERT(S, "TGLRenderer.DrawPrimitives: not an operator of the GL renderer");
+  auto* L = dynamic_cast<TGLVertexList*>(List);
+  VYK_ASSERT(L, "TGLRenderer.DrawPrimitives: not a vertex list of the GL renderer");
+  GLAssertThread("TGLRenderer.DrawPrimitives");
+  TGLLockGuard G;
+  GLDrainQueues();
+  std::vector<TShaderTextureParam> Params;
+  for (int32_t I = 0; I < Count; ++I) {
+    auto* T = dynamic_cast<TGLTexture*>(Textures[static_cast<std::size_t>(I)]);
+    VYK_ASSERT(T, "TGLRenderer.DrawPrimitives: not a texture of the GL renderer");
+    T->CreateResources();
+    TShaderTextureParam P;
+    P.Texture = T->Name;
+    P.Target = T->Kind == tkVolume ? GL_TEXTURE_3D : GL_TEXTURE_2D;
+    P.Filtering = T->Filtering != 0;
+    P.AddressU = T->AddressU;
+    P.AddressV = T->AddressV;
+    P.LODBias = T->LODBias;
+    P.Anisotropic = T->Anisotropic != 0;
+    Params.push_back(P);
+  }
+  if (!S->ShadersCode.Valid) return false;
+  // The state is made again once when the parameters were completed after the first draw,
+  // so that the operator's parameters reach its shader.
+  if (!S->DrawingState || (S->ParamBuffer && !S->StateHasParams)) {
+    RefAddRef(S->VertexBuffer);
+    TGLConstantBuffer* VS[] = {S->VertexBuffer};
+    std::vector<TGLConstantBuffer*> PS;
+    if (S->ParamBuffer) {
+      RefAddRef(S->ParamBuffer);
+      PS.push_back(S->ParamBuffer);
+    }
+    S->DrawingState = CreateDrawingState(GLDevice, S->ShadersCode, GLVertexLayout(), VS, PS);
+    S->StateHasParams = S->ParamBuffer != nullptr;
+    if (!S->DrawingState) return false;
+  }
+  if (!L->Vertices || !L->Indices || L->IndexCount <= 0) return false;
+  // The identity indices name vertices FirstIndex ... FirstIndex + IndexCount - 1: a draw
+  // reaching past either buffer would read memory GL does not bound, so it draws nothing.
+  const int64_t Last = static_cast<int64_t>(L->FirstIndex) + L->IndexCount;
+  if (L->FirstIndex < 0 || Last > L->Indices->Count() || Last > L->Vertices->Count()) return false;
+  BindTargets();
+  TRef<TGLPixelShaderParams> P(new TGLPixelShaderParams(GLDevice, S->BlendKind, Params));
+  if (!S->DrawingState->Apply(P.Get())) return false;
+  // Units filled by SetTexture beyond the draw's own textures are read linear and clamped.
+  for (auto& [Unit, T] : FUnitTextures) {
+    if (Unit < Count || !T->Name) continue;
+    TShaderTextureParam Lut;
+    Lut.Filtering = true;
+    Lut.AddressU = Lut.AddressV = amClamp;
+    GLSetSampler(static_cast<uint32_t>(Unit), GLSamplerFor(Lut));
+  }
+  if (!L->Vertices->Bind() || !L->Indices->Bind()) return false;
+  glDrawElements(GL_TRIANGLES, L->IndexCount, GL_UNSIGNED_SHORT,
+                 reinterpret_cast<const void*>(static_cast<intptr_t>(L->FirstIndex) * 2));
+  return !GLCheckError();
+}
+
+bool TGLRenderer::CopyRects(T3DSurface* Source, T3DSurface* Dest, std::span<const TRect> SrcRects,
+                            std::span<const TRect> DstRects, int32_t Count) {
+  if (!Initialized) return false;
+  auto* S = dynamic_cast<TGLSurface*>(Source);
+  auto* D = dynamic_cast<TGLSurface*>(Dest);
+  auto Ok = [this](TGLSurface* X) {
+    return X && X->Texture && X->Texture->Renderer == this && IsRenderTargetKind(X->Texture->Kind);
+  };
+  if (!Ok(S) || !Ok(D)) return false;
+  VYK_ASSERT(Count >= 0 && static_cast<std::size_t>(Count) <= SrcRects.size() &&
+                 static_cast<std::size_t>(Count) <= DstRects.size(),
+             "TGLRenderer.CopyRects: Count above the rectangles");
+  GLAssertThread("TGLRenderer.CopyRects");
+  TGLLockGuard G;
+  const GLuint From = FramebufferFor(TargetTexture(S), 0), To = FramebufferFor(TargetTexture(D), 0);
+  if (!From || !To) return false;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, From);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, To);
+  const TPoint SS = S->GetSize(), DS = D->GetSize();
+  for (int32_t I = 0; I < Count; ++I) {
+    TRect A = SrcRects[static_cast<std::size_t>(I)], B = DstRects[static_cast<std::size_t>(I)];
+    // Clipped to both surfaces, keeping the two rectangles the same size.
+    const int32_t W = std::min(A.Right - A.Left, B.Right - B.Left), H = std::min(A.Bottom - A.Top, B.Bottom - B.Top);
+    int32_t SX = A.Left, SY = A.Top, DX = B.Left, DY = B.Top, CW = W, CH = H;
+    const int32_t SkipX = std::max({0, -SX, -DX}), SkipY = std::max({0, -SY, -DY});
+    SX += SkipX, DX += SkipX, CW -= SkipX;
+    SY += SkipY, DY += SkipY, CH -= SkipY;
+    CW = std::min({CW, SS.X - SX, DS.X - DX});
+    CH = std::min({CH, SS.Y - SY, DS.Y - DY});
+    if (CW <= 0 || CH <= 0) continue;
+    glBlitFramebuffer(SX, SY, SX + CW, SY + CH, DX, DY, DX + CW, DY + CH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  BindTargets();
+  return !GLCheckError();
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The GL renderer: frame, render targets (framebuffer objects cached per set of attachments),
+// clears, viewport, transforms, textures, draw operators, vertex lists and primitive drawing.
+// An offscreen renderer draws into a texture of its device's size and reads it back.
+#include <cstdint>
+#include <map>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "device3d/DrawOperator.h"
+#include "device3d/Renderer3D.h"
+#include "device3d/VertexList3D.h"
+#include "foundation/Ref.h"
+#include "platform/gl/GLBuffers.h"
+#include "platform/WndAPI.h"
+#include "platform/gl/GLClasses.h"
+#include "platform/gl/GLShader.h"
+
+class TGLContext;
+class TGLTexture;
+class TGLSurface;
+class T3DSurfaceRT;
+class TGLRenderer;
+
+// The values of one operator parameter (one to four Singles).
+class TConstBufferItem : public TRefObject {
+ public:
+  explicit TConstBufferItem(std::span<const float> V) : Values(V.begin(), V.end()) {}
+  std::vector<float> Values;
+};
+
+// A draw operator of the renderer: GLSL fragment code paired with a built-in vertex shader,
+// its parameters and the drawing state made at its first draw.
+class TGLShader : public TDrawOperator {
+ public:
+  TGLShader(uint8_t BlendKind, const TByteString& Code, int32_t ParamCount);
+  void Dispose() override;
+
+  std::vector<TConstBufferItem*> ParamItems;
+  TGLConstantBuffer* ParamBuffer = nullptr;
+  TShadersCode ShadersCode;
+  TRef<TGLDrawingState> DrawingState;
+  // The vertex-stage buffer the state reads (the renderer's matrix or clear constants).
+  TGLConstantBuffer* VertexBuffer = nullptr;
+  // Whether DrawingState was made with ParamBuffer.
+  bool StateHasParams = false;
+};
+
+// Vertices of one renderer: 48-byte vertices (POSITION, TEXCOORD, COLOR) and identity indices.
+class TGLVertexList : public T3DVertexList {
+ public:
+  explicit TGLVertexList(TGLRenderer* Renderer) : Renderer(Renderer) {}
+  void Dispose() override;
+  bool SetPrimitives(int32_t FirstIndex, int32_t TriangleCount, uint8_t Kind) override;
+  bool SetVertices(int32_t Start, std::span<const TVertexParams> Vertices, int32_t First, int32_t Count) override;
+
+  TGLRenderer* Renderer;
+  int32_t FirstIndex = 0;
+  int32_t IndexCount = 0;
+  TGLVertexBuffer* Vertices = nullptr;
+  TGLIndexBuffer* Indices = nullptr;
+};
+
+// The parameter list of a vertex: three Vector4 named POSITION, TEXCOORD and COLOR.
+const TGLParamsList& GLVertexLayout();
+
+// The GL implementation of T3DRenderer.
+class TGLRenderer : public T3DRenderer {
+ public:
+  TGLRenderer(TDrawDevice* Device, TGLContext* Context);
+  void Dispose() override;
+
+  bool CreateDevice(TWindowHandle Window, int32_t Width, int32_t Height);
+  bool ReleaseDevice();
+  bool IsInitialized() const { return Initialized; }
+
+  void Resize() override;
+  bool BeginScene() override;
+  bool EndScene() override;
+  bool Present(std::span<const TRect> SrcRects, std::span<const TRect> DstRects, int32_t Count) override;
+  bool Clear(std::span<const TRect> Rects, int32_t Count, uint32_t Color, float Z, uint8_t Flags) override;
+  bool ReservedQuery() override { return false; }
+  bool SetRenderTarget(T3DSurface* Surface, bool Flag) override;
+  bool SetRenderTargets(std::span<T3DSurface* const> Surfaces, int32_t Count) override;
+  T3DSurface* GetRenderTarget() override { return CurrentTarget; }
+  bool GetBackBuffer(T3DSurface*& Surface) override;
+  bool SetViewport(const TRect& R, float MinZ, float MaxZ) override;
+  bool DrawPrimitives(std::span<T3DTexture* const> Textures, int32_t Count, T3DVertexList* List,
+                      TDrawOperator* Op) override;
+  bool SetTexture(int32_t Stage, T3DTexture* Texture) override;
+  TRef<T3DTexture> CreateTexture(uint8_t Kind, const TPoint& NeededSize, const TPoint& AllocSize,
+                                 bool MipMaps) override;
+  TRef<T3DTexture> CreateVolumeTexture(int32_t Width, int32_t Height, int32_t Depth) override;
+  TRef<T3DVertexList> CreateVertexList(int32_t VertexCapacity, uint8_t Flag, int32_t Extra) override;
+  bool CopyRects(T3DSurface* Source, T3DSurface* Dest, std::span<const TRect> SrcRects,
+                 std::span<const TRect> DstRects, int32_t Count) override;
+  bool SetTransform(uint8_t Kind, const T3DMatrix& M) override;
+  bool SetCullNone(bool CullNone) override;
+  TFloatPoint GetPixelOffset() override { return {0, 0}; }
+  TRef<TDrawOperator> CreateDrawOperator(const TByteString& Code, uint8_t BlendKind, int32_t ParamCount) override;
+  bool SetDrawOperator(TDrawOperator* Op) override;
+  bool SetOperatorParam(int32_t Index, std::span<const float> Values) override;
+
+  // The framebuffer drawing into the texture pair (made once, cached); 0 on failure.
+  uint32_t FramebufferFor(uint32_t Texture0, uint32_t Texture1);
+  // Drops the cached framebuffers that draw into Texture (its GL name goes).
+  void ForgetTexture(uint32_t Texture);
+  // Binds the current targets, viewport and culling again (another renderer may have
+  // changed them).
+  void BindTargets();
+  // The GL texture a surface draws into: the offscreen texture for the back buffer.
+  uint32_t TargetTexture(T3DSurface* Surface);
+  // Framebuffers made so far (for tests and benchmarks).
+  int32_t FramebufferCount() const { return static_cast<int32_t>(FFramebuffers.size()); }
+
+  bool Initialized = false;
+  bool Offscreen = false;
+  bool CullNone = true;
+  TRect ViewportRect{0, 0, 0, 0};
+  T3DSurface* CurrentTarget = nullptr;
+  T3DSurface* SecondTarget = nullptr;
+  T3DSurfaceRT* BackBufferSurface = nullptr;
+  T3DMatrix WorldMatrix, WorldViewMatrix, WorldViewProjMatrix;
+  TGLConstantBuffer* MatrixConstants = nullptr;
+  TGLConstantBuffer* ClearConstants = nullptr;
+  TGLVertexList* ClearVertices = nullptr;
+  TGLShader* ClearOperator = nullptr;
+  TGLTexture* OffscreenTexture = nullptr;
+  // Window mode: the back buffer drawn into and presented (RGBA8, device size).
+  TGLTexture* BackBufferTexture = nullptr;
+  TGLTexture* StagingTexture = nullptr;
+  TGLTexture* ReadbackTexture = nullptr;
+  TGLDevice* GLDevice = nullptr;
+  // Every texture made through the renderer (not counted).
+  std::vector<TGLTexture*> Textures;
+  TGLShader* CurrentOperator = nullptr;
+
+ private:
+  // Units SetTexture filled, with the texture bound there (not counted).
+  std::map<int32_t, TGLTexture*> FUnitTextures;
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> FFramebuffers;
+  TGLContext* FContext;
+  bool FTwoTargets = false;
+  bool BindDefault();
+};
