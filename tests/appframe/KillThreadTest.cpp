@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "foundation/Tick.h"
 
 namespace {
 
@@ -114,6 +115,10 @@ TEST_F(KillThread, FreesWhatItIsGivenOnItsOwnThreadInOrder) {
   ASSERT_TRUE(Stopped->Run());
   Stopped->Go->SetEvent();
   Stopped->WaitWhileRunning();
+  // The worker lets go of its own reference just after it reports its end; until then the
+  // last release (and so the tag) would happen on the worker, out of the order given below.
+  for (int I = 0; I < 500 && Stopped->RefCount() > 1; ++I) SleepMs(10);
+  ASSERT_EQ(Stopped->RefCount(), 1);
   auto* Idle = new TWorker(&Gone, 3);  // never started
   K->KillObject(new TVictim(&Gone, 1));
   K->KillMonitor(Stopped);
