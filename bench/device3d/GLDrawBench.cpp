@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/RunAgainst.h"
+#include "BareQuads.h"
 #include "platform/gl/GLApi.h"
 #include "platform/gl/GLBuffers.h"
 #include "platform/gl/GLBuiltinShaders.h"
@@ -27,13 +28,6 @@ constexpr int Width = 1280, Height = 720, TexSide = 256;
 
 const std::u16string Names[] = {u"POSITION", u"TEXCOORD", u"COLOR"};
 
-GLuint CompileBare(GLenum Kind, const char* Source) {
-  GLuint S = glCreateShader(Kind);
-  glShaderSource(S, 1, &Source, nullptr);
-  glCompileShader(S);
-  return S;
-}
-
 struct TScene {
   bool Ready = false;
   GLuint Target = 0, Framebuffer = 0, Texture = 0;
@@ -44,7 +38,7 @@ struct TScene {
   TGLDrawingState* State = nullptr;
   TGLPixelShaderParams* Params = nullptr;
   // The bare program's own objects.
-  GLuint Program = 0, Array = 0, VertexBuffer = 0, IndexBuffer = 0;
+  barequads::TBareQuads Bare;
 };
 
 TScene* MakeScene(std::string& Error) {
@@ -123,33 +117,16 @@ TScene* MakeScene(std::string& Error) {
   }
 
   // The bare program: the same sources, attributes and uniforms, bound once per frame.
-  S->Program = glCreateProgram();
-  glAttachShader(S->Program, CompileBare(GL_VERTEX_SHADER, ShaderVSViewport));
-  glAttachShader(S->Program, CompileBare(GL_FRAGMENT_SHADER, ShaderPSTextureColor));
-  for (GLuint I = 0; I < 3; ++I) glBindAttribLocation(S->Program, I, I == 0 ? "POSITION" : I == 1 ? "TEXCOORD" : "COLOR");
-  glLinkProgram(S->Program);
-  glUseProgram(S->Program);
-  glUniform4f(glGetUniformLocation(S->Program, "v0"), Width, Height, 1, 0);
-  glUniform1i(glGetUniformLocation(S->Program, "Texture0"), 0);
-  glGenVertexArrays(1, &S->Array);
-  glBindVertexArray(S->Array);
-  glGenBuffers(1, &S->VertexBuffer);
-  glBindBuffer(GL_ARRAY_BUFFER, S->VertexBuffer);
   std::vector<TGLVector4> Interleaved;
   for (std::size_t I = 0; I < Pos.size(); ++I) {
     Interleaved.push_back(Pos[I]);
     Interleaved.push_back(Tex[I]);
     Interleaved.push_back(Col[I]);
   }
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Interleaved.size() * sizeof(TGLVector4)), Interleaved.data(),
-               GL_STATIC_DRAW);
-  for (GLuint I = 0; I < 3; ++I) {
-    glEnableVertexAttribArray(I);
-    glVertexAttribPointer(I, 4, GL_FLOAT, GL_FALSE, 48, reinterpret_cast<const void*>(static_cast<intptr_t>(16 * I)));
-  }
-  glGenBuffers(1, &S->IndexBuffer);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, S->IndexBuffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(Index.size() * 2), Index.data(), GL_STATIC_DRAW);
+  S->Bare = barequads::MakeBareQuads(ShaderVSViewport, ShaderPSTextureColor, Interleaved.data(),
+                                     Interleaved.size() * sizeof(TGLVector4), Index, [](GLuint Program) {
+                                       glUniform4f(glGetUniformLocation(Program, "v0"), Width, Height, 1, 0);
+                                     });
   S->Ready = true;
   return S;
 }
@@ -165,23 +142,7 @@ void LayerFrame(TScene& S) {
   glFinish();
 }
 
-void BareFrame(TScene& S) {
-  glBindFramebuffer(GL_FRAMEBUFFER, S.Framebuffer);
-  glUseProgram(S.Program);
-  glBindVertexArray(S.Array);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, S.Texture);
-  glBindSampler(0, 0);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glEnable(GL_BLEND);
-  glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  for (int Q = 0; Q < Quads; ++Q)
-    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(static_cast<intptr_t>(Q * 12)));
-  glFinish();
-}
+void BareFrame(TScene& S) { barequads::DrawBareQuads(S.Bare, S.Framebuffer, S.Texture, Quads); }
 
 void BM_LayerFrameAgainstBareGL(benchmark::State& State) {
   static std::string Error;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../support/RunAgainst.h"
+#include "BareQuads.h"
 #include "device3d/DrawDevice.h"
 #include "device3d/DrawOperator.h"
 #include "device3d/Engine3D.h"
@@ -57,7 +58,7 @@ struct TRendererScene {
   TRef<TDrawOperator> Op;
   TRef<T3DVertexList> List;
   std::vector<TVertexParams> Vertices;  // six per quad
-  GLuint Program = 0, Array = 0, VertexBuffer = 0, IndexBuffer = 0;
+  barequads::TBareQuads Bare;
 };
 
 TRendererScene* MakeRendererScene(int32_t Width, int32_t Height, std::string& Error) {
@@ -103,33 +104,11 @@ TRendererScene* MakeRendererScene(int32_t Width, int32_t Height, std::string& Er
     }
   }
   // The bare program: the same sources with the identity transform, bound once per frame.
-  auto Compile = [](GLenum Kind, const char* Source) {
-    GLuint Sh = glCreateShader(Kind);
-    glShaderSource(Sh, 1, &Source, nullptr);
-    glCompileShader(Sh);
-    return Sh;
-  };
-  S->Program = glCreateProgram();
-  glAttachShader(S->Program, Compile(GL_VERTEX_SHADER, ShaderVSMatrix));
-  glAttachShader(S->Program, Compile(GL_FRAGMENT_SHADER, ShaderPSTextureColor));
-  for (GLuint I = 0; I < 3; ++I) glBindAttribLocation(S->Program, I, I == 0 ? "POSITION" : I == 1 ? "TEXCOORD" : "COLOR");
-  glLinkProgram(S->Program);
-  glUseProgram(S->Program);
-  const float Identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  glUniformMatrix4fv(glGetUniformLocation(S->Program, "v0"), 1, GL_FALSE, Identity);
-  glUniform1i(glGetUniformLocation(S->Program, "Texture0"), 0);
-  glGenVertexArrays(1, &S->Array);
-  glBindVertexArray(S->Array);
-  glGenBuffers(1, &S->VertexBuffer);
-  glBindBuffer(GL_ARRAY_BUFFER, S->VertexBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Interleaved.size() * 4), Interleaved.data(), GL_STATIC_DRAW);
-  for (GLuint I = 0; I < 3; ++I) {
-    glEnableVertexAttribArray(I);
-    glVertexAttribPointer(I, 4, GL_FLOAT, GL_FALSE, 48, reinterpret_cast<const void*>(static_cast<intptr_t>(16 * I)));
-  }
-  glGenBuffers(1, &S->IndexBuffer);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, S->IndexBuffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(Index.size() * 2), Index.data(), GL_STATIC_DRAW);
+  S->Bare = barequads::MakeBareQuads(ShaderVSMatrix, ShaderPSTextureColor, Interleaved.data(), Interleaved.size() * 4,
+                                     Index, [](GLuint Program) {
+                                       const float Identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+                                       glUniformMatrix4fv(glGetUniformLocation(Program, "v0"), 1, GL_FALSE, Identity);
+                                     });
   return S;
 }
 
@@ -146,20 +125,8 @@ void RendererFrame(TRendererScene& S) {
 
 void BareFrame(TRendererScene& S) {
   auto* R = static_cast<TGLRenderer*>(S.Renderer.Get());
-  glBindFramebuffer(GL_FRAMEBUFFER, R->FramebufferFor(R->OffscreenTexture->Name, 0));
-  glUseProgram(S.Program);
-  glBindVertexArray(S.Array);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, static_cast<TGLTexture*>(S.Texture.Get())->Name);
-  glBindSampler(0, 0);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  for (int Q = 0; Q < Quads; ++Q)
-    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(static_cast<intptr_t>(Q * 12)));
-  glFinish();
+  barequads::DrawBareQuads(S.Bare, R->FramebufferFor(R->OffscreenTexture->Name, 0),
+                           static_cast<TGLTexture*>(S.Texture.Get())->Name, Quads);
 }
 
 void BM_RendererFrameAgainstBareGL(benchmark::State& State) {
