@@ -8,7 +8,12 @@
 #include <functional>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
+#include "../support/RunAgainst.h"
 #include "platform/gl/GLApi.h"
+#include "platform/gl/GLClasses.h"
+#include "platform/gl/GLState.h"
 
 namespace barequads {
 
@@ -69,6 +74,24 @@ inline void DrawBareQuads(const TBareQuads& Q, GLuint Framebuffer, GLuint Textur
   for (int I = 0; I < Quads; ++I)
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(static_cast<intptr_t>(I * 12)));
   glFinish();
+}
+
+// Times Ours against Bare frame by frame after one warm-up frame of Ours, and reports the GL
+// objects Ours made per warm frame (0 when nothing is made per frame). The bare frame changes
+// bindings behind the layer's back, so the layer forgets what it set before each frame.
+template <class TOurs, class TBare>
+void RunFrameAgainstBare(benchmark::State& State, TOurs&& Ours, TBare&& Bare) {
+  Ours();
+  const int64_t Before = GLObjectsMade();
+  int64_t Frames = 0;
+  RunAgainst(
+      State,
+      [&] {
+        GLForgetState();
+        ++Frames;
+      },
+      Ours, Bare);
+  State.counters["gl_objects_per_warm_frame"] = Frames ? static_cast<double>(GLObjectsMade() - Before) / Frames : 0;
 }
 
 }  // namespace barequads

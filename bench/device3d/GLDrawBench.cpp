@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "../support/RunAgainst.h"
 #include "BareQuads.h"
 #include "platform/gl/GLApi.h"
 #include "platform/gl/GLBuffers.h"
@@ -151,19 +150,8 @@ void BM_LayerFrameAgainstBareGL(benchmark::State& State) {
     State.SkipWithError(Error.c_str());
     return;
   }
-  // A warm-up frame makes what the layer makes once (vertex array, sampler).
-  LayerFrame(*Scene);
-  const int64_t Before = GLObjectsMade();
-  int64_t Frames = 0;
-  RunAgainst(
-      State,
-      [&] {
-        // The bare frame changed bindings behind the layer's back: it sets them again.
-        GLForgetState();
-        ++Frames;
-      },
-      [&] { LayerFrame(*Scene); }, [&] { BareFrame(*Scene); });
-  State.counters["gl_objects_per_warm_frame"] = Frames ? static_cast<double>(GLObjectsMade() - Before) / Frames : 0;
+  // The warm-up frame makes what the layer makes once (vertex array, sampler).
+  barequads::RunFrameAgainstBare(State, [&] { LayerFrame(*Scene); }, [&] { BareFrame(*Scene); });
 }
 BENCHMARK(BM_LayerFrameAgainstBareGL)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -136,18 +136,7 @@ void BM_RendererFrameAgainstBareGL(benchmark::State& State) {
     State.SkipWithError(Error.c_str());
     return;
   }
-  RendererFrame(*Scene);
-  const int64_t Before = GLObjectsMade();
-  int64_t Frames = 0;
-  RunAgainst(
-      State,
-      [&] {
-        // The bare frame changed bindings behind the renderer's back: it sets them again.
-        GLForgetState();
-        ++Frames;
-      },
-      [&] { RendererFrame(*Scene); }, [&] { BareFrame(*Scene); });
-  State.counters["gl_objects_per_warm_frame"] = Frames ? static_cast<double>(GLObjectsMade() - Before) / Frames : 0;
+  barequads::RunFrameAgainstBare(State, [&] { RendererFrame(*Scene); }, [&] { BareFrame(*Scene); });
 }
 BENCHMARK(BM_RendererFrameAgainstBareGL)->UseManualTime()->Unit(benchmark::kMillisecond);
 
