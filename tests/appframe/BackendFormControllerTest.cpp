@@ -11,8 +11,14 @@
 
 #include "AppFixture.h"
 #include "appframe/FormStyles.h"
+#include "appframe/ProgramIcon.h"
 #include "appframe/Screen.h"
+#include "foundation/ResourceStream.h"
+#include "imaging/IconFixtures.h"
+#include "imaging/Imaging.h"
 #include "platform/VirtualKeys.h"
+#include "platform/headless/HeadlessWndAPI.h"
+#include "support/LinesLog.h"
 
 namespace {
 namespace backendformtest {
@@ -563,4 +569,52 @@ TEST_F(BackendFormTest, HooksRunAroundTheOwnHandlingAndExceptionsAreShown) {
   EXPECT_EQ(Hooks.Post, 4);
   HookManager()->RemovePreHook(Form->Controller(), MakeMethod<&TKeyHooks::PreHook>(&Hooks));
   HookManager()->RemovePostHook(Form->Controller(), MakeMethod<&TKeyHooks::PostHook>(&Hooks));
+}
+
+// The program's "MAINICON": no icon while the program has none; once compiled in, every form
+// window shows its entry chosen for 64 pixels (the 128-pixel one halved), also a window made
+// anew, and an icon resource that is no icon file is logged and shows nothing.
+TEST_F(BackendFormTest, WindowsShowTheProgramIcon) {
+  InitializeImaging();
+  const TWindowHandle Plain = ShowForm(Form);
+  EXPECT_EQ(Api->WindowIcon(Plain), nullptr);
+
+  static const std::string IconBytes =
+      IcoFile({{16, 16, IconDib(16, 16, 0xFF0000FF)}, {128, 128, IconDib(128, 128, 0xFF20C040)}});
+  static const TResourceEntry Table[] = {
+      {"MAINICON", reinterpret_cast<const uint8_t*>(IconBytes.data()), IconBytes.size()}};
+  RegisterResourceTable(Table, 1);
+  TXqForm* Second = TXqForm::Create();
+  const TWindowHandle W = ShowForm(Second);
+  const THeadlessWndAPI::TWindowIcon* Icon = Api->WindowIcon(W);
+  ASSERT_NE(Icon, nullptr);
+  EXPECT_EQ(Icon->Width, ProgramIconSide);
+  EXPECT_EQ(Icon->Height, ProgramIconSide);
+  ASSERT_EQ(Icon->Pixels.size(), 64u * 64u);
+  for (uint32_t P : {Icon->Pixels.front(), Icon->Pixels[64 * 32 + 31], Icon->Pixels.back()})
+    EXPECT_EQ(P, 0xFF20C040u);
+  Second->SetFlag8(true);  // a window made anew shows it too
+  const TWindowHandle Again = Ctl(Second)->ExistingHandle();
+  ASSERT_NE(Again, W);
+  ASSERT_NE(Api->WindowIcon(Again), nullptr);
+  EXPECT_EQ(Api->WindowIcon(Again)->Width, ProgramIconSide);
+  Second->Free();
+}
+
+TEST(ProgramIcon, AResourceThatIsNoIconFileGivesNoIcon) {
+  TLinesLog* Log = InstallLinesLog();
+  InitializeImaging();
+  TProgramIcon Icon;
+  // What the other tests of this process compiled in, or nothing: the reader never fails on it.
+  const bool Had = LoadProgramIcon(Icon);
+  EXPECT_EQ(Had, !Icon.Pixels.empty());
+  if (Had) GTEST_SKIP() << "a readable MAINICON is already registered in this process";
+  static const std::string Broken = "not an icon file";
+  static const TResourceEntry Table[] = {
+      {"MAINICON", reinterpret_cast<const uint8_t*>(Broken.data()), Broken.size()}};
+  RegisterResourceTable(Table, 1);
+  EXPECT_FALSE(LoadProgramIcon(Icon));
+  EXPECT_EQ(Icon.Width, 0);
+  EXPECT_TRUE(Icon.Pixels.empty());
+  EXPECT_TRUE(Log->Has(u"MAINICON"));
 }
