@@ -513,11 +513,20 @@ TEST_F(BackendFormTest, ShowDoesNotActivate) {
 
 TEST_F(BackendFormTest, ImePositionGoesToTheTextInputRectangle) {
   const TWindowHandle W = ShowForm(Form);
-  (void)W;
   TImeParams P;
   P.HasPosition = true;
   P.Position = {30, 40};
   Form->Controller()->SetImeParams(P);
+  EXPECT_EQ(Api->TextInputRect().Left, 30);
+  EXPECT_EQ(Api->TextInputRect().Top, 40);
+  // An unchanged position is not passed on again; gaining the focus passes it on again.
+  Api->SetTextInputRect(W, {0, 0, 1, 1});
+  Form->Controller()->SetImeParams(P);
+  EXPECT_EQ(Api->TextInputRect().Left, 0);
+  Api->SimulateFocus(0);
+  Pump();
+  Api->SimulateFocus(W);
+  Pump();
   EXPECT_EQ(Api->TextInputRect().Left, 30);
   EXPECT_EQ(Api->TextInputRect().Top, 40);
   EXPECT_EQ(Form->Controller()->IsKeyDown(vkShift), 0);
