@@ -11,6 +11,8 @@
 
 #include "AppFixture.h"
 #include "appframe/FormStyles.h"
+#include "appframe/MouseCursor.h"
+#include "appframe/PlatformMouseCursor.h"
 #include "appframe/ProgramIcon.h"
 #include "appframe/Screen.h"
 #include "foundation/ResourceStream.h"
@@ -626,4 +628,65 @@ TEST(ProgramIcon, AResourceThatIsNoIconFileGivesNoIcon) {
   EXPECT_EQ(Icon.Width, 0);
   EXPECT_TRUE(Icon.Pixels.empty());
   EXPECT_TRUE(Log->Has(u"MAINICON"));
+}
+
+namespace {
+namespace backendformtest {
+// Counts the form's repaint requests.
+struct TPaintedForm : TXqForm {
+  int32_t Invalidated = 0;
+  TRect Last{};
+  void Invalidate(const TRect& Rect) override {
+    ++Invalidated;
+    Last = Rect;
+  }
+};
+struct TPaintCounter {
+  int32_t Calls = 0;
+  void Paint(TBackendFormController*, TWindowHandle, TMessage&, bool& Handled) {
+    ++Calls;
+    Handled = true;
+  }
+};
+}  // namespace backendformtest
+}  // namespace
+
+// An exposed window repaints through the paint handler, else through the form's Invalidate
+// of the client rectangle; the pointer entering shows the form's cursor; at the pointer's
+// position the point is over the form only when the form's window is under the pointer.
+TEST_F(BackendFormTest, ExposurePointerCursorAndPointOver) {
+  InitializePlatformMouseCursor();
+  auto* F = CreateForm<TPaintedForm>();
+  const TWindowHandle W = ShowForm(F);
+  Pump();
+  const int32_t Before = F->Invalidated;
+  Api->SimulateInput(W, wmPaint, 0, 0);
+  Pump();
+  EXPECT_EQ(F->Invalidated, Before + 1);
+  EXPECT_TRUE(FormSameRect(F->Last, F->GetClientRect()));
+  TPaintCounter Painter;
+  Ctl(F)->PaintHandler = MakeMethod<&TPaintCounter::Paint>(&Painter);
+  Api->SimulateInput(W, wmPaint, 0, 0);
+  Pump();
+  EXPECT_EQ(Painter.Calls, 1);
+  EXPECT_EQ(F->Invalidated, Before + 1);
+  Ctl(F)->PaintHandler = nullptr;
+
+  F->SetCursor(crHand);
+  Api->SetCursor(CursorHandle(crArrow));
+  Api->SimulateInput(W, wmSetCursor, static_cast<intptr_t>(W), 1);
+  Pump();
+  EXPECT_EQ(Api->GetCursor(), CursorHandle(crHand));
+
+  const TRect B = Api->GetWindowBounds(W);
+  const TPoint Inside{B.Left + 20, B.Top + 40};
+  Api->SetCursorPos(Inside);
+  const TWindowHandle Other = ShowForm(Form);
+  Api->SetPointerWindow(Other);
+  EXPECT_FALSE(F->Controller()->IsPointOver(Inside));
+  EXPECT_TRUE(F->Controller()->IsPointOver({Inside.X + 1, Inside.Y}));  // not the pointer: the bounds decide
+  Api->SetPointerWindow(W, {16, 13});
+  EXPECT_TRUE(F->Controller()->IsPointOver(Inside));
+  EXPECT_FALSE(F->Controller()->IsPointOver({B.Right + 5, B.Top}));
+  FinalizePlatformMouseCursor();
 }
