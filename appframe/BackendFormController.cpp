@@ -5,6 +5,7 @@
 #include "appframe/FormStyles.h"
 #include "appframe/PlatformApplication.h"
 #include "appframe/PlatformMouseCursor.h"
+#include "appframe/ProgramIcon.h"
 #include "appframe/Screen.h"
 #include "foundation/Assert.h"
 #include "foundation/Log.h"
@@ -118,6 +119,9 @@ void TBackendFormController::CreateWindowOf(bool Popup) {
   P.Height = B.Bottom - B.Top;
   FStyle = P.Style;
   FWindow = Api()->CreateWindow(P, MakeMethod<&TBackendFormController::WindowProc>(this));
+  // Every form window shows the program's own icon when the program has one.
+  TProgramIcon Icon;
+  if (LoadProgramIcon(Icon)) Api()->SetWindowIcon(FWindow, Icon.Pixels.data(), Icon.Width, Icon.Height);
   const uint32_t C = F->Color();
   const int32_t Mean = (((C >> 16) & 0xFF) + ((C >> 8) & 0xFF) + (C & 0xFF)) / 3;
   FDarkTitle = Mean < 128 ? Api()->SetDarkTitleBar(FWindow, true) : false;

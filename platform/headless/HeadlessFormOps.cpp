@@ -158,7 +158,14 @@ bool THeadlessWndAPI::SetTextInputRect(TWindowHandle Window, const TRect& Rect) 
 }
 
 bool THeadlessWndAPI::SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height) {
-  return IsWindow(Window) && Pixels && Width > 0 && Height > 0;
+  if (!IsWindow(Window) || !Pixels || Width <= 0 || Height <= 0) return false;
+  FForms[Window].Icon = TWindowIcon{Width, Height, std::vector<uint32_t>(Pixels, Pixels + static_cast<size_t>(Width) * Height)};
+  return true;
+}
+
+const THeadlessWndAPI::TWindowIcon* THeadlessWndAPI::WindowIcon(TWindowHandle Window) const {
+  auto It = FForms.find(Window);
+  return It != FForms.end() && It->second.Icon ? &*It->second.Icon : nullptr;
 }
 
 uint32_t THeadlessWndAPI::WindowStyle(TWindowHandle Window) {

@@ -116,6 +116,12 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   bool IsFullScreenWindow(TWindowHandle Window);
   TWindowHandle ModalParent(TWindowHandle Window);
   int32_t FlashCount(TWindowHandle Window);
+  // The icon last set on Window, as it was given; nil when none was set.
+  struct TWindowIcon {
+    int32_t Width, Height;
+    std::vector<uint32_t> Pixels;
+  };
+  const TWindowIcon* WindowIcon(TWindowHandle Window) const;
   TRect TextInputRect() const { return FTextInputRect; }
 
  protected:
@@ -133,6 +139,7 @@ class THeadlessWndAPI : public TQueuedWndAPI {
     TRect SavedBounds{};
     TWindowHandle ModalParent = 0;
     int32_t Flashes = 0;
+    std::optional<TWindowIcon> Icon;
   };
   void MoveFocus(TWindowHandle Window);
   void QueueBoundsEvents(TWindowHandle Window, const TRect& Old, const TRect& New);

@@ -211,6 +211,13 @@ class TSdlWndAPI : public TQueuedWndAPI {
     auto It = FByWindowId.find(E.windowID);
     if (It == FByWindowId.end()) return;
     if (TWindowRec* Rec = FindWindow(It->second)) {
+      // X11 unmaps a window it minimizes, and SDL reports that as hidden before minimized. A
+      // minimized window still counts as shown (the program restores it by its window
+      // state), so that report changes nothing; a window the program hides is already
+      // recorded hidden by ShowWindowState.
+      if (E.event == SDL_WINDOWEVENT_HIDDEN && Rec->Native &&
+          (SDL_GetWindowFlags(static_cast<SDL_Window*>(Rec->Native)) & SDL_WINDOW_MINIMIZED))
+        return;
       switch (E.event) {
         case SDL_WINDOWEVENT_SHOWN: Rec->Visible = true; break;
         case SDL_WINDOWEVENT_HIDDEN: Rec->Visible = false; break;

@@ -11,8 +11,16 @@
 
 #include "AppFixture.h"
 #include "appframe/FormStyles.h"
+#include "appframe/MouseCursor.h"
+#include "appframe/PlatformMouseCursor.h"
+#include "appframe/ProgramIcon.h"
 #include "appframe/Screen.h"
+#include "foundation/ResourceStream.h"
+#include "imaging/IconFixtures.h"
+#include "imaging/Imaging.h"
 #include "platform/VirtualKeys.h"
+#include "platform/headless/HeadlessWndAPI.h"
+#include "support/LinesLog.h"
 
 namespace {
 namespace backendformtest {
@@ -507,11 +515,20 @@ TEST_F(BackendFormTest, ShowDoesNotActivate) {
 
 TEST_F(BackendFormTest, ImePositionGoesToTheTextInputRectangle) {
   const TWindowHandle W = ShowForm(Form);
-  (void)W;
   TImeParams P;
   P.HasPosition = true;
   P.Position = {30, 40};
   Form->Controller()->SetImeParams(P);
+  EXPECT_EQ(Api->TextInputRect().Left, 30);
+  EXPECT_EQ(Api->TextInputRect().Top, 40);
+  // An unchanged position is not passed on again; gaining the focus passes it on again.
+  Api->SetTextInputRect(W, {0, 0, 1, 1});
+  Form->Controller()->SetImeParams(P);
+  EXPECT_EQ(Api->TextInputRect().Left, 0);
+  Api->SimulateFocus(0);
+  Pump();
+  Api->SimulateFocus(W);
+  Pump();
   EXPECT_EQ(Api->TextInputRect().Left, 30);
   EXPECT_EQ(Api->TextInputRect().Top, 40);
   EXPECT_EQ(Form->Controller()->IsKeyDown(vkShift), 0);
@@ -563,4 +580,113 @@ TEST_F(BackendFormTest, HooksRunAroundTheOwnHandlingAndExceptionsAreShown) {
   EXPECT_EQ(Hooks.Post, 4);
   HookManager()->RemovePreHook(Form->Controller(), MakeMethod<&TKeyHooks::PreHook>(&Hooks));
   HookManager()->RemovePostHook(Form->Controller(), MakeMethod<&TKeyHooks::PostHook>(&Hooks));
+}
+
+// The program's "MAINICON": no icon while the program has none; once compiled in, every form
+// window shows its entry chosen for 64 pixels (the 128-pixel one halved), also a window made
+// anew, and an icon resource that is no icon file is logged and shows nothing.
+TEST_F(BackendFormTest, WindowsShowTheProgramIcon) {
+  InitializeImaging();
+  const TWindowHandle Plain = ShowForm(Form);
+  EXPECT_EQ(Api->WindowIcon(Plain), nullptr);
+
+  static const std::string IconBytes =
+      IcoFile({{16, 16, IconDib(16, 16, 0xFF0000FF)}, {128, 128, IconDib(128, 128, 0xFF20C040)}});
+  static const TResourceEntry Table[] = {
+      {"MAINICON", reinterpret_cast<const uint8_t*>(IconBytes.data()), IconBytes.size()}};
+  RegisterResourceTable(Table, 1);
+  TXqForm* Second = TXqForm::Create();
+  const TWindowHandle W = ShowForm(Second);
+  const THeadlessWndAPI::TWindowIcon* Icon = Api->WindowIcon(W);
+  ASSERT_NE(Icon, nullptr);
+  EXPECT_EQ(Icon->Width, ProgramIconSide);
+  EXPECT_EQ(Icon->Height, ProgramIconSide);
+  ASSERT_EQ(Icon->Pixels.size(), 64u * 64u);
+  for (uint32_t P : {Icon->Pixels.front(), Icon->Pixels[64 * 32 + 31], Icon->Pixels.back()})
+    EXPECT_EQ(P, 0xFF20C040u);
+  Second->SetFlag8(true);  // a window made anew shows it too
+  const TWindowHandle Again = Ctl(Second)->ExistingHandle();
+  ASSERT_NE(Again, W);
+  ASSERT_NE(Api->WindowIcon(Again), nullptr);
+  EXPECT_EQ(Api->WindowIcon(Again)->Width, ProgramIconSide);
+  Second->Free();
+}
+
+TEST(ProgramIcon, AResourceThatIsNoIconFileGivesNoIcon) {
+  TLinesLog* Log = InstallLinesLog();
+  InitializeImaging();
+  TProgramIcon Icon;
+  // What the other tests of this process compiled in, or nothing: the reader never fails on it.
+  const bool Had = LoadProgramIcon(Icon);
+  EXPECT_EQ(Had, !Icon.Pixels.empty());
+  if (Had) GTEST_SKIP() << "a readable MAINICON is already registered in this process";
+  static const std::string Broken = "not an icon file";
+  static const TResourceEntry Table[] = {
+      {"MAINICON", reinterpret_cast<const uint8_t*>(Broken.data()), Broken.size()}};
+  RegisterResourceTable(Table, 1);
+  EXPECT_FALSE(LoadProgramIcon(Icon));
+  EXPECT_EQ(Icon.Width, 0);
+  EXPECT_TRUE(Icon.Pixels.empty());
+  EXPECT_TRUE(Log->Has(u"MAINICON"));
+}
+
+namespace {
+namespace backendformtest {
+// Counts the form's repaint requests.
+struct TPaintedForm : TXqForm {
+  int32_t Invalidated = 0;
+  TRect Last{};
+  void Invalidate(const TRect& Rect) override {
+    ++Invalidated;
+    Last = Rect;
+  }
+};
+struct TPaintCounter {
+  int32_t Calls = 0;
+  void Paint(TBackendFormController*, TWindowHandle, TMessage&, bool& Handled) {
+    ++Calls;
+    Handled = true;
+  }
+};
+}  // namespace backendformtest
+}  // namespace
+
+// An exposed window repaints through the paint handler, else through the form's Invalidate
+// of the client rectangle; the pointer entering shows the form's cursor; at the pointer's
+// position the point is over the form only when the form's window is under the pointer.
+TEST_F(BackendFormTest, ExposurePointerCursorAndPointOver) {
+  InitializePlatformMouseCursor();
+  auto* F = CreateForm<TPaintedForm>();
+  const TWindowHandle W = ShowForm(F);
+  Pump();
+  const int32_t Before = F->Invalidated;
+  Api->SimulateInput(W, wmPaint, 0, 0);
+  Pump();
+  EXPECT_EQ(F->Invalidated, Before + 1);
+  EXPECT_TRUE(FormSameRect(F->Last, F->GetClientRect()));
+  TPaintCounter Painter;
+  Ctl(F)->PaintHandler = MakeMethod<&TPaintCounter::Paint>(&Painter);
+  Api->SimulateInput(W, wmPaint, 0, 0);
+  Pump();
+  EXPECT_EQ(Painter.Calls, 1);
+  EXPECT_EQ(F->Invalidated, Before + 1);
+  Ctl(F)->PaintHandler = nullptr;
+
+  F->SetCursor(crHand);
+  Api->SetCursor(CursorHandle(crArrow));
+  Api->SimulateInput(W, wmSetCursor, static_cast<intptr_t>(W), 1);
+  Pump();
+  EXPECT_EQ(Api->GetCursor(), CursorHandle(crHand));
+
+  const TRect B = Api->GetWindowBounds(W);
+  const TPoint Inside{B.Left + 20, B.Top + 40};
+  Api->SetCursorPos(Inside);
+  const TWindowHandle Other = ShowForm(Form);
+  Api->SetPointerWindow(Other);
+  EXPECT_FALSE(F->Controller()->IsPointOver(Inside));
+  EXPECT_TRUE(F->Controller()->IsPointOver({Inside.X + 1, Inside.Y}));  // not the pointer: the bounds decide
+  Api->SetPointerWindow(W, {16, 13});
+  EXPECT_TRUE(F->Controller()->IsPointOver(Inside));
+  EXPECT_FALSE(F->Controller()->IsPointOver({B.Right + 5, B.Top}));
+  FinalizePlatformMouseCursor();
 }

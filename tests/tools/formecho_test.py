@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""Window test of forms on SDL's X11 driver: formecho under Xvfb, driven by xdotool and
-xclose. Keys, a click, a double click, a resize and the window manager's close request give
-the expected event lines. Argument: the folder holding the built tools. Re-runs itself under
-xvfb-run when no display is given."""
+"""Window test of forms on SDL: formecho under Xvfb on SDL's X11 driver, driven by xdotool,
+xclose and xwmstate (the window manager's part, as xvfb-run starts none). Keys, a click, a
+double click, a resize, a move, focus moving to another window and back, maximize, minimize
+and restore, and the window manager's close request give the expected event lines. Then the
+same form once on SDL's offscreen driver. Argument: the folder holding the built tools.
+Re-runs itself under xvfb-run when no display is given; exits 77 (skipped) when xvfb-run or
+xdotool is missing."""
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -11,19 +15,27 @@ import time
 TOOLS = sys.argv[1]
 FORMECHO = os.path.join(TOOLS, "formecho")
 XCLOSE = os.path.join(TOOLS, "xclose")
+XWMSTATE = os.path.join(TOOLS, "xwmstate")
+SKIPPED = 77
+# How long one expected event line may take to appear (a loaded machine under the sanitizers).
+LINE_TIMEOUT = 15.0
 
 
 def under_xvfb():
     env = dict(os.environ, FORMECHO_INNER="1")
     return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", sys.executable,
-                           os.path.abspath(__file__), TOOLS], env=env, timeout=110).returncode
+                           os.path.abspath(__file__), TOOLS], env=env, timeout=170).returncode
 
 
 def xdo(*args):
     subprocess.run(["xdotool", *args], check=True, timeout=20)
 
 
-def wait_for(pred, seconds=10.0):
+def tool(*args):
+    return subprocess.run(list(args), timeout=20).returncode
+
+
+def wait_for(pred, seconds=LINE_TIMEOUT):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         if pred():
@@ -32,77 +44,171 @@ def wait_for(pred, seconds=10.0):
     return pred()
 
 
-def main():
-    failures = []
-    # Usage errors.
+class Echo:
+    """One formecho process whose output lines are read from a file."""
+
+    def __init__(self, title, seconds, env, tmp):
+        self.title = title
+        self.path = os.path.join(tmp, f"formecho-{os.getpid()}-{title}.out")
+        self.out = open(self.path, "w+")
+        self.proc = subprocess.Popen([FORMECHO, "--seconds", str(seconds), "--title", title],
+                                     stdout=self.out, env=env)
+        self.window = ""
+
+    def lines(self):
+        with open(self.path) as f:
+            return f.read().splitlines()
+
+    def count(self, line):
+        return self.lines().count(line)
+
+    def wait_line(self, line, count=1):
+        """Waits until line has been printed count times; raises when it is not."""
+        if not wait_for(lambda: self.count(line) >= count):
+            raise RuntimeError(f"{self.title}: no {line!r} (#{count}) within {LINE_TIMEOUT} s")
+
+    def find_window(self):
+        self.wait_line("ready")
+        def search():
+            r = subprocess.run(["xdotool", "search", "--name", f"^{self.title}$"], capture_output=True,
+                               text=True, timeout=20)
+            self.window = r.stdout.split()[0] if r.stdout.split() else ""
+            return bool(self.window)
+        if not wait_for(search):
+            raise RuntimeError(f"the window {self.title!r} was not found by its name")
+        return self.window
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.out.close()
+        os.unlink(self.path)
+
+
+def usage_errors(failures):
     for args in (["--seconds"], ["--bogus"], ["--seconds", "x"]):
         r = subprocess.run([FORMECHO, *args], capture_output=True, timeout=20)
         if r.returncode != 2:
             failures.append(f"formecho {args}: exit {r.returncode}, expected 2")
-    if subprocess.run([XCLOSE], capture_output=True, timeout=20).returncode != 2:
-        failures.append("xclose without argument: expected exit 2")
+    for prog, args in ((XCLOSE, []), (XWMSTATE, ["1"]), (XWMSTATE, ["1", "tiny"])):
+        if subprocess.run([prog, *args], capture_output=True, timeout=20).returncode != 2:
+            failures.append(f"{os.path.basename(prog)} {args}: expected exit 2")
 
+
+def x11_session(env, tmp, failures, lines):
+    echo = Echo("echowin", 60, env, tmp)
+    other = None
+    try:
+        win = echo.find_window()
+        xdo("windowfocus", "--sync", win)
+        echo.wait_line("activated")
+        # Keys and the mouse.
+        xdo("key", "--window", win, "a")
+        xdo("key", "shift+Left")
+        xdo("key", "Return")
+        echo.wait_line("key up 0D Enter 0")
+        xdo("mousemove", "--window", win, "50", "60")
+        xdo("click", "1")
+        echo.wait_line("mouse 2 1 50 60 0")
+        xdo("click", "--repeat", "2", "--delay", "50", "1")
+        echo.wait_line("mouse 3 1 50 60 16")
+        # Size and position as the window manager reports them.
+        xdo("windowsize", win, "500", "400")
+        echo.wait_line("resized 500 400")
+        xdo("windowmove", win, "200", "150")
+        echo.wait_line("moved 200 150")
+        # Maximize, restore, minimize (the window is unmapped, yet the form stays visible) and
+        # restore.
+        for state, line, n in (("maximized", "state 2", 1), ("normal", "state 0", 1),
+                               ("minimized", "state 1", 1), ("normal", "state 0", 2)):
+            if tool(XWMSTATE, win, state) != 0:
+                failures.append(f"xwmstate {state} failed")
+            echo.wait_line(line, n)
+        echo.wait_line("deactivated")  # the minimized window lost the focus
+        # The focus goes to another window and comes back.
+        xdo("windowfocus", "--sync", win)
+        echo.wait_line("activated", 2)
+        other = Echo("echoother", 60, env, tmp)
+        other_win = other.find_window()
+        xdo("windowfocus", "--sync", other_win)
+        other.wait_line("activated")
+        echo.wait_line("deactivated", 2)
+        xdo("windowfocus", "--sync", win)
+        echo.wait_line("activated", 3)
+        other.wait_line("deactivated")
+        # The window manager's close request hides the form and ends formecho.
+        for e in (echo, other):
+            if tool(XCLOSE, e.window) != 0:
+                failures.append(f"xclose {e.title} failed")
+            code = e.proc.wait(timeout=30)
+            if code != 0:
+                failures.append(f"{e.title}: exit {code}")
+    finally:
+        lines[:] = echo.lines()
+        for e in (echo, other):
+            if e:
+                e.close()
+    for want in ["ready", "visible 1", "key down 41 A 0", "char U+0061 0", "key down 25 Left 2",
+                 "key down 0D Enter 0", "char U+000D 0", "mouse 1 1 50 60 16", "mouse 2 1 50 60 0",
+                 "mouse 3 1 50 60 16", "resized 500 400", "moved 200 150", "close", "visible 0"]:
+        if want not in lines:
+            failures.append(f"missing line {want!r}")
+    # Hidden only by the close request, never by minimizing.
+    if lines.count("visible 0") != 1 or "close" not in lines or lines.index("visible 0") < lines.index("close"):
+        failures.append("the form was hidden before the close request")
+
+
+def offscreen_session(env, tmp, failures):
+    """The same form on SDL's offscreen driver: shown with its size, ends after its time."""
+    echo = Echo("offscreen", 1, dict(env, SDL_VIDEODRIVER="offscreen"), tmp)
+    try:
+        code = echo.proc.wait(timeout=60)
+        lines = echo.lines()
+    finally:
+        echo.close()
+    if code != 0:
+        failures.append(f"formecho on the offscreen driver: exit {code}")
+    for want in ["resized 640 480", "visible 1", "ready"]:
+        if want not in lines:
+            failures.append(f"offscreen: missing line {want!r}")
+    return lines
+
+
+def main():
+    failures = []
+    usage_errors(failures)
     tmp = os.environ.get("TMPDIR", "/tmp")
     # SDL's X11 driver leaves an allocation of the D-Bus library behind at exit.
     supp = os.path.join(tmp, f"formecho-{os.getpid()}.supp")
     with open(supp, "w") as f:
         f.write("leak:libdbus-1.so\n")
     env = dict(os.environ, SDL_VIDEODRIVER="x11", LSAN_OPTIONS=f"suppressions={supp}")
-    out_path = os.path.join(tmp, f"formecho-{os.getpid()}.out")
-    with open(out_path, "w+") as out:
-        proc = subprocess.Popen([FORMECHO, "--seconds", "20", "--title", "echowin"], stdout=out, env=env)
-        read = lambda: open(out_path).read()
-        try:
-            if not wait_for(lambda: "ready" in read()):
-                raise RuntimeError("formecho did not get ready")
-            win = ""
-            for _ in range(100):
-                r = subprocess.run(["xdotool", "search", "--name", "echowin"], capture_output=True, text=True)
-                win = r.stdout.split()[0] if r.stdout.split() else ""
-                if win:
-                    break
-                time.sleep(0.05)
-            if not win:
-                raise RuntimeError("the window was not found by its name")
-            xdo("windowfocus", "--sync", win)
-            wait_for(lambda: "activated" in read())
-            xdo("key", "--window", win, "a")
-            xdo("key", "shift+Left")
-            xdo("key", "Return")
-            wait_for(lambda: "key up 0D" in read())
-            xdo("mousemove", "--window", win, "50", "60")
-            xdo("click", "1")
-            time.sleep(0.3)
-            xdo("click", "--repeat", "2", "--delay", "50", "1")
-            wait_for(lambda: "mouse 3 " in read())
-            xdo("windowsize", win, "500", "400")
-            wait_for(lambda: "resized 500 400" in read())
-            if subprocess.run([XCLOSE, win], timeout=20).returncode != 0:
-                failures.append("xclose failed")
-            code = proc.wait(timeout=20)
-            if code != 0:
-                failures.append(f"formecho exit {code}")
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        lines = read().splitlines()
-    os.unlink(out_path)
+    lines = []
+    try:
+        x11_session(env, tmp, failures, lines)
+    except (RuntimeError, subprocess.SubprocessError) as e:
+        failures.append(str(e))
+    try:
+        offscreen_lines = offscreen_session(env, tmp, failures)
+    except (RuntimeError, subprocess.SubprocessError) as e:
+        failures.append(str(e))
+        offscreen_lines = []
     os.unlink(supp)
-    for want in ["ready", "key down 41 A 0", "char U+0061 0", "key down 25 Left 2", "key down 0D Enter 0",
-                 "char U+000D 0", "mouse 1 1 50 60 16", "mouse 2 1 50 60 0", "mouse 3 1 50 60 16",
-                 "resized 500 400", "close", "visible 0"]:
-        if want not in lines:
-            failures.append(f"missing line {want!r}")
     for f in failures:
         print("FAIL:", f)
     if failures:
-        print("\n".join(lines))
+        print("x11 lines:\n" + "\n".join(lines))
+        print("offscreen lines:\n" + "\n".join(offscreen_lines))
         return 1
     return 0
 
 
 if __name__ == "__main__":
     if not os.environ.get("FORMECHO_INNER"):
+        missing = [p for p in ("xvfb-run", "xdotool") if not shutil.which(p)]
+        if missing:
+            print(f"SKIP: {' and '.join(missing)} not installed (scripts/setup installs them)")
+            sys.exit(SKIPPED)
         sys.exit(under_xvfb())
     sys.exit(main())
