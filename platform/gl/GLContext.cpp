@@ -10,6 +10,7 @@
 #include "foundation/TextConv.h"
 #include "platform/gl/GLApi.h"
 #include "platform/gl/GLThread.h"
+#include "platform/WndAPI.h"
 
 std::atomic<bool> HeadlessGLFailDisplayForTests{false};
 
@@ -61,11 +62,31 @@ bool TGLContext::MakeCurrent() {
                       static_cast<EGLContext>(FContext)))
     return false;
   SetGLThread();
+  ReadVersion();
+  return true;
+}
+
+void TGLContext::ReadVersion() {
   GLint Major = 0, Minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &Major);
   glGetIntegerv(GL_MINOR_VERSION, &Minor);
   if (Major > 0) FVersion = Major * 10 + Minor;
+}
+
+bool TGLWindowContext::MakeCurrent() {
+  TGLLockGuard G;
+  TWndAPI* Backend = WndAPI();
+  if (!Backend || !Backend->GLMakeCurrent(0)) return false;
+  SetGLThread();
+  ReadVersion();
   return true;
+}
+
+TGLContext* WindowGLContext() {
+  static TGLWindowContext* Context = new TGLWindowContext;  // lives as long as the process
+  TWndAPI* Backend = WndAPI();
+  if (!Backend || !Backend->GLCreateContext() || !Context->MakeCurrent()) return nullptr;
+  return Context;
 }
 
 TRef<TGLContext> CreateHeadlessGLContext() {

@@ -22,6 +22,9 @@ TGLContext* Context = nullptr;
 
 TGLContext* MakeContext() {
   if (GLEngineContextSourceForTests) return GLEngineContextSourceForTests();
+  // The window backend's context where it has one (windows present through it), else the
+  // headless one (offscreen drawing, and the headless backend's windows).
+  if (TGLContext* W = WindowGLContext()) return W;
   TGLContext* C = HeadlessGLContext();
   if (C && !IsGLThread() && !C->MakeCurrent()) return nullptr;
   return C;
