@@ -225,7 +225,8 @@ class TWndAPI : public TRefObject {
   // Makes the context on the first call and makes it current on the calling thread; false
   // when the backend has none or it cannot be made (logged once). Later calls answer the same.
   virtual bool GLCreateContext();
-  // Whether the window shows frames presented through the backend's GL (a wsOpenGL window).
+  // Whether the window shows frames presented through the backend's GL (a wsOpenGL window;
+  // on a backend with a context of its own, one made while the context exists).
   virtual bool IsGLWindow(TWindowHandle Window);
   // Makes the context current on a GL window, or on the helper window for 0. The first time
   // on a window it asks for a swap interval of 1 (what the system cannot do it leaves).

@@ -19,6 +19,8 @@ namespace glcontext_impl {
 
 std::mutex ErrorLock;
 std::string LastError;
+// The process's headless context once made (it lives as long as the process).
+std::atomic<TGLContext*> Headless{nullptr};
 
 void SetError(const std::string& Text) {
   std::lock_guard<std::mutex> G(ErrorLock);
@@ -124,10 +126,16 @@ TRef<TGLContext> CreateHeadlessGLContext() {
 
 TGLContext* HeadlessGLContext() {
   static std::once_flag Made;
-  static TGLContext* Context = nullptr;  // lives as long as the process
-  std::call_once(Made, [] { Context = CreateHeadlessGLContext().Detach(); });
-  return Context;
+  std::call_once(Made, [] { glcontext_impl::Headless = CreateHeadlessGLContext().Detach(); });
+  return glcontext_impl::Headless.load();
 }
+
+bool HeadlessGLContextIsCurrent() {
+  TGLContext* C = glcontext_impl::Headless.load();
+  return C && C->IsCurrent();
+}
+
+bool TGLContext::IsCurrent() const { return FContext && eglGetCurrentContext() == static_cast<EGLContext>(FContext); }
 
 std::string HeadlessGLError() {
   std::lock_guard<std::mutex> G(glcontext_impl::ErrorLock);

@@ -18,6 +18,8 @@ class TGLContext : public TRefObject {
   virtual bool MakeCurrent();
   // Whether renderers on it can present into the window backend's GL windows.
   virtual bool PresentsToWindows() const { return false; }
+  // Whether it is the EGL context current on the calling thread.
+  bool IsCurrent() const;
   // The GL version as 10 x major + minor (33).
   int32_t Version() const { return FVersion; }
 
@@ -48,6 +50,9 @@ TGLContext* WindowGLContext();
 // The process's headless context, made on the first call; nil (and one log line with the
 // EGL error) when it cannot be made. Later calls give the same answer.
 TGLContext* HeadlessGLContext();
+// Whether the process's headless context exists and is current on the calling thread (it is
+// not made by asking).
+bool HeadlessGLContextIsCurrent();
 // Makes a new headless context (nil and one log line on failure); HeadlessGLContext keeps
 // the first one.
 TRef<TGLContext> CreateHeadlessGLContext();

@@ -160,8 +160,8 @@ bool TGLRenderer::CreateDevice(TWindowHandle Window, int32_t Width, int32_t Heig
   if (!Offscreen && Window == 0) return false;
   if (Width < 1 || Height < 1 || !FContext) return false;
   if (!Offscreen && !glrenderer_impl::PresentableWindow(Window, *FContext)) {
-    GetLog()->Log(u"TGLRenderer: the window shows no GL frames (made without wsOpenGL, or no GL context of the "
-                  u"window backend)");
+    GetLog()->Log(u"TGLRenderer: the window shows no GL frames (made without wsOpenGL, or without the window "
+                  u"backend's GL context)");
     return false;
   }
   GLAssertThread("TGLRenderer.CreateDevice");

@@ -73,9 +73,10 @@ class TSdlWndAPI : public TQueuedWndAPI {
  protected:
   void NativeCreate(TWindowHandle Window, TWindowRec& Rec) override {
     if (Rec.Style & wsMessageOnly) return;
-    // A GL window needs the context (and its attributes) first; without one it is an
-    // ordinary window that shows no GL frames.
-    const Uint32 GL = (Rec.Style & wsOpenGL) && FGL.Create() ? SDL_WINDOW_OPENGL : 0;
+    // A GL window is made with the context's attributes, so the context must exist (the GL
+    // layer makes it when 3D drawing is first asked for); a wsOpenGL window made without one
+    // is an ordinary window that shows no GL frames.
+    const Uint32 GL = (Rec.Style & wsOpenGL) && FGL.Exists() ? SDL_WINDOW_OPENGL : 0;
     SDL_Window* W = SDL_CreateWindow(ToUtf8(Rec.Text).c_str(), Rec.Bounds.Left, Rec.Bounds.Top,
                                      Rec.Bounds.Right - Rec.Bounds.Left, Rec.Bounds.Bottom - Rec.Bounds.Top,
                                      SDL_WINDOW_HIDDEN | GL | SdlFormWindowFlags(Rec.Style));

@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   InitializeGLEngine();
+  // Asked first: GL windows are made with the context's attributes once it exists.
+  const bool Available = Is3DAvailable();
   int Code = 1;
   TCreateWindowParams P;
   P.WindowName = u"glpresent";
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
   {
     TRef<TDrawDevice> Device(new TDrawDevice(Window));
     Device->SetBounds({0, 0, Width, Height}, {X, Y}, 0);
-    TRef<T3DEngine> Engine = Is3DAvailable() ? Create3DEngine() : nullptr;
+    TRef<T3DEngine> Engine = Available ? Create3DEngine() : nullptr;
     TRef<T3DRenderer> R = Engine ? Engine->CreateRenderer(Device.Get(), {}) : nullptr;
     if (R && DrawQuadrants(*R)) {
       Code = 0;

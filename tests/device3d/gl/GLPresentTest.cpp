@@ -317,5 +317,27 @@ TEST(GLPresent, SdlWithoutGLFallsBackToTheHeadlessContext) {
   WndAPI()->DestroyWindow(Window);
 }
 
+TEST(GLPresent, AHeadlessContextMadeFirstStaysTheProcesssContext) {
+  if (CurrentPlatformKind() != TPlatformKind::Auto) GTEST_SKIP() << "a backend is installed";
+  // The test harness makes the headless context before the SDL backend starts: the engine
+  // keeps it, so the objects made on it stay valid, and SDL makes no context of its own.
+  ASSERT_TRUE(GLTestContext());
+  TSdlDriverScope Scope("offscreen");
+  ASSERT_EQ(InitializePlatform(TPlatformKind::Sdl), TPlatformKind::Sdl);
+  InitializeGLEngine();
+  ASSERT_TRUE(Is3DAvailable());
+  EXPECT_EQ(GLEngineContext(), HeadlessGLContext());
+  EXPECT_TRUE(HeadlessGLContextIsCurrent());
+  const TWindowHandle Window = NewWindow(wsOpenGL, 16, 16);
+  EXPECT_FALSE(WndAPI()->IsGLWindow(Window));
+  {
+    TRef<TDrawDevice> Device(new TDrawDevice(Window));
+    Device->SetBounds({0, 0, 16, 16}, {0, 0}, 0);
+    TRef<T3DRenderer> Rn = Create3DEngine()->CreateRenderer(Device.Get(), {});
+    EXPECT_FALSE(static_cast<TGLRenderer*>(Rn.Get())->Initialized);
+  }
+  WndAPI()->DestroyWindow(Window);
+}
+
 }  // namespace glpresent_test
 }  // namespace
