@@ -16,7 +16,10 @@ TOLERANCE = 8
 
 def under_xvfb():
     env = dict(os.environ, GLPRESENT_INNER="1")
-    return subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN_W}x{SCREEN_H}x24", sys.executable,
+    # The free display is searched from a number of this process's own, so that window tests
+    # started at the same moment do not both take the first free one.
+    start = str(200 + os.getpid() % 500)
+    return subprocess.run(["xvfb-run", "-a", "-n", start, "-s", f"-screen 0 {SCREEN_W}x{SCREEN_H}x24", sys.executable,
                            os.path.abspath(__file__), TOOLS], env=env, timeout=110).returncode
 
 
