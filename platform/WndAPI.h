@@ -217,6 +217,24 @@ class TWndAPI : public TRefObject {
   // Shows a 32-bit ARGB icon of Width x Height pixels on the window.
   virtual bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height);
   virtual TFrameMetrics GetFrameMetrics();
+
+  // GL presentation (WndGL.cpp: a backend without a GL context of its own answers false).
+  // The backend's one GL context (OpenGL 3.3 core, double-buffered RGBA8, no depth, stencil
+  // or multisampling) lives on a hidden helper window from the first call until the backend
+  // goes. GUI thread only.
+  // Makes the context on the first call and makes it current on the calling thread; false
+  // when the backend has none or it cannot be made (logged once). Later calls answer the same.
+  virtual bool GLCreateContext();
+  // Whether the window shows frames presented through the backend's GL (a wsOpenGL window;
+  // on a backend with a context of its own, one made while the context exists).
+  virtual bool IsGLWindow(TWindowHandle Window);
+  // Makes the context current on a GL window, or on the helper window for 0. The first time
+  // on a window it asks for a swap interval of 1 (what the system cannot do it leaves).
+  virtual bool GLMakeCurrent(TWindowHandle Window);
+  // The size in pixels of a GL window's default framebuffer.
+  virtual bool GLDrawableSize(TWindowHandle Window, int32_t& Width, int32_t& Height);
+  // Shows what was drawn into the window's default framebuffer (the context is current on it).
+  virtual bool GLSwapWindow(TWindowHandle Window);
 };
 
 // The installed backend; nil before InitializePlatform.

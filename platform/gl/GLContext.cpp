@@ -10,6 +10,7 @@
 #include "foundation/TextConv.h"
 #include "platform/gl/GLApi.h"
 #include "platform/gl/GLThread.h"
+#include "platform/WndAPI.h"
 
 std::atomic<bool> HeadlessGLFailDisplayForTests{false};
 
@@ -18,6 +19,8 @@ namespace glcontext_impl {
 
 std::mutex ErrorLock;
 std::string LastError;
+// The process's headless context once made (it lives as long as the process).
+std::atomic<TGLContext*> Headless{nullptr};
 
 void SetError(const std::string& Text) {
   std::lock_guard<std::mutex> G(ErrorLock);
@@ -61,11 +64,31 @@ bool TGLContext::MakeCurrent() {
                       static_cast<EGLContext>(FContext)))
     return false;
   SetGLThread();
+  ReadVersion();
+  return true;
+}
+
+void TGLContext::ReadVersion() {
   GLint Major = 0, Minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &Major);
   glGetIntegerv(GL_MINOR_VERSION, &Minor);
   if (Major > 0) FVersion = Major * 10 + Minor;
+}
+
+bool TGLWindowContext::MakeCurrent() {
+  TGLLockGuard G;
+  TWndAPI* Backend = WndAPI();
+  if (!Backend || !Backend->GLMakeCurrent(0)) return false;
+  SetGLThread();
+  ReadVersion();
   return true;
+}
+
+TGLContext* WindowGLContext() {
+  static TGLWindowContext* Context = new TGLWindowContext;  // lives as long as the process
+  TWndAPI* Backend = WndAPI();
+  if (!Backend || !Backend->GLCreateContext() || !Context->MakeCurrent()) return nullptr;
+  return Context;
 }
 
 TRef<TGLContext> CreateHeadlessGLContext() {
@@ -103,10 +126,16 @@ TRef<TGLContext> CreateHeadlessGLContext() {
 
 TGLContext* HeadlessGLContext() {
   static std::once_flag Made;
-  static TGLContext* Context = nullptr;  // lives as long as the process
-  std::call_once(Made, [] { Context = CreateHeadlessGLContext().Detach(); });
-  return Context;
+  std::call_once(Made, [] { glcontext_impl::Headless = CreateHeadlessGLContext().Detach(); });
+  return glcontext_impl::Headless.load();
 }
+
+bool HeadlessGLContextIsCurrent() {
+  TGLContext* C = glcontext_impl::Headless.load();
+  return C && C->IsCurrent();
+}
+
+bool TGLContext::IsCurrent() const { return FContext && eglGetCurrentContext() == static_cast<EGLContext>(FContext); }
 
 std::string HeadlessGLError() {
   std::lock_guard<std::mutex> G(glcontext_impl::ErrorLock);

@@ -22,6 +22,12 @@ TGLContext* Context = nullptr;
 
 TGLContext* MakeContext() {
   if (GLEngineContextSourceForTests) return GLEngineContextSourceForTests();
+  // The window backend's context where it has one (windows present through it), else the
+  // headless one (offscreen drawing, and the headless backend's windows). A headless context
+  // already current here (the test harness makes one first) stays the process's context:
+  // the layer's caches (programs, samplers, the vertex array) belong to one context.
+  if (!HeadlessGLContextIsCurrent())
+    if (TGLContext* W = WindowGLContext()) return W;
   TGLContext* C = HeadlessGLContext();
   if (C && !IsGLThread() && !C->MakeCurrent()) return nullptr;
   return C;

@@ -38,7 +38,9 @@ class TGLEngine : public T3DEngine {
 uint32_t GLVendorId(const std::string& Vendor);
 
 // The process-wide GL context, made on the first call (on the calling thread, which becomes
-// the GL thread); nil, with one log line, when it cannot be made. Later calls answer the same.
+// the GL thread): the window backend's where it has one (SDL) unless the headless one is
+// current already, else the headless one; nil, with one log line, when neither can be made.
+// Later calls answer the same.
 TGLContext* GLEngineContext();
 // Test hook: makes the context in place of the headless one when set.
 using TGLContextSource = TGLContext* (*)();

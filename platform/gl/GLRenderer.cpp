@@ -49,10 +49,14 @@ TGLVector4 ColorVector(uint32_t Argb) {
   return {((Argb >> 16) & 255) / 255.0f, ((Argb >> 8) & 255) / 255.0f, (Argb & 255) / 255.0f, (Argb >> 24) / 255.0f};
 }
 
-// Window mode presents through the window backend: the headless one keeps frames in its
-// pixel store; SDL's GL windows are not presented yet.
-bool PresentableWindow(TWindowHandle Window) {
-  return Window != 0 && CurrentPlatformKind() == TPlatformKind::Headless && WndAPI() && WndAPI()->IsWindow(Window);
+bool HeadlessBackend() { return CurrentPlatformKind() == TPlatformKind::Headless; }
+
+// Window mode presents into a GL window of the backend: the headless backend keeps frames
+// in its pixel store (any context can fill it); another backend's windows show what is drawn
+// with its own context.
+bool PresentableWindow(TWindowHandle Window, const TGLContext& Context) {
+  return Window != 0 && WndAPI() && WndAPI()->IsGLWindow(Window) &&
+         (HeadlessBackend() || Context.PresentsToWindows());
 }
 
 bool StartsWithVersion(const TByteString& Code) { return Code.View().starts_with("#version"); }
@@ -155,8 +159,9 @@ bool TGLRenderer::CreateDevice(TWindowHandle Window, int32_t Width, int32_t Heig
   Offscreen = dynamic_cast<TGLOffscreenDevice*>(Device()) != nullptr;
   if (!Offscreen && Window == 0) return false;
   if (Width < 1 || Height < 1 || !FContext) return false;
-  if (!Offscreen && !glrenderer_impl::PresentableWindow(Window)) {
-    GetLog()->Log(u"TGLRenderer: the window backend presents no GL frames into this window");
+  if (!Offscreen && !glrenderer_impl::PresentableWindow(Window, *FContext)) {
+    GetLog()->Log(u"TGLRenderer: the window shows no GL frames (made without wsOpenGL, or without the window "
+                  u"backend's GL context)");
     return false;
   }
   GLAssertThread("TGLRenderer.CreateDevice");
@@ -321,11 +326,17 @@ bool TGLRenderer::EndScene() {
 bool TGLRenderer::Present(std::span<const TRect>, std::span<const TRect>, int32_t) {
   if (!Initialized) return false;
   if (Offscreen) return true;
-  // The headless backend keeps the frame in the window's pixel store (rows already top-down).
   GLAssertThread("TGLRenderer.Present");
   TGLLockGuard G;
   const GLuint Fbo = FramebufferFor(TargetTexture(BackBufferSurface), 0);
   if (!Fbo || !Device()) return false;
+  const bool Shown = glrenderer_impl::HeadlessBackend() ? PresentToStore(Fbo) : PresentToWindow(Fbo);
+  BindTargets();
+  return Shown;
+}
+
+bool TGLRenderer::PresentToStore(uint32_t Fbo) {
+  // The window's pixel store takes rows top-down, as the back buffer holds them.
   const int32_t W = BackBufferTexture->Width, H = BackBufferTexture->Height;
   std::vector<uint32_t> Pixels(static_cast<std::size_t>(W) * H);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, Fbo);
@@ -334,8 +345,23 @@ bool TGLRenderer::Present(std::span<const TRect>, std::span<const TRect>, int32_
   glReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, Pixels.data());
   if (GLCheckError()) return false;
   HeadlessStoreFrame(Device()->Handle(), Pixels.data(), W, H);
-  BindTargets();
   return true;
+}
+
+bool TGLRenderer::PresentToWindow(uint32_t Fbo) {
+  TWndAPI* Backend = WndAPI();
+  const TWindowHandle Window = Device()->Handle();
+  int32_t DW = 0, DH = 0;
+  if (!Backend || !Backend->GLMakeCurrent(Window) || !Backend->GLDrawableSize(Window, DW, DH)) return false;
+  const int32_t W = BackBufferTexture->Width, H = BackBufferTexture->Height;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, Fbo);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  // The back buffer's row 0 is the top; the window's is the bottom, so the copy turns the
+  // rows over. A window not yet matched by a Resize gets the frame stretched over it.
+  glBlitFramebuffer(0, 0, W, H, 0, DH, DW, 0, GL_COLOR_BUFFER_BIT, W == DW && H == DH ? GL_NEAREST : GL_LINEAR);
+  if (GLCheckError()) return false;
+  return Backend->GLSwapWindow(Window);
 }
 
 bool TGLRenderer::Clear(std::span<const TRect> Rects, int32_t Count, uint32_t Color, float, uint8_t) {

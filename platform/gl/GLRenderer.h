@@ -142,5 +142,7 @@ class TGLRenderer : public T3DRenderer {
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> FFramebuffers;
   TGLContext* FContext;
   bool FTwoTargets = false;
-  bool BindDefault();
+  // Window mode's two ways of presenting the back buffer's framebuffer.
+  bool PresentToStore(uint32_t Fbo);
+  bool PresentToWindow(uint32_t Fbo);
 };

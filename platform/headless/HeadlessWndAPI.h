@@ -98,6 +98,10 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   bool SetTextInputRect(TWindowHandle Window, const TRect& Rect) override;
   bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height) override;
   TFrameMetrics GetFrameMetrics() override { return FFrameMetrics; }
+  // A wsOpenGL window is a GL window: the GL layer's headless context draws its frames and
+  // presents them into the window's pixel store (platform/headless/HeadlessPixelStore.h).
+  // The backend has no context of its own.
+  bool IsGLWindow(TWindowHandle Window) override { return WindowStyle(Window) & wsOpenGL; }
   // What the tests configure and read.
   void SetFrameMetrics(TFrameMetrics Metrics) { FFrameMetrics = Metrics; }
   // The frame of a bordered window (left, top, right, bottom); a borderless one has none.

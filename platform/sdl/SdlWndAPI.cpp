@@ -14,6 +14,7 @@
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/SdlFormWindows.h"
+#include "platform/sdl/SdlGLContext.h"
 
 namespace {
 
@@ -27,8 +28,10 @@ std::u16string SdlErrorText() { return FromUtf8(SDL_GetError()); }
 class TSdlWndAPI : public TQueuedWndAPI {
  public:
   void Dispose() override {
+    FGL.MakeCurrent(nullptr);
     for (auto& [Id, Handle] : FByWindowId) SDL_DestroyWindow(SDL_GetWindowFromID(Id));
     FByWindowId.clear();
+    FGL.Free();
     FCursors.FreeAll();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     TQueuedWndAPI::Dispose();
@@ -70,9 +73,13 @@ class TSdlWndAPI : public TQueuedWndAPI {
  protected:
   void NativeCreate(TWindowHandle Window, TWindowRec& Rec) override {
     if (Rec.Style & wsMessageOnly) return;
+    // A GL window is made with the context's attributes, so the context must exist (the GL
+    // layer makes it when 3D drawing is first asked for); a wsOpenGL window made without one
+    // is an ordinary window that shows no GL frames.
+    const Uint32 GL = (Rec.Style & wsOpenGL) && FGL.Exists() ? SDL_WINDOW_OPENGL : 0;
     SDL_Window* W = SDL_CreateWindow(ToUtf8(Rec.Text).c_str(), Rec.Bounds.Left, Rec.Bounds.Top,
                                      Rec.Bounds.Right - Rec.Bounds.Left, Rec.Bounds.Bottom - Rec.Bounds.Top,
-                                     SDL_WINDOW_HIDDEN | SdlFormWindowFlags(Rec.Style));
+                                     SDL_WINDOW_HIDDEN | GL | SdlFormWindowFlags(Rec.Style));
     if (!W) throw EPlatformError(u"Cannot create a window: " + SdlErrorText());
     Rec.Native = W;
     FByWindowId[SDL_GetWindowID(W)] = Window;
@@ -82,6 +89,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     auto* W = static_cast<SDL_Window*>(Rec.Native);
     if (!W) return;
     FByWindowId.erase(SDL_GetWindowID(W));
+    FGL.Forget(W);
     SDL_DestroyWindow(W);
     Rec.Native = nullptr;
   }
@@ -193,6 +201,27 @@ class TSdlWndAPI : public TQueuedWndAPI {
   bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height) override {
     SDL_Window* W = NativeOf(Window);
     return W && SdlSetWindowIcon(W, Pixels, Width, Height);
+  }
+
+  // GL presentation (platform/sdl/SdlGLContext.h).
+  bool GLCreateContext() override { return FGL.Create() && FGL.MakeCurrent(nullptr); }
+  bool IsGLWindow(TWindowHandle Window) override { return FGL.IsGLWindow(NativeOf(Window)); }
+  bool GLMakeCurrent(TWindowHandle Window) override {
+    if (Window == 0) return FGL.MakeCurrent(nullptr);
+    SDL_Window* W = NativeOf(Window);
+    return W && FGL.MakeCurrent(W);
+  }
+  bool GLDrawableSize(TWindowHandle Window, int32_t& Width, int32_t& Height) override {
+    SDL_Window* W = NativeOf(Window);
+    if (!FGL.IsGLWindow(W)) return false;
+    SDL_GL_GetDrawableSize(W, &Width, &Height);
+    return true;
+  }
+  bool GLSwapWindow(TWindowHandle Window) override {
+    SDL_Window* W = NativeOf(Window);
+    if (!FGL.IsGLWindow(W) || SDL_GL_GetCurrentWindow() != W) return false;
+    SDL_GL_SwapWindow(W);
+    return true;
   }
 
  private:
@@ -331,6 +360,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
   TSdlInputConverter FInput;
   std::vector<TWndMsg> FInputMsgs;
   TSdlCursors FCursors;
+  TSdlGLContext FGL;
 
   std::unordered_map<Uint32, TWindowHandle> FByWindowId;  // SDL window id -> handle (GUI thread)
   std::atomic<bool> FWakePending{false};                   // a wake-up event is in SDL's queue

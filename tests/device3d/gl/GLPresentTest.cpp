@@ -1,6 +1,12 @@
-// Window-mode renderers on the headless backend: the back buffer is presented into the
-// window's pixel store with row 0 at the top, and it cannot be read back.
+// Window-mode renderers: on the headless backend the back buffer is presented into the
+// window's pixel store with row 0 at the top, and it cannot be read back; on SDL's offscreen
+// driver GL windows present through the backend's own context, turned the right way up.
+// (The test under X is tools/glpresent_test.py.)
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "device3d/DrawDevice.h"
 #include "device3d/Engine3D.h"
@@ -10,8 +16,10 @@
 #include "platform/gl/GLEngine.h"
 #include "platform/gl/GLRenderer.h"
 #include "platform/gl/GLTexture.h"
+#include "platform/gl/GLThread.h"
 #include "platform/headless/HeadlessPixelStore.h"
 #include "platform/headless/HeadlessWndAPI.h"
+#include "support/LinesLog.h"
 #include "support/gl/GLTestHarness.h"
 
 namespace {
@@ -20,6 +28,92 @@ struct TNoProc {
   intptr_t Proc(TWindowHandle, uint32_t, intptr_t, intptr_t) { return 0; }
 };
 TNoProc NoProc;
+
+TWindowHandle NewWindow(uint32_t Style, int32_t W, int32_t H) {
+  TCreateWindowParams P;
+  P.Style = Style;
+  P.Width = W;
+  P.Height = H;
+  return WndAPI()->CreateWindow(P, MakeMethod<&TNoProc::Proc>(&NoProc));
+}
+
+TRef<TDirectBitmap> FlatBitmap(int32_t W, int32_t H, uint32_t Argb) {
+  TRef<TDirectBitmap> B = NewArgbBitmap(W, H);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) SetArgbPixel(*B, X, Y, Argb);
+  return B;
+}
+
+// Top left red, top right green, bottom left blue, bottom right white.
+constexpr uint32_t QuadrantColors[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+
+TRect Quadrant(int I, int32_t W, int32_t H) {
+  const int32_t L = I % 2 ? W / 2 : 0, T = I / 2 ? H / 2 : 0;
+  return {L, T, I % 2 ? W : W / 2, I / 2 ? H : H / 2};
+}
+
+TRef<TDirectBitmap> QuadrantFrame(int32_t W, int32_t H) {
+  TRef<TDirectBitmap> B = NewArgbBitmap(W, H);
+  for (int I = 0; I < 4; ++I) {
+    const TRect Q = Quadrant(I, W, H);
+    for (int32_t Y = Q.Top; Y < Q.Bottom; ++Y)
+      for (int32_t X = Q.Left; X < Q.Right; ++X) SetArgbPixel(*B, X, Y, QuadrantColors[I]);
+  }
+  return B;
+}
+
+void DrawQuadrants(T3DRenderer& R, int32_t W, int32_t H) {
+  ASSERT_TRUE(R.BeginScene());
+  for (int I = 0; I < 4; ++I) {
+    const TRect Q = Quadrant(I, W, H);
+    ASSERT_TRUE(R.Clear({&Q, 1}, 1, QuadrantColors[I], 0, cfColor));
+  }
+  ASSERT_TRUE(R.EndScene());
+}
+
+// What the window's default framebuffer holds, rows turned to top-down. The context stays
+// current on the window.
+TRef<TDirectBitmap> ReadWindow(TWindowHandle Window, int32_t W, int32_t H) {
+  TRef<TDirectBitmap> B = NewArgbBitmap(W, H);
+  EXPECT_TRUE(WndAPI()->GLMakeCurrent(Window));
+  std::vector<uint32_t> Rows(static_cast<std::size_t>(W) * H);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, Rows.data());
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) SetArgbPixel(*B, X, Y, Rows[static_cast<std::size_t>((H - 1 - Y) * W + X)]);
+  return B;
+}
+
+// The SDL cases make the process's GL context through SDL. The layer's caches (programs,
+// samplers, pipeline state) belong to the first context a process makes, so they run only
+// in a process that has none yet: ctest runs every case in a process of its own.
+constexpr const char* SdlCaseNeedsItsOwnProcess =
+    "needs a process without a GL context (run it alone, as ctest does)";
+
+// SDL's backend on the given video driver for the test's length: the variable and the
+// platform as they were come back afterwards.
+class TSdlDriverScope {
+ public:
+  explicit TSdlDriverScope(const char* Driver) {
+    if (const char* Old = std::getenv("SDL_VIDEODRIVER")) FOld = Old;
+    setenv("SDL_VIDEODRIVER", Driver, 1);
+  }
+  ~TSdlDriverScope() {
+    FinalizeGLEngine();
+    FinalizePlatform();
+    if (FOld) setenv("SDL_VIDEODRIVER", FOld->c_str(), 1);
+    else unsetenv("SDL_VIDEODRIVER");
+  }
+  TSdlDriverScope(const TSdlDriverScope&) = delete;
+  TSdlDriverScope& operator=(const TSdlDriverScope&) = delete;
+
+ private:
+  std::optional<std::string> FOld;
+};
+
 }  // namespace glpresent_test
 }  // namespace
 
@@ -67,6 +161,41 @@ TEST(GLPresent, HeadlessWindowsGetTheFrameRowZeroAtTheTop) {
     TRef<TDirectBitmap> B = NewArgbBitmap(W, H);
     TRef<TSysDirectWrapper> Into(new TSysDirectWrapper(B.Get(), false));
     EXPECT_FALSE(R->BackBufferSurface->ReadPixels(Into.Get()));
+
+    // CopyRects in window mode: between two render-target textures it copies; the back
+    // buffer, on either side, gives false.
+    TRef<T3DTexture> A = R->CreateTexture(tkTarget1, {8, 8}, {8, 8}, false);
+    TRef<T3DTexture> C = R->CreateTexture(tkTarget1, {8, 8}, {8, 8}, false);
+    const TRect All{0, 0, 8, 8};
+    ASSERT_TRUE(R->SetRenderTarget(A->GetSurface(0), false));
+    ASSERT_TRUE(R->Clear({&All, 1}, 1, 0xFF00FF00, 0, cfColor));
+    ASSERT_TRUE(R->SetRenderTarget(C->GetSurface(0), false));
+    ASSERT_TRUE(R->Clear({&All, 1}, 1, 0xFF000000, 0, cfColor));
+    const TRect Src[] = {{0, 0, 4, 8}}, Dst[] = {{4, 0, 8, 8}};
+    EXPECT_TRUE(R->CopyRects(A->GetSurface(0), C->GetSurface(0), Src, Dst, 1));
+    EXPECT_FALSE(R->CopyRects(R->BackBufferSurface, C->GetSurface(0), Src, Dst, 1));
+    EXPECT_FALSE(R->CopyRects(A->GetSurface(0), R->BackBufferSurface, Src, Dst, 1));
+    TRef<TDirectBitmap> Copied = FlatBitmap(8, 8, 0);
+    TRef<TSysDirectWrapper> CopiedInto(new TSysDirectWrapper(Copied.Get(), false));
+    ASSERT_TRUE(C->GetSurface(0)->ReadPixels(CopiedInto.Get()));
+    TRef<TDirectBitmap> Expected = FlatBitmap(8, 8, 0xFF00FF00);
+    for (int32_t Y = 0; Y < 8; ++Y)
+      for (int32_t X = 0; X < 4; ++X) SetArgbPixel(*Expected, X, Y, 0xFF000000);
+    ExpectImageNear(*Copied, *Expected, 0);
+  }
+  {
+    // A window made without wsOpenGL shows no GL frames: no window-mode renderer on it.
+    TLinesLog* Log = InstallLinesLog();
+    const TWindowHandle Plain = NewWindow(0, W, H);
+    EXPECT_FALSE(WndAPI()->IsGLWindow(Plain));
+    EXPECT_TRUE(WndAPI()->IsGLWindow(Window));
+    TRef<TDrawDevice> Device(new TDrawDevice(Plain));
+    Device->SetBounds({0, 0, W, H}, {0, 0}, 0);
+    TRef<T3DRenderer> Rn = Create3DEngine()->CreateRenderer(Device.Get(), {});
+    EXPECT_FALSE(static_cast<TGLRenderer*>(Rn.Get())->Initialized);
+    EXPECT_EQ(Log->Count(u"the window shows no GL frames"), 1);
+    Rn = nullptr;
+    WndAPI()->DestroyWindow(Plain);
   }
   WndAPI()->DestroyWindow(Window);
   std::vector<uint32_t> Pixels;
@@ -75,3 +204,140 @@ TEST(GLPresent, HeadlessWindowsGetTheFrameRowZeroAtTheTop) {
   FinalizeGLEngine();
   if (Installed) FinalizePlatform();
 }
+
+namespace {
+namespace glpresent_test {
+
+TEST(GLPresent, SdlOffscreenDriverPresentsThroughTheBackendsContext) {
+  if (CurrentPlatformKind() != TPlatformKind::Auto) GTEST_SKIP() << "a backend is installed";
+  if (IsGLThread()) GTEST_SKIP() << SdlCaseNeedsItsOwnProcess;
+  GLTestKeepMesaDriverLoaded();
+  TSdlDriverScope Scope("offscreen");
+  ASSERT_EQ(InitializePlatform(TPlatformKind::Sdl), TPlatformKind::Sdl);
+  InitializeGLEngine();
+  ASSERT_TRUE(Is3DAvailable());
+  TGLContext* Context = GLEngineContext();
+  ASSERT_TRUE(Context);
+  EXPECT_TRUE(Context->PresentsToWindows());
+  EXPECT_EQ(Context->Version(), 33);
+  constexpr int32_t W = 40, H = 30;
+  const TWindowHandle Window = NewWindow(wsOpenGL, W, H);
+  const TWindowHandle Plain = NewWindow(0, W, H);
+  EXPECT_TRUE(WndAPI()->IsGLWindow(Window));
+  EXPECT_FALSE(WndAPI()->IsGLWindow(Plain));
+  int32_t DW = 0, DH = 0;
+  ASSERT_TRUE(WndAPI()->GLDrawableSize(Window, DW, DH));
+  EXPECT_EQ(DW, W);
+  EXPECT_EQ(DH, H);
+  EXPECT_FALSE(WndAPI()->GLDrawableSize(Plain, DW, DH));
+  TRef<T3DEngine> E = Create3DEngine();
+  {
+    TRef<TDrawDevice> PlainDevice(new TDrawDevice(Plain));
+    PlainDevice->SetBounds({0, 0, W, H}, {0, 0}, 0);
+    TRef<T3DRenderer> PlainRenderer = E->CreateRenderer(PlainDevice.Get(), {});
+    EXPECT_FALSE(static_cast<TGLRenderer*>(PlainRenderer.Get())->Initialized);
+
+    TRef<TDrawDevice> Device(new TDrawDevice(Window));
+    Device->SetBounds({0, 0, W, H}, {0, 0}, 0);
+    TRef<T3DRenderer> Rn = E->CreateRenderer(Device.Get(), {});
+    auto* R = static_cast<TGLRenderer*>(Rn.Get());
+    ASSERT_TRUE(R->Initialized);
+    EXPECT_FALSE(R->Offscreen);
+    // Two frames: the second finds the context current on the window already.
+    for (int Frame = 0; Frame < 2; ++Frame) {
+      DrawQuadrants(*R, W, H);
+      ASSERT_TRUE(R->Present({}, {}, 0));
+    }
+    ExpectImageNear(*ReadWindow(Window, W, H), *QuadrantFrame(W, H), 0);
+    // The device shrinks while the window keeps its size: the 20 x 15 back buffer is
+    // stretched over the window.
+    Device->SetBounds({0, 0, W / 2, H / 2}, {0, 0}, 0);
+    DrawQuadrants(*R, W / 2, H / 2);
+    ASSERT_TRUE(R->Present({}, {}, 0));
+    TRef<TDirectBitmap> Stretched = ReadWindow(Window, W, H);
+    for (int I = 0; I < 4; ++I) {
+      const TRect Q = Quadrant(I, W, H);
+      EXPECT_EQ(GetArgbPixel(*Stretched, (Q.Left + Q.Right) / 2, (Q.Top + Q.Bottom) / 2), QuadrantColors[I]) << I;
+    }
+
+    // Offscreen renderers draw with the same context, before and after the GL window goes
+    // (the context is moved back to the helper window first).
+    TRef<TRendererDevice> Off = E->CreateOffscreenDevice(8, 8);
+    TRef<T3DRenderer> OffRn = E->CreateRenderer(Off.Get(), {});
+    Rn = nullptr;
+    Device = nullptr;
+    EXPECT_TRUE(WndAPI()->DestroyWindow(Window));
+    EXPECT_FALSE(WndAPI()->GLMakeCurrent(Window));
+    DrawQuadrants(*OffRn, 8, 8);
+    T3DSurface* Back = nullptr;
+    ASSERT_TRUE(OffRn->GetBackBuffer(Back));
+    TRef<TDirectBitmap> B = FlatBitmap(8, 8, 0);
+    TRef<TSysDirectWrapper> Into(new TSysDirectWrapper(B.Get(), false));
+    ASSERT_TRUE(Back->ReadPixels(Into.Get()));
+    ExpectImageNear(*B, *QuadrantFrame(8, 8), 0);
+  }
+  WndAPI()->DestroyWindow(Plain);
+}
+
+TEST(GLPresent, SdlWithoutGLFallsBackToTheHeadlessContext) {
+  if (CurrentPlatformKind() != TPlatformKind::Auto) GTEST_SKIP() << "a backend is installed";
+  if (IsGLThread()) GTEST_SKIP() << SdlCaseNeedsItsOwnProcess;
+  GLTestKeepMesaDriverLoaded();
+  TLinesLog* Log = InstallLinesLog();
+  TSdlDriverScope Scope("dummy");
+  ASSERT_EQ(InitializePlatform(TPlatformKind::Sdl), TPlatformKind::Sdl);
+  InitializeGLEngine();
+  // SDL's dummy driver has no GL: windows show no GL frames (said once), offscreen drawing
+  // still has the headless context.
+  const TWindowHandle Window = NewWindow(wsOpenGL, 16, 16);
+  ASSERT_NE(Window, 0u);
+  EXPECT_FALSE(WndAPI()->IsGLWindow(Window));
+  EXPECT_FALSE(WndAPI()->GLMakeCurrent(Window));
+  EXPECT_FALSE(WndAPI()->GLCreateContext());
+  ASSERT_TRUE(Is3DAvailable());
+  EXPECT_FALSE(GLEngineContext()->PresentsToWindows());
+  EXPECT_EQ(Log->Count(u"No OpenGL 3.3 context through SDL"), 1);
+  TRef<T3DEngine> E = Create3DEngine();
+  {
+    TRef<TDrawDevice> Device(new TDrawDevice(Window));
+    Device->SetBounds({0, 0, 16, 16}, {0, 0}, 0);
+    TRef<T3DRenderer> Rn = E->CreateRenderer(Device.Get(), {});
+    EXPECT_FALSE(static_cast<TGLRenderer*>(Rn.Get())->Initialized);
+    EXPECT_EQ(Log->Count(u"the window shows no GL frames"), 1);
+    TRef<TRendererDevice> Off = E->CreateOffscreenDevice(8, 8);
+    TRef<T3DRenderer> OffRn = E->CreateRenderer(Off.Get(), {});
+    DrawQuadrants(*OffRn, 8, 8);
+    T3DSurface* Back = nullptr;
+    ASSERT_TRUE(OffRn->GetBackBuffer(Back));
+    TRef<TDirectBitmap> B = FlatBitmap(8, 8, 0);
+    TRef<TSysDirectWrapper> Into(new TSysDirectWrapper(B.Get(), false));
+    ASSERT_TRUE(Back->ReadPixels(Into.Get()));
+    ExpectImageNear(*B, *QuadrantFrame(8, 8), 0);
+  }
+  WndAPI()->DestroyWindow(Window);
+}
+
+TEST(GLPresent, AHeadlessContextMadeFirstStaysTheProcesssContext) {
+  if (CurrentPlatformKind() != TPlatformKind::Auto) GTEST_SKIP() << "a backend is installed";
+  // The test harness makes the headless context before the SDL backend starts: the engine
+  // keeps it, so the objects made on it stay valid, and SDL makes no context of its own.
+  ASSERT_TRUE(GLTestContext());
+  TSdlDriverScope Scope("offscreen");
+  ASSERT_EQ(InitializePlatform(TPlatformKind::Sdl), TPlatformKind::Sdl);
+  InitializeGLEngine();
+  ASSERT_TRUE(Is3DAvailable());
+  EXPECT_EQ(GLEngineContext(), HeadlessGLContext());
+  EXPECT_TRUE(HeadlessGLContextIsCurrent());
+  const TWindowHandle Window = NewWindow(wsOpenGL, 16, 16);
+  EXPECT_FALSE(WndAPI()->IsGLWindow(Window));
+  {
+    TRef<TDrawDevice> Device(new TDrawDevice(Window));
+    Device->SetBounds({0, 0, 16, 16}, {0, 0}, 0);
+    TRef<T3DRenderer> Rn = Create3DEngine()->CreateRenderer(Device.Get(), {});
+    EXPECT_FALSE(static_cast<TGLRenderer*>(Rn.Get())->Initialized);
+  }
+  WndAPI()->DestroyWindow(Window);
+}
+
+}  // namespace glpresent_test
+}  // namespace

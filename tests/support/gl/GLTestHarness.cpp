@@ -17,12 +17,7 @@
 #include "platform/gl/GLBuiltinShaders.h"
 #include "platform/gl/GLThread.h"
 
-namespace {
-namespace gltestharness_impl {
-
-// Mesa's software driver stays loaded to the end of the process: were it unloaded, the
-// leak checker would find its allocations without the code that holds them.
-void KeepMesaDriverLoaded() {
+void GLTestKeepMesaDriverLoaded() {
   static std::once_flag Once;
   std::call_once(Once, [] {
     std::vector<std::string> Folders;
@@ -36,11 +31,8 @@ void KeepMesaDriverLoaded() {
   });
 }
 
-}  // namespace gltestharness_impl
-}  // namespace
-
 TGLContext* GLTestContextOrError(std::string& Error) {
-  gltestharness_impl::KeepMesaDriverLoaded();
+  GLTestKeepMesaDriverLoaded();
   InitializeImaging();
   InitializeGL();
   TGLContext* Context = HeadlessGLContext();

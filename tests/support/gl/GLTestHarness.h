@@ -14,6 +14,11 @@
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLShader.h"
 
+// Keeps Mesa's software driver loaded to the end of the process: were it unloaded, the leak
+// checker would find its allocations without the code that holds them. GLTestContext does
+// this; tools that make their context otherwise (through SDL) call it first.
+void GLTestKeepMesaDriverLoaded();
+
 // Makes the headless context current on this thread (which becomes the GL thread) and keeps
 // Mesa's driver loaded for the rest of the process. Nil when there is none, and then the
 // test fails with the logged reason.
