@@ -70,6 +70,8 @@ int32_t TObjectFilter::SetParamValue(int32_t Index, std::u16string_view Text) {
   const TFilterParamInfoArray Infos = GetParamInfos();
   if (Index < 0 || static_cast<size_t>(Index) >= Infos.size() || !Node) return 0;
   const TFilterParamInfo& Info = Infos[static_cast<size_t>(Index)];
+  // A parameter described without a key has nowhere to be stored.
+  if (Info.Name.IsEmpty()) return 0;
   TIniItem* Item = Node->ForceItemBytes(Info.Name);
   std::u16string NewValue(Text);
   if (Info.Kind == fpkCombo) {
@@ -91,6 +93,7 @@ void TFilterInfo::Dispose() {
 }
 
 void RegisterFilterClass(TObjectFilterClass FilterClass, std::u16string_view Name, std::u16string_view Title) {
+  if (!FilterClass) return;
   auto* Info = new TFilterInfo;
   Info->FilterClass = FilterClass;
   Info->Name = std::u16string(Name);

@@ -272,8 +272,9 @@ TEST(ObjectMods, ParameterDescriptions) {
 
 TEST(ObjectMods, EditingAParameterDropsThePresetAndRecompiles) {
   TMadeMod M = MakeMod(u"Opacity", u"value+amp",
-                       {{u"amp", u"3"}, {u"pcount", u"1"}, {u"pinfo0", u"name:Amplitude;id:amp;type:Float;range:0,50,10"},
-                        {u"Preset", u"Presets#Sine"}});
+                       {{u"amp", u"3"}, {u"pcount", u"2"}, {u"pinfo0", u"name:Amplitude;id:amp;type:Float;range:0,50,10"},
+                        {u"pinfo1", u"name:No key;type:Int"}, {u"Preset", u"Presets#Sine"}});
+  EXPECT_EQ(M.Mod->SetParamValue(1, u"5"), 0);  // described without a key: nowhere to store it
   EXPECT_EQ(M.Mod->GetParamValue(0), u"3");
   EXPECT_EQ(M.Mod->SetParamValue(0, u"3"), 0);
   EXPECT_EQ(ValueOf(M.Node.Get(), u"Preset"), u"Presets#Sine");
