@@ -85,8 +85,11 @@ void Walk(TIniList* List, int Depth) {
       P[2] = static_cast<uint8_t>((Y / 8) * 36);
     }
   ApplyFilterChainToPixels(Filters.Get(), *Cube, 8, 64);
+  // Every pixel an enabled filter processed has alpha 255.
+  bool AnyEnabled = false;
+  for (const TObjectFilter* F = Filters.Get(); F; F = F->Next) AnyEnabled = AnyEnabled || !F->Disabled;
   for (int32_t Y = 0; Y < 64; ++Y)
-    for (int32_t X = 0; X < 8 && Filters; ++X) Check(Cube->ScanLine(Y)[X * 4 + 3] == 255);
+    for (int32_t X = 0; X < 8 && AnyEnabled; ++X) Check(Cube->ScanLine(Y)[X * 4 + 3] == 255);
 }
 
 }  // namespace keyframefilterfuzz

@@ -2,6 +2,7 @@
 // the kind of a chain, the revision key and parameter edits; with small recording filters.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
