@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "show/ColorFilters.h"
 #include "show/FileAccessor.h"
+#include "show/ObjectMod.h"
 #include "show/SharedImages.h"
 #include "show/ShowPaths.h"
 #include "show/TemplateIniUtils.h"
@@ -19,10 +21,13 @@ void InitializeShow() {
     InitializeImageCache();
     SetDefaultFileAccessor(CreateDefaultFileAccessor());
     InitializeTemplateIniUtils();
+    InitializeColorFilters();
+    InitializeObjectMods();
   });
 }
 
 void FinalizeShow() {
+  FinalizeFilterClasses();
   FinalizeTemplateIniUtils();
   SetDefaultFileAccessor(nullptr);
   FinalizeImageCache();
