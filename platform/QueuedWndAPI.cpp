@@ -219,6 +219,20 @@ int32_t TQueuedWndAPI::QueuedCount() {
   return static_cast<int32_t>(FQueue.size());
 }
 
+void TQueuedWndAPI::Taken(const TWndMsg& Msg) {
+  switch (Msg.Msg) {
+    case wmKeyDown:
+    case wmSysKeyDown:
+    case wmKeyUp:
+    case wmSysKeyUp:
+      if (Msg.WParam >= 0 && Msg.WParam < 256)
+        FTakenKeysDown[static_cast<size_t>(Msg.WParam)] = Msg.Msg == wmKeyDown || Msg.Msg == wmSysKeyDown;
+      break;
+    default:
+      break;
+  }
+}
+
 bool TQueuedWndAPI::GetMessage(TWndMsg& Msg) {
   for (;;) {
     {
@@ -228,6 +242,7 @@ bool TQueuedWndAPI::GetMessage(TWndMsg& Msg) {
         FQueue.pop_front();
         Counted(Msg.Msg, -1);
         FFullLogged = false;
+        Taken(Msg);
         return Msg.Msg != wmQuit;
       }
       if (FQuitPending) {
@@ -255,6 +270,7 @@ bool TQueuedWndAPI::PeekMessage(TWndMsg& Msg, uint32_t First, uint32_t Last, boo
       Counted(It->Msg, -1);
       FQueue.erase(It);
       FFullLogged = false;
+      Taken(Msg);
     }
     return true;
   }

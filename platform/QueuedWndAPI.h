@@ -6,6 +6,7 @@
 // turning the system's events into messages. Posted messages wait in this queue, never in the
 // system's: the system's queue has a fixed size, and a post or a quit request it refused
 // would be lost.
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -84,6 +85,10 @@ class TQueuedWndAPI : public TWndAPI {
   // The record of a live window, nil when none (GUI thread; the record stays valid until
   // the window is destroyed).
   TWindowRec* FindWindow(TWindowHandle Window);
+  // Whether the last key message for Vk (0..255) the GUI thread took from the queue was a
+  // press. Input is converted when the system hands it over, often well before the program
+  // handles it; the key state a handler asks for must be the one of the message it handles.
+  bool TakenKeyDown(uint16_t Vk) const { return Vk < 256 && FTakenKeysDown[Vk]; }
 
  private:
   std::mutex FLock;  // the window table, the queue and the listener flags
@@ -99,4 +104,8 @@ class TQueuedWndAPI : public TWndAPI {
   bool FQuitPending = false;
   int32_t FQuitCode = 0;
   bool FFullLogged = false;  // the refusal of a full queue was logged since it last had room
+  // Key presses as of the messages taken from the queue (GUI thread).
+  std::array<bool, 256> FTakenKeysDown{};
+  // Notes a key message the GUI thread takes from the queue in FTakenKeysDown.
+  void Taken(const TWndMsg& Msg);
 };

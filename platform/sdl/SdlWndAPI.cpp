@@ -294,17 +294,13 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (VirtualKey < 0 || VirtualKey > 255) return 0;
     const SDL_Keymod Mod = SDL_GetModState();
     bool Down, Toggled = false;
+    // Keys answer as of the last key message taken from the queue, not as SDL knows them
+    // now: SDL has often seen later presses and releases than the one being handled.
     switch (VirtualKey) {
-      // AltGr (KMOD_MODE) counts as neither Ctrl nor Alt.
-      case vkShift: Down = Mod & KMOD_SHIFT; break;
-      case vkControl: Down = Mod & KMOD_CTRL; break;
-      case vkMenu: Down = Mod & KMOD_ALT; break;
-      case vkLWin: Down = Mod & KMOD_LGUI; break;
-      case vkRWin: Down = Mod & KMOD_RGUI; break;
       case vkLButton: Down = FInput.Buttons() & mkLButton; break;
       case vkRButton: Down = FInput.Buttons() & mkRButton; break;
       case vkMButton: Down = FInput.Buttons() & mkMButton; break;
-      default: Down = FInput.IsKeyDown(static_cast<uint16_t>(VirtualKey)); break;
+      default: Down = TakenKeyDown(static_cast<uint16_t>(VirtualKey)); break;
     }
     switch (VirtualKey) {
       case vkCapital: Toggled = Mod & KMOD_CAPS; break;
