@@ -217,6 +217,12 @@ class TWndAPI : public TRefObject {
   // Shows a 32-bit ARGB icon of Width x Height pixels on the window.
   virtual bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height);
   virtual TFrameMetrics GetFrameMetrics();
+
+  // Software presentation (WndSurface.cpp: a backend without it answers false). Copies the
+  // pixels of Rect (client coordinates) onto a window that presents in software (made
+  // without wsOpenGL): Rows[i] points at the 24-bit pixel (bytes blue, green, red) for
+  // (Rect.Left, Rect.Top + i). The part of Rect outside the client area is left out.
+  virtual bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows);
 };
 
 // The installed backend; nil before InitializePlatform.

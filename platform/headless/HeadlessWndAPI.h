@@ -98,6 +98,9 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   bool SetTextInputRect(TWindowHandle Window, const TRect& Rect) override;
   bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height) override;
   TFrameMetrics GetFrameMetrics() override { return FFrameMetrics; }
+  // Into the window's frame of the pixel store (HeadlessPixelStore.h), sized as the client
+  // area; false for a window that does not exist or presents with GL.
+  bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) override;
   // What the tests configure and read.
   void SetFrameMetrics(TFrameMetrics Metrics) { FFrameMetrics = Metrics; }
   // The frame of a bordered window (left, top, right, bottom); a borderless one has none.
