@@ -252,4 +252,86 @@ TEST_F(DrawForm, AZeroSizedFormHasNoBufferAndPresentsNothing) {
   EXPECT_FALSE(HeadlessWindowFrame(F->Controller()->ExistingHandle(), P, W, H));
 }
 
+TEST_F(DrawForm, APendingRefreshTheDrawerCannotPresentRendersOnceMore) {
+  struct TCounter {
+    int32_t Paints = 0;
+    void Paint(TDevDrawSurface*) { ++Paints; }
+  };
+  for (bool Presents : {true, false}) {
+    TCounter Counter;
+    TDevDrawer* D = Presents ? static_cast<TDevDrawer*>(new TBackendDevDrawer) : new drawfix::TMemDevDrawer;
+    auto S = MakeRef<TBackendDrawSurface>(D);
+    const TWindowHandle W = WndAPI()->CreateWindow({u"plain", wsBorderless, 0, 0, 40, 30}, {});
+    S->SetTarget(W, {0, 0, 40, 30});
+    S->PaintCallback = MakeMethod<&TCounter::Paint>(&Counter);
+    EXPECT_EQ(S->Render({0, 0, 5, 5}), true);
+    EXPECT_EQ(Counter.Paints, Presents ? 1 : 2) << Presents;
+    EXPECT_EQ(S->RenderDepth(), 0);
+    EXPECT_EQ(S->PendingRefreshDepth(), 0);
+    // An expose with no refresh pending renders.
+    S->PaintWindow({});
+    EXPECT_EQ(Counter.Paints, Presents ? 2 : 3) << Presents;  // the nested refresh renders no more
+    WndAPI()->DestroyWindow(W);
+  }
+}
+
+TEST_F(DrawForm, TheDrawerPresentsOnlyOnItsOwnWindow) {
+  auto D = MakeRef<TBackendDevDrawer>();
+  const TWindowHandle W = WndAPI()->CreateWindow({u"plain", wsBorderless, 0, 0, 40, 30}, {});
+  auto P = MakeRef<TRefreshParams>();
+  P->Window = W;
+  P->Rect = {0, 0, 10, 10};
+  EXPECT_FALSE(D->Refresh(P.Get()));  // no target, no buffer yet
+  D->SetTarget(W, {0, 0, 40, 30});
+  EXPECT_EQ(D->BackBuffer()->PixelFormat(), PixelFormatR8G8B8);
+  EXPECT_TRUE(D->Refresh(P.Get()));
+  P->Window = W + 1000;
+  EXPECT_FALSE(D->Refresh(P.Get()));
+  WndAPI()->DestroyWindow(W);
+}
+
+// Text services that give a default font of a chosen colour.
+class TColorFontUtils : public TFontUtils {
+ public:
+  explicit TColorFontUtils(TFColor Color) : FColor(Color) {}
+  void GetDefaultFont(TFontParams& Font) override {
+    Font.Name = u"Stand-in Sans";
+    Font.Size = 9;
+    Font.Color = FColor;
+    Font.BkColor = {0xEE, 0xDD, 0xCC};
+  }
+  void SurfaceFontMetrics(const TFontParams&, TSurfaceFontMetrics& M) override { M = {10, 3, 13, 6}; }
+  TRef<TImageTextElement> CreateImageTextElement(const TTextElementParams&) override { return nullptr; }
+
+ private:
+  TFColor FColor;
+};
+
+TEST_F(DrawForm, TheDefaultFontContrastsWithTheFormColour) {
+  struct TCase {
+    uint32_t FormColor;  // 0x00BBGGRR
+    TFColor Text;
+    bool Swapped;
+  } Cases[] = {
+      {0x00F0F0F0, {0, 0, 0}, false},       // dark text on a light form
+      {0x00F0F0F0, {0xFF, 0xFF, 0xFF}, true},  // both light
+      {0x00202020, {0x10, 0x10, 0x10}, true},  // both dark
+      {0x00202020, {0xFF, 0xFF, 0xFF}, false},
+  };
+  for (const TCase& C : Cases) {
+    ClearDefaultFormColor();
+    SetDefaultFormColor(C.FormColor);
+    SetFontUtils(new TColorFontUtils(C.Text));
+    auto S = MakeRef<TDevDrawSurface>(nullptr);
+    EXPECT_TRUE(S->DefaultFont().Transparent);
+    EXPECT_EQ(S->DefaultFont().Name, u"Stand-in Sans");
+    const TFColor Want = C.Swapped ? TFColor{0xEE, 0xDD, 0xCC} : C.Text;
+    EXPECT_EQ(S->DefaultFont().Color, Want) << std::hex << C.FormColor;
+    TSurfaceFontMetrics M;
+    S->GetFontMetrics(S->DefaultFont(), M);
+    EXPECT_EQ(M.LineHeight, 13);
+  }
+  SetFontUtils(nullptr);
+}
+
 }  // namespace drawformtest
