@@ -74,12 +74,19 @@ void TSysDevDrawer::FillRect(const TRect& Rect, uint32_t Color) {
   // Bytes in memory: blue, green, red for "R8G8B8"; red, green, blue for "B8G8R8".
   const bool Rgb = FBackBuffer->PixelFormat() == PixelFormatB8G8R8;
   const uint8_t C0 = Rgb ? Red : B, C2 = Rgb ? B : Red;
+  // One colour and one alpha: each channel's result depends on its old value only.
+  uint8_t Table[3][256];
+  for (int32_t V = 0; V < 256; ++V) {
+    Table[0][V] = BlendByte(static_cast<uint8_t>(V), C0, A);
+    Table[1][V] = BlendByte(static_cast<uint8_t>(V), G, A);
+    Table[2][V] = BlendByte(static_cast<uint8_t>(V), C2, A);
+  }
   for (int32_t Y = R.Top; Y < R.Bottom; ++Y) {
     uint8_t* P = FBackBuffer->ScanLine(Y) + static_cast<std::size_t>(R.Left) * 3;
     for (int32_t X = R.Left; X < R.Right; ++X, P += 3) {
-      P[0] = BlendByte(P[0], C0, A);
-      P[1] = BlendByte(P[1], G, A);
-      P[2] = BlendByte(P[2], C2, A);
+      P[0] = Table[0][P[0]];
+      P[1] = Table[1][P[1]];
+      P[2] = Table[2][P[2]];
     }
   }
 }
