@@ -103,7 +103,14 @@ uint32_t TBackendFormController::GetDefaultColor() {
 bool TBackendFormController::Owned() const { return !Form()->Flag8() || Form()->BorderStyle() == 4; }
 
 uint32_t TBackendFormController::StylesNow() const {
-  return FormStyles(Form()->BorderStyle(), Form()->ZOrder(), Owned(), FPopupWindow);
+  return FormStyles(Form()->BorderStyle(), Form()->ZOrder(), Owned(), FPopupWindow) |
+         (FPresentation == TPresentation::GL ? static_cast<uint32_t>(wsOpenGL) : 0u);
+}
+
+void TBackendFormController::SetPresentation(TPresentation Kind) {
+  if (FPresentation == Kind) return;
+  FPresentation = Kind;
+  if (FWindow) RecreateHandle();
 }
 
 void TBackendFormController::CreateWindowOf(bool Popup) {
@@ -324,7 +331,7 @@ void TBackendFormController::Restyle(uint8_t Kind) {
   } Announce{Form(), Kind};
   if (FFullScreen) return;  // the full-screen window keeps its style
   const uint32_t NewStyle = StylesNow();
-  const uint32_t AtCreation = wsUtility | wsSkipTaskbar | wsPopupMenu;
+  const uint32_t AtCreation = wsUtility | wsSkipTaskbar | wsPopupMenu | wsOpenGL;
   const bool Remake = ((NewStyle ^ FStyle) & AtCreation) != 0;
   FStyle = NewStyle;
   if (Remake)

@@ -12,6 +12,9 @@
 
 class TBackendFormController;
 
+// How a form window shows its pixels: copied in by the software drawer, or drawn with GL.
+enum class TPresentation : uint8_t { Software, GL };
+
 // Takes over wmPaint: (controller, window, message, handled).
 using TFormPaintHandler = TMethod<void(TBackendFormController* Controller, TWindowHandle Window, TMessage& Message,
                                        bool& Handled)>;
@@ -64,6 +67,11 @@ class TBackendFormController : public TFormController {
   bool HandleAllocated() const { return FWindow != 0; }
   void CreateHandle();
   void RecreateHandle();
+  // The window presents one way for its whole life (SDL cannot hand a window from its
+  // window surface to GL): the presentation is fixed when the window is made, and a change
+  // re-creates an existing window (RecreateHandle keeps the form's state).
+  void SetPresentation(TPresentation Kind);
+  TPresentation Presentation() const { return FPresentation; }
 
   // The window procedure given to the backend.
   intptr_t WindowProc(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam);
@@ -117,6 +125,7 @@ class TBackendFormController : public TFormController {
   bool FHasAsked = false;
   TRect FAskedBounds{};  // the bounds the controller last set: their events are no user size
   bool FPaintPending = false;
+  TPresentation FPresentation = TPresentation::Software;
   uint8_t FProgressFlag = 0;
   float FProgressValue = 0;
   TCallHandle* FFreeCall = nullptr;

@@ -1,5 +1,7 @@
 #include "imaging/Image.h"
 
+#include <atomic>
+
 #include "foundation/Assert.h"
 
 TImageFromBitmapFunc ImageFromBitmapHook = nullptr;
@@ -14,9 +16,11 @@ TBitmapStore* AssignedStore(TBitmapStore* Store) {
   return Store;
 }
 
+std::atomic<uint64_t> ImageSerialCounter{0};
+
 }  // namespace
 
-TImage::TImage(TBitmapStore* Store) : FStore(ShareRef(AssignedStore(Store))), FParams(Store->Params()) {}
+TImage::TImage(TBitmapStore* Store) : FStore(ShareRef(AssignedStore(Store))), FParams(Store->Params()), FSerial(++ImageSerialCounter) {}
 
 void TImage::Dispose() {
   FStore = nullptr;

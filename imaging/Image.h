@@ -3,6 +3,7 @@
 // one reference to a shared TBitmapStore, a copy of its parameters and the objects that live
 // as long as the image. The hooks here make images from bitmaps and turn the levels of
 // photographs; the system-bitmap layer installs them (imaging/SysImage.h).
+#include <cstdint>
 #include <string>
 
 #include "foundation/List.h"
@@ -24,11 +25,15 @@ class TImage : public TRefObject {
   TList* GetAttachedList();
   // A new image over the same store.
   virtual TRef<TImage> Clone();
+  // A process-wide number given at construction, never given twice: caches keyed by an image
+  // compare it, as a new image may be made at a freed one's address.
+  uint64_t Serial() const { return FSerial; }
 
  private:
   TRef<TBitmapStore> FStore;
   TImageParams FParams;
   TRef<TList> FAttached;
+  uint64_t FSerial;
 };
 
 // An image over Bitmap (nil: nil); with OwnsBitmap the image takes over one reference to it.

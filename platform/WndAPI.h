@@ -235,6 +235,11 @@ class TWndAPI : public TRefObject {
   virtual bool GLDrawableSize(TWindowHandle Window, int32_t& Width, int32_t& Height);
   // Shows what was drawn into the window's default framebuffer (the context is current on it).
   virtual bool GLSwapWindow(TWindowHandle Window);
+  // Software presentation (WndSurface.cpp: a backend without it answers false). Copies the
+  // pixels of Rect (client coordinates) onto a window that presents in software (made
+  // without wsOpenGL): Rows[i] points at the 24-bit pixel (bytes blue, green, red) for
+  // (Rect.Left, Rect.Top + i). The part of Rect outside the client area is left out.
+  virtual bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows);
 };
 
 // The installed backend; nil before InitializePlatform.

@@ -102,6 +102,9 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   // presents them into the window's pixel store (platform/headless/HeadlessPixelStore.h).
   // The backend has no context of its own.
   bool IsGLWindow(TWindowHandle Window) override { return WindowStyle(Window) & wsOpenGL; }
+  // Into the window's frame of the pixel store (HeadlessPixelStore.h), sized as the client
+  // area; false for a window that does not exist or presents with GL.
+  bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) override;
   // What the tests configure and read.
   void SetFrameMetrics(TFrameMetrics Metrics) { FFrameMetrics = Metrics; }
   // The frame of a bordered window (left, top, right, bottom); a borderless one has none.

@@ -15,6 +15,7 @@
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/SdlFormWindows.h"
 #include "platform/sdl/SdlGLContext.h"
+#include "platform/sdl/SdlWindowSurface.h"
 
 namespace {
 
@@ -202,6 +203,9 @@ class TSdlWndAPI : public TQueuedWndAPI {
     SDL_Window* W = NativeOf(Window);
     return W && SdlSetWindowIcon(W, Pixels, Width, Height);
   }
+  bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) override {
+    return SdlPresentPixels(NativeOf(Window), Rect, Rows);
+  }
 
   // GL presentation (platform/sdl/SdlGLContext.h).
   bool GLCreateContext() override { return FGL.Create() && FGL.MakeCurrent(nullptr); }
@@ -372,6 +376,9 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The input method (IBus, Fcitx) draws its own composition window.
   SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+  // Software windows present through their window surface: SDL is to put no renderer of its
+  // own on a window for it (a window that has one cannot later present with GL).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SdlAllowScreenSaverHint();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Error = SdlErrorText();
