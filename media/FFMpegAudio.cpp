@@ -42,7 +42,12 @@ bool TFFMpegAudio::Open(TStream* Stream, const std::u16string& FileName, bool Ad
   if (!R && !FInput->ErrorText.empty()) ffmpegaudio_impl::LogFF(FInput->ErrorText);
   ScanStreams();
   if (AdoptSourceFormat) {
-    if (FStreamInfo.SampleRate > 0) FSampleRate = FStreamInfo.SampleRate;
+    // A rate beyond any real recording's (outside input) is not adopted: the output stays at
+    // the configured rate and the frames are resampled to it.
+    if (FStreamInfo.SampleRate > 0 && FStreamInfo.SampleRate <= MaxAdoptedSampleRate)
+      FSampleRate = FStreamInfo.SampleRate;
+    else if (FStreamInfo.SampleRate > MaxAdoptedSampleRate)
+      ffmpegaudio_impl::LogFF(u"sample rate " + IntToStr(FStreamInfo.SampleRate) + u" Hz not adopted: " + FileName);
     if (FStreamInfo.Channels == 1) FChannels = 1;
   }
   ResetOutput();
@@ -202,7 +207,8 @@ void TFFMpegAudio::ResetOutput() {
   FOutSampleFormat = FSampleFormat;
   if (ff::av_get_bytes_per_sample) {
     FBytesPerSample = ff::av_get_bytes_per_sample(static_cast<AVSampleFormat>(FOutSampleFormat));
-    FBytesPerSecond = FOutChannels * FOutSampleRate * FBytesPerSample;
+    FBytesPerSecond = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{FOutChannels} * FOutSampleRate * FBytesPerSample, INT32_MAX));
   } else {
     FBytesPerSample = FBytesPerSecond = 0;
   }

@@ -124,3 +124,5 @@ extern int32_t FFAudioResampleMargin;
 // The most bytes one chunk may hold (about three minutes of 48 kHz 16-bit stereo): a packet
 // that would decode into more is refused, logged.
 constexpr int32_t MaxAudioChunkBytes = 32 << 20;
+// The highest sample rate an output adopts from a file.
+constexpr int32_t MaxAdoptedSampleRate = 768000;

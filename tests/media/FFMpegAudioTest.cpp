@@ -281,4 +281,49 @@ TEST(FFMpegAudio, UnopenableDataAndClose) {
   EXPECT_EQ(DecodeAll(*O.D).size(), 88200u * 4);
 }
 
+// A PCM WAVE file of 16-bit stereo at Rate Hz holding Frames frames of silence.
+std::vector<uint8_t> SilentWav(uint32_t Rate, uint32_t Frames) {
+  std::vector<uint8_t> B;
+  auto U32 = [&B](uint32_t V) {
+    for (int I = 0; I < 4; ++I) B.push_back(static_cast<uint8_t>(V >> (8 * I)));
+  };
+  auto U16 = [&B](uint16_t V) {
+    B.push_back(static_cast<uint8_t>(V));
+    B.push_back(static_cast<uint8_t>(V >> 8));
+  };
+  auto Text = [&B](const char* T) { B.insert(B.end(), T, T + 4); };
+  Text("RIFF");
+  U32(36 + Frames * 4);
+  Text("WAVE");
+  Text("fmt ");
+  U32(16);
+  U16(1);
+  U16(2);
+  U32(Rate);
+  U32(Rate * 4);
+  U16(4);
+  U16(16);
+  Text("data");
+  U32(Frames * 4);
+  B.resize(B.size() + Frames * 4, 0);
+  return B;
+}
+
+TEST(FFMpegAudio, RatesBeyondAnyRecordingAreNotAdopted) {
+  RequireFFmpeg();
+  TLinesLog* Log = InstallLinesLog();
+  for (uint32_t Rate : {768000u, 768001u, 1767142514u}) {
+    SCOPED_TRACE(Rate);
+    auto Data = MakeRef<TMemoryStream>(SilentWav(Rate, 4000));
+    auto D = MakeRef<TFFMpegAudio>();
+    D->Open(Data.Get(), u"rate.wav", true);
+    const int32_t Want = Rate <= 768000 ? static_cast<int32_t>(Rate) : 44100;
+    EXPECT_EQ(D->OutSampleRate(), Want);
+    EXPECT_EQ(D->BytesPerSecond(), Want * 4);
+    for (int I = 0; I < 100 && D->DecodeChunk(); ++I) {
+    }
+  }
+  EXPECT_TRUE(Log->Has(u"ffmpeg: sample rate 768001 Hz not adopted: rate.wav"));
+}
+
 }  // namespace ffmpegaudio_test
