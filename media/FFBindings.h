@@ -11,6 +11,10 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/pixdesc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+#include <libavutil/mem.h>
+#include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -27,6 +31,20 @@ inline decltype(&::av_rescale_q) av_rescale_q = nullptr;
 inline decltype(&::av_pix_fmt_desc_get) av_pix_fmt_desc_get = nullptr;
 inline decltype(&::av_image_get_buffer_size) av_image_get_buffer_size = nullptr;
 inline decltype(&::av_image_fill_arrays) av_image_fill_arrays = nullptr;
+// libavutil: frames, buffers, samples and channel layouts of the audio decoder
+inline decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
+inline decltype(&::av_frame_free) av_frame_free = nullptr;
+inline decltype(&::av_realloc) av_realloc = nullptr;
+inline decltype(&::av_fast_malloc) av_fast_malloc = nullptr;
+inline decltype(&::av_freep) av_freep = nullptr;
+inline decltype(&::av_get_bytes_per_sample) av_get_bytes_per_sample = nullptr;
+inline decltype(&::av_samples_get_buffer_size) av_samples_get_buffer_size = nullptr;
+inline decltype(&::av_channel_layout_default) av_channel_layout_default = nullptr;
+inline decltype(&::av_channel_layout_from_mask) av_channel_layout_from_mask = nullptr;
+inline decltype(&::av_channel_layout_copy) av_channel_layout_copy = nullptr;
+inline decltype(&::av_channel_layout_compare) av_channel_layout_compare = nullptr;
+inline decltype(&::av_channel_layout_check) av_channel_layout_check = nullptr;
+inline decltype(&::av_channel_layout_uninit) av_channel_layout_uninit = nullptr;
 
 // libswscale
 inline decltype(&::swscale_version) swscale_version = nullptr;
@@ -36,6 +54,10 @@ inline decltype(&::sws_freeContext) sws_freeContext = nullptr;
 
 // libswresample
 inline decltype(&::swresample_version) swresample_version = nullptr;
+inline decltype(&::swr_alloc_set_opts2) swr_alloc_set_opts2 = nullptr;
+inline decltype(&::swr_init) swr_init = nullptr;
+inline decltype(&::swr_free) swr_free = nullptr;
+inline decltype(&::swr_convert) swr_convert = nullptr;
 
 // libavcodec
 inline decltype(&::avcodec_version) avcodec_version = nullptr;
@@ -45,6 +67,12 @@ inline decltype(&::av_packet_unref) av_packet_unref = nullptr;
 inline decltype(&::avcodec_send_packet) avcodec_send_packet = nullptr;
 inline decltype(&::avcodec_flush_buffers) avcodec_flush_buffers = nullptr;
 inline decltype(&::avcodec_find_decoder) avcodec_find_decoder = nullptr;
+// libavcodec: a decoder's own codec context (the audio decoder's)
+inline decltype(&::avcodec_alloc_context3) avcodec_alloc_context3 = nullptr;
+inline decltype(&::avcodec_parameters_to_context) avcodec_parameters_to_context = nullptr;
+inline decltype(&::avcodec_open2) avcodec_open2 = nullptr;
+inline decltype(&::avcodec_receive_frame) avcodec_receive_frame = nullptr;
+inline decltype(&::avcodec_free_context) avcodec_free_context = nullptr;
 
 // libavformat
 inline decltype(&::avformat_version) avformat_version = nullptr;

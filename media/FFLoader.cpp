@@ -27,18 +27,28 @@ const TBinding AvUtilBindings[] = {
     VYK_FF_BIND(avutil_version),      VYK_FF_BIND(av_malloc),           VYK_FF_BIND(av_free),
     VYK_FF_BIND(av_strerror),         VYK_FF_BIND(av_dict_get),         VYK_FF_BIND(av_rescale_q),
     VYK_FF_BIND(av_pix_fmt_desc_get), VYK_FF_BIND(av_image_get_buffer_size), VYK_FF_BIND(av_image_fill_arrays),
+    // the audio decoder's
+    VYK_FF_BIND(av_frame_alloc), VYK_FF_BIND(av_frame_free), VYK_FF_BIND(av_realloc), VYK_FF_BIND(av_fast_malloc),
+    VYK_FF_BIND(av_freep), VYK_FF_BIND(av_get_bytes_per_sample), VYK_FF_BIND(av_samples_get_buffer_size),
+    VYK_FF_BIND(av_channel_layout_default), VYK_FF_BIND(av_channel_layout_from_mask),
+    VYK_FF_BIND(av_channel_layout_copy), VYK_FF_BIND(av_channel_layout_compare),
+    VYK_FF_BIND(av_channel_layout_check), VYK_FF_BIND(av_channel_layout_uninit),
 };
 const TBinding SwScaleBindings[] = {
     VYK_FF_BIND(swscale_version), VYK_FF_BIND(sws_getCachedContext), VYK_FF_BIND(sws_scale),
     VYK_FF_BIND(sws_freeContext),
 };
 const TBinding SwResampleBindings[] = {
-    VYK_FF_BIND(swresample_version),
+    VYK_FF_BIND(swresample_version), VYK_FF_BIND(swr_alloc_set_opts2), VYK_FF_BIND(swr_init),
+    VYK_FF_BIND(swr_free),           VYK_FF_BIND(swr_convert),
 };
 const TBinding AvCodecBindings[] = {
     VYK_FF_BIND(avcodec_version),     VYK_FF_BIND(av_packet_alloc),       VYK_FF_BIND(av_packet_free),
     VYK_FF_BIND(av_packet_unref),     VYK_FF_BIND(avcodec_send_packet),   VYK_FF_BIND(avcodec_flush_buffers),
     VYK_FF_BIND(avcodec_find_decoder),
+    // the audio decoder's
+    VYK_FF_BIND(avcodec_alloc_context3), VYK_FF_BIND(avcodec_parameters_to_context), VYK_FF_BIND(avcodec_open2),
+    VYK_FF_BIND(avcodec_receive_frame), VYK_FF_BIND(avcodec_free_context),
 };
 const TBinding AvFormatBindings[] = {
     VYK_FF_BIND(avformat_version),          VYK_FF_BIND(avformat_alloc_context), VYK_FF_BIND(avio_alloc_context),

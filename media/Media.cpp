@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "media/AudioPlayer.h"
+#include "media/FFMpegAudioSource.h"
+#include "media/Mpg123AudioSource.h"
 
 namespace {
 namespace media_impl {
@@ -16,5 +18,10 @@ void InitializeMedia() {
   std::call_once(media_impl::Installed, [] {
     // The decoders' source and converter hooks come here, in order.
     CreateMusicPlayerHook = media_impl::NewAudioPlayer;
+    // Sound files: a request reaches MP3 (libmpg123), then FFmpeg, then the WAV reader;
+    // conversions go through swresample.
+    InstallFFmpegAudioHooks();
+    InitializeMpg123();
+    InstallMp3AudioHook();
   });
 }

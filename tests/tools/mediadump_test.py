@@ -125,6 +125,11 @@ def main():
                                  capture_output=True, timeout=60)
             if ref.returncode != 0 or ref.stdout != run("audio", stereo).stdout:
                 failures.append(f"differs from ffmpeg's decoding (ffmpeg exit {ref.returncode})")
+            # 8-bit samples are decoded (and widened) by FFmpeg.
+            ref = subprocess.run(["ffmpeg", "-v", "error", "-i", eight, "-f", "s16le", "-ac", "2", "-ar", "44100", "-"],
+                                 capture_output=True, timeout=60)
+            if ref.returncode != 0 or ref.stdout != run("audio", eight).stdout:
+                failures.append(f"8-bit differs from ffmpeg's decoding (ffmpeg exit {ref.returncode})")
 
         composite_cases = check_composite(tmp, failures)
         cases = composite_cases + [
@@ -134,7 +139,6 @@ def main():
             ("START_MS not a number", ["audio", stereo, "x1"], 2, b"START_MS"),
             ("missing file", ["audio", os.path.join(tmp, "missing.wav")], 1, b"cannot open"),
             ("not audio", ["audio", text], 1, b"cannot open"),
-            ("8-bit without a converter", ["audio", eight], 1, b"cannot convert"),
         ]
         for name, args, status, part in cases:
             r = run(*args)
