@@ -121,7 +121,7 @@ void ReadData(png_structp Png, png_bytep Out, png_size_t Length) {
 }
 
 // libpng's decode into rows of blue, green, red (and alpha): 8 bits a sample, palettes
-// expanded, 16-bit samples cut to their high byte.
+// and grey expanded, 16-bit samples cut to their high byte.
 std::vector<uint8_t> DecodeWithLibpng(const std::string& File, int32_t& Bpp) {
   png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop Info = png_create_info_struct(Png);
@@ -136,6 +136,8 @@ std::vector<uint8_t> DecodeWithLibpng(const std::string& File, int32_t& Bpp) {
   const int ColorType = png_get_color_type(Png, Info);
   if (ColorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(Png);
   if (png_get_valid(Png, Info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(Png);
+  // Grey comes as blue, green and red from us.
+  if ((ColorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(Png);
   png_set_strip_16(Png);
   png_set_bgr(Png);
   png_set_interlace_handling(Png);
