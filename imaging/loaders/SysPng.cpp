@@ -337,6 +337,9 @@ class TImageDataReader {
     const int R = inflateInit(&FZ);
     if (R != Z_OK) throw EPNGZLIBError(R);
     FReady = true;
+    // The Adler-32 of the image data is neither computed nor checked, as the chunks' CRCs
+    // are not: damage shows in the data itself.
+    inflateValidate(&FZ, 0);
   }
   ~TImageDataReader() {
     if (FReady) inflateEnd(&FZ);
