@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -206,6 +210,27 @@ class TRowStore {
   bool FIdentity;
 };
 
+#if defined(__x86_64__)
+#define VYK_PNG_SSSE3 1
+// Whether the processor has SSSE3 (byte shuffles), asked once.
+bool PngHasSsse3() {
+  static const bool Has = __builtin_cpu_supports("ssse3");
+  return Has;
+}
+
+// Swaps the first and third byte of 8-bit RGB pixels, five pixels a shuffle, as far as whole
+// 16-byte loads and stores stay inside the Count pixels; the pixels done.
+__attribute__((target("ssse3"))) int32_t PngSwapRgbSsse3(const uint8_t* Src, int32_t Count, uint8_t* Dst) {
+  const __m128i Order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  int32_t I = 0;
+  for (; I + 6 <= Count; I += 5) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + I * 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + I * 3), _mm_shuffle_epi8(V, Order));
+  }
+  return I;
+}
+#endif
+
 // Writes the samples of one decoded row straight into a bitmap's row, as PngToBitmap would
 // convert them from the image buffer: grey levels scaled to 0..255, colours through the gamma
 // table, alpha from the image or from the key colour. Not for palette images.
@@ -256,6 +281,10 @@ class TTargetStore {
   void StoreGrey(const uint8_t* Src, int32_t Count, uint8_t* Dst, int32_t X0, int32_t DX, bool Keyed) const {
     const bool Wide = FH.BitDepth == 16;
     uint8_t* D = Dst + X0 * Out;
+    if (Out == 3 && FH.BitDepth == 8) {
+      for (int32_t I = 0; I < Count; ++I, D += DX * 3) D[0] = D[1] = D[2] = Src[I];
+      return;
+    }
     for (int32_t I = 0; I < Count; ++I, D += DX * Out) {
       const uint32_t V = GreySample(Src, I);
       const uint8_t L = FLevels[Wide ? V >> 8 : V];
@@ -282,7 +311,21 @@ class TTargetStore {
                   bool Keyed) const {
     if (Wide) StoreColorSamples<N, Out, 2>(Src, Count, Dst + X0 * Out, DX * Out, Keyed);
     else if (N == 4 && FIdentity && DX == 1) StoreRgbaRun(Src, Count, Dst + X0 * 4);
+    else if (N == 3 && Out == 3 && FIdentity && DX == 1) StoreRgbRun(Src, Count, Dst + X0 * 3);
     else StoreColorSamples<N, Out, 1>(Src, Count, Dst + X0 * Out, DX * Out, Keyed);
+  }
+
+  // The common case of 8-bit RGB without gamma: red and blue swapped in each pixel.
+  static void StoreRgbRun(const uint8_t* Src, int32_t Count, uint8_t* Dst) {
+    int32_t I = 0;
+#if VYK_PNG_SSSE3
+    if (PngHasSsse3()) I = PngSwapRgbSsse3(Src, Count, Dst);
+#endif
+    for (; I < Count; ++I) {
+      Dst[I * 3] = Src[I * 3 + 2];
+      Dst[I * 3 + 1] = Src[I * 3 + 1];
+      Dst[I * 3 + 2] = Src[I * 3];
+    }
   }
 
   // The common case of 8-bit RGBA without gamma: red and blue swapped in each 32-bit pixel.
@@ -298,17 +341,26 @@ class TTargetStore {
   template <int N, int Out, int Size>
   void StoreColorSamples(const uint8_t* Src, int32_t Count, uint8_t* D, int32_t DStep, bool Keyed) const {
     constexpr int32_t Step = N * Size;
-    for (int32_t I = 0; I < Count; ++I, D += DStep) {
-      const uint8_t* P = Src + I * Step;
-      if (FIdentity) {
+    uint8_t* const First = D;
+    if (FIdentity) {
+      for (int32_t I = 0; I < Count; ++I, D += DStep) {
+        const uint8_t* P = Src + I * Step;
         D[0] = P[2 * Size];
         D[1] = P[Size];
         D[2] = P[0];
-      } else {
+      }
+    } else {
+      for (int32_t I = 0; I < Count; ++I, D += DStep) {
+        const uint8_t* P = Src + I * Step;
         D[0] = FGamma[P[2 * Size]];
         D[1] = FGamma[P[Size]];
         D[2] = FGamma[P[0]];
       }
+    }
+    if constexpr (N == 3 && Out == 3) return;
+    D = First;
+    for (int32_t I = 0; I < Count; ++I, D += DStep) {
+      const uint8_t* P = Src + I * Step;
       if constexpr (N == 4) {
         D[3] = P[3 * Size];
       } else if constexpr (Out == 4) {
@@ -777,3 +829,5 @@ bool InflateBuffer(const uint8_t* Source, int64_t SourceSize, std::vector<uint8_
   Output.clear();
   return false;
 }
+
+#undef VYK_PNG_SSSE3
