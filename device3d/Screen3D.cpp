@@ -142,11 +142,11 @@ void T3DScreen::Dispose() {
     E = N;
   }
   Events = nullptr;
-  if (DrawDevice && Messenger && DrawDevice->OwnedObjects()) {
-    if (DrawDevice->OwnedObjects()->Remove(Messenger.Get()) >= 0) RefRelease(Messenger.Get());
+  if (TDeviceKilledMessenger* M = Messenger) {
+    M->Screen = nullptr;
+    Messenger = nullptr;
+    if (DrawDevice && DrawDevice->OwnedObjects() && DrawDevice->OwnedObjects()->Remove(M) >= 0) RefRelease(M);
   }
-  if (Messenger) Messenger->Screen = nullptr;
-  Messenger = nullptr;
   DrawDevice = nullptr;
   for (auto& S : Shaders) S = nullptr;
   if (Renderer) Renderer->OnLost = nullptr;
@@ -176,13 +176,12 @@ void T3DScreen::SetDrawDevice(TDrawDevice* Device) {
   if (Device == DrawDevice && Device->Flag() == MonitorMode && screen3d_impl::Screen3DSameRect(NewRect, Rect))
     return;
   if (Device != DrawDevice) {
-    if (!Messenger) {
-      Messenger = TRef<TDeviceKilledMessenger>(new TDeviceKilledMessenger(this));
-    } else if (DrawDevice && DrawDevice->OwnedObjects()) {
-      if (DrawDevice->OwnedObjects()->Remove(Messenger.Get()) >= 0) RefRelease(Messenger.Get());
-    }
-    RefAddRef(Messenger.Get());
-    Device->OwnedObjects()->Add(Messenger.Get());
+    // The device's owned objects hold the messenger's one reference, moved from the old device.
+    if (!Messenger)
+      Messenger = new TDeviceKilledMessenger(this);
+    else if (DrawDevice && DrawDevice->OwnedObjects())
+      DrawDevice->OwnedObjects()->Remove(Messenger);
+    Device->OwnedObjects()->Add(Messenger);
   }
   if (Device != DrawDevice || MonitorMode != 0 || Device->Flag() != 0) ReleaseAllDeviceResources();
   Rect = NewRect;
@@ -235,7 +234,6 @@ void T3DScreen::ReleaseAllDeviceResources() {
 
 void T3DScreen::DrawDeviceGone() {
   DrawDevice = nullptr;
-  if (Messenger) Messenger->Screen = nullptr;
   Messenger = nullptr;
 }
 

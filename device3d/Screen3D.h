@@ -97,7 +97,8 @@ class T3DScreen : public TRefObject {
   TRef<TVertexBuffer> AntialiasBuffer;
   TRef<TVertexBuffer> QuadBuffer;
   TRef<TList> TargetStack;
-  TRef<TDeviceKilledMessenger> Messenger;
+  // Owned by the draw device's owned objects (its one reference).
+  TDeviceKilledMessenger* Messenger = nullptr;
   TRect Viewport{0, 0, 0, 0};
   TFloatRect Area{0, 0, 0, 0};
   TFloatPoint Size{0, 0};
