@@ -116,6 +116,7 @@ class TRecRenderer : public T3DRenderer {
   }
   bool Present(std::span<const TRect>, std::span<const TRect>, int32_t) override {
     Calls.push_back("Present");
+    if (OnPresent) OnPresent();
     return true;
   }
   bool Clear(std::span<const TRect> Rects, int32_t, uint32_t Color, float Z, uint8_t Flags) override {
@@ -204,6 +205,8 @@ class TRecRenderer : public T3DRenderer {
   int32_t VertexLists = 0;
   int32_t Operators = 0;
   int32_t NextLevelCount = 0;
+  // Runs inside Present (a test's clock moving while presenting).
+  void (*OnPresent)() = nullptr;
 };
 
 // The engine: renderers it made (last one in Last), monitor 0 of 1920 x 1080.

@@ -64,6 +64,17 @@ TEST_F(T3DScreenRec, PresentsAreSpacedByTheFrameInterval) {
   Screen->Present({&R, 1}, 1);
   EXPECT_EQ(TPaceClock::Sleeps.size(), 1u);
   EXPECT_EQ(Rec()->Count("Present"), 3);
+
+  // The time is taken after presenting: a present of 5 ms moves the next sleep by 5.
+  Rec()->OnPresent = [] { TPaceClock::Now += 5; };
+  TPaceClock::Now += 100;
+  Screen->Present({&R, 1}, 1);
+  EXPECT_EQ(Screen->LastPresent, TPaceClock::Now);
+  TPaceClock::Now += 3;
+  Screen->Present({&R, 1}, 1);
+  ASSERT_EQ(TPaceClock::Sleeps.size(), 2u);
+  EXPECT_EQ(TPaceClock::Sleeps[1], 11u);
+  Rec()->OnPresent = nullptr;
   Set3DPacingClock(Saved);
 }
 
@@ -185,11 +196,19 @@ TEST_F(T3DScreenRec, DeviceChangesResizeOrRemakeTheRenderer) {
   EXPECT_EQ(Device->OwnedObjects()->Count(), 0);
   EXPECT_EQ(Other->OwnedObjects()->Count(), 1);
 
-  // A disposed device leaves the screen without one; it then draws nothing new.
+  // A disposed device leaves the screen without one: frames follow no device and make no
+  // renderer until the screen is bound again.
   Other = nullptr;
   EXPECT_EQ(Screen->DrawDevice, nullptr);
+  EXPECT_EQ(Screen->Messenger, nullptr);
+  Screen->ReleaseRenderer();
   Screen->BeginDraw();
-  Screen->EndDraw(true);
+  EXPECT_FALSE(Screen->Ready);
+  EXPECT_FALSE(Screen->EndDraw(true));
+  EXPECT_EQ(recording3d::TRecEngine::Renderers, 2);
+  Screen->SetDrawDevice(Device.Get());
+  EXPECT_EQ(recording3d::TRecEngine::Renderers, 3);
+  EXPECT_EQ(Device->OwnedObjects()->Count(), 1);
 }
 
 TEST_F(T3DScreenRec, AReleasedRendererNotifiesEventsAndShadersAreRemade) {
