@@ -8,6 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/dict.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/pixdesc.h>
@@ -27,6 +28,11 @@ inline decltype(&::av_rescale_q) av_rescale_q = nullptr;
 inline decltype(&::av_pix_fmt_desc_get) av_pix_fmt_desc_get = nullptr;
 inline decltype(&::av_image_get_buffer_size) av_image_get_buffer_size = nullptr;
 inline decltype(&::av_image_fill_arrays) av_image_fill_arrays = nullptr;
+// libavutil: video decoding
+inline decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
+inline decltype(&::av_frame_free) av_frame_free = nullptr;
+inline decltype(&::av_reduce) av_reduce = nullptr;
+inline decltype(&::av_display_rotation_get) av_display_rotation_get = nullptr;
 
 // libswscale
 inline decltype(&::swscale_version) swscale_version = nullptr;
@@ -45,6 +51,12 @@ inline decltype(&::av_packet_unref) av_packet_unref = nullptr;
 inline decltype(&::avcodec_send_packet) avcodec_send_packet = nullptr;
 inline decltype(&::avcodec_flush_buffers) avcodec_flush_buffers = nullptr;
 inline decltype(&::avcodec_find_decoder) avcodec_find_decoder = nullptr;
+// libavcodec: video decoding
+inline decltype(&::avcodec_alloc_context3) avcodec_alloc_context3 = nullptr;
+inline decltype(&::avcodec_free_context) avcodec_free_context = nullptr;
+inline decltype(&::avcodec_parameters_to_context) avcodec_parameters_to_context = nullptr;
+inline decltype(&::avcodec_open2) avcodec_open2 = nullptr;
+inline decltype(&::avcodec_receive_frame) avcodec_receive_frame = nullptr;
 
 // libavformat
 inline decltype(&::avformat_version) avformat_version = nullptr;
@@ -57,5 +69,7 @@ inline decltype(&::avformat_find_stream_info) avformat_find_stream_info = nullpt
 inline decltype(&::avformat_close_input) avformat_close_input = nullptr;
 inline decltype(&::av_read_frame) av_read_frame = nullptr;
 inline decltype(&::av_seek_frame) av_seek_frame = nullptr;
+// libavformat: video decoding
+inline decltype(&::av_stream_get_side_data) av_stream_get_side_data = nullptr;
 
 }  // namespace ff

@@ -27,6 +27,8 @@ const TBinding AvUtilBindings[] = {
     VYK_FF_BIND(avutil_version),      VYK_FF_BIND(av_malloc),           VYK_FF_BIND(av_free),
     VYK_FF_BIND(av_strerror),         VYK_FF_BIND(av_dict_get),         VYK_FF_BIND(av_rescale_q),
     VYK_FF_BIND(av_pix_fmt_desc_get), VYK_FF_BIND(av_image_get_buffer_size), VYK_FF_BIND(av_image_fill_arrays),
+    // video decoding
+    VYK_FF_BIND(av_frame_alloc), VYK_FF_BIND(av_frame_free), VYK_FF_BIND(av_reduce), VYK_FF_BIND(av_display_rotation_get),
 };
 const TBinding SwScaleBindings[] = {
     VYK_FF_BIND(swscale_version), VYK_FF_BIND(sws_getCachedContext), VYK_FF_BIND(sws_scale),
@@ -39,12 +41,17 @@ const TBinding AvCodecBindings[] = {
     VYK_FF_BIND(avcodec_version),     VYK_FF_BIND(av_packet_alloc),       VYK_FF_BIND(av_packet_free),
     VYK_FF_BIND(av_packet_unref),     VYK_FF_BIND(avcodec_send_packet),   VYK_FF_BIND(avcodec_flush_buffers),
     VYK_FF_BIND(avcodec_find_decoder),
+    // video decoding
+    VYK_FF_BIND(avcodec_alloc_context3), VYK_FF_BIND(avcodec_free_context), VYK_FF_BIND(avcodec_parameters_to_context),
+    VYK_FF_BIND(avcodec_open2), VYK_FF_BIND(avcodec_receive_frame),
 };
 const TBinding AvFormatBindings[] = {
     VYK_FF_BIND(avformat_version),          VYK_FF_BIND(avformat_alloc_context), VYK_FF_BIND(avio_alloc_context),
     VYK_FF_BIND(avio_context_free),         VYK_FF_BIND(avio_feof),              VYK_FF_BIND(avformat_open_input),
     VYK_FF_BIND(avformat_find_stream_info), VYK_FF_BIND(avformat_close_input),   VYK_FF_BIND(av_read_frame),
     VYK_FF_BIND(av_seek_frame),
+    // video decoding
+    VYK_FF_BIND(av_stream_get_side_data),
 };
 
 #undef VYK_FF_BIND

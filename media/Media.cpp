@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "media/AudioPlayer.h"
+#include "media/FFmpegVideoSource.h"
+#include "media/GifVideoSource.h"
 
 namespace {
 namespace media_impl {
@@ -16,5 +18,8 @@ void InitializeMedia() {
   std::call_once(media_impl::Installed, [] {
     // The decoders' source and converter hooks come here, in order.
     CreateMusicPlayerHook = media_impl::NewAudioPlayer;
+    // Video: the FFmpeg frame source, then the GIF source in front of it.
+    CreateFrameSourceHook = CreateFFmpegFrameSource;
+    InstallGifFrameSource();
   });
 }
