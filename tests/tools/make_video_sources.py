@@ -12,7 +12,8 @@ make_video_sources.py FOLDER   writes into FOLDER:
   rot90.mp4       gop.mp4's first second re-muxed with rotate=90; rot270.mp4 with rotate=270
   mpeg2.mpg, mpeg4.avi, hevc.mkv, vp9.webm, vp8.webm, mjpeg.avi
                   5 frames of 64 x 48 in each codec (mjpeg.avi decodes as yuvj420p)
-  alpha.webp      32 x 16, a red-to-blue gradient whose alpha runs from 0 to 255 across
+  alpha.webp      32 x 16, a red-to-blue gradient whose alpha runs from 0 to 255 across, and
+                  alpha.pam its pixels as ImageMagick reads them
   jpeg.tif        a JPEG-compressed TIFF
   lzw.tif         an LZW-compressed TIFF of 40 x 30, and lzw.pam its pixels as ImageMagick reads them
   pages.tif       three pages of 8 x 8: red, green, blue
@@ -91,6 +92,7 @@ def main():
     convert("-size", "16x32", "gradient:red-blue", "-rotate", "90", "(", "-size", "16x32", "gradient:black-white",
             "-rotate", "-90", ")", "-alpha", "off", "-compose", "CopyOpacity", "-composite",
             "-define", "webp:lossless=true", p("alpha.webp"))
+    convert(p("alpha.webp"), "-depth", "8", p("alpha.pam"))
     convert("-size", "64x48", "gradient:yellow-navy", "-compress", "jpeg", p("jpeg.tif"))
     convert("-size", "40x30", "-seed", "7", "plasma:fractal", "-depth", "8", "-compress", "lzw", p("lzw.tif"))
     convert(p("lzw.tif"), "-alpha", "on", "-depth", "8", p("lzw.pam"))
