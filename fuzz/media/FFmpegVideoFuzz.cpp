@@ -8,6 +8,7 @@
 
 #include "foundation/MemoryStream.h"
 #include "imaging/Imaging.h"
+#include "media/FFmpegStart.h"
 #include "media/FFmpegStillLoader.h"
 #include "media/FFmpegVideoSource.h"
 #include "media/MemoryYUVImage.h"
