@@ -191,7 +191,7 @@ void TGifVideoSource::KeepKeyFrame(TGifFrameData& Frame, int32_t Index, const TR
     KeyFrameBytes -= CanvasBytes(*Frame.KeyBitmap);
     Frame.KeyBitmap = nullptr;
   }
-  if (KeyFrameBytes + CanvasBytes(*Work) > GifSourceKeyFrameBudget) {
+  if (KeyFrameBytes + CanvasBytes(*Work) > KeyFrameBudget) {
     if (!KeyBudgetLogged)
       GetLog()->Log(u"GIF " + FileName + u": key frames beyond " + IntToStr(Index) + u" are not kept (memory)");
     KeyBudgetLogged = true;

@@ -75,6 +75,7 @@ class TGifVideoSource : public TFrameSource {
   // Frames decoded so far (for tests and benchmarks) and the bytes of the kept key frames.
   int64_t DecodeCount = 0;
   int64_t KeyFrameBytes = 0;
+  int64_t KeyFrameBudget = GifSourceKeyFrameBudget;
 
  private:
   TRef<TDirectBitmap> NewCanvas() const;

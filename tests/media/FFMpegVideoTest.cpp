@@ -181,6 +181,19 @@ TEST(FFMpegVideo, FramesWithoutTimesWhileDrainingContinueTheSpacing) {
   EXPECT_TRUE(O.Video->EndReached);
 }
 
+TEST(FFMpegVideo, DeclaredFrameSizeBeyondTheLimitIsNotDecoded) {
+  RequireVideo();
+  TLinesLog* Log = InstallLinesLog();
+  TOpenVideo O("gop.mp4");
+  AVCodecParameters* P = O.Video->Input->FormatContext->streams[0]->codecpar;
+  P->width = 60000;
+  P->height = 50000;
+  EXPECT_FALSE(O.Video->DecodeFrame(0));
+  EXPECT_TRUE(Log->Has(u"ffmpeg: a frame of 60000 x 50000 pixels is too large to decode"));
+  EXPECT_EQ(O.Video->Decoder, nullptr);
+  SetLog(nullptr);
+}
+
 TEST(FFMpegVideo, CopyFrameToNeedsAFrameOfTheBitmapsSize) {
   RequireVideo();
   TOpenVideo O("gop.mp4");

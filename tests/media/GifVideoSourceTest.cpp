@@ -114,6 +114,20 @@ TEST(GifVideoSource, KeyFramesAreBuiltOnTheWayAndSteppingDecodesOneFrame) {
   ExpectDots(*FrameOf(*S, 35), 5);
 }
 
+TEST(GifVideoSource, KeyFramesBeyondTheMemoryBudgetAreComposedButNotKept) {
+  TLinesLog* Log = InstallLinesLog();
+  auto S = OpenGif("frames30");
+  ASSERT_TRUE(S);
+  S->KeyFrameBudget = 2 * 8 * 8 * 4;  // frame 0's canvas and one more
+  ExpectDots(*FrameOf(*S, 25), 25);
+  EXPECT_TRUE(S->Frames[10]->KeyBitmap);
+  EXPECT_FALSE(S->Frames[20]->KeyBitmap);
+  EXPECT_EQ(S->KeyFrameBytes, 2 * 8 * 8 * 4);
+  EXPECT_EQ(Log->Count(u"are not kept (memory)"), 1);
+  ExpectDots(*FrameOf(*S, 22), 22);  // from key frame 10 again
+  SetLog(nullptr);
+}
+
 TEST(GifVideoSource, UndecodableFrameFailsTheRequestAndKeepsTheCache) {
   TLinesLog* Log = InstallLinesLog();
   auto S = OpenGif("broken12");
@@ -153,7 +167,10 @@ TEST(GifVideoSource, FramesGoToTheBGRAPlane) {
 }
 
 TEST(GifVideoSource, StillsAndBrokenFilesGiveNoSource) {
-  for (const char* Name : {"single", "noimage", "still87"}) EXPECT_FALSE(OpenGif(Name)) << Name;
+  TLinesLog* Log = InstallLinesLog();
+  for (const char* Name : {"single", "noimage", "still87", "hugescreen"}) EXPECT_FALSE(OpenGif(Name)) << Name;
+  EXPECT_TRUE(Log->Has(u"a screen of 65535 x 65535 pixels is too large to play"));
+  SetLog(nullptr);
   // Not a GIF at all, under a GIF name: no source, the owned stream released.
   InitializeImaging();
   auto Bytes = MakeRef<TMemoryStream>(std::vector<uint8_t>(64, 'x'));
