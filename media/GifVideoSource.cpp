@@ -61,6 +61,7 @@ void TGifVideoSource::Dispose() {
   Stream = nullptr;
   Reader = nullptr;
   Canvas = nullptr;
+  FSpare = nullptr;
   Frames.clear();
   TFrameSource::Dispose();
 }
@@ -127,8 +128,20 @@ bool TGifVideoSource::ScanFrames() {
   return true;
 }
 
-TRef<TDirectBitmap> TGifVideoSource::NewCanvas() const {
+TRef<TDirectBitmap> TGifVideoSource::NewCanvas() {
+  // A canvas nothing else holds any more is cleared and used again: a 1000 x 1000 animation
+  // would otherwise allocate and zero a thousand rows for every frame.
+  if (FSpare && FSpare->RefCount() == 1) {
+    TRef<TDirectBitmap> C = std::move(FSpare);
+    C->FillRect(TRect{0, 0, Width, Height}, 0);
+    return C;
+  }
+  FSpare = nullptr;
   return MakeRef<TDirectBitmap>(Width, Height, PixelFormatA8R8G8B8);
+}
+
+void TGifVideoSource::Recycle(TRef<TDirectBitmap> Canvas) {
+  if (Canvas && Canvas->RefCount() == 1) FSpare = std::move(Canvas);
 }
 
 double TGifVideoSource::LoopTime() const {
@@ -217,8 +230,12 @@ TRef<TDirectBitmap> TGifVideoSource::BuildKeyFrames(int32_t C, int32_t K) {
     ComposeOverPrevious(F, *Work, *Prev);
     if (F.Disposal() == 3 && LastKey) {
       if (Prev != LastKey) Prev = gifvideosource_impl::CopyOf(*LastKey);
+    } else if (F.IsKeyFrame) {
+      Prev = gifvideosource_impl::CopyOf(*Work);  // Work is kept: the next frames compose on a copy
     } else {
-      Prev = gifvideosource_impl::CopyOf(*Work);
+      std::swap(Prev, Work);  // Work is not kept: it becomes the previous canvas as it is
+      Recycle(std::move(Work));
+      continue;
     }
     if (F.IsKeyFrame) {
       KeepKeyFrame(F, I, Work);
@@ -233,8 +250,12 @@ bool TGifVideoSource::RenderFrame(TBitmap* Target, int32_t N) {
   using namespace gifvideosource_impl;
   if (!Target || N < 0 || N >= static_cast<int32_t>(Frames.size())) return false;
   TGifFrameData& F = *Frames[static_cast<size_t>(N)];
+  // Canvas is only read (composed over and delivered): it may share the result, a key frame's
+  // canvas included.
   auto Done = [&](TDirectBitmap& Result) {
-    Canvas = CopyOf(Result);
+    TRef<TDirectBitmap> Old = std::move(Canvas);
+    Canvas = ShareRef(&Result);
+    Recycle(std::move(Old));
     LastRendered = N;
     return Deliver(Target);
   };

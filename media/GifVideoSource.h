@@ -78,7 +78,10 @@ class TGifVideoSource : public TFrameSource {
   int64_t KeyFrameBudget = GifSourceKeyFrameBudget;
 
  private:
-  TRef<TDirectBitmap> NewCanvas() const;
+  TRef<TDirectBitmap> NewCanvas();
+  // Keeps Canvas for NewCanvas when nothing else holds it.
+  void Recycle(TRef<TDirectBitmap> Canvas);
+  TRef<TDirectBitmap> FSpare;
   TRef<TDirectBitmap> DecodeNext();
   void KeepKeyFrame(TGifFrameData& Frame, int32_t Index, const TRef<TDirectBitmap>& Work);
   bool Deliver(TBitmap* Target);

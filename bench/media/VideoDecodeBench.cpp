@@ -60,7 +60,7 @@ void DecodeAll(int32_t Threads) {
   auto Saved = VideoProcessorCount;
   VideoProcessorCount = [] { return ForcedProcessors; };
   const std::u16string Name = FromUtf8(ClipFolder() + "/clip.mp4");
-  TRef<TFrameSource> S = CreateFrameSource(OpenFileRead(Name).Detach(), true, Name, false, Threads > 1);
+  TRef<TFrameSource> S = CreateFFmpegFrameSource(OpenFileRead(Name).Detach(), true, Name, false, Threads > 1);
   VideoProcessorCount = Saved;
   if (!S) return;
   auto Image = MakeRef<TMemoryYUVImage>(S->Params.Width, S->Params.Height);
@@ -94,7 +94,7 @@ void GifFirstAccessBench(benchmark::State& State) {
     auto Image = MakeRef<TMemoryYUVImage>(1000, 1000);
     Image->RGBAMode = true;
     State.ResumeTiming();
-    S->SeekFrame(499 * 10 / 4);  // the consumer's frame at GIF frame 499 (delays of 40 ms)
+    S->SeekFrame(499);  // GIF frame 499: its delays of 40 ms make the rate 25 frames a second
     S->GetFrame(Image.Get());
     KeyBytes = S->KeyFrameBytes;
   }
