@@ -30,6 +30,9 @@ const std::string& ClipFolder() {
     const char* Dir = mkdtemp(Template);
     std::string F = Dir ? Dir : "";
     if (F.empty()) return F;
+    static std::string Made;
+    Made = F;
+    std::atexit([] { std::system(("rm -rf '" + Made + "'").c_str()); });
     const std::string Q = "ffmpeg -nostdin -v error -y ";
     if (std::system((Q + "-f lavfi -i testsrc2=size=1920x1080:rate=25 -t 10 -c:v libx264 -pix_fmt yuv420p " + F +
                      "/clip.mp4")
