@@ -2,6 +2,7 @@
 // thread counts, format and codec names, failed opens and the hardware decoder slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,26 @@ TEST(FFmpegVideoSource, PixelFormatAndCodecNames) {
     ASSERT_TRUE(S) << File;
     EXPECT_EQ(S->Params.CodecName, Name) << File;
   }
+}
+
+TEST(FFmpegVideoSource, GetFrameRoutesRGBFramesToTheBGRAPlaneAndAnnouncesTheFrame) {
+  RequireVideo();
+  auto Yuv = OpenSource(SourceFixture("gop.mp4"));
+  ASSERT_TRUE(Yuv);
+  auto Planes = MakeRef<TMemoryYUVImage>(320, 240);
+  ASSERT_TRUE(Yuv->GetFrame(Planes.Get()));
+  EXPECT_EQ(Planes->Calls, (std::vector<std::string>{"Lock 0", "Lock 1", "Lock 2", "Unlock 0", "Unlock 1",
+                                                      "Unlock 2", "Filled"}));
+  auto Rgba = OpenSource(videotest::VideoFixture("rgba.nut"));
+  ASSERT_TRUE(Rgba);
+  auto Bgra = MakeRef<TMemoryYUVImage>(Rgba->Params.Width, Rgba->Params.Height);
+  Bgra->RGBAMode = true;
+  ASSERT_TRUE(Rgba->GetFrame(Bgra.Get()));
+  EXPECT_EQ(Bgra->Calls, (std::vector<std::string>{"Lock 4", "Unlock 4", "Filled"}));
+  // A failed copy announces nothing: the image of another size is refused.
+  auto Small = MakeRef<TMemoryYUVImage>(16, 16);
+  EXPECT_FALSE(Yuv->GetFrame(Small.Get()));
+  EXPECT_EQ(std::count(Small->Calls.begin(), Small->Calls.end(), "Filled"), 0);
 }
 
 TEST(FFmpegVideoSource, UnopenableFileGivesNoSourceAndReleasesTheStream) {
