@@ -113,7 +113,7 @@ bool TGifVideoSource::ScanFrames() {
   DrawAt(*Canvas, *First, Frames[0]->Rect());
   Frames[0]->KeyBitmap = Canvas;
   KeyFrameBytes = CanvasBytes(*Canvas);
-  Canvas = NewCanvas();
+  Canvas = nullptr;  // the last frame shown: none yet
 
   Params.Width = Width;
   Params.Height = Height;
@@ -262,7 +262,7 @@ bool TGifVideoSource::RenderFrame(TBitmap* Target, int32_t N) {
   if (F.IsKeyFrame && F.KeyBitmap) return Done(*F.KeyBitmap);
   TRef<TDirectBitmap> Work = NewCanvas();
   const bool Restores = F.PrevDisposal == 3 && F.RestoreIndex >= 0;
-  if (N == LastRendered + 1 && !Restores) {
+  if (Canvas && N == LastRendered + 1 && !Restores) {
     // The next frame over the last one shown: one decode.
     TRef<TDirectBitmap> Image = ReadFrameAt(N);
     if (!Image) return false;

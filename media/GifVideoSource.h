@@ -68,7 +68,7 @@ class TGifVideoSource : public TFrameSource {
   int32_t Width = 0, Height = 0;
   int32_t LoopCount = 1;  // 0: endless
   std::vector<TRef<TGifFrameData>> Frames;
-  TRef<TDirectBitmap> Canvas;
+  TRef<TDirectBitmap> Canvas;  // the last frame rendered; null before the first
   int32_t LastRendered = -1;
   std::u16string FileName;
   int32_t RequestedFrame = 0;
