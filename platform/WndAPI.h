@@ -217,6 +217,20 @@ class TWndAPI : public TRefObject {
   // Shows a 32-bit ARGB icon of Width x Height pixels on the window.
   virtual bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height);
   virtual TFrameMetrics GetFrameMetrics();
+  // The X11 window id of the window (for other programs' dialogs to attach to); 0 when the
+  // window has none.
+  virtual uint64_t GetX11Window(TWindowHandle Window);
+
+  // The text clipboard (WndClipboard.cpp: a backend without a clipboard holds no text and
+  // refuses SetClipboardText). GUI thread.
+  // False when the clipboard holds no text (Text is then empty).
+  virtual bool GetClipboardText(std::u16string& Text);
+  virtual bool SetClipboardText(const std::u16string& Text);
+  virtual bool HasClipboardText();
+  // The clipboard's change counter: raised by every SetClipboardText, and by a change the
+  // system reports when the clipboard's text then differs from the text last set or seen (so
+  // that one change never counts twice).
+  virtual uint32_t ClipboardSequenceNumber();
 };
 
 // The installed backend; nil before InitializePlatform.
