@@ -7,6 +7,7 @@
 #include "AppFixture.h"
 #include "appframe/MultiTimer.h"
 #include "imaging/SysBitmap.h"
+#include "imaging/Imaging.h"
 #include "imaging/SysImage.h"
 
 namespace clipboard_test {
@@ -148,7 +149,7 @@ TEST_F(ClipboardHeadless, OpenNestsAndClearEmptiesOncePerOpening) {
 TEST_F(ClipboardHeadless, PicturesAreNotTakenAndFireNothing) {
   Clipboard->CheckChanged();
   Counter->Count = 0;
-  InitializeSysImage();
+  InitializeImaging();
   TRef<TImage> Picture = SysImageFromBitmap(CreateSysBitmap(4, 3, PixelFormatR8G8B8).Detach(), true, u"p");
   EXPECT_FALSE(Clipboard->SetBitmap(nullptr));
   EXPECT_FALSE(Clipboard->SetBitmap(Picture.Get()));
