@@ -98,6 +98,23 @@ std::vector<std::string> ZenityFileSelectionArgs(const TChooserRequest& R) {
   return Args;
 }
 
+std::vector<std::u16string> ZenityAnswerPaths(std::string_view Output, const std::u16string& DefaultExt) {
+  std::vector<std::u16string> Paths;
+  std::size_t Start = 0;
+  while (Start < Output.size()) {
+    std::size_t End = Output.find('\n', Start);
+    if (End == std::string_view::npos) End = Output.size();
+    std::u16string Path = FromUtf8(Output.substr(Start, End - Start));
+    if (!Path.empty() && Path.back() == u'\r') Path.pop_back();
+    if (!Path.empty()) {
+      if (!DefaultExt.empty() && ExtractExt(Path).empty()) Path = ChangeExt(Path, DefaultExt);
+      Paths.push_back(std::move(Path));
+    }
+    Start = End + 1;
+  }
+  return Paths;
+}
+
 TSaveDialog::TSaveDialog(TWindowHandle Owner) : TCommonDialog(Owner) { Options = cdoHideReadOnly | cdoEnableSizing; }
 
 void TSaveDialog::Dispose() {
@@ -135,18 +152,8 @@ bool TSaveDialog::ExecuteChooser(TChooserKind Kind) {
     GetLog()->Log(u"File dialog: zenity failed (" + FromUtf8(std::to_string(Run.Status)) + u")");
     return false;
   }
-  std::size_t Start = 0;
-  while (Start < Run.Output.size()) {
-    std::size_t End = Run.Output.find('\n', Start);
-    if (End == std::string::npos) End = Run.Output.size();
-    std::u16string Path = FromUtf8(std::string_view(Run.Output).substr(Start, End - Start));
-    if (!Path.empty() && Path.back() == u'\r') Path.pop_back();
-    if (!Path.empty()) {
-      if (R.Save && !DefaultExt.empty() && ExtractExt(Path).empty()) Path = ChangeExt(Path, DefaultExt);
-      Files->Add(Path);
-    }
-    Start = End + 1;
-  }
+  for (const std::u16string& Path : ZenityAnswerPaths(Run.Output, R.Save ? DefaultExt : std::u16string()))
+    Files->Add(Path);
   if (Files->GetCount() == 0) return false;
   FileName = Files->Get(0);
   return true;

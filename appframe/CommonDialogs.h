@@ -5,6 +5,7 @@
 // directory is the same after Execute as before, whatever folder the user visited.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Ref.h"
@@ -103,3 +104,6 @@ std::vector<std::string> ZenityFileSelectionArgs(const TChooserRequest& Request)
 // One "--file-filter=<name> | <patterns>" per description of Filter, the one at FilterIndex
 // first.
 std::vector<std::string> ZenityFilterArgs(const std::u16string& Filter, int32_t FilterIndex);
+// The paths of zenity's answer, one per line (UTF-8; empty lines skipped); with DefaultExt a path
+// without extension gets it.
+std::vector<std::u16string> ZenityAnswerPaths(std::string_view Output, const std::u16string& DefaultExt);
