@@ -240,6 +240,20 @@ class TWndAPI : public TRefObject {
   // without wsOpenGL): Rows[i] points at the 24-bit pixel (bytes blue, green, red) for
   // (Rect.Left, Rect.Top + i). The part of Rect outside the client area is left out.
   virtual bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows);
+  // The X11 window id of the window (for other programs' dialogs to attach to); 0 when the
+  // window has none.
+  virtual uint64_t GetX11Window(TWindowHandle Window);
+
+  // The text clipboard (WndClipboard.cpp: a backend without a clipboard holds no text and
+  // refuses SetClipboardText). GUI thread.
+  // False when the clipboard holds no text (Text is then empty).
+  virtual bool GetClipboardText(std::u16string& Text);
+  virtual bool SetClipboardText(const std::u16string& Text);
+  virtual bool HasClipboardText();
+  // The clipboard's change counter: raised by every SetClipboardText, and by a change the
+  // system reports when the clipboard's text then differs from the text last set or seen (so
+  // that one change never counts twice).
+  virtual uint32_t ClipboardSequenceNumber();
 };
 
 // The installed backend; nil before InitializePlatform.

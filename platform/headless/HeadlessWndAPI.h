@@ -21,6 +21,9 @@ class THeadlessWndAPI : public TQueuedWndAPI {
 
   // Any thread: every listening window gets wmClipboardUpdate.
   void SimulateClipboardUpdate() { QueueClipboardUpdate(); }
+  // Any thread: another program puts Text on the clipboard (nullopt: empties it), without
+  // the change report that SimulateClipboardUpdate then gives.
+  void SimulateForeignClipboardText(std::optional<std::u16string> Text);
   // Window (0: none) holds the mouse capture from now on.
   void SetCaptureWindow(TWindowHandle Window);
 
@@ -138,6 +141,9 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   void NativeSetText(TWindowRec& Rec) override;
   void NativeWake() override;
   void NativePump(bool Wait) override;
+  // The clipboard's text in memory (HeadlessClipboard.cpp).
+  bool NativeGetClipboardText(std::u16string& Text) override;
+  bool NativeSetClipboardText(const std::u16string& Text) override;
 
  private:
   // Form window state beside the shared window record.
@@ -178,6 +184,8 @@ class THeadlessWndAPI : public TQueuedWndAPI {
     bool KeptOn = false;
     int32_t KeepOnCalls = 0;
   };
+  std::mutex FClipboardLock;
+  std::optional<std::u16string> FClipboard;
   std::mutex FDisplayLock;
   TDisplayState FDisplay;
 };
