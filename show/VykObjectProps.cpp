@@ -86,6 +86,9 @@ TVykObjectProps* TVykObjectPropsList::FindByGuid(const TByteString& Guid, int32_
 }
 
 void TVykObjectPropsList::Clear() {
+  // A child that someone else still holds no longer has this parent.
+  for (int32_t I = 0; I < Count; ++I)
+    if (TVykObjectProps* P = Items[static_cast<size_t>(I)].Get()) P->Parent = nullptr;
   std::vector<TRef<TVykObjectProps>> Old = std::move(Items);
   Items.clear();
   Count = 0;
@@ -139,17 +142,30 @@ void TVykKeyFrame::ReleaseModifiers() {
 }
 
 void TVykKeyFrame::Dispose() {
+  bool Mismatch = false;
   if (TVykObjectProps* O = std::exchange(Owner, nullptr)) {
-    O->KeyFrames.MarkChanged(true);
-    TVykKeyFrame* Removed = O->KeyFrames.Remove(Index);
-    if (Removed != this) {
-      ReleaseModifiers();
-      VYK_FAIL(ClassName() + u" Index mismatch");
+    TVykKeyFrameList& List = O->KeyFrames;
+    List.MarkChanged(true);
+    if (List.GetItem(Index) == this) {
+      List.Remove(Index);
+    } else {
+      // A wrong Index: the entry it names is someone else's. The key frame is taken out
+      // where it really is, so the list never keeps a freed entry, and the check fails.
+      Mismatch = true;
+      for (int32_t I = 0; I < List.Count; ++I)
+        if (List.Items[static_cast<size_t>(I)] == this) {
+          List.Remove(I);
+          break;
+        }
     }
-    if (O->KeyFrames.Count < 2) O->ResetSpans();
+    if (List.Count < 2) O->ResetSpans();
   }
   ReleaseModifiers();
   TRefObject::Dispose();
+  if (Mismatch) {
+    GetLog()->Log(ClassName() + u" Index mismatch");
+    VYK_FAIL(ClassName() + u" Index mismatch");
+  }
 }
 
 bool TVykKeyFrame::GetFieldValue(const TVykKeyFrame* KeyFrame, int32_t Row, float& Value) {
@@ -446,7 +462,11 @@ void TVykObjectProps::Load(TIniObject* ObjectNode, const TSlideTiming& NewTiming
   } else if (PoolUsed) {
     Pool.Clear();
   } else {
-    for (int32_t P = I; P < Children.Count; ++P) Children.Items[static_cast<size_t>(P)].Reset();
+    for (int32_t P = I; P < Children.Count; ++P) {
+      TRef<TVykObjectProps>& Gone = Children.Items[static_cast<size_t>(P)];
+      if (Gone) Gone->Parent = nullptr;
+      Gone.Reset();
+    }
     Children.Count = std::min(Children.Count, I);
     Children.GuidIndex.clear();
   }

@@ -61,8 +61,7 @@ struct TVykObjectPropsList {
   TVykObjectProps* FindByGuid(const TByteString& Guid, int32_t Start);
   // Indexes the entries from Start on.
   void BuildIndex(int32_t Start);
-  // Empties the list and drops the index; with Release the children are released too
-  // (otherwise their references are simply dropped as well: the list never leaks).
+  // Releases the children (their Parent cleared), empties the list and drops the index.
   void Clear();
   TVykObjectProps* Get(int32_t I) const {
     return I >= 0 && I < Count ? Items[static_cast<size_t>(I)].Get() : nullptr;
@@ -164,7 +163,8 @@ class TVykObjectProps : public TRefObject {
   std::u16string ReadString(std::u16string_view Key, std::u16string_view Default) const;
   static bool HasTextTransform(const TVykObjectProps* Props);
   TTextParams GetTextParams() const;
-  // (first, length) of the key frames' time span (see the class comment of the file).
+  // (first, length): from the first key frame's time (0 without key frames) to the last
+  // one's (the slide length with fewer than two).
   std::pair<double, double> GetKeyFrameSpan() const;
   // Delta time I (0 or 1) times the time scale; 0 for any other I.
   double GetDeltaTime(int32_t I) const;

@@ -221,6 +221,7 @@ TEST(ObjectPropsReload, ChildrenMatchedByGuid) {
   EXPECT_EQ(A->ChildIndex, 1);
   EXPECT_EQ(L.Props->Children.Get(2)->Guid.View(), "{D}");
   EXPECT_EQ(C->RefCount(), 1) << "the vanished child is released by the list";
+  EXPECT_EQ(C->Parent, nullptr);
   // Many children reversed go through the GUID index.
   std::string Forward, Backward;
   for (int I = 0; I < 12; ++I) {
@@ -417,6 +418,16 @@ TEST(KeyFrameTiming, ScaleSpansAndDisposal) {
   EXPECT_EQ(D.Props->KeyFrames.Count, 1);
   EXPECT_EQ(D.Props->Spans[0].Last, -1) << "fewer than two key frames: spans reset";
   EXPECT_EQ(At(D, 500, 0), 0);
+
+  // A key frame whose Index names another entry: the check fails, and the list loses only
+  // that key frame.
+  TLoaded M = LoadObject(Key("a", "") + Key("b", "Time=10\n") + Key("c", "Time=20\n"));
+  TVykKeyFrame* B = M.K(1);
+  B->Index = 0;
+  EXPECT_NE(AssertTextOf([&] { B->Free(); }), u"<no assertion>");
+  ASSERT_EQ(M.Props->KeyFrames.Count, 2);
+  EXPECT_EQ(M.K(0)->Node->Key().View(), "a");
+  EXPECT_EQ(M.K(1)->Node->Key().View(), "c");
 }
 
 TEST(ObjectProps, ObjectSlot) {
