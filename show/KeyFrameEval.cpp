@@ -182,21 +182,19 @@ void TVykObjectProps::EvaluateAt(double X, bool WithChildren) {
     for (int32_t G = 0; G < FieldGroupCount; ++G) UpdateGroupSpan(KeyFrames, G, Spans[G], C, Timing.SlideLength);
     const int32_t GroupEnd = std::min<int32_t>(GroupModRange.End, FieldGroupCount);
     for (int32_t G = GroupModRange.First; G < GroupEnd; ++G)
-      if (Spans[G].Last >= 0)
-        ApplyFilterChainToValue(ModListGet(KeyFrames.Items[static_cast<size_t>(Spans[G].Previous)]->GroupModifiers, G),
-                                Spans[G].Fraction);
+      ApplyFilterChainToValue(ModListGet(KeyFrames.Items[static_cast<size_t>(Spans[G].Previous)]->GroupModifiers, G),
+                              Spans[G].Fraction);
     for (int32_t R = 0; R < AnimatedFieldCount; ++R) Values[R] = InterpolateField(R, Spans[AnimatedFields[R].Group]);
-    for (int32_t G = GroupModRange.First; G < GroupEnd; ++G)
-      if (Spans[G].Last >= 0) {
-        const TVykKeyFrame* K = KeyFrames.Items[static_cast<size_t>(Spans[G].Previous)];
-        ApplyFilterChainToGroup(ModListGet(K->GroupModifiers, G), K->Index, Spans[G].Fraction);
-      }
+    for (int32_t G = GroupModRange.First; G < GroupEnd; ++G) {
+      const TVykKeyFrame* K = KeyFrames.Items[static_cast<size_t>(Spans[G].Previous)];
+      ApplyFilterChainToGroup(ModListGet(K->GroupModifiers, G), K->Index, Spans[G].Fraction);
+    }
     const int32_t FieldEnd = std::min<int32_t>(FieldModRange.End, AnimatedFieldCount);
+    // A group no key frame animates has its span on key frame 0.
     for (int32_t R = FieldModRange.First; R < FieldEnd; ++R) {
       const TGroupSpan& S = Spans[AnimatedFields[R].Group];
-      if (S.Last >= 0)
-        ApplyFilterChainToSingle(ModListGet(KeyFrames.Items[static_cast<size_t>(S.Previous)]->FieldModifiers, R),
-                                 Values[R]);
+      ApplyFilterChainToSingle(ModListGet(KeyFrames.Items[static_cast<size_t>(S.Previous)]->FieldModifiers, R),
+                               Values[R]);
     }
   }
   if (WithChildren)
