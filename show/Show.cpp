@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "show/AnimatedFields.h"
 #include "show/ColorFilters.h"
 #include "show/FileAccessor.h"
 #include "show/ObjectMod.h"
@@ -23,6 +24,8 @@ void InitializeShow() {
     InitializeTemplateIniUtils();
     InitializeColorFilters();
     InitializeObjectMods();
+    CheckAnimatedFieldTable();
+    CheckObjectTypeNames();
   });
 }
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/imaging/AllocCount.h"
+#include "bench/support/AllocCount.h"
 #include "bench/support/RunAgainst.h"
 #include "imaging/Colors.h"
 #include "imaging/Imaging.h"
