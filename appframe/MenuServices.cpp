@@ -21,7 +21,15 @@ TPopupData::TPopupData(TMenuServices* Services, int32_t X, int32_t Y, TMenuDesc*
     : Services(Services), X(X), Y(Y), Menu(Menu) {}
 
 void TPopupData::Dispose() {
-  if (Services && Services->PendingPopup == this) Services->PendingPopup = nullptr;
+  if (Services) {
+    if (Services->PendingPopup == this) Services->PendingPopup = nullptr;
+    auto& L = Services->FRequests;
+    for (size_t I = 0; I < L.size(); ++I)
+      if (L[I] == this) {
+        L.erase(L.begin() + static_cast<std::ptrdiff_t>(I));
+        break;
+      }
+  }
   Services = nullptr;
   // A request that never reached ShowPopup still holds its menu reference.
   FreeAndNil(Menu);
@@ -58,10 +66,9 @@ void TMenuServices::Dispose() {
     I->Owner = nullptr;
     I->Free();
   }
-  if (PendingPopup) {
-    PendingPopup->Services = nullptr;
-    PendingPopup = nullptr;
-  }
+  for (TPopupData* D : FRequests) D->Services = nullptr;
+  FRequests.clear();
+  PendingPopup = nullptr;
   TEventHandler::Dispose();
 }
 
@@ -83,6 +90,7 @@ void TMenuServices::Popup(int32_t X, int32_t Y, TMenuDesc* Menu, bool HandOver) 
   if (!HandOver) RefAddRef(Menu);
   auto* Data = new TPopupData(this, X, Y, Menu);
   PendingPopup = Data;
+  FRequests.push_back(Data);
   // The queue owns Data from here; a refused post frees it at once (and with it the menu).
   App->Post(PopupEventId, Data);
 }

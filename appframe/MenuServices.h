@@ -26,7 +26,7 @@ class TPopupData : public TRefObject {
   // Hands the menu reference over (the request was shown).
   TMenuDesc* TakeMenu();
 
-  TMenuServices* Services;  // not counted
+  TMenuServices* Services;  // not counted; cleared when the services go
   int32_t X;
   int32_t Y;
   TMenuDesc* Menu;  // counted
@@ -84,6 +84,9 @@ class TMenuServices : public TEventHandler {
   void PopupHandler(TCustomEventList* Sender, int32_t Id, TRefObject* Param);
   // Posts the second event, which carries (and finally releases) Menu.
   void PostMenuBack(TMenuDesc* Menu);
+  friend class TPopupData;
+  // Every request in flight (PendingPopup is the newest): each is detached when the services go.
+  std::vector<TPopupData*> FRequests;
   TApplication* FRegisteredWith = nullptr;
 };
 
