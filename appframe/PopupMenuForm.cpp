@@ -7,7 +7,6 @@
 #include "appframe/PlatformApplication.h"
 #include "appframe/Screen.h"
 #include "appframe/TextServices.h"
-#include "foundation/Tick.h"
 #include "platform/SystemColors.h"
 #include "platform/VirtualKeys.h"
 #include "platform/WndAPI.h"
@@ -295,38 +294,32 @@ TXqMenuItem* TDrawnPopup::Run(TXqMenu* Menu, int32_t X, int32_t Y) {
   OpenLevel(Menu, 0, {X, Y, X, Y}, false, FHelper->SelectFirst);
   TWndAPI* Api = WndAPI();
   auto* App = dynamic_cast<TPlatformApplication*>(Application());
-  while (!Done) {
-    if (!Api || (App && App->Terminated())) break;
-    bool Any = false;
+  // The modal loop: one message at a time, waiting for the next.
+  while (!Done && Api && !(App && App->Terminated())) {
     TWndMsg M;
-    // Keys go to the popup, whichever window has the focus.
-    while (!Done && Api->PeekMessage(M, wmKeyDown, wmSysChar, true)) {
-      Any = true;
+    if (!Api->GetMessage(M)) {
+      // The quit message ends the popup; the application's own loop still has to see it.
+      Api->PostQuitMessage(static_cast<int32_t>(M.WParam));
+      break;
+    }
+    // Keys go to the popup, whichever window has the focus; no form sees them.
+    if (M.Msg >= wmKeyDown && M.Msg <= wmSysChar) {
       if (M.Msg == wmKeyDown || M.Msg == wmSysKeyDown) KeyDown(static_cast<uint16_t>(M.WParam));
+      continue;
     }
-    // Presses on a level reach it; a press anywhere else closes the popup and is used up.
-    while (!Done && Api->PeekMessage(M, wmLButtonDown, wmMButtonDblClk, true)) {
-      Any = true;
-      const bool Press = M.Msg == wmLButtonDown || M.Msg == wmRButtonDown || M.Msg == wmMButtonDown ||
-                         M.Msg == wmLButtonDblClk || M.Msg == wmRButtonDblClk || M.Msg == wmMButtonDblClk;
-      if (LevelOfWindow(M.Window) >= 0 || !Press)
-        Api->DispatchMessage(M);
-      else
-        CloseFrom(0);
+    // A press anywhere but on a level closes the popup and is used up.
+    const bool Press = M.Msg == wmLButtonDown || M.Msg == wmRButtonDown || M.Msg == wmMButtonDown ||
+                       M.Msg == wmLButtonDblClk || M.Msg == wmRButtonDblClk || M.Msg == wmMButtonDblClk;
+    if (Press && LevelOfWindow(M.Window) < 0) {
+      CloseFrom(0);
+      break;
     }
-    if (Done) break;
-    // Everything else (pointer moves, window events, posted events) runs as usual.
-    if (App) {
-      Any = App->ProcessMessagesRange(1, wmKeyDown - 1) > 0 || Any;
-      Any = App->ProcessMessagesRange(wmSysChar + 1, wmMouseMove) > 0 || Any;
-      Any = App->ProcessMessagesRange(wmMouseWheel, 0xFFFFFFFFu) > 0 || Any;
-    } else {
-      while (!Done && Api->PeekMessage(M, wmMouseMove, wmMouseMove, true)) {
-        Any = true;
-        Api->DispatchMessage(M);
-      }
+    try {
+      Api->DispatchMessage(M);
+    } catch (...) {
+      if (!App) throw;
+      App->ShowCurrentException();
     }
-    if (!Any && !Done) SleepMs(1);
   }
   TXqMenuItem* Result = Chosen;
   CloseFrom(0);
