@@ -4,9 +4,13 @@
 // selected, placement inside the work area, and the colours of a dark theme.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "AppFixture.h"
+#include "DrawFixtures.h"
+#include "appframe/TextServices.h"
+#include "imaging/PixelFormat.h"
 #include "appframe/BackendDrawForm.h"
 #include "appframe/BackendFormController.h"
 #include "appframe/BackendMenuServices.h"
@@ -349,6 +353,66 @@ TEST_F(DrawnPopup, ADarkStyleGivesTheThemeColours) {
   Pump();
   EXPECT_EQ(Back, 0x1E1E1E);
   EXPECT_EQ(Selected, Selection);
+}
+
+// Text services that lay every text out as one black block 6 pixels a character wide.
+class TBlockText : public TImageTextElement {
+ public:
+  explicit TBlockText(int32_t Chars)
+      : FImage(drawfix::MakeDrawImage(std::max(Chars, 1) * 6, 10, PixelFormatA8R8G8B8,
+                                      [](int32_t, int32_t) { return 0xFF000000u; })) {}
+  int32_t GetRunCount() override { return 1; }
+  TImage* GetGlyphBitmap(int32_t, TPoint& Offset) override {
+    Offset = {0, 0};
+    return FImage.Get();
+  }
+
+ private:
+  TRef<TImage> FImage;
+};
+class TBlockFontUtils : public TFontUtils {
+ public:
+  void GetDefaultFont(TFontParams& Font) override {
+    Font.Name = u"Stand-in Sans";
+    Font.Size = 9;
+  }
+  void SurfaceFontMetrics(const TFontParams&, TSurfaceFontMetrics& M) override { M = {16, 4, 20, 6}; }
+  TRef<TImageTextElement> CreateImageTextElement(const TTextElementParams& P) override {
+    Texts.push_back(P.Text);
+    return TRef<TImageTextElement>(new TBlockText(static_cast<int32_t>(P.Text.size())));
+  }
+  std::vector<std::u16string> Texts;
+};
+
+TEST_F(DrawnPopup, WithTextServicesRowsFollowTheFontAndCaptionsAreDrawn) {
+  auto* Utils = new TBlockFontUtils;
+  SetFontUtils(Utils);
+  TRef<TMenuDesc> D(new TMenuDesc);
+  D->AddCommand(u"Copy", 1)->AddCommand(u"Select All", 2);
+  D->Item(0).ShortCut = {'C', ssCtrl, 15};
+  int32_t RowHeight = 0, Width = 0;
+  int64_t Caption = -1, Gap = -1;
+  TScript S;
+  S.Steps = {[&] {
+    TPopupLevelForm* L = PopupLevel(0);
+    RowHeight = L->RowTops[1] - L->RowTops[0];
+    Width = L->Width();
+    const int32_t Mid = (L->RowTops[0] + L->RowTops[1]) / 2;
+    Caption = PresentedPixel(L, 1 + 24 + 4 + 2, Mid - 10 + 2);
+    Gap = PresentedPixel(L, 1 + 24 + 4 + 6 * 4 + 4, Mid - 10 + 2);
+    Key(vkEscape);
+  }};
+  Run(D.Get(), S);
+  EXPECT_EQ(RowHeight, 26);  // line height 20 and 6 pixels of space
+  // Border, check column, gap, "Select All" (10 characters), shortcut gap, "Ctrl+C", arrow column, border.
+  EXPECT_EQ(Width, 1 + 24 + 4 + 60 + 24 + 36 + 20 + 1);
+  EXPECT_GE(Caption, 0);
+  EXPECT_LE(Caption & 0xFF, 8);  // black text, within the blend's rounding
+  EXPECT_LE((Caption >> 8) & 0xFF, 8);
+  EXPECT_LE((Caption >> 16) & 0xFF, 8);
+  EXPECT_EQ(Gap, LightBack);
+  EXPECT_NE(std::find(Utils->Texts.begin(), Utils->Texts.end(), u"Ctrl+C"), Utils->Texts.end());
+  SetFontUtils(nullptr);
 }
 
 TEST_F(DrawnPopup, NoServicesForAWindowOfNoForm) {
