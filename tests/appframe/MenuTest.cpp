@@ -192,6 +192,10 @@ TEST_F(MenuPopupRequests, NilOrEmptyDescriptionsDoNothing) {
   Pump();
   EXPECT_EQ(S->Shown, 0);
   EXPECT_EQ(Empty->RefCount(), 1);
+  // A reference handed over with a request that is dropped is released.
+  RefAddRef(Empty.Get());
+  S->Popup(1, 2, Empty.Get(), true);
+  EXPECT_EQ(Empty->RefCount(), 1);
 }
 
 TEST_F(MenuPopupRequests, TheMenuOutlivesTheFirstEventAndIsReleasedAfterTheSecond) {

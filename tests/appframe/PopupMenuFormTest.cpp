@@ -16,6 +16,7 @@
 #include "appframe/BackendMenuServices.h"
 #include "appframe/FormController.h"
 #include "appframe/PopupMenuForm.h"
+#include "appframe/Screen.h"
 #include "imaging/Imaging.h"
 #include "platform/VirtualKeys.h"
 #include "platform/headless/HeadlessPixelStore.h"
@@ -250,6 +251,35 @@ TEST_F(DrawnPopup, RightOpensASubMenuLeftClosesItAndEscClosesThePopup) {
   EXPECT_TRUE(ClosedByEsc);
 }
 
+TEST_F(DrawnPopup, HoveringASubMenuRowOpensItAndAClickThereChooses) {
+  TRef<TMenuDesc> D(new TMenuDesc);
+  D->AddCommand(u"Open", 1)->AddCommand(u"More", 0);
+  D->Last().SubMenu = new TMenuDesc;
+  D->Last().SubMenu->AddCommand(u"Inner", 2)->AddCommand(u"Other", 3);
+  TRef<TChoice> C(new TChoice);
+  D->AddHandler(C.Get(), true, 13);
+  bool Opened = false, ClosedAgain = false, Reopened = false;
+  TScript S;
+  S.Steps = {[&] { Move(PopupLevel(0), 40, 30); },  // "More"
+             [&] {
+               Opened = PopupLevel(1) != nullptr;
+               Move(PopupLevel(0), 40, 10);  // "Open": the sub-menu closes
+             },
+             [&] {
+               ClosedAgain = PopupLevel(1) == nullptr;
+               Press(PopupLevel(0), 40, 30);
+             },
+             [&] {
+               Reopened = PopupLevel(1) != nullptr;
+               if (Reopened) Press(PopupLevel(1), 40, 30);  // "Other"
+             }};
+  Run(D.Get(), S);
+  EXPECT_TRUE(Opened);
+  EXPECT_TRUE(ClosedAgain);
+  EXPECT_TRUE(Reopened);
+  EXPECT_EQ(C->Commands, (std::vector<int32_t>{3}));
+}
+
 TEST_F(DrawnPopup, APressOutsideClosesWithNothingChosenAndIsUsedUp) {
   TRef<TMenuDesc> D = EditContextMenu();
   TRef<TChoice> C(new TChoice);
@@ -288,6 +318,7 @@ TEST_F(DrawnPopup, SelectFirstHighlightsTheFirstEnabledRow) {
 
 TEST_F(DrawnPopup, APopupAtTheBottomRightCornerStaysInsideTheWorkArea) {
   Headless->SetDisplays({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}});
+  GetScreen()->UpdateMonitors();
   TRef<TMenuDesc> D = EditContextMenu();
   D->AddCommand(u"More", 0);
   D->Last().SubMenu = new TMenuDesc;
