@@ -4,7 +4,13 @@
 #include <cstdint>
 
 enum class TSystemColor : uint8_t {
-  BtnFace,  // the face of buttons and dialogs: the default form colour
+  BtnFace,        // the face of buttons and dialogs: the default form colour
+  Menu,           // the background of menus
+  MenuText,       // the text of menus
+  Highlight,      // the background of selected items
+  HighlightText,  // the text of selected items
+  GrayText,       // disabled text
+  MenuHighlight,  // the background of selected menu items
 };
 
 // The colour of Color.
