@@ -4,6 +4,7 @@
 
 #include "show/FileAccessor.h"
 #include "show/SharedImages.h"
+#include "show/ShowColorManagement.h"
 #include "show/ShowPaths.h"
 #include "show/TemplateIniUtils.h"
 
@@ -19,10 +20,12 @@ void InitializeShow() {
     InitializeImageCache();
     SetDefaultFileAccessor(CreateDefaultFileAccessor());
     InitializeTemplateIniUtils();
+    InitializeShowColorManagement();
   });
 }
 
 void FinalizeShow() {
+  FinalizeShowColorManagement();
   FinalizeTemplateIniUtils();
   SetDefaultFileAccessor(nullptr);
   FinalizeImageCache();

@@ -1,8 +1,10 @@
 #pragma once
 // Start-up and shutdown of the show model. InitializeShow makes, in this order, the
 // path-modifier list and its lock, the shared-image cache and its lock, DefaultFileAccessor,
-// and the node-key lists of the object-template vocabulary. Runs once; later calls do
-// nothing. Call after InitializeFileStreams and InitializeImaging.
+// the node-key lists of the object-template vocabulary, and the show's colour management (its
+// colour-transform factory over the imaging layer's, and the system-profile lookup). Runs
+// once; later calls do nothing. Call after InitializeFileStreams and InitializeImaging.
 void InitializeShow();
-// Frees DefaultFileAccessor, and the image cache when no image handle is alive any more.
+// Pops every current show (putting the colour hooks back), frees DefaultFileAccessor, and
+// the image cache when no image handle is alive any more.
 void FinalizeShow();

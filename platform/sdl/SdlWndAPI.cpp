@@ -66,6 +66,14 @@ class TSdlWndAPI : public TQueuedWndAPI {
   }
   bool GetDisplayDPI(float& X, float& Y) override { return SdlGetDisplayDPI(X, Y); }
   bool KeepDisplayOn(bool On) override { return SdlKeepDisplayOn(On); }
+  // Asked of a window of ours on display 0 when there is one.
+  bool GetDisplayICCProfile(std::vector<uint8_t>& Data) override {
+    for (auto& [Id, Handle] : FByWindowId) {
+      SDL_Window* W = SDL_GetWindowFromID(Id);
+      if (W && SDL_GetWindowDisplayIndex(W) == 0) return SdlGetDisplayICCProfile(W, Data);
+    }
+    return SdlGetDisplayICCProfile(nullptr, Data);
+  }
 
  protected:
   void NativeCreate(TWindowHandle Window, TWindowRec& Rec) override {
