@@ -179,18 +179,11 @@ TRef<TStream> TPackedFileSource::OpenUnmapped(const std::u16string& Name, int32_
   if (!FUnpack || !FUnpack->FindEntry(Name, Position, Size, Method)) return nullptr;
   TRef<TFileStream> Handle = FUnpack->OpenFileHandle();
   if (!Handle) return nullptr;
-  TRef<TStream> Stream;
-  try {
-    Stream = CreateEntryStream(Handle.Detach(), Position, Size, Method, true, FUnpack->Key());
-  } catch (const Exception& E) {
-    GetLog()->Log(u"Packed entry \"" + Name + u"\" not opened: " + E.Message());
-    return nullptr;
-  }
+  TRef<TStream> Stream = CreateEntryStream(Handle.Detach(), Position, Size, Method, true, FUnpack->Key());
   if (!Stream) return nullptr;
   TRef<TPartialStream> Window;
-  if (auto* Partial = dynamic_cast<TPartialStream*>(Stream.Get())) {
+  if (dynamic_cast<TPartialStream*>(Stream.Get())) {
     Window = TRef<TPartialStream>(static_cast<TPartialStream*>(Stream.Detach()));
-    (void)Partial;
   } else {
     const int64_t WholeSize = Stream->GetSize();
     Window = MakeRef<TPartialStream>(Stream.Detach(), 0, WholeSize, true);

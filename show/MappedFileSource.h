@@ -67,7 +67,7 @@ class TPackedFileSource : public TMappedFileSource {
  protected:
   // The entry of that whole name (a "|" is part of it), read through its own file handle in
   // a window that reports every 32768 bytes to the load throttle; nil when the show has no
-  // such entry or its data cannot be read (logged).
+  // such entry or no handle opens. Damaged entry data raises as CreateEntryStream does.
   TRef<TStream> OpenUnmapped(const std::u16string& Name, int32_t Depth) override;
 
  private:

@@ -54,7 +54,10 @@ void SetCommandLineProfile(TColorProfile* Profile);
 // An output profile other than the built-in sRGB is in effect.
 bool OutputProfileActive();
 
-// Chooses the output profile for Locator's show (see the README's colour-management section).
+// Chooses the output profile for Locator's show from its "Main" / "ColorManagement" and the
+// command line: empty or switched off -> the imaging layer's off switch; "*" -> FunkyRGB; a
+// command-line profile -> that one (active); "?" -> DefaultOutputProfileName; a built-in name
+// -> that profile; else the profile file (sRGB when it cannot be read).
 void ApplyColorManagement(TVykShowLocator* Locator);
 // A profile from a regular file of at most MaxColorProfileFileSize bytes, named FileName; nil
 // for anything else (a missing file, a folder, a FIFO, a larger file).
