@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "foundation/Assert.h"
+#include "foundation/FileStream.h"
 #include "foundation/IniFile.h"
 #include "foundation/MemoryStream.h"
+#include "foundation/TextConv.h"
 #include "show/FileAccessor.h"
 #include "show/MappedFileSource.h"
 #include "show/SlideRandom.h"
@@ -42,7 +45,7 @@ void ExerciseTimeline(TVykSource& S) {
     std::u16string App;
     S.GetRunApp(I, App);
   }
-  for (const double T : {-1e300, -1073741824.0, 0.0, 1.0, 1e9, 1e300, std::nan(""), INFINITY})
+  for (const double T : {-1e300, -1073741824.0, 0.0, 1.0, 1e9, 1e300, std::nan(""), static_cast<double>(INFINITY)})
     Check(S.SlideAtTime(T) >= -1);
   S.GetSlideTiming(Count * 3 + 1, Info);
   double Time = 0, Smooth = 0;
@@ -52,6 +55,11 @@ void ExerciseTimeline(TVykSource& S) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const bool Ready = [] {
+    InitializeFileStreams();
+    return true;
+  }();
+  (void)Ready;
   auto Stream = MakeRef<TMemoryStream>();
   if (Size > 0) Stream->WriteBuf(Data, static_cast<int32_t>(Size) - 1, static_cast<int32_t>(Size));
   Stream->SetPosition(0);
@@ -69,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     ExerciseTimeline(*Show);
   } catch (const EAssertionFailed& E) {
     // Decreasing slide ends are refused by the source's own assertion.
-    Check(E.AssertText() == u"TVykSource.BuildSlideTable: slide ends decrease");
+    if (E.AssertText() != u"TVykSource.BuildSlideTable: slide ends decrease") {
+      std::fprintf(stderr, "%s\n", ToUtf8(E.Message()).c_str());
+      std::abort();
+    }
   }
   FinalizeSlideRandom();
   return 0;
