@@ -198,8 +198,9 @@ int32_t TVykSource::SlideAtTime(double T) const {
   if (Guess >= static_cast<double>(MaxIndex / N)) return static_cast<int32_t>(MaxIndex);
   int64_t L = std::max<int64_t>(static_cast<int64_t>(Guess), 0);
   const double LastEnd = FSlides[static_cast<size_t>(N - 1)].End;
-  // The loop whose last shifted end is the first to reach T.
-  while (L > 0 && LastEnd + static_cast<double>(L - 1) * FShowDuration >= T) --L;
+  // The loop whose last shifted end is the first to reach T (the end of loop -1 is 0, below T,
+  // so L never goes below 0; the same checks run at every loop).
+  while (LastEnd + static_cast<double>(L - 1) * FShowDuration >= T) --L;
   while (LastEnd + static_cast<double>(L) * FShowDuration < T) ++L;
   const double Shift = static_cast<double>(L) * FShowDuration;
   const auto It = std::partition_point(FSlides.begin(), FSlides.end(),
