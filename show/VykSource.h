@@ -40,8 +40,10 @@ enum : uint8_t { emRepeat = 0, emClose = 1, emStop = 2 };
 // The start of the time before the show (slide -1), and of the times before that.
 inline constexpr double BeforeShowStart = -1073741823.0;
 inline constexpr double FarBeforeShowStart = -2147483647.0;
-// The most slides a source reads; a show declaring more keeps the first ones (logged).
-inline constexpr int32_t MaxSourceSlides = 1 << 20;
+// The most slides a source reads (18 hours of one-second slides); a show declaring more keeps
+// the first ones (logged), so that a damaged count cannot make opening take unbounded time
+// and memory.
+inline constexpr int32_t MaxSourceSlides = 1 << 16;
 
 // The show source of one opened show.
 class TVykSource : public TRefObject {
@@ -75,6 +77,8 @@ class TVykSource : public TRefObject {
 
   TVYKEffectManager* EffectManager() const { return FEffectManager.Get(); }
   TIniFile* Project() const { return FProject.Get(); }
+  // The source releases the creator's reference to the project when it goes.
+  bool OwnsProject() const { return FOwnsProject; }
   TFileAccessor* Accessor() const { return FAccessor.Get(); }
   TIniSection* MainSection() const { return FMain; }
   TIniSection* TimesSection() const { return FTimes; }

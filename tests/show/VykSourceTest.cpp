@@ -146,6 +146,13 @@ TEST(VykSource, ShowsWithoutSlidesOrDuration) {
   EXPECT_EQ(Zero.Source->SlideAtTime(1e9), 2);
 }
 
+TEST(VykSource, AnAbsurdSlideCountKeepsTheFirstSlides) {
+  TSourceUnderTest S("[Main]\n[Times]\nopt_slidescount=2000000000\n");
+  EXPECT_EQ(S.Source->SlideCount(), MaxSourceSlides);
+  EXPECT_EQ(S.Source->Slides().size(), size_t{MaxSourceSlides});
+  EXPECT_EQ(S.Source->SlideAtTime(25), MaxSourceSlides);
+}
+
 TEST(VykSource, DecreasingEndsRaiseTheAssertion) {
   EXPECT_EQ(AssertionOf([] { TSourceUnderTest S(TimelineShow({5000, 4000})); }),
             u"TVykSource.BuildSlideTable: slide ends decrease");
