@@ -6,6 +6,7 @@
 // (platform/Platform.h): SDL2, or headless (an in-memory queue and fake windows).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/Method.h"
 #include "foundation/Rect.h"
@@ -150,6 +151,9 @@ class TWndAPI : public TRefObject {
   virtual bool GetDisplayDPI(float& X, float& Y);
   // On: the display stays on (no screen saver, no sleep); off: as the system decides.
   virtual bool KeepDisplayOn(bool On);
+  // The ICC profile of the primary display as bytes; false when it has none or it cannot be
+  // asked. GUI thread.
+  virtual bool GetDisplayICCProfile(std::vector<uint8_t>& Data);
 
   // Shows a modal message box with one OK button; returns idOk, 0 when none could be shown.
   virtual int32_t MessageBox(TWindowHandle Owner, const std::u16string& Text, const std::u16string& Caption,

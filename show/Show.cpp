@@ -7,6 +7,7 @@
 #include "show/FileAccessor.h"
 #include "show/ObjectMod.h"
 #include "show/SharedImages.h"
+#include "show/ShowColorManagement.h"
 #include "show/ShowPaths.h"
 #include "show/TemplateIniUtils.h"
 
@@ -26,10 +27,12 @@ void InitializeShow() {
     InitializeObjectMods();
     CheckAnimatedFieldTable();
     CheckObjectTypeNames();
+    InitializeShowColorManagement();
   });
 }
 
 void FinalizeShow() {
+  FinalizeShowColorManagement();
   FinalizeFilterClasses();
   FinalizeTemplateIniUtils();
   SetDefaultFileAccessor(nullptr);

@@ -75,6 +75,9 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   bool GetDisplayDPI(float& X, float& Y) override;
   // Counts the calls; fails (changing nothing) while told to.
   bool KeepDisplayOn(bool On) override;
+  // The profile the test set (none at first).
+  bool GetDisplayICCProfile(std::vector<uint8_t>& Data) override;
+  void SetDisplayICCProfile(std::vector<uint8_t> Data);
   void SetDisplays(std::vector<TDisplayInfo> Displays);
   void SetCursorPos(TPoint Pos);
   void SetDisplayMode(int32_t RefreshRate, int32_t BitsPerPixel);
@@ -183,6 +186,7 @@ class THeadlessWndAPI : public TQueuedWndAPI {
     bool KeepOnFails = false;
     bool KeptOn = false;
     int32_t KeepOnCalls = 0;
+    std::vector<uint8_t> IccProfile;
   };
   std::mutex FClipboardLock;
   std::optional<std::u16string> FClipboard;

@@ -75,6 +75,14 @@ class TSdlWndAPI : public TQueuedWndAPI {
     TWindowRec* Rec = FindWindow(Window);
     return Rec && Rec->Native ? SdlX11Window(static_cast<SDL_Window*>(Rec->Native)) : 0;
   }
+  // Asked of a window of ours on display 0 when there is one.
+  bool GetDisplayICCProfile(std::vector<uint8_t>& Data) override {
+    for (auto& [Id, Handle] : FByWindowId) {
+      SDL_Window* W = SDL_GetWindowFromID(Id);
+      if (W && SDL_GetWindowDisplayIndex(W) == 0) return SdlGetDisplayICCProfile(W, Data);
+    }
+    return SdlGetDisplayICCProfile(nullptr, Data);
+  }
 
  protected:
   bool NativeGetClipboardText(std::u16string& Text) override { return SdlGetClipboardText(Text); }
