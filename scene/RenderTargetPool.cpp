@@ -18,8 +18,10 @@ TRenderTargetTexture::TRenderTargetTexture(T3DScreen* Screen, const TPoint& Size
 void TRenderTargetTexture::Dispose() {
   // An object cannot come back from its teardown: a new target takes over the device texture
   // and goes onto the pool's free stack in this one's place.
+  // A target of a size or flag the pool no longer keeps simply goes (a teardown must not fail
+  // the size check of Release).
   TRef<TRenderTargetManager> Pool = std::move(Owner);
-  if (Pool && Screen) {
+  if (Pool && Screen && Width == Pool->Size.X && Height == Pool->Size.Y && Premultiplied == Pool->Premultiplied) {
     TRef<TRenderTargetTexture> Heir(
         new TRenderTargetTexture(Screen, {Width, Height}, Premultiplied, HighPrecision, UseKind3));
     Heir->AdoptTexture(*this);

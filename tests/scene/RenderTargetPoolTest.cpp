@@ -117,6 +117,13 @@ TEST_F(RenderTargetPoolTest, TornDownTargetLeavesItsTextureInThePoolAndWarmFrame
   // The screen losing its device empties the targets; they make their texture again.
   Pool->Targets.back()->ReleaseDeviceResource();
   EXPECT_NE(Pool->Acquire(Screen.Get())->Texture, nullptr);
+
+  // Torn down after its pool changed size, a target just goes.
+  TRef<TRenderTargetTexture> Stale = Pool->Acquire(Screen.Get());
+  Pool->SetSize({2000, 600});
+  const size_t Free = Pool->Targets.size();
+  Stale = nullptr;
+  EXPECT_EQ(Pool->Targets.size(), Free);
 }
 
 }  // namespace rtpool_test
