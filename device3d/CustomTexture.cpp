@@ -1,6 +1,7 @@
 #include "device3d/CustomTexture.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "device3d/Screen3D.h"
@@ -110,6 +111,13 @@ T3DTexture* TCustomTexture::GetTexture() {
   }
   if (Texture && !Uploaded) UpdateTexture();
   return Texture.Get();
+}
+
+void TCustomTexture::AdoptTexture(TCustomTexture& From) {
+  Texture = std::move(From.Texture);
+  Uploaded = From.Uploaded;
+  From.Uploaded = false;
+  if (Texture) Texture->OnLost = MakeMethod<&TCustomTexture::LostTexture>(this);
 }
 
 void TCustomTexture::Prepare() {

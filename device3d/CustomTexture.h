@@ -49,6 +49,10 @@ class TCustomTexture : public T3DObject {
   bool PointFiltering = false;
   uint8_t Opacity = 255;
 
+ protected:
+  // Takes over From's device texture (and its upload state); From keeps none.
+  void AdoptTexture(TCustomTexture& From);
+
  private:
   void LostTexture(TRefObject*) { ReleaseDeviceResource(); }
 };

@@ -8,6 +8,7 @@
 #include "device3d/Texture3D.h"
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
+#include "platform/gl/GLThread.h"
 
 class TGLRenderer;
 class TGLSurface;
@@ -53,7 +54,10 @@ class TGLTexture : public T3DTexture {
   void Dispose() override;
 
   T3DSurface* GetSurface(int32_t Level) override;
-  void Validate() override { CreateResources(); }
+  // Off the GL thread (a loader preloading tiles) the name is left to the first draw.
+  void Validate() override {
+    if (IsGLThread()) CreateResources();
+  }
   int32_t GetLevelCount() override;
   void SetAddressMode(uint8_t U, uint8_t V) override { AddressU = U, AddressV = V; }
   void GetAddressMode(uint8_t& U, uint8_t& V) override { U = AddressU, V = AddressV; }
