@@ -10,7 +10,20 @@
 #include "foundation/IntHashList.h"
 #include "foundation/RefObject.h"
 
+class TCompositeItem;
+class TCompositeParams;
 class TIniFile;
+class TIniObject;
+
+// A sound added to a slide's comment from outside the music tree (the sound of a video).
+struct TExtraMusicItem {
+  std::u16string FileName;
+  int32_t TimeLine = 0;
+  int32_t BeginTime = 0;
+  int32_t Duration = 0;
+  float Volume = 1.0f;  // 1.0 = unchanged
+};
+using TExtraMusicItemArray = std::vector<TExtraMusicItem>;
 
 // Converts music trees; one reader serves one project (or, without one, the slides' comments).
 class TMusicOptionsReader : public TRefObject {
@@ -23,6 +36,24 @@ class TMusicOptionsReader : public TRefObject {
   // created when missing). Without one: no positions, no links.
   explicit TMusicOptionsReader(TIniFile* Project);
 
+  // Converts MusicObject (may be null) and the extras 0 .. ExtrasHigh into TrackText,
+  // TrackLength, Repeat, CommentText and CommentLength. NoRandom keeps the file's order in
+  // tracks that ask for random order.
+  void Convert(TIniObject* MusicObject, const TExtraMusicItemArray& Extras, int32_t ExtrasHigh, bool NoRandom);
+  // Where a linked item starts (ms), -1 when it is not linked to a slide of this project.
+  int32_t LinkedStartOf(TIniObject* Item) const;
+
+  std::u16string TrackText;
+  int32_t TrackLength = 0;
+  uint8_t Repeat = 0;
+  std::u16string CommentText;
+  int32_t CommentLength = 0;
+  // Per item of the group being laid out: its linked start and the next linked start after it.
+  std::vector<int32_t> LinkedStart;
+  std::vector<int32_t> NextLinked;
+  int32_t RandomCounter = 0;
+  int32_t RandomKeys[256] = {};
+
   // The start time (ms) of each slide, index 0 = slide 1 at 0; positions never go back.
   std::vector<int32_t> SyncPos;
   int32_t SlideCount = 0;
@@ -32,6 +63,12 @@ class TMusicOptionsReader : public TRefObject {
   int32_t CommentLimit = 0;
 
  private:
+  // The next random sort key; drawn once per slot and kept for the reader's life.
+  int32_t NextRandomKey();
+  // Adds Item at Cur of Params; Cur moves on past it.
+  void ConvertItem(TCompositeParams* Params, const std::vector<TIniObject*>& Group, size_t J, int64_t& Cur);
+  void ConvertComment(TIniObject* Comment, const TExtraMusicItemArray& Extras, int32_t ExtrasHigh);
+
   TIniFile* FProject;
 };
 
