@@ -5,7 +5,15 @@
 #include <atomic>
 #include <thread>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <fstream>
+#include <map>
+
 #include "FontFixture.h"
+#include "support/ToolScript.h"
 #include "foundation/TextConv.h"
 #include "imaging/DirectBitmap.h"
 #include "imaging/PixelFormat.h"
@@ -85,8 +93,34 @@ TEST_F(FreeTypeFont, FacesResolveAsFcMatchDoes) {
   EXPECT_EQ(CreateFontForDPI(u"Calibri", TextDPI, 10, 0)->ResolvedName, u"Carlito");
 }
 
+// The metric fields of a font file as the Python reader of tests/tools reads them.
+std::map<std::string, int64_t> FontTables(const std::string& File) {
+  std::map<std::string, int64_t> T;
+  std::ifstream In(ToolScriptOutput("font_tables.py", {File}) + "/tables.txt");
+  std::string Name;
+  int64_t Value;
+  while (In >> Name >> Value) T[Name] = Value;
+  return T;
+}
+
 TEST_F(FreeTypeFont, MetricsComeFromTheFaceTables) {
+  // Each face's metrics follow from its tables, rounded at its pixel size.
+  for (const char16_t* Face : {u"Arial", u"Times New Roman", u"Courier New", u"Calibri", u"Cambria", u"Segoe UI"})
+    for (float Size : {8.0f, 10.0f, 40.0f}) {
+      TRef<TFreeTypeFont> F = CreateFontForDPI(Face, TextDPI, Size, 0);
+      ASSERT_TRUE(F);
+      auto T = FontTables(F->File);
+      const double Scale = static_cast<double>(F->PixelSize) / static_cast<double>(T["unitsPerEm"]);
+      const auto Px = [&](const char* Field) { return static_cast<int32_t>(std::lround(T[Field] * Scale)); };
+      EXPECT_EQ(F->Ascent, Px("usWinAscent")) << ToUtf8(Face) << " " << Size;
+      EXPECT_EQ(F->Descent, Px("usWinDescent"));
+      EXPECT_EQ(F->UnderlinePosition, Px("underlinePosition"));
+      EXPECT_EQ(F->UnderlineSize, std::max(1, Px("underlineThickness")));
+      EXPECT_EQ(F->StrikeOutPosition, Px("yStrikeoutPosition"));
+      EXPECT_EQ(F->StrikeOutSize, std::max(1, Px("yStrikeoutSize")));
+    }
   // Liberation Sans: usWinAscent 1854, usWinDescent 434 per 2048 units; at 13 px 11.77 and 2.76.
+  EXPECT_EQ(FontTables(CreateFontFromParams(Arial(10))->File)["usWinAscent"], 1854);
   TFontMetrics M;
   GetFontMetricsOf(M, Arial(10));
   EXPECT_EQ(M.Ascent, 12);
@@ -204,6 +238,42 @@ TEST_F(FreeTypeFont, RenderText) {
   const TABC H = F->GlyphABC(F->CharGlyph(u'H'));
   const int32_t StemX = H.A - R.Left + 2, MidY = F->Ascent - 15;
   EXPECT_EQ(PixelOf(B, StemX, MidY), (TFColorA{20, 10, 200, 255}));
+  // The alpha plane against a bare FreeType rendering of the same glyphs at the same pens.
+  {
+    FT_Library Lib;
+    ASSERT_EQ(FT_Init_FreeType(&Lib), 0);
+    FT_Face Face;
+    ASSERT_EQ(FT_New_Face(Lib, F->File.c_str(), F->FaceIndex, &Face), 0);
+    FT_Set_Pixel_Sizes(Face, 0, static_cast<FT_UInt>(F->PixelSize));
+    const int32_t W = R.Right - R.Left, Ht = R.Bottom - R.Top;
+    std::vector<int32_t> Ref(static_cast<size_t>(W * Ht), 0);
+    int32_t Pen = 0;
+    for (const TShapedGlyph& G : F->Shape(u"HI")) {
+      ASSERT_EQ(FT_Load_Glyph(Face, G.Index, FT_LOAD_NO_HINTING), 0);
+      // The pen's fraction is 0 (whole-pixel advances), so the bitmap lands on whole pixels.
+      ASSERT_EQ(FT_Render_Glyph(Face->glyph, FT_RENDER_MODE_NORMAL), 0);
+      const FT_Bitmap& Gb = Face->glyph->bitmap;
+      for (unsigned Y = 0; Y < Gb.rows; ++Y)
+        for (unsigned X = 0; X < Gb.width; ++X) {
+          const int32_t Px = Pen - R.Left + Face->glyph->bitmap_left + static_cast<int32_t>(X);
+          const int32_t Py = F->Ascent - Face->glyph->bitmap_top + static_cast<int32_t>(Y);
+          if (Px >= 0 && Py >= 0 && Px < W && Py < Ht)
+            Ref[static_cast<size_t>(Py * W + Px)] += Gb.buffer[Y * static_cast<unsigned>(Gb.pitch) + X];
+        }
+      Pen += G.Advance;
+    }
+    FT_Done_Face(Face);
+    FT_Done_FreeType(Lib);
+    int32_t Worst = 0, Inked = 0;
+    for (int32_t Y = 0; Y < Ht; ++Y)
+      for (int32_t X = 0; X < W; ++X) {
+        const int32_t Want = std::min(255, Ref[static_cast<size_t>(Y * W + X)]);
+        Worst = std::max(Worst, std::abs(PixelOf(B, X, Y).A - Want));
+        Inked += Want == 255;
+      }
+    EXPECT_GT(Inked, 200);
+    EXPECT_LE(Worst, 16);  // two rasterizers of the same outlines
+  }
   // Opaque: 24-bit on the background.
   TRef<TImage> Opaque = U->RenderText(Arial(40, 0, false), u"HI", 1, 2, Origin);
   ASSERT_TRUE(Opaque);
