@@ -8,6 +8,7 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ void Start() {
   InitializeImaging();
   InitializeText();
   InitializeFreeTypeText();
+  std::atexit([] {
+    FinalizeFreeTypeText();
+    FinalizeText();
+  });
 }
 
 TFontParams ArialAt(float Size) { return MakeFontParams(u"Arial", Size, 0, BlackTextColor, WhiteTextColor, true); }

@@ -27,6 +27,7 @@ class TFreeTypeFace {
   FT_Face Face = nullptr;
   hb_font_t* HbFont = nullptr;
   bool Embolden = false;
+  int32_t CurrentSize = 0;  // the pixel size set last
   std::mutex Lock;
   ~TFreeTypeFace();
   // Sets the pixel size (under Lock).
@@ -51,6 +52,8 @@ struct TResolved {
 std::map<std::tuple<std::u16string, int32_t, bool>, TResolved> ResolveCache;
 std::map<std::tuple<std::string, int32_t, bool, FT_Fixed, FT_Fixed, FT_Fixed, FT_Fixed>, std::weak_ptr<TFreeTypeFace>>
     FaceCache;
+// Fonts made before, by (case-folded name, height, weight, italic, underline, strike-out).
+std::map<std::tuple<std::u16string, int32_t, int32_t, uint8_t, uint8_t, uint8_t>, TRef<TFreeTypeFont>> FontCache;
 
 std::u16string FoldFace(std::u16string_view S) {
   std::u16string R(S);
@@ -212,7 +215,8 @@ TFreeTypeFace::~TFreeTypeFace() {
 }
 
 void TFreeTypeFace::Size(int32_t PixelSize) {
-  if (FT_IS_SCALABLE(Face)) {
+  if (FT_IS_SCALABLE(Face) && PixelSize != CurrentSize) {
+    CurrentSize = PixelSize;
     FT_Set_Pixel_Sizes(Face, 0, static_cast<FT_UInt>(std::max(PixelSize, 1)));
     hb_ft_font_changed(HbFont);
   }
@@ -238,7 +242,13 @@ bool StartFreeTypeLibrary() {
 }
 
 void StopFreeTypeLibrary() {
+  // The fonts are released outside the lock: the last one of a face closes it under the lock.
+  decltype(FontCache) Fonts;
   std::lock_guard Hold(LibraryLock);
+  Fonts.swap(FontCache);
+  LibraryLock.unlock();
+  Fonts.clear();
+  LibraryLock.lock();
   ResolveCache.clear();
   FaceCache.clear();
   // Faces still held by fonts keep the FreeType library; it goes with the process.
@@ -271,9 +281,12 @@ TRef<TFreeTypeFont> CreateFontFromLogFont(const TLogFont& LF) {
   const bool Bold = LF.Weight >= 700, Italic = LF.Italic != 0;
   std::shared_ptr<TFreeTypeFace> Face;
   TResolved R;
+  const auto FontKey = std::make_tuple(FoldFace(LF.FaceName), LF.Height, LF.Weight, LF.Italic, LF.Underline, LF.StrikeOut);
   {
     std::lock_guard Hold(LibraryLock);
     if (!Library) return nullptr;
+    if (auto Made = FontCache.find(FontKey); Made != FontCache.end() && Made->second->LogFont.FaceName == LF.FaceName)
+      return Made->second;
     const auto Key = std::make_tuple(FoldFace(LF.FaceName), Bold ? 1 : 0, Italic);
     auto It = ResolveCache.find(Key);
     if (It == ResolveCache.end()) {
@@ -295,6 +308,8 @@ TRef<TFreeTypeFont> CreateFontFromLogFont(const TLogFont& LF) {
   F->PixelSize = std::max(1, std::abs(LF.Height));
   F->Face = std::move(Face);
   ReadMetrics(*F);
+  std::lock_guard Hold(LibraryLock);
+  if (Library) FontCache.emplace(FontKey, F);  // a font another thread made first stays
   return F;
 }
 
