@@ -105,18 +105,23 @@ void TDevDrawSurface::DrawTextElement(TTextElement* Element, TPoint Position, co
     ~TDone() { DrawTransformDone(T); }
   } Done{Copy};
   const TPoint Origin{Offset.X + Position.X, Offset.Y + Position.Y};
-  if (!Text->HasText()) return;
-  TPoint ImageOrigin{0, 0};
-  TImage* Image = Text->GetImage(ImageOrigin);
-  if (!Image) return;
-  TRect ImageRect{Position.X + ImageOrigin.X, Position.Y + ImageOrigin.Y,
-                  Position.X + ImageOrigin.X + Image->Params().Size.X,
-                  Position.Y + ImageOrigin.Y + Image->Params().Size.Y};
-  if (!DrawRectInside(ImageRect, Clip_) && !DrawIntersect(Area, Area, DrawMoved(Clip_, Offset.X, Offset.Y))) return;
-  ImageRect = DrawMoved(ImageRect, Offset.X, Offset.Y);
-  Copy.OffsetX = static_cast<float>(Origin.X + ImageOrigin.X);
-  Copy.OffsetY = static_cast<float>(Origin.Y + ImageOrigin.Y);
-  if (DrawRectsMeet(Area, ImageRect)) FDrawer->DrawImage(Image, Area, Copy);
+  bool Narrowed = false;
+  const int32_t Count = Text->GetRunCount();
+  for (int32_t I = 0; I < Count; ++I) {
+    TPoint RunOffset{0, 0};
+    TImage* Run = Text->GetGlyphBitmap(I, RunOffset);
+    if (!Run) continue;
+    TRect RunRect{Position.X + RunOffset.X, Position.Y + RunOffset.Y, Position.X + RunOffset.X + Run->Params().Size.X,
+                  Position.Y + RunOffset.Y + Run->Params().Size.Y};
+    if (!Narrowed && !DrawRectInside(RunRect, Clip_)) {
+      Narrowed = true;
+      if (!DrawIntersect(Area, Area, DrawMoved(Clip_, Offset.X, Offset.Y))) return;
+    }
+    RunRect = DrawMoved(RunRect, Offset.X, Offset.Y);
+    Copy.OffsetX = static_cast<float>(Origin.X + RunOffset.X);
+    Copy.OffsetY = static_cast<float>(Origin.Y + RunOffset.Y);
+    if (DrawRectsMeet(Area, RunRect)) FDrawer->DrawImage(Run, Area, Copy);
+  }
 }
 
 bool TDevDrawSurface::Refresh(const TRect& Rect) {
@@ -131,13 +136,14 @@ void TDevDrawSurface::SetTarget(TWindowHandle Window, const TRect& Rect) {
   if (FDrawer) FDrawer->SetTarget(Window, Rect);
 }
 
-void TDevDrawSurface::GetFontMetrics(const TFontParams& Font, TFontMetrics& Metrics) {
-  SurfaceFontMetrics(Metrics, Font);
+void TDevDrawSurface::GetFontMetrics(const TFontParams& Font, TSurfaceFontMetrics& Metrics) {
+  Metrics = {};
+  if (TFontUtils* Text = FontUtils()) Text->SurfaceFontMetrics(Font, Metrics);
 }
 
 TRef<TImageTextElement> TDevDrawSurface::CreateTextElement(const TTextElementParams& Params) {
-  return CreateImageTextElement(Params.Text, 1, static_cast<int32_t>(Params.Text.size()), Params.Font,
-                                Params.Direction);
+  if (TFontUtils* Text = FontUtils()) return Text->CreateImageTextElement(Params);
+  return nullptr;
 }
 
 void TDevDrawSurface::InvalidateRect(const TRect& Rect) {

@@ -9,14 +9,6 @@
 #include "appframe/DrawSurface.h"
 #include "foundation/Method.h"
 #include "imaging/FontParams.h"
-#include "text/ImageTextElement.h"
-
-// What a surface gives the text services to lay out: one line of text in a font.
-struct TTextElementParams {
-  std::u16string Text;
-  TFontParams Font;
-  int32_t Direction = tdNone;
-};
 
 class TDevDrawSurface;
 // Draws the content of a surface during Render.
@@ -33,7 +25,6 @@ class TDevDrawSurface : public TDrawSurfaceEx {
 
   bool IsRectVisible(const TRect& Rect) override;
   void FillRect(const TRect& Rect, uint32_t Color) override;
-  // Draws the element's image at Position plus the image's origin, when it has text.
   // "Wrong TextElement type: <class>" for an element that is no image text element.
   void DrawTextElement(TTextElement* Element, TPoint Position, const TRect& Clip) override;
   void DrawImage(TImage* Image, const TRect& Clip, int32_t X, int32_t Y) override;
@@ -43,7 +34,7 @@ class TDevDrawSurface : public TDrawSurfaceEx {
   virtual bool Refresh(const TRect& Rect);
   virtual void SetTarget(TWindowHandle Window, const TRect& Rect);
   // The text services' metrics of Font; all 0 without them.
-  virtual void GetFontMetrics(const TFontParams& Font, TFontMetrics& Metrics);
+  virtual void GetFontMetrics(const TFontParams& Font, TSurfaceFontMetrics& Metrics);
   // Nil without text services.
   virtual TRef<TImageTextElement> CreateTextElement(const TTextElementParams& Params);
   // One paint pass over Rect (an empty one still paints what was invalidated before);

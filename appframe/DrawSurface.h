@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "appframe/DrawTransform.h"
+#include "appframe/TextServices.h"
 #include "foundation/FloatTypes.h"
 #include "foundation/Rect.h"
 #include "foundation/RefObject.h"
 #include "imaging/Image.h"
-#include "text/TextElement.h"
 
 class TDrawSurface : public TRefObject {
  public:

@@ -6,15 +6,17 @@ TRef<TRegistry> MakeNullRegistry() { return MakeRef<TNullRegistry>(); }
 
 }  // namespace
 
-bool TNullRegistry::OpenKey(TRegistryRoot, std::u16string_view, uint8_t) {
-  CloseKey();
+bool TNullRegistry::OpenKeyEx(THKey, std::u16string_view, uint32_t, THKey& NewKey) {
+  NewKey = 0;
   return false;
 }
 
-std::u16string TNullRegistry::ReadStringDef(std::u16string_view, std::u16string_view Default) {
-  return std::u16string(Default);
-}
+bool TNullRegistry::CloseKeyHandle(THKey) { return false; }
 
-void TNullRegistry::CloseKey() {}
+bool TNullRegistry::QueryValue(THKey, std::u16string_view, uint32_t& Type, uint8_t*, uint32_t& DataSize) {
+  Type = 0;
+  DataSize = 0;
+  return false;
+}
 
 void InitializeRegistry() { RegistryFactory = MakeNullRegistry; }

@@ -94,7 +94,7 @@ int32_t TBufferStream<TStorage>::Write(const void* Buffer, int32_t High, int32_t
 template <class TStorage>
 int64_t TBufferStream<TStorage>::CopyFrom(TStream* Source, int64_t Count) {
   const int64_t SourceSize = Source->GetSize();
-  if (SourceSize < 0) return TStream::CopyFrom(Source, Count);
+  if (SourceSize < 0) return CopyUnknownSize(Source, Count);
   Count = std::min(Count, SourceSize - Source->GetPosition());
   if (Count <= 0) return 0;
   if (!Grow(static_cast<int64_t>(FPosition) + Count)) throw EStreamWriteError();
@@ -102,6 +102,35 @@ int64_t TBufferStream<TStorage>::CopyFrom(TStream* Source, int64_t Count) {
   if (Source->Read(Bytes() + FPosition, N - 1, 0, N) != N) throw EStreamReadError();
   FPosition += N;
   return Count;
+}
+
+template <class TStorage>
+int64_t TBufferStream<TStorage>::CopyUnknownSize(TStream* Source, int64_t Count) {
+  // The source is read straight into the storage, which grows geometrically (by at least
+  // 64 KiB): no bounce buffer, and each byte moved by a regrowth at most about once.
+  constexpr int64_t MinStep = 64 << 10;
+  int64_t Total = 0;
+  while (Count > 0) {
+    if (FPosition >= Capacity()) {
+      const int64_t Want = std::min(static_cast<int64_t>(FPosition) + std::min(Count, MinStep), MemoryStreamLimit);
+      if (Want <= FPosition) throw EStreamWriteError();
+      try {
+        FData.resize(static_cast<size_t>(std::min(NextMemoryCapacity(Capacity(), Want), MemoryStreamLimit)));
+      } catch (const std::bad_alloc&) {
+        throw EStreamWriteError();
+      } catch (const std::length_error&) {
+        throw EStreamWriteError();
+      }
+    }
+    const int32_t Room = static_cast<int32_t>(std::min<int64_t>(Capacity() - FPosition, Count));
+    const int32_t Got = Source->Read(Bytes() + FPosition, Room - 1, 0, Room);
+    if (Got <= 0) break;
+    FPosition += Got;
+    if (FPosition > FSize) FSize = FPosition;
+    Count -= Got;
+    Total += Got;
+  }
+  return Total;
 }
 
 template class TBufferStream<std::vector<uint8_t>>;

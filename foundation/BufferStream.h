@@ -37,6 +37,8 @@ class TBufferStream : public TStream {
   TBufferStream() = default;
   explicit TBufferStream(TStorage Data);
   uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(FData.data()); }
+  // CopyFrom of a source of unknown size: up to Count bytes, until it gives no more.
+  int64_t CopyUnknownSize(TStream* Source, int64_t Count);
 
   int32_t FSize = 0;
   int32_t FPosition = 0;

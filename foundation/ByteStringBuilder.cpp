@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -20,17 +19,20 @@ std::string FloatText(double X, int Digits) {
   if (Digits < 0) Digits = 0;
   if (Digits > 340) Digits = 340;
   const bool Exponent = std::fabs(X) >= 1e18;
-  const char* Format = Exponent ? "%.*E" : "%.*f";
   const int Precision = Exponent && Digits > 17 ? 17 : Digits;
-  const int Len = std::snprintf(nullptr, 0, Format, Precision, X);
-  std::string S(static_cast<size_t>(Len), '\0');
-  std::snprintf(S.data(), S.size() + 1, Format, Precision, X);
+  // std::to_chars with a precision writes what printf's "%.*f" and "%.*e" write in the C
+  // locale, without the format parsing and locale lookups.
+  char Buffer[512];  // at most a sign, 18 digits, the point and 340 decimals
+  const std::to_chars_result R = std::to_chars(
+      Buffer, Buffer + sizeof(Buffer), X, Exponent ? std::chars_format::scientific : std::chars_format::fixed,
+      Precision);
+  std::string S(Buffer, R.ptr);
   if (Exponent) {
-    // Trim the mantissa's zeros, keep the exponent.
-    const size_t E = S.find('E');
+    // Trim the mantissa's zeros, keep the exponent (in capitals, as "%E" writes it).
+    const size_t E = S.find('e');
     std::string Mantissa = S.substr(0, E);
     TrimFractionZeros(Mantissa);
-    return Mantissa + S.substr(E);
+    return Mantissa + "E" + S.substr(E + 1);
   }
   TrimFractionZeros(S);
   return S;

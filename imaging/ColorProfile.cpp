@@ -7,6 +7,7 @@
 #include "imaging/IccProfileData.h"
 
 TCreateColorTransformFunc CreateColorTransformHook = nullptr;
+TSystemColorProfileFunc GetSystemColorProfilePathHook = nullptr;
 TColorProfile* ColorProfileSRGB = nullptr;
 TColorProfile* ColorProfileYUVsRGB = nullptr;
 TColorProfile* ColorProfileAdobeRGB = nullptr;
@@ -177,3 +178,13 @@ void InitializeColorProfiles() {
     IdentityColorTransform = new TEmptyColorTransform;
   });
 }
+
+namespace {
+namespace colorprofile_off_impl {
+std::atomic<bool> Off{false};
+}  // namespace colorprofile_off_impl
+}  // namespace
+
+bool ColorManagementOff() { return colorprofile_off_impl::Off.load(std::memory_order_acquire); }
+
+void SetColorManagementOff(bool Off) { colorprofile_off_impl::Off.store(Off, std::memory_order_release); }

@@ -65,6 +65,16 @@ class TEmptyColorTransform : public TColorTransform {
 using TCreateColorTransformFunc = TRef<TColorTransform> (*)(TColorProfile* Source, TColorProfile* Destination);
 extern TCreateColorTransformFunc CreateColorTransformHook;
 
+// The colour-management-off switch: set when a show turns colour management off (by its
+// options or the command line); images and drawn colours then stay as they are.
+bool ColorManagementOff();
+void SetColorManagementOff(bool Off);
+
+// The path of the system's profile for a colour space (0: the display), empty when there is
+// none. Nil until the show model installs its lookup.
+using TSystemColorProfileFunc = std::u16string (*)(int32_t ColorSpace);
+extern TSystemColorProfileFunc GetSystemColorProfilePathHook;
+
 // The built-in profiles, made by InitializeColorProfiles from data the program carries:
 // "sRGB" and "YUVsRGB" (two objects over the same sRGB data), "AdobeRGB" and "FunkyRGB" (the
 // primaries of sRGB taken one channel round, so converted colours visibly change).

@@ -26,17 +26,45 @@ enum TRegistryRoot : uint32_t {
   HKEY_LOCAL_MACHINE = 0x80000002u,
 };
 
-// One open key of the registry at a time, read only as far as imaging needs it.
+// A raw key handle of the registry: a root key (TRegistryRoot) or a key opened below one.
+using THKey = uintptr_t;
+
+// The access mask of each access kind: 0 read, 1 write, 2 all access, 3 none.
+constexpr uint32_t RegistryAccessMasks[4] = {0x20019, 0x20006, 0xF003F, 0};
+// The most bytes ReadString takes from one value; a larger value is refused (logged).
+constexpr int32_t MaxRegistryValueSize = 1 << 20;
+
+// One open key of the registry at a time, read as far as the program needs it, over raw
+// operations that a platform's registry supplies.
 class TRegistry : public TRefObject {
  public:
+  // Closes the open key.
+  void Dispose() override;
   // Closes any open key, then opens Path under Root with the access of AccessKind (0: read);
-  // false when the key cannot be opened.
-  virtual bool OpenKey(TRegistryRoot Root, std::u16string_view Path, uint8_t AccessKind) = 0;
+  // false when the key cannot be opened (an access kind beyond the table included).
+  virtual bool OpenKey(TRegistryRoot Root, std::u16string_view Path, uint8_t AccessKind);
   // The string value Name of the open key (an empty Name reads the key's default value), or
   // Default when it cannot be read.
-  virtual std::u16string ReadStringDef(std::u16string_view Name, std::u16string_view Default) = 0;
+  virtual std::u16string ReadStringDef(std::u16string_view Name, std::u16string_view Default);
   // Closes the open key, if any.
-  virtual void CloseKey() = 0;
+  virtual void CloseKey();
+  // The size in bytes of value Name of the open key; -1 without an open key or such a value.
+  int32_t ValueSize(std::u16string_view Name);
+  // False (Value unchanged) without the value; a value of fewer than 3 bytes reads as '';
+  // otherwise its characters without the terminating one. A failing read gives '' and false.
+  // The value's type is not checked.
+  bool ReadString(std::u16string_view Name, std::u16string& Value);
+
+  // Raw operations; true on success.
+  virtual bool OpenKeyEx(THKey Key, std::u16string_view SubKey, uint32_t Access, THKey& NewKey) = 0;
+  virtual bool CloseKeyHandle(THKey Key) = 0;
+  // The value's type and data. Data nil: only DataSize (bytes) is answered; otherwise at most
+  // DataSize bytes are written and DataSize becomes the value's size.
+  virtual bool QueryValue(THKey Key, std::u16string_view Name, uint32_t& Type, uint8_t* Data,
+                          uint32_t& DataSize) = 0;
+
+  THKey Key = 0;
+  bool KeyOpen = false;
 };
 
 // Makes a new registry object; the caller releases it.

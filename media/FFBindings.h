@@ -8,6 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/dict.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/pixdesc.h>
@@ -31,7 +32,7 @@ inline decltype(&::av_rescale_q) av_rescale_q = nullptr;
 inline decltype(&::av_pix_fmt_desc_get) av_pix_fmt_desc_get = nullptr;
 inline decltype(&::av_image_get_buffer_size) av_image_get_buffer_size = nullptr;
 inline decltype(&::av_image_fill_arrays) av_image_fill_arrays = nullptr;
-// libavutil: frames, buffers, samples and channel layouts of the audio decoder
+// libavutil: frames (both decoders), buffers, samples and channel layouts (the audio decoder)
 inline decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
 inline decltype(&::av_frame_free) av_frame_free = nullptr;
 inline decltype(&::av_realloc) av_realloc = nullptr;
@@ -45,6 +46,9 @@ inline decltype(&::av_channel_layout_copy) av_channel_layout_copy = nullptr;
 inline decltype(&::av_channel_layout_compare) av_channel_layout_compare = nullptr;
 inline decltype(&::av_channel_layout_check) av_channel_layout_check = nullptr;
 inline decltype(&::av_channel_layout_uninit) av_channel_layout_uninit = nullptr;
+// libavutil: video decoding
+inline decltype(&::av_reduce) av_reduce = nullptr;
+inline decltype(&::av_display_rotation_get) av_display_rotation_get = nullptr;
 
 // libswscale
 inline decltype(&::swscale_version) swscale_version = nullptr;
@@ -67,7 +71,7 @@ inline decltype(&::av_packet_unref) av_packet_unref = nullptr;
 inline decltype(&::avcodec_send_packet) avcodec_send_packet = nullptr;
 inline decltype(&::avcodec_flush_buffers) avcodec_flush_buffers = nullptr;
 inline decltype(&::avcodec_find_decoder) avcodec_find_decoder = nullptr;
-// libavcodec: a decoder's own codec context (the audio decoder's)
+// libavcodec: a decoder's own codec context (the audio and video decoders')
 inline decltype(&::avcodec_alloc_context3) avcodec_alloc_context3 = nullptr;
 inline decltype(&::avcodec_parameters_to_context) avcodec_parameters_to_context = nullptr;
 inline decltype(&::avcodec_open2) avcodec_open2 = nullptr;
@@ -85,5 +89,7 @@ inline decltype(&::avformat_find_stream_info) avformat_find_stream_info = nullpt
 inline decltype(&::avformat_close_input) avformat_close_input = nullptr;
 inline decltype(&::av_read_frame) av_read_frame = nullptr;
 inline decltype(&::av_seek_frame) av_seek_frame = nullptr;
+// libavformat: video decoding
+inline decltype(&::av_stream_get_side_data) av_stream_get_side_data = nullptr;
 
 }  // namespace ff

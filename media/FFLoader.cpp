@@ -33,6 +33,8 @@ const TBinding AvUtilBindings[] = {
     VYK_FF_BIND(av_channel_layout_default), VYK_FF_BIND(av_channel_layout_from_mask),
     VYK_FF_BIND(av_channel_layout_copy), VYK_FF_BIND(av_channel_layout_compare),
     VYK_FF_BIND(av_channel_layout_check), VYK_FF_BIND(av_channel_layout_uninit),
+    // video decoding
+    VYK_FF_BIND(av_reduce), VYK_FF_BIND(av_display_rotation_get),
 };
 const TBinding SwScaleBindings[] = {
     VYK_FF_BIND(swscale_version), VYK_FF_BIND(sws_getCachedContext), VYK_FF_BIND(sws_scale),
@@ -46,7 +48,7 @@ const TBinding AvCodecBindings[] = {
     VYK_FF_BIND(avcodec_version),     VYK_FF_BIND(av_packet_alloc),       VYK_FF_BIND(av_packet_free),
     VYK_FF_BIND(av_packet_unref),     VYK_FF_BIND(avcodec_send_packet),   VYK_FF_BIND(avcodec_flush_buffers),
     VYK_FF_BIND(avcodec_find_decoder),
-    // the audio decoder's
+    // a decoder's own codec context (audio and video)
     VYK_FF_BIND(avcodec_alloc_context3), VYK_FF_BIND(avcodec_parameters_to_context), VYK_FF_BIND(avcodec_open2),
     VYK_FF_BIND(avcodec_receive_frame), VYK_FF_BIND(avcodec_free_context),
 };
@@ -55,6 +57,8 @@ const TBinding AvFormatBindings[] = {
     VYK_FF_BIND(avio_context_free),         VYK_FF_BIND(avio_feof),              VYK_FF_BIND(avformat_open_input),
     VYK_FF_BIND(avformat_find_stream_info), VYK_FF_BIND(avformat_close_input),   VYK_FF_BIND(av_read_frame),
     VYK_FF_BIND(av_seek_frame),
+    // video decoding
+    VYK_FF_BIND(av_stream_get_side_data),
 };
 
 #undef VYK_FF_BIND

@@ -5,6 +5,8 @@
 #include "media/AudioPlayer.h"
 #include "media/FFMpegAudioSource.h"
 #include "media/Mpg123AudioSource.h"
+#include "media/FFmpegVideoSource.h"
+#include "media/GifVideoSource.h"
 
 namespace {
 namespace media_impl {
@@ -23,5 +25,8 @@ void InitializeMedia() {
     InstallFFmpegAudioHooks();
     InitializeMpg123();
     InstallMp3AudioHook();
+    // Video: the FFmpeg frame source, then the GIF source in front of it.
+    CreateFrameSourceHook = CreateFFmpegFrameSource;
+    InstallGifFrameSource();
   });
 }

@@ -21,7 +21,7 @@ bool FrameToBitmap(TDirectBitmap* Bitmap, const AVFrame* Frame, int32_t F, TRef<
                    TPixelFormat* Format, AVPixelFormat Target, int32_t BytesPerPixel) {
   if (!Bitmap || !Frame || F == AV_PIX_FMT_NONE || Bitmap->PixelFormat() != Format) return false;
   if (!SameSize(Frame, Bitmap->Width(), Bitmap->Height())) return false;
-  if (!Convertor) Convertor = MakeRef<TFFVideoFormatConvertor>(Target, SWS_BICUBIC);
+  if (!Convertor || Convertor->TargetFormat() != Target) Convertor = MakeRef<TFFVideoFormatConvertor>(Target, SWS_BICUBIC);
   if (!Convertor->SetSize(Bitmap->Width(), Bitmap->Height()) || !Convertor->Convert(Frame, F)) return false;
   const size_t Row = static_cast<size_t>(Bitmap->Width()) * static_cast<size_t>(BytesPerPixel);
   for (int32_t Y = 0; Y < Bitmap->Height(); ++Y)
@@ -221,7 +221,8 @@ bool FrameToYUVPlanes(TYUVImage* Image, const AVFrame* Frame, int32_t F, TRef<TF
   } else if (F == AV_PIX_FMT_NV12) {
     CopyNV12(P, Frame->data, Frame->linesize);
   } else {
-    if (!Convertor) Convertor = MakeRef<TFFVideoFormatConvertor>(AV_PIX_FMT_YUV420P, SWS_BICUBIC);
+    if (!Convertor || Convertor->TargetFormat() != AV_PIX_FMT_YUV420P)
+      Convertor = MakeRef<TFFVideoFormatConvertor>(AV_PIX_FMT_YUV420P, SWS_BICUBIC);
     Ok = Convertor->SetSize(P.Width, P.Height) && Convertor->Convert(Frame, F);
     if (Ok) CopyYUV420(P, Convertor->Data.data(), Convertor->Linesize.data());
   }
@@ -238,7 +239,8 @@ bool FrameToRGBPlane(TYUVImage* Image, const AVFrame* Frame, int32_t F, TRef<TFF
     const uint8_t* const* Data = Frame->data;
     const int* Linesize = Frame->linesize;
     if (F != AV_PIX_FMT_ARGB && F != AV_PIX_FMT_RGBA && F != AV_PIX_FMT_BGRA) {
-      if (!Convertor) Convertor = MakeRef<TFFVideoFormatConvertor>(AV_PIX_FMT_BGRA, SWS_BICUBIC);
+      if (!Convertor || Convertor->TargetFormat() != AV_PIX_FMT_BGRA)
+        Convertor = MakeRef<TFFVideoFormatConvertor>(AV_PIX_FMT_BGRA, SWS_BICUBIC);
       Ok = Convertor->SetSize(P.Width, P.Height) && Convertor->Convert(Frame, F);
       Data = Convertor->Data.data();
       Linesize = Convertor->Linesize.data();

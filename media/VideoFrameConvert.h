@@ -25,6 +25,7 @@ class TFFVideoFormatConvertor : public TRefObject {
   std::array<int, 4> Linesize{};
   int32_t TargetWidth() const { return FTargetWidth; }
   int32_t TargetHeight() const { return FTargetHeight; }
+  AVPixelFormat TargetFormat() const { return FTargetFormat; }
 
  private:
   void FreeBuffer();
@@ -52,7 +53,7 @@ bool LockYUVPlanes(TYUVImage* Image, TYUVPlanes& Planes);
 bool UnlockYUVPlanes(TYUVImage* Image, const TYUVPlanes& Planes);
 
 // The frame into a bitmap of its size: 24-bit B, G, R or 32-bit B, G, R, A. Convertor is made on
-// first use and kept by the caller.
+// first use and kept by the caller; one made for another target format is replaced.
 bool FrameToBitmap24(TDirectBitmap* Bitmap, const AVFrame* Frame, int32_t SourceFormat,
                      TRef<TFFVideoFormatConvertor>& Convertor);
 bool FrameToBitmap32(TDirectBitmap* Bitmap, const AVFrame* Frame, int32_t SourceFormat,

@@ -195,6 +195,7 @@ bool TQueuedWndAPI::QueueMessage(const TWndMsg& Msg) {
 }
 
 void TQueuedWndAPI::QueueClipboardUpdate() {
+  NoteClipboardText();
   std::vector<TWindowHandle> Listeners;
   {
     std::lock_guard<std::mutex> G(FLock);

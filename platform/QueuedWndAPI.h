@@ -37,6 +37,11 @@ class TQueuedWndAPI : public TWndAPI {
   bool AddClipboardListener(TWindowHandle Window) override;
   bool RemoveClipboardListener(TWindowHandle Window) override;
   bool IsClipboardListener(TWindowHandle Window);
+  // The text clipboard over the native one (QueuedClipboard.cpp), with the change counter.
+  bool GetClipboardText(std::u16string& Text) override;
+  bool SetClipboardText(const std::u16string& Text) override;
+  bool HasClipboardText() override;
+  uint32_t ClipboardSequenceNumber() override;
 
   // Messages in the queue now (a quit request is not one of them).
   int32_t QueuedCount();
@@ -78,8 +83,12 @@ class TQueuedWndAPI : public TWndAPI {
   // Appends Msg to the queue and wakes a waiting GetMessage. A message to a window that no
   // longer exists is dropped (false).
   bool QueueMessage(const TWndMsg& Msg);
-  // Queues wmClipboardUpdate to every listening window.
+  // Counts the change when the clipboard's text now differs from the text last set or seen,
+  // then queues wmClipboardUpdate to every listening window.
   void QueueClipboardUpdate();
+  // The system's text clipboard; the defaults hold nothing and refuse.
+  virtual bool NativeGetClipboardText(std::u16string& Text);
+  virtual bool NativeSetClipboardText(const std::u16string& Text);
   // Waits until the queue holds a message or a quit request is pending.
   void WaitQueued();
   // The record of a live window, nil when none (GUI thread; the record stays valid until
@@ -108,4 +117,10 @@ class TQueuedWndAPI : public TWndAPI {
   std::array<bool, 256> FTakenKeysDown{};
   // Notes a key message the GUI thread takes from the queue in FTakenKeysDown.
   void Taken(const TWndMsg& Msg);
+  // The clipboard's change counter and the text last set or seen (none: FClipHas false).
+  void NoteClipboardText();
+  std::mutex FClipLock;
+  uint32_t FClipSequence = 1;
+  bool FClipHas = false;
+  std::u16string FClipText;
 };

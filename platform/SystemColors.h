@@ -4,8 +4,14 @@
 #include <cstdint>
 
 enum class TSystemColor : uint8_t {
-  BtnFace,  // the face of buttons and dialogs: the default form colour
-  BtnText,  // the text on buttons and dialogs
+  BtnFace,        // the face of buttons and dialogs: the default form colour
+  BtnText,        // the text on buttons and dialogs
+  Menu,           // the background of menus
+  MenuText,       // the text of menus
+  Highlight,      // the background of selected items
+  HighlightText,  // the text of selected items
+  GrayText,       // disabled text
+  MenuHighlight,  // the background of selected menu items
 };
 
 // The colour of Color.

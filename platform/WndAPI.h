@@ -6,6 +6,7 @@
 // (platform/Platform.h): SDL2, or headless (an in-memory queue and fake windows).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/Method.h"
 #include "foundation/Rect.h"
@@ -150,6 +151,9 @@ class TWndAPI : public TRefObject {
   virtual bool GetDisplayDPI(float& X, float& Y);
   // On: the display stays on (no screen saver, no sleep); off: as the system decides.
   virtual bool KeepDisplayOn(bool On);
+  // The ICC profile of the primary display as bytes; false when it has none or it cannot be
+  // asked. GUI thread.
+  virtual bool GetDisplayICCProfile(std::vector<uint8_t>& Data);
 
   // Shows a modal message box with one OK button; returns idOk, 0 when none could be shown.
   virtual int32_t MessageBox(TWindowHandle Owner, const std::u16string& Text, const std::u16string& Caption,
@@ -240,6 +244,20 @@ class TWndAPI : public TRefObject {
   // without wsOpenGL): Rows[i] points at the 24-bit pixel (bytes blue, green, red) for
   // (Rect.Left, Rect.Top + i). The part of Rect outside the client area is left out.
   virtual bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows);
+  // The X11 window id of the window (for other programs' dialogs to attach to); 0 when the
+  // window has none.
+  virtual uint64_t GetX11Window(TWindowHandle Window);
+
+  // The text clipboard (WndClipboard.cpp: a backend without a clipboard holds no text and
+  // refuses SetClipboardText). GUI thread.
+  // False when the clipboard holds no text (Text is then empty).
+  virtual bool GetClipboardText(std::u16string& Text);
+  virtual bool SetClipboardText(const std::u16string& Text);
+  virtual bool HasClipboardText();
+  // The clipboard's change counter: raised by every SetClipboardText, and by a change the
+  // system reports when the clipboard's text then differs from the text last set or seen (so
+  // that one change never counts twice).
+  virtual uint32_t ClipboardSequenceNumber();
 };
 
 // The installed backend; nil before InitializePlatform.

@@ -13,3 +13,5 @@ bool TWndAPI::GetDisplayMode(int32_t&, int32_t&) { return false; }
 bool TWndAPI::GetDisplayDPI(float&, float&) { return false; }
 
 bool TWndAPI::KeepDisplayOn(bool) { return false; }
+
+bool TWndAPI::GetDisplayICCProfile(std::vector<uint8_t>&) { return false; }

@@ -44,6 +44,8 @@ TRef<TStream> TFileSource::OpenLockedStream(const std::u16string& Name) {
     Stream = OpenStream(Name);
   }
   if (!Stream) return nullptr;
+  // A source that already reports its chunks (a packed show's entries) is not wrapped twice.
+  if (auto* Window = dynamic_cast<TPartialStream*>(Stream.Get()); Window && Window->ChunkHandler()) return Stream;
   const int64_t Size = Stream->GetSize();
   if (Size < 0) return Stream;
   TRef<TPartialStream> Window = MakeRef<TPartialStream>(Stream.Detach(), 0, Size, true);

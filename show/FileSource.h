@@ -45,7 +45,7 @@ class TFileSource : public TRefObject {
 
   // OpenStream under the source's lock; the stream is wrapped in a window over its whole
   // size whose chunk handler asks the load-throttle callback after every 32768 bytes (false:
-  // the read stops with what it has).
+  // the read stops with what it has), unless it is such a window already.
   TRef<TStream> OpenLockedStream(const std::u16string& Name);
   TRef<TCallbackHandle> AddImageCallback(TImageCallbackMethod Method);
   // The first image a callback answers, in registration order; nil when none does.

@@ -2,10 +2,12 @@
 
 #include <mutex>
 
+#include "show/AnimatedFields.h"
 #include "show/ColorFilters.h"
 #include "show/FileAccessor.h"
 #include "show/ObjectMod.h"
 #include "show/SharedImages.h"
+#include "show/ShowColorManagement.h"
 #include "show/ShowPaths.h"
 #include "show/TemplateIniUtils.h"
 
@@ -23,10 +25,14 @@ void InitializeShow() {
     InitializeTemplateIniUtils();
     InitializeColorFilters();
     InitializeObjectMods();
+    CheckAnimatedFieldTable();
+    CheckObjectTypeNames();
+    InitializeShowColorManagement();
   });
 }
 
 void FinalizeShow() {
+  FinalizeShowColorManagement();
   FinalizeFilterClasses();
   FinalizeTemplateIniUtils();
   SetDefaultFileAccessor(nullptr);

@@ -1,22 +1,17 @@
 #pragma once
 // The font service: the abstract object through which platform-neutral code (text elements,
-// drawing surfaces) measures and renders text, and its one global instance. The platform's
-// font layer installs the instance at start-up; code that finds none does without text.
+// drawing surfaces) measures and renders text. It is the framework's text-services object
+// (appframe/TextServices.h), installed through SetFontUtils by the platform's font layer at
+// start-up; code that finds none does without text.
 #include <cstdint>
 #include <string_view>
 
+#include "appframe/TextServices.h"
 #include "foundation/Rect.h"
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
 #include "imaging/FontParams.h"
 #include "imaging/Image.h"
-
-// Ascent, descent and height of a font in pixels.
-struct TFontMetrics {
-  int32_t Ascent = 0;
-  int32_t Descent = 0;
-  int32_t Height = 0;
-};
 
 // Metrics of a piece of text: Width includes the negative overhangs of its ends, InnerWidth
 // does not (Width - LeftOverhang - RightOverhang); the overhangs are negative or 0.
@@ -31,10 +26,14 @@ struct TTextLineMetrics {
 };
 
 // The font service. Start and Count select UTF-16 code units (Start 1-based).
-class TFontUtils : public TRefObject {
+class TTextFontUtils : public TFontUtils {
  public:
   // "Arial", 9 points, no style, black on white, transparent.
-  virtual void GetDefaultFont(TFontParams& Font);
+  void GetDefaultFont(TFontParams& Font) override;
+  // GetFontMetrics, with the width of "x" as the average character width.
+  void SurfaceFontMetrics(const TFontParams& Font, TSurfaceFontMetrics& Metrics) override;
+  // An image text element (TRenderedTextElement) over the whole text.
+  TRef<TImageTextElement> CreateImageTextElement(const TTextElementParams& Params) override;
   virtual void GetFontMetrics(TFontMetrics& Metrics, const TFontParams& Font) = 0;
   // Underline position (pixels up from the baseline) and thickness; 0 and 0 when unknown.
   virtual void GetUnderlineMetrics(const TFontParams& Font, int32_t& Position, int32_t& Size) = 0;
@@ -50,7 +49,5 @@ class TFontUtils : public TRefObject {
                                   TPoint& Origin) = 0;
 };
 
-// The installed font service; nil when there is none.
-TFontUtils* FontUtils();
-// Installs Utils (taking over the caller's reference; nil: none) and frees the previous one.
-void SetFontUtils(TFontUtils* Utils);
+// The installed font service when it is the text layer's; nil otherwise.
+TTextFontUtils* TextFontUtils();

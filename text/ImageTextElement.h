@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "imaging/Image.h"
+#include "text/FontUtils.h"
 #include "text/TextElement.h"
 
-class TImageTextElement : public TTextElement {
+class TRenderedTextElement : public TImageTextElement {
  public:
-  TImageTextElement(std::u16string_view Text, const TFontParams& Font, int32_t Direction);
+  TRenderedTextElement(std::u16string_view Text, const TFontParams& Font, int32_t Direction);
 
   // True when there is text (the surface draws one image then, else none).
   bool HasText() const { return !FText.empty(); }
@@ -20,6 +21,9 @@ class TImageTextElement : public TTextElement {
   // rendering fails) and the offset of its top-left corner from the pen position.
   TImage* GetImage(TPoint& Origin);
   const std::u16string& Text() const { return FText; }
+  // One run, the image of GetImage, when there is text; none otherwise.
+  int32_t GetRunCount() override;
+  TImage* GetGlyphBitmap(int32_t Index, TPoint& Offset) override;
 
   void GetMetrics(TFontMetrics& Metrics) override;
   TCharEdges GetCharEdges(int32_t Index) override;
@@ -53,7 +57,7 @@ class TImageTextElement : public TTextElement {
 
 // An element over Copy(S, Start, Count) (Start 1-based, the range clipped to S); nil when no
 // font service is installed.
-TRef<TImageTextElement> CreateImageTextElement(std::u16string_view S, int32_t Start, int32_t Count,
+TRef<TRenderedTextElement> CreateImageTextElement(std::u16string_view S, int32_t Start, int32_t Count,
                                                const TFontParams& Font, int32_t Direction);
 // The font service's metrics of Font; all 0 without a font service.
 void SurfaceFontMetrics(TFontMetrics& Metrics, const TFontParams& Font);

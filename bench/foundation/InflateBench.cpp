@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,10 +77,10 @@ BENCHMARK(BM_InflateStreamRead_vs_uncompress)
     ->UseManualTime();
 
 // The packed-show loader's path: a window of the file, a TInflateStream of unknown size over
-// it, copied whole into a memory stream.
+// it, copied whole into a memory stream; against uncompress into a new buffer of the output's
+// size (each side takes its output memory afresh, as a load does).
 static void BM_InflateStreamLoad_vs_uncompress(benchmark::State& State) {
   const TInflateData D(static_cast<size_t>(State.range(0)));
-  std::vector<uint8_t> Ref(D.Plain.size());
   RunAgainst(
       State, [] {},
       [&] {
@@ -89,7 +90,13 @@ static void BM_InflateStreamLoad_vs_uncompress(benchmark::State& State) {
         Entry->LoadFromStream(In.Get());
         if (Entry->GetSize() != static_cast<int64_t>(D.Plain.size())) throw std::runtime_error("short inflate");
       },
-      [&] { Uncompress(D, Ref); });
+      [&] {
+        std::unique_ptr<uint8_t[]> Out(new uint8_t[D.Plain.size()]);
+        uLongf Len = static_cast<uLongf>(D.Plain.size());
+        if (uncompress(Out.get(), &Len, reinterpret_cast<const Bytef*>(D.Wrapped.data()), D.Wrapped.size()) != Z_OK)
+          throw std::runtime_error("uncompress");
+        benchmark::DoNotOptimize(Out.get());
+      });
   State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(D.Plain.size()));
 }
 BENCHMARK(BM_InflateStreamLoad_vs_uncompress)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)->UseManualTime();

@@ -40,7 +40,7 @@ TFontParams ArialAt(float Size) { return MakeFontParams(u"Arial", Size, 0, Black
 void BM_ServiceMeasure(benchmark::State& State) {
   Start();
   const TFontParams F = ArialAt(static_cast<float>(State.range(0)));
-  for (auto _ : State) benchmark::DoNotOptimize(FontUtils()->TextWidth(F, Line, 1, 60));
+  for (auto _ : State) benchmark::DoNotOptimize(TextFontUtils()->TextWidth(F, Line, 1, 60));
 }
 BENCHMARK(BM_ServiceMeasure)->Arg(12)->Arg(48);
 
@@ -49,7 +49,7 @@ void BM_ServiceRender(benchmark::State& State) {
   const TFontParams F = ArialAt(static_cast<float>(State.range(0)));
   for (auto _ : State) {
     TPoint O;
-    benchmark::DoNotOptimize(FontUtils()->RenderText(F, Line, 1, 60, O));
+    benchmark::DoNotOptimize(TextFontUtils()->RenderText(F, Line, 1, 60, O));
   }
 }
 BENCHMARK(BM_ServiceRender)->Arg(12)->Arg(48);

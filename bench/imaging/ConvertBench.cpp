@@ -68,7 +68,7 @@ void PlainUnpremultiply(uint8_t* D, const uint8_t* S, int32_t Count) {
 
 // Converts every row from Src to Dst with the program's converter and with Reference
 // alternately; reports both speeds and their ratio, and an error when the results differ.
-static void BM_Convert(benchmark::State& State, const char16_t* Dst, const char16_t* Src, bool Premultiplied,
+static void BM_Convert_vs_own_loop(benchmark::State& State, const char16_t* Dst, const char16_t* Src, bool Premultiplied,
                        TRowProc Reference) {
   InitializeImaging();
   TPixelFormat* DstFormat = FindPixelFormat(Dst);
@@ -104,6 +104,6 @@ static void BM_Convert(benchmark::State& State, const char16_t* Dst, const char1
   State.counters["ratio"] = RefSeconds > 0 ? OursSeconds / RefSeconds : 0;
 }
 
-BENCHMARK_CAPTURE(BM_Convert, R8G8B8_to_A8R8G8B8, u"A8R8G8B8", u"R8G8B8", false, PlainRGBToRGBA);
-BENCHMARK_CAPTURE(BM_Convert, A8R8G8B8_to_A8r8g8b8, u"A8r8g8b8", u"A8R8G8B8", false, PlainPremultiply);
-BENCHMARK_CAPTURE(BM_Convert, A8r8g8b8_to_A8R8G8B8, u"A8R8G8B8", u"A8r8g8b8", true, PlainUnpremultiply);
+BENCHMARK_CAPTURE(BM_Convert_vs_own_loop, R8G8B8_to_A8R8G8B8, u"A8R8G8B8", u"R8G8B8", false, PlainRGBToRGBA);
+BENCHMARK_CAPTURE(BM_Convert_vs_own_loop, A8R8G8B8_to_A8r8g8b8, u"A8r8g8b8", u"A8R8G8B8", false, PlainPremultiply);
+BENCHMARK_CAPTURE(BM_Convert_vs_own_loop, A8r8g8b8_to_A8R8G8B8, u"A8R8G8B8", u"A8r8g8b8", true, PlainUnpremultiply);

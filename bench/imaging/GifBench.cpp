@@ -1,6 +1,7 @@
 // GIF decoding. GifDecode: every frame of a 640 x 480 animation of 24 full frames (256
 // colours, gradients with noise, written with giflib's encoder) read through our reader into
-// 32-bit bitmaps, against giflib's DGifSlurp of the same bytes into its index rasters;
+// 32-bit bitmaps, against giflib's DGifSlurp of the same bytes into its index rasters, each
+// expanded through its palette into 32-bit pixels;
 // "ms_per_frame" is ours, "ref_ms_per_frame" giflib's, "ratio" ours over giflib's (target at
 // most 1). GifAtlasPeakMemory: the frame atlas of a 640 x 480 animation of 200 frames (a small
 // sprite moving over the screen), which keeps 170 frames; "atlas_MiB" is the atlas bitmap,
@@ -11,6 +12,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -138,7 +140,20 @@ int32_t GiflibFrames(const std::string& Bytes) {
   GifFileType* Gif = DGifOpen(&In, ReadFromMemory, &Error);
   if (!Gif || DGifSlurp(Gif) != GIF_OK) throw std::runtime_error("DGifSlurp failed");
   const int32_t Count = Gif->ImageCount;
-  benchmark::DoNotOptimize(Gif->SavedImages[0].RasterBits);
+  // Each frame's indices expanded through its palette into 32-bit pixels, as our reader does.
+  std::vector<uint32_t> Pixels;
+  for (int32_t I = 0; I < Count; ++I) {
+    const SavedImage& Image = Gif->SavedImages[I];
+    const ColorMapObject* Map = Image.ImageDesc.ColorMap ? Image.ImageDesc.ColorMap : Gif->SColorMap;
+    uint32_t Colors[256] = {};
+    for (int C = 0; Map && C < Map->ColorCount && C < 256; ++C)
+      Colors[C] = 0xFF000000u | uint32_t{Map->Colors[C].Red} << 16 | uint32_t{Map->Colors[C].Green} << 8 |
+                  Map->Colors[C].Blue;
+    const std::size_t N = static_cast<std::size_t>(Image.ImageDesc.Width) * Image.ImageDesc.Height;
+    Pixels.resize(N);
+    for (std::size_t P = 0; P < N; ++P) Pixels[P] = Colors[Image.RasterBits[P]];
+    benchmark::DoNotOptimize(Pixels.data());
+  }
   DGifCloseFile(Gif, &Error);
   return Count;
 }

@@ -1,8 +1,10 @@
 // Decoding 4K PNG files of the kinds a show holds (RGB, RGBA, palette, 16 bits a sample,
-// interlaced), from memory into the 24- or 32-bit bitmap the loader delivers, against
-// libpng reading the same file into rows of the same layout (blue, green, red, alpha).
-// Each benchmark reports "ratio": our time divided by libpng's. The files are written by
-// libpng; before timing, the two decoders' pixels are compared.
+// interlaced, grey, screenshot-like flat colours), from memory through the PNG loader into the
+// 24- or 32-bit bitmap it delivers, against libpng reading the same file into rows of the same
+// layout (blue, green, red, alpha). Each benchmark reports "ratio", our time divided by
+// libpng's, and the peak memory of one decode of each ("peak_MiB" ours, "ref_peak_MiB"
+// libpng's). The files are written by libpng; before timing, the two decoders' pixels are
+// compared.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -13,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/PeakMemory.h"
 #include "bench/support/RunAgainst.h"
 #include "foundation/StringStream.h"
 #include "imaging/Imaging.h"
 #include "imaging/SysBitmap.h"
-#include "imaging/loaders/SysPng.h"
-#include "imaging/loaders/SysPngUtils.h"
+#include "imaging/loaders/SysPngLoader.h"
 
 namespace png_decode_bench {  // own scope: other files of the unity batch use the same helper names
 
@@ -27,7 +29,7 @@ namespace {
 constexpr int32_t Width = 3840;
 constexpr int32_t Height = 2160;
 
-enum TKind { Rgb8, Rgba8, Palette8, Rgb16, Rgb8Interlaced };
+enum TKind { Rgb8, Rgba8, Palette8, Rgb16, Rgb8Interlaced, Grey8, Screenshot };
 
 // A photograph-like picture: smooth gradients, soft shapes and some grain.
 struct TPicture {
@@ -40,8 +42,11 @@ struct TPicture {
 
 TPicture MakePicture(TKind Kind) {
   TPicture P;
-  const int32_t Channels = Kind == Rgba8 ? 4 : Kind == Palette8 ? 1 : 3;
-  P.ColorType = Kind == Rgba8 ? PNG_COLOR_TYPE_RGBA : Kind == Palette8 ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+  const int32_t Channels = Kind == Rgba8 ? 4 : Kind == Palette8 || Kind == Grey8 ? 1 : 3;
+  P.ColorType = Kind == Rgba8      ? PNG_COLOR_TYPE_RGBA
+                : Kind == Palette8 ? PNG_COLOR_TYPE_PALETTE
+                : Kind == Grey8    ? PNG_COLOR_TYPE_GRAY
+                                   : PNG_COLOR_TYPE_RGB;
   P.Depth = Kind == Rgb16 ? 16 : 8;
   P.Interlace = Kind == Rgb8Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
   if (Kind == Palette8)
@@ -58,6 +63,9 @@ TPicture MakePicture(TKind Kind) {
       for (int32_t C = 0; C < Channels; ++C) {
         const int32_t Grain = static_cast<int32_t>(Random() % 9) - 4;
         double V = Kind == Palette8 ? (X / 16 + Y / 32) % 256 : Base[C] + Grain;
+        // Screenshots: flat panels in a few colours, with thin lines and text-like specks.
+        if (Kind == Screenshot)
+          V = ((X / 240 + Y / 135) % 3) * 60 + C * 40 + ((X % 97 < 2 || (Y % 23 < 9 && (X * 7 + Y) % 11 < 3)) ? 120 : 0);
         V = std::min(255.0, std::max(0.0, V));
         const uint16_t Sample = static_cast<uint16_t>(P.Depth == 16 ? V * 257 + (Random() % 64) : V);
         uint8_t* At = Row.data() + (static_cast<std::size_t>(X) * Channels + C) * SampleBytes;
@@ -113,7 +121,7 @@ void ReadData(png_structp Png, png_bytep Out, png_size_t Length) {
 }
 
 // libpng's decode into rows of blue, green, red (and alpha): 8 bits a sample, palettes
-// expanded, 16-bit samples cut to their high byte.
+// and grey expanded, 16-bit samples cut to their high byte.
 std::vector<uint8_t> DecodeWithLibpng(const std::string& File, int32_t& Bpp) {
   png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop Info = png_create_info_struct(Png);
@@ -128,6 +136,8 @@ std::vector<uint8_t> DecodeWithLibpng(const std::string& File, int32_t& Bpp) {
   const int ColorType = png_get_color_type(Png, Info);
   if (ColorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(Png);
   if (png_get_valid(Png, Info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(Png);
+  // Grey comes as blue, green and red from us.
+  if ((ColorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(Png);
   png_set_strip_16(Png);
   png_set_bgr(Png);
   png_set_interlace_handling(Png);
@@ -143,15 +153,12 @@ std::vector<uint8_t> DecodeWithLibpng(const std::string& File, int32_t& Bpp) {
   return Pixels;
 }
 
-// Our decode of the file held by Stream: the decoder, then the conversion into a new bitmap,
-// as the PNG loader does.
-TRef<TSysBitmap> DecodeWithOurs(TStream* Stream) {
+// Our decode of the file held by Stream: the PNG loader's store and its level 0 bitmap.
+TRef<TBitmapStore> DecodeWithOurs(TStream* Stream) {
   Stream->SetPosition(0);
-  TPNGObject Png;
-  Png.LoadFromStream(Stream);
-  TRef<TSysBitmap> Bitmap = CreateSysBitmap(Png.Width(), Png.Height(), PngPixelFormat(Png));
-  if (!PngToBitmap(Png, Bitmap.Get())) throw std::runtime_error("conversion failed");
-  return Bitmap;
+  TRef<TBitmapStore> Store = LoadPng(Stream, u"bench.png", false, nullptr);
+  if (!Store || !Store->GetLevelBitmap(0, nullptr, nullptr)) throw std::runtime_error("no image");
+  return Store;
 }
 
 bool SamePixels(TSysBitmap& Ours, const std::vector<uint8_t>& Theirs, int32_t Bpp) {
@@ -177,9 +184,10 @@ void BM_DecodePng4K_vs_libpng(benchmark::State& State) {
   const TRef<TStringStream> Stream = MakeRef<TStringStream>(File);
   int32_t Bpp = 0;
   {
-    TRef<TSysBitmap> Ours = DecodeWithOurs(Stream.Get());
+    TRef<TBitmapStore> Ours = DecodeWithOurs(Stream.Get());
     const std::vector<uint8_t> Theirs = DecodeWithLibpng(File, Bpp);
-    if (!SamePixels(*Ours, Theirs, Bpp)) {
+    auto* Level0 = dynamic_cast<TSysBitmap*>(Ours->GetLevelBitmap(0, nullptr, nullptr));
+    if (!Level0 || !SamePixels(*Level0, Theirs, Bpp)) {
       State.SkipWithError("our pixels differ from libpng's");
       return;
     }
@@ -189,13 +197,15 @@ void BM_DecodePng4K_vs_libpng(benchmark::State& State) {
       [&] { benchmark::DoNotOptimize(DecodeWithOurs(Stream.Get())); },
       [&] { benchmark::DoNotOptimize(DecodeWithLibpng(File, Bpp)); });
   State.counters["file_MB"] = static_cast<double>(File.size()) / 1e6;
+  State.counters["peak_MiB"] = bench_peak::PeakMiB([&] { DecodeWithOurs(Stream.Get()); });
+  State.counters["ref_peak_MiB"] = bench_peak::PeakMiB([&] { DecodeWithLibpng(File, Bpp); });
 }
 
 }  // namespace
 
 BENCHMARK(BM_DecodePng4K_vs_libpng)
-    ->ArgName("kind")  // 0 RGB, 1 RGBA, 2 palette, 3 RGB 16-bit, 4 RGB interlaced
-    ->DenseRange(0, 4)
+    ->ArgName("kind")  // 0 RGB, 1 RGBA, 2 palette, 3 RGB 16-bit, 4 RGB interlaced, 5 grey, 6 screenshot
+    ->DenseRange(0, 6)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/imaging/AllocCount.h"
+#include "bench/support/AllocCount.h"
 #include "bench/support/RunAgainst.h"
 #include "imaging/Colors.h"
 #include "imaging/Imaging.h"
@@ -123,7 +123,7 @@ void RunCounted(benchmark::State& State, double Items, TOurs&& Ours, TReference&
 
 }  // namespace
 
-static void BM_GlyphOutlines(benchmark::State& State) {
+static void BM_GlyphOutlines_vs_own_loop(benchmark::State& State) {
   InitializeImaging();
   const std::vector<TPath> Set = Glyphs();
   std::vector<std::vector<TPolyline>> Lines;
@@ -162,9 +162,9 @@ static void BM_GlyphOutlines(benchmark::State& State) {
       });
   Helper->EndPaint();
 }
-BENCHMARK(BM_GlyphOutlines)->UseManualTime();
+BENCHMARK(BM_GlyphOutlines_vs_own_loop)->UseManualTime();
 
-static void BM_RoundedBoxGradient1920x1080(benchmark::State& State) {
+static void BM_RoundedBoxGradient1920x1080_vs_own_loop(benchmark::State& State) {
   InitializeImaging();
   constexpr int32_t W = 1920, H = 1080;
   constexpr float R = 48, K = 0.5522847f * R, L = 0.5f, T = 0.5f, Rt = W - 0.5f, B = H - 0.5f;
@@ -211,4 +211,4 @@ static void BM_RoundedBoxGradient1920x1080(benchmark::State& State) {
   Helper->EndPaint();
   if (!(Ours->Rows32()[H / 2][W / 2] == Theirs->Rows32()[H / 2][W / 2])) State.SkipWithError("colours differ");
 }
-BENCHMARK(BM_RoundedBoxGradient1920x1080)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_RoundedBoxGradient1920x1080_vs_own_loop)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -65,7 +65,7 @@ bool SamePixels(const TSysBitmap& A, const TSysBitmap& B) {
   return true;
 }
 
-void BilinearResize32_4K_to_1080p(benchmark::State& State) {
+void BilinearResize32_4K_to_1080p_vs_own_loop(benchmark::State& State) {
   InitializeImaging();
   static TRef<TSysBitmap> Src = Picture32(3840, 2160);
   TRef<TSysBitmap> Ours = CreateSysBitmap(1920, 1080, PixelFormatA8R8G8B8);
@@ -144,7 +144,7 @@ void PlainDropShadow(const TSysBitmap& Mask, double Blur, TRef<TSysBitmap>& Resu
   PlainResample(*Reduced, *Result, static_cast<float>(Radius));
 }
 
-void DropShadow_1080p(benchmark::State& State) {
+void DropShadow_1080p_vs_own_loop(benchmark::State& State) {
   InitializeImaging();
   static TRef<TSysBitmap> Mask = ShapesMask();
   const auto Blur = static_cast<double>(State.range(0));
@@ -158,5 +158,5 @@ void DropShadow_1080p(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(BilinearResize32_4K_to_1080p)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(DropShadow_1080p)->Arg(2)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BilinearResize32_4K_to_1080p_vs_own_loop)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(DropShadow_1080p_vs_own_loop)->Arg(2)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,6 +18,7 @@
 #include "foundation/Unaligned.h"
 #include "imaging/ImageLoaders.h"
 #include "imaging/loaders/DecodeLimits.h"
+#include "imaging/loaders/PngUnfilter.h"
 
 namespace {
 
@@ -75,70 +80,6 @@ std::pair<std::string, std::string> SplitAtZero(const uint8_t* Data, uint32_t Si
   const std::size_t Zero = All.find('\0');
   if (Zero == std::string_view::npos) return {std::string(All), {}};
   return {std::string(All.substr(0, Zero)), std::string(All.substr(Zero + 1))};
-}
-
-// ---- Undoing the row filters. Each works on whole rows; the loops hold no per-pixel
-// branches. Row and Prev are the row's bytes after the filter byte, Len bytes each.
-
-void UnfilterUp(uint8_t* Row, const uint8_t* Prev, int32_t Len) {
-  for (int32_t I = 0; I < Len; ++I) Row[I] = static_cast<uint8_t>(Row[I] + Prev[I]);
-}
-
-template <int Bpp>
-void UnfilterSub(uint8_t* Row, int32_t Len) {
-  for (int32_t I = Bpp; I < Len; ++I) Row[I] = static_cast<uint8_t>(Row[I] + Row[I - Bpp]);
-}
-
-template <int Bpp>
-void UnfilterAverage(uint8_t* Row, const uint8_t* Prev, int32_t Len) {
-  const int32_t First = std::min(Bpp, Len);
-  for (int32_t I = 0; I < First; ++I) Row[I] = static_cast<uint8_t>(Row[I] + (Prev[I] >> 1));
-  for (int32_t I = Bpp; I < Len; ++I) Row[I] = static_cast<uint8_t>(Row[I] + ((Row[I - Bpp] + Prev[I]) >> 1));
-}
-
-// The Paeth predictor with selects in place of branches; ties prefer A, then B.
-inline uint8_t Paeth(int32_t A, int32_t B, int32_t C) {
-  const int32_t Pa = std::abs(B - C);
-  const int32_t Pb = std::abs(A - C);
-  const int32_t Pc = std::abs(A + B - 2 * C);
-  const int32_t BorC = Pb <= Pc ? B : C;
-  return static_cast<uint8_t>((Pa <= Pb && Pa <= Pc) ? A : BorC);
-}
-
-template <int Bpp>
-void UnfilterPaeth(uint8_t* Row, const uint8_t* Prev, int32_t Len) {
-  const int32_t First = std::min(Bpp, Len);
-  // Left of the first pixel A and C are 0, so the predictor is B.
-  for (int32_t I = 0; I < First; ++I) Row[I] = static_cast<uint8_t>(Row[I] + Prev[I]);
-  // Len is a whole number of pixels.
-  for (int32_t I = Bpp; I < Len; I += Bpp) {
-    for (int32_t K = 0; K < Bpp; ++K)
-      Row[I + K] = static_cast<uint8_t>(Row[I + K] + Paeth(Row[I + K - Bpp], Prev[I + K], Prev[I + K - Bpp]));
-  }
-}
-
-template <int Bpp>
-void UnfilterRowFor(uint8_t Filter, uint8_t* Row, const uint8_t* Prev, int32_t Len) {
-  switch (Filter) {
-    case 1: UnfilterSub<Bpp>(Row, Len); break;
-    case 2: UnfilterUp(Row, Prev, Len); break;
-    case 3: UnfilterAverage<Bpp>(Row, Prev, Len); break;
-    case 4: UnfilterPaeth<Bpp>(Row, Prev, Len); break;
-    default: break;  // 0 none; an unknown filter leaves the row as it is
-  }
-}
-
-using TUnfilterFunc = void (*)(uint8_t Filter, uint8_t* Row, const uint8_t* Prev, int32_t Len);
-
-TUnfilterFunc UnfilterFor(int32_t Bpp) {
-  switch (Bpp) {
-    case 2: return UnfilterRowFor<2>;
-    case 3: return UnfilterRowFor<3>;
-    case 4: return UnfilterRowFor<4>;
-    case 6: return UnfilterRowFor<6>;
-    case 8: return UnfilterRowFor<8>;
-    default: return UnfilterRowFor<1>;
-  }
 }
 
 // ---- Storing decoded rows into the image buffer.
@@ -269,6 +210,175 @@ class TRowStore {
   bool FIdentity;
 };
 
+#if defined(__x86_64__)
+#define VYK_PNG_SSSE3 1
+// Whether the processor has SSSE3 (byte shuffles), asked once.
+bool PngHasSsse3() {
+  static const bool Has = __builtin_cpu_supports("ssse3");
+  return Has;
+}
+
+// Swaps the first and third byte of 8-bit RGB pixels, five pixels a shuffle, as far as whole
+// 16-byte loads and stores stay inside the Count pixels; the pixels done.
+__attribute__((target("ssse3"))) int32_t PngSwapRgbSsse3(const uint8_t* Src, int32_t Count, uint8_t* Dst) {
+  const __m128i Order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  int32_t I = 0;
+  for (; I + 6 <= Count; I += 5) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + I * 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + I * 3), _mm_shuffle_epi8(V, Order));
+  }
+  return I;
+}
+#endif
+
+// Writes the samples of one decoded row straight into a bitmap's row, as PngToBitmap would
+// convert them from the image buffer: grey levels scaled to 0..255, colours through the gamma
+// table, alpha from the image or from the key colour. Not for palette images.
+class TTargetStore {
+ public:
+  TTargetStore(const TChunkIHDR& H, const uint8_t* Gamma, const TPngTargetRows& Rows)
+      : FH(H), FGamma(Gamma), FRows(Rows) {
+    FIdentity = true;
+    for (int32_t I = 0; I < 256; ++I) FIdentity = FIdentity && Gamma[I] == I;
+    const int32_t Depth = std::min<int32_t>(H.BitDepth, 8);
+    for (int32_t I = 0; I < 256; ++I)
+      FLevels[I] = static_cast<uint8_t>(Depth < 8 ? I * 255 / ((1 << Depth) - 1) : I);
+  }
+
+  void Store(const uint8_t* Src, int32_t Count, int32_t Y, int32_t X0, int32_t DX) const {
+    uint8_t* Dst = FRows.Top + Y * FRows.Pitch;
+    const bool Wide = FH.BitDepth == 16;
+    const bool Keyed = FH.HasKeyColor && FRows.BytesPerPixel == 4;
+    switch (FH.ColorType) {
+      case 0:
+        if (FRows.BytesPerPixel == 4) StoreGrey<4>(Src, Count, Dst, X0, DX, Keyed);
+        else StoreGrey<3>(Src, Count, Dst, X0, DX, false);
+        break;
+      case 4:
+        if (Wide) StoreGreyAlpha<2>(Src, Count, Dst, X0, DX);
+        else StoreGreyAlpha<1>(Src, Count, Dst, X0, DX);
+        break;
+      case 2:
+        if (FRows.BytesPerPixel == 4) StoreColor<3, 4>(Src, Count, Dst, X0, DX, Wide, Keyed);
+        else StoreColor<3, 3>(Src, Count, Dst, X0, DX, Wide, false);
+        break;
+      case 6: StoreColor<4, 4>(Src, Count, Dst, X0, DX, Wide, false); break;
+      default: break;
+    }
+  }
+
+ private:
+  // Sample I of a grey row at the image's depth.
+  uint32_t GreySample(const uint8_t* Src, int32_t I) const {
+    const int32_t D = FH.BitDepth;
+    if (D == 16) return PeekWordBE(Src, static_cast<uint32_t>(I) * 2);
+    if (D == 8) return Src[I];
+    const int32_t Bit = I * D;
+    return (Src[Bit >> 3] >> (8 - D - (Bit & 7))) & ((1u << D) - 1);
+  }
+
+  template <int Out>
+  void StoreGrey(const uint8_t* Src, int32_t Count, uint8_t* Dst, int32_t X0, int32_t DX, bool Keyed) const {
+    const bool Wide = FH.BitDepth == 16;
+    uint8_t* D = Dst + X0 * Out;
+    if (Out == 3 && FH.BitDepth == 8) {
+      for (int32_t I = 0; I < Count; ++I, D += DX * 3) D[0] = D[1] = D[2] = Src[I];
+      return;
+    }
+    for (int32_t I = 0; I < Count; ++I, D += DX * Out) {
+      const uint32_t V = GreySample(Src, I);
+      const uint8_t L = FLevels[Wide ? V >> 8 : V];
+      D[0] = L;
+      D[1] = L;
+      D[2] = L;
+      if constexpr (Out == 4) D[3] = Keyed && V == FH.KeyColor[0] ? 0 : 255;
+    }
+  }
+
+  template <int Size>
+  void StoreGreyAlpha(const uint8_t* Src, int32_t Count, uint8_t* Dst, int32_t X0, int32_t DX) const {
+    uint8_t* D = Dst + X0 * 4;
+    for (int32_t I = 0; I < Count; ++I, D += DX * 4) {
+      const uint8_t* P = Src + I * 2 * Size;
+      D[0] = D[1] = D[2] = P[0];
+      D[3] = P[Size];
+    }
+  }
+
+  // RGB (N = 3) or RGBA (N = 4) samples of 1 or 2 bytes into Out bytes a pixel.
+  template <int N, int Out>
+  void StoreColor(const uint8_t* Src, int32_t Count, uint8_t* Dst, int32_t X0, int32_t DX, bool Wide,
+                  bool Keyed) const {
+    if (Wide) StoreColorSamples<N, Out, 2>(Src, Count, Dst + X0 * Out, DX * Out, Keyed);
+    else if (N == 4 && FIdentity && DX == 1) StoreRgbaRun(Src, Count, Dst + X0 * 4);
+    else if (N == 3 && Out == 3 && FIdentity && DX == 1) StoreRgbRun(Src, Count, Dst + X0 * 3);
+    else StoreColorSamples<N, Out, 1>(Src, Count, Dst + X0 * Out, DX * Out, Keyed);
+  }
+
+  // The common case of 8-bit RGB without gamma: red and blue swapped in each pixel.
+  static void StoreRgbRun(const uint8_t* Src, int32_t Count, uint8_t* Dst) {
+    int32_t I = 0;
+#if VYK_PNG_SSSE3
+    if (PngHasSsse3()) I = PngSwapRgbSsse3(Src, Count, Dst);
+#endif
+    for (; I < Count; ++I) {
+      Dst[I * 3] = Src[I * 3 + 2];
+      Dst[I * 3 + 1] = Src[I * 3 + 1];
+      Dst[I * 3 + 2] = Src[I * 3];
+    }
+  }
+
+  // The common case of 8-bit RGBA without gamma: red and blue swapped in each 32-bit pixel.
+  static void StoreRgbaRun(const uint8_t* Src, int32_t Count, uint8_t* Dst) {
+    for (int32_t I = 0; I < Count; ++I) {
+      uint32_t V;
+      std::memcpy(&V, Src + I * 4, 4);
+      V = (V & 0xFF00FF00u) | ((V & 0xFFu) << 16) | ((V >> 16) & 0xFFu);
+      std::memcpy(Dst + I * 4, &V, 4);
+    }
+  }
+
+  template <int N, int Out, int Size>
+  void StoreColorSamples(const uint8_t* Src, int32_t Count, uint8_t* D, int32_t DStep, bool Keyed) const {
+    constexpr int32_t Step = N * Size;
+    uint8_t* const First = D;
+    if (FIdentity) {
+      for (int32_t I = 0; I < Count; ++I, D += DStep) {
+        const uint8_t* P = Src + I * Step;
+        D[0] = P[2 * Size];
+        D[1] = P[Size];
+        D[2] = P[0];
+      }
+    } else {
+      for (int32_t I = 0; I < Count; ++I, D += DStep) {
+        const uint8_t* P = Src + I * Step;
+        D[0] = FGamma[P[2 * Size]];
+        D[1] = FGamma[P[Size]];
+        D[2] = FGamma[P[0]];
+      }
+    }
+    if constexpr (N == 3 && Out == 3) return;
+    D = First;
+    for (int32_t I = 0; I < Count; ++I, D += DStep) {
+      const uint8_t* P = Src + I * Step;
+      if constexpr (N == 4) {
+        D[3] = P[3 * Size];
+      } else if constexpr (Out == 4) {
+        bool Key = Keyed;
+        for (int32_t K = 0; K < 3 && Key; ++K)
+          Key = (Size == 2 ? PeekWordBE(P, static_cast<uint32_t>(K) * 2) : P[K]) == FH.KeyColor[K];
+        D[3] = Key ? 0 : 255;
+      }
+    }
+  }
+
+  const TChunkIHDR& FH;
+  const uint8_t* FGamma;
+  TPngTargetRows FRows;
+  bool FIdentity;
+  uint8_t FLevels[256];
+};
+
 // ---- The inflater over the image data, following the run of IDAT chunks.
 
 class TImageDataReader {
@@ -279,6 +389,9 @@ class TImageDataReader {
     const int R = inflateInit(&FZ);
     if (R != Z_OK) throw EPNGZLIBError(R);
     FReady = true;
+    // The Adler-32 of the image data is neither computed nor checked, as the chunks' CRCs
+    // are not: damage shows in the data itself.
+    inflateValidate(&FZ, 0);
   }
   ~TImageDataReader() {
     if (FReady) inflateEnd(&FZ);
@@ -409,11 +522,17 @@ bool TChunkIHDR::LoadFromStream(TStream* Stream, const std::string& Name, uint32
   BitsPerPixel = ColorType == 2 || ColorType == 6 ? 24 : std::min<int32_t>(BitDepth, 8);
   UsesPalette = BitsPerPixel != 24;
   BytesPerRow = static_cast<int32_t>(((int64_t{BitsPerPixel} * Width + 31) & ~int64_t{31}) / 8);
-  ImageData = ZeroedBuffer(int64_t{BytesPerRow} * Height);
-  ImageAlpha = ColorType == 4 || ColorType == 6 ? ZeroedBuffer(int64_t{Width} * Height) : TPngBuffer();
   HasKeyColor = false;
+  ImageData = TPngBuffer();
+  ImageAlpha = TPngBuffer();
+  if (!Owner()->HasPixelTarget()) AllocateBuffers();
   std::fill(std::begin(Palette), std::end(Palette), TPngPaletteEntry{});
   return true;
+}
+
+void TChunkIHDR::AllocateBuffers() {
+  ImageData = ZeroedBuffer(int64_t{BytesPerRow} * Height);
+  ImageAlpha = ColorType == 4 || ColorType == 6 || HasKeyColor ? ZeroedBuffer(int64_t{Width} * Height) : TPngBuffer();
 }
 
 bool TChunkPLTE::LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) {
@@ -442,7 +561,8 @@ bool TChunktRNS::LoadFromStream(TStream* Stream, const std::string& Name, uint32
     if (DataSize() >= Needed && !Owner()->FSeenImageData) {
       for (uint32_t I = 0; I < Needed / 2; ++I) H->KeyColor[I] = PeekWordBE(Data(), I * 2);
       H->HasKeyColor = true;
-      H->ImageAlpha = ZeroedBuffer(int64_t{H->Width} * H->Height);
+      // With a pixel target the buffers are made when the image data begins, if at all.
+      if (!Owner()->HasPixelTarget()) H->ImageAlpha = ZeroedBuffer(int64_t{H->Width} * H->Height);
     }
   } else {
     // Only fully transparent and fully opaque entries: one-colour transparency.
@@ -496,12 +616,21 @@ bool TChunkzTXt::LoadFromStream(TStream* Stream, const std::string& Name, uint32
 
 bool TChunkIDAT::LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) {
   SetName(Name);
-  TChunkIHDR& H = *Owner()->Header();
+  TPNGObject& Png = *Owner();
+  TChunkIHDR& H = *Png.Header();
+  TPngTargetRows Target;
+  Png.FIntoTarget = Png.FTarget && H.ColorType != 3 && Png.FTarget(Png, Target);
+  if (!Png.FIntoTarget && Png.FTarget) H.AllocateBuffers();
   TImageDataReader Reader(Stream, Size);
   const int32_t W = static_cast<int32_t>(H.Width), Ht = static_cast<int32_t>(H.Height);
   const int32_t Samples = SamplesOf(H.ColorType);
-  const TUnfilterFunc Unfilter = UnfilterFor(std::max(1, Samples * H.BitDepth / 8));
-  const TRowStore Store(H, Owner()->GammaTable);
+  const TPngUnfilter Unfilter = PngUnfilterFor(std::max(1, Samples * H.BitDepth / 8));
+  const TRowStore BufferStore(H, Png.GammaTable);
+  const TTargetStore TargetStore(H, Png.GammaTable, Target);
+  const auto Store = [&](const uint8_t* Src, int32_t Count, int32_t Y, int32_t X0, int32_t DX) {
+    if (Png.FIntoTarget) TargetStore.Store(Src, Count, Y, X0, DX);
+    else BufferStore.Store(Src, Count, Y, X0, DX);
+  };
   const int64_t FullRow = FilteredRowBytes(W, H) + 1;  // with its filter byte
   // Rows are inflated several at a time: fewer calls, and less of zlib's copying into its
   // window, than one call a row.
@@ -525,7 +654,7 @@ bool TChunkIDAT::LoadFromStream(TStream* Stream, const std::string& Name, uint32
       for (int32_t I = 0; I < Reached; ++I, ++R) {
         uint8_t* Cur = Batch.data() + static_cast<std::ptrdiff_t>(I) * (Len + 1);
         Unfilter(Cur[0], Cur + 1, Prev + 1, Len);
-        Store.Store(Cur + 1, PassWidth, Y0 + R * DY, X0, DX);
+        Store(Cur + 1, PassWidth, Y0 + R * DY, X0, DX);
         Prev = Cur;
       }
       if (Got < Want) return;
@@ -584,6 +713,7 @@ void InitializeSysPng() {
 void TPNGObject::LoadFromStream(TStream* Stream) {
   FChunks.clear();
   FSeenImageData = false;
+  FIntoTarget = false;
   for (int32_t I = 0; I < 256; ++I) GammaTable[I] = static_cast<uint8_t>(I);
 
   uint8_t Signature[8];
@@ -699,3 +829,5 @@ bool InflateBuffer(const uint8_t* Source, int64_t SourceSize, std::vector<uint8_
   Output.clear();
   return false;
 }
+
+#undef VYK_PNG_SSSE3

@@ -5,8 +5,10 @@
 // Image data is inflated as it streams across the IDAT chunks, one row at a time. CRCs are
 // not checked. Failures raise the exceptions of imaging/loaders/PngErrors.h (or the stream's
 // read error) and leave the chunks read so far.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -85,6 +87,9 @@ class TChunkIHDR : public TChunk {
   // Validates the header (EPngInvalidIHDR, EPNGSizeExceeds, EPNGUnknownCompression,
   // EPNGUnknownInterlace) and prepares the zero-filled buffer.
   bool LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) override;
+  // Allocates the zero-filled image buffer, and the alpha plane when the image has alpha or a
+  // key colour. The header does so itself unless its owner has a pixel target.
+  void AllocateBuffers();
 
   uint32_t Width = 0, Height = 0;
   uint8_t BitDepth = 0, ColorType = 0, CompressionMethod = 0, FilterMethod = 0, InterlaceMethod = 0;
@@ -167,6 +172,20 @@ class TChunkzTXt : public TChunktEXt {
   bool LoadFromStream(TStream* Stream, const std::string& Name, uint32_t Size) override;
 };
 
+// The rows of a bitmap the decoder writes the final pixels into, in place of its image buffer:
+// blue, green, red for 3 bytes a pixel, and alpha after them for 4 (the layout and values
+// PngToBitmap makes from the image buffer). Row Y starts at Top + Y * Pitch; every byte of
+// the rows starts at zero (rows the image data does not reach stay so).
+struct TPngTargetRows {
+  uint8_t* Top = nullptr;
+  std::ptrdiff_t Pitch = 0;
+  int32_t BytesPerPixel = 0;  // PngPixelFormat's: 3, or 4 with alpha or a key colour
+};
+// Asked when the image data begins (the header and the chunks before the data read): fills
+// Rows and answers true to take the pixels, or false to have them decoded into the image
+// buffer. Not asked for palette images (their colours may come after the data).
+using TPngPixelTarget = std::function<bool(const TPNGObject& Png, TPngTargetRows& Rows)>;
+
 // A chunk class as a value for the registry: its four-letter name and its maker.
 struct TChunkClass {
   const char* Name;
@@ -189,6 +208,12 @@ class TPNGObject {
 
   // Reads one PNG datastream from the stream's position; raises the PNG exceptions.
   void LoadFromStream(TStream* Stream);
+  // Set before LoadFromStream: the image data may go straight into the target's rows, the
+  // image buffer then stays empty (RowData and AlphaRow must not be used).
+  void SetPixelTarget(TPngPixelTarget Target) { FTarget = std::move(Target); }
+  bool HasPixelTarget() const { return static_cast<bool>(FTarget); }
+  // True when the last LoadFromStream wrote its pixels into the target.
+  bool DecodedIntoTarget() const { return FIntoTarget; }
 
   // Entry 0 when it is the header; else raises EPNGHeaderNotPresent.
   TChunkIHDR* Header() const;
@@ -220,7 +245,10 @@ class TPNGObject {
  private:
   std::vector<std::unique_ptr<TChunk>> FChunks;
   bool FSeenImageData = false;
+  TPngPixelTarget FTarget;
+  bool FIntoTarget = false;
   friend class TChunktRNS;
+  friend class TChunkIDAT;
 };
 
 // Inflates the whole zlib stream Source[0 .. SourceSize) into Output. True at the stream's

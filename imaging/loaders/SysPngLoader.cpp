@@ -6,6 +6,7 @@
 #include "foundation/Assert.h"
 #include "foundation/PathText.h"
 #include "foundation/Unaligned.h"
+#include "imaging/BlockBitmap.h"
 #include "imaging/ImageLoaders.h"
 #include "imaging/loaders/LoadFailure.h"
 #include "imaging/loaders/SysPngUtils.h"
@@ -18,6 +19,11 @@ constexpr int32_t ProfileHeadMax = 81;
 TPNGObject* AssignedPng(const std::unique_ptr<TPNGObject>& Png) {
   VYK_ASSERT(Png, "");
   return Png.get();
+}
+
+TSysBitmap* AssignedDecoded(const TRef<TSysBitmap>& Bitmap) {
+  VYK_ASSERT(Bitmap, "");
+  return Bitmap.Get();
 }
 
 // The profile held by the data of an iCCP chunk: the profile's name (its zero byte within
@@ -53,12 +59,23 @@ TPngBitmapStore::TPngBitmapStore(std::u16string FileName, std::unique_ptr<TPNGOb
                       LevelHookFactory),
       FPng(std::move(Png)) {}
 
+TPngBitmapStore::TPngBitmapStore(std::u16string FileName, TRef<TSysBitmap> Decoded, TPixelFormat* PixelFormat,
+                                 const TLevelHookFactory& LevelHookFactory)
+    : TSysBitmapStore(std::move(FileName), AssignedDecoded(Decoded)->Size(), PixelFormat, LevelHookFactory),
+      FDecoded(std::move(Decoded)) {}
+
 void TPngBitmapStore::Dispose() {
   FPng.reset();
+  FDecoded = nullptr;
   TSysBitmapStore::Dispose();
 }
 
 void TPngBitmapStore::GetSourceLevel(TMipLevel& Result, int32_t Level) {
+  if (Level == 0 && FDecoded) {
+    Result = {std::move(FDecoded), true, 0};
+    FDecoded = nullptr;
+    return;
+  }
   if (Level != 0 || !FPng) return;
   TRef<TSysBitmap> Bitmap = CreateSysBitmap(FPng->Width(), FPng->Height(), PngPixelFormat(*FPng));
   bool Converted = false;
@@ -76,8 +93,17 @@ TRef<TBitmapStore> LoadPng(TStream* Stream, const std::u16string& FileName, bool
                            const TLevelHookFactory& LevelHookFactory) {
   const int64_t P0 = Stream->GetPosition();
   std::unique_ptr<TPNGObject> Png;
+  // Grey and colour images are decoded straight into the bitmap of level 0.
+  TRef<TSysBitmap> Decoded;
   try {
     Png = std::make_unique<TPNGObject>();
+    Png->SetPixelTarget([&Decoded](const TPNGObject& Image, TPngTargetRows& Rows) {
+      if (Image.Width() <= 0 || Image.Height() <= 0) return false;
+      TPixelFormat* Format = PngPixelFormat(Image);
+      Decoded = TRef<TSysBitmap>(new TBlockBitmap(Image.Width(), Image.Height(), Format));
+      Rows = {Decoded->ScanLine(0), Decoded->Pitch(), Format->BytesPerPixel};
+      return true;
+    });
     Png->LoadFromStream(Stream);
     if (Png->Width() == 0 || Png->Height() == 0) Png.reset();
   } catch (...) {
@@ -92,7 +118,14 @@ TRef<TBitmapStore> LoadPng(TStream* Stream, const std::u16string& FileName, bool
   }
   // The profile comes from the chunks just decoded: the stream is not read again.
   const std::vector<uint8_t> Profile = DecodedIccBytes(*Png);
-  TRef<TPngBitmapStore> Store(new TPngBitmapStore(FileName, std::move(Png), LevelHookFactory));
+  TRef<TPngBitmapStore> Store;
+  if (Png->DecodedIntoTarget()) {
+    TPixelFormat* Format = PngPixelFormat(*Png);
+    Png.reset();
+    Store.Reset(new TPngBitmapStore(FileName, std::move(Decoded), Format, LevelHookFactory));
+  } else {
+    Store.Reset(new TPngBitmapStore(FileName, std::move(Png), LevelHookFactory));
+  }
   Store->SetColorProfile(ColorProfileFromICC(Profile, FileName));
   if (OwnsStream) RefRelease(Stream);
   return Store;

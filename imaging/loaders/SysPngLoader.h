@@ -1,7 +1,8 @@
 #pragma once
-// The ".png" loader of the image-loader registry: decodes the whole PNG while loading and
-// keeps the decoded buffer in a TPngBitmapStore, which converts it into level 0 on first
-// request. Also reads the ICC profile of a PNG's first iCCP chunk.
+// The ".png" loader of the image-loader registry: decodes the whole PNG while loading, grey and
+// colour images straight into the bitmap of level 0, palette images into the decoder's
+// buffer, which the TPngBitmapStore converts into level 0 on first request. Also reads the ICC
+// profile of a PNG's first iCCP chunk.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,16 +19,21 @@ class TPngBitmapStore : public TSysBitmapStore {
  public:
   // Png assigned (asserted); the store takes it over.
   TPngBitmapStore(std::u16string FileName, std::unique_ptr<TPNGObject> Png, const TLevelHookFactory& LevelHookFactory);
+  // A store over an image already decoded into Decoded (assigned, asserted), of PixelFormat.
+  TPngBitmapStore(std::u16string FileName, TRef<TSysBitmap> Decoded, TPixelFormat* PixelFormat,
+                  const TLevelHookFactory& LevelHookFactory);
   void Dispose() override;
 
-  // Level 0: a new bitmap of the image's format filled from the decoded image, after which
-  // the decoded image is dropped. A conversion that fails gives an untouched bitmap of the
-  // store's size and format. Other levels (and level 0 once the image is dropped): nil.
+  // Level 0: the bitmap decoded into, handed over once; or a new bitmap of the image's format
+  // filled from the decoded image, after which the decoded image is dropped. A conversion that
+  // fails gives an untouched bitmap of the store's size and format. Other levels (and level 0
+  // once handed over or dropped): nil.
   void GetSourceLevel(TMipLevel& Result, int32_t Level) override;
   TPNGObject* Png() const { return FPng.get(); }
 
  private:
   std::unique_ptr<TPNGObject> FPng;
+  TRef<TSysBitmap> FDecoded;
 };
 
 // The loader callback: the store, or nil with the stream where it was (the stream is then

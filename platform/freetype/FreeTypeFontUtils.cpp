@@ -46,7 +46,7 @@ int32_t TFreeTypeFontUtils::MeasureText(const TFontParams& Font, std::u16string_
   return MeasureTextExtent(F.Get(), S, Start, Count, LeftOverhang, RightOverhang);
 }
 
-void TextBoundsRect(TFontUtils* Service, TRect& R, const TFontParams& Font, std::u16string_view S, int32_t Start,
+void TextBoundsRect(TTextFontUtils* Service, TRect& R, const TFontParams& Font, std::u16string_view S, int32_t Start,
                     int32_t Count) {
   TTextLineMetrics M;
   GetFontTextLineMetrics(M, Font, S, Start, Count);
@@ -131,6 +131,6 @@ bool InitializeFreeTypeText() {
 }
 
 void FinalizeFreeTypeText() {
-  if (dynamic_cast<TFreeTypeFontUtils*>(FontUtils())) SetFontUtils(nullptr);
+  if (dynamic_cast<TFreeTypeFontUtils*>(TextFontUtils())) SetFontUtils(nullptr);
   StopFreeTypeLibrary();
 }

@@ -8,7 +8,7 @@
 #include "foundation/Rect.h"
 #include "text/FontUtils.h"
 
-class TFreeTypeFontUtils : public TFontUtils {
+class TFreeTypeFontUtils : public TTextFontUtils {
  public:
   // The system font (GetSystemFontParams), transparent.
   void GetDefaultFont(TFontParams& Font) override;
@@ -22,7 +22,7 @@ class TFreeTypeFontUtils : public TFontUtils {
 };
 
 // The rectangle RenderText paints, relative to the pen position on the top line.
-void TextBoundsRect(TFontUtils* Service, TRect& R, const TFontParams& Font, std::u16string_view S, int32_t Start,
+void TextBoundsRect(TTextFontUtils* Service, TRect& R, const TFontParams& Font, std::u16string_view S, int32_t Start,
                     int32_t Count);
 
 // Starts FreeType and fontconfig and installs the font service (after InitializeText); false,

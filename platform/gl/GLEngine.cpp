@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "appframe/Screen.h"
+#include "device3d/Shader3D.h"
 #include "foundation/CaseMapping.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
 #include "platform/gl/GLApi.h"
+#include "platform/gl/GLBuiltinShaders.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLRenderer.h"
 #include "platform/gl/GLTexture.h"
@@ -82,6 +84,11 @@ void InitializeGLEngine() {
   }
   Create3DEngine = &glengine_impl::NewEngine;
   Is3DAvailable = &glengine_impl::Available;
+  Builtin3DPixelShaders[bpsPremulColor] = ShaderPSPremulColor;
+  Builtin3DPixelShaders[bpsPremulAlpha] = ShaderPSPremulAlpha;
+  Builtin3DPixelShaders[bpsTextureColor] = ShaderPSTextureColor;
+  Builtin3DPixelShaders[bpsTextureAlpha] = ShaderPSTextureAlpha;
+  Builtin3DPixelShaders[bpsColor] = ShaderPSColor;
 }
 
 void FinalizeGLEngine() {

@@ -78,3 +78,15 @@ bool THeadlessWndAPI::DisplayKeptOn() {
   std::lock_guard<std::mutex> Hold(FDisplayLock);
   return FDisplay.KeptOn;
 }
+
+bool THeadlessWndAPI::GetDisplayICCProfile(std::vector<uint8_t>& Data) {
+  std::lock_guard<std::mutex> Hold(FDisplayLock);
+  if (FDisplay.IccProfile.empty()) return false;
+  Data = FDisplay.IccProfile;
+  return true;
+}
+
+void THeadlessWndAPI::SetDisplayICCProfile(std::vector<uint8_t> Data) {
+  std::lock_guard<std::mutex> Hold(FDisplayLock);
+  FDisplay.IccProfile = std::move(Data);
+}

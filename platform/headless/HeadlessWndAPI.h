@@ -21,6 +21,9 @@ class THeadlessWndAPI : public TQueuedWndAPI {
 
   // Any thread: every listening window gets wmClipboardUpdate.
   void SimulateClipboardUpdate() { QueueClipboardUpdate(); }
+  // Any thread: another program puts Text on the clipboard (nullopt: empties it), without
+  // the change report that SimulateClipboardUpdate then gives.
+  void SimulateForeignClipboardText(std::optional<std::u16string> Text);
   // Window (0: none) holds the mouse capture from now on.
   void SetCaptureWindow(TWindowHandle Window);
 
@@ -72,6 +75,9 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   bool GetDisplayDPI(float& X, float& Y) override;
   // Counts the calls; fails (changing nothing) while told to.
   bool KeepDisplayOn(bool On) override;
+  // The profile the test set (none at first).
+  bool GetDisplayICCProfile(std::vector<uint8_t>& Data) override;
+  void SetDisplayICCProfile(std::vector<uint8_t> Data);
   void SetDisplays(std::vector<TDisplayInfo> Displays);
   void SetCursorPos(TPoint Pos);
   void SetDisplayMode(int32_t RefreshRate, int32_t BitsPerPixel);
@@ -138,6 +144,9 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   void NativeSetText(TWindowRec& Rec) override;
   void NativeWake() override;
   void NativePump(bool Wait) override;
+  // The clipboard's text in memory (HeadlessClipboard.cpp).
+  bool NativeGetClipboardText(std::u16string& Text) override;
+  bool NativeSetClipboardText(const std::u16string& Text) override;
 
  private:
   // Form window state beside the shared window record.
@@ -177,7 +186,10 @@ class THeadlessWndAPI : public TQueuedWndAPI {
     bool KeepOnFails = false;
     bool KeptOn = false;
     int32_t KeepOnCalls = 0;
+    std::vector<uint8_t> IccProfile;
   };
+  std::mutex FClipboardLock;
+  std::optional<std::u16string> FClipboard;
   std::mutex FDisplayLock;
   TDisplayState FDisplay;
 };

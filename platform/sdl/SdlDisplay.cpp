@@ -53,3 +53,19 @@ bool SdlKeepDisplayOn(bool On) {
 }
 
 void SdlAllowScreenSaverHint() { SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1"); }
+
+bool SdlGetDisplayICCProfile(SDL_Window* Window, std::vector<uint8_t>& Data) {
+  SDL_Window* Own = nullptr;
+  if (!Window) {
+    Own = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), 1, 1,
+                           SDL_WINDOW_HIDDEN);
+    if (!Own) return false;
+    Window = Own;
+  }
+  size_t Size = 0;
+  void* Bytes = SDL_GetWindowICCProfile(Window, &Size);
+  if (Bytes && Size > 0) Data.assign(static_cast<uint8_t*>(Bytes), static_cast<uint8_t*>(Bytes) + Size);
+  SDL_free(Bytes);
+  if (Own) SDL_DestroyWindow(Own);
+  return Bytes != nullptr && Size > 0;
+}

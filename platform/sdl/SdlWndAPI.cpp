@@ -10,6 +10,7 @@
 #include "platform/PlatformError.h"
 #include "platform/QueuedWndAPI.h"
 #include "platform/VirtualKeys.h"
+#include "platform/sdl/SdlClipboard.h"
 #include "platform/sdl/SdlCursors.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/SdlDisplay.h"
@@ -70,8 +71,23 @@ class TSdlWndAPI : public TQueuedWndAPI {
   }
   bool GetDisplayDPI(float& X, float& Y) override { return SdlGetDisplayDPI(X, Y); }
   bool KeepDisplayOn(bool On) override { return SdlKeepDisplayOn(On); }
+  uint64_t GetX11Window(TWindowHandle Window) override {
+    TWindowRec* Rec = FindWindow(Window);
+    return Rec && Rec->Native ? SdlX11Window(static_cast<SDL_Window*>(Rec->Native)) : 0;
+  }
+  // Asked of a window of ours on display 0 when there is one.
+  bool GetDisplayICCProfile(std::vector<uint8_t>& Data) override {
+    for (auto& [Id, Handle] : FByWindowId) {
+      SDL_Window* W = SDL_GetWindowFromID(Id);
+      if (W && SDL_GetWindowDisplayIndex(W) == 0) return SdlGetDisplayICCProfile(W, Data);
+    }
+    return SdlGetDisplayICCProfile(nullptr, Data);
+  }
 
  protected:
+  bool NativeGetClipboardText(std::u16string& Text) override { return SdlGetClipboardText(Text); }
+  bool NativeSetClipboardText(const std::u16string& Text) override { return SdlSetClipboardText(Text); }
+
   void NativeCreate(TWindowHandle Window, TWindowRec& Rec) override {
     if (Rec.Style & wsMessageOnly) return;
     // A GL window is made with the context's attributes, so the context must exist (the GL

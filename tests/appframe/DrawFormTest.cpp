@@ -300,16 +300,8 @@ class TColorFontUtils : public TFontUtils {
     Font.Color = FColor;
     Font.BkColor = {0xEE, 0xDD, 0xCC};
   }
-  void GetFontMetrics(TFontMetrics& M, const TFontParams&) override { M = {10, 3, 13}; }
-  void GetUnderlineMetrics(const TFontParams&, int32_t& P, int32_t& S) override { P = S = 0; }
-  int32_t MeasureText(const TFontParams&, std::u16string_view, int32_t, int32_t, int32_t& L, int32_t& R) override {
-    L = R = 0;
-    return 0;
-  }
-  TRef<TImage> RenderText(const TFontParams&, std::u16string_view, int32_t, int32_t, TPoint& Origin) override {
-    Origin = {0, 0};
-    return nullptr;
-  }
+  void SurfaceFontMetrics(const TFontParams&, TSurfaceFontMetrics& M) override { M = {10, 3, 13, 6}; }
+  TRef<TImageTextElement> CreateImageTextElement(const TTextElementParams&) override { return nullptr; }
 
  private:
   TFColor FColor;
@@ -335,9 +327,9 @@ TEST_F(DrawForm, TheDefaultFontContrastsWithTheFormColour) {
     EXPECT_EQ(S->DefaultFont().Name, u"Stand-in Sans");
     const TFColor Want = C.Swapped ? TFColor{0xEE, 0xDD, 0xCC} : C.Text;
     EXPECT_EQ(S->DefaultFont().Color, Want) << std::hex << C.FormColor;
-    TFontMetrics M;
+    TSurfaceFontMetrics M;
     S->GetFontMetrics(S->DefaultFont(), M);
-    EXPECT_EQ(M.Height, 13);
+    EXPECT_EQ(M.LineHeight, 13);
   }
   SetFontUtils(nullptr);
 }

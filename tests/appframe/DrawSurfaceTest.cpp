@@ -1,6 +1,6 @@
 // Draw surfaces over a drawer: the coverage-weighted float fill, tiling, clipping to the
-// paint pass, Render's order, transforms left as they were, and image text elements (over a
-// stand-in font service that renders a given image).
+// paint pass, Render's order, transforms left as they were, and text elements (a stand-in
+// image text element, as the real ones come from the text services).
 #include "appframe/DevDrawSurface.h"
 
 #include <gtest/gtest.h>
@@ -17,39 +17,21 @@ using drawfix::SameDrawRect;
 using drawfix::TMemDevDrawer;
 using drawfix::TRecordingDrawer;
 
-// A font service whose every text renders as one given image at one origin.
-class TImageFontUtils : public TFontUtils {
+// A text element made of given runs (images with offsets).
+class TStandInTextElement : public TImageTextElement {
  public:
-  TImageFontUtils(TRef<TImage> Image, TPoint Origin) : FImage(std::move(Image)), FOrigin(Origin) {}
-  void GetFontMetrics(TFontMetrics& M, const TFontParams&) override { M = {8, 2, 10}; }
-  void GetUnderlineMetrics(const TFontParams&, int32_t& P, int32_t& S) override { P = S = 0; }
-  int32_t MeasureText(const TFontParams&, std::u16string_view, int32_t, int32_t Count, int32_t& L,
-                      int32_t& R) override {
-    L = R = 0;
-    return Count * 5;
+  struct TRun {
+    TRef<TImage> Image;
+    TPoint Offset;
+  };
+  std::vector<TRun> Runs;
+  int32_t GetRunCount() override { return static_cast<int32_t>(Runs.size()); }
+  TImage* GetGlyphBitmap(int32_t Index, TPoint& Offset) override {
+    Offset = Runs[Index].Offset;
+    return Runs[Index].Image.Get();
   }
-  TRef<TImage> RenderText(const TFontParams&, std::u16string_view, int32_t, int32_t, TPoint& Origin) override {
-    Origin = FOrigin;
-    return FImage;
-  }
-
- private:
-  TRef<TImage> FImage;
-  TPoint FOrigin;
 };
-// A text element of another class than the image text element.
-class TOtherTextElement : public TTextElement {
- public:
-  TOtherTextElement() : TTextElement({}, 0) {}
-  void GetMetrics(TFontMetrics&) override {}
-  TCharEdges GetCharEdges(int32_t) override { return {}; }
-  bool SharesPreviousGlyph(int32_t) override { return false; }
-  int32_t GetUnderlineSize() override { return 0; }
-  int32_t GetUnderlinePosition() override { return 0; }
-  int32_t MeasureRange(int32_t, int32_t) override { return 0; }
-  void GetExtent(TTextExtent&) override {}
-  TRef<TTextElement> CreateSubElement(int32_t, int32_t) override { return nullptr; }
-};
+class TOtherTextElement : public TTextElement {};
 
 // A surface whose paint callback runs a function.
 struct TPainter {
@@ -218,68 +200,49 @@ TEST_F(DrawSurface, TextElementsOfAnotherClassFail) {
   EXPECT_EQ(AssertTextOf([&] { S->Render({0, 0, 10, 10}); }), u"Wrong TextElement type: TOtherTextElement");
 }
 
-TEST_F(DrawSurface, TextImagesLandAtPositionPlusTheirOrigin) {
-  struct TCase {
-    TPoint Origin;
-    TRect Clip;
-    TRect WantArea;  // the area the drawer clips to
-  } Cases[] = {
-      {{0, 0}, {0, 0, 30, 40}, {0, 0, 100, 100}},    // inside the clip: the whole paint area
-      {{-1, 2}, {0, 0, 30, 40}, {0, 0, 100, 100}},
-      {{18, 0}, {0, 0, 30, 40}, {2, 3, 32, 43}},     // leaves the clip: narrowed to it, moved
-  };
-  auto Glyph = MakeDrawImage(4, 6, PixelFormatA8R8G8B8, [](int32_t, int32_t) { return 0xFF000000u; });
-  for (const TCase& C : Cases) {
-    SetFontUtils(new TImageFontUtils(Glyph, C.Origin));
-    auto* D = new TRecordingDrawer;
-    auto S = MakeSurface(D, 100, 100);
-    auto Text = S->CreateTextElement({u"ab", {}, 0});
-    ASSERT_TRUE(Text);
-    Painter.Body = [&](TDevDrawSurface* Surf) {
-      Surf->Offset = {2, 3};
-      Surf->DrawTextElement(Text.Get(), {10, 20}, C.Clip);
-    };
-    S->Render({0, 0, 100, 100});
-    ASSERT_EQ(D->Draws.size(), 1u);
-    EXPECT_EQ(D->Draws[0].X, 12.0f + C.Origin.X);
-    EXPECT_EQ(D->Draws[0].Y, 23.0f + C.Origin.Y);
-    EXPECT_TRUE(SameDrawRect(D->Draws[0].Clip, C.WantArea));
-    EXPECT_EQ(D->Draws[0].Image, Glyph.Get());
-  }
-  // An element without text draws nothing.
+TEST_F(DrawSurface, GlyphRunsLandAtPositionPlusRunOffsetClipped) {
   auto* D = new TRecordingDrawer;
   auto S = MakeSurface(D, 100, 100);
-  auto Empty = S->CreateTextElement({u"", {}, 0});
-  Painter.Body = [&](TDevDrawSurface* Surf) { Surf->DrawTextElement(Empty.Get(), {10, 20}, {0, 0, 30, 40}); };
+  auto Text = MakeRef<TStandInTextElement>();
+  auto Glyph = MakeDrawImage(4, 6, PixelFormatA8R8G8B8, [](int32_t, int32_t) { return 0xFF000000u; });
+  Text->Runs = {{Glyph, {0, 0}}, {Glyph, {5, 1}}, {Glyph, {40, 0}}};
+  Painter.Body = [&](TDevDrawSurface* Surf) {
+    Surf->Offset = {2, 3};
+    // The third run leaves the clip: the area narrows to the clip (moved by the offset).
+    Surf->DrawTextElement(Text.Get(), {10, 20}, {0, 0, 30, 40});
+  };
   S->Render({0, 0, 100, 100});
-  EXPECT_TRUE(D->Draws.empty());
-  SetFontUtils(nullptr);
+  ASSERT_EQ(D->Draws.size(), 2u);  // the third run lies outside the narrowed area
+  EXPECT_EQ(D->Draws[0].X, 12.0f);
+  EXPECT_EQ(D->Draws[0].Y, 23.0f);
+  EXPECT_EQ(D->Draws[1].X, 17.0f);
+  EXPECT_EQ(D->Draws[1].Y, 24.0f);
+  EXPECT_TRUE(SameDrawRect(D->Draws[0].Clip, {0, 0, 100, 100}));
+  EXPECT_EQ(D->Draws[0].Image, Glyph.Get());
 }
 
-TEST_F(DrawSurface, TextImagesAreClippedToTheNarrowedArea) {
+TEST_F(DrawSurface, GlyphRunsAreClippedToTheNarrowedArea) {
   auto* D = new TMemDevDrawer;
   auto S = MakeSurface(D, 20, 10);
   D->BackBuffer()->FillRect({0, 0, 20, 10}, 0xFFFFFFFF);
-  SetFontUtils(new TImageFontUtils(
-      MakeDrawImage(6, 2, PixelFormatA8R8G8B8, [](int32_t, int32_t) { return 0xFF000000u; }), {1, 0}));
-  auto Text = S->CreateTextElement({u"x", {}, 0});
+  auto Text = MakeRef<TStandInTextElement>();
+  Text->Runs = {{MakeDrawImage(6, 2, PixelFormatA8R8G8B8, [](int32_t, int32_t) { return 0xFF000000u; }), {1, 0}}};
   Painter.Body = [&](TDevDrawSurface* Surf) { Surf->DrawTextElement(Text.Get(), {2, 3}, {0, 0, 6, 10}); };
   S->Render({0, 0, 20, 10});
-  // Image at x 3 .. 9, y 3 .. 5; the clip ends at x 6.
+  // Run at x 3 .. 9, y 3 .. 5; the clip ends at x 6.
   // Alpha 255 at full opacity moves 255 / 256 of the way: 255 + 255 * (0 - 255) / 256 = 1.
   EXPECT_EQ(Bytes3At(*D->BackBuffer(), 3, 3).B0, 1);
   EXPECT_EQ(Bytes3At(*D->BackBuffer(), 5, 4).B0, 1);
   EXPECT_EQ(Bytes3At(*D->BackBuffer(), 6, 3).B0, 255);
   EXPECT_EQ(Bytes3At(*D->BackBuffer(), 2, 3).B0, 255);
-  SetFontUtils(nullptr);
 }
 
 TEST_F(DrawSurface, WithoutTextServicesThereAreNoElementsAndEmptyMetrics) {
   auto S = MakeSurface(new TRecordingDrawer, 10, 10);
-  EXPECT_EQ(S->CreateTextElement({u"abc", {}, 0}).Get(), nullptr);
-  TFontMetrics M{1, 2, 3};
+  EXPECT_EQ(S->CreateTextElement({u"abc", {}, 0, 0}).Get(), nullptr);
+  TSurfaceFontMetrics M{1, 2, 3, 4};
   S->GetFontMetrics({}, M);
-  EXPECT_EQ(M.Ascent + M.Descent + M.Height, 0);
+  EXPECT_EQ(M.Ascent + M.Descent + M.LineHeight + M.AverageWidth, 0);
   EXPECT_TRUE(S->DefaultFont().Name.empty());
 }
 

@@ -219,6 +219,32 @@ TEST(Stream, CopyAndLoad) {
   EXPECT_THROW(Full->TStream::CopyFrom(M.Get(), MaxInt64), EStreamWriteError);
 }
 
+TEST(Stream, UnsizedCopyWritesAtThePositionAndStopsAtCount) {
+  std::string Text(200000, '\0');
+  for (size_t I = 0; I < Text.size(); ++I) Text[I] = static_cast<char>(I * 13 + 1);
+  struct {
+    const char* Name;
+    std::string Source;
+    int64_t Position, Count, Copied;
+    std::string Want;
+  } const Cases[] = {
+      {"inside the old bytes", "xy", 1, MaxInt64, 2, "0xy3456789"},
+      {"past the end, cut at Count", Text, 4, 150000, 150000, "0123" + Text.substr(0, 150000)},
+      {"the whole source from the end", Text, 10, MaxInt64, 200000, "0123456789" + Text},
+      {"nothing to copy", "", 3, MaxInt64, 0, "0123456789"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TUnsizedStream Source(C.Source);
+    RefAddRef(&Source);  // lives on the stack: keep it from being torn down
+    auto M = MakeRef<TStringStream>("0123456789");
+    M->SetPosition(C.Position);
+    EXPECT_EQ(M->CopyFrom(&Source, C.Count), C.Copied);
+    EXPECT_EQ(M->GetPosition(), C.Position + C.Copied);
+    EXPECT_EQ(M->DataString(), C.Want);
+  }
+}
+
 TEST(Stream, MemoryCopyFromShortSourceRaises) {
   // Reports 10 bytes but delivers 4.
   class TLiar : public TMemoryStream {

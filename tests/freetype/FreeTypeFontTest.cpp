@@ -133,7 +133,7 @@ TEST_F(FreeTypeFont, MetricsComeFromTheFaceTables) {
   EXPECT_EQ(F->UnderlineSize, 1);
   EXPECT_EQ(F->StrikeOutPosition, 3);
   EXPECT_EQ(F->StrikeOutSize, 1);
-  TFontUtils* U = FontUtils();
+  TTextFontUtils* U = TextFontUtils();
   ASSERT_TRUE(U);
   int32_t P = 0, Z = 0;
   U->GetUnderlineMetrics(Arial(10), P, Z);
@@ -149,8 +149,8 @@ TEST_F(FreeTypeFont, MetricsComeFromTheFaceTables) {
   TFontParams S;
   GetSystemFontParams(S);
   EXPECT_FALSE(S.Transparent);
-  TFontUtils* Base = new TFreeTypeFontUtils;
-  Base->TFontUtils::GetDefaultFont(D);
+  TTextFontUtils* Base = new TFreeTypeFontUtils;
+  Base->TTextFontUtils::GetDefaultFont(D);
   EXPECT_EQ(D.Name, u"Arial");
   EXPECT_EQ(D.Size, 9);
   EXPECT_TRUE(D.Transparent);
@@ -171,7 +171,7 @@ TEST_F(FreeTypeFont, AdvancesMatchHbShapeWithoutKerning) {
   for (size_t P = Shaped.find('+'); P != std::string::npos; P = Shaped.find('+', P + 1))
     Sum += std::atoi(Shaped.c_str() + P + 1);
   EXPECT_GT(Sum, 0);
-  EXPECT_EQ(FontUtils()->TextWidth(Arial(10), u"Hello, world", 1, 12), Sum);
+  EXPECT_EQ(TextFontUtils()->TextWidth(Arial(10), u"Hello, world", 1, 12), Sum);
 }
 
 TEST_F(FreeTypeFont, OverhangsWidenTheExtent) {
@@ -218,7 +218,7 @@ TFColorA PixelOf(TBitmap* B, int32_t X, int32_t Y) {
 }
 
 TEST_F(FreeTypeFont, RenderText) {
-  TFontUtils* U = FontUtils();
+  TTextFontUtils* U = TextFontUtils();
   const TFontParams Font = Arial(40);
   TPoint Origin{9, 9};
   TRef<TImage> Image = U->RenderText(Font, u"HI", 1, 2, Origin);
@@ -299,7 +299,7 @@ TEST_F(FreeTypeFont, RenderText) {
 }
 
 TEST_F(FreeTypeFont, ThreadsGetTheOneThreadResults) {
-  TFontUtils* U = FontUtils();
+  TTextFontUtils* U = TextFontUtils();
   const TFontParams Fonts[] = {Arial(10), Arial(24, TFontParams::Bold), MakeFontParams(u"Cambria", 13, 0, {}, {}, true)};
   const std::u16string Text = u"The quick brown fox";
   int32_t Want[3];

@@ -36,6 +36,10 @@ class TFakeRegistry : public TRegistry {
     return FOpen != Keys.Values.end() ? FOpen->second : std::u16string(Default);
   }
   void CloseKey() override { FOpen = Keys.Values.end(); }
+  // The key operations above serve every read.
+  bool OpenKeyEx(THKey, std::u16string_view, uint32_t, THKey&) override { return false; }
+  bool CloseKeyHandle(THKey) override { return false; }
+  bool QueryValue(THKey, std::u16string_view, uint32_t&, uint8_t*, uint32_t&) override { return false; }
 
  private:
   decltype(Keys.Values)::iterator FOpen = Keys.Values.end();

@@ -2,6 +2,7 @@
 // cache, measurements through the service, and what happens without one.
 #include <gtest/gtest.h>
 
+#include "appframe/TextServices.h"
 #include "imaging/Imaging.h"
 #include "imaging/SysBitmap.h"
 #include "imaging/SysImage.h"
@@ -11,7 +12,7 @@ namespace imagetext_test {
 
 // Each character is 7 pixels wide; the first has a left overhang of -1, the last a right one
 // of -2. Renders are counted and give a 1x1 image.
-class TCountingFontUtils : public TFontUtils {
+class TCountingFontUtils : public TTextFontUtils {
  public:
   int32_t* Renders;
   explicit TCountingFontUtils(int32_t* Counter) : Renders(Counter) {}
@@ -118,7 +119,7 @@ TEST_F(ImageTextElement, EmptyElementsAndMeasurements) {
   EXPECT_EQ(M.Height, 14);
   auto Sub = E->CreateSubElement(2, 5);
   ASSERT_TRUE(Sub);
-  EXPECT_EQ(static_cast<TImageTextElement*>(Sub.Get())->Text(), u"bc");
+  EXPECT_EQ(static_cast<TRenderedTextElement*>(Sub.Get())->Text(), u"bc");
 }
 
 TEST_F(ImageTextElement, WithoutAFontServiceThereAreNoElementsAndZeroMetrics) {
@@ -130,6 +131,41 @@ TEST_F(ImageTextElement, WithoutAFontServiceThereAreNoElementsAndZeroMetrics) {
   SetFontUtils(new TCountingFontUtils(&Renders));
   SurfaceFontMetrics(M, Colored(1));
   EXPECT_EQ(M.Height, 14);
+}
+
+// The framework sees the service only through its own interface (appframe/TextServices.h):
+// its elements are image text elements of one run, the rendered image at its origin.
+TEST_F(ImageTextElement, TheFrameworkReachesTheServiceThroughItsInterface) {
+  TFontUtils* Service = FontUtils();
+  ASSERT_NE(Service, nullptr);
+  EXPECT_EQ(TextFontUtils(), Service);
+  TSurfaceFontMetrics M;
+  Service->SurfaceFontMetrics(Colored(1), M);
+  EXPECT_EQ(M.Ascent, 11);
+  EXPECT_EQ(M.Descent, 3);
+  EXPECT_EQ(M.LineHeight, 14);
+  EXPECT_EQ(M.AverageWidth, 10);  // the width of "x"
+  TTextElementParams P;
+  P.Text = u"Menu";
+  P.Font = Colored(1);
+  P.Direction = tdRTLEmbed;
+  TRef<TImageTextElement> E = Service->CreateImageTextElement(P);
+  ASSERT_TRUE(E);
+  EXPECT_EQ(E->Direction(), tdRTLEmbed);
+  ASSERT_EQ(E->GetRunCount(), 1);
+  TPoint Offset{9, 9};
+  TImage* Run = E->GetGlyphBitmap(0, Offset);
+  ASSERT_NE(Run, nullptr);
+  EXPECT_EQ(Offset.X, -1);
+  EXPECT_EQ(Offset.Y, 0);
+  EXPECT_EQ(E->GetGlyphBitmap(1, Offset), nullptr);
+  EXPECT_EQ(Renders, 1);
+  P.Text.clear();
+  TRef<TImageTextElement> Empty = Service->CreateImageTextElement(P);
+  ASSERT_TRUE(Empty);
+  EXPECT_EQ(Empty->GetRunCount(), 0);
+  EXPECT_EQ(Empty->GetGlyphBitmap(0, Offset), nullptr);
+  EXPECT_EQ(Renders, 1);
 }
 
 }  // namespace imagetext_test

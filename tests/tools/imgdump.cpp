@@ -2,7 +2,8 @@
 // imaging start-up registers takes part) and writes mip level LEVEL (default 0) to standard
 // output as a PAM file: P7, TUPLTYPE RGB_ALPHA, 8 bits, straight alpha, rows top to bottom.
 // On failure it prints the error to standard error and exits 1. The program's log goes to
-// standard error, so a loader that declines the file says why.
+// standard error, so a loader that declines the file says why. TIFF and WebP files go through
+// FFmpeg, as in the player.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -14,6 +15,9 @@
 #include "foundation/TextConv.h"
 #include "imaging/ImageLoaders.h"
 #include "imaging/Imaging.h"
+#include "media/FFmpegStart.h"
+#include "media/FFmpegStillLoader.h"
+#include "media/Media.h"
 
 namespace {
 
@@ -48,6 +52,9 @@ int main(int argc, char** argv) {
     SetLog(new TStdLog);
     InitializeFileStreams();
     InitializeImaging();
+    // The media start-up as the player runs it: TIFF and WebP through FFmpeg when it loads.
+    InitializeMedia();
+    if (InitFFmpeg()) RegisterFFmpegImageLoader(FFmpegStillExtensions);
     const std::u16string Name = FromUtf8(File);
     TRef<TStream> Stream = ReadFile(Name);
     if (!Stream) return Fail("cannot open " + File);

@@ -228,7 +228,36 @@ def fixtures():
     f["zeroframe"] = gif(2, 2, [Frame(size=(0, 0), delay=10, data=bytes([2]) + sub_blocks(b"\x00")),
                                 Frame("12/34", delay=10)], loop=0)
     f["noimage"] = gif(4, 4, [])
+    # Frame sources: timing, looping, and frames composed over each other.
+    f["zerodelay10"] = gif(2, 2, [Frame("%d%d/%d%d" % ((i,) * 4), delay=0) for i in range(10)], loop=0)
+    f["delays123"] = gif(2, 2, [Frame("11/11", delay=10), Frame("22/22", delay=20), Frame("33/33", delay=30)],
+                         loop=2)
+    f["playonce"] = gif(2, 2, [Frame("11/11", delay=10), Frame("22/22", delay=10), Frame("33/33", delay=10)])
+    f["frames30"] = gif(8, 8, dot_frames(30), loop=0)
+    f["broken12"] = gif(8, 8, dot_frames(30, broken=12), loop=0)
+    f["disposals"] = gif(8, 6, [
+        Frame("12345678/23456789/3456789a/456789ab/56789abc/6789abcd", delay=10, disposal=1),
+        Frame("0ee0/e00e/0ee0", left=1, top=1, delay=10, transparent=0, disposal=2),
+        Frame("f0f/0f0/f0f", left=4, top=2, delay=10, transparent=0, disposal=0),
+        Frame("gg/gg", delay=10, disposal=2),
+        Frame("hhhhhhhh/h000000h/h0hhhh0h/h0hhhh0h/h000000h/hhhhhhhh", delay=10, transparent=0, disposal=1),
+        Frame("i", left=7, top=5, delay=10, disposal=2),
+        Frame("0j/j0", left=3, top=3, delay=10, transparent=0, disposal=1),
+    ], loop=0)
     return f
+
+
+def dot_frames(count, broken=None):
+    """Frame i puts one dot of index i + 1 at (i mod 8, i div 8) and keeps what was there, so
+    the canvas of frame n shows dots 0 to n. Frame broken has a minimum code size of 12."""
+    frames = []
+    for i in range(count):
+        if i == broken:
+            frames.append(Frame(size=(1, 1), left=i % 8, top=i // 8, delay=10, disposal=1,
+                                data=bytes([12]) + sub_blocks(b"\x00\x10")))
+        else:
+            frames.append(Frame((1, 1, [i + 1]), left=i % 8, top=i // 8, delay=10, disposal=1))
+    return frames
 
 
 def main():

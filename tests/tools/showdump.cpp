@@ -1,12 +1,18 @@
-// showdump FILE [--entry NAME]
-// Opens FILE the way the player opens a packed show or a self-running executable. Without
-// options it prints one line per entry, in directory order: the section name as the
-// directory holds it (escaped), TAB, the recorded "_sz", TAB, "_pm" (0 when absent).
-// "$protection$" and sections without "_ps" or "_sz" are not entries. With --entry it writes
-// the bytes of entry NAME, inflated or deciphered as the player reads them, and nothing else.
+// showdump FILE [--entry NAME] [--timeline]
+// showdump --folder PROJECT.vyk [--entry NAME] [--timeline]
+// Opens FILE the way the player opens a packed show or a self-running executable, or with
+// --folder the project file of a folder show. Without options it prints, for a packed show,
+// one line per entry, in directory order: the section name as the directory holds it
+// (escaped), TAB, the recorded "_sz", TAB, "_pm" (0 when absent); "$protection$" and sections
+// without "_ps" or "_sz" are not entries. A folder show has no directory: nothing is printed.
+// With --entry it writes the bytes of NAME as the show's accessor reads them (redirections of
+// "FileMap" followed; in a folder show path expansion, the "|" suffix and the store chain),
+// and nothing else. With --timeline it prints one line per slide i from 0:
+// i TAB start TAB end TAB incoming TAB outgoing, in milliseconds with at most 3 decimals.
 // On failure it exits 1 with the system's own text on standard error (the container's error
-// text, "Can`t Load Show" when it gives none, the message of an error raised while reading,
-// or "Entry not found: NAME"); a usage error exits 2.
+// text, "Can`t Load Show" when it gives none, "Executable SlideShow Open Error" for a packed
+// show without a project, "Can`t Load .vyk File" for a project that does not open, the
+// message of an error raised while reading, or "Entry not found: NAME"); a usage error exits 2.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,12 +21,18 @@
 #include "foundation/Exceptions.h"
 #include "foundation/FileStream.h"
 #include "foundation/IniFile.h"
+#include "foundation/NumberText.h"
 #include "foundation/TextConv.h"
+#include "imaging/Imaging.h"
+#include "show/MappedFileSource.h"
+#include "show/Show.h"
+#include "show/ShowLocator.h"
 #include "show/VykUnpack.h"
 
 namespace {
 
-constexpr const char* Usage = "usage: showdump FILE [--entry NAME]";
+constexpr const char* Usage =
+    "usage: showdump FILE [--entry NAME] [--timeline]\n       showdump --folder PROJECT.vyk [--entry NAME] [--timeline]";
 
 int Fail(const std::u16string& Text) {
   std::fprintf(stderr, "%s\n", ToUtf8(Text).c_str());
@@ -46,13 +58,9 @@ int List(TVykUnpack& Unpack) {
   return WriteOut(Out.data(), Out.size()) && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int DumpEntry(TVykUnpack& Unpack, const std::string& Name) {
-  int64_t Position = 0, Size = 0;
-  int32_t Method = 0;
-  if (!Unpack.FindEntry(FromUtf8(Name), Position, Size, Method)) return Fail(u"Entry not found: " + FromUtf8(Name));
-  TRef<TFileStream> Handle = Unpack.OpenFileHandle();
-  if (!Handle) return Fail(u"Entry not found: " + FromUtf8(Name));
-  TRef<TStream> Stream = CreateEntryStream(Handle.Detach(), Position, Size, Method, true, Unpack.Key());
+int DumpEntry(TFileAccessor& Accessor, const std::string& Name) {
+  TRef<TStream> Stream = Accessor.OpenStream(FromUtf8(Name));
+  if (!Stream) return Fail(u"Entry not found: " + FromUtf8(Name));
   std::vector<char> Buffer(1 << 16);
   for (;;) {
     const int32_t Got = Stream->Read(Buffer.data(), static_cast<int32_t>(Buffer.size()) - 1, 0,
@@ -63,13 +71,30 @@ int DumpEntry(TVykUnpack& Unpack, const std::string& Name) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+int Timeline(TVykShowLocator& Locator) {
+  TVykSource* Source = Locator.GetSource();
+  std::string Out;
+  for (int32_t I = 0; I < Source->SlideCount(); ++I) {
+    TSlideInfo Info;
+    Source->GetSlideTiming(I, Info);
+    Out += std::to_string(I);
+    for (const double V : {Info.Start, Info.End, Info.Incoming, Info.Outgoing}) Out += "\t" + ToUtf8(FloatToStrTrim(V, 3));
+    Out += "\n";
+  }
+  return WriteOut(Out.data(), Out.size()) && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int Run(int argc, char** argv) {
   std::string File, Entry;
-  bool HasEntry = false;
+  bool HasEntry = false, Folder = false, WithTimeline = false;
   for (int I = 1; I < argc; ++I) {
     if (std::strcmp(argv[I], "--entry") == 0 && I + 1 < argc && !HasEntry) {
       Entry = argv[++I];
       HasEntry = true;
+    } else if (std::strcmp(argv[I], "--folder") == 0 && !Folder) {
+      Folder = true;
+    } else if (std::strcmp(argv[I], "--timeline") == 0 && !WithTimeline) {
+      WithTimeline = true;
     } else if (File.empty() && argv[I][0] != '\0' && std::strncmp(argv[I], "--", 2) != 0) {
       File = argv[I];
     } else {
@@ -77,14 +102,26 @@ int Run(int argc, char** argv) {
       return 2;
     }
   }
-  if (File.empty()) {
+  if (File.empty() || (HasEntry && WithTimeline)) {
     std::fprintf(stderr, "%s\n", Usage);
     return 2;
   }
   InitializeFileStreams();
-  TRef<TVykUnpack> Unpack = MakeRef<TVykUnpack>(FromUtf8(File));
-  if (!Unpack->IsOpen()) return Fail(Unpack->ErrorText().empty() ? u"Can`t Load Show" : Unpack->ErrorText());
-  return HasEntry ? DumpEntry(*Unpack, Entry) : List(*Unpack);
+  InitializeImaging();
+  InitializeShow();
+  TRef<TVykShowLocator> Locator;
+  if (Folder) {
+    Locator = OpenProject(FromUtf8(File));
+    if (!Locator) return Fail(std::u16string(ProjectLoadErrorText));
+  } else {
+    std::u16string Error;
+    Locator = OpenShow(FromUtf8(File), Error);
+    if (!Locator) return Fail(Error.empty() ? u"Can`t Load Show" : Error);
+  }
+  if (HasEntry) return DumpEntry(*Locator->Accessor(), Entry);
+  if (WithTimeline) return Timeline(*Locator);
+  if (auto* Packed = dynamic_cast<TPackedFileSource*>(Locator->Accessor()->Source())) return List(*Packed->Unpack());
+  return 0;
 }
 
 }  // namespace

@@ -67,7 +67,11 @@ def main():
             f.write(b"no show here" * 10)
         modified = write(os.path.join(tmp, "moved.exe"), "--exe", exe, "--insert", "3", "--entry", "a", "0", "x")
         damaged = write(os.path.join(tmp, "damaged.show"), "--strucpos", "abc", "--allowmodify", "1")
-        outside = write(os.path.join(tmp, "outside.show"), "--entry", "a", "0", "x", "--set", "a", "_ps", "5000")
+        outside = write(os.path.join(tmp, "outside.show"), "--entry", "Project.vyk", "0", "[Main]\n",
+                        "--entry", "a", "0", "x", "--set", "a", "_ps", "5000")
+        noproject = write(os.path.join(tmp, "noproject.show"), "--entry", "a", "0", "x")
+        decreasing = write(os.path.join(tmp, "decreasing.show"), "--entry", "Project.vyk", "0",
+                           "[Times]\nopt_slidescount=2\nopt_synchpos1=5000\nopt_synchpos2=4000\n")
         baddir = os.path.join(tmp, "baddir.show")
         with open(baddir, "wb") as f:
             f.write(b"\xff" * 20 + (0).to_bytes(8, "little") + b".dne")
@@ -81,6 +85,9 @@ def main():
             ("entry without size", [show, "--entry", "nosize"], b"Entry not found: nosize"),
             ("entry outside the file", [outside, "--entry", "a"], b"Insufficient Source Size"),
             ("entry not deflate", [show, "--entry", "broken"], None),
+            ("no project", [noproject], b"Executable SlideShow Open Error"),
+            ("project folder missing", ["--folder", os.path.join(tmp, "none", "Project.vyk")],
+             b"Can`t Load .vyk File"),
         ]
         for name, args, text in cases:
             r = run(*args)
@@ -89,8 +96,34 @@ def main():
                 ok = ok and not r.stdout
             check(name, ok and r.stderr.strip() != b"", f"exit {r.returncode}, {r.stdout[:60]!r}, {r.stderr!r}")
 
+        r = run(decreasing, "--timeline")
+        check("decreasing ends", r.returncode == 1 and not r.stdout and
+              r.stderr.startswith(b"TVykSource.BuildSlideTable: slide ends decrease ("), f"{r.returncode} {r.stderr!r}")
+
+        # The timeline of a repeating two-slide show with 1500 ms transitions, packed and as a
+        # folder; entries through "FileMap" and, in a folder, through a "|" suffix.
+        slide = "object TheEffect:AnEffect\n  ref=dissolve\n  time=1500\nend\n"
+        project = ("[Main]\nobject TheEffect:AnEffect\n  time=1500\nend\n[FileMap]\n;\"alias.txt\"=\"real.txt\"\n"
+                   "[Times]\nopt_slidescount=2\nopt_synchpos1=5000\nopt_synchpos2=9000\n"
+                   "[Slide1]\n" + slide + "[Slide2]\n" + slide)
+        two = write(os.path.join(tmp, "two.show"), "--entry", "Project.vyk", "1", project,
+                    "--entry", "real.txt", "0", "REAL")
+        folder = write(os.path.join(tmp, "folder"), "--folder", "--entry", "Project.vyk", "0", project,
+                       "--entry", "a.png", "0", "PNG")
+        timeline = b"0\t0\t5000\t1500\t1500\n1\t5000\t9000\t1500\t1500\n"
+        for name, args, out in [
+            ("timeline", [two, "--timeline"], timeline),
+            ("folder timeline", ["--folder", os.path.join(folder, "Project.vyk"), "--timeline"], timeline),
+            ("folder listing", ["--folder", os.path.join(folder, "Project.vyk")], b""),
+            ("redirected entry", [two, "--entry", "ALIAS.TXT"], b"REAL"),
+            ("folder entry with suffix",
+             ["--folder", os.path.join(folder, "Project.vyk"), "--entry", os.path.join(folder, "a.png") + "|7"], b"PNG"),
+        ]:
+            r = run(*args)
+            check(name, r.returncode == 0 and r.stdout == out and not r.stderr, f"exit {r.returncode}, {r.stdout!r}, {r.stderr!r}")
+
         for name, args in [("no arguments", []), ("two files", [show, show]), ("entry without name", [show, "--entry"]),
-                           ("unknown option", [show, "--timeline"])]:
+                           ("unknown option", [show, "--bogus"]), ("folder without file", ["--folder"])]:
             r = run(*args)
             check(name, r.returncode == 2 and not r.stdout and b"usage" in r.stderr, f"exit {r.returncode}, {r.stderr!r}")
 

@@ -1,6 +1,6 @@
 // Replaces the global operator new and delete of the benchmark program with counting ones
 // over malloc and free.
-#include "bench/imaging/AllocCount.h"
+#include "bench/support/AllocCount.h"
 
 #include <atomic>
 #include <cstddef>

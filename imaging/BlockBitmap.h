@@ -1,0 +1,25 @@
+#pragma once
+// TBlockBitmap: a TSysBitmap whose rows lie in one zero-filled block of its own, top row
+// first, each row padded to a multiple of 4 bytes. Decoders write their pixels straight into
+// it: one allocation per image, and fresh pages of a large block cost no clearing.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "imaging/SysBitmap.h"
+
+class TBlockBitmap : public TSysBitmap {
+ public:
+  static constexpr TBitmapClassInfo ClassInfo{&TSysBitmap::ClassInfo};
+  TBitmapClass BitmapClass() const override { return &ClassInfo; }
+
+  // Width and Height at least 1 and Format assigned (assertions); raises EBitmapAllocError
+  // when the pixels cannot be had. Every byte starts at zero.
+  TBlockBitmap(int32_t Width, int32_t Height, TPixelFormat* Format);
+
+ private:
+  struct TFreeBlock {
+    void operator()(void* P) const noexcept { std::free(P); }
+  };
+  std::unique_ptr<uint8_t, TFreeBlock> FBlock;
+};

@@ -1,0 +1,117 @@
+#pragma once
+// TFFMpegVideo: decodes the video stream of one media file read from a program stream. It picks
+// the first real video stream (attached pictures are skipped), opens FFmpeg's decoder for it on
+// the first decode or seek, decodes frames in presentation order with a time in microseconds
+// each, seeks to the frame that covers a time and copies the current frame into a bitmap.
+#include <cstdint>
+#include <string>
+
+#include "foundation/Ref.h"
+#include "foundation/RefObject.h"
+#include "foundation/Stream.h"
+#include "imaging/Bitmap.h"
+#include "media/FFAVStream.h"
+#include "media/VideoFrameConvert.h"
+
+// What the decoder knows of a video stream; the defaults stand when there is none.
+struct TVideoStreamInfo {
+  std::u16string Language;
+  int32_t CodecId = 0;  // AVCodecID
+  std::u16string CodecName;
+  int64_t StartTime = -1;  // stream time-base units
+  int64_t StartTimeUs = -1;
+  int64_t Duration = -1;
+  int64_t DurationUs = -1;
+  int32_t BitRate = -1;
+  int32_t Height = -1;
+  int32_t Width = -1;
+  float SampleAspect = -1.0f;
+  float DisplayAspect = -1.0f;
+  AVRational SampleAspectRatio{0, 1};
+  AVRational DisplayAspectRatio{0, 1};
+  int32_t PixelFormat = -1;
+  AVRational FrameRate{0, 1};
+  bool HasAlpha = false;
+  int32_t Rotation = 0;  // degrees clockwise, 0..359
+};
+
+// A rational as a number.
+double RationalToDouble(AVRational R);
+// Degrees clockwise (0..359) of a display matrix whose counter-clockwise angle is Angle; 0 for NaN.
+int32_t RotationFromDisplayAngle(double Angle);
+// High pixel rates of H.264, VP9 and HEVC: rounded fps (30 when unknown) x Width x Height
+// above 30,000,000.
+bool WantsHWDecodingFor(int32_t CodecId, AVRational FrameRate, int32_t Width, int32_t Height);
+// Codecs a hardware decoder could take: H.264, VP9, HEVC, AV1.
+bool SupportsHWDecodingFor(int32_t CodecId);
+
+// The video decoder of one file. Used by one thread at a time.
+class TFFMpegVideo : public TRefObject {
+ public:
+  TFFMpegVideo();
+  void Dispose() override;
+
+  // Closes, opens FileName's data from Stream (kept, not owned) and scans its streams.
+  bool Open(TStream* Stream, const std::u16string& FileName);
+  void Close();
+  // Decodes one frame. True when a frame came out of the decoder; it becomes the output
+  // (OutputFrame) only when its time is at least MinTime (microseconds).
+  bool DecodeFrame(int64_t MinTime);
+  // Seeks backward to the key frame at or before Time (microseconds) and decodes forward to the
+  // frame that covers Time.
+  bool Seek(int64_t Time);
+  // The output frame into a bitmap of exactly its size: 32-bit bitmaps as B, G, R, A, others as
+  // B, G, R.
+  bool CopyFrameTo(TBitmap* Bitmap);
+  bool IsEndOfStream() const { return Input->EndOfFile; }
+  void GetFileInfo(TFileStreamInfo& Info) const { Input->GetFileInfo(Info); }
+  bool WantsHWDecoding() const;
+  bool SupportsHWDecoding() const { return SupportsHWDecodingFor(StreamInfo.CodecId); }
+  // The time of Frame, decoded after Packet was sent, into FrameTime.
+  void ComputeFrameTime(const AVFrame* Frame, const AVPacket* Packet);
+  // Information of the stream Index (-1: the first video stream); defaults, logged, otherwise.
+  TVideoStreamInfo GetVideoStreamInfo(int32_t Index);
+  AVStream* SelectedStream() const;
+
+  TRef<TFFAVStream> Input;
+  int32_t StreamCount = -1;
+  int64_t Duration = -1;  // container, microseconds
+  bool UseHW = false;
+  int32_t ThreadCount = 1;  // effective, 1..8
+  bool HWLatched = false;
+  int32_t StreamIndex = -1;
+  AVCodecContext* Decoder = nullptr;  // ours, opened
+  // The current frame.
+  int32_t PixelFormat = -1;
+  int32_t Width = -1, Height = -1;
+  bool KeyFrame = false, Interlaced = false, TopFieldFirst = false;
+  int32_t PictureType = 0;
+  int64_t FrameTime = AV_NOPTS_VALUE;
+  int64_t PacketDTS = AV_NOPTS_VALUE, PacketPTS = AV_NOPTS_VALUE;
+  int32_t PacketStreamIndex = -1;
+  int64_t PacketPos = -1;
+  bool FrameInfoValid = false;
+  AVFrame* TransferFrame = nullptr;
+  AVFrame* DecodedFrame = nullptr;
+  AVFrame* OutputFrame = nullptr;
+  int32_t SeekStreamIndex = -1;
+  int32_t FirstVideoStream = -1;
+  int32_t VideoStreamCount = 0;
+  int64_t FrameCount = 0;
+  TVideoStreamInfo StreamInfo;
+  TRef<TFFVideoFormatConvertor> Convertor;
+  bool EndReached = false;
+  // Set by the owner before the first decode.
+  bool RequestHW = false;
+  int32_t RequestedThreads = 1;
+
+ private:
+  void ScanStreams();
+  int32_t SelectVideoStream(int32_t Index);
+  bool EnsureDecoder();
+  AVCodecContext* OpenVideoDecoder(int32_t Index);
+  void StoreFrameInfo(const AVFrame* Decoded, const AVFrame* Output, const AVPacket* Packet);
+  void ResetFrame();
+  void FreeDecoder();
+  void LatchHW();
+};

@@ -1,0 +1,129 @@
+// The PNG decoder's fast paths against its plain ones: the vectorised row unfilters against
+// the byte-by-byte routines, and images decoded by the loader straight into their bitmap
+// against the same images decoded into the decoder's buffer and converted.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ImageFixtures.h"
+#include "imaging/loaders/PngUnfilter.h"
+#include "imaging/loaders/SysPngLoader.h"
+#include "imaging/loaders/SysPngUtils.h"
+
+namespace png_unfilter_test {  // own scope: other files of the unity batch use the same helper names
+
+std::vector<uint8_t> RandomBytes(std::mt19937& Random, int32_t N) {
+  std::vector<uint8_t> V(static_cast<std::size_t>(N));
+  for (uint8_t& B : V) B = static_cast<uint8_t>(Random());
+  return V;
+}
+
+TEST(PngUnfilter, FastRoutinesEqualThePlainOnes) {
+  std::mt19937 Random(36);
+  for (int32_t Bpp : {1, 2, 3, 4, 6, 8}) {
+    const TPngUnfilter Fast = PngUnfilterFor(Bpp);
+    const TPngUnfilter Plain = PngScalarUnfilterFor(Bpp);
+    // Rows of one pixel, shorter than a vector, of a vector and a bit, and long ones.
+    for (int32_t Pixels : {1, 2, 3, 5, 7, 16, 17, 33, 100, 1001}) {
+      const int32_t Len = Pixels * Bpp;
+      for (uint8_t Filter = 0; Filter <= 5; ++Filter) {
+        for (bool FirstRow : {true, false}) {
+          SCOPED_TRACE(testing::Message() << "bpp " << Bpp << ", " << Pixels << " pixels, filter " << int(Filter)
+                                          << (FirstRow ? ", first row" : ""));
+          // Extremes as well as noise, so that sums wrap and Paeth's ties come up.
+          std::vector<uint8_t> Row = RandomBytes(Random, Len);
+          std::vector<uint8_t> Prev = FirstRow ? std::vector<uint8_t>(Len) : RandomBytes(Random, Len);
+          for (int32_t I = 0; I < Len; I += 7) Row[I] = I % 2 ? 255 : 0;
+          for (int32_t I = 3; I < Len && !FirstRow; I += 11) Prev[I] = Prev[I - 3];
+          std::vector<uint8_t> Want = Row;
+          Plain(Filter, Want.data(), Prev.data(), Len);
+          Fast(Filter, Row.data(), Prev.data(), Len);
+          ASSERT_EQ(Row, Want);
+        }
+      }
+    }
+  }
+}
+
+// Level 0 of Bytes through the loader, which decodes grey and colour images into the bitmap
+// itself; and the same file decoded into the decoder's buffer, converted by PngToBitmap.
+struct TBothWays {
+  TRef<TBitmapStore> Store;
+  TSysBitmap* Direct = nullptr;
+  TRef<TSysBitmap> Converted;
+};
+
+TBothWays DecodeBothWays(const std::string& Bytes) {
+  TBothWays R;
+  R.Store = LoadPng(StreamOf(Bytes).Get(), u"both.png", false, nullptr);
+  if (!R.Store) return R;
+  R.Direct = dynamic_cast<TSysBitmap*>(R.Store->GetLevelBitmap(0, nullptr, nullptr));
+  TPNGObject Png;
+  Png.LoadFromStream(StreamOf(Bytes).Get());
+  R.Converted = CreateSysBitmap(Png.Width(), Png.Height(), PngPixelFormat(Png));
+  if (!PngToBitmap(Png, R.Converted.Get())) R.Converted = nullptr;
+  return R;
+}
+
+void ExpectSamePixels(const TBothWays& R) {
+  ASSERT_TRUE(R.Direct);
+  ASSERT_TRUE(R.Converted);
+  ASSERT_EQ(R.Direct->PixelFormat(), R.Converted->PixelFormat());
+  ASSERT_EQ(R.Direct->Width(), R.Converted->Width());
+  ASSERT_EQ(R.Direct->Height(), R.Converted->Height());
+  const std::size_t RowBytes = static_cast<std::size_t>(R.Direct->Width()) * R.Direct->GetBytesPerPixel();
+  for (int32_t Y = 0; Y < R.Direct->Height(); ++Y)
+    ASSERT_EQ(std::vector<uint8_t>(R.Direct->ScanLine(Y), R.Direct->ScanLine(Y) + RowBytes),
+              std::vector<uint8_t>(R.Converted->ScanLine(Y), R.Converted->ScanLine(Y) + RowBytes))
+        << "row " << Y;
+}
+
+TEST(PngUnfilter, DecodingIntoTheBitmapEqualsConvertingTheBuffer) {
+  struct TKind {
+    int32_t ColorType, Depth;
+  };
+  const TKind Kinds[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+  uint32_t Seed = 1;
+  for (const TKind& K : Kinds) {
+    for (int32_t Interlace : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "colour type " << K.ColorType << ", depth " << K.Depth
+                                      << (Interlace ? ", interlaced" : ""));
+      const TPngImage Image = RandomPngImage(37, 21, K.Depth, K.ColorType, Interlace, ++Seed);
+      // Plain; with a gamma; with a key colour (grey and RGB); and cut inside the image data,
+      // where the rows not reached stay zero.
+      std::vector<std::string> Files = {SimplePng(Image), SimplePng(Image, {PngChunk("gAMA", std::string("\0\0\xAF\xC8", 4))})};
+      if (K.ColorType == 0 || K.ColorType == 2) {
+        std::string Key;
+        for (int32_t C = 0; C < (K.ColorType == 0 ? 1 : 3); ++C) {
+          const uint16_t S = Image.Sample(3, 2, C);
+          Key += static_cast<char>(S >> 8);
+          Key += static_cast<char>(S);
+        }
+        Files.push_back(SimplePng(Image, {PngChunk("tRNS", Key)}));
+      }
+      const std::string Rows = PngFilteredRows(Image);
+      Files.push_back(PngFile({IhdrChunk(37, 21, K.Depth, K.ColorType, Interlace),
+                               PngChunk("IDAT", Deflate(Rows.substr(0, Rows.size() * 2 / 3))), PngChunk("IEND", "")}));
+      for (const std::string& File : Files) ExpectSamePixels(DecodeBothWays(File));
+    }
+  }
+}
+
+TEST(PngUnfilter, CutImageDataLeavesTheRowsNotReachedZero) {
+  const TPngImage Image = RandomPngImage(40, 10, 8, 2, 0, 5);
+  const std::string Rows = PngFilteredRows(Image);
+  const std::string Cut = PngFile({IhdrChunk(40, 10, 8, 2, 0), PngChunk("IDAT", Deflate(Rows.substr(0, 4 * (40 * 3 + 1)))),
+                                   PngChunk("IEND", "")});
+  const TBothWays R = DecodeBothWays(Cut);
+  ASSERT_TRUE(R.Direct);
+  for (int32_t Y = 0; Y < 10; ++Y) {
+    const uint8_t* Row = R.Direct->ScanLine(Y);
+    bool AllZero = true;
+    for (int32_t X = 0; X < 40 * 3; ++X) AllZero = AllZero && Row[X] == 0;
+    EXPECT_EQ(AllZero, Y >= 4) << "row " << Y;
+  }
+}
+
+}  // namespace png_unfilter_test
