@@ -69,3 +69,29 @@ uint32_t ByteStrToARGBDef(const TByteString& Text, uint32_t Default) {
 }
 
 uint32_t ByteStrToARGB(const TByteString& Text) { return ByteStrToARGBDef(Text, 0); }
+
+uint32_t StrToARGB(std::u16string_view Text) { return ByteStrToARGB(TByteString::FromUnicode(Text)); }
+
+uint32_t PremultiplyARGB(uint32_t Color) {
+  const uint32_t A = Color >> 24;
+  if (A == 255) return Color;
+  if (A == 0) return 0;
+  return MakeARGB(Channel(Color, 16) * A / 255, Channel(Color, 8) * A / 255, Channel(Color, 0) * A / 255, A);
+}
+
+TFColor FColorAverage(TFColor A, TFColor B) {
+  return TFColor{static_cast<uint8_t>((A.B + B.B) >> 1), static_cast<uint8_t>((A.G + B.G) >> 1),
+                 static_cast<uint8_t>((A.R + B.R) >> 1)};
+}
+
+uint32_t ARGBAverage(uint32_t A, uint32_t B) {
+  uint32_t R = 0;
+  for (int Shift = 0; Shift < 32; Shift += 8)
+    R |= static_cast<uint32_t>((Channel(A, Shift) + Channel(B, Shift)) >> 1) << Shift;
+  return R;
+}
+
+TFColor FColorLerp(TFColor A, TFColor B, int32_t W) {
+  auto L = [W](int32_t Ca, int32_t Cb) { return static_cast<uint8_t>(Ca + W * (Cb - Ca) / 256); };
+  return TFColor{L(A.B, B.B), L(A.G, B.G), L(A.R, B.R)};
+}

@@ -3,6 +3,7 @@
 // images that carry text (icons, placeholders) pass it around. A value record.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "imaging/Colors.h"
 
@@ -20,3 +21,18 @@ struct TFontParams {
   TFColor BkColor{};    // background colour
   bool Transparent = false;  // true: the background is not painted
 };
+
+// The record of those values.
+TFontParams MakeFontParams(std::u16string_view Name, float Size, uint8_t Style, TFColor Color, TFColor BkColor,
+                           bool Transparent);
+// Mask bits of FontParamsAssign.
+constexpr uint32_t fpaName = 1, fpaSize = 2, fpaStyle = 4, fpaColors = 8;
+// Copies the groups of Source selected by Mask that differ from Dest (a NaN size always
+// differs; the colour part is copied as one unit); true when anything was copied.
+bool FontParamsAssign(TFontParams& Dest, const TFontParams& Source, uint32_t Mask);
+// Name (case counts), Size (a NaN is never equal) and Style equal.
+bool FontParamsSameFont(const TFontParams& A, const TFontParams& B);
+// The colour parts draw alike: Transparent and Color equal, BkColor too when the background
+// is painted.
+bool FontColorsEqual(const TFontParams& A, const TFontParams& B);
+inline bool FontParamsSameColors(const TFontParams& A, const TFontParams& B) { return FontColorsEqual(A, B); }

@@ -4,6 +4,7 @@ namespace {
 namespace systemcolors_impl {
 constexpr uint32_t SystemColorTable[] = {
     0x00F0F0F0,  // BtnFace: (240, 240, 240)
+    0x00000000,  // BtnText: black
     0x00F0F0F0,  // Menu: (240, 240, 240)
     0x00000000,  // MenuText: black
     0x00D77800,  // Highlight: (0, 120, 215)

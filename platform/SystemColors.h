@@ -5,6 +5,7 @@
 
 enum class TSystemColor : uint8_t {
   BtnFace,        // the face of buttons and dialogs: the default form colour
+  BtnText,        // the text on buttons and dialogs
   Menu,           // the background of menus
   MenuText,       // the text of menus
   Highlight,      // the background of selected items

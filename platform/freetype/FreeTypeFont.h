@@ -1,0 +1,110 @@
+#pragma once
+// Fonts over FreeType, HarfBuzz and fontconfig: the font record (TLogFont), the font handle
+// (TFreeTypeFont: a face resolved by fontconfig, opened at the record's pixel size) and the
+// free functions that measure with it. Every point-to-pixel conversion uses TextDPI: shows
+// are laid out at 96 dots per inch whatever the display's setting. Glyphs are unhinted and
+// each advance is rounded to whole pixels; shaping runs without kerning.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/Ref.h"
+#include "foundation/RefObject.h"
+#include "imaging/FontParams.h"
+#include "text/FontUtils.h"
+
+constexpr int32_t TextDPI = 96;
+
+// What a font is asked for: pixel height (negative: the em height), weight (700 bold, 0 any),
+// the italic, underline and strike-out flags and the face name (at most 31 code units).
+struct TLogFont {
+  int32_t Height = 0;
+  int32_t Weight = 0;
+  uint8_t Italic = 0;
+  uint8_t Underline = 0;
+  uint8_t StrikeOut = 0;
+  std::u16string FaceName;
+};
+
+// A, B and C widths of a glyph: pen to ink, ink width, ink end to the next pen.
+struct TABC {
+  int32_t A = 0;
+  int32_t B = 0;
+  int32_t C = 0;
+};
+
+// One shaped glyph: its index, rounded advance and HarfBuzz offsets (pixels).
+struct TShapedGlyph {
+  uint32_t Index = 0;
+  uint32_t Cluster = 0;
+  int32_t Advance = 0;
+  float XOffset = 0;
+  float YOffset = 0;
+};
+
+class TFreeTypeFace;
+
+// The font handle: a face at the record's pixel size with the metrics read from its tables.
+class TFreeTypeFont : public TRefObject {
+ public:
+  TLogFont LogFont;
+  std::u16string ResolvedName;  // the family fontconfig matched
+  std::string File;             // the face's file and index in it
+  int32_t FaceIndex = 0;
+  int32_t PixelSize = 0;        // ppem
+  int32_t Ascent = 0, Descent = 0;
+  bool HasPost = false;
+  int32_t UnderlinePosition = 0, UnderlineSize = 0;  // pixels up from the baseline; thickness
+  int32_t StrikeOutPosition = 0, StrikeOutSize = 0;
+  std::shared_ptr<TFreeTypeFace> Face;
+
+  // The glyphs of S (UTF-16) in logical order of clusters, shaped without kerning.
+  std::vector<TShapedGlyph> Shape(std::u16string_view S);
+  // The glyph's ABC from its unhinted outline (no outline: A = B = 0, C = the advance).
+  TABC GlyphABC(uint32_t Glyph);
+  // The glyph of a code unit in the face's cmap (0: none).
+  uint32_t CharGlyph(char16_t C);
+  // Appends the glyph's outline at pen (X, Y) (pixels, y down, Y the baseline) to Path items
+  // as moves, lines, quadratic and cubic curves; false when the glyph cannot be loaded.
+  bool AppendOutline(uint32_t Glyph, float X, float Y, std::vector<struct TPathItem>& Items);
+};
+
+// (96, 96).
+void GetScreenDPI(int32_t& X, int32_t& Y);
+// Fills LF for the face at Size points on DPI: a face of 32 or more code units becomes
+// "Arial"; Height = -(DPI * Size / 72) rounded half to even; weight 700 for bold, else 0.
+void MakeLogFont(TLogFont& LF, int32_t DPI, std::u16string_view Face, float Size, uint8_t Style);
+// Reads a record back: name, size -Height * 72 / DPI, style; the colours stay.
+void LogFontToFontParams(const TLogFont& LF, int32_t DPI, TFontParams& Font);
+// A font for the record (a face fontconfig does not know gives its best match); nil only when
+// no face at all can be opened.
+TRef<TFreeTypeFont> CreateFontFromLogFont(const TLogFont& LF);
+TRef<TFreeTypeFont> CreateFontForDPI(std::u16string_view Face, int32_t DPI, float Size, uint8_t Style);
+TRef<TFreeTypeFont> CreateFontFromParams(const TFontParams& Font);
+// The family fontconfig matches for "sans-serif" at 9 points, no style, button text on the
+// button face, not transparent.
+void GetSystemFontParams(TFontParams& Font);
+// The ABC of the character's glyph; zeros without a font.
+void GetCharABC(TABC& ABC, TFreeTypeFont* Font, char16_t C);
+void GetDCFontMetrics(TFontMetrics& Metrics, TFreeTypeFont* Font);
+void GetFontMetricsOf(TFontMetrics& Metrics, const TFontParams& Font);
+// The width of Count characters from Start (1-based) plus the negative A of the first and C
+// of the last, which are reported in L and R (else 0); 0 with L = R = 0 for an empty range.
+int32_t MeasureTextExtent(TFreeTypeFont* Font, std::u16string_view S, int32_t Start, int32_t Count, int32_t& L,
+                          int32_t& R);
+void GetTextLineMetrics(TTextLineMetrics& M, TFreeTypeFont* Font, std::u16string_view S, int32_t Start, int32_t Count);
+void GetFontTextLineMetrics(TTextLineMetrics& M, const TFontParams& Font, std::u16string_view S, int32_t Start,
+                            int32_t Count);
+// The ABCs of Count glyphs from Glyphs[First]; false when the range lies outside Glyphs.
+bool GetGlyphABCWidths(TFreeTypeFont* Font, const std::vector<uint32_t>& Glyphs, int32_t First, int32_t Count,
+                       std::vector<TABC>& ABC);
+
+// The ABC source of MeasureTextExtent (tests replace it; nil: the font's own).
+using TCharABCFunc = void (*)(TABC& ABC, TFreeTypeFont* Font, char16_t C);
+extern TCharABCFunc CharABCHook;
+
+// Starts FreeType and fontconfig (false when either fails) and ends them.
+bool StartFreeTypeLibrary();
+void StopFreeTypeLibrary();

@@ -1,0 +1,136 @@
+#include "platform/freetype/FreeTypeFontUtils.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imaging/DirectBitmap.h"
+#include "imaging/PixelFormat.h"
+#include "imaging/RasterHelper.h"
+#include "platform/freetype/FreeTypeFont.h"
+
+namespace {
+namespace freetypeutils_impl {
+
+void AddRectFigure(TPath& P, float L, float T, float R, float B) {
+  const TPathItem Items[] = {{L, T, PathKindMove}, {R, T, PathKindLine}, {R, B, PathKindLine},
+                             {L, B, PathKindLine}, {L, T, PathKindLine}, {0, 0, PathKindBreak}};
+  for (const TPathItem& I : Items) P.Items[static_cast<size_t>(PathNewItem(P))] = I;
+}
+
+}  // namespace freetypeutils_impl
+}  // namespace
+
+using namespace freetypeutils_impl;
+
+void TFreeTypeFontUtils::GetDefaultFont(TFontParams& Font) {
+  GetSystemFontParams(Font);
+  Font.Transparent = true;
+}
+
+void TFreeTypeFontUtils::GetFontMetrics(TFontMetrics& Metrics, const TFontParams& Font) {
+  GetFontMetricsOf(Metrics, Font);
+}
+
+void TFreeTypeFontUtils::GetUnderlineMetrics(const TFontParams& Font, int32_t& Position, int32_t& Size) {
+  Position = Size = 0;
+  TRef<TFreeTypeFont> F = CreateFontFromParams(Font);
+  if (F && F->HasPost) {
+    Position = F->UnderlinePosition;
+    Size = F->UnderlineSize;
+  }
+}
+
+int32_t TFreeTypeFontUtils::MeasureText(const TFontParams& Font, std::u16string_view S, int32_t Start, int32_t Count,
+                                        int32_t& LeftOverhang, int32_t& RightOverhang) {
+  TRef<TFreeTypeFont> F = CreateFontFromParams(Font);
+  return MeasureTextExtent(F.Get(), S, Start, Count, LeftOverhang, RightOverhang);
+}
+
+void TextBoundsRect(TTextFontUtils* Service, TRect& R, const TFontParams& Font, std::u16string_view S, int32_t Start,
+                    int32_t Count) {
+  TTextLineMetrics M;
+  GetFontTextLineMetrics(M, Font, S, Start, Count);
+  R.Top = 0;
+  R.Bottom = M.Height;
+  if (Font.Transparent && !(Font.Style & (TFontParams::Underline | TFontParams::StrikeOut))) {
+    R.Left = M.LeftOverhang;
+    R.Right = M.InnerWidth;
+  } else {
+    R.Left = std::min(M.LeftOverhang, 0);
+    R.Right = std::max(M.LeftOverhang + M.InnerWidth + M.RightOverhang, M.LeftOverhang + M.InnerWidth);
+  }
+  R.Right += 1;
+  if (Font.Style & TFontParams::Underline) {
+    int32_t P = 0, Z = 0;
+    Service->GetUnderlineMetrics(Font, P, Z);
+    R.Bottom = std::max(R.Bottom, R.Top + M.Ascent - P + Z);
+  }
+}
+
+TRef<TImage> TFreeTypeFontUtils::RenderText(const TFontParams& Font, std::u16string_view S, int32_t Start,
+                                            int32_t Count, TPoint& Origin) {
+  Origin = {0, 0};
+  Start = std::max(Start, 1);
+  Count = static_cast<int32_t>(std::min<int64_t>(Count, static_cast<int64_t>(S.size()) - Start + 1));
+  if (Count <= 0) return nullptr;
+  TRef<TFreeTypeFont> F = CreateFontFromParams(Font);
+  if (!F) return nullptr;
+  TRect R;
+  TextBoundsRect(this, R, Font, S, Start, Count);
+  const int32_t W = std::max(R.Right - R.Left, 1), H = std::max(R.Bottom - R.Top, 1);
+  // The glyph outlines at their pen positions, the baseline at Ascent below the top line.
+  TPath Glyphs;
+  const float Baseline = static_cast<float>(F->Ascent - R.Top);
+  int32_t Pen = 0;
+  std::vector<TPathItem> Items;
+  for (const TShapedGlyph& G : F->Shape(S.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(Count)))) {
+    F->AppendOutline(G.Index, static_cast<float>(Pen - R.Left) + G.XOffset, Baseline - G.YOffset, Items);
+    Pen += G.Advance;
+  }
+  Glyphs.Items = std::move(Items);
+  Glyphs.Count = static_cast<int32_t>(Glyphs.Items.size());
+  // Underline and strike-out: rectangles from the pen to the run's advance.
+  TPath Lines;
+  const float X0 = static_cast<float>(-R.Left), X1 = static_cast<float>(Pen - R.Left);
+  if (Font.Style & TFontParams::Underline) {
+    const float Top = Baseline - static_cast<float>(F->UnderlinePosition);
+    AddRectFigure(Lines, X0, Top, X1, Top + static_cast<float>(F->UnderlineSize));
+  }
+  if (Font.Style & TFontParams::StrikeOut) {
+    const float Top = Baseline - static_cast<float>(F->StrikeOutPosition);
+    AddRectFigure(Lines, X0, Top, X1, Top + static_cast<float>(F->StrikeOutSize));
+  }
+  auto Helper = MakeRef<TRasterHelper>();
+  // Transparent: the text colour with coverage as alpha over the background's bytes at alpha 0.
+  Helper->BeginPaintColor(W, H, FColorToARGB(Font.BkColor, Font.Transparent ? 0 : 255));
+  Helper->Color = FColorToARGB(Font.Color, 255);
+  if (Glyphs.Count > 0) Helper->DrawPath(Glyphs, false);
+  if (Lines.Count > 0) Helper->DrawPath(Lines, false);
+  TRef<TDirectBitmap> Painted = Helper->EndPaint();
+  TRef<TBitmap> Result;
+  if (Font.Transparent) {
+    Result = Painted;
+  } else {
+    auto Opaque = MakeRef<TDirectBitmap>(W, H, PixelFormatR8G8B8);
+    for (int32_t Y = 0; Y < H; ++Y) {
+      const TFColorALine& From = Painted->Rows32()[static_cast<size_t>(Y)];
+      TFColorLine& To = Opaque->Rows24()[static_cast<size_t>(Y)];
+      for (int32_t X = 0; X < W; ++X) To[static_cast<size_t>(X)] = {From[X].B, From[X].G, From[X].R};
+    }
+    Result = Opaque;
+  }
+  Origin = {R.Left, R.Top};
+  if (!ImageFromBitmapHook) return nullptr;
+  return ImageFromBitmapHook(Result.Detach(), true, u"");
+}
+
+bool InitializeFreeTypeText() {
+  if (!StartFreeTypeLibrary()) return false;
+  SetFontUtils(new TFreeTypeFontUtils);
+  return true;
+}
+
+void FinalizeFreeTypeText() {
+  if (dynamic_cast<TFreeTypeFontUtils*>(TextFontUtils())) SetFontUtils(nullptr);
+  StopFreeTypeLibrary();
+}
