@@ -84,6 +84,30 @@ std::pair<std::string, std::string> SplitAtZero(const uint8_t* Data, uint32_t Si
 
 // ---- Storing decoded rows into the image buffer.
 
+// Writes the red, green and blue samples of Count pixels (N samples of Size bytes each, the
+// high byte kept) as blue, green, red at D, DStep bytes apart, through Gamma
+// unless Identity.
+template <int N, int Size>
+void StoreBGR(const uint8_t* Src, int32_t Count, uint8_t* D, int32_t DStep, bool Identity,
+              const uint8_t* Gamma) {
+  constexpr int32_t Step = N * Size;
+  if (Identity) {
+    for (int32_t I = 0; I < Count; ++I, D += DStep) {
+      const uint8_t* P = Src + I * Step;
+      D[0] = P[2 * Size];
+      D[1] = P[Size];
+      D[2] = P[0];
+    }
+  } else {
+    for (int32_t I = 0; I < Count; ++I, D += DStep) {
+      const uint8_t* P = Src + I * Step;
+      D[0] = Gamma[P[2 * Size]];
+      D[1] = Gamma[P[Size]];
+      D[2] = Gamma[P[0]];
+    }
+  }
+}
+
 // Writes the samples of one decoded row (Count pixels, the first at column X0, each next DX
 // columns on) into row Y of the header's buffer.
 class TRowStore {
@@ -178,21 +202,7 @@ class TRowStore {
     constexpr int32_t Step = N * Size;
     uint8_t* D = Dst + X0 * 3;
     const int32_t DStep = DX * 3;
-    if (FIdentity) {
-      for (int32_t I = 0; I < Count; ++I, D += DStep) {
-        const uint8_t* P = Src + I * Step;
-        D[0] = P[2 * Size];
-        D[1] = P[Size];
-        D[2] = P[0];
-      }
-    } else {
-      for (int32_t I = 0; I < Count; ++I, D += DStep) {
-        const uint8_t* P = Src + I * Step;
-        D[0] = FGamma[P[2 * Size]];
-        D[1] = FGamma[P[Size]];
-        D[2] = FGamma[P[0]];
-      }
-    }
+    StoreBGR<N, Size>(Src, Count, D, DStep, FIdentity, FGamma);
     if constexpr (N == 4) {
       for (int32_t I = 0; I < Count; ++I) Alpha[X0 + I * DX] = Src[I * Step + 3 * Size];
     } else if (Alpha && FH.HasKeyColor) {
@@ -342,21 +352,7 @@ class TTargetStore {
   void StoreColorSamples(const uint8_t* Src, int32_t Count, uint8_t* D, int32_t DStep, bool Keyed) const {
     constexpr int32_t Step = N * Size;
     uint8_t* const First = D;
-    if (FIdentity) {
-      for (int32_t I = 0; I < Count; ++I, D += DStep) {
-        const uint8_t* P = Src + I * Step;
-        D[0] = P[2 * Size];
-        D[1] = P[Size];
-        D[2] = P[0];
-      }
-    } else {
-      for (int32_t I = 0; I < Count; ++I, D += DStep) {
-        const uint8_t* P = Src + I * Step;
-        D[0] = FGamma[P[2 * Size]];
-        D[1] = FGamma[P[Size]];
-        D[2] = FGamma[P[0]];
-      }
-    }
+    StoreBGR<N, Size>(Src, Count, D, DStep, FIdentity, FGamma);
     if constexpr (N == 3 && Out == 3) return;
     D = First;
     for (int32_t I = 0; I < Count; ++I, D += DStep) {
