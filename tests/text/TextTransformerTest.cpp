@@ -201,6 +201,19 @@ TEST(TextTransformer, TimesClampAndRepeat) {
   EXPECT_EQ(T->DrawParams(1).Opacity, 0);
   T->SetTime(4.9f);
   EXPECT_GT(T->DrawParams(1).Opacity, 0.5);
+  // Scheduling again makes the next time count, even the time set before: a text that only
+  // leaves is fully shown at its start.
+  T = Make("{mod:2,out:{dur:50,glstl:\"SlideUp\"}}", 2);
+  EXPECT_EQ(T->DrawParams(0).Opacity, 0);
+  T->SetTime(0);
+  EXPECT_EQ(T->DrawParams(0).Opacity, 1);
+  T->SetTimeRange(0, 1);
+  EXPECT_EQ(T->DrawParams(0).Opacity, 0);
+  T->SetTime(0);
+  EXPECT_EQ(T->DrawParams(0).Opacity, 1);
+  T->SetTime(0.75f);
+  EXPECT_LT(T->DrawParams(0).Opacity, 1);
+  EXPECT_GT(T->DrawParams(0).Opacity, 0);
 }
 
 TEST(TextTransformer, DurationScale) {
