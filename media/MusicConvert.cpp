@@ -149,7 +149,8 @@ void TMusicOptionsReader::ConvertComment(TIniObject* Comment, const TExtraMusicI
     }
     Length = std::max<int64_t>(Length, static_cast<int64_t>(X.TimeLine) + X.Duration);
   }
-  Params->Duration = MusicClamp(Length);
+  // A damaged "Duration" can make the parts end before 0: the comment then has no length.
+  Params->Duration = MusicClamp(std::max<int64_t>(Length, 0));
   Params->SaveToText(CommentText);
   CommentLength = Params->Duration;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // TMusicOptionsReader: turns the music tree of a show project (tracks, items, options, sound
-// comments, slide links) into composite descriptions. This part holds the reader's state: the
-// slide start positions and the map from linked GUIDs to slides read from the project.
+// comments, slide links) and the sound of a slide's videos into composite descriptions. The
+// reader keeps the slide start positions and the map from linked GUIDs to slides read from
+// the project.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@ class TCompositeItem;
 class TCompositeParams;
 class TIniFile;
 class TIniObject;
+class TIniSection;
+class TVYKEffectManager;
 
 // A sound added to a slide's comment from outside the music tree (the sound of a video).
 struct TExtraMusicItem {
@@ -42,6 +45,12 @@ class TMusicOptionsReader : public TRefObject {
   void Convert(TIniObject* MusicObject, const TExtraMusicItemArray& Extras, int32_t ExtrasHigh, bool NoRandom);
   // Where a linked item starts (ms), -1 when it is not linked to a slide of this project.
   int32_t LinkedStartOf(TIniObject* Item) const;
+  // The sounds of the videos of SlideSection ("Slide" + n of Project) as extras for its
+  // comment: each unmuted video that is no GIF, from the slide's start, cut to the slide's
+  // span; a clip of section "Tracks" sounds only on the first slide that shows it, once.
+  // EffectManager gives the next transition (none when null).
+  TExtraMusicItemArray GetSlideVideoSounds(TIniFile* Project, TVYKEffectManager* EffectManager,
+                                           TIniSection* SlideSection) const;
 
   std::u16string TrackText;
   int32_t TrackLength = 0;

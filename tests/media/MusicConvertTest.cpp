@@ -143,6 +143,26 @@ TEST(MusicConvert, RandomTracksKeepTheirOrderForTheReadersLife) {
   EXPECT_EQ(OrderOf(R.TrackText), Names);
 }
 
+TEST(MusicConvert, VolumeLinesAreShiftedByTheItemsStartTime) {
+  // Points at 2 s and 4 s of the file (44100 samples per second, volumes in 1/65536); the item
+  // plays the file from 1 s, so they fall at 1 s and 3 s of the item; the line ends at the
+  // item's end with the volume it has there.
+  TMusicFixture F;
+  const std::u16string Line = u"88200:65536,176400:32768,441000:0";
+  AddItem(F.Music, u"song", 8000, {{u"StartTime", u"1000"}, {u"VolumeParams", Line}});
+  AddObject(F.Music, u"TSoundComment",
+            {{u"FileName", u"c.mp3"}, {u"Duration", u"2000"}, {u"StartTime", u"1000"}, {u"VolumeParams", Line}});
+  TMusicOptionsReader R(nullptr);
+  R.Convert(F.Music, {}, -1, true);
+  auto P = Load(R.TrackText);
+  ASSERT_EQ(P->Count(), 1);
+  EXPECT_EQ(P->GetItem(0)->BeginTime, 1000);
+  EXPECT_EQ(Env(P->GetItem(0), 0), (TPoints{{1000, 1000}, {3000, 500}, {8000, 83}}));
+  auto C = Load(R.CommentText);
+  ASSERT_EQ(C->Count(), 1);
+  EXPECT_EQ(Env(C->GetItem(0), 0), (TPoints{{1000, 1000}, {2000, 750}}));
+}
+
 TEST(MusicConvert, CommentsAreLimitedAndLastToTheLatestEndOfTheirParts) {
   TMusicFixture F;
   AddObject(F.Music, u"TSoundComment", {{u"FileName", u"c.mp3"}, {u"Duration", u"8000"}, {u"Pause", u"1000"}});
@@ -172,6 +192,13 @@ TEST(MusicConvert, CommentsAreLimitedAndLastToTheLatestEndOfTheirParts) {
   X.Convert(E.Music, {}, -1, true);
   EXPECT_EQ(X.CommentLength, 1000);
   EXPECT_EQ(X.CommentText.find(u"Error"), std::u16string::npos);
+
+  // A damaged negative duration gives no length rather than a negative one.
+  TMusicFixture N;
+  AddObject(N.Music, u"TSoundComment", {{u"FileName", u"c.mp3"}, {u"Duration", u"-5000"}});
+  TMusicOptionsReader Y(nullptr);
+  Y.Convert(N.Music, {}, -1, true);
+  EXPECT_EQ(Y.CommentLength, 0);
 }
 
 }  // namespace musicconvert_test

@@ -59,6 +59,13 @@ TEST(MusicOptionsReader, DamagedSlideCountsAreHarmless) {
   EXPECT_EQ(R.SlideCount, TMusicOptionsReader::MaxSlideCount);
   EXPECT_EQ(R.SyncPos.size(), static_cast<size_t>(TMusicOptionsReader::MaxSlideCount));
   EXPECT_EQ(SlideOfGuid(R, u"{x}"), 1);
+  TIniObject* Music = new TIniObject(Huge->ForceSection(u"Main"), u"Music", u"Music");
+  TIniObject* Item = new TIniObject(Music, u"i", u"TMusicItem");
+  Item->WriteItemString(u"FileName", u"a.mp3");
+  Item->WriteItemString(u"Duration", u"3000");
+  Item->WriteItemString(u"GUID", u"{x}");
+  R.Convert(Music, {}, -1, true);
+  EXPECT_EQ(R.TrackLength, 3000);  // slide 2 starts at 0: nothing before it
 
   TRef<TIniFile> Negative(new TIniFile());
   Negative->WriteInteger(u"Times", u"opt_slidescount", -1);

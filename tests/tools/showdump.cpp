@@ -1,5 +1,5 @@
-// showdump FILE [--entry NAME] [--timeline]
-// showdump --folder PROJECT.vyk [--entry NAME] [--timeline]
+// showdump FILE [--entry NAME | --timeline | --music]
+// showdump --folder PROJECT.vyk [--entry NAME | --timeline | --music]
 // Opens FILE the way the player opens a packed show or a self-running executable, or with
 // --folder the project file of a folder show. Without options it prints, for a packed show,
 // one line per entry, in directory order: the section name as the directory holds it
@@ -9,6 +9,16 @@
 // "FileMap" followed; in a folder show path expansion, the "|" suffix and the store chain),
 // and nothing else. With --timeline it prints one line per slide i from 0:
 // i TAB start TAB end TAB incoming TAB outgoing, in milliseconds with at most 3 decimals.
+// With --music it builds the show's music model and prints it, fields separated by TAB, times
+// with at most 3 decimals, switches as 0 or 1:
+//   music enabled sync repeat limitcomments
+//   playlist count duration repeat, then per entry (index from 0)
+//     entry index start filestart length, and the lines of its description
+//   per slide k from 1: slide k start end next commentlength, and the lines of its comment's
+//     description when it has one.
+// The lines of a description: "composite" duration; per item (n from 0) "item" n timeline
+// begintime duration filename, followed by its envelopes (j from 0) "fade" n j t:v,t:v,...;
+// then the track's envelopes "mainfade" j t:v,...; t in ms, v in thousandths.
 // On failure it exits 1 with the system's own text on standard error (the container's error
 // text, "Can`t Load Show" when it gives none, "Executable SlideShow Open Error" for a packed
 // show without a project, "Can`t Load .vyk File" for a project that does not open, the
@@ -24,6 +34,8 @@
 #include "foundation/NumberText.h"
 #include "foundation/TextConv.h"
 #include "imaging/Imaging.h"
+#include "media/CompositeParams.h"
+#include "media/VykMusicSource.h"
 #include "show/MappedFileSource.h"
 #include "show/Show.h"
 #include "show/ShowLocator.h"
@@ -32,7 +44,8 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: showdump FILE [--entry NAME] [--timeline]\n       showdump --folder PROJECT.vyk [--entry NAME] [--timeline]";
+    "usage: showdump FILE [--entry NAME | --timeline | --music]\n"
+    "       showdump --folder PROJECT.vyk [--entry NAME | --timeline | --music]";
 
 int Fail(const std::u16string& Text) {
   std::fprintf(stderr, "%s\n", ToUtf8(Text).c_str());
@@ -84,9 +97,59 @@ int Timeline(TVykShowLocator& Locator) {
   return WriteOut(Out.data(), Out.size()) && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+std::string Time(double V) { return ToUtf8(FloatToStrTrim(V, 3)); }
+
+std::string Points(const TVolumeParams* Env) {
+  std::string Out;
+  for (int32_t I = 0; I < Env->Count(); ++I) {
+    if (I > 0) Out += ",";
+    Out += std::to_string(Env->GetItem(I)->Time) + ":" + std::to_string(Env->GetItem(I)->Volume);
+  }
+  return Out;
+}
+
+// The lines of a composite description; nothing for a plain file name.
+std::string Description(const std::u16string& Text) {
+  auto Params = MakeRef<TCompositeParams>();
+  if (!IsCompositeText(Text) || !Params->LoadFromText(Text)) return {};
+  std::string Out = "composite\t" + std::to_string(Params->Duration) + "\n";
+  for (int32_t N = 0; N < Params->Count(); ++N) {
+    const TCompositeItem* Item = Params->GetItem(N);
+    Out += "item\t" + std::to_string(N) + "\t" + std::to_string(Item->TimeLine) + "\t" +
+           std::to_string(Item->BeginTime) + "\t" + std::to_string(Item->Duration) + "\t" + ToUtf8(Item->FileName) +
+           "\n";
+    for (int32_t J = 0; Item->Fades && J < Item->Fades->Count(); ++J)
+      Out += "fade\t" + std::to_string(N) + "\t" + std::to_string(J) + "\t" + Points(Item->Fades->GetParams(J)) + "\n";
+  }
+  for (int32_t J = 0; Params->MainVolume() && J < Params->MainVolume()->Count(); ++J)
+    Out += "mainfade\t" + std::to_string(J) + "\t" + Points(Params->MainVolume()->GetParams(J)) + "\n";
+  return Out;
+}
+
+int Music(TVykShowLocator& Locator) {
+  auto Model = MakeRef<TVykMusicSource>(Locator.GetSource());
+  std::string Out = "music\t" + std::to_string(Model->Enabled) + "\t" + std::to_string(Model->SyncMode) + "\t" +
+                    std::to_string(Model->Repeat) + "\t" + std::to_string(Model->LimitComments) + "\n";
+  const TPlayList* List = Model->MainPlayList.Get();
+  Out += "playlist\t" + std::to_string(List->Count) + "\t" + Time(List->Duration) + "\t" +
+         std::to_string(List->Repeat) + "\n";
+  for (int32_t I = 0; I < List->Count; ++I) {
+    const TMusicItemInfo Entry = List->GetItem(I);
+    Out += "entry\t" + std::to_string(I) + "\t" + Time(Entry.Start) + "\t" + Time(Entry.FileStart) + "\t" +
+           Time(Entry.Length) + "\n" + Description(Entry.FileName);
+  }
+  for (int32_t K = 0; K < Model->SlideCount(); ++K) {
+    const TSlideMusicInfo* Info = Model->SlideInfo(K);
+    Out += "slide\t" + std::to_string(K + 1) + "\t" + Time(Info->Timing.Start) + "\t" + Time(Info->Timing.End) +
+           "\t" + std::to_string(Info->NextSlide) + "\t" + Time(Info->CommentLength) + "\n";
+    if (!Info->Comment.empty()) Out += Description(Info->Comment);
+  }
+  return WriteOut(Out.data(), Out.size()) && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int Run(int argc, char** argv) {
   std::string File, Entry;
-  bool HasEntry = false, Folder = false, WithTimeline = false;
+  bool HasEntry = false, Folder = false, WithTimeline = false, WithMusic = false;
   for (int I = 1; I < argc; ++I) {
     if (std::strcmp(argv[I], "--entry") == 0 && I + 1 < argc && !HasEntry) {
       Entry = argv[++I];
@@ -95,6 +158,8 @@ int Run(int argc, char** argv) {
       Folder = true;
     } else if (std::strcmp(argv[I], "--timeline") == 0 && !WithTimeline) {
       WithTimeline = true;
+    } else if (std::strcmp(argv[I], "--music") == 0 && !WithMusic) {
+      WithMusic = true;
     } else if (File.empty() && argv[I][0] != '\0' && std::strncmp(argv[I], "--", 2) != 0) {
       File = argv[I];
     } else {
@@ -102,7 +167,7 @@ int Run(int argc, char** argv) {
       return 2;
     }
   }
-  if (File.empty() || (HasEntry && WithTimeline)) {
+  if (File.empty() || HasEntry + WithTimeline + WithMusic > 1) {
     std::fprintf(stderr, "%s\n", Usage);
     return 2;
   }
@@ -120,6 +185,7 @@ int Run(int argc, char** argv) {
   }
   if (HasEntry) return DumpEntry(*Locator->Accessor(), Entry);
   if (WithTimeline) return Timeline(*Locator);
+  if (WithMusic) return Music(*Locator);
   if (auto* Packed = dynamic_cast<TPackedFileSource*>(Locator->Accessor()->Source())) return List(*Packed->Unpack());
   return 0;
 }
