@@ -120,7 +120,8 @@ void BM_RenderAgainstBare(benchmark::State& State) {
 }
 BENCHMARK(BM_RenderAgainstBare)->Arg(12)->Arg(48)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Making a font that was used before, against one FcFontMatch of the same pattern.
+// Making a font that was used before, against one FcFontMatch of the same pattern (a fixed
+// count of iterations: ours alone is timed, and it is hundreds of times faster).
 void BM_CreateFontAgainstFcFontMatch(benchmark::State& State) {
   Start();
   const TFontParams F = ArialAt(12);
@@ -141,6 +142,6 @@ void BM_CreateFontAgainstFcFontMatch(benchmark::State& State) {
         FcPatternDestroy(P);
       });
 }
-BENCHMARK(BM_CreateFontAgainstFcFontMatch)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CreateFontAgainstFcFontMatch)->Iterations(20000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace fontbench

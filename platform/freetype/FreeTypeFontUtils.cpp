@@ -17,6 +17,9 @@ void AddRectFigure(TPath& P, float L, float T, float R, float B) {
   for (const TPathItem& I : Items) P.Items[static_cast<size_t>(PathNewItem(P))] = I;
 }
 
+// The rectangle of TextBoundsRect from the line's metrics.
+void BoundsOfLine(TTextFontUtils* Service, TRect& R, const TFontParams& Font, const TTextLineMetrics& M);
+
 }  // namespace freetypeutils_impl
 }  // namespace
 
@@ -50,6 +53,13 @@ void TextBoundsRect(TTextFontUtils* Service, TRect& R, const TFontParams& Font, 
                     int32_t Count) {
   TTextLineMetrics M;
   GetFontTextLineMetrics(M, Font, S, Start, Count);
+  BoundsOfLine(Service, R, Font, M);
+}
+
+namespace {
+namespace freetypeutils_impl {
+
+void BoundsOfLine(TTextFontUtils* Service, TRect& R, const TFontParams& Font, const TTextLineMetrics& M) {
   R.Top = 0;
   R.Bottom = M.Height;
   if (Font.Transparent && !(Font.Style & (TFontParams::Underline | TFontParams::StrikeOut))) {
@@ -67,6 +77,9 @@ void TextBoundsRect(TTextFontUtils* Service, TRect& R, const TFontParams& Font, 
   }
 }
 
+}  // namespace freetypeutils_impl
+}  // namespace
+
 TRef<TImage> TFreeTypeFontUtils::RenderText(const TFontParams& Font, std::u16string_view S, int32_t Start,
                                             int32_t Count, TPoint& Origin) {
   Origin = {0, 0};
@@ -75,15 +88,19 @@ TRef<TImage> TFreeTypeFontUtils::RenderText(const TFontParams& Font, std::u16str
   if (Count <= 0) return nullptr;
   TRef<TFreeTypeFont> F = CreateFontFromParams(Font);
   if (!F) return nullptr;
+  // The range is shaped once, for its bounds and for its outlines.
+  TTextLineMetrics M;
+  std::vector<TShapedGlyph> Shaped;
+  GetTextLineMetrics(M, F.Get(), S, Start, Count, &Shaped);
   TRect R;
-  TextBoundsRect(this, R, Font, S, Start, Count);
+  BoundsOfLine(this, R, Font, M);
   const int32_t W = std::max(R.Right - R.Left, 1), H = std::max(R.Bottom - R.Top, 1);
   // The glyph outlines at their pen positions, the baseline at Ascent below the top line.
   TPath Glyphs;
   const float Baseline = static_cast<float>(F->Ascent - R.Top);
   int32_t Pen = 0;
   std::vector<TPathItem> Items;
-  for (const TShapedGlyph& G : F->Shape(S.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(Count)))) {
+  for (const TShapedGlyph& G : Shaped) {
     F->AppendOutline(G.Index, static_cast<float>(Pen - R.Left) + G.XOffset, Baseline - G.YOffset, Items);
     Pen += G.Advance;
   }

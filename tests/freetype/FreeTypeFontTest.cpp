@@ -314,6 +314,12 @@ std::vector<uint32_t> ImagePixels(TImage* Image) {
   return Out;
 }
 
+// Also run under ThreadSanitizer (a build of its own, without the address sanitizer):
+//   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYK_TESTS=ON \
+//     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_C_FLAGS=-fsanitize=thread \
+//     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+//   cmake --build build/tsan --target test_freetype
+//   (cd build/tsan/tests && ./test_freetype --gtest_filter='*Threads*')
 TEST_F(FreeTypeFont, ThreadsGetTheOneThreadResults) {
   TTextFontUtils* U = TextFontUtils();
   // The same and different faces, sizes and styles, one of them opaque.
@@ -329,6 +335,11 @@ TEST_F(FreeTypeFont, ThreadsGetTheOneThreadResults) {
     WantImage[I] = ImagePixels(U->RenderText(Fonts[I], Text, 1, 19, O).Get());
     ASSERT_FALSE(WantImage[I].empty());
   }
+  // The font layer starts again with empty caches, so that the threads also race to resolve
+  // the faces, open them and make the fonts.
+  FinalizeFreeTypeText();
+  ASSERT_TRUE(InitializeFreeTypeText());
+  U = TextFontUtils();
   std::vector<std::thread> Threads;
   std::atomic<int> Bad{0};
   for (int T = 0; T < 4; ++T)
