@@ -6,7 +6,9 @@
 #include "imaging/DirectBitmap.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/RasterHelper.h"
+#include "platform/freetype/FontReplacer.h"
 #include "platform/freetype/FreeTypeFont.h"
+#include "platform/freetype/FreeTypeVectorizer.h"
 
 namespace {
 namespace freetypeutils_impl {
@@ -143,11 +145,15 @@ TRef<TImage> TFreeTypeFontUtils::RenderText(const TFontParams& Font, std::u16str
 
 bool InitializeFreeTypeText() {
   if (!StartFreeTypeLibrary()) return false;
+  MakeFontReplacer();
+  InstallFreeTypeVectorizer();
   SetFontUtils(new TFreeTypeFontUtils);
   return true;
 }
 
 void FinalizeFreeTypeText() {
   if (dynamic_cast<TFreeTypeFontUtils*>(TextFontUtils())) SetFontUtils(nullptr);
+  RemoveFreeTypeVectorizer();
+  ReleaseFontReplacer();
   StopFreeTypeLibrary();
 }

@@ -20,8 +20,9 @@ void StartFonts() {
   const std::filesystem::path Conf = Dir / "fonts.conf";
   std::ofstream Out(Conf);
   Out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
-  for (const char* F : {"dejavu", "liberation", "liberation2", "crosextra"})
-    Out << "  <dir>/usr/share/fonts/truetype/" << F << "</dir>\n";
+  for (const char* F : {"truetype/dejavu", "truetype/liberation", "truetype/liberation2", "truetype/crosextra",
+                        "truetype/noto", "opentype/noto", "truetype/ancient-scripts"})
+    Out << "  <dir>/usr/share/fonts/" << F << "</dir>\n";
   Out << "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n";
   Out << "  <cachedir>" << (Dir / "cache").string() << "</cachedir>\n</fontconfig>\n";
   Out.close();

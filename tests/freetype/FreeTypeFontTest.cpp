@@ -315,9 +315,9 @@ std::vector<uint32_t> ImagePixels(TImage* Image) {
 }
 
 // Also run under ThreadSanitizer (a build of its own, without the address sanitizer):
-//   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYK_TESTS=ON \
-//     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_C_FLAGS=-fsanitize=thread \
-//     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+//   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYK_TESTS=ON
+//     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_C_FLAGS=-fsanitize=thread
+//     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread   (one command)
 //   cmake --build build/tsan --target test_freetype
 //   (cd build/tsan/tests && ./test_freetype --gtest_filter='*Threads*')
 TEST_F(FreeTypeFont, ThreadsGetTheOneThreadResults) {
