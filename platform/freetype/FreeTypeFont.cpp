@@ -415,6 +415,18 @@ uint32_t TFreeTypeFont::CharGlyph(char16_t C) {
 TABC TFreeTypeFont::GlyphABC(uint32_t Glyph) {
   TABC R;
   if (!Face) return R;
+  {
+    std::lock_guard Hold(FABCLock);
+    if (auto It = FABCs.find(Glyph); It != FABCs.end()) return It->second;
+  }
+  R = ReadGlyphABC(Glyph);
+  std::lock_guard Hold(FABCLock);
+  if (FABCs.size() < 4096) FABCs.emplace(Glyph, R);
+  return R;
+}
+
+TABC TFreeTypeFont::ReadGlyphABC(uint32_t Glyph) {
+  TABC R;
   std::lock_guard Hold(Face->Lock);
   Face->Size(PixelSize);
   if (!LoadGlyph(*Face, Glyph)) return R;

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,7 +74,8 @@ class TFreeTypeFont : public TRefObject {
   std::vector<TShapedGlyph> Shape(std::u16string_view S, int32_t Direction = 0);
   // The ascent this face has at another pixel size, scaled from its tables.
   int32_t AscentAt(int32_t PixelSize) const;
-  // The glyph's ABC from its unhinted outline (no outline: A = B = 0, C = the advance).
+  // The glyph's ABC from its unhinted outline (no outline: A = B = 0, C = the advance); kept
+  // once read, since laying a line out asks for every glyph's.
   TABC GlyphABC(uint32_t Glyph);
   // The glyph of a code unit in the face's cmap (0: none).
   uint32_t CharGlyph(char16_t C);
@@ -80,6 +83,11 @@ class TFreeTypeFont : public TRefObject {
   // a move starts each contour, then lines, quadratic curves as two kind-2 items (control,
   // end) and cubic ones as three kind-3 items; false when the glyph cannot be loaded.
   bool AppendOutline(uint32_t Glyph, float X, float Y, std::vector<struct TPathItem>& Items);
+
+ private:
+  TABC ReadGlyphABC(uint32_t Glyph);
+  std::mutex FABCLock;
+  std::unordered_map<uint32_t, TABC> FABCs;
 };
 
 // The code points of the font's face as fontconfig knows them (its charset): each page of

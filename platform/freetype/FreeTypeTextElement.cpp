@@ -73,6 +73,7 @@ void TFreeTypeTextElement::Layout() {
   FCharEdges.assign(static_cast<size_t>(N) + 1, 0);
   FGlyphs.clear();
   FGlyphXOffsets.clear();
+  FGlyphYOffsets.clear();
   FGlyphDx.clear();
   if (N == 0 || !FontReplacer()) return;
   {
@@ -146,6 +147,7 @@ void TFreeTypeTextElement::ShapeRun(TTextRun& Run, int32_t X0, int32_t& InkLeft,
     const TShapedGlyph& Glyph = G[static_cast<size_t>(J)];
     FGlyphs.push_back(static_cast<uint16_t>(Glyph.Index));
     FGlyphXOffsets.push_back(Glyph.XOffset);
+    FGlyphYOffsets.push_back(Glyph.YOffset);
     FGlyphDx.push_back(Glyph.Advance);
     Dx[static_cast<size_t>(J)] = Glyph.Advance;
     const TABC ABC = F->GlyphABC(Glyph.Index);
@@ -282,4 +284,30 @@ void TFreeTypeTextElement::GetGlyphInfo(int32_t Index, TGlyphInfo& Info) {
   Info.X = X;
   Info.Advance = Info.LeftBearing + Info.BlackWidth + Info.RightBearing;
   Info.Height = Info.Ascent + Info.Descent;
+}
+
+TABC TFreeTypeTextElement::CharABC(int32_t Index) {
+  if (Index < 0 || Index >= FCharCount) return {};
+  for (const TTextRun& Run : FRuns) {
+    if (Index < Run.Start || Index >= Run.Start + Run.Count || Run.GlyphCount == 0) continue;
+    TRef<TFreeTypeFont> F = CreateFontFromParams(Run.Font);
+    const int32_t G = FCharToGlyph[static_cast<size_t>(Index)];
+    if (!F || G < 0 || G >= FGlyphCount) return {};
+    return F->GlyphABC(FGlyphs[static_cast<size_t>(G)]);
+  }
+  return {};
+}
+
+void TFreeTypeTextElement::AppendOutlines(float X, float Y, std::vector<TPathItem>& Items) {
+  int32_t Base = 0;
+  float Pen = X;
+  for (const TTextRun& Run : FRuns) {
+    TRef<TFreeTypeFont> F = CreateFontFromParams(Run.Font);
+    for (int32_t J = 0; J < Run.GlyphCount; ++J) {
+      const size_t G = static_cast<size_t>(Base + J);
+      if (F) F->AppendOutline(FGlyphs[G], Pen + FGlyphXOffsets[G], Y - FGlyphYOffsets[G], Items);
+      Pen += static_cast<float>(FGlyphDx[G]);
+    }
+    Base += Run.GlyphCount;
+  }
 }

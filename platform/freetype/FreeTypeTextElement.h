@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/Path.h"
 #include "platform/freetype/FontReplacer.h"
+#include "platform/freetype/FreeTypeFont.h"
 #include "text/TextElement.h"
 
 // One run of the layout: its font after substitution, its characters (Start 0-based), the
@@ -45,6 +47,12 @@ class TFreeTypeTextElement : public TTextElementEx {
   int32_t GetGlyphCount() override { return FGlyphCount; }
   void GetGlyphInfo(int32_t Index, TGlyphInfo& Info) override;
 
+  // The ABC of the glyph that draws character Index (0-based), in its run's font.
+  TABC CharABC(int32_t Index);
+  // Every glyph's outline, each run in its own font, the line's pen starting at X on the
+  // baseline Y (see TFreeTypeFont::AppendOutline).
+  void AppendOutlines(float X, float Y, std::vector<TPathItem>& Items);
+
   // Consulted for runs that have a covering font; a refused run is left out of the layout.
   TTextRunEvent OnRun;
 
@@ -69,7 +77,8 @@ class TFreeTypeTextElement : public TTextElementEx {
   std::vector<int32_t> FCharEdges;    // CharCount + 1 entries
   std::vector<int32_t> FCharToGlyph;  // CharCount entries
   std::vector<uint16_t> FGlyphs;
-  std::vector<float> FGlyphXOffsets;  // HarfBuzz's x offset of each glyph
+  std::vector<float> FGlyphXOffsets;  // HarfBuzz's offsets of each glyph
+  std::vector<float> FGlyphYOffsets;
   std::vector<int32_t> FGlyphDx;      // the rounded advance of each glyph
   std::vector<uint8_t> FLevels;       // bidi level of each character
   std::vector<int32_t> FVisual;       // visual position of each character

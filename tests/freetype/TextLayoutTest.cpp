@@ -13,6 +13,7 @@
 
 #include "FontFixture.h"
 #include "foundation/TextConv.h"
+#include "imaging/DirectBitmap.h"
 #include "imaging/RasterHelper.h"
 #include "platform/freetype/BidiOrder.h"
 #include "platform/freetype/FontReplacer.h"
@@ -465,6 +466,43 @@ TEST_F(TextLayout, VectorFontMetrics) {
   EXPECT_EQ(M.StrikeOutPos, F->StrikeOutPosition);
   EXPECT_EQ(M.StrikeOutSize, F->StrikeOutSize);
   EXPECT_TRUE(V->IsOutlineFont(Font(u"Arial", 72)));
+}
+
+TFColorA AlphaPixel(TImage* Image, int32_t X, int32_t Y) {
+  TFColorA C[1] = {{0, 0, 0, 0}};
+  if (X >= 0 && Y >= 0 && X < Image->Params().Size.X && Y < Image->Params().Size.Y)
+    Image->GetBitmap()->GetPixels32(C, 0, X, Y, 1);
+  return C[0];
+}
+
+TEST_F(TextLayout, FontServiceDrawsEachRunInItsFont) {
+  // Liberation Sans has no Devanagari: alone it would draw a missing-glyph box. The service
+  // draws the letter in its fallback face, as that face draws it alone, on the same baseline.
+  const TFontParams Arial = Font(u"Arial", 40);
+  ASSERT_EQ(CreateFontFromParams(Arial)->CharGlyph(u'\u0915'), 0u);
+  auto Line = Layout(u"ab\u0915", Arial);
+  ASSERT_EQ(Line->Runs().size(), 2u);
+  const TFontParams Deva = Line->Runs()[1].Font;
+  EXPECT_EQ(ToUtf8(Deva.Name), "Noto Sans Devanagari");
+  TTextFontUtils* U = TextFontUtils();
+  TPoint O1, O2;
+  TRef<TImage> All = U->RenderText(Arial, u"ab\u0915", 1, 3, O1);
+  TRef<TImage> Letter = U->RenderText(Deva, u"\u0915", 1, 1, O2);
+  ASSERT_TRUE(All && Letter);
+  const int32_t Dx = O2.X - O1.X + Line->CharEdges()[2];
+  const int32_t Dy = O2.Y - O1.Y + CreateFontFromParams(Arial)->Ascent - CreateFontFromParams(Deva)->Ascent;
+  int32_t Worst = 0, Inked = 0;
+  for (int32_t Y = 0; Y < Letter->Params().Size.Y; ++Y)
+    for (int32_t X = 0; X < Letter->Params().Size.X; ++X) {
+      const int32_t Want = AlphaPixel(Letter.Get(), X, Y).A;
+      Inked += Want == 255;
+      Worst = std::max(Worst, std::abs(AlphaPixel(All.Get(), X + Dx, Y + Dy).A - Want));
+    }
+  EXPECT_GT(Inked, 100);
+  EXPECT_LE(Worst, 1);
+  // Measuring agrees with the layout.
+  int32_t L = 0, R = 0;
+  EXPECT_EQ(U->MeasureText(Arial, u"ab\u0915", 1, 3, L, R) + L + R, Line->CharEdges()[3]);
 }
 
 TEST_F(TextLayout, ThreadsLayOutAsOneThreadDoes) {
