@@ -468,6 +468,38 @@ TEST_F(TextLayout, VectorFontMetrics) {
   EXPECT_TRUE(V->IsOutlineFont(Font(u"Arial", 72)));
 }
 
+TEST_F(TextLayout, BitmapFaces) {
+  TRef<TVectorizer> V = GetVectorizer();
+  const TFontParams Bitmap = Font(u"Test Bitmap", 9);
+  TRef<TFreeTypeFont> F = CreateFontFromParams(Bitmap);
+  ASSERT_EQ(ToUtf8(F->ResolvedName), "Test Bitmap");
+  EXPECT_FALSE(V->IsOutlineFont(Bitmap));
+  // No post or OS/2 table: the formulas of ascent 10 and descent 2.
+  TVectorFontMetrics M;
+  V->GetFontMetrics(M, Bitmap);
+  EXPECT_EQ(M.Ascent, 10);
+  EXPECT_EQ(M.Descent, 2);
+  EXPECT_FLOAT_EQ(M.UnderlinePos, -1);
+  EXPECT_FLOAT_EQ(M.UnderlineSize, 0.5f);
+  EXPECT_FLOAT_EQ(M.StrikeOutPos, 4);
+  EXPECT_FLOAT_EQ(M.StrikeOutSize, 0.5f);
+  // The vectorizer refuses the bitmap run; the text goes to the next face, Liberation Sans,
+  // at the size whose ascent first exceeds 10 (11 px: 10, 12 px: 11).
+  TRef<TTextElementEx> E = V->CreateTextElement(Bitmap, u"Hello", 1, 5);
+  auto* Element = dynamic_cast<TFreeTypeTextElement*>(E.Get());
+  ASSERT_TRUE(Element);
+  ASSERT_EQ(Element->Runs().size(), 1u);
+  EXPECT_EQ(ToUtf8(Element->Runs()[0].Font.Name), "Liberation Sans");
+  EXPECT_TRUE(Element->Runs()[0].Found);
+  TGlyphInfo Info;
+  E->GetGlyphInfo(0, Info);
+  EXPECT_EQ(ToUtf8(Info.GlyphID.Key), "Liberation Sans:");
+  EXPECT_EQ(Info.Ascent, 11);
+  EXPECT_FLOAT_EQ(Element->Runs()[0].Font.Size, 9);
+  // Laid out without the vectorizer's filter, the bitmap face draws its own text.
+  EXPECT_EQ(ToUtf8(Layout(u"Hello", Bitmap)->Runs()[0].Font.Name), "Test Bitmap");
+}
+
 TFColorA AlphaPixel(TImage* Image, int32_t X, int32_t Y) {
   TFColorA C[1] = {{0, 0, 0, 0}};
   if (X >= 0 && Y >= 0 && X < Image->Params().Size.X && Y < Image->Params().Size.Y)
