@@ -2,11 +2,21 @@
 
 #include <fribidi.h>
 
+#include <algorithm>
+
 void BidiVisualOrder(std::u16string_view Text, int32_t Direction, std::vector<int32_t>& Visual,
                      std::vector<uint8_t>& Levels) {
   Visual.assign(Text.size(), 0);
   Levels.assign(Text.size(), 0);
   if (Text.empty()) return;
+  // Without a right-to-left character (none lies below U+0590, nor does any explicit
+  // embedding or isolate) and without a right-to-left direction, the line is its logical
+  // order at level 0; FriBidi is not needed.
+  if (Direction != 2 && Direction != 4 &&
+      std::all_of(Text.begin(), Text.end(), [](char16_t C) { return C < 0x0590; })) {
+    for (size_t I = 0; I < Text.size(); ++I) Visual[I] = static_cast<int32_t>(I);
+    return;
+  }
   static constexpr FriBidiChar Prefixes[] = {0, 0x202A, 0x202B, 0x202D, 0x202E};
   // Code points, each with the index of its first unit (-1: the prefix).
   std::vector<FriBidiChar> Points;

@@ -99,7 +99,9 @@ int32_t TFontItem::CountCovered(int32_t Slot, std::u16string_view Text, int32_t 
     ++I;
   }
   int32_t N = I - (Index - 1);
-  if (N >= Count) return N;
+  // Shaping gives at least one glyph for what is left, so only two or more units left can
+  // outnumber its glyphs: for fewer the count stands without shaping.
+  if (Count - N < 2) return N;
   // The charset does not vouch for the rest: shape the range in the slot's font.
   TFontParams F = Font;
   F.Style = static_cast<uint8_t>(Slot & 3);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <map>
 #include <mutex>
 
 #include "platform/freetype/BidiOrder.h"
@@ -21,14 +20,19 @@ TFontParams ElementFont(const TFontParams& Font) {
   return F;
 }
 
-// Order[k]: the first glyph (in Glyphs' order) of the cluster that holds unit k.
+// Order[k]: the first glyph (in Glyphs' order) of the cluster that holds unit k, the cluster
+// with the largest start not after k.
 std::vector<int32_t> GlyphOfUnits(const std::vector<TShapedGlyph>& Glyphs, int32_t Count) {
-  std::map<uint32_t, int32_t> FirstOfCluster;
-  for (size_t J = 0; J < Glyphs.size(); ++J) FirstOfCluster.emplace(Glyphs[J].Cluster, static_cast<int32_t>(J));
+  std::vector<int32_t> First(static_cast<size_t>(Count), -1);
+  for (size_t J = 0; J < Glyphs.size(); ++J) {
+    const uint32_t C = Glyphs[J].Cluster;
+    if (C < static_cast<uint32_t>(Count) && First[C] < 0) First[C] = static_cast<int32_t>(J);
+  }
   std::vector<int32_t> Order(static_cast<size_t>(Count), 0);
+  int32_t Current = 0;
   for (int32_t K = 0; K < Count; ++K) {
-    auto It = FirstOfCluster.upper_bound(static_cast<uint32_t>(K));
-    if (It != FirstOfCluster.begin()) Order[static_cast<size_t>(K)] = std::prev(It)->second;
+    if (First[static_cast<size_t>(K)] >= 0) Current = First[static_cast<size_t>(K)];
+    Order[static_cast<size_t>(K)] = Current;
   }
   return Order;
 }
