@@ -476,9 +476,8 @@ void GetFontMetricsOf(TFontMetrics& Metrics, const TFontParams& Font) {
 }
 
 int32_t MeasureTextExtent(TFreeTypeFont* Font, std::u16string_view S, int32_t Start, int32_t Count, int32_t& L,
-                          int32_t& R, std::vector<TShapedGlyph>* Shaped) {
+                          int32_t& R) {
   L = R = 0;
-  if (Shaped) Shaped->clear();
   const int64_t Len = static_cast<int64_t>(S.size());
   if (Start < 1 || Start > Len) return 0;
   Count = static_cast<int32_t>(std::min<int64_t>(Count, Len - Start + 1));
@@ -491,19 +490,17 @@ int32_t MeasureTextExtent(TFreeTypeFont* Font, std::u16string_view S, int32_t St
   R = Last.C;
   int32_t W = 0;
   if (Font) {
-    std::vector<TShapedGlyph> Glyphs = Font->Shape(S.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(Count)));
-    for (const TShapedGlyph& G : Glyphs) W += G.Advance;
-    if (Shaped) *Shaped = std::move(Glyphs);
+    for (const TShapedGlyph& G : Font->Shape(S.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(Count))))
+      W += G.Advance;
   }
   if (L < 0) W -= L; else L = 0;
   if (R < 0) W -= R; else R = 0;
   return W;
 }
 
-void GetTextLineMetrics(TTextLineMetrics& M, TFreeTypeFont* Font, std::u16string_view S, int32_t Start, int32_t Count,
-                        std::vector<TShapedGlyph>* Shaped) {
+void GetTextLineMetrics(TTextLineMetrics& M, TFreeTypeFont* Font, std::u16string_view S, int32_t Start, int32_t Count) {
   M = {};
-  M.Width = MeasureTextExtent(Font, S, Start, Count, M.LeftOverhang, M.RightOverhang, Shaped);
+  M.Width = MeasureTextExtent(Font, S, Start, Count, M.LeftOverhang, M.RightOverhang);
   M.InnerWidth = M.Width - M.LeftOverhang - M.RightOverhang;
   TFontMetrics FM;
   GetDCFontMetrics(FM, Font);

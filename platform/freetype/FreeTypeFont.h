@@ -117,12 +117,9 @@ void GetDCFontMetrics(TFontMetrics& Metrics, TFreeTypeFont* Font);
 void GetFontMetricsOf(TFontMetrics& Metrics, const TFontParams& Font);
 // The width of Count characters from Start (1-based) plus the negative A of the first and C
 // of the last, which are reported in L and R (else 0); 0 with L = R = 0 for an empty range.
-// Shaped, when given, receives the shaped glyphs of the range (so a caller that draws them
-// does not shape the range again).
 int32_t MeasureTextExtent(TFreeTypeFont* Font, std::u16string_view S, int32_t Start, int32_t Count, int32_t& L,
-                          int32_t& R, std::vector<TShapedGlyph>* Shaped = nullptr);
-void GetTextLineMetrics(TTextLineMetrics& M, TFreeTypeFont* Font, std::u16string_view S, int32_t Start, int32_t Count,
-                        std::vector<TShapedGlyph>* Shaped = nullptr);
+                          int32_t& R);
+void GetTextLineMetrics(TTextLineMetrics& M, TFreeTypeFont* Font, std::u16string_view S, int32_t Start, int32_t Count);
 void GetFontTextLineMetrics(TTextLineMetrics& M, const TFontParams& Font, std::u16string_view S, int32_t Start,
                             int32_t Count);
 // The ABCs of Count glyphs from Glyphs[First]; false when the range lies outside Glyphs.
