@@ -27,3 +27,15 @@ struct TPath {
 // Reserves one item at the end of Path and returns its index (Count grows by one). The
 // capacity becomes 16 when empty and doubles when full.
 int32_t PathNewItem(TPath& Path);
+
+// Appends one item and returns its index.
+int32_t PathAddPoint(TPath& Path, float X, float Y, int32_t Kind);
+// One closed contour: (X, Y), (X+W, Y), (X+W, Y+H), (X, Y+H), back to (X, Y) (five points,
+// also when W or H is 0).
+void PathAddRect(TPath& Path, float X, float Y, float W, float H);
+// A frame of thickness 2T centred on the rectangle's edges: the outer contour clockwise on
+// screen, the inner one the other way round, so that non-zero filling leaves the inside out.
+void PathAddRectFrame(TPath& Path, float X, float Y, float W, float H, float T);
+// One contour with corners of radius R, each a quadratic curve whose control point is the
+// rectangle's corner, starting at (X+R, Y).
+void PathAddRoundRect(TPath& Path, float X, float Y, float W, float H, float R);

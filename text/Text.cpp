@@ -1,11 +1,16 @@
 #include "text/Text.h"
 
 #include "text/Clusters.h"
+#include "text/FontCoverage.h"
 #include "text/FontUtils.h"
 
-void InitializeText() { BuildCombiningMarks(); }
+void InitializeText() {
+  BuildCombiningMarks();
+  MakeFullCoveragePage();
+}
 
 void FinalizeText() {
   SetFontUtils(nullptr);
   ReleaseCombiningMarks();
+  ReleaseFullCoveragePage();
 }

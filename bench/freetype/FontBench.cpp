@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RunAgainst.h"
 #include "foundation/TextConv.h"
 #include "imaging/Imaging.h"
 #include "platform/freetype/FreeTypeFont.h"
@@ -36,23 +37,6 @@ void Start() {
 }
 
 TFontParams ArialAt(float Size) { return MakeFontParams(u"Arial", Size, 0, BlackTextColor, WhiteTextColor, true); }
-
-void BM_ServiceMeasure(benchmark::State& State) {
-  Start();
-  const TFontParams F = ArialAt(static_cast<float>(State.range(0)));
-  for (auto _ : State) benchmark::DoNotOptimize(TextFontUtils()->TextWidth(F, Line, 1, 60));
-}
-BENCHMARK(BM_ServiceMeasure)->Arg(12)->Arg(48);
-
-void BM_ServiceRender(benchmark::State& State) {
-  Start();
-  const TFontParams F = ArialAt(static_cast<float>(State.range(0)));
-  for (auto _ : State) {
-    TPoint O;
-    benchmark::DoNotOptimize(TextFontUtils()->RenderText(F, Line, 1, 60, O));
-  }
-}
-BENCHMARK(BM_ServiceRender)->Arg(12)->Arg(48);
 
 // The bare reference: one face at the same pixel size, hb_shape, then FT_Render_Glyph per
 // glyph blended into one buffer (Render) or the advances summed (measure).
@@ -104,50 +88,60 @@ struct TBare {
   }
 };
 
-void BM_BareMeasure(benchmark::State& State) {
+// Each benchmark times ours against the bare reference on the same line (ratio: our time over
+// the reference's).
+void BM_MeasureAgainstBare(benchmark::State& State) {
   Start();
+  const TFontParams F = ArialAt(static_cast<float>(State.range(0)));
   TBare Bare(static_cast<int32_t>(State.range(0)) * 4 / 3);
   std::vector<uint8_t> None;
-  for (auto _ : State) benchmark::DoNotOptimize(Bare.Run(false, None, 0, 0, 0));
+  RunAgainst(
+      State, [] {}, [&] { benchmark::DoNotOptimize(TextFontUtils()->TextWidth(F, Line, 1, 60)); },
+      [&] { benchmark::DoNotOptimize(Bare.Run(false, None, 0, 0, 0)); });
 }
-BENCHMARK(BM_BareMeasure)->Arg(12)->Arg(48);
+BENCHMARK(BM_MeasureAgainstBare)->Arg(12)->Arg(48)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_BareRender(benchmark::State& State) {
+void BM_RenderAgainstBare(benchmark::State& State) {
   Start();
+  const TFontParams F = ArialAt(static_cast<float>(State.range(0)));
   const int32_t Px = static_cast<int32_t>(State.range(0)) * 4 / 3;
   TBare Bare(Px);
   const int32_t W = Px * 40, H = Px * 2;
-  for (auto _ : State) {
-    std::vector<uint8_t> Buffer(static_cast<size_t>(W * H));
-    benchmark::DoNotOptimize(Bare.Run(true, Buffer, W, H, Px));
-  }
+  RunAgainst(
+      State, [] {},
+      [&] {
+        TPoint O;
+        benchmark::DoNotOptimize(TextFontUtils()->RenderText(F, Line, 1, 60, O));
+      },
+      [&] {
+        std::vector<uint8_t> Buffer(static_cast<size_t>(W * H));
+        benchmark::DoNotOptimize(Bare.Run(true, Buffer, W, H, Px));
+      });
 }
-BENCHMARK(BM_BareRender)->Arg(12)->Arg(48);
+BENCHMARK(BM_RenderAgainstBare)->Arg(12)->Arg(48)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_CreateFontUsedBefore(benchmark::State& State) {
+// Making a font that was used before, against one FcFontMatch of the same pattern (a fixed
+// count of iterations: ours alone is timed, and it is hundreds of times faster).
+void BM_CreateFontAgainstFcFontMatch(benchmark::State& State) {
   Start();
   const TFontParams F = ArialAt(12);
   CreateFontFromParams(F);
-  for (auto _ : State) benchmark::DoNotOptimize(CreateFontFromParams(F));
+  RunAgainst(
+      State, [] {}, [&] { benchmark::DoNotOptimize(CreateFontFromParams(F)); },
+      [] {
+        FcPattern* P = FcPatternCreate();
+        FcPatternAddString(P, FC_FAMILY, reinterpret_cast<const FcChar8*>("Arial"));
+        FcPatternAddInteger(P, FC_WEIGHT, FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(P, FC_SLANT, FC_SLANT_ROMAN);
+        FcConfigSubstitute(nullptr, P, FcMatchPattern);
+        FcDefaultSubstitute(P);
+        FcResult R;
+        FcPattern* M = FcFontMatch(nullptr, P, &R);
+        benchmark::DoNotOptimize(M);
+        if (M) FcPatternDestroy(M);
+        FcPatternDestroy(P);
+      });
 }
-BENCHMARK(BM_CreateFontUsedBefore);
-
-void BM_BareFcFontMatch(benchmark::State& State) {
-  Start();
-  for (auto _ : State) {
-    FcPattern* P = FcPatternCreate();
-    FcPatternAddString(P, FC_FAMILY, reinterpret_cast<const FcChar8*>("Arial"));
-    FcPatternAddInteger(P, FC_WEIGHT, FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(P, FC_SLANT, FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, P, FcMatchPattern);
-    FcDefaultSubstitute(P);
-    FcResult R;
-    FcPattern* M = FcFontMatch(nullptr, P, &R);
-    benchmark::DoNotOptimize(M);
-    if (M) FcPatternDestroy(M);
-    FcPatternDestroy(P);
-  }
-}
-BENCHMARK(BM_BareFcFontMatch);
+BENCHMARK(BM_CreateFontAgainstFcFontMatch)->Iterations(20000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace fontbench

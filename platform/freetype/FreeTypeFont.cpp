@@ -133,10 +133,16 @@ void ReadMetrics(TFreeTypeFont& F) {
   auto* OS2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(Face, FT_SFNT_OS2));
   auto* Hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(Face, FT_SFNT_HHEA));
   auto* Post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(Face, FT_SFNT_POST));
+  F.Scalable = FT_IS_SCALABLE(Face);
+  F.FixedWidth = FT_IS_FIXED_WIDTH(Face);
+  F.HasOS2 = OS2 && OS2->version != 0xFFFF;
+  F.UnitsPerEm = static_cast<int32_t>(Em);
   if (OS2 && OS2->version != 0xFFFF) {
+    F.AscentUnits = OS2->usWinAscent;
     F.Ascent = RoundDiv(OS2->usWinAscent, Ppem, Em);
     F.Descent = RoundDiv(OS2->usWinDescent, Ppem, Em);
   } else if (Hhea && Em > 0) {
+    F.AscentUnits = Hhea->Ascender;
     F.Ascent = RoundDiv(Hhea->Ascender, Ppem, Em);
     F.Descent = RoundDiv(-Hhea->Descender, Ppem, Em);
   } else if (Face->size) {
@@ -160,17 +166,13 @@ void ReadMetrics(TFreeTypeFont& F) {
 struct TOutlineSink {
   std::vector<TPathItem>* Items;
   float X, Y;
-  bool Open = false;
   void Add(const FT_Vector* V, int32_t Kind) {
     Items->push_back({X + static_cast<float>(V->x) / 64.0f, Y - static_cast<float>(V->y) / 64.0f, Kind});
   }
 };
 
 int SinkMoveTo(const FT_Vector* To, void* User) {
-  auto* S = static_cast<TOutlineSink*>(User);
-  if (S->Open) S->Items->push_back({0, 0, PathKindBreak});
-  S->Add(To, PathKindMove);
-  S->Open = true;
+  static_cast<TOutlineSink*>(User)->Add(To, PathKindMove);
   return 0;
 }
 int SinkLineTo(const FT_Vector* To, void* User) {
@@ -180,14 +182,14 @@ int SinkLineTo(const FT_Vector* To, void* User) {
 int SinkConicTo(const FT_Vector* Control, const FT_Vector* To, void* User) {
   auto* S = static_cast<TOutlineSink*>(User);
   S->Add(Control, PathKindQuadratic);
-  S->Add(To, PathKindLine);
+  S->Add(To, PathKindQuadratic);
   return 0;
 }
 int SinkCubicTo(const FT_Vector* C1, const FT_Vector* C2, const FT_Vector* To, void* User) {
   auto* S = static_cast<TOutlineSink*>(User);
   S->Add(C1, PathKindCubic);
   S->Add(C2, PathKindCubic);
-  S->Add(To, PathKindLine);
+  S->Add(To, PathKindCubic);
   return 0;
 }
 
@@ -337,12 +339,54 @@ void GetSystemFontParams(TFontParams& Font) {
   Font.Transparent = false;
 }
 
-std::vector<TShapedGlyph> TFreeTypeFont::Shape(std::u16string_view S) {
+int32_t TFreeTypeFont::AscentAt(int32_t Size) const {
+  return UnitsPerEm > 0 && AscentUnits > 0 ? RoundDiv(AscentUnits, Size, UnitsPerEm) : Ascent;
+}
+
+bool FontCharSetPages(TFreeTypeFont* Font, std::vector<std::pair<uint32_t, std::array<uint32_t, 8>>>& Pages) {
+  Pages.clear();
+  if (!Font) return false;
+  std::lock_guard Hold(LibraryLock);
+  if (!FontconfigStarted) return false;
+  FcPattern* P = FcPatternCreate();
+  FcPatternAddString(P, FC_FILE, reinterpret_cast<const FcChar8*>(Font->File.c_str()));
+  FcPatternAddInteger(P, FC_INDEX, Font->FaceIndex);
+  FcObjectSet* Os = FcObjectSetBuild(FC_CHARSET, nullptr);
+  FcFontSet* Set = FcFontList(nullptr, P, Os);
+  FcObjectSetDestroy(Os);
+  FcPatternDestroy(P);
+  bool Found = false;
+  FcCharSet* Chars = nullptr;
+  if (Set && Set->nfont > 0 && FcPatternGetCharSet(Set->fonts[0], FC_CHARSET, 0, &Chars) == FcResultMatch) {
+    Found = true;
+    FcChar32 Map[FC_CHARSET_MAP_SIZE];
+    FcChar32 Next = 0;
+    for (FcChar32 Base = FcCharSetFirstPage(Chars, Map, &Next); Base != FC_CHARSET_DONE;
+         Base = FcCharSetNextPage(Chars, Map, &Next)) {
+      std::array<uint32_t, 8> Bits;
+      for (int I = 0; I < 8; ++I) Bits[static_cast<size_t>(I)] = Map[I];
+      Pages.emplace_back(Base >> 8, Bits);
+    }
+  }
+  if (Set) FcFontSetDestroy(Set);
+  return Found;
+}
+
+std::u16string MatchedFamily(std::u16string_view Name) {
+  TResolved R;
+  std::lock_guard Hold(LibraryLock);
+  if (!FontconfigStarted || !ResolveFace(Name, false, false, R)) return u"";
+  return R.Family;
+}
+
+std::vector<TShapedGlyph> TFreeTypeFont::Shape(std::u16string_view S, int32_t Direction) {
   std::vector<TShapedGlyph> Out;
   if (S.empty() || !Face) return Out;
   hb_buffer_t* Buf = hb_buffer_create();
   hb_buffer_add_utf16(Buf, reinterpret_cast<const uint16_t*>(S.data()), static_cast<int>(S.size()), 0,
                       static_cast<int>(S.size()));
+  if (Direction == 1) hb_buffer_set_direction(Buf, HB_DIRECTION_LTR);
+  if (Direction == 2) hb_buffer_set_direction(Buf, HB_DIRECTION_RTL);
   hb_buffer_guess_segment_properties(Buf);
   hb_feature_t NoKern;
   hb_feature_from_string("-kern", -1, &NoKern);
@@ -371,6 +415,18 @@ uint32_t TFreeTypeFont::CharGlyph(char16_t C) {
 TABC TFreeTypeFont::GlyphABC(uint32_t Glyph) {
   TABC R;
   if (!Face) return R;
+  {
+    std::lock_guard Hold(FABCLock);
+    if (auto It = FABCs.find(Glyph); It != FABCs.end()) return It->second;
+  }
+  R = ReadGlyphABC(Glyph);
+  std::lock_guard Hold(FABCLock);
+  if (FABCs.size() < 4096) FABCs.emplace(Glyph, R);
+  return R;
+}
+
+TABC TFreeTypeFont::ReadGlyphABC(uint32_t Glyph) {
+  TABC R;
   std::lock_guard Hold(Face->Lock);
   Face->Size(PixelSize);
   if (!LoadGlyph(*Face, Glyph)) return R;
@@ -398,9 +454,7 @@ bool TFreeTypeFont::AppendOutline(uint32_t Glyph, float X, float Y, std::vector<
   if (Slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;
   static const FT_Outline_Funcs Funcs = {SinkMoveTo, SinkLineTo, SinkConicTo, SinkCubicTo, 0, 0};
   TOutlineSink Sink{&Items, X, Y};
-  if (FT_Outline_Decompose(&Slot->outline, &Funcs, &Sink) != 0) return false;
-  if (Sink.Open) Items.push_back({0, 0, PathKindBreak});
-  return true;
+  return FT_Outline_Decompose(&Slot->outline, &Funcs, &Sink) == 0;
 }
 
 void GetCharABC(TABC& ABC, TFreeTypeFont* Font, char16_t C) {
@@ -435,9 +489,10 @@ int32_t MeasureTextExtent(TFreeTypeFont* Font, std::u16string_view S, int32_t St
   L = First.A;
   R = Last.C;
   int32_t W = 0;
-  if (Font)
+  if (Font) {
     for (const TShapedGlyph& G : Font->Shape(S.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(Count))))
       W += G.Advance;
+  }
   if (L < 0) W -= L; else L = 0;
   if (R < 0) W -= R; else R = 0;
   return W;

@@ -4,8 +4,11 @@
 // free functions that measure with it. Every point-to-pixel conversion uses TextDPI: shows
 // are laid out at 96 dots per inch whatever the display's setting. Glyphs are unhinted and
 // each advance is rounded to whole pixels; shaping runs without kerning.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,20 +59,42 @@ class TFreeTypeFont : public TRefObject {
   int32_t PixelSize = 0;        // ppem
   int32_t Ascent = 0, Descent = 0;
   bool HasPost = false;
+  bool HasOS2 = false;
+  bool Scalable = true;     // the face has outlines
+  bool FixedWidth = false;  // every glyph has the same advance
+  int32_t AscentUnits = 0;  // the ascent in font units (0 for a bitmap face)
+  int32_t UnitsPerEm = 0;
   int32_t UnderlinePosition = 0, UnderlineSize = 0;  // pixels up from the baseline; thickness
   int32_t StrikeOutPosition = 0, StrikeOutSize = 0;
   std::shared_ptr<TFreeTypeFace> Face;
 
-  // The glyphs of S (UTF-16) in logical order of clusters, shaped without kerning.
-  std::vector<TShapedGlyph> Shape(std::u16string_view S);
-  // The glyph's ABC from its unhinted outline (no outline: A = B = 0, C = the advance).
+  // The glyphs of S (UTF-16), shaped without kerning, left to right on the screen (a
+  // right-to-left run's clusters descend). Direction: 0 as HarfBuzz guesses from the text, 1
+  // left to right, 2 right to left.
+  std::vector<TShapedGlyph> Shape(std::u16string_view S, int32_t Direction = 0);
+  // The ascent this face has at another pixel size, scaled from its tables.
+  int32_t AscentAt(int32_t PixelSize) const;
+  // The glyph's ABC from its unhinted outline (no outline: A = B = 0, C = the advance); kept
+  // once read, since laying a line out asks for every glyph's.
   TABC GlyphABC(uint32_t Glyph);
   // The glyph of a code unit in the face's cmap (0: none).
   uint32_t CharGlyph(char16_t C);
-  // Appends the glyph's outline at pen (X, Y) (pixels, y down, Y the baseline) to Path items
-  // as moves, lines, quadratic and cubic curves; false when the glyph cannot be loaded.
+  // Appends the glyph's outline at pen (X, Y) (pixels, y down, Y the baseline) to Path items:
+  // a move starts each contour, then lines, quadratic curves as two kind-2 items (control,
+  // end) and cubic ones as three kind-3 items; false when the glyph cannot be loaded.
   bool AppendOutline(uint32_t Glyph, float X, float Y, std::vector<struct TPathItem>& Items);
+
+ private:
+  TABC ReadGlyphABC(uint32_t Glyph);
+  std::mutex FABCLock;
+  std::unordered_map<uint32_t, TABC> FABCs;
 };
+
+// The code points of the font's face as fontconfig knows them (its charset): each page of
+// 256 code points that has any, as (page, 8 words of bits). False when fontconfig has none.
+bool FontCharSetPages(TFreeTypeFont* Font, std::vector<std::pair<uint32_t, std::array<uint32_t, 8>>>& Pages);
+// The family fontconfig matches for Name with no style ("" when none).
+std::u16string MatchedFamily(std::u16string_view Name);
 
 // (96, 96).
 void GetScreenDPI(int32_t& X, int32_t& Y);

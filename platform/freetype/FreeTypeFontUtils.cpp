@@ -6,7 +6,10 @@
 #include "imaging/DirectBitmap.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/RasterHelper.h"
+#include "platform/freetype/FontReplacer.h"
 #include "platform/freetype/FreeTypeFont.h"
+#include "platform/freetype/FreeTypeTextElement.h"
+#include "platform/freetype/FreeTypeVectorizer.h"
 
 namespace {
 namespace freetypeutils_impl {
@@ -15,6 +18,39 @@ void AddRectFigure(TPath& P, float L, float T, float R, float B) {
   const TPathItem Items[] = {{L, T, PathKindMove}, {R, T, PathKindLine}, {R, B, PathKindLine},
                              {L, B, PathKindLine}, {L, T, PathKindLine}, {0, 0, PathKindBreak}};
   for (const TPathItem& I : Items) P.Items[static_cast<size_t>(PathNewItem(P))] = I;
+}
+
+// The rectangle of TextBoundsRect from the line's metrics.
+void BoundsOfLine(TTextFontUtils* Service, TRect& R, const TFontParams& Font, const TTextLineMetrics& M);
+
+// The line S[Start .. Start+Count-1] laid out (substitution, visual order, shaping); nil for
+// an empty range.
+TRef<TFreeTypeTextElement> LineElement(const TFontParams& Font, std::u16string_view S, int32_t Start, int32_t Count) {
+  const int64_t Len = static_cast<int64_t>(S.size());
+  if (Start < 1 || Start > Len) return nullptr;
+  Count = static_cast<int32_t>(std::min<int64_t>(Count, Len - Start + 1));
+  if (Count <= 0) return nullptr;
+  auto E = MakeRef<TFreeTypeTextElement>(Font, 0);
+  E->InsertText(1, S, Start, Count);
+  return E;
+}
+
+// The line's metrics: its advance widened by the negative A of its first character and C of
+// its last, each from its glyph in its run's font.
+void ElementLineMetrics(TFreeTypeTextElement* E, TTextLineMetrics& M) {
+  M = {};
+  if (!E) return;
+  TTextExtent X;
+  E->GetExtent(X);
+  M.LeftOverhang = std::min(E->CharABC(0).A, 0);
+  M.RightOverhang = std::min(E->CharABC(E->CharCount() - 1).C, 0);
+  M.InnerWidth = X.Width;
+  M.Width = X.Width - M.LeftOverhang - M.RightOverhang;
+  TFontMetrics FM;
+  E->GetMetrics(FM);
+  M.Height = FM.Height;
+  M.Ascent = FM.Ascent;
+  M.Descent = FM.Descent;
 }
 
 }  // namespace freetypeutils_impl
@@ -42,14 +78,24 @@ void TFreeTypeFontUtils::GetUnderlineMetrics(const TFontParams& Font, int32_t& P
 
 int32_t TFreeTypeFontUtils::MeasureText(const TFontParams& Font, std::u16string_view S, int32_t Start, int32_t Count,
                                         int32_t& LeftOverhang, int32_t& RightOverhang) {
-  TRef<TFreeTypeFont> F = CreateFontFromParams(Font);
-  return MeasureTextExtent(F.Get(), S, Start, Count, LeftOverhang, RightOverhang);
+  TTextLineMetrics M;
+  ElementLineMetrics(LineElement(Font, S, Start, Count).Get(), M);
+  LeftOverhang = M.LeftOverhang;
+  RightOverhang = M.RightOverhang;
+  return M.Width;
 }
 
 void TextBoundsRect(TTextFontUtils* Service, TRect& R, const TFontParams& Font, std::u16string_view S, int32_t Start,
                     int32_t Count) {
   TTextLineMetrics M;
-  GetFontTextLineMetrics(M, Font, S, Start, Count);
+  ElementLineMetrics(LineElement(Font, S, Start, Count).Get(), M);
+  BoundsOfLine(Service, R, Font, M);
+}
+
+namespace {
+namespace freetypeutils_impl {
+
+void BoundsOfLine(TTextFontUtils* Service, TRect& R, const TFontParams& Font, const TTextLineMetrics& M) {
   R.Top = 0;
   R.Bottom = M.Height;
   if (Font.Transparent && !(Font.Style & (TFontParams::Underline | TFontParams::StrikeOut))) {
@@ -67,6 +113,9 @@ void TextBoundsRect(TTextFontUtils* Service, TRect& R, const TFontParams& Font, 
   }
 }
 
+}  // namespace freetypeutils_impl
+}  // namespace
+
 TRef<TImage> TFreeTypeFontUtils::RenderText(const TFontParams& Font, std::u16string_view S, int32_t Start,
                                             int32_t Count, TPoint& Origin) {
   Origin = {0, 0};
@@ -75,18 +124,22 @@ TRef<TImage> TFreeTypeFontUtils::RenderText(const TFontParams& Font, std::u16str
   if (Count <= 0) return nullptr;
   TRef<TFreeTypeFont> F = CreateFontFromParams(Font);
   if (!F) return nullptr;
+  // The range is laid out once, for its bounds and for its outlines.
+  TRef<TFreeTypeTextElement> Line = LineElement(Font, S, Start, Count);
+  if (!Line) return nullptr;
+  TTextLineMetrics M;
+  ElementLineMetrics(Line.Get(), M);
   TRect R;
-  TextBoundsRect(this, R, Font, S, Start, Count);
+  BoundsOfLine(this, R, Font, M);
   const int32_t W = std::max(R.Right - R.Left, 1), H = std::max(R.Bottom - R.Top, 1);
   // The glyph outlines at their pen positions, the baseline at Ascent below the top line.
   TPath Glyphs;
   const float Baseline = static_cast<float>(F->Ascent - R.Top);
-  int32_t Pen = 0;
+  TTextExtent Extent;
+  Line->GetExtent(Extent);
+  const int32_t Pen = Extent.Width;
   std::vector<TPathItem> Items;
-  for (const TShapedGlyph& G : F->Shape(S.substr(static_cast<size_t>(Start - 1), static_cast<size_t>(Count)))) {
-    F->AppendOutline(G.Index, static_cast<float>(Pen - R.Left) + G.XOffset, Baseline - G.YOffset, Items);
-    Pen += G.Advance;
-  }
+  Line->AppendOutlines(static_cast<float>(-R.Left), Baseline, Items);
   Glyphs.Items = std::move(Items);
   Glyphs.Count = static_cast<int32_t>(Glyphs.Items.size());
   // Underline and strike-out: rectangles from the pen to the run's advance.
@@ -126,11 +179,15 @@ TRef<TImage> TFreeTypeFontUtils::RenderText(const TFontParams& Font, std::u16str
 
 bool InitializeFreeTypeText() {
   if (!StartFreeTypeLibrary()) return false;
+  MakeFontReplacer();
+  InstallFreeTypeVectorizer();
   SetFontUtils(new TFreeTypeFontUtils);
   return true;
 }
 
 void FinalizeFreeTypeText() {
   if (dynamic_cast<TFreeTypeFontUtils*>(TextFontUtils())) SetFontUtils(nullptr);
+  RemoveFreeTypeVectorizer();
+  ReleaseFontReplacer();
   StopFreeTypeLibrary();
 }

@@ -11,6 +11,23 @@
 
 namespace fontfix {
 
+// "Test Bitmap": a BDF face of 12 pixels (ascent 10, descent 2) with a box for every printable
+// ASCII character, mapped to Unicode.
+void WriteTestBitmapFont(const std::filesystem::path& Dir) {
+  std::filesystem::create_directories(Dir);
+  std::ofstream F(Dir / "testbitmap.bdf");
+  F << "STARTFONT 2.1\nFONT -test-Test Bitmap-medium-r-normal--12-120-75-75-c-80-iso10646-1\nSIZE 12 75 75\n"
+       "FONTBOUNDINGBOX 8 12 0 -2\nSTARTPROPERTIES 8\nFAMILY_NAME \"Test Bitmap\"\nWEIGHT_NAME \"Medium\"\n"
+       "SPACING \"C\"\nPIXEL_SIZE 12\nFONT_ASCENT 10\nFONT_DESCENT 2\nCHARSET_REGISTRY \"ISO10646\"\n"
+       "CHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS 95\n";
+  for (int C = 0x20; C < 0x7F; ++C) {
+    F << "STARTCHAR U" << C << "\nENCODING " << C << "\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 12 0 -2\nBITMAP\n";
+    for (int Row = 0; Row < 12; ++Row) F << (C == 0x20 ? "00" : "7E") << "\n";
+    F << "ENDCHAR\n";
+  }
+  F << "ENDFONT\n";
+}
+
 void StartFonts() {
   static bool Started = false;
   if (Started) return;
@@ -20,8 +37,15 @@ void StartFonts() {
   const std::filesystem::path Conf = Dir / "fonts.conf";
   std::ofstream Out(Conf);
   Out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
-  for (const char* F : {"dejavu", "liberation", "liberation2", "crosextra"})
-    Out << "  <dir>/usr/share/fonts/truetype/" << F << "</dir>\n";
+  for (const char* F : {"truetype/dejavu", "truetype/liberation", "truetype/liberation2", "truetype/crosextra",
+                        "truetype/noto", "opentype/noto", "truetype/ancient-scripts"})
+    Out << "  <dir>/usr/share/fonts/" << F << "</dir>\n";
+  // A bitmap face of the tests' own, allowed in although the system's rules reject bitmaps.
+  const std::filesystem::path Bitmaps = Dir / "bitmap";
+  WriteTestBitmapFont(Bitmaps);
+  Out << "  <dir>" << Bitmaps.string() << "</dir>\n";
+  Out << "  <selectfont><acceptfont><pattern><patelt name=\"family\"><string>Test Bitmap</string></patelt>"
+         "</pattern></acceptfont></selectfont>\n";
   Out << "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n";
   Out << "  <cachedir>" << (Dir / "cache").string() << "</cachedir>\n</fontconfig>\n";
   Out.close();

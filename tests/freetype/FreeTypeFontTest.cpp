@@ -13,6 +13,8 @@
 #include <map>
 
 #include "FontFixture.h"
+#include "appframe/DrawFixtures.h"
+#include "text/ImageTextElement.h"
 #include "support/ToolScript.h"
 #include "foundation/TextConv.h"
 #include "imaging/DirectBitmap.h"
@@ -298,25 +300,103 @@ TEST_F(FreeTypeFont, RenderText) {
   EXPECT_EQ(Origin.X + Origin.Y, 0);
 }
 
+// Every pixel of an image, for exact comparison.
+std::vector<uint32_t> ImagePixels(TImage* Image) {
+  std::vector<uint32_t> Out;
+  if (!Image || !Image->GetBitmap()) return Out;
+  TBitmap* B = Image->GetBitmap();
+  Out.push_back(static_cast<uint32_t>(Image->Params().Size.X));
+  for (int32_t Y = 0; Y < Image->Params().Size.Y; ++Y)
+    for (int32_t X = 0; X < Image->Params().Size.X; ++X) {
+      const TFColorA C = PixelOf(B, X, Y);
+      Out.push_back(MakeARGB(C.R, C.G, C.B, C.A));
+    }
+  return Out;
+}
+
+// Also run under ThreadSanitizer (a build of its own, without the address sanitizer):
+//   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYK_TESTS=ON
+//     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_C_FLAGS=-fsanitize=thread
+//     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread   (one command)
+//   cmake --build build/tsan --target test_freetype
+//   (cd build/tsan/tests && ./test_freetype --gtest_filter='*Threads*')
 TEST_F(FreeTypeFont, ThreadsGetTheOneThreadResults) {
   TTextFontUtils* U = TextFontUtils();
-  const TFontParams Fonts[] = {Arial(10), Arial(24, TFontParams::Bold), MakeFontParams(u"Cambria", 13, 0, {}, {}, true)};
+  // The same and different faces, sizes and styles, one of them opaque.
+  const TFontParams Fonts[] = {Arial(10), Arial(24, TFontParams::Bold), Arial(10, TFontParams::Italic, false),
+                               MakeFontParams(u"Cambria", 13, 0, {}, {}, true)};
+  constexpr int FontCount = 4;
   const std::u16string Text = u"The quick brown fox";
-  int32_t Want[3];
-  for (int I = 0; I < 3; ++I) Want[I] = U->TextWidth(Fonts[I], Text, 1, 19);
+  int32_t WantWidth[FontCount];
+  std::vector<uint32_t> WantImage[FontCount];
+  for (int I = 0; I < FontCount; ++I) {
+    WantWidth[I] = U->TextWidth(Fonts[I], Text, 1, 19);
+    TPoint O;
+    WantImage[I] = ImagePixels(U->RenderText(Fonts[I], Text, 1, 19, O).Get());
+    ASSERT_FALSE(WantImage[I].empty());
+  }
+  // The font layer starts again with empty caches, so that the threads also race to resolve
+  // the faces, open them and make the fonts.
+  FinalizeFreeTypeText();
+  ASSERT_TRUE(InitializeFreeTypeText());
+  U = TextFontUtils();
   std::vector<std::thread> Threads;
   std::atomic<int> Bad{0};
   for (int T = 0; T < 4; ++T)
     Threads.emplace_back([&, T] {
-      for (int N = 0; N < 20; ++N) {
-        const int I = (T + N) % 3;
-        if (U->TextWidth(Fonts[I], Text, 1, 19) != Want[I]) ++Bad;
+      for (int N = 0; N < 12; ++N) {
+        const int I = (T + N) % FontCount;
+        if (U->TextWidth(Fonts[I], Text, 1, 19) != WantWidth[I]) ++Bad;
         TPoint O;
-        if (!U->RenderText(Fonts[I], Text, 1, 19, O)) ++Bad;
+        if (ImagePixels(U->RenderText(Fonts[I], Text, 1, 19, O).Get()) != WantImage[I]) ++Bad;
       }
     });
   for (auto& T : Threads) T.join();
   EXPECT_EQ(Bad.load(), 0);
+}
+
+// A caption made by the draw surface over the installed font service, drawn by the software
+// drawer onto white: every pixel of the buffer is the caption's image blended there at the pen
+// position plus the image's origin, and the rest stays white.
+TEST_F(FreeTypeFont, SurfaceDrawsACaptionImageAtPenPlusOrigin) {
+  auto* Drawer = new drawfix::TMemDevDrawer;
+  auto Surface = MakeRef<TDevDrawSurface>(Drawer);
+  constexpr int32_t W = 160, H = 50;
+  Surface->SetTarget(0, {0, 0, W, H});
+  const TFontParams Font = Arial(20, TFontParams::Underline);
+  TRef<TImageTextElement> Element = Surface->CreateTextElement({u"Wavy fig", Font, 0, 0, 0});
+  auto* Caption = dynamic_cast<TRenderedTextElement*>(Element.Get());
+  ASSERT_TRUE(Caption);
+  TPoint Origin;
+  TImage* Image = Caption->GetImage(Origin);
+  ASSERT_TRUE(Image);
+  const TPoint Pen{12, 7};
+  struct TPaint {
+    TImageTextElement* Element;
+    TPoint Pen;
+    void Paint(TDevDrawSurface* S) { S->DrawTextElement(Element, Pen, {0, 0, W, H}); }
+  } Painter{Element.Get(), Pen};
+  Surface->PaintCallback = MakeMethod<&TPaint::Paint>(&Painter);
+  Drawer->BackBuffer()->FillRect({0, 0, W, H}, 0xFFFFFFFF);
+  Surface->Render({0, 0, W, H});
+  const int32_t IW = Image->Params().Size.X, IH = Image->Params().Size.Y;
+  int32_t Worst = 0, Inked = 0;
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) {
+      const int32_t Ix = X - Pen.X - Origin.X, Iy = Y - Pen.Y - Origin.Y;
+      int32_t Want[3] = {255, 255, 255};  // stored order B, G, R
+      if (Ix >= 0 && Iy >= 0 && Ix < IW && Iy < IH) {
+        const TFColorA C = PixelOf(Image->GetBitmap(), Ix, Iy);
+        const int32_t Src[3] = {C.B, C.G, C.R};
+        for (int K = 0; K < 3; ++K) Want[K] = 255 + (Src[K] - 255) * C.A / 255;
+        Inked += C.A == 255;
+      }
+      const auto Got = drawfix::Bytes3At(*Drawer->BackBuffer(), X, Y);
+      const int32_t Have[3] = {Got.B0, Got.B1, Got.B2};
+      for (int K = 0; K < 3; ++K) Worst = std::max(Worst, std::abs(Have[K] - Want[K]));
+    }
+  EXPECT_GT(Inked, 100);
+  EXPECT_LE(Worst, 2);  // the drawer blends with a weight of alpha / 256
 }
 
 }  // namespace freetypefont_test

@@ -1,0 +1,4 @@
+#include "text/Vectorizer.h"
+
+TRef<TVectorizer> NoVectorizer() { return nullptr; }
+TGetVectorizerFunc GetVectorizer = NoVectorizer;
