@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 #include "imaging/Imaging.h"
 #include "platform/freetype/FreeTypeFontUtils.h"
@@ -11,11 +13,29 @@
 
 namespace fontfix {
 
+// Every test process of the suite writes these files into the same folder while others may be
+// reading them through fontconfig: a file is written only when its text differs, and then under a
+// name of its own and renamed into place, so a reader never sees a half-written file.
+static void FontFixWriteFileOnce(const std::filesystem::path& Path, const std::string& Text) {
+  {
+    std::ifstream In(Path, std::ios::binary);
+    std::ostringstream Old;
+    Old << In.rdbuf();
+    if (In && Old.str() == Text) return;
+  }
+  const std::filesystem::path Temp = Path.string() + "." + std::to_string(getpid()) + ".tmp";
+  {
+    std::ofstream Out(Temp, std::ios::binary);
+    Out << Text;
+  }
+  std::filesystem::rename(Temp, Path);
+}
+
 // "Test Bitmap": a BDF face of 12 pixels (ascent 10, descent 2) with a box for every printable
 // ASCII character, mapped to Unicode.
 void WriteTestBitmapFont(const std::filesystem::path& Dir) {
   std::filesystem::create_directories(Dir);
-  std::ofstream F(Dir / "testbitmap.bdf");
+  std::ostringstream F;
   F << "STARTFONT 2.1\nFONT -test-Test Bitmap-medium-r-normal--12-120-75-75-c-80-iso10646-1\nSIZE 12 75 75\n"
        "FONTBOUNDINGBOX 8 12 0 -2\nSTARTPROPERTIES 8\nFAMILY_NAME \"Test Bitmap\"\nWEIGHT_NAME \"Medium\"\n"
        "SPACING \"C\"\nPIXEL_SIZE 12\nFONT_ASCENT 10\nFONT_DESCENT 2\nCHARSET_REGISTRY \"ISO10646\"\n"
@@ -26,6 +46,7 @@ void WriteTestBitmapFont(const std::filesystem::path& Dir) {
     F << "ENDCHAR\n";
   }
   F << "ENDFONT\n";
+  FontFixWriteFileOnce(Dir / "testbitmap.bdf", F.str());
 }
 
 void StartFonts() {
@@ -35,7 +56,7 @@ void StartFonts() {
   const std::filesystem::path Dir = std::filesystem::current_path() / "fontconfig-test";
   std::filesystem::create_directories(Dir / "cache");
   const std::filesystem::path Conf = Dir / "fonts.conf";
-  std::ofstream Out(Conf);
+  std::ostringstream Out;
   Out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
   for (const char* F : {"truetype/dejavu", "truetype/liberation", "truetype/liberation2", "truetype/crosextra",
                         "truetype/noto", "opentype/noto", "truetype/ancient-scripts"})
@@ -48,7 +69,7 @@ void StartFonts() {
          "</pattern></acceptfont></selectfont>\n";
   Out << "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n";
   Out << "  <cachedir>" << (Dir / "cache").string() << "</cachedir>\n</fontconfig>\n";
-  Out.close();
+  FontFixWriteFileOnce(Conf, Out.str());
   setenv("FONTCONFIG_FILE", Conf.c_str(), 1);
   InitializeImaging();
   InitializeText();
