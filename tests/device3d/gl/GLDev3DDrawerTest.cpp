@@ -88,9 +88,10 @@ class GLDev3DDrawer : public TAppTest {
       for (int32_t X = 0; X < W; ++X) SetArgbPixel(*B, X, Y, P[static_cast<size_t>(Y) * W + X]);
     return B;
   }
-  // Frame is 400 x 300: the background with the 300 x 200 ramp at (X0, Y0). (A ramp: drawn
-  // with mip-maps, the GPU may mix in some of the next level even at 1:1, which only a gentle
-  // image leaves within the tolerance; its edges against the background show its place.)
+  // Frame is 400 x 300: the background with the 300 x 200 ramp at (X0, Y0). (A ramp: the
+  // drawer draws images mip-mapped, which the GL layer samples with anisotropic filtering, and
+  // llvmpipe's mixes in neighbouring texels even at 1:1; a gentle image stays within the
+  // tolerance, and its edges against the background show its place.)
   static void ExpectImageAt(const TDirectBitmap& Frame, int32_t X0, int32_t Y0) {
     ASSERT_EQ(Frame.Width(), 400);
     ASSERT_EQ(Frame.Height(), 300);
