@@ -14,6 +14,8 @@
 #include "device3d/Shader3D.h"
 #include "imaging/Imaging.h"
 #include "platform/gl/GLEngine.h"
+#include "platform/gl/GLRenderer.h"
+#include "platform/gl/GLThread.h"
 #include "platform/headless/HeadlessPixelStore.h"
 #include "support/gl/GLTestHarness.h"
 
@@ -183,6 +185,60 @@ TEST_F(GLDev3DDrawer, KindZeroThatNoFactoryServesIsRetriedAsKindOneAndWithout3DN
   EXPECT_EQ(S->GetDrawerKind(), dkSoftware);
   EXPECT_EQ(static_cast<TBackendFormController*>(S->Controller())->Presentation(), TPresentation::Software);
   EXPECT_EQ(GetArgbPixel(*Presented(S), 30, 30) & 0xFFFFFF, 0x204080u);
+}
+
+// The same forms on SDL's offscreen driver, whose GL context is SDL's: it needs a process
+// without a GL context yet (ctest runs every case in a process of its own).
+class SdlGLDev3DDrawer : public TAppTest {
+ protected:
+  SdlGLDev3DDrawer() : TAppTest(TPlatformKind::Sdl) {}
+  void SetUp() override {
+    if (IsGLThread()) GTEST_SKIP() << "needs a process without a GL context (run it alone, as ctest does)";
+    GLTestKeepMesaDriverLoaded();
+    TAppTest::SetUp();
+    InitializeImaging();
+    ClearFormControllerFactory();
+    InitializeForms();
+    InitializeBackendDrawForm();
+    InitializeDevice3D();
+    InitializeGLEngine();
+    Release3DEngine();
+    InitializeDev3DDrawer();
+    Started = true;
+  }
+  void TearDown() override {
+    if (!Started) return;
+    while (FirstForm()) FirstForm()->Free();
+    FinalizeDev3DDrawer();
+    FinalizeBackendDrawForm();
+    DrawerFactoryHook = nullptr;
+    FinalizeForms();
+    ClearDefaultFormColor();
+    Release3DEngine();
+    FinalizeGLEngine();
+    InitializeDevice3D();
+    ResetBuiltin3DPixelShaders();
+    TAppTest::TearDown();
+  }
+  bool Started = false;
+};
+
+TEST_F(SdlGLDev3DDrawer, AGLFormGetsAnOpenGLWindowItsRendererDrawsOn) {
+  ASSERT_TRUE(Is3DAvailable());
+  auto* F = CreateForm<TImageForm>(uint8_t(dkGL));
+  F->SetBoundsRect({0, 0, 160, 120});
+  F->SetVisible(true);
+  for (int I = 0; I < 5; ++I) App->ProcessMessages();
+  auto* D = F->Surface() ? dynamic_cast<TDev3DDrawer*>(F->Surface()->Drawer()) : nullptr;
+  ASSERT_NE(D, nullptr);
+  const TWindowHandle Window = F->Controller()->ExistingHandle();
+  ASSERT_NE(Window, 0u);
+  EXPECT_TRUE(WndAPI()->IsGLWindow(Window));
+  ASSERT_NE(D->Screen->Renderer, nullptr);
+  auto* R = static_cast<TGLRenderer*>(D->Screen->Renderer.Get());
+  EXPECT_TRUE(R->Initialized);
+  EXPECT_FALSE(R->Offscreen);
+  EXPECT_EQ(Log->Count(u"shows no GL frames"), 0);
 }
 
 }  // namespace gldev3ddrawer_test
