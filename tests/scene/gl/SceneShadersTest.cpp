@@ -350,6 +350,7 @@ TEST(SceneShadersRaw, TransparentTexelsGiveTransparentBlackNotNaN) {
     for (GLuint T : C.Textures) Ps.push_back(Param(T));
     TRef<TGLPixelShaderParams> P(new TGLPixelShaderParams(GLTestDevice(), bkReplace, Ps));
     glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
+    glViewport(0, 0, W, W);
     const float Ones[4] = {1, 1, 1, 1};
     glClearBufferfv(GL_COLOR, 0, Ones);
     const TGLTestQuad Q{0, 0, float(W), float(W), 0, 0, 1, 1, GLColorValue(1, 1, 1, 1)};
