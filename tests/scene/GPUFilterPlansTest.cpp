@@ -222,4 +222,50 @@ TEST_F(FilterStrips, ClampedBlurDrawsTheStripsOfAreaEdgesWithinTheRadius) {
   EXPECT_EQ(Base, 3u + 4u);
 }
 
+TEST_F(FilterStrips, Mode2TakesTheBinomialTheBokehOrTheLongTwoTargetPath) {
+  TRef<TDirectionBlurFilter> F(new TDirectionBlurFilter(Screen.Get()));
+  F->Resize();
+  struct TCase {
+    const char* Label;
+    double Radius;  // as given; the working radius is a quarter
+    std::size_t Draws, TwoTargetPasses;
+  };
+  const TCase Cases[] = {
+      // The copy, the vertical binomial into the pool, the horizontal one into the target.
+      {"working radius 0.6: only the binomial", 2.4, 3, 0},
+      // The copy (blurred vertically), the horizontal binomial, three bokeh passes.
+      {"working radius 20: single-pass bokeh", 80, 5, 0},
+      // Each direction: two mean-and-maximum passes (kernels 20 and 1.25), then the mix.
+      {"working radius 25: the long path", 100, 2 + 3 * 3, 6},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    F->SetParams(C.Radius, {100, 100, 300, 200}, {100, 100, 300, 200}, 2, 0.5, 0.3, false, false);
+    const std::size_t Draws = Rec()->Draws.size(), Multi = Rec()->MultiTargets.size();
+    F->Apply(Source.Get(), CurrentView());
+    EXPECT_EQ(Rec()->Draws.size() - Draws, C.Draws);
+    EXPECT_EQ(Rec()->MultiTargets.size() - Multi, C.TwoTargetPasses);
+    for (std::size_t I = Multi; I < Rec()->MultiTargets.size(); ++I) EXPECT_EQ(Rec()->MultiTargets[I], 2);
+  }
+  // Every target goes back to the pool: two buffers, and three more for the long path.
+  EXPECT_EQ(F->Pool->Targets.size(), 5u);
+}
+
+TEST_F(FilterStrips, ModesThreeAndFourDrawThreeAndSixPasses) {
+  TRef<TDirectionBlurFilter> F(new TDirectionBlurFilter(Screen.Get()));
+  F->Resize();
+  for (const auto& [Mode, Passes] : {std::pair<uint8_t, std::size_t>{3, 3}, {4, 6}, {0, 2}}) {
+    SCOPED_TRACE(int(Mode));
+    F->SetParams(20, {100, 100, 300, 200}, {100, 100, 300, 200}, Mode, 0, 0.3, false, false);
+    const std::size_t Draws = Rec()->Draws.size();
+    F->Apply(Source.Get(), CurrentView());
+    EXPECT_EQ(Rec()->Draws.size() - Draws, 1 + Passes);
+  }
+  // Mode 0 above 20: two cascades of two passes, and the copy into the target.
+  F->SetParams(90, {100, 100, 300, 200}, {100, 100, 300, 200}, 0, 0, 0.3, false, false);
+  const std::size_t Draws = Rec()->Draws.size();
+  F->Apply(Source.Get(), CurrentView());
+  EXPECT_EQ(Rec()->Draws.size() - Draws, 1u + 4u + 1u);
+}
+
 }  // namespace gpufilterplans_test

@@ -312,4 +312,24 @@ TEST_F(GPUFilters, BorderExtensionCopiesTheOuterRegionAndStretchesTheInnerBorder
   ExpectImageNear(*Frame(), *BitmapOf(Want2), 1);
 }
 
+// Mode 0 at working radius 5 along the x axis: a one-pixel line inside the item comes back in
+// place, spread forward and backward into the triangle (5 - |d|) / 25, within the item's rows.
+TEST_F(GPUFilters, TheLinearBlurSpreadsALineBothWaysInPlace) {
+  Open(128, 64);
+  TRef<TDirectionBlurFilter> F(new TDirectionBlurFilter(Screen.Get()));
+  F->Resize();
+  TRef<TArrayTexture> S = Texture(Framed(128, 64, {64, 0, 65, 64}, 0xFFFFFFFFu, 0));
+  F->SetParams(10, {32, 16, 96, 48}, {32, 16, 96, 48}, 0, 0, 0, false, false);
+  Screen->Clear(0, false);
+  F->Apply(S.Get(), CurrentView());
+  TImage Want{128, 64, {}};
+  for (int32_t Y = 0; Y < 64; ++Y)
+    for (int32_t X = 0; X < 128; ++X) {
+      const int32_t D = std::abs(X - 64);
+      const double V = Y >= 16 && Y < 48 && D <= 4 ? (5.0 - D) / 25 : 0;
+      Want.Px.push_back(ArgbOf({V, V, V, V}));
+    }
+  ExpectImageNear(*Frame(), *BitmapOf(Want), 1);
+}
+
 }  // namespace gpufilters_test
