@@ -6,6 +6,8 @@
 #include <string>
 
 #include "scene/SceneShaders.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
 #include "tests/scene/gl/SceneGLSupport.h"
 
 namespace sceneshaders_test {
@@ -364,6 +366,49 @@ TEST(SceneShadersRaw, TransparentTexelsGiveTransparentBlackNotNaN) {
   glDeleteFramebuffers(1, &Fbo);
   const GLuint Names[] = {Target, Clear, White, Flat};
   glDeleteTextures(4, Names);
+}
+
+// A random volume, written as a .cube file, grades an rgb24 gradient in ffmpeg's lut3d filter
+// (trilinear) as "color_grading" does.
+TEST_F(SceneShaders, ColorGradingMatchesFfmpegsTrilinearLut3d) {
+  Open(N, N);
+  const TVolume V = RandomVolume(51);
+  TTempDir Dir;
+  std::string Cube = "LUT_3D_SIZE 32\n";
+  for (uint32_t P : V.Px) {  // red fastest, then green, then blue, as the file format orders them
+    const TRgba C = RgbaOf(P);
+    Cube += std::to_string(C[0]) + " " + std::to_string(C[1]) + " " + std::to_string(C[2]) + "\n";
+  }
+  Dir.Write("lut.cube", Cube);
+  TImage Gradient{N, N, {}};
+  std::string Raw;
+  for (int32_t Y = 0; Y < N; ++Y)
+    for (int32_t X = 0; X < N; ++X) {
+      const uint8_t R = static_cast<uint8_t>(X * 8 + Y / 4), G = static_cast<uint8_t>(Y * 8 + X / 4),
+                    B = static_cast<uint8_t>((X + Y) * 4 + 3);
+      Raw += static_cast<char>(R);
+      Raw += static_cast<char>(G);
+      Raw += static_cast<char>(B);
+      Gradient.Px.push_back(0xFF000000u | uint32_t(R) << 16 | uint32_t(G) << 8 | B);
+    }
+  Dir.Write("in.rgb", Raw);
+  int Status = -1;
+  RunProgram({"/usr/bin/env", "ffmpeg", "-v", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "32x32", "-i",
+              Dir.File("in.rgb"), "-vf", "lut3d=file=" + Dir.File("lut.cube") + ":interp=trilinear", "-f", "rawvideo",
+              "-pix_fmt", "rgb24", Dir.File("out.rgb")},
+             Status);
+  ASSERT_EQ(Status, 0);
+  const std::string Out = TTempDir::Read(Dir.File("out.rgb"));
+  ASSERT_EQ(Out.size(), Raw.size());
+  TImage Want{N, N, {}};
+  for (std::size_t I = 0; I < Out.size(); I += 3)
+    Want.Px.push_back(0xFF000000u | uint32_t(uint8_t(Out[I])) << 16 | uint32_t(uint8_t(Out[I + 1])) << 8 |
+                      uint8_t(Out[I + 2]));
+  TRef<TArrayTexture> T = Texture(Gradient, false);
+  TRef<T3DTexture> VT = Volume(V);
+  ASSERT_TRUE(VT);
+  const TImage Got = Draw("color_grading", {T.Get()}, {VT.Get(), VT.Get()}, {{0.5f}});
+  ExpectImageNear(*BitmapOf(Got), *BitmapOf(Want), 2);
 }
 
 }  // namespace sceneshaders_test
