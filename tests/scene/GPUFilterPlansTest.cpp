@@ -268,4 +268,37 @@ TEST_F(FilterStrips, ModesThreeAndFourDrawThreeAndSixPasses) {
   EXPECT_EQ(Rec()->Draws.size() - Draws, 1u + 4u + 1u);
 }
 
+TEST_F(FilterStrips, TheAreaViewRoundsItsViewportHalvesToEven) {
+  struct TCase {
+    TFloatRect R;
+    TFloatPoint Offset;
+    TRect Viewport;
+  };
+  const TCase Cases[] = {
+      {{10.5f, 3.5f, 20.5f, 9.5f}, {2, 0}, {12, 4, 22, 10}},    // 12.5 to 12, 3.5 to 4
+      {{0.25f, 0.75f, 11.75f, 5.25f}, {0, 0}, {0, 1, 12, 5}},   // width 11.5 to 12, height 4.5 to 4
+      {{-3.5f, 7, 4.5f, 17}, {100, 50}, {96, 57, 104, 67}},
+  };
+  for (const TCase& C : Cases) {
+    SetAreaView(Screen.Get(), C.R, C.Offset);
+    T3DViewInfo V;
+    Screen->GetViewInfo(V);
+    EXPECT_EQ(V.Viewport.Left, C.Viewport.Left);
+    EXPECT_EQ(V.Viewport.Top, C.Viewport.Top);
+    EXPECT_EQ(V.Viewport.Right, C.Viewport.Right);
+    EXPECT_EQ(V.Viewport.Bottom, C.Viewport.Bottom);
+    EXPECT_FLOAT_EQ(V.Area.Right, C.R.Right - C.R.Left);
+    EXPECT_FLOAT_EQ(V.Size.Y, C.R.Bottom - C.R.Top);
+    EXPECT_FLOAT_EQ(V.Origin.X, C.Offset.X);
+  }
+  // A view size of 0 or less takes the rectangle's.
+  SetFilterView(Screen.Get(), {0, 0, 300, 200}, {5, 5, 305, 205}, {0, 0, 300, 200}, {5, 5}, {1, 2}, {0, -1});
+  T3DViewInfo V;
+  Screen->GetViewInfo(V);
+  EXPECT_FLOAT_EQ(V.Size.X, 300);
+  EXPECT_FLOAT_EQ(V.Size.Y, 200);
+  EXPECT_DOUBLE_EQ(V.ShiftX, 1);
+  EXPECT_DOUBLE_EQ(V.ShiftY, 2);
+}
+
 }  // namespace gpufilterplans_test

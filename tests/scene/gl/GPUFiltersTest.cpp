@@ -10,7 +10,7 @@
 #include "scene/BlurFilter.h"
 #include "scene/DirectionBlurFilter.h"
 #include "scene/NormalMapEnlargeFilter.h"
-#include "tests/scene/gl/SceneGLSupport.h"
+#include "scene/gl/SceneGLSupport.h"
 
 namespace gpufilters_test {
 

@@ -8,7 +8,7 @@
 #include "scene/SceneShaders.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
-#include "tests/scene/gl/SceneGLSupport.h"
+#include "scene/gl/SceneGLSupport.h"
 
 namespace sceneshaders_test {
 
