@@ -11,10 +11,13 @@
 //                                      rhomb, square or random:COLS,ROWS,SEED,SPREAD
 //   meshdump effect KIND [--options B0,B1,..] [--ints I0,..] [--floats F0,..] [--smooth S]
 //            [--rect ..] [--out ..] [--clip ..] [--grid ..] [--time T] [--duration D] [--draws N]
+//            [--times T1,T2,..]
 //                                      the filter the transition factory makes for a
 //                                      descriptor (option bytes as given), its settings and
 //                                      the tile operations of N draws (1 by default); the
-//                                      class is "none" when the factory makes no filter
+//                                      class is "none" when the factory makes no filter;
+//                                      with --times, {"frames": [...]} with one such object
+//                                      per time, each from a new filter
 //   meshdump lcg SEED N                N steps of the global generator from SEED
 // Exit status 1 with a message on standard error on bad arguments.
 #include <cstdio>
@@ -296,7 +299,9 @@ int RunEffect(int argc, char** argv) {
   TRect Out{}, Clip{};
   bool HasOut = false, HasClip = false;
   std::vector<float> XB, YB;
-  double Time = 0, Duration = 1, Smooth = 0;
+  double Duration = 1, Smooth = 0;
+  std::vector<double> Times{0};
+  bool Frames = false;
   long Draws = 1;
   for (int I = 3; I < argc; ++I) {
     const std::string Opt = argv[I];
@@ -327,7 +332,10 @@ int RunEffect(int argc, char** argv) {
       XB = ParseBounds(Value.substr(0, Colon));
       YB = ParseBounds(Value.substr(Colon + 1));
     } else if (Opt == "--time") {
-      Time = ParseNumber(Value);
+      Times = {ParseNumber(Value)};
+    } else if (Opt == "--times") {
+      Times = ParseList(Value);
+      Frames = true;
     } else if (Opt == "--duration") {
       Duration = ParseNumber(Value);
     } else if (Opt == "--draws") {
@@ -343,19 +351,23 @@ int RunEffect(int argc, char** argv) {
     XB = {static_cast<float>(Out.Left), static_cast<float>(Out.Right)};
     YB = {static_cast<float>(Out.Top), static_cast<float>(Out.Bottom)};
   }
-  TRef<TDrawFilter> F = CreateTransitionFilter(Rect, E.Get(), Duration, Smooth, nullptr);
-  if (!F) {
-    std::cout << "{\"class\":\"none\"}\n";
-    return 0;
+  std::string S = Frames ? "{\"frames\":[" : "";
+  for (size_t K = 0; K < Times.size(); ++K) {
+    if (K) S += ",\n";
+    TRef<TDrawFilter> F = CreateTransitionFilter(Rect, E.Get(), Duration, Smooth, nullptr);
+    if (!F) {
+      S += "{\"class\":\"none\"}";
+      continue;
+    }
+    F->OutRect = Out;
+    F->SetTime(static_cast<float>(Times[K]));
+    TRef<TRecordingController> C = MakeRef<TRecordingController>();
+    C->SetGrid(XB, YB);
+    C->Clip = Clip;
+    for (long I = 0; I < Draws; ++I) F->Draw(C.Get());
+    S += "{" + EffectSettings(F.Get()) + ",\"progress\":" + Num(F->Progress()) + ",\"ops\":" + TileOpsToJson(C->Ops) + "}";
   }
-  F->OutRect = Out;
-  F->SetTime(static_cast<float>(Time));
-  TRef<TRecordingController> C = MakeRef<TRecordingController>();
-  C->SetGrid(XB, YB);
-  C->Clip = Clip;
-  for (long I = 0; I < Draws; ++I) F->Draw(C.Get());
-  std::cout << "{" + EffectSettings(F.Get()) + ",\"progress\":" + Num(F->Progress()) +
-                   ",\"ops\":" + TileOpsToJson(C->Ops) + "}\n";
+  std::cout << S << (Frames ? "]}\n" : "\n");
   return 0;
 }
 
