@@ -239,6 +239,34 @@ TEST(RollEffect, SolidBackColours) {
   EXPECT_EQ(Got, Want);
 }
 
+TEST(RollEffect, PerspectiveStaysFinite) {
+  // A show may leave the depth factor out (0): the curl then stays flat in depth, and no
+  // vertex becomes infinite or NaN at any progress.
+  for (const float Depth : {0.0f, 1.5f}) {
+    for (const int32_t Mode : {14, 15}) {
+      TRef<TRollEffect2> F = Roll(Mode, 2, 60);
+      F->Perspective = true;
+      F->DepthFactor = Depth;
+      for (const float T : {0.0f, 0.1f, 0.5f, 1.0f}) {
+        TRef<TRecordingController> C = Controller({0, 800}, {0, 600}, TRect{0, 0, 800, 600});
+        F->SetTime(T);
+        F->Draw(C.Get());
+        size_t Drawn = 0;
+        for (const TTileOp& Op : C->Ops) {
+          for (const T3DPointInfo& P : Op.P) {
+            ++Drawn;
+            EXPECT_TRUE(std::isfinite(P.X) && std::isfinite(P.Y) && std::isfinite(P.Z)) << Mode << " " << Depth << " " << T;
+            if (Depth == 0) {
+              EXPECT_EQ(P.Z, 0);
+            }
+          }
+        }
+        EXPECT_GT(Drawn, 0u) << Mode << " " << Depth << " " << T;
+      }
+    }
+  }
+}
+
 TEST(RollEffect, SkipsTilesOutsideTheClip) {
   TRef<TRollEffect2> F = Roll(14, 1, 30);
   F->SetTime(0.5f);
