@@ -20,12 +20,14 @@
 #include "imaging/Bitmap.h"
 #include "imaging/ColorProfile.h"
 
-// What an image is: the name it was loaded under, the size of level 0 and the format the
-// source delivers level 0 in.
+// What an image is: the name it was loaded under, the size of level 0, the format the
+// source delivers level 0 in, and whether GPU copies of its smaller levels may be kept with
+// premultiplied alpha (off unless the source says so).
 struct TImageParams {
   std::u16string FileName;
   TPoint Size{0, 0};
   TPixelFormat* PixelFormat = nullptr;
+  bool AllowPremultipliedLevels = false;
 };
 
 // The answer to a level request. Owned: the bitmap was made for this request (false: it

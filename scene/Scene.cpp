@@ -1,5 +1,9 @@
 #include "scene/Scene.h"
 
+#include "scene/SceneShaders.h"
 #include "scene/transitions/Random.h"
 
-void InitializeScene() { InitializeRandom(); }
+void InitializeScene() {
+  InitializeRandom();
+  InitializeSceneShaders();
+}

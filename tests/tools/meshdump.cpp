@@ -9,6 +9,15 @@
 //                                      the tile operations the filter emits; KIND is alpha,
 //                                      slide:N, push:N, circle, hlines, vlines, diag:F,V,
 //                                      rhomb, square or random:COLS,ROWS,SEED,SPREAD
+//   meshdump effect KIND [--options B0,B1,..] [--ints I0,..] [--floats F0,..] [--smooth S]
+//            [--rect ..] [--out ..] [--clip ..] [--grid ..] [--time T] [--duration D] [--draws N]
+//            [--times T1,T2,..]
+//                                      the filter the transition factory makes for a
+//                                      descriptor (option bytes as given), its settings and
+//                                      the tile operations of N draws (1 by default); the
+//                                      class is "none" when the factory makes no filter;
+//                                      with --times, {"frames": [...]} with one such object
+//                                      per time, each from a new filter
 //   meshdump lcg SEED N                N steps of the global generator from SEED
 // Exit status 1 with a message on standard error on bad arguments.
 #include <cstdio>
@@ -19,11 +28,17 @@
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "scene/transitions/BroomEffect.h"
+#include "scene/transitions/CardEffects.h"
+#include "scene/transitions/ClockEffect.h"
 #include "scene/transitions/MeshSeparator.h"
 #include "scene/transitions/Random.h"
 #include "scene/transitions/RandomFilter.h"
+#include "scene/transitions/RollEffect.h"
 #include "scene/transitions/ShapeFilters.h"
 #include "scene/transitions/SlideFilters.h"
+#include "scene/transitions/TransitionFactory.h"
+#include "show/VykEffect.h"
 #include "support/scene/RecordingController.h"
 
 namespace {
@@ -227,6 +242,135 @@ int RunFilter(int argc, char** argv) {
   return 0;
 }
 
+// The filter's class and the settings the checks compare.
+std::string EffectSettings(TDrawFilter* F) {
+  auto Field = [](const char* Name, double V) { return std::string(",\"") + Name + "\":" + Num(V); };
+  std::string S;
+  if (auto* B = dynamic_cast<TBroomEffect*>(F)) {
+    S = "\"class\":\"TBroomEffect\"" + Field("direction", B->Direction) + Field("broomOffset", B->BroomOffset) +
+        Field("startAngle", B->StartAngle) + Field("angleRange", B->AngleRange);
+    if (B->Broom)
+      S += Field("softAngle", B->Broom->SoftAngle) + Field("pivotX", B->Broom->CenterX) + Field("pivotY", B->Broom->CenterY) +
+           Field("endAngle", B->Broom->EndAngle);
+  } else if (auto* C = dynamic_cast<TClockEffect*>(F)) {
+    S = "\"class\":\"TClockEffect\"" + Field("mirror", C->Mirror) + Field("centerFracX", C->CenterFracX) +
+        Field("centerFracY", C->CenterFracY);
+    if (C->Arrow)
+      S += Field("centerX", C->Arrow->CenterX) + Field("centerY", C->Arrow->CenterY) + Field("softWidth", C->Arrow->SoftWidth) +
+           Field("angle", C->Arrow->CurrentAngle);
+  } else if (auto* R = dynamic_cast<TRollEffect2*>(F)) {
+    S = "\"class\":\"TRollEffect2\"" + Field("rollMode", R->RollMode) + Field("direction", R->Direction) +
+        Field("fullTurn", R->FullTurn) + Field("rollRadius", R->RollRadius) + Field("solidBack", R->SolidBack) +
+        Field("backB", R->BackColor.B) + Field("backG", R->BackColor.G) + Field("backR", R->BackColor.R) +
+        Field("perspective", R->Perspective) + Field("depthFactor", R->DepthFactor) + Field("startPos", R->StartPos) +
+        Field("endPos", R->EndPos);
+    if (R->Roller) S += Field("silhouette", R->Roller->Silhouette) + Field("maxAngle", R->Roller->MaxAngle);
+  } else if (auto* O = dynamic_cast<TOverturnEffect*>(F)) {
+    S = "\"class\":\"TOverturnEffect\"" + Field("direction", O->Direction) + Field("ease", O->Ease) +
+        Field("depthScale", O->DepthScale) + Field("angle", O->CurrentAngle());
+  } else if (auto* T = dynamic_cast<TTwoSlidesEffect*>(F)) {
+    S = "\"class\":\"TTwoSlidesEffect\"" + Field("direction", T->Direction) + Field("depthScale", T->DepthScale) +
+        Field("sideScale", T->SideScale) + Field("tiltAngle", T->TiltAngle);
+  } else if (auto* Sh = dynamic_cast<TCommonFilter*>(F)) {
+    const char* Name = dynamic_cast<TCircleFilter*>(F)  ? "TCircleFilter"
+                       : dynamic_cast<THLines*>(F)      ? "THLines"
+                       : dynamic_cast<TVLines*>(F)      ? "TVLines"
+                       : dynamic_cast<TDiagLines*>(F)   ? "TDiagLines"
+                       : dynamic_cast<TRhombFilter*>(F) ? "TRhombFilter"
+                                                        : "TSquareFilter";
+    S = std::string("\"class\":\"") + Name + "\"" + Field("centerX", Sh->CenterX) + Field("centerY", Sh->CenterY);
+    if (auto* D = dynamic_cast<TDiagLines*>(F)) S += Field("mode", D->Mode) + Field("flip", D->Flip);
+  } else if (auto* Rn = dynamic_cast<TRandomFilter*>(F)) {
+    S = "\"class\":\"TRandomFilter\"" + Field("cols", Rn->Cols) + Field("rows", Rn->Rows) + Field("spread", Rn->Spread);
+  } else if (auto* P = dynamic_cast<TPushFilter*>(F)) {
+    S = "\"class\":\"TPushFilter\"" + Field("direction", P->Direction);
+  } else if (auto* Sl = dynamic_cast<TSlideFilter*>(F)) {
+    S = "\"class\":\"TSlideFilter\"" + Field("direction", Sl->Direction);
+  } else {
+    S = "\"class\":\"TAlphaFilter\"";
+  }
+  return S + Field("reverse", F->Reverse) + Field("edgeWidth", F->EdgeWidth) + Field("duration", F->Duration);
+}
+
+int RunEffect(int argc, char** argv) {
+  if (argc < 3) throw std::runtime_error("usage: meshdump effect KIND [options]");
+  TRef<TVykEffect> E = TVykEffect::Create(static_cast<int32_t>(ParseNumber(argv[2])));
+  TRect Rect{0, 0, 400, 300};
+  TRect Out{}, Clip{};
+  bool HasOut = false, HasClip = false;
+  std::vector<float> XB, YB;
+  double Duration = 1, Smooth = 0;
+  std::vector<double> Times{0};
+  bool Frames = false;
+  long Draws = 1;
+  for (int I = 3; I < argc; ++I) {
+    const std::string Opt = argv[I];
+    if (I + 1 >= argc) throw std::runtime_error("missing value after " + Opt);
+    const std::string Value = argv[++I];
+    if (Opt == "--options") {
+      for (const double V : ParseList(Value)) {
+        if (V < 0 || V > 255) throw std::runtime_error("an option is a byte: " + Value);
+        E->Options.push_back(static_cast<uint8_t>(V));
+      }
+    } else if (Opt == "--ints") {
+      for (const double V : ParseList(Value)) E->IntParams.push_back(static_cast<int32_t>(static_cast<int64_t>(V)));
+    } else if (Opt == "--floats") {
+      for (const double V : ParseList(Value)) E->FloatParams.push_back(static_cast<float>(V));
+    } else if (Opt == "--smooth") {
+      Smooth = ParseNumber(Value);
+    } else if (Opt == "--rect") {
+      Rect = ParseRect(Value);
+    } else if (Opt == "--out") {
+      Out = ParseRect(Value);
+      HasOut = true;
+    } else if (Opt == "--clip") {
+      Clip = ParseRect(Value);
+      HasClip = true;
+    } else if (Opt == "--grid") {
+      const size_t Colon = Value.find(':');
+      if (Colon == std::string::npos) throw std::runtime_error("a grid is X bounds:Y bounds");
+      XB = ParseBounds(Value.substr(0, Colon));
+      YB = ParseBounds(Value.substr(Colon + 1));
+    } else if (Opt == "--time") {
+      Times = {ParseNumber(Value)};
+    } else if (Opt == "--times") {
+      Times = ParseList(Value);
+      Frames = true;
+    } else if (Opt == "--duration") {
+      Duration = ParseNumber(Value);
+    } else if (Opt == "--draws") {
+      Draws = static_cast<long>(ParseNumber(Value));
+      if (Draws < 0 || Draws > 100) throw std::runtime_error("draws out of range");
+    } else {
+      throw std::runtime_error("unknown option " + Opt);
+    }
+  }
+  if (!HasOut) Out = Rect;
+  if (!HasClip) Clip = Out;
+  if (XB.empty()) {
+    XB = {static_cast<float>(Out.Left), static_cast<float>(Out.Right)};
+    YB = {static_cast<float>(Out.Top), static_cast<float>(Out.Bottom)};
+  }
+  std::string S = Frames ? "{\"frames\":[" : "";
+  for (size_t K = 0; K < Times.size(); ++K) {
+    if (K) S += ",\n";
+    TRef<TDrawFilter> F = CreateTransitionFilter(Rect, E.Get(), Duration, Smooth, nullptr);
+    if (!F) {
+      S += "{\"class\":\"none\"}";
+      continue;
+    }
+    F->OutRect = Out;
+    F->SetTime(static_cast<float>(Times[K]));
+    TRef<TRecordingController> C = MakeRef<TRecordingController>();
+    C->SetGrid(XB, YB);
+    C->Clip = Clip;
+    for (long I = 0; I < Draws; ++I) F->Draw(C.Get());
+    S += "{" + EffectSettings(F.Get()) + ",\"progress\":" + Num(F->Progress()) + ",\"ops\":" + TileOpsToJson(C->Ops) + "}";
+  }
+  std::cout << S << (Frames ? "]}\n" : "\n");
+  return 0;
+}
+
 int RunLcg(int argc, char** argv) {
   if (argc != 4) throw std::runtime_error("usage: meshdump lcg SEED N");
   SetGlobalSeed(static_cast<int32_t>(static_cast<int64_t>(ParseNumber(argv[2]))));
@@ -247,8 +391,9 @@ int main(int argc, char** argv) {
     const std::string Mode = argc > 1 ? argv[1] : "";
     if (Mode == "cells") return meshdump_tool::RunCells(argc, argv);
     if (Mode == "filter") return meshdump_tool::RunFilter(argc, argv);
+    if (Mode == "effect") return meshdump_tool::RunEffect(argc, argv);
     if (Mode == "lcg") return meshdump_tool::RunLcg(argc, argv);
-    std::cerr << "usage: meshdump cells|filter|lcg ...\n";
+    std::cerr << "usage: meshdump cells|filter|effect|lcg ...\n";
   } catch (const EAssertionFailed& E) {
     std::cerr << "meshdump: assertion failed\n";
   } catch (const std::exception& E) {
