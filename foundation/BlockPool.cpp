@@ -110,7 +110,8 @@ TPoolCursor::~TPoolCursor() {
   PoolCursorGone = true;
 }
 
-char* PoolTake(TPoolCursor& C, std::size_t Size) {
+char* PoolTake(TPoolCursor& C, std::size_t Size, std::size_t Align) {
+  if (C.Page) C.Used = (C.Used + Align - 1) & ~(Align - 1);
   if (!C.Page || C.Used + Size > PoolPageSize) {
     TPoolPage* Page = PoolNextPage(C);
     PoolClosePage(C);
@@ -126,16 +127,17 @@ char* PoolTake(TPoolCursor& C, std::size_t Size) {
 
 }  // namespace
 
-void* PoolAllocate(std::size_t Size) {
+void* PoolAllocate(std::size_t Size, std::size_t Align) {
   VYK_ASSERT(Size > 0 && Size <= MaxPooledBlock, "Pooled block size out of range");
+  VYK_ASSERT(Align == 8 || Align == 16, "Pooled block alignment out of range");
   Size = (Size + 7) & ~std::size_t(7);
   if (PoolCursorGone) {
     TPoolCursor Own;  // a run for this block alone, closed at once
-    char* P = PoolTake(Own, Size);
+    char* P = PoolTake(Own, Size, Align);
     PoolCloseCursor(Own);
     return P;
   }
-  return PoolTake(PoolCursor, Size);
+  return PoolTake(PoolCursor, Size, Align);
 }
 
 void PoolFree(void* Block, std::size_t Size) noexcept {

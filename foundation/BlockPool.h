@@ -9,7 +9,8 @@
 // Largest block the pool hands out; larger requests are the caller's to put on the heap.
 constexpr std::size_t MaxPooledBlock = 512;
 
-// A block of Size bytes (1 .. MaxPooledBlock), aligned to 8 bytes. Raises std::bad_alloc.
-void* PoolAllocate(std::size_t Size);
+// A block of Size bytes (1 .. MaxPooledBlock), aligned to Align bytes (8 or 16). Raises
+// std::bad_alloc.
+void* PoolAllocate(std::size_t Size, std::size_t Align = 8);
 // Gives back a block of PoolAllocate of that Size (null is ignored).
 void PoolFree(void* Block, std::size_t Size) noexcept;

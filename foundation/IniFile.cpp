@@ -38,8 +38,6 @@ int32_t DigitsOf(int32_t N, uint8_t (&Buf)[12]) { return IntToDigits(N, Buf, siz
 
 // ---- TIniItem --------------------------------------------------------------------------
 
-static_assert(alignof(TIniItem) <= 8, "the block pool aligns to 8 bytes");
-
 TIniItem::TIniItem(TByteString Key, TByteString Value) : FKey(std::move(Key)), FValue(std::move(Value)) {}
 
 void TIniItem::DetachFromParent() {

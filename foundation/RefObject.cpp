@@ -104,7 +104,8 @@ void TRefObject::operator delete(void* P) noexcept {
 }
 
 void* TRefObject::NewPooled(std::size_t Size) {
-  void* P = Size <= MaxPooledBlock ? PoolAllocate(Size) : ::operator new(Size);
+  // Aligned as operator new aligns, whatever the class holds.
+  void* P = Size <= MaxPooledBlock ? PoolAllocate(Size, __STDCPP_DEFAULT_NEW_ALIGNMENT__) : ::operator new(Size);
   PendingAllocs.Push(P, Size);
   return P;
 }

@@ -74,9 +74,9 @@ TEST(BlockPool, SizesAtTheLimitAndBeyond) {
   EXPECT_TRUE(TByteString::FromBufferPooled("", 0).IsEmpty());
   // Raw blocks of every size fill pages and come back.
   std::vector<std::pair<void*, size_t>> Blocks;
-  for (size_t Size = 1; Size <= MaxPooledBlock; ++Size) Blocks.emplace_back(PoolAllocate(Size), Size);
+  for (size_t Size = 1; Size <= MaxPooledBlock; ++Size) Blocks.emplace_back(PoolAllocate(Size, Size % 3 ? 8 : 16), Size);
   for (auto [P, Size] : Blocks) {
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(P) % 8, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(P) % (Size % 3 ? 8 : 16), 0u) << Size;
     std::memset(P, 0xAB, Size);
   }
   for (auto [P, Size] : Blocks) PoolFree(P, Size);
