@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/Assert.h"
+#include "foundation/BlockPool.h"
 #include "foundation/ByteStringBuilder.h"
 #include "foundation/ByteStringUtils.h"
 #include "foundation/UTF8.h"
@@ -80,7 +81,12 @@ TByteString::TRep* TByteString::Reallocate(TRep* Rep, int32_t Capacity) {
   return R;
 }
 
-void TByteString::FreeRep(TRep* Rep) noexcept { std::free(Rep); }
+void TByteString::FreeRep(TRep* Rep) noexcept {
+  if (Rep && (std::atomic_ref<int32_t>(Rep->Refs).load(std::memory_order_relaxed) & PooledRefs))
+    PoolFree(Rep, sizeof(TRep) + static_cast<size_t>(Rep->Length));
+  else
+    std::free(Rep);
+}
 
 TByteString TByteString::FromUnicode(std::u16string_view S, int32_t Start, int32_t Count) {
   TByteStringBuilder B;
@@ -113,6 +119,17 @@ TByteString TByteString::FromBytes(const TByteDynArray& A) {
 TByteString TByteString::FromBuffer(const void* Buf, int32_t Count) {
   if (Count <= 0) return {};
   TRep* Rep = Allocate(Count);
+  std::memcpy(Rep->Bytes(), Buf, static_cast<size_t>(Count));
+  return TByteString(Rep);
+}
+
+TByteString TByteString::FromBufferPooled(const void* Buf, int32_t Count) {
+  if (Count <= 0) return {};
+  const size_t Size = sizeof(TRep) + static_cast<size_t>(Count);
+  if (Size > MaxPooledBlock) return FromBuffer(Buf, Count);
+  auto* Rep = static_cast<TRep*>(PoolAllocate(Size));
+  Rep->Refs = PooledRefs | 1;
+  Rep->Length = Count;
   std::memcpy(Rep->Bytes(), Buf, static_cast<size_t>(Count));
   return TByteString(Rep);
 }

@@ -47,6 +47,9 @@ class TByteString {
   static TByteString FromBytes(const TByteDynArray& A);
   static TByteString FromBuffer(const void* Buf, int32_t Count);
   static TByteString FromString(std::string_view S) { return FromBuffer(S.data(), static_cast<int32_t>(S.size())); }
+  // The bytes of a buffer kept in the thread's pool of small blocks (BlockPool.h): for strings
+  // made by the thousand together, such as the lines of a document. Long ones go to the heap.
+  static TByteString FromBufferPooled(const void* Buf, int32_t Count);
 
   int32_t Length() const noexcept { return FRep ? FRep->Length : 0; }
   bool IsEmpty() const noexcept { return FRep == nullptr; }
@@ -111,7 +114,8 @@ class TByteString {
  private:
   friend class TByteStringBuilder;
   // Header of the shared array; the bytes follow it in the same allocation. Refs is only
-  // touched atomically (std::atomic_ref).
+  // touched atomically (std::atomic_ref); an array in the block pool has PooledRefs set in it
+  // besides its count.
   struct TRep {
     alignas(std::atomic_ref<int32_t>::required_alignment) int32_t Refs;
     int32_t Length;
@@ -122,8 +126,11 @@ class TByteString {
   static TRep* Reallocate(TRep* Rep, int32_t Capacity);
   static void FreeRep(TRep* Rep) noexcept;
   explicit TByteString(TRep* Adopted) noexcept : FRep(Adopted) {}
+  static constexpr int32_t PooledRefs = 1 << 30;
   void Release() noexcept {
-    if (FRep && std::atomic_ref<int32_t>(FRep->Refs).fetch_sub(1, std::memory_order_acq_rel) == 1) FreeRep(FRep);
+    if (FRep &&
+        (std::atomic_ref<int32_t>(FRep->Refs).fetch_sub(1, std::memory_order_acq_rel) & ~PooledRefs) == 1)
+      FreeRep(FRep);
     FRep = nullptr;
   }
   // Clamps a range to the string.

@@ -44,6 +44,9 @@ class TIniItem : public TTextWriter {
   TIniItem() = default;
   // A detached line with these bytes.
   TIniItem(TByteString Key, TByteString Value);
+  // Lines live in the block pool: a document's lines are made and freed together.
+  static void* operator new(std::size_t Size) { return NewPooled(Size); }
+  static void operator delete(void* P, std::size_t Size) noexcept { DeletePooled(P, Size); }
   // Takes the item out of its list first.
   void Dispose() override;
 

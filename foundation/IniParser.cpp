@@ -115,8 +115,11 @@ void AppendLine(TIniList* List, TByteString Key, TByteString Value) {
   TIniList::Append(List, MakeRef<TIniItem>(std::move(Key), std::move(Value)).Get());
 }
 
-TByteString KeyOf(const TIniParserParams& P) { return P.Text.Copy(P.KeyStart, P.KeyLen); }
-TByteString ValueOf(const TIniParserParams& P) { return P.Text.Copy(P.ValueStart, P.ValueLen); }
+// The bytes of a line are copied out of the text into the block pool, next to each other.
+TByteString KeyOf(const TIniParserParams& P) { return TByteString::FromBufferPooled(P.Bytes + P.KeyStart, P.KeyLen); }
+TByteString ValueOf(const TIniParserParams& P) {
+  return TByteString::FromBufferPooled(P.Bytes + P.ValueStart, P.ValueLen);
+}
 
 TStop ParseLevel(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Level) {
   TIniList* Current = List;

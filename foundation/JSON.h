@@ -39,6 +39,9 @@ class TJSONObject;
 class TJSONItem : public TRefObject {
  public:
   TJSONItem() = default;
+  // Values live in the block pool: a tree's values are made and freed together.
+  static void* operator new(std::size_t Size) { return NewPooled(Size); }
+  static void operator delete(void* P, std::size_t Size) noexcept { DeletePooled(P, Size); }
   // Takes the item out of the list that holds it.
   void Dispose() override;
 

@@ -195,7 +195,7 @@ bool TJSONParser::ReadString(TByteString& S) {
     Pos = Len;
     return Fail(MsgUnterminated);
   }
-  S = Escaped ? Unescape(P, Start, Pos) : Text.Copy(Start, Pos - Start);
+  S = Escaped ? Unescape(P, Start, Pos) : TByteString::FromBufferPooled(P + Start, Pos - Start);
   ++Pos;
   return true;
 }
@@ -221,7 +221,7 @@ bool TJSONParser::ReadNumber(TByteString& S, bool& IsFloat) {
     while (Pos < Len && IsDigit(P[Pos])) ++Pos;
     if (Pos == ExpStart) return Fail(MsgWaitExponent);
   }
-  S = Text.Copy(Start, Pos - Start);
+  S = TByteString::FromBufferPooled(P + Start, Pos - Start);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/JSONReader.h"
 
+#include <charconv>
 #include <utility>
 
 #include "foundation/Assert.h"
@@ -37,9 +38,15 @@ void TJSONBuilder::AddValue(const TByteString& Name, const TByteString& Text, ui
   TRef<TJSONItem> Item;
   switch (Kind) {
     case jkNull: Item = NewJSONNull(); break;
-    case jkBool: Item = NewJSONBool(Text.ToBool()); break;
+    case jkBool: Item = NewJSONValue(TByteString::FromBufferPooled(Text.ToBool() ? "1" : "0", 1), jkBool); break;
     case jkString: Item = NewJSONValue(Text, jkString); break;
-    case jkInteger: Item = NewJSONInt(Text.ToIntDef(0)); break;
+    case jkInteger: {
+      // The integer as NewJSONInt writes it, without a heap string per value.
+      char Digits[16];
+      const char* End = std::to_chars(Digits, Digits + sizeof Digits, Text.ToIntDef(0)).ptr;
+      Item = NewJSONValue(TByteString::FromBufferPooled(Digits, static_cast<int32_t>(End - Digits)), jkInteger);
+      break;
+    }
     case jkFloat: Item = NewJSONFloat(Text.ToFloatDef(0), 8); break;
     default: VYK_FAIL("");
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "foundation/BlockPool.h"
 #include "foundation/ClassName.h"
 #include "foundation/TextConv.h"
 
@@ -100,6 +101,19 @@ void* TRefObject::operator new(std::size_t Size) {
 void TRefObject::operator delete(void* P) noexcept {
   PendingAllocs.Take(P);  // a constructor that never ran leaves its block pending
   ::operator delete(P);
+}
+
+void* TRefObject::NewPooled(std::size_t Size) {
+  // Aligned as operator new aligns, whatever the class holds.
+  void* P = Size <= MaxPooledBlock ? PoolAllocate(Size, __STDCPP_DEFAULT_NEW_ALIGNMENT__) : ::operator new(Size);
+  PendingAllocs.Push(P, Size);
+  return P;
+}
+
+void TRefObject::DeletePooled(void* P, std::size_t Size) noexcept {
+  PendingAllocs.Take(P);
+  if (Size <= MaxPooledBlock) PoolFree(P, Size);
+  else ::operator delete(P);
 }
 
 TRefObject::TRefObject() {

@@ -28,6 +28,10 @@ class TRefObject {
   static void operator delete(void* P) noexcept;
 
  protected:
+  // For the operator new and delete of classes made by the thousand together: objects up to
+  // MaxPooledBlock bytes (BlockPool.h) go into the block pool, larger ones on the heap.
+  static void* NewPooled(std::size_t Size);
+  static void DeletePooled(void* P, std::size_t Size) noexcept;
   virtual ~TRefObject();
   // Called from Dispose: takes one reference that keeps the object's memory after Dispose
   // returns (Dispose still runs only once); releasing that reference deletes the object.

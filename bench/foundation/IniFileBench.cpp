@@ -1,7 +1,8 @@
 // The loading path of every project file: a generated project of about 10 MB parsed into a
 // tree document and written back, in MB/s, each against a plain reference on the same text
 // (splitting it into lines; joining those lines again), and key lookups against a standard
-// hash map over folded keys. "ratio" is our time divided by the reference's.
+// hash map over folded keys. "ratio" is our time divided by the reference's; the parse also
+// reports the peak memory of one load and of one split.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/PeakMemory.h"
 #include "bench/support/RunAgainst.h"
 #include "foundation/CaseFolding.h"
 #include "foundation/IniFile.h"
@@ -82,6 +84,16 @@ static void BM_IniParse_vs_SplitLines(benchmark::State& State) {
       },
       [&] { Lines = SplitLines(Text); });
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Text.size()));
+  // The memory of one load into a new document (the stream's copy of the file not counted),
+  // beside the split lines'; the text is about 10 MiB.
+  Ini = nullptr;
+  Lines = {};
+  State.counters["peak_MiB"] = bench_peak::PeakMiB([&] {
+    Stream->SetPosition(0);
+    auto Doc = MakeRef<TIniFile>();
+    Doc->LoadFromStream(Stream.Get());
+  });
+  State.counters["ref_peak_MiB"] = bench_peak::PeakMiB([&] { benchmark::DoNotOptimize(SplitLines(Text).data()); });
 }
 BENCHMARK(BM_IniParse_vs_SplitLines)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -243,7 +243,8 @@ __attribute__((target("ssse3"))) int32_t PngSwapRgbSsse3(const uint8_t* Src, int
 
 // Writes the samples of one decoded row straight into a bitmap's row, as PngToBitmap would
 // convert them from the image buffer: grey levels scaled to 0..255, colours through the gamma
-// table, alpha from the image or from the key colour. Not for palette images.
+// table, alpha from the image or from the key colour. Palette indices are stored as the image
+// buffer holds them, at the start of the row.
 class TTargetStore {
  public:
   TTargetStore(const TChunkIHDR& H, const uint8_t* Gamma, const TPngTargetRows& Rows)
@@ -273,11 +274,32 @@ class TTargetStore {
         else StoreColor<3, 3>(Src, Count, Dst, X0, DX, Wide, false);
         break;
       case 6: StoreColor<4, 4>(Src, Count, Dst, X0, DX, Wide, false); break;
+      case 3: StoreIndices(Src, Count, Dst, X0, DX); break;
       default: break;
     }
   }
 
  private:
+  // Indices of 1, 2 or 4 bits packed from the most significant bits on, or bytes.
+  void StoreIndices(const uint8_t* Src, int32_t Count, uint8_t* Dst, int32_t X0, int32_t DX) const {
+    const int32_t D = FH.BitDepth;
+    if (DX == 1 && X0 == 0) {
+      std::memcpy(Dst, Src, static_cast<std::size_t>((static_cast<int64_t>(Count) * D + 7) / 8));
+      return;
+    }
+    if (D == 8) {
+      for (int32_t I = 0; I < Count; ++I) Dst[X0 + I * DX] = Src[I];
+      return;
+    }
+    const uint32_t Mask = (1u << D) - 1;
+    for (int32_t I = 0; I < Count; ++I) {
+      const int32_t SrcBit = I * D;
+      const uint32_t V = (Src[SrcBit >> 3] >> (8 - D - (SrcBit & 7))) & Mask;
+      const int32_t DstBit = (X0 + I * DX) * D;
+      Dst[DstBit >> 3] = static_cast<uint8_t>(Dst[DstBit >> 3] | (V << (8 - D - (DstBit & 7))));
+    }
+  }
+
   // Sample I of a grey row at the image's depth.
   uint32_t GreySample(const uint8_t* Src, int32_t I) const {
     const int32_t D = FH.BitDepth;
@@ -614,8 +636,9 @@ bool TChunkIDAT::LoadFromStream(TStream* Stream, const std::string& Name, uint32
   SetName(Name);
   TPNGObject& Png = *Owner();
   TChunkIHDR& H = *Png.Header();
-  TPngTargetRows Target;
-  Png.FIntoTarget = Png.FTarget && H.ColorType != 3 && Png.FTarget(Png, Target);
+  TPngTargetRows& Target = Png.FTargetRows;
+  Target = {};
+  Png.FIntoTarget = Png.FTarget && (H.ColorType != 3 || Png.FindChunk<TChunkPLTE>()) && Png.FTarget(Png, Target);
   if (!Png.FIntoTarget && Png.FTarget) H.AllocateBuffers();
   TImageDataReader Reader(Stream, Size);
   const int32_t W = static_cast<int32_t>(H.Width), Ht = static_cast<int32_t>(H.Height);
@@ -735,6 +758,15 @@ void TPNGObject::LoadFromStream(TStream* Stream) {
     if (Name == "IEND") break;
   }
   if (!FSeenImageData) throw EPNGNoImageData();
+}
+
+void TPNGObject::MoveIndicesToBuffer() {
+  if (!FIntoTarget || !HasHeader() || Header()->ColorType != 3) return;
+  TChunkIHDR& H = *Header();
+  H.AllocateBuffers();
+  const auto RowBytes = static_cast<std::size_t>((int64_t{H.Width} * H.BitDepth + 7) / 8);
+  for (int32_t Y = 0; Y < Height(); ++Y) std::memcpy(RowData(Y), FTargetRows.Top + Y * FTargetRows.Pitch, RowBytes);
+  FIntoTarget = false;
 }
 
 bool TPNGObject::HasHeader() const {

@@ -175,7 +175,9 @@ class TChunkzTXt : public TChunktEXt {
 // The rows of a bitmap the decoder writes the final pixels into, in place of its image buffer:
 // blue, green, red for 3 bytes a pixel, and alpha after them for 4 (the layout and values
 // PngToBitmap makes from the image buffer). Row Y starts at Top + Y * Pitch; every byte of
-// the rows starts at zero (rows the image data does not reach stay so).
+// the rows starts at zero (rows the image data does not reach stay so). A palette image's
+// rows get its indices as the image buffer would hold them, at the start of each row: the
+// caller turns them into colours once the whole file is read (ExpandPngPaletteRows).
 struct TPngTargetRows {
   uint8_t* Top = nullptr;
   std::ptrdiff_t Pitch = 0;
@@ -183,7 +185,7 @@ struct TPngTargetRows {
 };
 // Asked when the image data begins (the header and the chunks before the data read): fills
 // Rows and answers true to take the pixels, or false to have them decoded into the image
-// buffer. Not asked for palette images (their colours may come after the data).
+// buffer. Asked for a palette image only when its palette came before the data.
 using TPngPixelTarget = std::function<bool(const TPNGObject& Png, TPngTargetRows& Rows)>;
 
 // A chunk class as a value for the registry: its four-letter name and its maker.
@@ -214,6 +216,10 @@ class TPNGObject {
   bool HasPixelTarget() const { return static_cast<bool>(FTarget); }
   // True when the last LoadFromStream wrote its pixels into the target.
   bool DecodedIntoTarget() const { return FIntoTarget; }
+  // For a palette image decoded into the target: copies the indices from the target's rows
+  // into a new image buffer, as if decoded there, and the image counts as not decoded into
+  // the target any more.
+  void MoveIndicesToBuffer();
 
   // Entry 0 when it is the header; else raises EPNGHeaderNotPresent.
   TChunkIHDR* Header() const;
@@ -246,6 +252,7 @@ class TPNGObject {
   std::vector<std::unique_ptr<TChunk>> FChunks;
   bool FSeenImageData = false;
   TPngPixelTarget FTarget;
+  TPngTargetRows FTargetRows;
   bool FIntoTarget = false;
   friend class TChunktRNS;
   friend class TChunkIDAT;

@@ -93,7 +93,8 @@ TRef<TBitmapStore> LoadPng(TStream* Stream, const std::u16string& FileName, bool
                            const TLevelHookFactory& LevelHookFactory) {
   const int64_t P0 = Stream->GetPosition();
   std::unique_ptr<TPNGObject> Png;
-  // Grey and colour images are decoded straight into the bitmap of level 0.
+  // Images are decoded straight into the bitmap of level 0 (palette images as indices there,
+  // turned into colours once the file is read).
   TRef<TSysBitmap> Decoded;
   try {
     Png = std::make_unique<TPNGObject>();
@@ -106,6 +107,11 @@ TRef<TBitmapStore> LoadPng(TStream* Stream, const std::u16string& FileName, bool
     });
     Png->LoadFromStream(Stream);
     if (Png->Width() == 0 || Png->Height() == 0) Png.reset();
+    // A palette that fails the conversion leaves the indices to the store, as decoded there.
+    if (Png && Png->DecodedIntoTarget() && Png->Header()->ColorType == 3 && !ExpandPngPaletteRows(*Png, *Decoded)) {
+      Png->MoveIndicesToBuffer();
+      Decoded = nullptr;
+    }
   } catch (...) {
     // Without an extension every loader tries the file: only a PNG's failure is news.
     if (!ExtractExt(FileName).empty() || (Stream->SetPosition(P0), StartsWithPngSignature(Stream)))

@@ -1,5 +1,6 @@
 #include "imaging/loaders/SysPngUtils.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -61,12 +62,12 @@ void ColorToBitmap(const TPNGObject& Png, TSysBitmap& Bitmap) {
   }
 }
 
-bool PaletteToBitmap(const TPNGObject& Png, const TChunkIHDR& H, TSysBitmap& Bitmap) {
+// The pixel of each palette index; the transparent index (the highest with tRNS value 0) is
+// all zero. The palette's entry count, or -1 without PLTE.
+int32_t PaletteColors(const TPNGObject& Png, const TChunkIHDR& H, TFColorA (&Colors)[256]) {
   const TChunkPLTE* Plte = Png.FindChunk<TChunkPLTE>();
-  if (!Plte) return false;
+  if (!Plte) return -1;
   const TChunktRNS* Trns = Png.FindChunk<TChunktRNS>();
-  // The pixel of each index; the transparent index (the highest with tRNS value 0) is all zero.
-  TFColorA Colors[256];
   int32_t Transparent = -1;
   for (int32_t I = 0; I < Plte->Count; ++I) {
     const TPngPaletteEntry& E = H.Palette[I];
@@ -75,9 +76,16 @@ bool PaletteToBitmap(const TPNGObject& Png, const TChunkIHDR& H, TSysBitmap& Bit
     if (A == 0) Transparent = I;
   }
   if (Transparent >= 0) Colors[Transparent] = {0, 0, 0, 0};
+  return Plte->Count;
+}
+
+bool PaletteToBitmap(const TPNGObject& Png, const TChunkIHDR& H, TSysBitmap& Bitmap) {
+  TFColorA Colors[256];
+  const int32_t Entries = PaletteColors(Png, H, Colors);
+  if (Entries < 0) return false;
   const int32_t W = Png.Width();
   const int32_t Depth = H.BitsPerPixel;
-  const uint32_t Count = static_cast<uint32_t>(Plte->Count);
+  const uint32_t Count = static_cast<uint32_t>(Entries);
   for (int32_t Y = 0; Y < Png.Height(); ++Y) {
     const uint8_t* Src = Png.RowData(Y);
     TFColorA* Dst = Bitmap.Line32(Y);
@@ -115,4 +123,34 @@ bool PngToBitmap(const TPNGObject& Png, TSysBitmap* Bitmap) {
     case 3: return PaletteToBitmap(Png, H, *Bitmap);
     default: return false;
   }
+}
+
+bool ExpandPngPaletteRows(const TPNGObject& Png, TSysBitmap& Bitmap) {
+  if (!Png.HasHeader() || Png.Header()->ColorType != 3 || Bitmap.Width() != Png.Width() ||
+      Bitmap.Height() != Png.Height() || Bitmap.PixelFormat() != PngPixelFormat(Png))
+    return false;
+  const TChunkIHDR& H = *Png.Header();
+  TFColorA Colors[256];
+  const int32_t Entries = PaletteColors(Png, H, Colors);
+  if (Entries < 0) return false;
+  const int32_t W = Png.Width();
+  const int32_t Depth = H.BitsPerPixel;
+  // Every index is checked before any row changes.
+  const auto Count = static_cast<uint32_t>(Entries);
+  if (Count < (1u << Depth)) {
+    for (int32_t Y = 0; Y < Png.Height(); ++Y) {
+      const auto* Src = reinterpret_cast<const uint8_t*>(Bitmap.Line32(Y));
+      uint32_t Highest = 0;
+      for (int32_t X = 0; X < W; ++X) Highest = std::max<uint32_t>(Highest, Depth == 8 ? Src[X] : PackedSample(Src, X, Depth));
+      if (Highest >= Count) return false;
+    }
+  }
+  // From the end of each row on: pixel X covers bytes 4X .. 4X + 3, past the index bytes of
+  // the pixels before it, which are read later.
+  for (int32_t Y = 0; Y < Png.Height(); ++Y) {
+    TFColorA* Dst = Bitmap.Line32(Y);
+    const auto* Src = reinterpret_cast<const uint8_t*>(Dst);
+    for (int32_t X = W - 1; X >= 0; --X) Dst[X] = Colors[Depth == 8 ? Src[X] : PackedSample(Src, X, Depth)];
+  }
+  return true;
 }

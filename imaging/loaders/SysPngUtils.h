@@ -15,3 +15,8 @@ TPixelFormat* PngPixelFormat(const TPNGObject& Png);
 // whose tRNS value is 0 becomes transparent black. False for a palette image without PLTE;
 // an index past the palette raises EPngError.
 bool PngToBitmap(const TPNGObject& Png, TSysBitmap* Bitmap);
+
+// A palette image decoded into Bitmap (PngPixelFormat's format, its indices at the start of
+// each row): the indices become the colours PngToBitmap gives them. False, the rows left as
+// they are, for an image without PLTE or with an index past the palette.
+bool ExpandPngPaletteRows(const TPNGObject& Png, TSysBitmap& Bitmap);

@@ -351,6 +351,33 @@ TEST(PngDecoder, TextChunks) {
   }
 }
 
+TEST(PngLoader, PaletteImagesTakeTheLastPaletteAndTransparencyOfTheFile) {
+  // The indices go into the bitmap as the data is read; their colours are the ones known
+  // when the file ends, as when the image buffer is converted afterwards.
+  const TPngImage Indices{3, 1, 8, 3, 0, {0, 1, 2}};
+  const std::string Ihdr = IhdrChunk(3, 1, 8, 3);
+  const std::string Idat = PngChunk("IDAT", Deflate(PngFilteredRows(Indices)));
+  const std::string Iend = PngChunk("IEND", "");
+  const std::string Plte = PngChunk("PLTE", std::string("\x10\x20\x30\x40\x50\x60\x70\x80\x90", 9));
+  struct {
+    const char* Name;
+    std::string Bytes;
+    TFColorA Want[3];
+  } const Cases[] = {
+      {"palette before the data", PngFile({Ihdr, Plte, Idat, Iend}),
+       {{0x30, 0x20, 0x10, 255}, {0x60, 0x50, 0x40, 255}, {0x90, 0x80, 0x70, 255}}},
+      {"transparency after the data", PngFile({Ihdr, Plte, Idat, PngChunk("tRNS", std::string("\x80\x00", 2)), Iend}),
+       {{0x30, 0x20, 0x10, 0x80}, {0, 0, 0, 0}, {0x90, 0x80, 0x70, 255}}},
+      {"palette only after the data", PngFile({Ihdr, Idat, Plte, Iend}),
+       {{0x30, 0x20, 0x10, 255}, {0x60, 0x50, 0x40, 255}, {0x90, 0x80, 0x70, 255}}},
+  };
+  for (const auto& C : Cases) {
+    const TLoaded L = LoadLevel0(C.Bytes);
+    ASSERT_TRUE(L.Store) << C.Name;
+    for (int32_t X = 0; X < 3; ++X) EXPECT_EQ(L.Pixel(X, 0), C.Want[X]) << C.Name << ", pixel " << X;
+  }
+}
+
 TEST(PngLoader, ConversionFailuresGiveAnEmptyLevel) {
   // A palette image without a palette fails its conversion (the decoded image is dropped);
   // one with an index past its palette raises in it (the decoded image stays).

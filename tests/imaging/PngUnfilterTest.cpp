@@ -3,6 +3,7 @@
 // against the same images decoded into the decoder's buffer and converted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,8 +48,8 @@ TEST(PngUnfilter, FastRoutinesEqualThePlainOnes) {
   }
 }
 
-// Level 0 of Bytes through the loader, which decodes grey and colour images into the bitmap
-// itself; and the same file decoded into the decoder's buffer, converted by PngToBitmap.
+// Level 0 of Bytes through the loader, which decodes images into the bitmap itself; and the
+// same file decoded into the decoder's buffer, converted by PngToBitmap.
 struct TBothWays {
   TRef<TBitmapStore> Store;
   TSysBitmap* Direct = nullptr;
@@ -84,16 +85,25 @@ TEST(PngUnfilter, DecodingIntoTheBitmapEqualsConvertingTheBuffer) {
   struct TKind {
     int32_t ColorType, Depth;
   };
-  const TKind Kinds[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+  const TKind Kinds[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {4, 8},
+                         {4, 16}, {6, 8}, {6, 16}, {3, 1}, {3, 2}, {3, 4}, {3, 8}};
   uint32_t Seed = 1;
   for (const TKind& K : Kinds) {
     for (int32_t Interlace : {0, 1}) {
       SCOPED_TRACE(testing::Message() << "colour type " << K.ColorType << ", depth " << K.Depth
                                       << (Interlace ? ", interlaced" : ""));
-      const TPngImage Image = RandomPngImage(37, 21, K.Depth, K.ColorType, Interlace, ++Seed);
-      // Plain; with a gamma; with a key colour (grey and RGB); and cut inside the image data,
-      // where the rows not reached stay zero.
-      std::vector<std::string> Files = {SimplePng(Image), SimplePng(Image, {PngChunk("gAMA", std::string("\0\0\xAF\xC8", 4))})};
+      // Palette images use every index their depth allows but the last (fewer than 2 bits:
+      // all), and carry their palette before the data.
+      const int32_t Entries = K.ColorType == 3 ? std::max(2, (1 << K.Depth) - 1) : 0;
+      const TPngImage Image = RandomPngImage(37, 21, K.Depth, K.ColorType, Interlace, ++Seed, Entries);
+      std::string Palette;
+      for (int32_t I = 0; I < Entries * 3; ++I) Palette += static_cast<char>(I * 37 + 11);
+      const std::string Plte = K.ColorType == 3 ? PngChunk("PLTE", Palette) : std::string();
+      // Plain; with a gamma; with a key colour (grey and RGB) or palette transparency; and cut
+      // inside the image data, where the rows not reached stay zero (index 0).
+      std::vector<std::string> Files = {SimplePng(Image, {Plte}),
+                                        SimplePng(Image, {PngChunk("gAMA", std::string("\0\0\xAF\xC8", 4)), Plte})};
+      if (K.ColorType == 3) Files.push_back(SimplePng(Image, {Plte, PngChunk("tRNS", std::string("\x80\0\xFF", 3))}));
       if (K.ColorType == 0 || K.ColorType == 2) {
         std::string Key;
         for (int32_t C = 0; C < (K.ColorType == 0 ? 1 : 3); ++C) {
@@ -104,7 +114,7 @@ TEST(PngUnfilter, DecodingIntoTheBitmapEqualsConvertingTheBuffer) {
         Files.push_back(SimplePng(Image, {PngChunk("tRNS", Key)}));
       }
       const std::string Rows = PngFilteredRows(Image);
-      Files.push_back(PngFile({IhdrChunk(37, 21, K.Depth, K.ColorType, Interlace),
+      Files.push_back(PngFile({IhdrChunk(37, 21, K.Depth, K.ColorType, Interlace), Plte,
                                PngChunk("IDAT", Deflate(Rows.substr(0, Rows.size() * 2 / 3))), PngChunk("IEND", "")}));
       for (const std::string& File : Files) ExpectSamePixels(DecodeBothWays(File));
     }

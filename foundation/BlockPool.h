@@ -1,0 +1,16 @@
+#pragma once
+// The pool of small blocks: for objects made by the thousand together and mostly freed
+// together (the lines of a document, the values of a JSON tree). Each thread fills 16 KiB
+// pages of its own by moving a pointer; pages are taken from the heap six at a time and go
+// back when the last block in each of them is freed, from whichever thread. A freed block's
+// room is not reused before then, so long-lived blocks belong on the heap.
+#include <cstddef>
+
+// Largest block the pool hands out; larger requests are the caller's to put on the heap.
+constexpr std::size_t MaxPooledBlock = 512;
+
+// A block of Size bytes (1 .. MaxPooledBlock), aligned to Align bytes (8 or 16). Raises
+// std::bad_alloc.
+void* PoolAllocate(std::size_t Size, std::size_t Align = 8);
+// Gives back a block of PoolAllocate of that Size (null is ignored).
+void PoolFree(void* Block, std::size_t Size) noexcept;

@@ -1,0 +1,85 @@
+// The block pool behind a document's lines and a JSON tree's values: what leaves the tree
+// outlives it, blocks freed on another thread than the one that made them, and pages that
+// fill up while earlier ones are freed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/BlockPool.h"
+#include "foundation/ByteString.h"
+#include "foundation/IniFile.h"
+#include "foundation/IniParser.h"
+#include "foundation/JSONReader.h"
+
+namespace blockpool_test {
+
+TEST(BlockPool, WhatLeavesADocumentOutlivesIt) {
+  std::string Text = "[Main]\r\n";
+  for (int I = 0; I < 3000; ++I) Text += "key" + std::to_string(I) + "=value " + std::to_string(I) + "\r\n";
+  TByteString Value;
+  TRef<TIniItem> Removed;
+  TRef<TJSONItem> Member;
+  {
+    auto Doc = MakeRef<TIniFile>();
+    ASSERT_TRUE(LoadIniText(Doc.Get(), TByteString::FromString(Text)));
+    TIniSection* Main = Doc->FindSection(u"Main");
+    ASSERT_NE(Main, nullptr);
+    Value = TIniItem::GetBytes(TIniList::FindItem(Main, u"key1500"));
+    Removed = TIniList::RemoveAt(Main, 10);
+    TRef<TJSONItem> Tree = ParseJSON(TByteString::FromString(R"({"a":[1,2.5,"three",true],"b":"bee"})"));
+    ASSERT_TRUE(Tree);
+    Member = TJSONItem::Detach(TJSONList::Find(Tree->GetList(), u"b"));
+  }
+  EXPECT_EQ(Value.View(), "value 1500");
+  ASSERT_TRUE(Removed);
+  EXPECT_EQ(Removed->Key().View(), "key10");
+  EXPECT_EQ(Removed->Value().View(), "value 10");
+  ASSERT_TRUE(Member);
+  EXPECT_EQ(Member->Text().View(), "bee");
+}
+
+TEST(BlockPool, BlocksAreFreedOnAnyThread) {
+  // Made here, freed on other threads while this one goes on filling pages.
+  std::vector<TByteString> Made;
+  for (int I = 0; I < 20000; ++I) {
+    const std::string S = "line " + std::to_string(I);
+    Made.push_back(TByteString::FromBufferPooled(S.data(), static_cast<int32_t>(S.size())));
+  }
+  std::vector<std::thread> Threads;
+  for (int T = 0; T < 4; ++T)
+    Threads.emplace_back([&Made, T] {
+      for (size_t I = static_cast<size_t>(T); I < Made.size(); I += 4) {
+        ASSERT_EQ(Made[I].View(), "line " + std::to_string(I));
+        Made[I] = TByteString();
+      }
+    });
+  std::vector<TByteString> More;
+  for (int I = 0; I < 20000; ++I) More.push_back(TByteString::FromBufferPooled("x", 1));
+  for (auto& Th : Threads) Th.join();
+  for (const auto& S : More) EXPECT_EQ(S.View(), "x");
+}
+
+TEST(BlockPool, SizesAtTheLimitAndBeyond) {
+  // Strings whose block would pass the limit go to the heap and read the same.
+  for (const size_t N : {size_t(1), MaxPooledBlock - 8, MaxPooledBlock - 7, MaxPooledBlock, size_t(100000)}) {
+    const std::string S(N, 'q');
+    const TByteString B = TByteString::FromBufferPooled(S.data(), static_cast<int32_t>(N));
+    EXPECT_EQ(B.View(), S) << N;
+    TByteString Copy = B;
+    EXPECT_EQ(Copy.View(), S) << N;
+  }
+  EXPECT_TRUE(TByteString::FromBufferPooled("", 0).IsEmpty());
+  // Raw blocks of every size fill pages and come back.
+  std::vector<std::pair<void*, size_t>> Blocks;
+  for (size_t Size = 1; Size <= MaxPooledBlock; ++Size) Blocks.emplace_back(PoolAllocate(Size, Size % 3 ? 8 : 16), Size);
+  for (auto [P, Size] : Blocks) {
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(P) % (Size % 3 ? 8 : 16), 0u) << Size;
+    std::memset(P, 0xAB, Size);
+  }
+  for (auto [P, Size] : Blocks) PoolFree(P, Size);
+}
+
+}  // namespace blockpool_test
