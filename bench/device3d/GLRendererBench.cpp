@@ -15,6 +15,7 @@
 
 #include "../support/RunAgainst.h"
 #include "BareQuads.h"
+#include "BenchScreen.h"
 #include "device3d/DrawDevice.h"
 #include "device3d/DrawOperator.h"
 #include "device3d/Engine3D.h"
@@ -35,20 +36,7 @@ namespace glrenderer_bench {
 
 constexpr int Quads = 200, TexSide = 256;
 
-bool StartGL(std::string& Error) {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  setenv("LP_NUM_THREADS", "4", 0);
-  InitializeImaging();
-  InitializeGL();
-  TGLContext* Context = HeadlessGLContext();
-  if (!Context || !Context->MakeCurrent()) {
-    Error = "no GL context: " + HeadlessGLError();
-    return false;
-  }
-  InitializeDevice3D();
-  InitializeGLEngine();
-  return true;
-}
+bool StartGL(std::string& Error) { return benchscreen::StartHeadlessGL(Error); }
 
 struct TRendererScene {
   TRef<T3DEngine> Engine;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BareQuads.h"
+#include "BenchScreen.h"
 #include "device3d/CustomTexture.h"
 #include "device3d/Screen3D.h"
 #include "imaging/Imaging.h"
@@ -53,26 +54,9 @@ float ClipX(float X) { return 2 * X / ScreenW - 1; }
 float ClipY(float Y) { return 1 - 2 * Y / ScreenH; }
 
 TScreenScene* MakeScreenScene(std::string& Error) {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  setenv("LP_NUM_THREADS", "4", 0);
-  InitializeImaging();
-  InitializeGL();
-  TGLContext* Context = HeadlessGLContext();
-  if (!Context || !Context->MakeCurrent()) {
-    Error = "no GL context: " + HeadlessGLError();
-    return nullptr;
-  }
-  InitializeDevice3D();
-  InitializeGLEngine();
+  if (!benchscreen::StartHeadlessGL(Error)) return nullptr;
   auto* S = new TScreenScene;
-  S->Device = Get3DEngine()->CreateOffscreenDevice(ScreenW, ScreenH);
-  S->Screen = TRef<T3DScreen>(new T3DScreen);
-  S->Screen->SetDrawDevice(S->Device.Get());
-  S->Screen->BeginDraw();
-  if (!S->Screen->IsReady()) {
-    Error = "the screen has no renderer";
-    return nullptr;
-  }
+  if (!benchscreen::OpenOffscreenScreen(ScreenW, ScreenH, S->Device, S->Screen, Error)) return nullptr;
   S->Texture = TRef<TNoiseTexture>(new TNoiseTexture(S->Screen.Get()));
   S->Texture->SetSize({TexSide, TexSide});
   std::vector<float> Tex, Box;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BareQuads.h"
+#include "BenchScreen.h"
 #include "device3d/Screen3D.h"
 #include "device3d/TextureTiles.h"
 #include "imaging/DirectBitmap.h"
@@ -40,26 +41,9 @@ struct TTileScene {
 };
 
 TTileScene* MakeTileScene(std::string& Error) {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  setenv("LP_NUM_THREADS", "4", 0);
-  InitializeImaging();
-  InitializeGL();
-  TGLContext* Context = HeadlessGLContext();
-  if (!Context || !Context->MakeCurrent()) {
-    Error = "no GL context: " + HeadlessGLError();
-    return nullptr;
-  }
-  InitializeDevice3D();
-  InitializeGLEngine();
+  if (!benchscreen::StartHeadlessGL(Error)) return nullptr;
   auto* S = new TTileScene;
-  S->Device = Get3DEngine()->CreateOffscreenDevice(ScreenW, ScreenH);
-  S->Screen = TRef<T3DScreen>(new T3DScreen);
-  S->Screen->SetDrawDevice(S->Device.Get());
-  S->Screen->BeginDraw();
-  if (!S->Screen->IsReady()) {
-    Error = "the screen has no renderer";
-    return nullptr;
-  }
+  if (!benchscreen::OpenOffscreenScreen(ScreenW, ScreenH, S->Device, S->Screen, Error)) return nullptr;
   S->Screen->EndDraw(false);
   S->Pixels.resize(static_cast<size_t>(ImageW) * ImageH);
   auto* D = new TDirectBitmap(ImageW, ImageH, PixelFormatA8R8G8B8);

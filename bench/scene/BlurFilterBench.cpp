@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/device3d/BareQuads.h"
+#include "bench/device3d/BenchScreen.h"
 #include "device3d/CustomTexture.h"
 #include "device3d/Screen3D.h"
 #include "imaging/Imaging.h"
@@ -94,27 +95,10 @@ struct TBlurScene {
 };
 
 TBlurScene* MakeBlurScene(std::string& Error) {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  setenv("LP_NUM_THREADS", "4", 0);
-  InitializeImaging();
-  InitializeGL();
-  TGLContext* Context = HeadlessGLContext();
-  if (!Context || !Context->MakeCurrent()) {
-    Error = "no GL context: " + HeadlessGLError();
-    return nullptr;
-  }
-  InitializeDevice3D();
-  InitializeGLEngine();
+  if (!benchscreen::StartHeadlessGL(Error)) return nullptr;
   InitializeScene();
   auto* S = new TBlurScene;
-  S->Device = Get3DEngine()->CreateOffscreenDevice(ItemW, ItemH);
-  S->Screen = TRef<T3DScreen>(new T3DScreen);
-  S->Screen->SetDrawDevice(S->Device.Get());
-  S->Screen->BeginDraw();
-  if (!S->Screen->IsReady()) {
-    Error = "the screen has no renderer";
-    return nullptr;
-  }
+  if (!benchscreen::OpenOffscreenScreen(ItemW, ItemH, S->Device, S->Screen, Error)) return nullptr;
   S->Screen->GetViewInfo(S->View);
   S->Item = TRef<TItemTexture>(new TItemTexture(S->Screen.Get()));
   S->Item->SetSize({ItemW, ItemH});

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/device3d/BareQuads.h"
+#include "bench/device3d/BenchScreen.h"
 #include "device3d/Screen3D.h"
 #include "imaging/Imaging.h"
 #include "platform/gl/GLApi.h"
@@ -30,26 +31,9 @@ struct TPoolScene {
 };
 
 TPoolScene* MakePoolScene(std::string& Error) {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  setenv("LP_NUM_THREADS", "4", 0);
-  InitializeImaging();
-  InitializeGL();
-  TGLContext* Context = HeadlessGLContext();
-  if (!Context || !Context->MakeCurrent()) {
-    Error = "no GL context: " + HeadlessGLError();
-    return nullptr;
-  }
-  InitializeDevice3D();
-  InitializeGLEngine();
+  if (!benchscreen::StartHeadlessGL(Error)) return nullptr;
   auto* S = new TPoolScene;
-  S->Device = Get3DEngine()->CreateOffscreenDevice(ScreenW, ScreenH);
-  S->Screen = TRef<T3DScreen>(new T3DScreen);
-  S->Screen->SetDrawDevice(S->Device.Get());
-  S->Screen->BeginDraw();
-  if (!S->Screen->IsReady()) {
-    Error = "the screen has no renderer";
-    return nullptr;
-  }
+  if (!benchscreen::OpenOffscreenScreen(ScreenW, ScreenH, S->Device, S->Screen, Error)) return nullptr;
   S->Screen->EndDraw(false);
   S->Pool = TRef<TRenderTargetManager>(new TRenderTargetManager(true, false, false));
   glGenTextures(2, S->Textures);
