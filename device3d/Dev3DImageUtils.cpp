@@ -33,18 +33,7 @@ void TImageTex::Dispose() {
 }
 
 TImageTexStore* GetImageTexStore(TImage* Image) {
-  if (!Image) return nullptr;
-  TBitmapStore* BS = Image->Store();
-  TList* Tags = BS->LockTags(true);
-  struct TUnlock {
-    TBitmapStore* S;
-    ~TUnlock() { S->UnlockTags(); }
-  } Unlock{BS};
-  for (int32_t I = 0; I < Tags->Count(); ++I)
-    if (auto* Found = dynamic_cast<TImageTexStore*>(Tags->Get(I))) return Found;
-  auto* Made = new TImageTexStore;
-  Tags->Add(Made);
-  return Made;
+  return Image ? Image->Store()->FindOrAddTag<TImageTexStore>() : nullptr;
 }
 
 TImageTex* ImageTexFindOrCreate(TImageTexStore* Store, TTextureManager6* TexMan, TImage* Image) {

@@ -69,6 +69,10 @@ class TBitmapStore : public TRefObject {
   // The first tag that is a T or derives from it; nil without locking when there are no tags.
   template <class T>
   T* FindTag();
+  // The first tag that is a T, else a new T added as a tag; found or made under one hold of the
+  // tag lock, so two threads asking at once get the same tag.
+  template <class T>
+  T* FindOrAddTag();
 
   const TImageParams& Params() const { return FParams; }
   TColorProfile* ColorProfile() const { return FColorProfile.Get(); }
@@ -113,4 +117,18 @@ T* TBitmapStore::FindTag() {
   for (int32_t I = 0; Tags && I < Tags->Count() && !Found; ++I) Found = dynamic_cast<T*>(Tags->Get(I));
   UnlockTags();
   return Found;
+}
+
+template <class T>
+T* TBitmapStore::FindOrAddTag() {
+  TList* Tags = LockTags(true);
+  struct TTagUnlock {
+    TBitmapStore* S;
+    ~TTagUnlock() { S->UnlockTags(); }
+  } Unlock{this};
+  for (int32_t I = 0; I < Tags->Count(); ++I)
+    if (auto* Found = dynamic_cast<T*>(Tags->Get(I))) return Found;
+  auto* Made = new T;
+  Tags->Add(Made);
+  return Made;
 }

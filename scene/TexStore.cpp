@@ -39,18 +39,7 @@ void TTexStore::Dispose() {
 
 TTexStore* GetTexStore(TImage* Image, bool Create) {
   if (!Image) return nullptr;
-  TBitmapStore* BS = Image->Store();
-  TList* Tags = BS->LockTags(true);
-  struct TUnlock {
-    TBitmapStore* S;
-    ~TUnlock() { S->UnlockTags(); }
-  } Unlock{BS};
-  for (int32_t I = 0; I < Tags->Count(); ++I)
-    if (auto* Found = dynamic_cast<TTexStore*>(Tags->Get(I))) return Found;
-  if (!Create) return nullptr;
-  auto* Made = new TTexStore;
-  Tags->Add(Made);
-  return Made;
+  return Create ? Image->Store()->FindOrAddTag<TTexStore>() : Image->Store()->FindTag<TTexStore>();
 }
 
 TTexItem* FindTexItem(TTexStore* Store, TTextureManager6* Manager, const TTexKey& Key) {
