@@ -3,7 +3,10 @@
 // sound device, shows without slides or duration, and the failures of its thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -11,6 +14,9 @@
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "media/AudioPlayer.h"
+#include "media/WaveOut.h"
+#include "tests/media/MediaFixtures.h"
 #include "foundation/Tick.h"
 #include "media/PlayItems.h"
 #include "media/VykMusicPlayer.h"
@@ -266,3 +272,82 @@ TEST(VykMusicPlayer, AFailingStepOrAnUnknownMessageEndsTheThreadWithoutBlockingT
 }
 
 }  // namespace vykmusicplayer_test
+
+namespace vykmusicplayer_e2e_test {
+
+using musicplayertest::PlayerShowTimes;
+using musicplayertest::PlayerSlide;
+
+std::string E2eWav(int32_t Ms, int16_t Value) {
+  auto U32 = [](uint32_t V) { return std::string(reinterpret_cast<const char*>(&V), 4); };
+  auto U16 = [](uint16_t V) { return std::string(reinterpret_cast<const char*>(&V), 2); };
+  const std::string Pcm = mediatest::Constant16(Ms * 441 / 10, Value);
+  const std::string Fmt = U16(1) + U16(2) + U32(44100) + U32(44100 * 4) + U16(4) + U16(16);
+  const std::string Body = "WAVEfmt " + U32(16) + Fmt + "data" + U32(static_cast<uint32_t>(Pcm.size())) + Pcm;
+  return "RIFF" + U32(static_cast<uint32_t>(Body.size())) + Body;
+}
+
+TRef<TMusicPlayer> E2eAudioPlayer() { return MakeRef<TAudioPlayer>(0); }
+
+// The first frame at or after From whose left sample is at least Level; -1 when none.
+int64_t E2eFirstFrame(const std::vector<int16_t>& S, int16_t Level, int64_t From = 0) {
+  for (size_t I = static_cast<size_t>(From) * 2; I < S.size(); I += 2)
+    if (S[I] >= Level) return static_cast<int64_t>(I / 2);
+  return -1;
+}
+
+TEST(VykMusicPlayerEndToEnd, MusicFromTheStartAndTheCommentFromItsSlide) {
+  constexpr int32_t Period = 441;  // 10 ms
+  mediatest::TPullOutput Out(Period);
+  SetWaveOut(ShareRef(Out.WaveOut.Get()).Detach());
+  auto SavedHook = CreateMusicPlayerHook;
+  CreateMusicPlayerHook = E2eAudioPlayer;
+  {
+    TTempDir Files;
+    const std::string Music = Files.Write("music.wav", E2eWav(8000, 1000));
+    const std::string Comment = Files.Write("comment.wav", E2eWav(1500, 8000));
+    musicplayertest::TPlayerShows Shows(
+        {"[Main]\nobject Music:Music\n  object i:TMusicItem\n    FileName=" + Music + "\n    Duration=8000\n  end\nend\n" +
+         PlayerShowTimes({1500, 4000}) + PlayerSlide(1) +
+         PlayerSlide(2, "object Music:Music\n  object c:TSoundComment\n    FileName=" + Comment + "\n    Duration=1500\n  end\nend\n")});
+    // The device, pulled at the pace it would play.
+    std::vector<int16_t> Played;
+    std::mutex PlayedLock;
+    std::atomic<bool> Stop{false};
+    std::thread Device([&] {
+      auto Next = std::chrono::steady_clock::now();
+      while (!Stop) {
+        const std::vector<int16_t> S = Out.Pull(Period);
+        {
+          std::lock_guard<std::mutex> G(PlayedLock);
+          Played.insert(Played.end(), S.begin(), S.end());
+        }
+        Next += std::chrono::milliseconds(10);
+        std::this_thread::sleep_until(Next);
+      }
+    });
+    auto P = MakeRef<TVykMusicPlayer>(Shows.Source(0), false);
+    ASSERT_NE(P->AudioPlayer(), nullptr);
+    ASSERT_TRUE(P->Start());
+    P->SetTime(0, -1);
+    EXPECT_TRUE(musicplayertest::WaitUntil([&] { return P->Ready.load() != 0; }));
+    P->SetPlaying(true);
+    EXPECT_TRUE(musicplayertest::WaitUntil([&] { return P->GetTime() > 3500; }));
+    Stop = true;
+    Device.join();
+    P->TerminateAndWait();
+    P = nullptr;
+
+    const int64_t MusicStart = E2eFirstFrame(Played, 500);
+    const int64_t CommentStart = E2eFirstFrame(Played, 5000, std::max<int64_t>(MusicStart, 0));
+    ASSERT_GE(MusicStart, 0);
+    ASSERT_GE(CommentStart, 0);
+    // Slide 2 starts at 1500 ms of show time: within one step and one device period.
+    const double CommentAt = static_cast<double>(CommentStart - MusicStart) / 44.1;
+    EXPECT_NEAR(CommentAt, 1500, 5 + 10) << MusicStart << " " << CommentStart;
+  }
+  CreateMusicPlayerHook = SavedHook;
+  SetWaveOut(nullptr);
+}
+
+}  // namespace vykmusicplayer_e2e_test
