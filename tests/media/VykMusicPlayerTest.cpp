@@ -289,6 +289,24 @@ std::string E2eWav(int32_t Ms, int16_t Value) {
 
 TRef<TMusicPlayer> E2eAudioPlayer() { return MakeRef<TAudioPlayer>(0); }
 
+// The millisecond tick of the test: it moves on only with the sound pulled from the device,
+// so the audio clock, the device and the player's steps keep one pace on a busy machine.
+std::atomic<uint32_t> E2eNow{0};
+uint32_t E2eTick() { return E2eNow.load(); }
+
+// Counts its steps.
+class TE2ePlayer : public TVykMusicPlayer {
+ public:
+  using TVykMusicPlayer::TVykMusicPlayer;
+  std::atomic<int64_t> Steps{0};
+
+ protected:
+  void Step() override {
+    TVykMusicPlayer::Step();
+    ++Steps;
+  }
+};
+
 // The first frame at or after From whose left sample is at least Level; -1 when none.
 int64_t E2eFirstFrame(const std::vector<int16_t>& S, int16_t Level, int64_t From = 0) {
   for (size_t I = static_cast<size_t>(From) * 2; I < S.size(); I += 2)
@@ -298,6 +316,8 @@ int64_t E2eFirstFrame(const std::vector<int16_t>& S, int16_t Level, int64_t From
 
 TEST(VykMusicPlayerEndToEnd, MusicFromTheStartAndTheCommentFromItsSlide) {
   constexpr int32_t Period = 441;  // 10 ms
+  E2eNow = 0;
+  SetTickSource(E2eTick);
   mediatest::TPullOutput Out(Period);
   SetWaveOut(ShareRef(Out.WaveOut.Get()).Detach());
   auto SavedHook = CreateMusicPlayerHook;
@@ -310,33 +330,46 @@ TEST(VykMusicPlayerEndToEnd, MusicFromTheStartAndTheCommentFromItsSlide) {
         {"[Main]\nobject Music:Music\n  object i:TMusicItem\n    FileName=" + Music + "\n    Duration=8000\n  end\nend\n" +
          PlayerShowTimes({1500, 4000}) + PlayerSlide(1) +
          PlayerSlide(2, "object Music:Music\n  object c:TSoundComment\n    FileName=" + Comment + "\n    Duration=1500\n  end\nend\n")});
-    // The device, pulled at the pace it would play.
+    auto P = MakeRef<TE2ePlayer>(Shows.Source(0), false);
+    // The device: one period per two steps of the player (a step every 5 ms), the tick moving
+    // on with it.
     std::vector<int16_t> Played;
-    std::mutex PlayedLock;
     std::atomic<bool> Stop{false};
     std::thread Device([&] {
-      auto Next = std::chrono::steady_clock::now();
+      int64_t Seen = 0;
       while (!Stop) {
-        const std::vector<int16_t> S = Out.Pull(Period);
-        {
-          std::lock_guard<std::mutex> G(PlayedLock);
-          Played.insert(Played.end(), S.begin(), S.end());
+        if (P->Started() && P->Steps.load() < Seen + 2) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          continue;
         }
-        Next += std::chrono::milliseconds(10);
-        std::this_thread::sleep_until(Next);
+        Seen = P->Steps.load();
+        E2eNow += 10;
+        const std::vector<int16_t> S = Out.Pull(Period);
+        Played.insert(Played.end(), S.begin(), S.end());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
-    auto P = MakeRef<TVykMusicPlayer>(Shows.Source(0), false);
     ASSERT_NE(P->AudioPlayer(), nullptr);
     ASSERT_TRUE(P->Start());
     P->SetTime(0, -1);
     EXPECT_TRUE(musicplayertest::WaitUntil([&] { return P->Ready.load() != 0; }));
+    // The audio clock first anchors itself to the device (2000 ms after it started), then
+    // the show plays.
+    auto* Audio = static_cast<TAudioPlayer*>(P->AudioPlayer());
+    EXPECT_TRUE(musicplayertest::WaitUntil([&] {
+      P->Clock();
+      return Audio->ClockState() == 2;
+    }));
+    const uint32_t Anchored = E2eNow.load();
+    EXPECT_TRUE(musicplayertest::WaitUntil([&] {
+      P->Clock();
+      return E2eNow.load() > Anchored + 300;
+    }));
     P->SetPlaying(true);
     EXPECT_TRUE(musicplayertest::WaitUntil([&] { return P->GetTime() > 3500; }));
     Stop = true;
     Device.join();
     P->TerminateAndWait();
-    P = nullptr;
 
     const int64_t MusicStart = E2eFirstFrame(Played, 500);
     const int64_t CommentStart = E2eFirstFrame(Played, 5000, std::max<int64_t>(MusicStart, 0));
@@ -348,6 +381,7 @@ TEST(VykMusicPlayerEndToEnd, MusicFromTheStartAndTheCommentFromItsSlide) {
   }
   CreateMusicPlayerHook = SavedHook;
   SetWaveOut(nullptr);
+  SetTickSource(SystemTick32);
 }
 
 }  // namespace vykmusicplayer_e2e_test
