@@ -285,6 +285,11 @@ void TVykMusicPlayer::HandleEvent(TThreadEventList*, int32_t Id, TRefObject* Par
 }
 
 void TVykMusicPlayer::Step() {
+  StepOnce();
+  SleepMs(5);
+}
+
+void TVykMusicPlayer::StepOnce() {
   Mailbox()->ProcessMessages();
   if (FFailure) std::rethrow_exception(std::exchange(FFailure, nullptr));
   double T = GetTime();
@@ -310,5 +315,4 @@ void TVykMusicPlayer::Step() {
   for (TPlayItem* Item : Items) AllReady = AllReady && Item->Ready;
   Ready = (Running || AllReady) ? 1 : 0;
   if (TickCount64() - Mark > 1) LogMusicElapsed(u"+++++++++++++++++++ Total Free and Pack Time ", Mark);
-  SleepMs(5);
 }

@@ -87,7 +87,10 @@ class TVykMusicPlayer : public TVykThread {
   std::atomic<double> RequestedLimit{0};
 
  protected:
+  // StepOnce, then 5 ms of sleep.
   void Step() override;
+  // One step without the sleep: messages, preload, item updates, channel starts, freeing.
+  void StepOnce();
   void HandleEvent(TThreadEventList* Sender, int32_t Id, TRefObject* Param, bool& Handled) override;
 
  private:
