@@ -78,7 +78,9 @@ void TVykMusicPlayer::TerminateAndWait() {
 }
 
 void TVykMusicPlayer::FreeItems() {
-  while (!Items.empty()) Items.back()->Free();  // each leaves Items as it goes
+  // Each leaves Items as it goes (a snapshot, so that one held elsewhere cannot hold this up).
+  const std::vector<TPlayItem*> Snapshot = Items;
+  for (auto It = Snapshot.rbegin(); It != Snapshot.rend(); ++It) (*It)->Free();
   CurSequence = nullptr;
   CurComment = nullptr;
 }
