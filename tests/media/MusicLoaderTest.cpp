@@ -226,6 +226,15 @@ TEST(PlayItems, ARepeatingListRequestsItsNextPassFiveSecondsAhead) {
   EXPECT_EQ(Seq->Channels[1]->StartMs, 0);
   Rig.Pump();
   EXPECT_EQ(Seq->Ready, 1);
+
+  // A repeating list whose entries take no time would start every pass at once: it plays
+  // nothing (and the update returns).
+  auto Empty = TItemRig::List(true, {{u"zero.wav", 0}});
+  auto* Still = new TPlaySequence(Rig.Player.Get(), Empty.Get(), true);
+  Still->Update(0, true);
+  Still->Update(100000, true);
+  EXPECT_TRUE(Still->Channels.empty());
+  EXPECT_EQ(Still->Done, 0);
 }
 
 TEST(PlayItems, ChannelsStartAtTheirTimeAndGoAtTheirEnd) {
