@@ -1,0 +1,64 @@
+#include "media/MusicLoader.h"
+
+#include <exception>
+
+#include "foundation/Assert.h"
+#include "foundation/Log.h"
+#include "foundation/TextConv.h"
+#include "foundation/Tick.h"
+
+TMusicLoader::TMusicLoader(TFileAccessor* Accessor, TMusicPlayer* AudioPlayer, TThreadEventList* PlayerMailbox)
+    : TVykThread(u"MusicLoader"), AudioPlayer(AudioPlayer), PlayerMailbox(PlayerMailbox), Accessor(Accessor) {
+  VYK_ASSERT(Accessor != nullptr, "TMusicLoader: no file accessor");
+  if (AudioPlayer)
+    AudioPlayer->OnOpenStream = [this](const std::u16string& Name) { return OpenMusicStream(Name); };
+}
+
+void TMusicLoader::Dispose() {
+  // The thread goes first: it may be loading through the audio player right now.
+  TerminateAndWait();
+  if (AudioPlayer) AudioPlayer->OnOpenStream = nullptr;
+  TVykThread::Dispose();
+}
+
+TRef<TStream> TMusicLoader::OpenMusicStream(const std::u16string& FileName) {
+  if (FileName.size() >= LoadFromDiskPrefix.size() &&
+      std::u16string_view(FileName).substr(0, LoadFromDiskPrefix.size()) == LoadFromDiskPrefix)
+    return Accessor->OpenDiskFile(FileName.substr(LoadFromDiskPrefix.size()));
+  return Accessor->OpenStream(FileName);
+}
+
+void TMusicLoader::Step() {
+  Mailbox()->ProcessMessages();
+  SleepMs(10);
+}
+
+void TMusicLoader::LoadChannel(TVykChannel* C) {
+  if (C->OwnerId.load() >= 0 && AudioPlayer) {
+    try {
+      C->Channel = AudioPlayer->CreateChannel(C->FileName, C->StartMs);
+    } catch (const std::exception& E) {
+      // Reported like a sound that cannot be opened: the owner still gets its request back.
+      GetLog()->Log(u"Music loader: " + FromUtf8(E.what()));
+      C->Channel = nullptr;
+    }
+    if (!C->Channel) GetLog()->Log(u"+++++++++++++++++++ Channel Create ERROR");
+  }
+  if (C->Channel) {
+    const double End = static_cast<double>(C->Channel->GetDuration()) - C->StartMs + C->StartTime;
+    if (End < C->EndTime) C->EndTime = End;
+  }
+  // Back to the player in every case (a closed mailbox frees the new container).
+  PlayerMailbox->Post(mmChannelLoaded, new TChannelContainer(C));
+}
+
+void TMusicLoader::HandleEvent(TThreadEventList*, int32_t Id, TRefObject* Param, bool& Handled) {
+  auto* Container = static_cast<TChannelContainer*>(Param);
+  if (Id == mmLoadChannel) {
+    Handled = true;
+    if (Container && Container->Channel) LoadChannel(Container->Channel.Get());
+  } else if (Id == mmReleaseChannel) {
+    Handled = true;
+    if (Container) Container->Channel = nullptr;  // freed here when it was the last reference
+  }
+}

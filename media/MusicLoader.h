@@ -1,0 +1,40 @@
+#pragma once
+// TMusicLoader: the thread that opens the show's sounds. The music player posts it channel
+// requests (message 1); it creates each channel through the audio player, shortens the
+// request's end to the sound's end and posts the request back (message 2), and releases
+// requests the player is done with (message 3) so that freeing and fading out never hold up
+// the player. It also opens the audio player's files through the show's file accessor.
+#include <string>
+
+#include "appframe/VykThread.h"
+#include "foundation/Ref.h"
+#include "media/MusicPlayer.h"
+#include "media/VykChannel.h"
+#include "show/FileAccessor.h"
+
+// Loads and releases channel requests; steps every 10 ms.
+class TMusicLoader : public TVykThread {
+ public:
+  // Accessor is required (assertion); none of the three is owned. With an audio player, its
+  // files open through OpenMusicStream.
+  TMusicLoader(TFileAccessor* Accessor, TMusicPlayer* AudioPlayer, TThreadEventList* PlayerMailbox);
+  void Dispose() override;
+
+  // "LoadFromDisk:" + a path opens that disk file (also in a packed show); any other name
+  // opens through the accessor. Nil when it cannot be opened.
+  TRef<TStream> OpenMusicStream(const std::u16string& FileName);
+
+  TMusicPlayer* AudioPlayer;
+  TThreadEventList* PlayerMailbox;
+  TFileAccessor* Accessor;
+
+ protected:
+  void Step() override;
+  void HandleEvent(TThreadEventList* Sender, int32_t Id, TRefObject* Param, bool& Handled) override;
+
+ private:
+  void LoadChannel(TVykChannel* C);
+};
+
+// The prefix of names read from a disk file whatever the show's file source.
+inline constexpr std::u16string_view LoadFromDiskPrefix = u"LoadFromDisk:";

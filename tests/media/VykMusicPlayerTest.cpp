@@ -1,0 +1,392 @@
+// The show music player: its time, limit and play state as the engine sees them (on a fake
+// music player's clock), seeks into later loops and into running comments, a player without a
+// sound device, shows without slides or duration, and the failures of its thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/Assert.h"
+#include "media/AudioPlayer.h"
+#include "media/WaveOut.h"
+#include "tests/media/MediaFixtures.h"
+#include "foundation/Tick.h"
+#include "media/PlayItems.h"
+#include "media/VykMusicPlayer.h"
+#include "tests/media/MusicPlayerFixtures.h"
+
+namespace vykmusicplayer_test {
+
+using musicplayertest::PlayerComment;
+using musicplayertest::PlayerMain;
+using musicplayertest::PlayerShowTimes;
+using musicplayertest::PlayerSlide;
+using musicplayertest::TFakeMusicPlayer;
+using musicplayertest::WaitUntil;
+
+// A player whose step a test can run (its thread not started) or make fail.
+class TTestMusicPlayer : public TVykMusicPlayer {
+ public:
+  using TVykMusicPlayer::TVykMusicPlayer;
+  void DoStep() { Step(); }
+  std::atomic<bool> ThrowInStep{false};
+
+ protected:
+  void Step() override {
+    if (ThrowInStep) throw std::runtime_error("step failed");
+    TVykMusicPlayer::Step();
+  }
+};
+
+// The sequences and comments among the player's items that are not done.
+template <class T>
+std::vector<T*> LiveItems(TVykMusicPlayer* P) {
+  std::vector<T*> R;
+  for (TPlayItem* I : P->Items)
+    if (auto* X = dynamic_cast<T*>(I); X && !X->Done) R.push_back(X);
+  return R;
+}
+
+// Delivers requests and answers, then steps, with the fake clock at Now.
+void StepAt(TTestMusicPlayer* P, TFakeMusicPlayer* Fake, double Now) {
+  Fake->Now = Now;
+  P->Loader()->Mailbox()->ProcessMessages();
+  P->DoStep();
+}
+
+TEST(VykMusicPlayer, TimeHoldsWhileStoppedRunsWithTheClockAndNeverPassesTheLimit) {
+  auto Fake = MakeRef<TFakeMusicPlayer>();
+  Fake->Now = 100000;
+  musicplayertest::TMusicHook Hook(Fake);
+  musicplayertest::TPlayerShows Shows({PlayerMain("", 0, false, false) + PlayerShowTimes({600000}) + PlayerSlide(1)});
+  musicplayertest::TLogScope Log;
+  auto P = MakeRef<TVykMusicPlayer>(Shows.Source(0), false);
+  ASSERT_EQ(P->AudioPlayer(), Fake.Get());
+  ASSERT_TRUE(P->Start());
+  EXPECT_EQ(P->GetTime(), 0);
+  P->SetTime(5000, -1);
+  EXPECT_EQ(P->GetTime(), 5000);
+  Fake->Now = 200000;
+  EXPECT_EQ(P->GetTime(), 5000);
+  P->SetPlaying(true);
+  // Once the player runs, the time moves on with the clock from 5000.
+  EXPECT_TRUE(WaitUntil([&] {
+    Fake->Now = Fake->Now + 1;
+    return P->GetTime() > 5000;
+  }));
+  const double Moving = P->GetTime();
+  EXPECT_LE(Moving, 5001);
+  Fake->Now = Fake->Now + 1000;
+  EXPECT_EQ(P->GetTime(), Moving + 1000);
+
+  // Only the limit changes; the time then stops at it.
+  P->SetTimeLimit(60000);
+  EXPECT_EQ(P->RequestedLimit.load(), 60000);
+  EXPECT_EQ(P->GetTime(), Moving + 1000);
+  Fake->Now = 400000;
+  EXPECT_EQ(P->GetTime(), 60000);
+
+  // A seek holds the time at the new position.
+  P->SetTime(1000, -1);
+  EXPECT_EQ(P->GetTime(), 1000);
+  Fake->Now = 500000;
+  EXPECT_EQ(P->GetTime(), 1000);
+  EXPECT_EQ(P->Playing.load(), 0);
+  P->TerminateAndWait();
+  EXPECT_GE(Log.Log->CountOf(u"Set Time "), 3);
+
+  // Volume goes to the audio player.
+  P->SetVolume(0.25f);
+  EXPECT_EQ(Fake->Volume, 1.0f);  // gone with the player's teardown
+  EXPECT_EQ(P->GetVolume(), 0.0f);
+}
+
+TEST(VykMusicPlayer, SetPlayingPostsOncePerChangeAndASeekArmsItAgain) {
+  auto Fake = MakeRef<TFakeMusicPlayer>();
+  musicplayertest::TMusicHook Hook(Fake);
+  musicplayertest::TPlayerShows Shows({PlayerMain("", 0, false, false) + PlayerShowTimes({600000}) + PlayerSlide(1)});
+  auto P = MakeRef<TTestMusicPlayer>(Shows.Source(0), false);
+  P->SetVolume(0.5f);
+  EXPECT_EQ(P->GetVolume(), 0.5f);
+  P->SetPlaying(true);
+  P->SetPlaying(true);
+  EXPECT_EQ(P->Mailbox()->Count(), 1);
+  P->Mailbox()->ProcessMessages();
+  EXPECT_EQ(P->Running, 1);
+
+  // SetTime waits for the player: this thread stands in for the player's.
+  std::atomic<bool> Returned{false};
+  std::thread Engine([&] {
+    P->SetTime(3000, -1);
+    Returned = true;
+  });
+  while (!Returned) {
+    P->Mailbox()->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  Engine.join();
+  EXPECT_EQ(P->Running, 0);
+  EXPECT_EQ(P->GetTime(), 3000);
+  P->SetPlaying(true);
+  EXPECT_EQ(P->Mailbox()->Count(), 1);
+  P->SetPlaying(false);
+  EXPECT_EQ(P->Mailbox()->Count(), 2);
+}
+
+TEST(VykMusicPlayer, ASeekMakesTheSequenceOfItsLoopAndEntersRunningComments) {
+  auto Fake = MakeRef<TFakeMusicPlayer>();
+  Fake->DefaultDuration = 1000000;
+  musicplayertest::TMusicHook Hook(Fake);
+  musicplayertest::TPlayerShows Shows({
+      PlayerMain("a.wav", 60000, true, true) + PlayerShowTimes({60000}) + PlayerSlide(1),
+      PlayerMain("", 0, false, false) + PlayerShowTimes({10000, 20000}) + PlayerSlide(1) + PlayerSlide(2, PlayerComment("c.wav", 8000)),
+  });
+  {
+    auto P = MakeRef<TTestMusicPlayer>(Shows.Source(0), false);
+    ASSERT_EQ(P->SyncMode, 1);
+    ASSERT_EQ(LiveItems<TPlaySequence>(P.Get()).size(), 1u);  // loop 0, from the start
+    P->Seek(125000, true);
+    const auto Seqs = LiveItems<TPlaySequence>(P.Get());
+    ASSERT_EQ(Seqs.size(), 1u);
+    EXPECT_EQ(Seqs[0]->StartTime, 125000);
+    EXPECT_EQ(Seqs[0]->Offset, 5000);
+    EXPECT_EQ(Seqs[0]->NotSync, 0);
+    // Running on, the next loop's sequence appears when it is 5000 ms ahead and takes over.
+    P->SetRunning(true);
+    for (double Now = 0; Now <= 54000; Now += 1000) StepAt(P.Get(), Fake.Get(), Now);
+    const auto Next = LiveItems<TPlaySequence>(P.Get());
+    ASSERT_EQ(Next.size(), 2u);
+    EXPECT_EQ(Next[0], P->CurSequence);
+    EXPECT_EQ(Next[1]->StartTime, 180000);
+    EXPECT_EQ(Next[1]->Offset, 0);
+    StepAt(P.Get(), Fake.Get(), 55000);
+    EXPECT_EQ(P->CurSequence, Next[1]);
+    EXPECT_EQ(LiveItems<TPlaySequence>(P.Get()).size(), 1u);  // the old one was replaced and freed
+  }
+  {
+    auto P = MakeRef<TTestMusicPlayer>(Shows.Source(1), false);
+    const double Length = P->MusicSource()->SlideInfo(1)->CommentLength;
+    ASSERT_GT(Length, 3000);
+    P->Seek(13000, true);
+    const auto Comments = LiveItems<TPlayComment>(P.Get());
+    ASSERT_EQ(Comments.size(), 1u);
+    EXPECT_EQ(Comments[0]->Channel->StartMs, 3000);
+    EXPECT_EQ(Comments[0]->Channel->StartTime, 13000);
+    EXPECT_EQ(Comments[0]->Channel->EndTime, 10000 + Length);
+    P->Loader()->Mailbox()->ProcessMessages();
+    P->Mailbox()->ProcessMessages();
+    const auto Made = Fake->ChannelsOf(Comments[0]->Channel->FileName);
+    ASSERT_EQ(Made.size(), 1u);
+    EXPECT_EQ(Made[0]->StartMs, 3000);
+  }
+}
+
+TEST(VykMusicPlayer, WithoutASoundDeviceItBecomesReadyOnTheTick) {
+  auto Fake = MakeRef<TFakeMusicPlayer>();
+  Fake->Available = false;
+  Fake->DefaultDuration = 1000000;
+  musicplayertest::TMusicHook Hook(Fake);
+  musicplayertest::TPlayerShows Shows(
+      {PlayerMain("a.wav", 60000, true, false) + PlayerShowTimes({10000, 20000}) + PlayerSlide(1, PlayerComment("c.wav", 5000)) + PlayerSlide(2)});
+  auto P = MakeRef<TVykMusicPlayer>(Shows.Source(0), false);
+  EXPECT_EQ(P->AudioPlayer(), nullptr);
+  EXPECT_EQ(P->GetVolume(), 0.0f);
+  const double Tick = static_cast<double>(static_cast<uint32_t>(TickCount64()));
+  EXPECT_NEAR(P->Clock(), Tick, 5000);
+  ASSERT_TRUE(P->Start());
+  P->SetTime(0, -1);
+  EXPECT_TRUE(WaitUntil([&] { return P->Ready.load() != 0; }));
+  EXPECT_TRUE(Fake->Made.empty());
+  P->TerminateAndWait();
+}
+
+TEST(VykMusicPlayer, ShowsWithoutSlidesOrDurationOpenAndPlayEachCommentOnce) {
+  auto Fake = MakeRef<TFakeMusicPlayer>();
+  Fake->DefaultDuration = 1000000;
+  musicplayertest::TMusicHook Hook(Fake);
+  musicplayertest::TPlayerShows Shows({
+      PlayerMain("a.wav", 60000, true, true) + PlayerShowTimes({}),
+      PlayerMain("a.wav", 60000, true, true) + PlayerShowTimes({0, 0}) + PlayerSlide(1, PlayerComment("c1.wav", 5000)) +
+          PlayerSlide(2, PlayerComment("c2.wav", 5000)),
+  });
+  for (size_t I = 0; I < 2; ++I) {
+    const size_t Before = Fake->Made.size();
+    auto P = MakeRef<TTestMusicPlayer>(Shows.Source(I), false);
+    EXPECT_EQ(P->SlideAt(100000), I == 0 ? -1 : 1) << I;
+    EXPECT_EQ(LiveItems<TPlaySequence>(P.Get()).size(), 1u) << I;
+    P->SetRunning(true);
+    for (double Now = 0; Now <= 20000; Now += 500) StepAt(P.Get(), Fake.Get(), Now);
+    P->Seek(7000, true);
+    P->SetRunning(true);
+    for (double Now = 20000; Now <= 30000; Now += 500) StepAt(P.Get(), Fake.Get(), Now);
+    // The music sounded.
+    bool MusicPlayed = false;
+    for (size_t K = Before; K < Fake->Made.size(); ++K) {
+      const auto Calls = Fake->Made[K]->Calls();
+      if (!Calls.empty() && Calls[0] == "play") MusicPlayed = true;
+    }
+    EXPECT_TRUE(MusicPlayed) << I;
+    // Slides without time give their comments no time either; any comment sounds once.
+    for (int32_t K = 0; K < P->MusicSource()->SlideCount(); ++K) {
+      const std::u16string& Text = P->MusicSource()->SlideInfo(K)->Comment;
+      if (!Text.empty()) {
+        EXPECT_EQ(Fake->RequestsOf(Text), 1) << I << " " << K;
+      }
+    }
+  }
+}
+
+TEST(VykMusicPlayer, AFailingStepOrAnUnknownMessageEndsTheThreadWithoutBlockingTheEngine) {
+  auto Fake = MakeRef<TFakeMusicPlayer>();
+  musicplayertest::TMusicHook Hook(Fake);
+  musicplayertest::TPlayerShows Shows({PlayerMain("", 0, false, false) + PlayerShowTimes({600000}) + PlayerSlide(1)});
+  {
+    auto P = MakeRef<TTestMusicPlayer>(Shows.Source(0), false);
+    ASSERT_TRUE(P->Start());
+    P->SetTime(1000, -1);
+    P->ThrowInStep = true;
+    EXPECT_TRUE(WaitUntil([&] { return !P->Started(); }));
+    P->SetTime(2000, -1);  // returns: the mailbox let go
+    P->SetPlaying(true);
+    EXPECT_EQ(P->GetTime(), 1000);
+    P->TerminateAndWait();
+    EXPECT_EQ(P->ExitCode(), 1);
+  }
+  {
+    auto P = MakeRef<TTestMusicPlayer>(Shows.Source(0), false);
+    ASSERT_TRUE(P->Start());
+    P->Mailbox()->Send(99, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return !P->Started(); }));
+    P->SetTime(2000, -1);
+    P->TerminateAndWait();
+    EXPECT_EQ(P->ExitCode(), 1);
+  }
+  EXPECT_THROW(MakeRef<TVykMusicPlayer>(nullptr, false), EAssertionFailed);
+}
+
+}  // namespace vykmusicplayer_test
+
+namespace vykmusicplayer_e2e_test {
+
+using musicplayertest::PlayerShowTimes;
+using musicplayertest::PlayerSlide;
+
+std::string E2eWav(int32_t Ms, int16_t Value) {
+  auto U32 = [](uint32_t V) { return std::string(reinterpret_cast<const char*>(&V), 4); };
+  auto U16 = [](uint16_t V) { return std::string(reinterpret_cast<const char*>(&V), 2); };
+  const std::string Pcm = mediatest::Constant16(Ms * 441 / 10, Value);
+  const std::string Fmt = U16(1) + U16(2) + U32(44100) + U32(44100 * 4) + U16(4) + U16(16);
+  const std::string Body = "WAVEfmt " + U32(16) + Fmt + "data" + U32(static_cast<uint32_t>(Pcm.size())) + Pcm;
+  return "RIFF" + U32(static_cast<uint32_t>(Body.size())) + Body;
+}
+
+TRef<TMusicPlayer> E2eAudioPlayer() { return MakeRef<TAudioPlayer>(0); }
+
+// The millisecond tick of the test: it moves on only with the sound pulled from the device,
+// so the audio clock, the device and the player's steps keep one pace on a busy machine.
+std::atomic<uint32_t> E2eNow{0};
+uint32_t E2eTick() { return E2eNow.load(); }
+
+// Counts its steps.
+class TE2ePlayer : public TVykMusicPlayer {
+ public:
+  using TVykMusicPlayer::TVykMusicPlayer;
+  std::atomic<int64_t> Steps{0};
+
+ protected:
+  void Step() override {
+    TVykMusicPlayer::Step();
+    ++Steps;
+  }
+};
+
+// The first frame at or after From whose left sample is at least Level; -1 when none.
+int64_t E2eFirstFrame(const std::vector<int16_t>& S, int16_t Level, int64_t From = 0) {
+  for (size_t I = static_cast<size_t>(From) * 2; I < S.size(); I += 2)
+    if (S[I] >= Level) return static_cast<int64_t>(I / 2);
+  return -1;
+}
+
+TEST(VykMusicPlayerEndToEnd, MusicFromTheStartAndTheCommentFromItsSlide) {
+  constexpr int32_t Period = 441;  // 10 ms
+  E2eNow = 0;
+  SetTickSource(E2eTick);
+  mediatest::TPullOutput Out(Period);
+  SetWaveOut(ShareRef(Out.WaveOut.Get()).Detach());
+  auto SavedHook = CreateMusicPlayerHook;
+  CreateMusicPlayerHook = E2eAudioPlayer;
+  {
+    TTempDir Files;
+    const std::string Music = Files.Write("music.wav", E2eWav(8000, 1000));
+    const std::string Comment = Files.Write("comment.wav", E2eWav(1500, 8000));
+    musicplayertest::TPlayerShows Shows(
+        {"[Main]\nobject Music:Music\n  object i:TMusicItem\n    FileName=" + Music + "\n    Duration=8000\n  end\nend\n" +
+         PlayerShowTimes({1500, 4000}) + PlayerSlide(1) +
+         PlayerSlide(2, "object Music:Music\n  object c:TSoundComment\n    FileName=" + Comment + "\n    Duration=1500\n  end\nend\n")});
+    auto P = MakeRef<TE2ePlayer>(Shows.Source(0), false);
+    // The device: one period per two steps of the player (a step every 5 ms), the tick moving
+    // on with it.
+    std::vector<int16_t> Played;
+    std::atomic<bool> Stop{false};
+    // Never faster than a real device either, so the channels' feeding threads keep up.
+    std::thread Device([&] {
+      int64_t Seen = 0;
+      auto Next = std::chrono::steady_clock::now();
+      while (!Stop) {
+        if (P->Started() && P->Steps.load() < Seen + 2) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          continue;
+        }
+        std::this_thread::sleep_until(Next);
+        Next = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+        Seen = P->Steps.load();
+        E2eNow += 10;
+        const std::vector<int16_t> S = Out.Pull(Period);
+        Played.insert(Played.end(), S.begin(), S.end());
+      }
+    });
+    ASSERT_NE(P->AudioPlayer(), nullptr);
+    ASSERT_TRUE(P->Start());
+    P->SetTime(0, -1);
+    EXPECT_TRUE(musicplayertest::WaitUntil([&] { return P->Ready.load() != 0; }));
+    // The audio clock first anchors itself to the device (2000 ms after it started), then
+    // the show plays.
+    auto* Audio = static_cast<TAudioPlayer*>(P->AudioPlayer());
+    EXPECT_TRUE(musicplayertest::WaitUntil([&] {
+      P->Clock();
+      return Audio->ClockState() == 2;
+    }));
+    const uint32_t Anchored = E2eNow.load();
+    EXPECT_TRUE(musicplayertest::WaitUntil([&] {
+      P->Clock();
+      return E2eNow.load() > Anchored + 300;
+    }));
+    P->SetPlaying(true);
+    EXPECT_TRUE(musicplayertest::WaitUntil([&] { return P->GetTime() > 3500; }));
+    Stop = true;
+    Device.join();
+    P->TerminateAndWait();
+
+    const int64_t MusicStart = E2eFirstFrame(Played, 500);
+    const int64_t CommentStart = E2eFirstFrame(Played, 5000, std::max<int64_t>(MusicStart, 0));
+    ASSERT_GE(MusicStart, 0);
+    ASSERT_GE(CommentStart, 0);
+    // Slide 2 starts at 1500 ms of show time: within one step (5 ms) and one device period
+    // (10 ms) when the channels' feeding threads keep up. On a busy machine a channel's first
+    // sound may miss a few periods (the device does not wait for it), so up to four count.
+    const double CommentAt = static_cast<double>(CommentStart - MusicStart) / 44.1;
+    EXPECT_NEAR(CommentAt, 1500, 5 + 4 * 10) << MusicStart << " " << CommentStart;
+  }
+  CreateMusicPlayerHook = SavedHook;
+  SetWaveOut(nullptr);
+  SetTickSource(SystemTick32);
+}
+
+}  // namespace vykmusicplayer_e2e_test
