@@ -15,6 +15,7 @@
 namespace gpufilters_test {
 
 using namespace scenegl_support;
+using scenegl_support::TImage;  // not the imaging layer's image
 
 class GPUFilters : public TSceneGLFixture {
  protected:

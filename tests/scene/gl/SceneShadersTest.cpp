@@ -13,6 +13,7 @@
 namespace sceneshaders_test {
 
 using namespace scenegl_support;
+using scenegl_support::TImage;  // not the imaging layer's image
 
 constexpr int32_t N = 32;
 

@@ -1,0 +1,67 @@
+#include "scene/DrawerViews.h"
+
+#include <algorithm>
+
+TPoint ScaleSizeToFit(const TPoint& A, const TPoint& B) {
+  if (A.X <= 0 || A.Y <= 0) return {0, 0};
+  const double AW = A.X, AH = A.Y, BW = B.X, BH = B.Y;
+  if (BW / BH >= AW / AH) return {RoundToInt32(AW * BH / AH), B.Y};
+  return {B.X, RoundToInt32(AH * BW / AW)};
+}
+
+TPoint FitSizeNoEnlarge(const TPoint& A, const TPoint& B) {
+  if (A.X <= 0 || A.Y <= 0) return {0, 0};
+  const double AW = A.X, AH = A.Y, BW = B.X, BH = B.Y;
+  if (BW / BH >= AW / AH) {
+    const int32_t H = std::min(A.Y, B.Y);
+    return {RoundToInt32(AW * H / AH), H};
+  }
+  const int32_t W = std::min(A.X, B.X);
+  return {W, RoundToInt32(AH * W / AW)};
+}
+
+T3DViewInfo LocalViewInfo(const T3DViewInfo& Src) {
+  T3DViewInfo Dst = Src;
+  Dst.Viewport = {0, 0, Src.Viewport.Right - Src.Viewport.Left, Src.Viewport.Bottom - Src.Viewport.Top};
+  Dst.Origin = {Src.Origin.X - static_cast<float>(Src.Viewport.Left),
+                Src.Origin.Y - static_cast<float>(Src.Viewport.Top)};
+  return Dst;
+}
+
+T3DViewInfo CenterView(const T3DViewInfo& Src) {
+  T3DViewInfo Dst = Src;
+  Dst.Origin = {static_cast<float>(Src.Viewport.Left), static_cast<float>(Src.Viewport.Top)};
+  const float A = Src.Area.Right - Src.Area.Left, B = Src.Area.Bottom - Src.Area.Top;
+  const float L = (static_cast<float>(Src.Viewport.Right - Src.Viewport.Left) - A) / 2;
+  const float T = (static_cast<float>(Src.Viewport.Bottom - Src.Viewport.Top) - B) / 2;
+  Dst.Area = {L, T, L + A, T + B};
+  Dst.Size = {A, B};
+  return Dst;
+}
+
+T3DViewInfo View2D(const TRect& ScreenRect, const TFloatPoint& O) {
+  const int32_t W = ScreenRect.Right - ScreenRect.Left, H = ScreenRect.Bottom - ScreenRect.Top;
+  const int32_t X = RoundToInt32(O.X), Y = RoundToInt32(O.Y);
+  T3DViewInfo V{};
+  V.Viewport = {X, Y, X + W, Y + H};
+  V.Area = {0, 0, static_cast<float>(W), static_cast<float>(H)};
+  V.Size = {static_cast<float>(W), static_cast<float>(H)};
+  V.Origin = O;
+  return V;
+}
+
+T3DViewInfo ViewFromRect(const TFloatRect& R, const TFloatPoint& O) {
+  const float W = R.Right - R.Left, H = R.Bottom - R.Top;
+  const int32_t X = RoundToInt32(static_cast<double>(R.Left) + O.X), Y = RoundToInt32(static_cast<double>(R.Top) + O.Y);
+  T3DViewInfo V{};
+  V.Viewport = {X, Y, X + RoundToInt32(W), Y + RoundToInt32(H)};
+  V.Area = {0, 0, W, H};
+  V.Size = {W, H};
+  V.Origin = O;
+  return V;
+}
+
+double ViewScale(const T3DViewInfo& V) {
+  if (!(V.Size.X > 0)) return 1.0;
+  return static_cast<double>(V.Area.Right - V.Area.Left) / V.Size.X;
+}
