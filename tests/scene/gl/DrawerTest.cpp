@@ -1,0 +1,232 @@
+// The scene drawer on the headless GL device: its shaders and filters, the pools and the
+// effecter it sizes to the screen, its queries and the views it writes to the screen.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "device3d/Shader3D.h"
+#include "scene/BlurFilter.h"
+#include "scene/DirectionBlurFilter.h"
+#include "scene/Drawer3D.h"
+#include "scene/DrawerViews.h"
+#include "scene/Effecter3D.h"
+#include "scene/NormalMapEnlargeFilter.h"
+#include "scene/RenderTargetPool.h"
+#include "scene/SceneShaders.h"
+#include "scene/TexStore.h"
+#include "scene/gl/SceneGLSupport.h"
+
+namespace drawer3d_test {
+
+using scenegl_support::TImage;
+
+bool SameRect(const TRect& A, const TRect& B) {
+  return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
+}
+
+void ExpectSameView(const T3DViewInfo& A, const T3DViewInfo& B) {
+  EXPECT_TRUE(SameRect(A.Viewport, B.Viewport));
+  EXPECT_FLOAT_EQ(A.Area.Left, B.Area.Left);
+  EXPECT_FLOAT_EQ(A.Area.Top, B.Area.Top);
+  EXPECT_FLOAT_EQ(A.Area.Right, B.Area.Right);
+  EXPECT_FLOAT_EQ(A.Area.Bottom, B.Area.Bottom);
+  EXPECT_FLOAT_EQ(A.Size.X, B.Size.X);
+  EXPECT_FLOAT_EQ(A.Size.Y, B.Size.Y);
+  EXPECT_FLOAT_EQ(A.Origin.X, B.Origin.X);
+  EXPECT_FLOAT_EQ(A.Origin.Y, B.Origin.Y);
+}
+
+class DrawerTest : public scenegl_support::TSceneGLFixture {
+ protected:
+  void SetUp() override {
+    Open(100, 60);
+    Drawer = MakeRef<T3DDrawer>(Screen.Get());
+  }
+  void TearDown() override {
+    if (Drawer) Drawer->Dispose();
+    Drawer = nullptr;
+    TSceneGLFixture::TearDown();
+  }
+  TRef<T3DDrawer> Drawer;
+};
+
+struct TShaderCase {
+  const char* Name;
+  TRef<TShader> T3DDrawer::*Field;
+  uint8_t BlendKind;
+  int32_t ParamCount;
+};
+
+TEST_F(DrawerTest, CreateShadersMakesShadersFiltersPoolsAndTheEffecterOnce) {
+  EXPECT_EQ(Drawer->ContentScaleX, 1.0);
+  EXPECT_EQ(Drawer->ContentScaleY, 1.0);
+  EXPECT_EQ(Drawer->Mode, 0);
+  ASSERT_NE(Drawer->TextureSource, nullptr);
+  EXPECT_EQ(Drawer->TextureSource->Screen, Screen.Get());
+  ASSERT_NE(Drawer->ShaderStack, nullptr);
+  EXPECT_EQ(Drawer->Effecter, nullptr);
+
+  Drawer->View.Area = {0, 0, 100, 60};
+  Drawer->CreateShaders();
+
+  const std::vector<TShaderCase> Cases = {
+      {"unsharp", &T3DDrawer::UnsharpShader, 1, 1},
+      {"color_grading", &T3DDrawer::ColorGradingShader, 0, 1},
+      {"color_grade_prem", &T3DDrawer::ColorGradePremShader, 1, 1},
+      {"color_grade_video", &T3DDrawer::ColorGradeVideoShader, 0, 1},
+      {"color_grade_deinter", &T3DDrawer::ColorGradeDeinterShader, 0, 3},
+      {"color_grade_chromakey", &T3DDrawer::ColorGradeChromakeyShader, 0, 3},
+      {"color_grade_chroma_deinter", &T3DDrawer::ColorGradeChromaDeinterShader, 0, 5},
+      {"color_grade_linear", &T3DDrawer::ColorGradeLinearShader, 0, 1},
+      {"color_grade_linear_prem", &T3DDrawer::ColorGradeLinearPremShader, 1, 1},
+      {"motion_blur", &T3DDrawer::MotionBlurShader, 0, 1},
+      {"premul4", &T3DDrawer::Premul4Shader, 1, 1},
+      {"premul3", &T3DDrawer::Premul3Shader, 0, 1},
+      {"heightmap", &T3DDrawer::HeightmapShader, 0, 1},
+      {"normalmap", &T3DDrawer::NormalmapShader, 0, 1},
+  };
+  std::vector<TShader*> Made;
+  for (const TShaderCase& C : Cases) {
+    TShader* S = ((*Drawer).*C.Field).Get();
+    ASSERT_NE(S, nullptr) << C.Name;
+    EXPECT_EQ(S->BlendKind, C.BlendKind) << C.Name;
+    EXPECT_EQ(S->ParamCount, C.ParamCount) << C.Name;
+    EXPECT_EQ(S->Code.View(), SceneShaderCode(C.Name).View()) << C.Name;
+    // Made on a ready screen: the operator exists, so the GLSL compiled.
+    EXPECT_NE(S->Operator, nullptr) << C.Name;
+    Made.push_back(S);
+  }
+  ASSERT_NE(Drawer->BlurFilter, nullptr);
+  ASSERT_NE(Drawer->DirectionBlurFilter, nullptr);
+  ASSERT_NE(Drawer->NormalMapFilter, nullptr);
+
+  // Pools at the screen's size rounded up to powers of two.
+  ASSERT_NE(Drawer->GroupPool, nullptr);
+  EXPECT_EQ(Drawer->GroupPool->Size.X, 128);
+  EXPECT_EQ(Drawer->GroupPool->Size.Y, 64);
+  EXPECT_TRUE(Drawer->GroupPool->Premultiplied);
+  EXPECT_FALSE(Drawer->GroupPool->HighPrecision);
+  EXPECT_TRUE(Drawer->GroupPool->UseKind3);
+  ASSERT_NE(Drawer->HighPrecisionPool, nullptr);
+  EXPECT_TRUE(Drawer->HighPrecisionPool->Premultiplied);
+  EXPECT_TRUE(Drawer->HighPrecisionPool->HighPrecision);
+  EXPECT_FALSE(Drawer->HighPrecisionPool->UseKind3);
+  EXPECT_EQ(Drawer->HighPrecisionPool->Size.X, 128);
+
+  EXPECT_TRUE(SameRect(Drawer->ScreenRect, {0, 0, 100, 60}));
+  EXPECT_FLOAT_EQ(Drawer->Camera.X, 50);
+  EXPECT_FLOAT_EQ(Drawer->Camera.Y, 30);
+  EXPECT_FLOAT_EQ(Drawer->Camera.Z, -60);
+
+  ASSERT_NE(Drawer->Effecter, nullptr);
+  EXPECT_EQ(Drawer->Effecter->SharedPool.Get(), Drawer->GroupPool.Get());
+  EXPECT_TRUE(SameRect(Drawer->Effecter->Rect, {0, 0, 100, 60}));
+  EXPECT_TRUE(SameRect(Drawer->Effecter->ClipRect, {0, 0, 100, 60}));
+
+  // A second call keeps every object it finds.
+  TCustom3DEffecter* Effecter = Drawer->Effecter.Get();
+  TBlurFilter* Blur = Drawer->BlurFilter.Get();
+  TRenderTargetManager* Pool = Drawer->GroupPool.Get();
+  Drawer->CreateShaders();
+  for (std::size_t I = 0; I < Cases.size(); ++I) EXPECT_EQ(((*Drawer).*Cases[I].Field).Get(), Made[I]) << Cases[I].Name;
+  EXPECT_EQ(Drawer->Effecter.Get(), Effecter);
+  EXPECT_EQ(Drawer->BlurFilter.Get(), Blur);
+  EXPECT_EQ(Drawer->GroupPool.Get(), Pool);
+
+  Drawer->Dispose();
+  EXPECT_EQ(Drawer->Screen, nullptr);
+  EXPECT_EQ(Drawer->Effecter, nullptr);
+  EXPECT_EQ(Drawer->UnsharpShader, nullptr);
+  EXPECT_EQ(Drawer->GroupPool, nullptr);
+  Drawer = nullptr;
+}
+
+TEST_F(DrawerTest, UpdateTargetsGivesHeldTargetsBackBeforeThePoolsResize) {
+  Drawer->View.Area = {10.4f, 0, 90.5f, 60};
+  Drawer->CreateShaders();
+  EXPECT_TRUE(SameRect(Drawer->Effecter->ClipRect, {10, 0, 90, 60}));
+  const TRect Device = Screen->Rect;
+  // Held from either pool: a pair from the group pool, one target from the effecter's own.
+  for (bool Pair : {true, false}) {
+    SCOPED_TRACE(Pair ? "pair" : "single");
+    Drawer->Effecter->AcquireTargets(Pair);
+    ASSERT_NE(Drawer->Effecter->GetTarget(0), nullptr);
+    Screen->Rect = {0, 0, 200, 120};
+    EXPECT_NO_THROW(Drawer->UpdateTargets());
+    EXPECT_EQ(Drawer->Effecter->GetTarget(0), nullptr);
+    EXPECT_EQ(Drawer->Effecter->GetTarget(1), nullptr);
+    EXPECT_TRUE(SameRect(Drawer->Effecter->Rect, {0, 0, 200, 120}));
+    EXPECT_EQ(Drawer->Effecter->OwnPool->Size.X, 256);
+    EXPECT_EQ(Drawer->GroupPool->Size.X, 256);
+    EXPECT_EQ(Drawer->GroupPool->Size.Y, 128);
+    Screen->Rect = Device;
+    EXPECT_NO_THROW(Drawer->UpdateTargets());
+    EXPECT_EQ(Drawer->GroupPool->Size.X, 128);
+  }
+  // Same size: targets held during a frame stay held.
+  Drawer->Effecter->AcquireTargets(true);
+  Drawer->UpdateTargets();
+  EXPECT_NE(Drawer->Effecter->GetTarget(0), nullptr);
+  Drawer->Effecter->ReleaseTargets();
+  EXPECT_EQ(Drawer->GroupPool->Targets.size(), 2u);
+}
+
+struct TViewRectCase {
+  TFloatRect Area;
+  TRect Expected;
+};
+
+TEST_F(DrawerTest, QueriesAnswerFromTheScreenAndTheCurrentView) {
+  EXPECT_TRUE(Drawer->IsDeviceReady());
+  EXPECT_EQ(Drawer->GetApiKind(), 2);
+
+  // Halves go to the even neighbour.
+  const std::vector<TViewRectCase> Cases = {
+      {{0.5f, 1.5f, 2.5f, 3.5f}, {0, 2, 2, 4}},
+      {{-0.5f, -1.5f, 99.4f, 59.6f}, {0, -2, 99, 60}},
+      {{10.49f, 10.51f, 100, 60}, {10, 11, 100, 60}},
+  };
+  for (const TViewRectCase& C : Cases) {
+    Drawer->View.Area = C.Area;
+    EXPECT_TRUE(SameRect(Drawer->GetViewRect(), C.Expected)) << C.Area.Left << " " << C.Area.Top;
+    EXPECT_FLOAT_EQ(Drawer->GetCurrentView().Area.Left, C.Area.Left);
+  }
+
+  Drawer->View.Area = {0, 0, 1000, 500};
+  Drawer->View.Size = {500, 250};
+  EXPECT_DOUBLE_EQ(Drawer->GetScale(), 2.0);
+  Drawer->View.Size = {0, 250};
+  EXPECT_DOUBLE_EQ(Drawer->GetScale(), 1.0);
+
+  EXPECT_FALSE(Drawer->ForegroundOnly());
+  Drawer->SlideCapture = true;
+  EXPECT_TRUE(Drawer->ForegroundOnly());
+
+  // ClearRect fills the rectangle only.
+  Drawer->ClearRect(0xFF00FF00, {10, 20, 30, 40});
+  const TImage F = ImageOf(*Frame());
+  EXPECT_EQ(F.At(10, 20), 0xFF00FF00u);
+  EXPECT_EQ(F.At(29, 39), 0xFF00FF00u);
+  EXPECT_EQ(F.At(9, 20), 0u);
+  EXPECT_EQ(F.At(30, 39), 0u);
+  EXPECT_EQ(F.At(29, 40), 0u);
+}
+
+TEST_F(DrawerTest, ViewOperationsWriteTheScreensView) {
+  Drawer->View.Area = {0, 0, 100, 60};
+  Drawer->CreateShaders();
+
+  Drawer->SetView2D({3.5f, 4.5f});
+  T3DViewInfo V{};
+  Screen->GetViewInfo(V);
+  ExpectSameView(V, View2D({0, 0, 100, 60}, {3.5f, 4.5f}));
+  EXPECT_TRUE(SameRect(V.Viewport, {4, 4, 104, 64}));
+
+  Drawer->SetViewFromRect({5, 6, 25.5f, 16}, {1, 2});
+  Screen->GetViewInfo(V);
+  ExpectSameView(V, ViewFromRect({5, 6, 25.5f, 16}, {1, 2}));
+  EXPECT_FLOAT_EQ(V.Size.X, 20.5f);
+  EXPECT_FLOAT_EQ(V.Area.Right, 20.5f);
+}
+
+}  // namespace drawer3d_test
