@@ -2,6 +2,7 @@
 
 #include "device3d/Shader3D.h"
 #include "scene/BlurFilter.h"
+#include "scene/BoxAntialiaser.h"
 #include "scene/DirectionBlurFilter.h"
 #include "scene/DrawItem.h"
 #include "scene/DrawerViews.h"
@@ -73,6 +74,7 @@ void T3DDrawer::Dispose() {
   PendingItem = nullptr;
   GroupPool = nullptr;
   HighPrecisionPool = nullptr;
+  BoxAntialiaser = nullptr;
   TextureSource = nullptr;
   Screen = nullptr;
   Lock = nullptr;

@@ -11,8 +11,10 @@
 #include "foundation/Rect.h"
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
+#include "imaging/Colors.h"
 
 class TBlurFilter;
+class TBoxAntialiaser;
 class TCustom3DEffecter;
 class TDirectionBlurFilter;
 class TDrawItem;
@@ -21,6 +23,7 @@ class TRenderTargetManager;
 class TRenderTargetTexture;
 class TShader;
 class TTextureSource;
+struct TDrawBoxParams;
 
 // Draws draw items on one screen; made by the viewer, then CreateShaders once.
 class T3DDrawer : public TRefObject {
@@ -56,11 +59,34 @@ class T3DDrawer : public TRefObject {
   // Screen pixels per unit of the current view; 1.0 when its size has no width.
   double GetScale() const;
 
+  // Makes Shader's operator current and stacks it; nil pops and restores the one below.
+  void PushShader(TShader* Shader);
+  // While a blur pass records (InEffect), widens DirtyRect by the projected quad; content
+  // nearer than the image plane widens it toward the screen edges.
+  void TrackDirty(const T3DPoint& P0, const T3DPoint& P1, const T3DPoint& P2, const T3DPoint& P3);
+  // TrackDirty of the corners of Src laid on the plane.
+  void TrackQuad(const T3DPoint& Origin, const TFloatPoint& Anchor, const T3DPoint& AxisX, const T3DPoint& AxisY,
+                 const TFloatRect& Src);
+
+  // A box of P.Size on the plane (the local point (u, v) lands at Origin + AxisX (u - Anchor.X)
+  // + AxisY (v - Anchor.Y)), filled by P.Mode; antialiased or graded boxes go through the
+  // white texture.
+  void DrawBox(const T3DPoint& Origin, const TFloatPoint& Anchor, const T3DPoint& AxisX, const T3DPoint& AxisY,
+               const TDrawBoxParams& P);
+  // Four solid bars inside a box of Size, only the outer edges antialiased.
+  void DrawBorder(const T3DBasis& Plane, const TFloatPoint& Anchor, const TFloatPoint& Thickness,
+                  const TFloatPoint& Size, uint32_t Color, float Opacity, bool Antialias);
+  // The flat parallelogram P0, P1, P2 (P1 - P0 and P2 - P0 its sides) in one colour.
+  void DrawParallelogram(const TFloatPoint& P0, const TFloatPoint& P1, const TFloatPoint& P2, uint32_t Color);
+  // Clears the screen outside the view rectangle to Color, opaque.
+  void FillOutsideView(TFColor Color);
+
   TRef<TCriticalSection> Lock;
   T3DScreen* Screen;  // not owned
   TRef<TRenderTargetManager> GroupPool;
   TRef<TRenderTargetManager> HighPrecisionPool;
   TRef<TTextureSource> TextureSource;
+  TRef<TBoxAntialiaser> BoxAntialiaser;  // made on first use
   T3DViewInfo View{};
   T3DViewInfo SharpenView{}, BlurView{}, MotionView{}, PendingView{};
   TFloatPoint MaskScale{0, 0};
