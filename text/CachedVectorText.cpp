@@ -7,6 +7,9 @@
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
 #include "foundation/Stream.h"
+#include "foundation/StringList.h"
+#include "imaging/FontParams.h"
+#include "text/Vectorizer.h"
 #include "text/LineMetrics.h"
 
 namespace {
@@ -115,6 +118,43 @@ void TCachedVectorText::GetGlyphInfo(TVectorGlyphInfo& Info, int32_t Line, int32
     Info.Descent = C.Descent;
     Info.Height = C.Height;
   }
+}
+
+TRef<TCachedVectorText> CreateCachedVectorText(TFontParams& Font, TStringList& Lines) {
+  TRef<TVectorizer> Vectorizer = GetVectorizer();
+  if (!Vectorizer) return nullptr;
+  if (!Vectorizer->IsOutlineFont(Font)) Font.Name = u"Arial";
+  TRef<TCachedVectorText> Text = MakeRef<TCachedVectorText>(Lines.GetCount());
+  Vectorizer->GetFontMetrics(Text->Metrics, Font);
+  // One lock for the whole build, so that no other thread sees a font half filled.
+  TEnterGuard Guard(*GlyphCacheLock);
+  for (int32_t L = 0; L < Text->LineCount; ++L) {
+    const std::u16string Line = Lines.Get(L);
+    TRef<TTextElementEx> Element =
+        Vectorizer->CreateTextElement(Font, Line, 1, static_cast<int32_t>(Line.size()));
+    if (!Element) continue;
+    TGlyphLine* Glyphs = Text->GetLine(L);
+    const int32_t Count = Element->GetGlyphCount();
+    for (int32_t G = 0; G < Count; ++G) {
+      TGlyphInfo Info;
+      Element->GetGlyphInfo(G, Info);
+      int32_t Pos = -1;
+      TGlyphCache* FontCache = GlyphFontCache->Find(Info.GlyphID.Key, Pos);
+      if (!FontCache) {
+        TRef<TGlyphCache> New = MakeRef<TGlyphCache>();
+        New->Key = Info.GlyphID.Key;
+        GlyphFontCache->Add(New.Get());
+        FontCache = New.Get();
+      }
+      if (!FontCache->Find(Info.GlyphID.Index, Pos)) {
+        TPath Path;
+        Vectorizer->GetGlyphOutline(Info.GlyphID, Path);
+        FontCache->AddGlyph(Info, Path, Pos);
+      }
+      Glyphs->AddGlyph(Info.GlyphID.Key, Info.GlyphID.Index, Info.X, Info.GlyphID.Size);
+    }
+  }
+  return Text;
 }
 
 void WriteCachedVectorText(TVectorText* Text, TStream* Stream) {

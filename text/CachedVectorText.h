@@ -12,6 +12,8 @@
 #include "text/GlyphCache.h"
 
 class TStream;
+class TStringList;
+struct TFontParams;
 
 // Lines of glyph pointers into GlyphFontCache.
 class TCachedVectorText : public TVectorText {
@@ -34,6 +36,11 @@ class TCachedVectorText : public TVectorText {
 
   std::vector<TRef<TGlyphLine>> Lines;
 };
+
+// The lines vectorised with the installed fonts, their outlines added to GlyphFontCache (a
+// glyph already cached under its key and index is reused whatever its size). A font without
+// outlines is replaced by "Arial" in Font itself. Nil without a vectorizer.
+TRef<TCachedVectorText> CreateCachedVectorText(TFontParams& Font, TStringList& Lines);
 
 // Called with every glyph's font key as it is read.
 using TCachedFontProc = std::function<void(const std::u16string& Key)>;
