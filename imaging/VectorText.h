@@ -8,12 +8,59 @@
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
 #include "imaging/FontParams.h"
+#include "imaging/Path.h"
 
 class TImage;
 class TStringList;
 
-// Lines of text laid out as glyph outlines in one font.
-class TVectorText : public TRefObject {};
+// Vertical metrics of a font for vector text, in pixels; positions measured up from the
+// baseline (an underline position is negative).
+struct TVectorFontMetrics {
+  int32_t Ascent = 0;
+  int32_t Descent = 0;
+  float UnderlinePos = 0;
+  float UnderlineSize = 0;
+  float StrikeOutPos = 0;
+  float StrikeOutSize = 0;
+};
+
+// The horizontal extent and height of one laid-out line. The bearings are never positive:
+// minus the ink overhang before the first pen position and past the last advance end.
+struct TLineMetrics {
+  int32_t LeftBearing = 0;
+  int32_t InkWidth = 0;
+  int32_t RightBearing = 0;
+  int32_t Width = 0;
+  int32_t Ascent = 0;
+  int32_t Descent = 0;
+  int32_t Height = 0;
+};
+
+// A glyph's metrics in its line: A, B, C widths, advance (their sum), its font's ascent,
+// descent and height, and its pen x from the start of the line.
+struct TVectorGlyphInfo {
+  int32_t LeftBearing = 0;
+  int32_t BlackWidth = 0;
+  int32_t RightBearing = 0;
+  int32_t Advance = 0;
+  int32_t Ascent = 0;
+  int32_t Descent = 0;
+  int32_t Height = 0;
+  int32_t X = 0;
+};
+
+// Lines of text laid out as glyph outlines in one font. Outlines are in pixels at the
+// vectorised size, origin at the glyph's pen position on the baseline, y growing downward.
+class TVectorText : public TRefObject {
+ public:
+  virtual void GetLineMetrics(int32_t Line, TLineMetrics& M) = 0;
+  virtual int32_t GetGlyphCount(int32_t Line) = 0;
+  virtual void GetGlyphOutline(TPath& Path, int32_t Line, int32_t Glyph) = 0;
+  virtual void GetGlyphInfo(TVectorGlyphInfo& Info, int32_t Line, int32_t Glyph) = 0;
+
+  int32_t LineCount = 0;
+  TVectorFontMetrics Metrics;
+};
 
 // Renders a vector text into an image.
 class TTextProducer : public TRefObject {

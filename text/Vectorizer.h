@@ -10,18 +10,8 @@
 #include "foundation/RefObject.h"
 #include "imaging/FontParams.h"
 #include "imaging/Path.h"
+#include "imaging/VectorText.h"
 #include "text/TextElement.h"
-
-// Vertical metrics of a font for vector text, in pixels; positions measured up from the
-// baseline.
-struct TVectorFontMetrics {
-  int32_t Ascent = 0;
-  int32_t Descent = 0;
-  float UnderlinePos = 0;
-  float UnderlineSize = 0;
-  float StrikeOutPos = 0;
-  float StrikeOutSize = 0;
-};
 
 class TVectorizer : public TRefObject {
  public:

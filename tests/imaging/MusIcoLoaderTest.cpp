@@ -98,6 +98,10 @@ TTextLog TextLog;
 
 class TBlockText : public TVectorText {
  public:
+  void GetLineMetrics(int32_t, TLineMetrics& M) override { M = {}; }
+  int32_t GetGlyphCount(int32_t) override { return 0; }
+  void GetGlyphOutline(TPath& Path, int32_t, int32_t) override { Path.Count = 0; }
+  void GetGlyphInfo(TVectorGlyphInfo&, int32_t, int32_t) override {}
   std::u16string Text;
 };
 

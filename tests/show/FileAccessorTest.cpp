@@ -66,6 +66,15 @@ struct TTextLog {
   bool Owned = false;
 } TextLog;
 
+// A text without glyphs: the recording producer only counts what it was given.
+class TRecordedText : public TVectorText {
+ public:
+  void GetLineMetrics(int32_t, TLineMetrics& M) override { M = {}; }
+  int32_t GetGlyphCount(int32_t) override { return 0; }
+  void GetGlyphOutline(TPath& Path, int32_t, int32_t) override { Path.Count = 0; }
+  void GetGlyphInfo(TVectorGlyphInfo&, int32_t, int32_t) override {}
+};
+
 class TRecordingProducer : public TTextProducer {
  public:
   void SetVectorText(TVectorText* Text, bool Owned) override {
@@ -92,7 +101,7 @@ class TTextHooks {
     CreateVectorText = [](const TFontParams& Font, TStringList& Lines) {
       TextLog.Font = Font;
       for (int32_t I = 0; I < Lines.GetCount(); ++I) TextLog.Lines.push_back(Lines.Get(I));
-      return MakeRef<TVectorText>();
+      return TRef<TVectorText>(MakeRef<TRecordedText>());
     };
     MeasureVectorText = [](TVectorText*, float, float) { return TFloatPoint{8, 4}; };
     CreateTextProducer = [] { return TRef<TTextProducer>(new TRecordingProducer); };
