@@ -61,6 +61,15 @@ void TBufferStream<TStorage>::Clear() {
 }
 
 template <class TStorage>
+TStorage TBufferStream<TStorage>::TakeStorage() {
+  TStorage Taken;
+  Taken.swap(FData);
+  FPosition = 0;
+  FSize = 0;
+  return Taken;
+}
+
+template <class TStorage>
 void TBufferStream<TStorage>::Dispose() {
   Clear();
   TStream::Dispose();

@@ -32,6 +32,10 @@ class TBufferStream : public TStream {
   // memory runs out.
   bool Grow(int64_t N);
   int64_t Capacity() const { return static_cast<int64_t>(FData.size()); }
+  // The stored bytes (the first Size are valid); they move when the stream grows.
+  const uint8_t* Memory() const { return reinterpret_cast<const uint8_t*>(FData.data()); }
+  // Hands the storage (its first Size bytes valid) to the caller, leaving the stream empty.
+  TStorage TakeStorage();
 
  protected:
   TBufferStream() = default;

@@ -179,8 +179,11 @@ void TFastDIB::Allocate(uint8_t* Data, int32_t Width, int32_t Height, int32_t Bi
     FBits = Data;
   } else {
     if (ImageSize > 0) {
-      FBits = static_cast<uint8_t*>(std::calloc(ImageSize, 1));
+      FBits = static_cast<uint8_t*>(FForOverwrite ? std::malloc(ImageSize) : std::calloc(ImageSize, 1));
       if (!FBits) RaiseDibAllocError(Width, AbsHeight, BitCount);
+      if (FForOverwrite && Gap > 0)
+        for (int32_t I = 0; I < AbsHeight; ++I)
+          std::memset(FBits + static_cast<std::size_t>(I + 1) * Stride - Gap, 0, static_cast<std::size_t>(Gap));
     }
     FOwnsBits = true;
   }
@@ -190,6 +193,15 @@ void TFastDIB::Allocate(uint8_t* Data, int32_t Width, int32_t Height, int32_t Bi
 }
 
 void TFastDIB::SetSize(int32_t Width, int32_t Height, int32_t BitCount) {
+  Allocate(nullptr, Width, Height, BitCount, 0, 0, 0);
+}
+
+void TFastDIB::SetSizeForOverwrite(int32_t Width, int32_t Height, int32_t BitCount) {
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } Reset{FForOverwrite};
+  FForOverwrite = true;
   Allocate(nullptr, Width, Height, BitCount, 0, 0, 0);
 }
 

@@ -34,6 +34,9 @@ class TFastDIB : public TRefObject {
                 int32_t GreenBits, int32_t BlueBits);
   // Allocate without data and without channel widths.
   void SetSize(int32_t Width, int32_t Height, int32_t BitCount);
+  // SetSize for a caller that writes every pixel of every row: new memory is not zero-filled
+  // first (only the unused bytes at the row ends are).
+  void SetSizeForOverwrite(int32_t Width, int32_t Height, int32_t BitCount);
   // Allocates from a header: widths from the masks of a 16- or 32-bit bit-field header, the
   // 256 colour entries copied for 8 bits or fewer. The pixels are always uncompressed: a
   // run-length header gives an empty image of its size, for DecodeRLE8 or DecodeRLE4.
@@ -89,6 +92,7 @@ class TFastDIB : public TRefObject {
   int32_t FGap = 0;
   uint8_t* FBits = nullptr;
   bool FOwnsBits = false;
+  bool FForOverwrite = false;  // the allocation under way may skip zero-filling the pixels
   int32_t FRedBits = 0, FGreenBits = 0, FBlueBits = 0;
   int32_t FRedShr = 0, FGreenShr = 0, FBlueShr = 0;
   int32_t FGreenShl = 0, FRedShl = 0;

@@ -36,6 +36,7 @@ struct TJpegDecompress {
   TSourceMgr Source;
   TProgressMgr Progress;
   int Created;
+  int HeaderRead; /* jpeg_read_header succeeded: libjpeg allows it once per image */
 };
 
 static void ErrorExit(j_common_ptr Info) {
@@ -143,6 +144,7 @@ static void DescribeHeader(const struct jpeg_decompress_struct* Info, TJpegHeade
 int JpegDecompressReadHeader(TJpegDecompress* D, TJpegHeader* Header) {
   if (setjmp(D->Error.Jump)) return 0;
   jpeg_read_header(&D->Info, TRUE);
+  D->HeaderRead = 1;
   DescribeHeader(&D->Info, Header);
   return 1;
 }
@@ -153,7 +155,8 @@ int JpegDecompressSetup(TJpegDecompress* D, const TJpegDecodeOptions* Options, T
   D->Progress.Progress = Options->Progress;
   D->Progress.Opaque = Options->ProgressOpaque;
   D->Info.progress = &D->Progress.Pub;
-  jpeg_read_header(&D->Info, TRUE);
+  if (!D->HeaderRead) jpeg_read_header(&D->Info, TRUE);
+  D->HeaderRead = 1;
   DescribeHeader(&D->Info, Header);
   D->Info.scale_num = 1;
   D->Info.scale_denom = (unsigned int)Options->ScaleDenom;

@@ -60,7 +60,7 @@ int JpegTooBigErrorCode(void);
  * JpegDecompressDestroy may follow. */
 /* Reads the header (an image is required). */
 int JpegDecompressReadHeader(TJpegDecompress* D, TJpegHeader* Header);
-/* Reads the header and sets the decoding options: greyscale output quantised to 236 levels,
+/* Reads the header (unless JpegDecompressReadHeader has) and sets the decoding options: greyscale output quantised to 236 levels,
  * any other output as blue, green, red. The header then tells the output size, before any
  * pixel memory is taken. */
 int JpegDecompressSetup(TJpegDecompress* D, const TJpegDecodeOptions* Options, TJpegHeader* Header);

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "foundation/BufferStream.h"
 #include "foundation/Locks.h"
 #include "foundation/NumberText.h"
 #include "foundation/Swallowed.h"
@@ -18,17 +20,21 @@ namespace {
 // Progress is reported at most this often.
 constexpr uint32_t ProgressIntervalMs = 500;
 
-struct TDecompressDeleter {
-  void operator()(TJpegDecompress* D) const { JpegDecompressDestroy(D); }
-};
-using TDecompressPtr = std::unique_ptr<TJpegDecompress, TDecompressDeleter>;
+using TDecompressPtr = std::unique_ptr<TJpegDecompress, void (*)(TJpegDecompress*)>;
 
 // A decompressor reading Stream's bytes in place, from its start.
 TDecompressPtr NewDecompressor(TJStream& Stream) {
   Stream.Seek(0);
-  TDecompressPtr D(JpegDecompressCreate(Stream.Bytes(), static_cast<size_t>(Stream.Size())));
+  TDecompressPtr D(JpegDecompressCreate(Stream.Bytes(), static_cast<size_t>(Stream.Size())), &JpegDecompressDestroy);
   if (!D) throw std::bad_alloc();
   return D;
+}
+
+// The bytes of a stream that keeps them in memory, else null.
+const uint8_t* JpegStreamMemory(TStream* Stream) {
+  if (auto* M = dynamic_cast<TBufferStream<std::vector<uint8_t>>*>(Stream)) return M->Memory();
+  if (auto* S = dynamic_cast<TBufferStream<std::string>*>(Stream)) return S->Memory();
+  return nullptr;
 }
 
 // Raises libjpeg's failure of the last step unless it succeeded.
@@ -45,15 +51,47 @@ void TJStream::SetSize(int32_t N) {
     FBytes.reset();
     FCapacity = FSize = 0;
   } else {
-    if (FCapacity < N) {
-      std::unique_ptr<uint8_t[]> Grown(new uint8_t[static_cast<std::size_t>(N)]);
-      if (FSize > 0) std::memcpy(Grown.get(), FBytes.get(), static_cast<std::size_t>(FSize));
+    if (FCapacity < N || FOwner) {
+      std::unique_ptr<uint8_t[]> Grown(new uint8_t[static_cast<std::size_t>(std::max(N, FCapacity))]);
+      if (FSize > 0) std::memcpy(Grown.get(), FView, static_cast<std::size_t>(std::min(FSize, N)));
       FBytes = std::move(Grown);
-      FCapacity = N;
+      FCapacity = std::max(N, FCapacity);
     }
     FSize = N;
   }
+  FOwner = nullptr;
+  FView = FBytes.get();
+  FTakenString = {};
+  FTakenVector = {};
   FPosition = std::min(FPosition, FSize);
+}
+
+void TJStream::Refer(TRef<TStream> Owner, const uint8_t* Bytes, int32_t Size) {
+  FBytes.reset();
+  FCapacity = 0;
+  FTakenString = {};
+  FTakenVector = {};
+  FOwner = std::move(Owner);
+  FView = Size > 0 ? Bytes : nullptr;
+  FSize = std::max(Size, 0);
+  FPosition = std::min(FPosition, FSize);
+}
+
+void TJStream::TakeOverStream() {
+  if (!FOwner) return;
+  const uint8_t* Base = JpegStreamMemory(FOwner.Get());
+  VYK_ASSERT(Base && FView >= Base, "");
+  const std::size_t Offset = static_cast<std::size_t>(FView - Base);
+  // A moved string's bytes stay put unless it is short enough to live inside the object: the
+  // view is taken from the new home either way.
+  if (auto* M = dynamic_cast<TBufferStream<std::vector<uint8_t>>*>(FOwner.Get())) {
+    FTakenVector = M->TakeStorage();
+    FView = FTakenVector.data() + Offset;
+  } else if (auto* S = dynamic_cast<TBufferStream<std::string>*>(FOwner.Get())) {
+    FTakenString = S->TakeStorage();
+    FView = reinterpret_cast<const uint8_t*>(FTakenString.data()) + Offset;
+  }
+  FOwner = nullptr;
 }
 
 void TJStream::Seek(int32_t P) { FPosition = P <= 0 ? 0 : std::min(P, FSize); }
@@ -61,38 +99,49 @@ void TJStream::Seek(int32_t P) { FPosition = P <= 0 ? 0 : std::min(P, FSize); }
 int32_t TJStream::Read(void* Buffer, int32_t Count) {
   const int32_t N = std::min(Count, FSize - FPosition);
   if (N <= 0) return 0;
-  std::memcpy(Buffer, FBytes.get() + FPosition, static_cast<std::size_t>(N));
+  std::memcpy(Buffer, FView + FPosition, static_cast<std::size_t>(N));
   FPosition += N;
   return N;
 }
 
 TJpegLoader::TJpegLoader() : FData(MakeRef<TJPEGData>()) {}
 
-void TJpegLoader::LoadFromStream(TStream* Stream, int64_t MaxCount) {
+void TJpegLoader::LoadFromStream(TStream* Stream, int64_t MaxCount, bool HandedOver) {
+  FReady.reset();
   FData = MakeRef<TJPEGData>();
-  const int64_t N = std::min({MaxCount, Stream->GetSize() - Stream->GetPosition(), int64_t{INT32_MAX}});
+  const int64_t Start = Stream->GetPosition();
+  const int64_t N = std::min({MaxCount, Stream->GetSize() - Start, int64_t{INT32_MAX}});
   if (N <= 0) return;
-  TJStream& Copy = FData->Stream;
-  Copy.SetSize(static_cast<int32_t>(N));
-  int32_t Got = 0;
-  while (Got < N) {
-    const int32_t Part = Stream->Read(Copy.Bytes(), static_cast<int32_t>(N) - 1, Got, static_cast<int32_t>(N) - Got);
-    if (Part <= 0) break;
-    Got += Part;
+  TJStream& Bytes = FData->Stream;
+  const uint8_t* InPlace = HandedOver ? JpegStreamMemory(Stream) : nullptr;
+  if (InPlace) {
+    // The stream's own memory, held with the stream: no copy of the file.
+    Bytes.Refer(ShareRef(Stream), InPlace + Start, static_cast<int32_t>(N));
+    Stream->SetPosition(Start + N);
+  } else {
+    Bytes.SetSize(static_cast<int32_t>(N));
+    int32_t Got = 0;
+    while (Got < N) {
+      const int32_t Part =
+          Stream->Read(Bytes.CopyBytes(), static_cast<int32_t>(N) - 1, Got, static_cast<int32_t>(N) - Got);
+      if (Part <= 0) break;
+      Got += Part;
+    }
+    if (Got < 1) {
+      Bytes.SetSize(0);
+      return;
+    }
+    Bytes.SetSize(Got);
   }
-  if (Got < 1) {
-    Copy.SetSize(0);
-    return;
-  }
-  Copy.SetSize(Got);
 
-  TDecompressPtr D = NewDecompressor(Copy);
+  TDecompressPtr D = NewDecompressor(Bytes);
   TJpegHeader Header{};
   Check(JpegDecompressReadHeader(D.get(), &Header), D.get());
   FData->Width = static_cast<int32_t>(Header.Width);
   FData->Height = static_cast<int32_t>(Header.Height);
   FData->Grayscale = Header.Grayscale != 0;
   FData->Components = Header.Components;
+  FReady = std::move(D);
 }
 
 void TJpegLoader::Progress(int32_t Stage, int32_t Percent) {
@@ -131,7 +180,8 @@ TRef<TDibBitmap> TJpegLoader::Decode(int32_t AScale) {
   FLastProgressTime = 0;
   FLastPercent = -1;
 
-  TDecompressPtr D = NewDecompressor(FData->Stream);
+  // The decompressor that read the header at loading serves the first decode.
+  TDecompressPtr D = FReady ? std::move(FReady) : NewDecompressor(FData->Stream);
   const TJpegDecodeOptions Options{1 << Scale, Smoothing, OnProgress ? &ProgressMonitor : nullptr, this};
   TJpegHeader Header{};
   Check(JpegDecompressSetup(D.get(), &Options, &Header), D.get());
@@ -144,8 +194,10 @@ TRef<TDibBitmap> TJpegLoader::Decode(int32_t AScale) {
   auto Output = std::make_unique<TJpegOutput>();
   Check(JpegDecompressStart(D.get(), Output.get()), D.get());
   VYK_ASSERT(Output->Components * 8 == BitCount, "");
+  // libjpeg writes every row (past the end of the data it goes on from an end-of-image
+  // marker), so the pixels need no zero-filling first; a failure drops the bitmap.
   auto DIB = MakeRef<TFastDIB>();
-  DIB->SetSize(static_cast<int32_t>(Output->Width), static_cast<int32_t>(Output->Height), BitCount);
+  DIB->SetSizeForOverwrite(static_cast<int32_t>(Output->Width), static_cast<int32_t>(Output->Height), BitCount);
   for (int32_t I = 0; I < Output->ColorCount; ++I)
     FPalette[I] = {Output->Palette[I][0], Output->Palette[I][1], Output->Palette[I][2]};
   FPaletteCount = Output->ColorCount;

@@ -104,7 +104,8 @@ TRef<TBitmapStore> LoadJpeg(TStream* Stream, const std::u16string& FileName, boo
 
   auto Loader = MakeRef<TJpegLoader>();
   try {
-    Loader->LoadFromStream(Stream, MaxInt32);
+    // A stream handed over is read in place when it keeps its bytes in memory.
+    Loader->LoadFromStream(Stream, MaxInt32, OwnsStream);
   } catch (...) {
     LogLoadException(u"JPEG", FileName);
     Stream->SetPosition(Start);
@@ -132,7 +133,11 @@ TRef<TBitmapStore> LoadJpeg(TStream* Stream, const std::u16string& FileName, boo
   Stream->SetPosition(Start);
   Store->SetColorProfile(ColorProfileFromICC(ReadJpegICCBytes(Stream), FileName));
   Stream->SetPosition(After);
-  if (OwnsStream) RefRelease(Stream);
+  if (OwnsStream) {
+    // The bytes read in place become the loader's own, so the stream can go.
+    Store->Loader()->Data()->Stream.TakeOverStream();
+    RefRelease(Stream);
+  }
   return Store;
 }
 

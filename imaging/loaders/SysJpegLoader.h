@@ -31,7 +31,8 @@ class TJpegBitmapStore : public TSysBitmapStore {
 // The registry callback: a store for a stream that starts with FF D8 and whose header
 // libjpeg reads, of a non-empty greyscale or three-component colour image; otherwise nil
 // with the stream's position as it was. The store's colour profile is the one the file
-// carries.
+// carries. With OwnsStream, a store made takes over the bytes of a memory or string stream
+// instead of copying them (the stream is left empty) and releases the stream.
 TRef<TBitmapStore> LoadJpeg(TStream* Stream, const std::u16string& FileName, bool OwnsStream,
                             const TLevelHookFactory& LevelHookFactory);
 

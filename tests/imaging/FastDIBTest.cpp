@@ -118,6 +118,30 @@ TEST(FastDIB, ReallocatesOnlyWhenSomethingChanged) {
   EXPECT_EQ(D->Bits()[0], 0);
 }
 
+TEST(FastDIB, SizeForOverwriteHasTheLayoutOfSetSizeWithZeroRowEnds) {
+  struct TCase {
+    int32_t Width, Height, BitCount;
+  };
+  for (const TCase& C : {TCase{5, 3, 24}, TCase{7, 4, 8}, TCase{4, 2, 24}, TCase{1, 6, 8}}) {
+    SCOPED_TRACE(testing::Message() << C.Width << " x " << C.Height << " x " << C.BitCount);
+    auto Plain = MakeRef<TFastDIB>();
+    Plain->SetSize(C.Width, C.Height, C.BitCount);
+    auto D = MakeRef<TFastDIB>();
+    D->SetSizeForOverwrite(C.Width, C.Height, C.BitCount);
+    EXPECT_TRUE(D->OwnsBits());
+    EXPECT_EQ(D->BytesPerLine(), Plain->BytesPerLine());
+    EXPECT_EQ(D->Gap(), Plain->Gap());
+    ASSERT_EQ(D->Rows().size(), static_cast<std::size_t>(C.Height));
+    for (int32_t Y = 0; Y < C.Height; ++Y) {
+      EXPECT_EQ(D->Row(Y), D->Bits() + static_cast<std::ptrdiff_t>(Y) * D->BytesPerLine());
+      for (int32_t I = D->BytesPerLine() - D->Gap(); I < D->BytesPerLine(); ++I) EXPECT_EQ(D->Row(Y)[I], 0) << Y;
+    }
+    // A later plain request of another size zero-fills again.
+    D->SetSize(C.Width + 1, C.Height, C.BitCount);
+    for (int32_t I = 0; I < D->BytesPerLine() * C.Height; ++I) ASSERT_EQ(D->Bits()[I], 0) << I;
+  }
+}
+
 TEST(FastDIB, DibBitmapSeesTheRowsTopDown) {
   TRef<TDibBitmap> B = CreateDibBitmap(3, 4, 24);
   TFastDIB* D = B->DIB();

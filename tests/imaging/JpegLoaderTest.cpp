@@ -252,6 +252,39 @@ TEST_F(JpegLoaderTest, DamagedDataDecodesAsFarAsLibjpegGets) {
   }
 }
 
+TEST_F(JpegLoaderTest, AStreamHandedOverIsReadInPlaceAndOutlivesTheCaller) {
+  Make({"colour", "progressive", "grey", "truncated"});
+  for (const char* Name : {"colour", "progressive", "grey", "truncated"}) {
+    SCOPED_TRACE(Name);
+    const std::string Bytes = Jpeg(Name);
+    // The file after other bytes, in a memory stream and in a string stream; the decodes
+    // run after the caller has let the stream go.
+    for (bool InString : {false, true}) {
+      SCOPED_TRACE(InString ? "string stream" : "memory stream");
+      const std::string Prefix = "leading bytes";
+      const std::string All = Prefix + Bytes;
+      TRef<TStream> Stream(InString ? static_cast<TStream*>(new TStringStream(All))
+                                    : new TMemoryStream(std::vector<uint8_t>(All.begin(), All.end())));
+      Stream->SetPosition(static_cast<int64_t>(Prefix.size()));
+      RefAddRef(Stream.Get());  // the reference the loader takes over
+      TRef<TBitmapStore> Loaded = LoadJpeg(Stream.Get(), u"photo.jpg", true, nullptr);
+      auto* Store = dynamic_cast<TJpegBitmapStore*>(Loaded.Get());
+      ASSERT_NE(Store, nullptr);
+      // The bytes were taken over, not copied: the stream is empty and released.
+      EXPECT_EQ(Stream->GetSize(), 0);
+      EXPECT_EQ(Stream->RefCount(), 1);
+      Stream = nullptr;
+      // Each level, then the first again: every decode after the first reads the header anew.
+      for (int32_t Level : {0, 3, 1, 2, 0}) {
+        SCOPED_TRACE(testing::Message() << "level " << Level);
+        TMipLevel Result;
+        Store->GetSourceLevel(Result, Level);
+        EXPECT_EQ(DifferentRows(Result.Bitmap.Get(), PlainJpegDecode(Bytes, 1 << Level)), 0);
+      }
+    }
+  }
+}
+
 TEST_F(JpegLoaderTest, ProfileJoinsTheIccSegmentsInSequenceOrder) {
   Make({"iccsplit", "iccgap", "colour"});
   const std::string Icc = File("iccsplit.icc");
