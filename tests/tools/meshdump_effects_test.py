@@ -21,6 +21,8 @@ except ImportError:
         os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
     raise
 
+import mesh_raster  # noqa: E402  (after numpy is known to be there)
+
 TOOL = os.path.join(sys.argv[1], "meshdump")
 FAILURES = []
 TWO_PI = 2 * math.pi
@@ -65,32 +67,15 @@ def options_with(*set_options, size=12):
 def composite(triangles, rect, step=2.0):
     """Coverage of the incoming image at the pixel centres of rect, 0..255: every triangle
     blends the same image over what is there (1 - (1 - a)(1 - b)), as the tiles draw it."""
-    l, t, r, b = rect
-    xs = np.arange(l + 0.5 * step, r, step)
-    ys = np.arange(t + 0.5 * step, b, step)
-    px, py = np.meshgrid(xs, ys)
+    px, py = mesh_raster.pixel_grid(rect, step)
     keep = np.ones(px.shape)
     covered = np.zeros(px.shape, dtype=bool)
-    for tri in triangles:
-        (x0, y0, a0), (x1, y1, a1), (x2, y2, a2) = tri
-        det = (y1 - y2) * (x0 - x2) + (x2 - x1) * (y0 - y2)
-        if abs(det) < 1e-9:
-            continue
-        i0 = max(int((min(x0, x1, x2) - l) / step) - 1, 0)
-        i1 = min(int((max(x0, x1, x2) - l) / step) + 2, px.shape[1])
-        j0 = max(int((min(y0, y1, y2) - t) / step) - 1, 0)
-        j1 = min(int((max(y0, y1, y2) - t) / step) + 2, px.shape[0])
-        if i0 >= i1 or j0 >= j1:
-            continue
-        sx, sy = px[j0:j1, i0:i1], py[j0:j1, i0:i1]
-        w0 = ((y1 - y2) * (sx - x2) + (x2 - x1) * (sy - y2)) / det
-        w1 = ((y2 - y0) * (sx - x2) + (x0 - x2) * (sy - y2)) / det
-        w2 = 1 - w0 - w1
+    for win, w0, w1, w2, alpha in mesh_raster.triangle_samples(triangles, px, py, rect, step):
         # Half-open edges, as a rasteriser fills shared edges once.
         inside = (w0 > 1e-9) & (w1 > 1e-9) & (w2 > 1e-9)
-        val = np.clip((w0 * a0 + w1 * a1 + w2 * a2) / 255.0, 0, 1)
-        keep[j0:j1, i0:i1] = np.where(inside, keep[j0:j1, i0:i1] * (1 - val), keep[j0:j1, i0:i1])
-        covered[j0:j1, i0:i1] |= inside
+        val = np.clip(alpha / 255.0, 0, 1)
+        keep[win] = np.where(inside, keep[win] * (1 - val), keep[win])
+        covered[win] |= inside
     return px, py, 255.0 * (1 - keep), covered
 
 
