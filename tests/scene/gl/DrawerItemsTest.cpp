@@ -307,6 +307,27 @@ TEST_F(DrawerItemsTest, AThrowingItemLeavesTargetsViewsPoolsAndShadersAsTheyWere
     EXPECT_EQ(FrameImage().At(50, 30), 0xFFFF0000u);
     ExpectSameState(State(), Before);
   }
+
+  // A root that opened a sharpening pass or a blur group for the whole frame and never got
+  // to close it: the end of the failed frame gives the pass's target back.
+  for (int Opener = 0; Opener < 2; ++Opener) {
+    SCOPED_TRACE(Opener == 0 ? "root sharpening" : "root blur group");
+    TRef<TThrowingItem> Bad = MakeRef<TThrowingItem>();
+    TRef<TTestDrawItem> Root = MakeRef<TTestDrawItem>();
+    Root->OnDraw = [&](T3DDrawer* D) {
+      if (Opener == 0)
+        D->BeginSharpen();
+      else
+        D->BeginBlurGroup();
+      EXPECT_TRUE(D->SharpenTarget || D->GroupTarget);
+      D->DrawItem(Bad.Get(), D->View);
+    };
+    const TDrawerState Before = State();
+    EXPECT_THROW(DrawFrame(Root.Get()), EDrawItemFailed);
+    EXPECT_EQ(Root->AfterDrawCount, 1);
+    // The frames above filled the pool: the pass's target is back among the free ones.
+    ExpectSameState(State(), Before);
+  }
 }
 
 TEST_F(DrawerItemsTest, TheBlurValueScaledByTheViewGivesTheRadiusFromTheSmallestValueThatCounts) {
