@@ -26,7 +26,6 @@ class TRenderTargetTexture;
 class TShader;
 class TTextureSource;
 struct TDrawBoxParams;
-class TImage;
 struct TDrawImageParams;
 
 // Draws draw items on one screen; made by the viewer, then CreateShaders once.

@@ -1,7 +1,7 @@
 // Images through the drawer on the headless GL device: point sampling at 1:1, crops, mip
 // levels covering the area of level 0, an attached texture at the content scale, tiles
-// preloaded on a thread without GL, images without tiles, and steady frames making no device
-// object.
+// preloaded on a thread without GL, images without tiles, and steady frames through the
+// effect chain making no device object.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "scene/TexStore.h"
 #include "scene/gl/SceneGLSupport.h"
 #include "support/LinesLog.h"
+#include "support/scene/DrawItemDoubles.h"
 
 namespace drawerimages_test {
 
@@ -205,27 +206,42 @@ TEST_F(DrawerImagesTest, SteadyFramesMakeNoDeviceObject) {
   TRef<::TImage> Overlay = imagestore_fixture::PatternImage(40, 30, true, false, u"overlay.png");
   TRef<scenegl_support::TArrayTexture> Own = Texture(scenegl_support::RandomImage(40, 30, 5, 255), false);
   Overlay->GetAttachedList()->Add(ShareRef(Own.Get()).Detach());
-  auto Scene = [&] {
-    Screen->Clear(0, true);
+  // A photo under a blurred box and a faded group holding an image and a box: every kind of
+  // texture and pooled target a frame uses.
+  auto Blurred = MakeRef<drawitem_doubles::TGradientItem>(TFloatRect{10, 10, 60, 40}, 0xFFFF0000u, 0x800000FFu, 0);
+  Blurred->Blur = 400;
+  auto Faded = MakeRef<drawitem_doubles::TTestDrawItem>();
+  Faded->OpacityGroup = true;
+  Faded->Opacity = 40;
+  Faded->OnDraw = [&](T3DDrawer* D) {
     TDrawImageParams P = DefaultImageParams;
     P.Antialias = true;
-    P.Opacity = 60;
-    Drawer->DrawImage(Photo.Get(), {64, 48, 0}, {150, 100}, {0.5f, 0.1f, 0}, {-0.1f, 0.5f, 0}, P);
-    P.Level = 1;
-    Drawer->DrawImage(Photo.Get(), {20, 20, 0}, {0, 0}, {0.2f, 0, 0}, {0, 0.2f, 0}, P);
-    Drawer->DrawImage(Overlay.Get(), {90, 60, 0}, {0, 0}, {0.8f, 0.2f, 0}, {0, 1, 0}, P);
+    D->DrawImage(Overlay.Get(), {90, 60, 0}, {0, 0}, {0.8f, 0.2f, 0}, {0, 1, 0}, P);
     TDrawBoxParams B = DefaultBoxParams;
     B.AntialiasLeft = B.AntialiasRight = true;
     B.Size = {30, 20};
     B.Color1 = 0x80FF8000u;
-    Drawer->DrawBox({5, 60, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, B);
-    Screen->EndDraw(false);
-    Screen->BeginDraw();
+    D->DrawBox({5, 60, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, B);
   };
-  Scene();
+  auto Root = MakeRef<drawitem_doubles::TTestDrawItem>();
+  Root->OnDraw = [&](T3DDrawer* D) {
+    TDrawImageParams P = DefaultImageParams;
+    P.Antialias = true;
+    P.Opacity = 60;
+    D->DrawImage(Photo.Get(), {64, 48, 0}, {150, 100}, {0.5f, 0.1f, 0}, {-0.1f, 0.5f, 0}, P);
+    P.Level = 1;
+    D->DrawImage(Photo.Get(), {20, 20, 0}, {0, 0}, {0.2f, 0, 0}, {0, 0.2f, 0}, P);
+    D->DrawItem(Blurred.Get(), D->View);
+    D->DrawItem(Faded.Get(), D->View);
+  };
+  const T3DViewInfo Full = View2D({0, 0, 128, 96}, {0, 0});
+  ASSERT_TRUE(Drawer->DrawItem(Root.Get(), Full));
   const int64_t AfterFirst = GLObjectsMade();
-  for (int Frame = 0; Frame < 3; ++Frame) Scene();
+  for (int Frame = 0; Frame < 3; ++Frame) ASSERT_TRUE(Drawer->DrawItem(Root.Get(), Full));
   EXPECT_EQ(GLObjectsMade(), AfterFirst);
+  EXPECT_EQ(Root->DrawCount, 4);
+  EXPECT_EQ(Blurred->DrawCount, 4);
+  EXPECT_EQ(Faded->DrawCount, 4);
 }
 
 }  // namespace drawerimages_test
