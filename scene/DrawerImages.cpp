@@ -2,6 +2,7 @@
 // tile set of one of its mip levels, with the shader its grading or alpha asks for, and the
 // preloading of the tiles on the slide loader thread.
 #include <cstring>
+#include <optional>
 
 #include "device3d/CustomTexture.h"
 #include "device3d/Shader3D.h"
@@ -77,6 +78,7 @@ void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& Origin, const TFloatPoi
   if (!Image || !IsDeviceReady()) return;
   TCustomTexture* T = AttachedImageTexture(Image);
   TMultiTexture6* Tiles = nullptr;
+  std::optional<TEnterGuard<TCriticalSection>> TilesGuard;
   TImageQuadPlan Q{};
   uint32_t Color = 0;
   if (T) {
@@ -88,6 +90,8 @@ void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& Origin, const TFloatPoi
     // goes on.
     Tiles = GetTiles(TextureSource.Get(), Image, ImageTexKeyOf(P));
     if (!Tiles) return;
+    // The tile set is shared with the slide loader thread, which may be preloading it.
+    TilesGuard.emplace(*Tiles->Lock);
     Tiles->UseColor = P.UseColor || P.Grade.Kind != 0;
     Tiles->Color = {P.Color.B, P.Color.G, P.Color.R};
     Tiles->Opacity = ImageTilesOpacityOf(P.Opacity);
@@ -135,6 +139,7 @@ void T3DDrawer::PreloadImage(TImage* Image, const TDrawImageParams& P) {
   if (!Image || !TextureSource) return;
   TMultiTexture6* Tiles = GetTiles(TextureSource.Get(), Image, ImageTexKeyOf(P));
   if (!Tiles) return;
+  TEnterGuard<TCriticalSection> Guard(*Tiles->Lock);
   Tiles->MipMaps = true;
   Tiles->UpdateTiles();
 }

@@ -3,11 +3,13 @@
 // one item blurred at radius 20 with the Gaussian over a background. Each frame of ours is the
 // drawer's own frame nested in an open one (so no present waits for the display's pacing).
 // The bare programs use the GL layer's own shaders and conventions and draw the same layers
-// with the same blending: the photo's tile textures with the tiles' texture coordinates, each
+// with the same blending: the photo's tile textures with the tiles' texture coordinates and
+// the layer's sampling of mip-mapped textures (trilinear, anisotropic where GL has it), each
 // box as the same ring of sixteen vertices whose outer ring is transparent, and for the blur
 // the item drawn into a framebuffer, blurred with a plain two-pass separable Gaussian and
-// composited. glFinish ends each frame. Reports the ratios, and the GL objects (device
-// textures among them) and tile textures made per warm frame (0).
+// composited. glFinish ends each frame. Reports the ratios, the GL objects (device textures
+// among them) and tile textures made per warm frame (0), and the share of pixels in which the
+// bare frame differs from ours.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "platform/gl/GLApi.h"
 #include "platform/gl/GLBuiltinShaders.h"
 #include "platform/gl/GLRenderer.h"
+#include "platform/gl/GLState.h"
 #include "platform/gl/GLTexture.h"
 #include "scene/DrawItem.h"
 #include "scene/DrawParams.h"
@@ -72,6 +75,7 @@ struct TFrameScene {
   TRef<TImage> Photo;
   TRef<TBenchItem> PhotoRoot, BlurRoot, Blurred;
   GLuint White = 0;                 // 1 x 1 opaque white: the bare boxes' texture
+  GLuint TileSampler = 0;           // how the layer samples mip-mapped tiles
   GLuint ItemTexture[2] = {0, 0};   // the bare blur's item and its half-blurred copy
   GLuint ItemFramebuffer[2] = {0, 0};
 };
@@ -134,6 +138,13 @@ TFrameScene* MakeFrameScene(std::string& Error) {
     D->DrawItem(S->Blurred.Get(), D->View);
   };
 
+  // The drawer draws images with mip-mapped tiles: trilinear, anisotropic where GL has it.
+  glGenSamplers(1, &S->TileSampler);
+  glSamplerParameteri(S->TileSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glSamplerParameteri(S->TileSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glSamplerParameteri(S->TileSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(S->TileSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  if (GLHasAnisotropic()) glSamplerParameterf(S->TileSampler, GL_TEXTURE_MAX_ANISOTROPY, 4.0f);
   const uint32_t WhitePixel = 0xFFFFFFFFu;
   S->White = NewTexture(1, 1, &WhitePixel);
   for (int I = 0; I < 2; ++I) {
@@ -222,6 +233,36 @@ void BindBareTexture(GLuint Texture) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// The screen's pixels (bottom row first).
+std::vector<uint8_t> ReadScreen(TFrameScene& S) {
+  std::vector<uint8_t> Px(static_cast<size_t>(FrameW) * FrameH * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, ScreenFramebuffer(S));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, FrameW, FrameH, GL_BGRA, GL_UNSIGNED_BYTE, Px.data());
+  return Px;
+}
+
+// Shows that the bare frame draws what ours does: the share of pixels (in percent) with a
+// channel more than 8 apart, once, before timing. Both frames cover the whole screen.
+template <class TOurs, class TBare>
+void ReportFrameDifference(benchmark::State& State, TFrameScene& S, TOurs&& Ours, TBare&& Bare) {
+  GLForgetState();
+  Ours();
+  const std::vector<uint8_t> A = ReadScreen(S);
+  GLForgetState();
+  Bare();
+  const std::vector<uint8_t> B = ReadScreen(S);
+  GLForgetState();
+  size_t Off = 0;
+  for (size_t I = 0; I < A.size(); I += 4)
+    for (size_t C = 0; C < 4; ++C)
+      if (std::abs(static_cast<int>(A[I + C]) - static_cast<int>(B[I + C])) > 8) {
+        ++Off;
+        break;
+      }
+  State.counters["pixels_apart_percent"] = 100.0 * static_cast<double>(Off) / (static_cast<double>(FrameW) * FrameH);
+}
+
 // ---- The photo under fifty boxes ----
 
 struct TBarePhoto {
@@ -265,9 +306,10 @@ void BarePhotoFrame(TFrameScene& S, const TBarePhoto& B) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   for (size_t I = 0; I < B.Tiles.size(); ++I) {
     BindBareTexture(B.Tiles[I]);
+    glBindSampler(0, S.TileSampler);
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(static_cast<intptr_t>(I * 12)));
   }
-  BindBareTexture(S.White);
+  BindBareTexture(S.White);  // unbinds the tiles' sampler
   for (int32_t I = 0; I < BoxCount; ++I)
     glDrawElements(GL_TRIANGLES, 54, GL_UNSIGNED_SHORT,
                    reinterpret_cast<const void*>(static_cast<intptr_t>((B.BoxIndexStart + I * 54) * 2)));
@@ -291,6 +333,7 @@ void BM_PhotoUnderFiftyBoxesAgainstBareGL(benchmark::State& State) {
   DrawerFrame(*S, S->PhotoRoot.Get());  // the photo's tiles made and uploaded
   const TBarePhoto Bare = MakeBarePhoto(*S);
   const TTextureManager6& Manager = *S->Drawer->TextureSource->Manager;
+  ReportFrameDifference(State, *S, [&] { DrawerFrame(*S, S->PhotoRoot.Get()); }, [&] { BarePhotoFrame(*S, Bare); });
   const int64_t TilesBefore = TileTexturesMade(Manager);
   int64_t Frames = 0;
   barequads::RunFrameAgainstBare(
@@ -392,6 +435,7 @@ void BM_BlurredItemAgainstBareGL(benchmark::State& State) {
     return;
   }
   const TBareBlur Bare = MakeBareBlur();
+  ReportFrameDifference(State, *S, [&] { DrawerFrame(*S, S->BlurRoot.Get()); }, [&] { BareBlurFrame(*S, Bare); });
   barequads::RunFrameAgainstBare(
       State, [&] { DrawerFrame(*S, S->BlurRoot.Get()); }, [&] { BareBlurFrame(*S, Bare); });
 }
