@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "device3d/CustomTexture.h"
 #include "device3d/ImageStoreFixture.h"
 #include "device3d/TextureTiles.h"
 #include "platform/gl/GLClasses.h"
@@ -158,6 +159,48 @@ TEST_F(DrawerImagesTest, AnAttachedTextureIsDrawnAtTheContentScale) {
               0);
     EXPECT_GT(Checked, 500);
   }
+}
+
+// A lookup volume handed to the drawer as a grading table.
+class TVolumeTable : public TCustomColoringTexture {
+ public:
+  TVolumeTable(T3DScreen* S, TRef<T3DTexture> T) : TCustomColoringTexture(S) { Texture = std::move(T); }
+  T3DTexture* GetTexture() override { return Texture.Get(); }
+};
+
+TEST_F(DrawerImagesTest, AGradedImageGoesThroughItsTablesAndTheNextImageDrawsPlain) {
+  TRef<::TImage> Image = imagestore_fixture::PatternImage(60, 40, true);
+  const scenegl_support::TVolume V1 = scenegl_support::RandomVolume(21), V2 = scenegl_support::RandomVolume(22);
+  auto T1 = MakeRef<TVolumeTable>(Screen.Get(), Volume(V1));
+  auto T2 = MakeRef<TVolumeTable>(Screen.Get(), Volume(V2));
+  TDrawImageParams P = DefaultImageParams;
+  P.Filtering = fm_Nearest;
+  P.Grade = {0.25f, T1.Get(), T2.Get(), 1};
+  P.Color = {0xFF, 0x99, 0xCC};  // blue, green, red: the tint
+  Draw(Image.Get(), {4, 4, 0}, {0, 0}, P);
+  EXPECT_LE(CompareFrame([&](int32_t X, int32_t Y, uint32_t& W) {
+              if (X < 4 || X >= 64 || Y < 4 || Y >= 44) return false;
+              const scenegl_support::TRgba C = scenegl_support::RgbaOf(imagestore_fixture::PatternPixel(X - 4, Y - 4));
+              const double R = C[0] * 0xCC / 255.0, G = C[1] * 0x99 / 255.0, B = C[2];
+              const scenegl_support::TRgba A = V1.Lookup(R, G, B), Q = V2.Lookup(R, G, B);
+              W = scenegl_support::ArgbOf({A[0] + (Q[0] - A[0]) * 0.25, A[1] + (Q[1] - A[1]) * 0.25,
+                                           A[2] + (Q[2] - A[2]) * 0.25, 1});
+              return true;
+            }),
+            3);
+  EXPECT_EQ(Drawer->ShaderStack->Count(), 0);
+  // The shader and the tables went with the image.
+  Screen->Clear(0, true);
+  Draw(Image.Get(), {4, 4, 0}, {0, 0}, DefaultImageParams);
+  P = DefaultImageParams;
+  P.Filtering = fm_Nearest;
+  Draw(Image.Get(), {4, 4, 0}, {0, 0}, P);
+  EXPECT_EQ(CompareFrame([](int32_t X, int32_t Y, uint32_t& W) {
+              if (X < 4 || X >= 64 || Y < 4 || Y >= 44) return false;
+              W = imagestore_fixture::PatternPixel(X - 4, Y - 4);
+              return true;
+            }),
+            0);
 }
 
 TEST_F(DrawerImagesTest, TilesPreloadedOnAThreadWithoutGLShowAtTheFirstDraw) {
