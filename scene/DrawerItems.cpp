@@ -73,6 +73,9 @@ T3DPoint DrawerItemsCamera(const T3DViewInfo& V) {
   return {static_cast<float>(V.Size.X * 0.5), static_cast<float>(V.Size.Y * 0.5), -V.Size.Y};
 }
 
+// True while a pass's region is still the one it started from or otherwise empty.
+bool DrawerItemsNothingTouched(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+
 // True when the top of the screen's target stack draws into Target.
 bool DrawerItemsTargetOnTop(T3DScreen* Screen, TRenderTargetTexture* Target) {
   if (!Screen->TargetStack || Screen->TargetStack->Count() < 2 || !Target->Texture) return false;
@@ -264,6 +267,8 @@ void T3DDrawer::BlurItem(TDrawItem* Item, double Radius) {
   Screen->SetRenderTarget(nullptr, 0, 0, true);
   Pushed = false;
 
+  // An item that touched no pixel leaves nothing to blur (and no region to blur over).
+  if (DrawerItemsNothingTouched(DirtyRect)) return;
   const TFloatRect R = DrawerItemsClampedArea(Saved, ScreenRect);
   const TBlurFilterChoice F = BlurFilterOfMode(Item->GetBlurMode());
   if (!F.Directional) {
@@ -348,6 +353,7 @@ void T3DDrawer::EndBlurGroup(float Radius, bool WholeScreen) {
                                                 static_cast<float>(ScreenRect.Bottom - ScreenRect.Top)}
                                    : DrawerItemsClampedArea(Saved, ScreenRect);
   View = Saved;
+  if (DrawerItemsNothingTouched(DirtyRect)) return;
   BlurFilter->SetParams(Radius * GetScale(), DirtyRect, R, false, false);
   BlurFilter->Apply(T.Get(), Saved);
 }
