@@ -13,9 +13,10 @@ void TTextProducer::Dispose() {
 }
 
 void TTextProducer::SetVectorText(TVectorText* Text, bool Owns) {
-  if (OwnsVectorText && VectorText && VectorText != Text) VectorText->Free();
+  TVectorText* Owned = OwnsVectorText ? VectorText : nullptr;
   VectorText = Text;
   OwnsVectorText = Owns && Text;
+  if (Owned) Owned->Free();
 }
 
 TRef<TImage> TTextProducer::CreateBitmap(uint32_t Color, uint32_t BackColor, double Scale) {

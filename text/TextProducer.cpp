@@ -92,7 +92,23 @@ TFloatPoint TextProducerTrackingTransform(void* Data, TRasterHelper& Helper, con
   return Q;
 }
 
-// Ends painting when a render leaves early through an exception, so the helper can paint again.
+// Where line I of a render starts (its top-left before the overhang, in canvas pixels):
+// the layout's origin moved by Offset and the one-pixel margin, then aligned against the
+// widest line. Its rectangle joins LineRects.
+void TextProducerPlaceLine(const TTextProducerLayout& L, size_t I, uint8_t Alignment, double Scale,
+                                  const TFloatPoint& Offset, TRectList& LineRects, double& OX, double& OY) {
+  const double WidestLine = std::nearbyint(L.SizeX);
+  OX = static_cast<double>(L.Origins[I].X) + Offset.X + 1;
+  OY = static_cast<double>(L.Origins[I].Y) + Offset.Y + 1;
+  if (Alignment == 1) OX += WidestLine * 0.5 - (static_cast<double>(L.Rects[I].Left) + L.Rects[I].Right) * 0.5;
+  else if (Alignment == 2) OX = WidestLine + OX - L.Rects[I].Right;
+  TRect R = L.Rects[I];
+  RectOffset(R, TextProducerRound(OX), TextProducerRound(L.Asc * Scale + OY));
+  RectListAdd(LineRects, R);
+}
+
+// Ends painting when a render leaves while the helper still paints (an exception), so that
+// the helper can paint again.
 class TTextProducerPaintGuard {
  public:
   explicit TTextProducerPaintGuard(TRasterHelper& Raster) : FRaster(Raster) {}
@@ -193,19 +209,14 @@ TRef<TImage> TStdTextProducer::CreateBitmapEx(uint32_t Color, uint32_t BackColor
   Raster->OnTransformPoint = TextProducerTransform;
   Raster->TransformData = this;
   Raster->BeginPaint(std::max(L.W, 1), std::max(L.H, 1));
+  TRef<TDirectBitmap> Bitmap;
   {
     TTextProducerPaintGuard Guard(*Raster);
-    const double WidestLine = std::nearbyint(L.SizeX);
     TPath Path;
     for (size_t I = 0; I < L.Rects.size(); ++I) {
       const auto Line = static_cast<int32_t>(I);
-      double OX = double{L.Origins[I].X} + Offset.X + 1;
-      const double OY = double{L.Origins[I].Y} + Offset.Y + 1;
-      if (Alignment == 1) OX += WidestLine * 0.5 - (static_cast<double>(L.Rects[I].Left) + L.Rects[I].Right) * 0.5;
-      else if (Alignment == 2) OX = WidestLine + OX - L.Rects[I].Right;
-      TRect R = L.Rects[I];
-      RectOffset(R, TextProducerRound(OX), TextProducerRound(L.Asc * Scale + OY));
-      RectListAdd(LineRects, R);
+      double OX = 0, OY = 0;
+      TextProducerPlaceLine(L, I, Alignment, Scale, Offset, LineRects, OX, OY);
       this->Scale = static_cast<float>(Scale);
       const int32_t Glyphs = VectorText->GetGlyphCount(Line);
       for (int32_t J = 0; J < Glyphs; ++J) {
@@ -232,8 +243,8 @@ TRef<TImage> TStdTextProducer::CreateBitmapEx(uint32_t Color, uint32_t BackColor
       if (OnProgress) OnProgress(*this, Abort);
       if (Abort) break;
     }
+    Bitmap = Raster->EndPaint();
   }
-  TRef<TDirectBitmap> Bitmap = Raster->EndPaint();
   FillBackground(*Bitmap, Color, BackColor);
   return TextProducerImage(std::move(Bitmap), Name);
 }
@@ -252,20 +263,14 @@ void TStdTextProducer::CreateGlyphBitmaps(uint32_t Color, uint32_t BackColor, do
   Raster->BeginPaint(W, H);
   TRef<TDirectBitmap> Canvas = ShareRef(Raster->Bitmap());
   TTextProducerPaintGuard Guard(*Raster);
-  const double WidestLine = std::nearbyint(L.SizeX);
   const double Infinity = std::numeric_limits<double>::infinity();
   int32_t Word = 0;
   bool HasLast = false;
   TPath Path;
   for (size_t I = 0; I < L.Rects.size(); ++I) {
     const auto Line = static_cast<int32_t>(I);
-    double OX = double{L.Origins[I].X} + Offset.X + 1;
-    const double OY = double{L.Origins[I].Y} + Offset.Y + 1;
-    if (Alignment == 1) OX += WidestLine * 0.5 - (static_cast<double>(L.Rects[I].Left) + L.Rects[I].Right) * 0.5;
-    else if (Alignment == 2) OX = WidestLine + OX - L.Rects[I].Right;
-    TRect R = L.Rects[I];
-    RectOffset(R, TextProducerRound(OX), TextProducerRound(L.Asc * Scale + OY));
-    RectListAdd(LineRects, R);
+    double OX = 0, OY = 0;
+    TextProducerPlaceLine(L, I, Alignment, Scale, Offset, LineRects, OX, OY);
     this->Scale = static_cast<float>(Scale);
     const int32_t Glyphs = VectorText->GetGlyphCount(Line);
     for (int32_t J = 0; J < Glyphs; ++J) {
