@@ -167,4 +167,17 @@ TEST_F(TextProducerFonts, APlaceholderShowsItsTwoLines) {
   EXPECT_GT(Ink, 500);
 }
 
+TEST_F(TextProducerFonts, NoVectorizerMakesNoText) {
+  TRef<TStringList> Lines = MakeRef<TStringList>();
+  Lines->Add(u"Text");
+  const TGetVectorizerFunc Saved = GetVectorizer;
+  GetVectorizer = NoVectorizer;
+  EXPECT_FALSE(CreateVectorText(PlaceholderFont(), *Lines));
+  // The placeholder falls back to its background colour alone.
+  TRef<TImage> Image = MakePlaceholderImage(u"gone.png", false, false);
+  GetVectorizer = Saved;
+  ASSERT_TRUE(Image);
+  EXPECT_EQ(Image->GetBitmap()->Width(), 1);
+}
+
 }  // namespace textproducerfonts_test
