@@ -1,18 +1,14 @@
 #pragma once
-// Lists of line rectangles of a rendered text, with the point test hit tests use, and the
-// wrapper that attaches such a list to a text image as a tag.
+// The helpers of the lists of line rectangles of a rendered text (TRectList, declared with
+// the producer that fills it): the point test hit tests use, and the wrapper that attaches
+// such a list to a text image as a tag.
 #include <cstdint>
 #include <vector>
 
 #include "foundation/Rect.h"
 #include "foundation/RefObject.h"
 #include "imaging/Path.h"
-
-// Rectangles in bitmap pixels; Items is the capacity, the first Count are in use.
-struct TRectList {
-  std::vector<TRect> Items;
-  int32_t Count = 0;
-};
+#include "imaging/VectorText.h"
 
 // Appends R and answers its index; an empty R (Right <= Left or Bottom <= Top) is skipped
 // with -1. The capacity becomes 4 when empty and doubles when full.

@@ -111,7 +111,13 @@ class TBlockProducer : public TTextProducer {
     FText = TRef<TVectorText>(VectorText);
     TextLog.Owned = Owned;
   }
-  TRef<TImage> CreateBitmap(uint32_t TextColor, uint32_t BackColor, float Scale) override {
+  TRef<TImage> CreateBitmapEx(uint32_t, uint32_t, double, bool, bool, const TFloatPoint&,
+                              const std::u16string&) override {
+    return nullptr;
+  }
+  void CreateGlyphBitmaps(uint32_t, uint32_t, double, bool, bool, const TFloatPoint&, TTxtBmpList&) override {}
+  bool FillBackground(TDirectBitmap&, uint32_t, uint32_t) override { return false; }
+  TRef<TImage> CreateBitmap(uint32_t TextColor, uint32_t BackColor, double Scale) override {
     TextLog.Scale = Scale;
     TextLog.TextColor = TextColor;
     TextLog.BackColor = BackColor;
@@ -141,7 +147,7 @@ class MusIcoText : public testing::Test {
       TextLog.Text = Text->Text;
       return TRef<TVectorText>(Text);
     };
-    MeasureVectorText = [](TVectorText* Text, float Scale, float LineSpacing) {
+    MeasureVectorText = [](TVectorText* Text, double Scale, float LineSpacing) {
       TextLog.MeasureScale = Scale;
       return TBlockProducer::MeasureBlock(Text, Scale, LineSpacing);
     };

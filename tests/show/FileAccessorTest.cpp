@@ -81,7 +81,13 @@ class TRecordingProducer : public TTextProducer {
     FText = TRef<TVectorText>(Text);
     TextLog.Owned = Owned;
   }
-  TRef<TImage> CreateBitmap(uint32_t TextColor, uint32_t BackColor, float Scale) override {
+  TRef<TImage> CreateBitmapEx(uint32_t, uint32_t, double, bool, bool, const TFloatPoint&,
+                              const std::u16string&) override {
+    return nullptr;
+  }
+  void CreateGlyphBitmaps(uint32_t, uint32_t, double, bool, bool, const TFloatPoint&, TTxtBmpList&) override {}
+  bool FillBackground(TDirectBitmap&, uint32_t, uint32_t) override { return false; }
+  TRef<TImage> CreateBitmap(uint32_t TextColor, uint32_t BackColor, double Scale) override {
     TextLog.TextColor = TextColor;
     TextLog.BackColor = BackColor;
     TextLog.Scale = Scale;
@@ -103,7 +109,7 @@ class TTextHooks {
       for (int32_t I = 0; I < Lines.GetCount(); ++I) TextLog.Lines.push_back(Lines.Get(I));
       return TRef<TVectorText>(MakeRef<TRecordedText>());
     };
-    MeasureVectorText = [](TVectorText*, float, float) { return TFloatPoint{8, 4}; };
+    MeasureVectorText = [](TVectorText*, double, float) { return TFloatPoint{8, 4}; };
     CreateTextProducer = [] { return TRef<TTextProducer>(new TRecordingProducer); };
   }
   ~TTextHooks() {
