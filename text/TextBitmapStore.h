@@ -24,7 +24,8 @@ class TTextBitmapStore : public TSysBitmapStore {
   void Dispose() override;
 
   // Level 0 rendered anew (Result owns the bitmap); every render attaches one more tag of the
-  // line rectangles. Other levels leave Result.Bitmap nil.
+  // line rectangles. Without a vector text level 0 is a transparent image of the store's size.
+  // Other levels leave Result.Bitmap nil.
   void LoadLevel(TMipLevel& Result, int32_t Level);
   void GetSourceLevel(TMipLevel& Result, int32_t Level) override { LoadLevel(Result, Level); }
 

@@ -153,6 +153,17 @@ TEST_F(TextImages, LoadsTheShowsStreamsWithoutAnInstalledFont) {
   EXPECT_EQ(Size.Y, static_cast<int32_t>(std::ceil(Measured.Y)));
   EXPECT_GT(Size.X, 2 * 48);
 
+  // Another show empties the cache: the text draws nothing until the reader loads its font
+  // again, which it does once, however many glyphs name it.
+  GlyphFontCache->SetOwner(u"another show");
+  Text->GetGlyphOutline(Square, 0, 1);
+  EXPECT_EQ(Square.Count, 0);
+  TRef<TFileAccessorCacheReader> Reader = MakeRef<TFileAccessorCacheReader>(Show.Get());
+  for (int32_t I = 0; I < 3; ++I) Reader->LoadFont(SynthKey);
+  EXPECT_EQ(GlyphFontCache->Fonts.size(), 1u);
+  Text->GetGlyphOutline(Square, 0, 1);
+  EXPECT_EQ(Square.Count, 6);
+
   // Without the glyph cache the pointers find nothing: the glyphs draw nothing and the line
   // measures as an empty line of the font's height.
   GlyphFontCache->Clear();
