@@ -25,17 +25,21 @@ struct TTextProducerLayout {
   int32_t W = 0, H = 0;  // the canvas, before raising to 1
 };
 
-[[noreturn]] void TextProducerRefuseSize(double W, double H) {
-  const std::u16string Why = u"Text canvas of " + FloatToStrTrim(W, 0) + u" x " + FloatToStrTrim(H, 0) +
-                             u" pixels cannot be made";
+[[noreturn]] void TextProducerRefuse(const std::u16string& Why) {
   GetLog()->Log(Why);
   throw EBitmapAllocError(Why);
 }
 
-// A layout coordinate as a pixel count; beyond the range of a bitmap it is refused.
+[[noreturn]] void TextProducerRefuseSize(double W, double H) {
+  TextProducerRefuse(u"Text canvas of " + FloatToStrTrim(W, 0) + u" x " + FloatToStrTrim(H, 0) +
+                     u" pixels cannot be made");
+}
+
+// A line's extent as whole pixels; beyond the range of a bitmap it is refused.
 int32_t TextProducerPixels(double V) {
   constexpr double Limit = 1 << 30;
-  if (!(V >= -Limit && V <= Limit)) TextProducerRefuseSize(V, V);
+  if (!(V >= -Limit && V <= Limit))
+    TextProducerRefuse(u"Text line of " + FloatToStrTrim(V, 0) + u" pixels cannot be made");
   return static_cast<int32_t>(V);
 }
 
@@ -149,8 +153,8 @@ void LayoutVectorText(TVectorText& Text, double Scale, float LineSpacing, double
     if (I > 0) SizeY += LineSpacing * LineHeight / 200;
     Origins[I] = {0, static_cast<float>(SizeY)};
     SizeY += LineHeight;
-    Left = std::max(Left, -M.LeftBearing * S);
-    Right = std::max(Right, -M.RightBearing * S);
+    Left = std::max(Left, -static_cast<double>(M.LeftBearing) * S);
+    Right = std::max(Right, -static_cast<double>(M.RightBearing) * S);
     Top = std::max(Top, M.Ascent * S);
     Bottom = std::max(Bottom, M.Descent * S);
   }
@@ -286,14 +290,16 @@ void TStdTextProducer::CreateGlyphBitmaps(uint32_t Color, uint32_t BackColor, do
         HasLast = false;
         continue;
       }
-      const TPathItem CellCorners[2] = {{0, static_cast<float>(-Info.Ascent), PathKindMove},
-                                        {static_cast<float>(Info.Advance),
-                                         static_cast<float>(-static_cast<double>(Info.Ascent) + Info.Height), PathKindLine}};
+      const double CellTop = -static_cast<double>(Info.Ascent);
+      const TPathItem CellCorners[2] = {
+          {0, static_cast<float>(CellTop), PathKindMove},
+          {static_cast<float>(Info.Advance), static_cast<float>(CellTop + Info.Height), PathKindLine}};
       const TFloatPoint CellTopLeft = TextProducerTrackingTransform(this, *Raster, CellCorners[0]);
       const TFloatPoint CellBottomRight = TextProducerTrackingTransform(this, *Raster, CellCorners[1]);
       // The canvas holds every pixel painted: what lies outside it is empty.
       const double CL = std::max(GlyphBounds.Left, 0.0), CT = std::max(GlyphBounds.Top, 0.0);
-      const double CR = std::min(GlyphBounds.Right, static_cast<double>(W)), CB = std::min(GlyphBounds.Bottom, static_cast<double>(H));
+      const double CR = std::min(GlyphBounds.Right, static_cast<double>(W));
+      const double CB = std::min(GlyphBounds.Bottom, static_cast<double>(H));
       if (CR <= CL || CB <= CT) continue;
       const TRect Box{static_cast<int32_t>(CL), static_cast<int32_t>(CT), static_cast<int32_t>(CR),
                       static_cast<int32_t>(CB)};
