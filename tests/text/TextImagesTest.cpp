@@ -14,6 +14,7 @@
 #include "foundation/Stream.h"
 #include "foundation/StringList.h"
 #include "foundation/TextConv.h"
+#include "imaging/Bitmap.h"
 #include "imaging/Colors.h"
 #include "imaging/Imaging.h"
 #include "imaging/PixelFormat.h"
@@ -201,6 +202,15 @@ TEST_F(TextImages, ADamagedStreamOfTheShowRaises) {
     EXPECT_THROW(VectorTextStoreLoad(Store, Key, Show), EStreamReadError);
     EXPECT_FALSE(VectorTextStoreMatches(Store, Key));
   }
+
+  // A damaged key whose scale makes the text larger than any bitmap is refused as such.
+  const std::u16string Huge = SynthTextKey(1e12, 0, false);
+  TRef<TFileAccessor> Whole =
+      ShowAccessor(Dir, "good.show",
+                   {{VectorTextStreamName(TextKeyToVectKey(Huge)), Dir.File("text.bin")},
+                    {u"VectTextCache: " + std::u16string(SynthKey), GlyphCacheFile("good")}});
+  TVectorTextStore Store;
+  EXPECT_THROW(VectorTextStoreLoad(Store, Huge, Whole.Get()), EBitmapAllocError);
 }
 
 TEST_F(TextImages, TheStoreHoldsOneTextForOneKey) {
