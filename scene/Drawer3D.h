@@ -13,6 +13,7 @@
 #include "foundation/RefObject.h"
 #include "imaging/Colors.h"
 
+class TBitmap;
 class TBlurFilter;
 class TBoxAntialiaser;
 class TCustom3DEffecter;
@@ -109,6 +110,41 @@ class T3DDrawer : public TRefObject {
   void DrawParallelogram(const TFloatPoint& P0, const TFloatPoint& P1, const TFloatPoint& P2, uint32_t Color);
   // Clears the screen outside the view rectangle to Color, opaque.
   void FillOutsideView(TFColor Color);
+
+  // Draw items and the effect passes around them. Every pass gives back on every path what
+  // it took (targets pushed, pooled targets, shaders, the view and the camera), also when an
+  // item throws, and then lets the exception go on.
+  // Draws Item with its effects into AView; true when drawn (at the outermost level: the
+  // frame was ended). The view and the camera are restored afterwards.
+  bool DrawItem(TDrawItem* Item, const T3DViewInfo& AView);
+  // The effect chain: a blur or sharpening pass, else an opacity or colour group, else the
+  // content alone.
+  bool DrawItemWithEffects(TDrawItem* Item);
+  // The item's own drawing; the outermost call opens and ends the frame and then calls the
+  // item's AfterDraw, also when drawing threw.
+  bool DrawItemContent(TDrawItem* Item);
+  // Draws Item into a pooled target and blurs it into the current target with the filter of
+  // its blur mode.
+  void BlurItem(TDrawItem* Item, double Radius);
+  // Opens a sharpening pass: what follows is drawn into a pooled target.
+  void BeginSharpen();
+  // Draws the pass's target sharpened by Amount into the target below and gives it back.
+  void EndSharpen(float Amount);
+  // Opens a blur over everything drawn until EndBlurGroup; ignored while one is open.
+  void BeginBlurGroup();
+  // Blurs the group's target by Radius into the target below (over the whole screen or the
+  // view's area) and gives it back; nothing without an open group.
+  void EndBlurGroup(float Radius, bool WholeScreen);
+  // The back buffer as an "R8G8B8" image of the screen's size; nil unless the frame is being
+  // captured and could be read.
+  TRef<TImage> CaptureToImage();
+  // Reads the back buffer into Bitmap in capture mode; false outside it, without a renderer
+  // or when reading failed.
+  bool ReadBack(TBitmap* Bitmap);
+  // Close a sharpening pass or a blur group left open by an item that threw: the target is
+  // popped (when on top), given back and the pass's saved view restored; nothing is drawn.
+  void AbandonSharpen();
+  void AbandonBlurGroup();
 
   TRef<TCriticalSection> Lock;
   T3DScreen* Screen;  // not owned
