@@ -28,6 +28,8 @@ class TRenderTargetTexture;
 class TShader;
 class TTextureSource;
 struct TDrawBoxParams;
+class TImage;
+struct TDrawImageParams;
 
 // Draws draw items on one screen; made by the viewer, then CreateShaders once.
 class T3DDrawer : public TRefObject {
@@ -145,6 +147,16 @@ class T3DDrawer : public TRefObject {
   // popped (when on top), given back and the pass's saved view restored; nothing is drawn.
   void AbandonSharpen();
   void AbandonBlurGroup();
+
+  // Images. Image on the plane (as DrawBox's), drawn from the texture attached to it (at the
+  // content scale) or else from the cached tile set of mip level P.Level, which covers the
+  // area of level 0; nothing when the image has no tile set.
+  void DrawImage(TImage* Image, const T3DPoint& Origin, const TFloatPoint& Anchor, const T3DPoint& AxisX,
+                 const T3DPoint& AxisY, const TDrawImageParams& P);
+  // Makes and fills the tiles DrawImage will draw Image with. Makes no GL call (the device
+  // textures get their pixels on the GUI thread before the first draw), so the slide loader
+  // thread calls it.
+  void PreloadImage(TImage* Image, const TDrawImageParams& P);
 
   TRef<TCriticalSection> Lock;
   T3DScreen* Screen;  // not owned
