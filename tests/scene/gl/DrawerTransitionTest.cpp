@@ -4,6 +4,7 @@
 // pair of targets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -19,7 +20,10 @@
 #include "scene/transitions/SlideFilters.h"
 #include "scene/transitions/TransitionFactory.h"
 #include "show/VykFilter.h"
+#include "support/TempDir.h"
+#include "support/ToolScript.h"
 #include "support/scene/DrawItemDoubles.h"
+#include "support/scene/RecordingController.h"
 
 namespace drawertransition_test {
 
@@ -333,6 +337,70 @@ TEST_F(DrawerTransitionTest, AnEffectSlideDrawsFromTheTwoCapturedSlides) {
   EXPECT_DOUBLE_EQ(Drawer->ContentScaleX, 0.5);
   EXPECT_DOUBLE_EQ(Drawer->ContentScaleY, 0.5);
   ExpectAllGivenBack();
+}
+
+TEST_F(DrawerTransitionTest, EveryFlatFilterDrawsTheTrianglesItGivesARecordingController) {
+  struct TCase {
+    const char* Name;
+    int32_t Kind;
+    std::vector<uint8_t> Options;
+    std::vector<int32_t> IntParams;
+  };
+  auto With = [](std::size_t Size, std::size_t K) {
+    std::vector<uint8_t> O(Size, 0);
+    O[K] = 1;
+    return O;
+  };
+  const TCase Cases[] = {
+      {"cross-fade", vtkDissolve, {}, {}},
+      {"clock", vtkHourHand, With(11, 6), {}},
+      {"circle", vtkShapes, With(5, 2), {50, 50}},
+      {"bands from the middle", vtkGates, With(8, 4), {}},
+      {"bands from an edge", vtkPage, With(8, 4), {}},
+      {"blocks", vtkMosaic, {}, {8, 6, 50, 1234}},
+      {"push", vtkPush, With(4, 0), {}},
+      {"slide", vtkSlide, With(4, 2), {}},
+  };
+  Out = MakeRef<TTransitionSlide>("out", TFloatPoint{W, H}, 0xFF000000u, &Log);
+  In = MakeRef<TTransitionSlide>("in", TFloatPoint{W, H}, 0xFFFFFFFFu, &Log);
+  const TRect R{0, 0, W, H};
+  TTempDir Dir;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRef<TVykFilter> Hd = Holder(C.Kind, C.Options, 0.6);
+    Hd->Effect->IntParams = C.IntParams;
+    Hd->Smoothness = 0.05f;
+    const TImage F = Frame(Hd.Get());
+    // The same filter at the same time on the recording controller.
+    TRef<TDrawFilter> Ref = CreateTransitionFilter(R, Hd->Effect.Get(), Hd->Duration, Hd->Smoothness, In.Get());
+    ASSERT_NE(Ref, nullptr);
+    Ref->OutRect = R;
+    Ref->SetTime(0.6f);
+    EXPECT_NEAR(Ref->Progress(), 0.3, 1e-6);
+    TRef<TRecordingController> Rec = MakeRef<TRecordingController>();
+    const std::vector<float> XB{0, W}, YB{0, H};
+    Rec->SetGrid(XB, YB);
+    Rec->Clip = R;
+    Ref->Draw(Rec.Get());
+    const std::string Luma = Dir.File("luma.raw");
+    RunToolScript("transition_luma.py",
+                  {Dir.Write("ops.json", TileOpsToJson(Rec->Ops)), std::to_string(W), std::to_string(H), Luma});
+    const std::string Expected = TTempDir::Read(Luma);
+    ASSERT_EQ(Expected.size(), static_cast<std::size_t>(W * H));
+    // Pixels on a triangle's edge may fall either way; everywhere else the two agree.
+    double Sum = 0;
+    int Far = 0;
+    for (int32_t Y = 0; Y < H; ++Y)
+      for (int32_t X = 0; X < W; ++X) {
+        const int D = std::abs(static_cast<int>((F.At(X, Y) >> 16) & 255) -
+                               static_cast<int>(static_cast<uint8_t>(Expected[static_cast<std::size_t>(Y * W + X)])));
+        Sum += D;
+        Far += D > 24;
+      }
+    EXPECT_LT(Sum / (W * H), 3.0);
+    EXPECT_LT(Far, W * H / 50);
+    ExpectAllGivenBack();
+  }
 }
 
 }  // namespace drawertransition_test
