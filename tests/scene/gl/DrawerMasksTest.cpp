@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "device3d/ImageStoreFixture.h"
 #include "device3d/Screen3D.h"
 #include "platform/gl/GLEngine.h"
 #include "scene/Drawer3D.h"
@@ -170,6 +171,26 @@ TEST_F(DrawerMasksTest, WithoutA3DApiNothingIsDrawn) {
   EXPECT_EQ(Content->DrawCount, 0);
   EXPECT_TRUE(std::all_of(F.Px.begin(), F.Px.end(), [](uint32_t C) { return C == 0; }));
   ExpectTargetsBack(0);
+}
+
+TEST_F(DrawerMasksTest, APatternIsTiledUnderTheContentFromTheTopLeftCorner) {
+  TRef<::TImage> Pattern = imagestore_fixture::PatternImage(40, 33, true, false, u"ramp.png", &imagestore_fixture::RampPixel);
+  TRef<drawitem_doubles::TSolidBoxItem> Stencil =
+      MakeRef<drawitem_doubles::TSolidBoxItem>(TFloatRect{0, 0, W, H}, 0xFFFFFFFFu);
+  TRef<drawitem_doubles::TTestDrawItem> Nothing = MakeRef<drawitem_doubles::TTestDrawItem>();
+  TRef<drawitem_doubles::TTestDrawItem> Root = MakeRef<drawitem_doubles::TTestDrawItem>();
+  Root->OnDraw = [&](T3DDrawer* D) { D->DrawMasked(Stencil.Get(), Nothing.Get(), Pattern.Get(), 100, 0, {1, 1}); };
+  Screen->Clear(0, true);
+  Drawer->DrawItem(Root.Get(), Full);
+  const TImage F = ImageOf(*Frame());
+  int Worst = 0;
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X)
+      Worst = std::max(Worst, MaxDifference(TImage{1, 1, {F.At(X, Y)}},
+                                            TImage{1, 1, {imagestore_fixture::RampPixel(X % 40, Y % 33)}}));
+  EXPECT_LE(Worst, 2);
+  EXPECT_EQ(Nothing->DrawCount, 1);
+  ExpectTargetsBack(2);
 }
 
 }  // namespace drawermasks_test
