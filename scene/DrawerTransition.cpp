@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "foundation/Rect.h"
+#include "foundation/Swallowed.h"
 #include "scene/DrawItem.h"
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"
@@ -32,6 +33,7 @@ class TTransitionCleanup {
     try {
       FAction();
     } catch (...) {
+      ReportSwallowedException("T3DDrawer.DrawTransition cleanup");
     }
   }
 

@@ -403,4 +403,30 @@ TEST_F(DrawerTransitionTest, EveryFlatFilterDrawsTheTrianglesItGivesARecordingCo
   }
 }
 
+TEST_F(DrawerTransitionTest, ASlideThatThrowsLeavesNoTargetHeldAndNoCaptureFlagSet) {
+  struct TCase {
+    const char* Name;
+    int32_t Kind;
+  };
+  for (const TCase C : {TCase{"cross-fade", vtkDissolve}, TCase{"effect slide", vtkCustom}}) {
+    SCOPED_TRACE(C.Name);
+    NextEffectFilter = MakeRef<TRecordingSlideEffFilter>();
+    NextEffectFilter->Log = &Log;
+    NextEffectFilter->CaptureFirstLayers = true;
+    TRef<drawitem_doubles::TThrowingItem> Failing = MakeRef<drawitem_doubles::TThrowingItem>();
+    TRef<TVykFilter> Hd = Holder(C.Kind, {}, 1);
+    TRef<drawitem_doubles::TTestDrawItem> Root = MakeRef<drawitem_doubles::TTestDrawItem>();
+    Root->OnDraw = [&](T3DDrawer* D) { D->DrawTransition(Out.Get(), Failing.Get(), Hd.Get(), Full, {W, H}); };
+    Log.clear();
+    EXPECT_THROW(Drawer->DrawItem(Root.Get(), Full), drawitem_doubles::EDrawItemFailed);
+    ExpectAllGivenBack();
+    EXPECT_FALSE(Failing->EffectCapture);
+    EXPECT_LE(Screen->TargetStack->Count(), 1);
+    // The next frame draws as usual.
+    const TImage F = Frame(Hd.Get());
+    EXPECT_FALSE(Log.empty());
+    ExpectAllGivenBack();
+  }
+}
+
 }  // namespace drawertransition_test
