@@ -93,6 +93,9 @@ TEST_F(DrawerMasksTest, ALuminanceStencilMasksTheContentByItsBrightness) {
       {"black", 0xFF000000u, 100, 0},
       {"mid grey", 0xFF808080u, 100, 128 / 255.0},
       {"white at half opacity", 0xFFFFFFFFu, 50, 128 / 255.0},
+      // Above 100 % the alpha stays full instead of wrapping round a byte.
+      {"white above full opacity", 0xFFFFFFFFu, 150, 1},
+      {"white below no opacity", 0xFFFFFFFFu, -20, 0},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
