@@ -19,7 +19,9 @@ class TBoxAntialiaser;
 class TCustom3DEffecter;
 class TDirectionBlurFilter;
 class TDrawItem;
+class TEffController;
 class TImage;
+class TVykFilter;
 class TNormalMapEnlargeFilter;
 class TRenderTargetManager;
 class TRenderTargetTexture;
@@ -61,6 +63,32 @@ class T3DDrawer : public TRefObject {
   void SetViewFromRect(const TFloatRect& R, const TFloatPoint& O);
   // Screen pixels per unit of the current view; 1.0 when its size has no width.
   double GetScale() const;
+
+  // ---- Masks, motion blur, offscreen slides and transitions
+  // Content shown through Stencil: Mode <= 0 uses the stencil's brightness as the mask, Mode
+  // > 0 reads it as a normal map that displaces the content by Scale. Opacity in percent.
+  // Pattern (may be nil) is tiled under the content. Nothing without a 3D API.
+  void DrawMasked(TDrawItem* Stencil, TDrawItem* Content, TImage* Pattern, double Opacity, int32_t Mode,
+                  const TFloatPoint& Scale);
+  // Motion blur of one frame: Begin, then per sub-frame draw and Accumulate, then End, which
+  // draws the accumulated frame in a 2D view of the screen.
+  void BeginMotionBlur();
+  // Accumulation := (accumulation + sub-frame x Weight) x Scale.
+  void AccumulateMotionBlur(double Weight, double Scale);
+  void EndMotionBlur();
+  // A cleared group target everything is drawn into until EndOffscreen; DrawOffscreen
+  // composites it with Opacity (0..255) and gives it back to its pool.
+  TRef<TRenderTargetTexture> BeginOffscreen();
+  void EndOffscreen();
+  void DrawOffscreen(TRenderTargetTexture* Target, uint8_t Opacity, const T3DViewInfo& View);
+  // One frame of the transition Holder from Outgoing (drawn in View) to Incoming (of
+  // IncomingSize, centred in View's viewport); a nil Holder draws Outgoing alone.
+  void DrawTransition(TDrawItem* Outgoing, TDrawItem* Incoming, TVykFilter* Holder, const T3DViewInfo& View,
+                      const TFloatPoint& IncomingSize);
+  // Renders Item into the effecter's target and answers the tile controller that draws it.
+  TEffController* DrawIn3D(TDrawItem* Item, bool ExtendEdges, const T3DViewInfo& View);
+  // Draws PendingItem in PendingView: the effecter's render callback.
+  void DrawPending();
 
   // Makes Shader's operator current and stacks it; nil pops and restores the one below.
   void PushShader(TShader* Shader);

@@ -1,0 +1,7 @@
+#include "show/VykFilter.h"
+
+void TVykFilter::Dispose() {
+  Filter = nullptr;
+  Effect = nullptr;
+  TRefObject::Dispose();
+}
