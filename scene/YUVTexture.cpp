@@ -46,9 +46,9 @@ int32_t YUVAllocSize(int32_t Size) {
 // ---- plane textures
 
 TYUVPlaneTexture::TYUVPlaneTexture(T3DScreen* Screen, int32_t W, int32_t H, uint8_t Kind) : TCustomTexture(Screen) {
-  Uploaded = true;
   SetSize({W, H});
   SetFormat(Kind);
+  Uploaded = true;
 }
 
 void TYUVPlaneTexture::UpdateTexture() {

@@ -18,6 +18,7 @@
 #include "foundation/Assert.h"
 #include "foundation/TextConv.h"
 #include "imaging/PixelFormat.h"
+#include "media/MemoryYUVImage.h"
 #include "scene/DrawVideoParams.h"
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"
@@ -490,6 +491,10 @@ TEST_F(VideoTest, DeinterlaceKeepsOneFieldAndInterpolatesTheOther) {
   P.Deinterlace = 0;
   P.Src = {10, 10, 10, 20};
   EXPECT_THROW(Draw(Image.Get(), 0, 0, P), EAssertionFailed);
+  // Only a video texture can be drawn.
+  TRef<TMemoryYUVImage> Memory = MakeRef<TMemoryYUVImage>(W, H);
+  P.Src = {0, 0, 10, 10};
+  EXPECT_THROW(Draw(Memory.Get(), 0, 0, P), EAssertionFailed);
   // The shader stack is as it was after the failures.
   EXPECT_EQ(Drawer->ShaderStack->Count(), 0);
 }
