@@ -284,6 +284,24 @@ TEST_F(VideoTest, WithoutShadersOnlyTheGreyPlaneExistsAndIsDrawnWithoutAntialias
   for (auto [X, Y] : {std::pair{9, 20}, {30, 20}, {20, 9}, {20, 30}}) EXPECT_EQ(F.At(X, Y), 0u) << X << "," << Y;
 }
 
+TEST_F(VideoTest, ChromaOfAPowerOfTwoWidthPlusOneIsUploaded) {
+  // 65 wide: chroma planes of 32 in textures of 32, locked 36 wide (min(73, 128) div 2).
+  TRef<T3DYUV> Image = Drawer->CreateYUVImage(65, 16, false);
+  EXPECT_EQ(Image->UPlane->TexWidth, 32);
+  EXPECT_EQ(Image->AllocWidth / 2, 36);
+  FillFlatFrame(*Image, 200, 40, 128);
+  TVolume ULevel;  // red = the U sample
+  for (int32_t Z = 0; Z < 32; ++Z)
+    for (int32_t Y = 0; Y < 32; ++Y)
+      for (int32_t X = 0; X < 32; ++X) ULevel.At(X, Y, Z) = scenegl_support::ArgbOf({Y / 31.0, 0, 0, 1});
+  TDrawVideoParams P = Whole(*Image);
+  P.Grade.Lut1 = P.Grade.Lut2 = Lut(ULevel);
+  Draw(Image.Get(), 0, 0, P);
+  const TImage F = Shot();
+  EXPECT_NEAR(Chan(F.At(5, 8), 16), 40, 2);
+  EXPECT_NEAR(Chan(F.At(63, 8), 16), 40, 2);
+}
+
 // ---- threads
 
 TEST_F(VideoTest, AWriterThreadFillsFramesTheMainThreadDraws) {
