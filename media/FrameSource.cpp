@@ -11,3 +11,8 @@ TRef<TFrameSource> CreateFrameSource(TStream* Stream, bool OwnsStream, const std
   }
   return CreateFrameSourceHook(Stream, OwnsStream, FileName, AllowHW, AllowThreads);
 }
+
+void TYUVImage::RaiseTexturesLost() {
+  TexturesLost.store(true, std::memory_order_release);
+  if (OnTexturesLost) OnTexturesLost(this);
+}

@@ -2,9 +2,11 @@
 // The interface between video decoding and the rest of the player: TVideoParams describes a
 // video, TFrameSource delivers its frames by index, TYUVImage holds the planes a video texture
 // uploads. Sources are made through CreateFrameSource and its two hooks.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "foundation/Method.h"
 #include "foundation/Monitor.h"
 #include "foundation/Ref.h"
 #include "foundation/Stream.h"
@@ -42,8 +44,16 @@ class TYUVImage : public TMonitor {
 
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
+  // Raises TexturesLost, then calls OnTexturesLost (when set) on the calling thread.
+  void RaiseTexturesLost();
+
   bool RGBAMode = false;
   bool LumaOnlyMode = false;
+  // Raised when the device textures behind the planes were lost; the writer writes the next
+  // whole frame again and then clears it.
+  std::atomic<bool> TexturesLost{false};
+  // Set by the image's user: called right after TexturesLost rises.
+  TMethod<void(TYUVImage* Sender)> OnTexturesLost;
 
  private:
   int32_t FWidth;

@@ -59,6 +59,7 @@ T3DDrawer::T3DDrawer(T3DScreen* Screen)
       ShaderStack(new TList) {}
 
 void T3DDrawer::Dispose() {
+  ReleaseYUVImages();
   ShaderStack = nullptr;
   for (const TDrawerShaderSpec& S : DrawerShaderSpecs) this->*S.Field = nullptr;
   BlurFilter = nullptr;

@@ -29,6 +29,10 @@ class TShader;
 class TTextureSource;
 struct TDrawBoxParams;
 struct TDrawImageParams;
+// Video frames.
+class T3DYUV;
+class TYUVImage;
+struct TDrawVideoParams;
 
 // Draws draw items on one screen; made by the viewer, then CreateShaders once.
 class T3DDrawer : public TRefObject {
@@ -156,6 +160,21 @@ class T3DDrawer : public TRefObject {
   // textures get their pixels on the GUI thread before the first draw), so the slide loader
   // thread calls it.
   void PreloadImage(TImage* Image, const TDrawImageParams& P);
+
+  // ---- Video frames.
+  // A video image on the drawer's screen, registered in YUVImages until it is disposed.
+  TRef<T3DYUV> CreateYUVImage(int32_t Width, int32_t Height, bool RGBA);
+  // The image's OnDispose: forgets it.
+  void RemoveYUVImage(T3DYUV* Sender);
+  // Draws the Src part of Image's frame on the plane (placed as for DrawBox): the Y, U, V
+  // planes through the video shaders, else the RGBA plane (graded when asked), else the grey
+  // plane. Image must be a T3DYUV and Src must not be empty (assertions).
+  void DrawVideo(TYUVImage* Image, const T3DPoint& Origin, const TFloatPoint& Anchor, const T3DPoint& AxisX,
+                 const T3DPoint& AxisY, const TDrawVideoParams& P);
+  // Dispose: every registered image lets go of its textures (waiting for its locks).
+  void ReleaseYUVImages();
+  // The T3DYUV images made by CreateYUVImage (not counted).
+  TRef<TList> YUVImages{new TList};
 
   TRef<TCriticalSection> Lock;
   T3DScreen* Screen;  // not owned
