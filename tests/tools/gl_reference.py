@@ -18,14 +18,10 @@ hexadecimal, rows top to bottom; matrices are float32 values in Python's hexadec
 import os
 import sys
 
-try:
-    import numpy as np
-except ImportError:
-    # numpy comes from Debian's python3-numpy, installed for the system interpreter; another
-    # python3 found first on the PATH hands over to it.
-    if os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3") and os.path.exists("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
-    raise
+import system_python  # noqa: E402
+
+system_python.require("numpy")
+import numpy as np
 
 
 def argb_to_rgba(v):

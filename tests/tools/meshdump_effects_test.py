@@ -10,16 +10,12 @@ import os
 import subprocess
 import sys
 
-try:
-    import numpy as np
-    from shapely.geometry import Polygon, box
-    from shapely.ops import unary_union
-except ImportError:
-    # numpy and Shapely come as Debian packages for the system's interpreter; another
-    # interpreter found first on the path may lack them.
-    if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
-    raise
+import system_python  # noqa: E402
+
+system_python.require("numpy", "shapely")
+import numpy as np
+from shapely.geometry import Polygon, box
+from shapely.ops import unary_union
 
 import mesh_raster  # noqa: E402  (after numpy is known to be there)
 

@@ -11,15 +11,11 @@ import random
 import subprocess
 import sys
 
-try:
-    import numpy as np
-    from shapely.geometry import Polygon, box
-except ImportError:
-    # numpy and Shapely come as Debian packages for the system's interpreter; another
-    # interpreter found first on the path (a pyenv, a virtual environment) may lack them.
-    if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
-    raise
+import system_python  # noqa: E402
+
+system_python.require("numpy", "shapely")
+import numpy as np
+from shapely.geometry import Polygon, box
 
 import mesh_raster  # noqa: E402  (after numpy is known to be there)
 

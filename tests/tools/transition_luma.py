@@ -7,14 +7,10 @@ import json
 import os
 import sys
 
-try:
-    import numpy as np
-except ImportError:
-    # numpy comes as a Debian package for the system's interpreter; another interpreter found
-    # first on the path may lack it.
-    if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
-    raise
+import system_python  # noqa: E402
+
+system_python.require("numpy")
+import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mesh_raster  # noqa: E402  (after numpy is known to be there)
