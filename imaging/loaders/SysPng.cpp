@@ -475,9 +475,10 @@ class TImageDataReader {
 // chunk, else copied into one block.
 class TJoinedImageData {
  public:
-  // False when the run is not whole in the stream (a chunk, or its CRC, passes its end) or
-  // holds more than MaxBytes; the stream's position is then undefined.
-  bool Read(TStream* Stream, uint32_t FirstSize, int64_t MaxBytes) {
+  // False when the run is not whole in the stream (a chunk, or its CRC, passes its end),
+  // holds more than MaxBytes, or would be copied and holds more than MaxCopy; the stream's
+  // position is then undefined.
+  bool Read(TStream* Stream, uint32_t FirstSize, int64_t MaxBytes, int64_t MaxCopy) {
     const int64_t StreamSize = Stream->GetSize();
     const int64_t Start = Stream->GetPosition();
     std::vector<std::pair<int64_t, uint32_t>> Chunks{{Start, FirstSize}};
@@ -507,6 +508,7 @@ class TJoinedImageData {
         return true;
       }
     }
+    if (Total > MaxCopy) return false;
     FCopy.reset(new uint8_t[static_cast<std::size_t>(std::max<int64_t>(Total, 1))]);
     int64_t Done = 0;
     for (const auto& [At, Length] : Chunks) {
@@ -757,7 +759,10 @@ bool TChunkIDAT::LoadFromStream(TStream* Stream, const std::string& Name, uint32
     const int64_t DataStart = Stream->GetPosition();
     TJoinedImageData Joined;
     // Deflate's stored blocks add 5 bytes in 65535: more data than that is not all image.
-    if (!Joined.Read(Stream, Size, RawBytes + RawBytes / 8192 + 4096)) {
+    // Data spread over several chunks (or not in memory) is copied only when it is small
+    // beside the image: fresh memory costs about as much as inflating faster saves, and the
+    // copy would add to the peak memory of the load. Else the data streams.
+    if (!Joined.Read(Stream, Size, RawBytes + RawBytes / 8192 + 4096, RawBytes / 10)) {
       Stream->SetPosition(DataStart);
       return false;
     }

@@ -152,12 +152,17 @@ bool RowIsZero(const TSysBitmap& Bitmap, int32_t Y) {
 }
 
 // A stream of known size holds the whole image data, which is then inflated in one call
-// unless it is damaged or unusual: whichever way, the pixels are those of the decoder reading
-// the data as it streams, and the rows the data does not reach stay zero.
+// unless it is damaged or unusual (or spread over chunks and not small): whichever way, the
+// pixels are those of the decoder reading the data as it streams, and the rows the data does
+// not reach stay zero. Noise hardly compresses; flat panels compress to little.
 TEST(PngUnfilter, ImageDataHeldWholeDecodesAsStreamedWhateverItsState) {
+  for (const bool Panels : {false, true})
   for (const int32_t ColorType : {2, 6, 0, 3}) {
-    const int32_t W = ColorType == 6 ? 37 : 40, H = 12;
-    const TPngImage Image = RandomPngImage(W, H, 8, ColorType, 0, 11 + ColorType, ColorType == 3 ? 200 : 256);
+    const int32_t W = ColorType == 6 ? 37 : 40, H = Panels ? 60 : 12;
+    TPngImage Image = RandomPngImage(W, H, 8, ColorType, 0, 11 + ColorType, ColorType == 3 ? 200 : 256);
+    if (Panels)
+      for (std::size_t I = 0; I < Image.Samples.size(); ++I)
+        Image.Samples[I] = static_cast<uint16_t>((I / Image.Channels() % W / 8 * 37 + I / Image.Channels() / W / 5 * 11 + I % Image.Channels() * 50 + 1) % 200);
     const std::string Rows = PngFilteredRows(Image);
     const std::size_t RowBytes = Rows.size() / H;
     const std::string Data = Deflate(Rows);
@@ -192,7 +197,7 @@ TEST(PngUnfilter, ImageDataHeldWholeDecodesAsStreamedWhateverItsState) {
         {"file cut before the CRC", Whole.substr(0, Head.size() + 8 + Data.size()), true},
     };
     for (const TCase& C : Cases) {
-      SCOPED_TRACE(testing::Message() << "colour type " << ColorType << ", " << C.Name);
+      SCOPED_TRACE(testing::Message() << (Panels ? "panels" : "noise") << ", colour type " << ColorType << ", " << C.Name);
       // The streaming decoder may refuse a file: then the loader refuses it too.
       bool Streamed = true;
       try {
