@@ -475,10 +475,9 @@ class TImageDataReader {
 // chunk, else copied into one block.
 class TJoinedImageData {
  public:
-  // False when the run is not whole in the stream (a chunk, or its CRC, passes its end),
-  // holds more than MaxBytes, or would be copied and holds more than MaxCopy; the stream's
-  // position is then undefined.
-  bool Read(TStream* Stream, uint32_t FirstSize, int64_t MaxBytes, int64_t MaxCopy) {
+  // False when the run is not whole in the stream (a chunk, or its CRC, passes its end) or
+  // holds more than MaxBytes; the stream's position is then undefined.
+  bool Read(TStream* Stream, uint32_t FirstSize, int64_t MaxBytes) {
     const int64_t StreamSize = Stream->GetSize();
     const int64_t Start = Stream->GetPosition();
     std::vector<std::pair<int64_t, uint32_t>> Chunks{{Start, FirstSize}};
@@ -508,7 +507,6 @@ class TJoinedImageData {
         return true;
       }
     }
-    if (Total > MaxCopy) return false;
     FCopy.reset(new uint8_t[static_cast<std::size_t>(std::max<int64_t>(Total, 1))]);
     int64_t Done = 0;
     for (const auto& [At, Length] : Chunks) {
@@ -758,11 +756,12 @@ bool TChunkIDAT::LoadFromStream(TStream* Stream, const std::string& Name, uint32
     if (Target.Pitch <= 0 || Target.BlockBytes < Used) return false;
     const int64_t DataStart = Stream->GetPosition();
     TJoinedImageData Joined;
-    // Deflate's stored blocks add 5 bytes in 65535: more data than that is not all image.
-    // Data spread over several chunks (or not in memory) is copied only when it is small
-    // beside the image: fresh memory costs about as much as inflating faster saves, and the
-    // copy would add to the peak memory of the load. Else the data streams.
-    if (!Joined.Read(Stream, Size, RawBytes + RawBytes / 8192 + 4096, RawBytes / 10)) {
+    // Only data that is small beside the image goes this way (flat graphics, screenshots):
+    // inflating it is where the one call gains most, and a copy of it adds little to the
+    // peak memory. Photographs compress to half their size or so: inflated whole, their rows
+    // leave the cache before they are unfiltered, and fresh memory for a copy of the data
+    // costs more than the faster inflate saves. They stream.
+    if (!Joined.Read(Stream, Size, RawBytes / 10)) {
       Stream->SetPosition(DataStart);
       return false;
     }

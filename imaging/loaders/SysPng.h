@@ -3,8 +3,8 @@
 // buffer (bottom-up rows of 1, 2, 4, 8 or 24 bits per pixel, a separate alpha plane, a
 // 256-entry palette and a gamma table), which the PNG loader then converts into a bitmap.
 // Image data is inflated as it streams across the IDAT chunks, a few rows at a time, or in
-// one call into the pixel target's block when the whole data is at hand. CRCs are not
-// checked. Failures raise the exceptions of imaging/loaders/PngErrors.h (or the stream's read
+// one call into the pixel target's block when the whole data is at hand and compresses
+// well. CRCs are not checked. Failures raise the exceptions of imaging/loaders/PngErrors.h (or the stream's read
 // error) and leave the chunks read so far.
 #include <cstddef>
 #include <cstdint>
@@ -194,7 +194,7 @@ struct TPngTargetRows {
 // buffer. Asked for a palette image only when its palette came before the data. A
 // non-interlaced image whose whole data the stream holds asks for a block as large as its
 // filtered rows (at most one byte a row more than the rows): given it, the decoder inflates
-// the data there in one call.
+// data that compresses well there in one call.
 using TPngPixelTarget = std::function<bool(const TPNGObject& Png, TPngTargetRows& Rows)>;
 
 // A chunk class as a value for the registry: its four-letter name and its maker.
