@@ -14,12 +14,17 @@ class TBlockBitmap : public TSysBitmap {
   TBitmapClass BitmapClass() const override { return &ClassInfo; }
 
   // Width and Height at least 1 and Format assigned (assertions); raises EBitmapAllocError
-  // when the pixels cannot be had. Every byte starts at zero.
-  TBlockBitmap(int32_t Width, int32_t Height, TPixelFormat* Format);
+  // when the pixels cannot be had. Every byte starts at zero. The block holds at least
+  // MinBlockBytes bytes: a decoder may use the bytes past the rows as room of its own.
+  TBlockBitmap(int32_t Width, int32_t Height, TPixelFormat* Format, int64_t MinBlockBytes = 0);
+
+  // Bytes of the block, from the top row on.
+  int64_t BlockBytes() const { return FBlockBytes; }
 
  private:
   struct TFreeBlock {
     void operator()(void* P) const noexcept { std::free(P); }
   };
   std::unique_ptr<uint8_t, TFreeBlock> FBlock;
+  int64_t FBlockBytes = 0;
 };

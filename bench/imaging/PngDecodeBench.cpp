@@ -1,10 +1,10 @@
 // Decoding 4K PNG files of the kinds a show holds (RGB, RGBA, palette, 16 bits a sample,
-// interlaced, grey, screenshot-like flat colours), from memory through the PNG loader into the
-// 24- or 32-bit bitmap it delivers, against libpng reading the same file into rows of the same
-// layout (blue, green, red, alpha). Each benchmark reports "ratio", our time divided by
-// libpng's, and the peak memory of one decode of each ("peak_MiB" ours, "ref_peak_MiB"
-// libpng's). The files are written by libpng; before timing, the two decoders' pixels are
-// compared.
+// interlaced, grey, screenshot-like flat colours; RGB with all its image data in one chunk),
+// from memory through the PNG loader into the 24- or 32-bit bitmap it delivers, against
+// libpng reading the same file into rows of the same layout (blue, green, red, alpha). Each
+// benchmark reports "ratio", our time divided by libpng's, and the peak memory of one decode
+// of each ("peak_MiB" ours, "ref_peak_MiB" libpng's). The files are written by libpng; before
+// timing, the two decoders' pixels are compared.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -29,13 +29,14 @@ namespace {
 constexpr int32_t Width = 3840;
 constexpr int32_t Height = 2160;
 
-enum TKind { Rgb8, Rgba8, Palette8, Rgb16, Rgb8Interlaced, Grey8, Screenshot };
+enum TKind { Rgb8, Rgba8, Palette8, Rgb16, Rgb8Interlaced, Grey8, Screenshot, Rgb8OneChunk };
 
 // A photograph-like picture: smooth gradients, soft shapes and some grain.
 struct TPicture {
   int32_t ColorType = PNG_COLOR_TYPE_RGB;
   int32_t Depth = 8;
   int32_t Interlace = PNG_INTERLACE_NONE;
+  bool OneChunk = false;  // the image data in one IDAT chunk (libpng writes chunks of 8 KiB)
   std::vector<std::vector<uint8_t>> Rows;
   std::vector<png_color> Palette;
 };
@@ -49,6 +50,7 @@ TPicture MakePicture(TKind Kind) {
                                    : PNG_COLOR_TYPE_RGB;
   P.Depth = Kind == Rgb16 ? 16 : 8;
   P.Interlace = Kind == Rgb8Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
+  P.OneChunk = Kind == Rgb8OneChunk;
   if (Kind == Palette8)
     for (int32_t I = 0; I < 256; ++I)
       P.Palette.push_back({static_cast<png_byte>(I), static_cast<png_byte>(255 - I), static_cast<png_byte>(I * 7)});
@@ -97,6 +99,7 @@ std::string WritePng(const TPicture& P) {
     throw std::runtime_error("libpng could not write the picture");
   }
   png_set_write_fn(Png, &Out, AppendData, nullptr);
+  if (P.OneChunk) png_set_compression_buffer_size(Png, 64 << 20);
   png_set_IHDR(Png, Info, Width, Height, P.Depth, P.ColorType, P.Interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (!P.Palette.empty()) png_set_PLTE(Png, Info, P.Palette.data(), static_cast<int>(P.Palette.size()));
@@ -204,8 +207,10 @@ void BM_DecodePng4K_vs_libpng(benchmark::State& State) {
 }  // namespace
 
 BENCHMARK(BM_DecodePng4K_vs_libpng)
-    ->ArgName("kind")  // 0 RGB, 1 RGBA, 2 palette, 3 RGB 16-bit, 4 RGB interlaced, 5 grey, 6 screenshot
-    ->DenseRange(0, 6)
+    // 0 RGB, 1 RGBA, 2 palette, 3 RGB 16-bit, 4 RGB interlaced, 5 grey, 6 screenshot, 7 RGB in
+    // one IDAT chunk
+    ->ArgName("kind")
+    ->DenseRange(0, 7)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);

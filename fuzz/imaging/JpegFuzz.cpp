@@ -1,7 +1,8 @@
 // Any bytes as a JPEG file: the segment walk with its Adobe blocks, the IPTC reader (from the
 // JPEG and from the bytes themselves), the EXIF reader, the profile search, and the loader
-// with a decode at the level (0 to 3: full size to 1/8) that the input's first byte picks;
-// the rest of the input is the file. Besides crashes, leaks, hangs and undefined behaviour it
+// with a decode at the level (0 to 3: full size to 1/8) that the input's first byte picks
+// (its bit 2: the loader is handed a stream of its own, whose bytes it takes over and decodes
+// after the stream has gone); the rest of the input is the file. Besides crashes, leaks, hangs and undefined behaviour it
 // checks that the readers fail only with the errors they document.
 #include <cstdint>
 #include <cstdlib>
@@ -65,7 +66,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   ReadJpegICCBytes(S.Get());
 
   S->SetPosition(0);
-  TRef<TBitmapStore> Store = LoadJpeg(S.Get(), u"fuzz.jpg", false, nullptr);
+  TRef<TBitmapStore> Store;
+  if (Data[0] & 4) {
+    // The loader takes over the reference it is given when it makes a store, and the stream's
+    // bytes with it; else the stream stays the caller's.
+    TRef<TStream> Own(new TStringStream(std::string(reinterpret_cast<const char*>(Data) + 1, Size - 1)));
+    RefAddRef(Own.Get());
+    Store = LoadJpeg(Own.Get(), u"fuzz.jpg", true, nullptr);
+    if (Store) {
+      if (Own->GetSize() != 0) std::abort();  // the bytes were taken, not copied
+    } else {
+      RefRelease(Own.Get());
+    }
+  } else {
+    Store = LoadJpeg(S.Get(), u"fuzz.jpg", false, nullptr);
+  }
   // Levels of more than 16 Mpixels are skipped for speed (the loader's own limit is larger).
   if (Store && (int64_t{Store->Params().Size.X} >> Level) * (Store->Params().Size.Y >> Level) <= 16 << 20) {
     try {

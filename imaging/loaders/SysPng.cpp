@@ -1,5 +1,6 @@
 #include "imaging/loaders/SysPng.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #if defined(__x86_64__)
@@ -15,6 +16,7 @@
 #include <utility>
 #include <typeinfo>
 
+#include "foundation/BufferStream.h"
 #include "foundation/Unaligned.h"
 #include "imaging/ImageLoaders.h"
 #include "imaging/loaders/DecodeLimits.h"
@@ -466,6 +468,92 @@ class TImageDataReader {
   int64_t FEndPos = 0;
 };
 
+// ---- The image data held whole: the run of IDAT chunks joined and inflated in one call.
+
+// The compressed data of the run of IDAT chunks whose first chunk's data (FirstSize bytes)
+// starts at the stream's position: read in place from an in-memory stream when the run is one
+// chunk, else copied into one block.
+class TJoinedImageData {
+ public:
+  // False when the run is not whole in the stream (a chunk, or its CRC, passes its end) or
+  // holds more than MaxBytes; the stream's position is then undefined.
+  bool Read(TStream* Stream, uint32_t FirstSize, int64_t MaxBytes) {
+    const int64_t StreamSize = Stream->GetSize();
+    const int64_t Start = Stream->GetPosition();
+    std::vector<std::pair<int64_t, uint32_t>> Chunks{{Start, FirstSize}};
+    int64_t Total = FirstSize;
+    int64_t Pos = Start + int64_t{FirstSize} + 4;
+    if (StreamSize < 0 || Pos > StreamSize) return false;
+    while (Pos + 8 <= StreamSize) {
+      uint8_t Head[8];
+      Stream->SetPosition(Pos);
+      if (Stream->Read(Head, 7, 0, 8) != 8 || std::memcmp(Head + 4, "IDAT", 4) != 0) break;
+      const uint32_t Length = PeekUInt32BE(Head, 0);
+      if (Pos + 8 + int64_t{Length} + 4 > StreamSize) return false;
+      Chunks.emplace_back(Pos + 8, Length);
+      Total += Length;
+      Pos += 8 + int64_t{Length} + 4;
+    }
+    if (Total > MaxBytes) return false;
+    FEnd = Pos;
+    FSize = Total;
+    if (Chunks.size() == 1) {
+      if (auto* M = dynamic_cast<TBufferStream<std::vector<uint8_t>>*>(Stream)) {
+        FData = M->Memory() + Start;
+        return true;
+      }
+      if (auto* M = dynamic_cast<TBufferStream<std::string>*>(Stream)) {
+        FData = M->Memory() + Start;
+        return true;
+      }
+    }
+    FCopy.reset(new uint8_t[static_cast<std::size_t>(std::max<int64_t>(Total, 1))]);
+    int64_t Done = 0;
+    for (const auto& [At, Length] : Chunks) {
+      Stream->SetPosition(At);
+      for (int64_t Left = Length; Left > 0;) {
+        const auto Want = static_cast<int32_t>(std::min<int64_t>(Left, 1 << 30));
+        const int32_t Got = Stream->Read(FCopy.get() + Done, Want - 1, 0, Want);
+        if (Got <= 0) return false;
+        Done += Got;
+        Left -= Got;
+      }
+    }
+    FData = FCopy.get();
+    return true;
+  }
+
+  const uint8_t* Data() const { return FData; }
+  int64_t Size() const { return FSize; }
+  // The stream position after the run's last CRC.
+  int64_t End() const { return FEnd; }
+
+ private:
+  const uint8_t* FData = nullptr;
+  int64_t FSize = 0;
+  int64_t FEnd = 0;
+  std::unique_ptr<uint8_t[]> FCopy;
+};
+
+// Inflates the zlib stream of Source into exactly OutSize bytes at Out with libdeflate (the
+// Adler-32 not checked, as the streaming path does not check it). False unless the stream
+// fills Out exactly: anything else (damage, data cut short or running on, a window other
+// than 32 KiB, which zlib would hold the data to) is left to the streaming path.
+bool InflateWhole(const uint8_t* Source, int64_t SourceSize, uint8_t* Out, int64_t OutSize) {
+  if (SourceSize < 2) return false;
+  const uint32_t Cmf = Source[0], Flg = Source[1];
+  if (Cmf != 0x78 || (Cmf * 256 + Flg) % 31 != 0 || (Flg & 0x20) != 0) return false;
+  struct TFree {
+    void operator()(libdeflate_decompressor* D) const noexcept { libdeflate_free_decompressor(D); }
+  };
+  const std::unique_ptr<libdeflate_decompressor, TFree> D(libdeflate_alloc_decompressor());
+  if (!D) return false;
+  std::size_t Actual = 0;
+  const libdeflate_result R = libdeflate_deflate_decompress(D.get(), Source + 2, static_cast<std::size_t>(SourceSize - 2),
+                                                            Out, static_cast<std::size_t>(OutSize), &Actual);
+  return R == LIBDEFLATE_SUCCESS && Actual == static_cast<std::size_t>(OutSize);
+}
+
 // Adam7: first column, first row, column step and row step of each pass.
 struct TPass {
   int32_t X0, Y0, DX, DY;
@@ -636,12 +724,18 @@ bool TChunkIDAT::LoadFromStream(TStream* Stream, const std::string& Name, uint32
   SetName(Name);
   TPNGObject& Png = *Owner();
   TChunkIHDR& H = *Png.Header();
+  const int32_t W = static_cast<int32_t>(H.Width), Ht = static_cast<int32_t>(H.Height);
+  const int64_t FullRow = FilteredRowBytes(W, H) + 1;  // with its filter byte
+  const int64_t RawBytes = int64_t{Ht} * FullRow;
+  // Whole data at hand and rows no longer than the bitmap's: the data can be inflated into
+  // the bitmap's block (see DecodeWhole), which then needs at most one byte a row more.
+  const int32_t LeastPixelBytes = H.ColorType == 4 || H.ColorType == 6 || H.HasKeyColor ? 4 : 3;
+  const bool Whole = H.InterlaceMethod == 0 && Stream->GetSize() >= 0 && FullRow - 1 <= int64_t{W} * LeastPixelBytes;
   TPngTargetRows& Target = Png.FTargetRows;
   Target = {};
+  if (Whole) Target.WantBlockBytes = RawBytes;
   Png.FIntoTarget = Png.FTarget && (H.ColorType != 3 || Png.FindChunk<TChunkPLTE>()) && Png.FTarget(Png, Target);
   if (!Png.FIntoTarget && Png.FTarget) H.AllocateBuffers();
-  TImageDataReader Reader(Stream, Size);
-  const int32_t W = static_cast<int32_t>(H.Width), Ht = static_cast<int32_t>(H.Height);
   const int32_t Samples = SamplesOf(H.ColorType);
   const TPngUnfilter Unfilter = PngUnfilterFor(std::max(1, Samples * H.BitDepth / 8));
   const TRowStore BufferStore(H, Png.GammaTable);
@@ -650,7 +744,52 @@ bool TChunkIDAT::LoadFromStream(TStream* Stream, const std::string& Name, uint32
     if (Png.FIntoTarget) TargetStore.Store(Src, Count, Y, X0, DX);
     else BufferStore.Store(Src, Count, Y, X0, DX);
   };
-  const int64_t FullRow = FilteredRowBytes(W, H) + 1;  // with its filter byte
+
+  // The whole image data inflated in one call into the end of the target's block (Used
+  // bytes: the rows or the filtered data, whichever is larger), then each row copied out,
+  // unfiltered and stored into its bitmap row. Row Y of the bitmap ends at or before the
+  // filtered data of row Y + 1 begins, so a row stored never reaches data still to be read.
+  // False, with the rows zero and the stream back at the data, when the data is not whole
+  // and sound: the streaming path then reads it.
+  const auto DecodeWhole = [&]() -> bool {
+    const int64_t Used = std::max(int64_t{Ht} * Target.Pitch, RawBytes);
+    if (Target.Pitch <= 0 || Target.BlockBytes < Used) return false;
+    const int64_t DataStart = Stream->GetPosition();
+    TJoinedImageData Joined;
+    // Only data that is small beside the image goes this way (flat graphics, screenshots):
+    // inflating it is where the one call gains most, and a copy of it adds little to the
+    // peak memory. Photographs compress to half their size or so: inflated whole, their rows
+    // leave the cache before they are unfiltered, and fresh memory for a copy of the data
+    // costs more than the faster inflate saves. They stream.
+    if (!Joined.Read(Stream, Size, RawBytes / 10)) {
+      Stream->SetPosition(DataStart);
+      return false;
+    }
+    if (!InflateWhole(Joined.Data(), Joined.Size(), Target.Top + (Used - RawBytes), RawBytes)) {
+      std::memset(Target.Top, 0, static_cast<std::size_t>(Used));
+      Stream->SetPosition(DataStart);
+      return false;
+    }
+    const uint8_t* Data = Target.Top + (Used - RawBytes);
+    const int32_t Len = static_cast<int32_t>(FullRow - 1);
+    // Bytes each bitmap row gets: palette indices as packed, else whole pixels.
+    const int64_t Written = H.ColorType == 3 ? (int64_t{W} * H.BitDepth + 7) / 8 : int64_t{W} * Target.BytesPerPixel;
+    std::vector<uint8_t> Two(static_cast<std::size_t>(FullRow) * 2);
+    uint8_t* Cur = Two.data();
+    uint8_t* Prev = Two.data() + FullRow;
+    for (int32_t Y = 0; Y < Ht; ++Y) {
+      std::memcpy(Cur, Data + Y * FullRow, static_cast<std::size_t>(FullRow));
+      Unfilter(Cur[0], Cur + 1, Prev + 1, Len);
+      Store(Cur + 1, W, Y, 0, 1);
+      std::memset(Target.Top + Y * Target.Pitch + Written, 0, static_cast<std::size_t>(Target.Pitch - Written));
+      std::swap(Cur, Prev);
+    }
+    Stream->SetPosition(Joined.End());
+    return true;
+  };
+  if (Png.FIntoTarget && Whole && W > 0 && Ht > 0 && DecodeWhole()) return true;
+
+  TImageDataReader Reader(Stream, Size);
   // Rows are inflated several at a time: fewer calls, and less of zlib's copying into its
   // window, than one call a row.
   const int64_t BatchRows = std::max<int64_t>(1, BatchBytes / FullRow);

@@ -2,9 +2,10 @@
 // The PNG decoder: reads a PNG datastream from a TStream into a chunk list and an image
 // buffer (bottom-up rows of 1, 2, 4, 8 or 24 bits per pixel, a separate alpha plane, a
 // 256-entry palette and a gamma table), which the PNG loader then converts into a bitmap.
-// Image data is inflated as it streams across the IDAT chunks, one row at a time. CRCs are
-// not checked. Failures raise the exceptions of imaging/loaders/PngErrors.h (or the stream's
-// read error) and leave the chunks read so far.
+// Image data is inflated as it streams across the IDAT chunks, a few rows at a time, or in
+// one call into the pixel target's block when the whole data is at hand and compresses
+// well. CRCs are not checked. Failures raise the exceptions of imaging/loaders/PngErrors.h (or the stream's read
+// error) and leave the chunks read so far.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -182,10 +183,18 @@ struct TPngTargetRows {
   uint8_t* Top = nullptr;
   std::ptrdiff_t Pitch = 0;
   int32_t BytesPerPixel = 0;  // PngPixelFormat's: 3, or 4 with alpha or a key colour
+  // Bytes of one block from Top on that the decoder may use (0: only the rows). Bytes past
+  // the rows are the decoder's room: their content afterwards is undefined.
+  int64_t BlockBytes = 0;
+  // Set by the decoder before it asks: the block it would like (0: only the rows).
+  int64_t WantBlockBytes = 0;
 };
 // Asked when the image data begins (the header and the chunks before the data read): fills
 // Rows and answers true to take the pixels, or false to have them decoded into the image
-// buffer. Asked for a palette image only when its palette came before the data.
+// buffer. Asked for a palette image only when its palette came before the data. A
+// non-interlaced image whose whole data the stream holds asks for a block as large as its
+// filtered rows (at most one byte a row more than the rows): given it, the decoder inflates
+// data that compresses well there in one call.
 using TPngPixelTarget = std::function<bool(const TPNGObject& Png, TPngTargetRows& Rows)>;
 
 // A chunk class as a value for the registry: its four-letter name and its maker.

@@ -101,8 +101,9 @@ TRef<TBitmapStore> LoadPng(TStream* Stream, const std::u16string& FileName, bool
     Png->SetPixelTarget([&Decoded](const TPNGObject& Image, TPngTargetRows& Rows) {
       if (Image.Width() <= 0 || Image.Height() <= 0) return false;
       TPixelFormat* Format = PngPixelFormat(Image);
-      Decoded = TRef<TSysBitmap>(new TBlockBitmap(Image.Width(), Image.Height(), Format));
-      Rows = {Decoded->ScanLine(0), Decoded->Pitch(), Format->BytesPerPixel};
+      auto* Block = new TBlockBitmap(Image.Width(), Image.Height(), Format, Rows.WantBlockBytes);
+      Decoded = TRef<TSysBitmap>(Block);
+      Rows = {Decoded->ScanLine(0), Decoded->Pitch(), Format->BytesPerPixel, Block->BlockBytes()};
       return true;
     });
     Png->LoadFromStream(Stream);

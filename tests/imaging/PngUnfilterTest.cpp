@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ImageFixtures.h"
+#include "foundation/PartialStream.h"
 #include "imaging/loaders/PngUnfilter.h"
 #include "imaging/loaders/SysPngLoader.h"
 #include "imaging/loaders/SysPngUtils.h"
@@ -133,6 +135,96 @@ TEST(PngUnfilter, CutImageDataLeavesTheRowsNotReachedZero) {
     bool AllZero = true;
     for (int32_t X = 0; X < 40 * 3; ++X) AllZero = AllZero && Row[X] == 0;
     EXPECT_EQ(AllZero, Y >= 4) << "row " << Y;
+  }
+}
+
+// Bytes through the loader, read from a window of a larger stream (the image data then comes
+// in pieces, not in place); nil when the loader refuses the file.
+TRef<TBitmapStore> LoadThroughWindow(const std::string& Bytes) {
+  const TRef<TStringStream> Source = StreamOf("lead" + Bytes);
+  const TRef<TPartialStream> Window = MakeRef<TPartialStream>(Source.Get(), 4, static_cast<int64_t>(Bytes.size()), false);
+  return LoadPng(Window.Get(), u"window.png", false, nullptr);
+}
+
+bool RowIsZero(const TSysBitmap& Bitmap, int32_t Y) {
+  const uint8_t* Row = Bitmap.ScanLine(Y);
+  return std::all_of(Row, Row + Bitmap.Width() * Bitmap.GetBytesPerPixel(), [](uint8_t B) { return B == 0; });
+}
+
+// A stream of known size holds the whole image data, which is then inflated in one call
+// unless it is damaged or unusual (or spread over chunks and not small): whichever way, the
+// pixels are those of the decoder reading the data as it streams, and the rows the data does
+// not reach stay zero. Noise hardly compresses; flat panels compress to little.
+TEST(PngUnfilter, ImageDataHeldWholeDecodesAsStreamedWhateverItsState) {
+  for (const bool Panels : {false, true})
+  for (const int32_t ColorType : {2, 6, 0, 3}) {
+    const int32_t W = ColorType == 6 ? 37 : 40, H = Panels ? 60 : 12;
+    TPngImage Image = RandomPngImage(W, H, 8, ColorType, 0, 11 + ColorType, ColorType == 3 ? 200 : 256);
+    if (Panels)
+      for (std::size_t I = 0; I < Image.Samples.size(); ++I)
+        Image.Samples[I] = static_cast<uint16_t>((I / Image.Channels() % W / 8 * 37 + I / Image.Channels() / W / 5 * 11 + I % Image.Channels() * 50 + 1) % 200);
+    const std::string Rows = PngFilteredRows(Image);
+    const std::size_t RowBytes = Rows.size() / H;
+    const std::string Data = Deflate(Rows);
+    std::string Palette;
+    for (int32_t I = 0; I < 600; ++I) Palette += static_cast<char>(I * 13 + 5);
+    const std::string Head = PngFile({IhdrChunk(W, H, 8, ColorType, 0), ColorType == 3 ? PngChunk("PLTE", Palette) : ""});
+    const auto File = [&](const std::vector<std::string>& DataChunks) {
+      std::string F = Head;
+      for (const std::string& D : DataChunks) F += PngChunk("IDAT", D);
+      return F + PngChunk("IEND", "");
+    };
+    std::vector<std::string> Pieces;
+    for (std::size_t At = 0; At < Data.size(); At += 7) Pieces.push_back(Data.substr(At, 7));
+    std::string BadAdler = Data;
+    BadAdler.back() = static_cast<char>(BadAdler.back() ^ 0x5A);
+    const std::string Whole = File({Data});
+    struct TCase {
+      const char* Name;
+      std::string Bytes;
+      bool LastRowReached;
+    };
+    const TCase Cases[] = {
+        {"one chunk", Whole, true},
+        {"many small chunks", File(Pieces), true},
+        {"empty chunks around the data", File({"", Data, ""}), true},
+        {"Adler-32 wrong", File({BadAdler}), true},
+        {"a 1 KiB window", File({Deflate(Rows, 10)}), true},
+        {"more data than rows", File({Deflate(Rows + std::string(RowBytes, '\x01'))}), true},
+        {"deflate data cut", File({Data.substr(0, Data.size() / 2)}), false},
+        {"deflate data ending early", File({Deflate(Rows.substr(0, RowBytes * 5))}), false},
+        {"file cut inside the data", Whole.substr(0, Head.size() + 8 + Data.size() / 2), false},
+        {"file cut before the CRC", Whole.substr(0, Head.size() + 8 + Data.size()), true},
+    };
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(testing::Message() << (Panels ? "panels" : "noise") << ", colour type " << ColorType << ", " << C.Name);
+      // The streaming decoder may refuse a file: then the loader refuses it too.
+      bool Streamed = true;
+      try {
+        TPNGObject Png;
+        Png.LoadFromStream(StreamOf(C.Bytes).Get());
+      } catch (...) {
+        Streamed = false;
+      }
+      const TRef<TBitmapStore> Windowed = LoadThroughWindow(C.Bytes);
+      if (!Streamed) {
+        EXPECT_FALSE(LoadPng(StreamOf(C.Bytes).Get(), u"refused.png", false, nullptr));
+        EXPECT_FALSE(Windowed);
+        continue;
+      }
+      const TBothWays R = DecodeBothWays(C.Bytes);
+      ExpectSamePixels(R);
+      ASSERT_TRUE(Windowed);
+      auto* Level0 = dynamic_cast<TSysBitmap*>(Windowed->GetLevelBitmap(0, nullptr, nullptr));
+      ASSERT_TRUE(Level0);
+      for (int32_t Y = 0; Y < H; ++Y)
+        ASSERT_EQ(0, std::memcmp(Level0->ScanLine(Y), R.Direct->ScanLine(Y), static_cast<std::size_t>(W) * R.Direct->GetBytesPerPixel()))
+            << "row " << Y;
+      // (A palette image's rows not reached hold index 0, a colour.)
+      if (ColorType == 3) continue;
+      EXPECT_FALSE(RowIsZero(*R.Direct, 0));
+      EXPECT_EQ(RowIsZero(*R.Direct, H - 1), !C.LastRowReached);
+    }
   }
 }
 
