@@ -78,9 +78,13 @@ void T3DDrawer::DrawBox(const T3DPoint& Origin, const TFloatPoint& Anchor, const
     return;
   }
   if (!BoxAntialiaser) BoxAntialiaser = TRef<TBoxAntialiaser>(new TBoxAntialiaser(Screen));
-  const bool Graded = P.Grade.Kind != 0 && IsDeviceReady();
+  // Without its grading shader (shaders not made yet) the box is drawn ungraded: pushing nil
+  // would pop a shader somebody else pushed.
+  TShader* const GradeShader =
+      P.Grade.Kind == 0 ? nullptr : (P.Grade.Kind == 1 ? ColorGradePremShader.Get() : ColorGradeLinearPremShader.Get());
+  const bool Graded = GradeShader && IsDeviceReady();
   if (Graded) {
-    PushShader(P.Grade.Kind == 1 ? ColorGradePremShader.Get() : ColorGradeLinearPremShader.Get());
+    PushShader(GradeShader);
     T3DRenderer* R = Screen->Renderer.Get();
     if (P.Grade.Lut1) R->SetTexture(1, P.Grade.Lut1->GetTexture());
     if (P.Grade.Lut2) R->SetTexture(2, P.Grade.Lut2->GetTexture());

@@ -112,6 +112,25 @@ TEST_F(DrawerBoxesTest, AntialiasedEdgesFadeOverOnePixelAndTheOthersAreSharp) {
   EXPECT_EQ(F.At(8, 20), 0u);
 }
 
+TEST_F(DrawerBoxesTest, AGradedBoxWithoutItsShaderDrawsUngradedAndLeavesTheShaderStack) {
+  // A drawer whose shaders were never made: the grading has nothing to go through.
+  TRef<T3DDrawer> Bare = MakeRef<T3DDrawer>(Screen.Get());
+  Bare->View = View2D({0, 0, 100, 60}, {0, 0});
+  Bare->SetView2D({0, 0});
+  TRef<TShader> Outer = Drawer->Premul4Shader;
+  ASSERT_TRUE(Outer);
+  Bare->PushShader(Outer.Get());
+  TDrawBoxParams P = DefaultBoxParams;
+  P.Color1 = 0xFFFFFFFF;
+  P.Grade.Kind = 1;
+  P.Size = {40, 20};
+  Bare->DrawBox({10, 10, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, P);
+  ASSERT_EQ(Bare->ShaderStack->Count(), 1);
+  EXPECT_EQ(Bare->ShaderStack->Last(), Outer.Get());
+  Bare->PushShader(nullptr);
+  Bare->Dispose();
+}
+
 TEST_F(DrawerBoxesTest, BordersDrawFourBarsAndNothingWithoutThickness) {
   T3DBasis Plane{};
   Basis3DInit(Plane, {10, 10, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
