@@ -13,6 +13,7 @@
 
 #include "bench/device3d/BareQuads.h"
 #include "bench/device3d/BenchScreen.h"
+#include "bench/scene/BareGaussian.h"
 #include "device3d/CustomTexture.h"
 #include "device3d/Screen3D.h"
 #include "imaging/Imaging.h"
@@ -48,26 +49,6 @@ class TItemTexture : public TCustomTexture {
   }
 };
 
-// Gaussian of half-width p0.z taps (sigma p0.w) along the step p0.xy.
-const char BareGaussian[] =
-    "#version 330 core\n"
-    "in vec4 vTexCoord;\n"
-    "in vec4 vColor;\n"
-    "uniform sampler2D Texture0;\n"
-    "uniform vec4 p0;\n"
-    "layout(location = 0) out vec4 Target0;\n"
-    "void main() {\n"
-    "  int n = int(p0.z);\n"
-    "  float k = 1.0 / (2.0 * p0.w * p0.w);\n"
-    "  vec4 s = vec4(0.0);\n"
-    "  float t = 0.0;\n"
-    "  for (int i = -n; i <= n; ++i) {\n"
-    "    float w = exp(-float(i * i) * k);\n"
-    "    s += w * texture(Texture0, vTexCoord.xy + float(i) * p0.xy);\n"
-    "    t += w;\n"
-    "  }\n"
-    "  Target0 = s / t;\n"
-    "}\n";
 // One-sided mean of p0.z taps along the step p0.xy.
 const char BareLineMean[] =
     "#version 330 core\n"
@@ -118,7 +99,7 @@ TBlurScene* MakeBlurScene(std::string& Error) {
     const float M[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     glUniformMatrix4fv(glGetUniformLocation(Program, "v0"), 1, GL_FALSE, M);
   };
-  S->Gaussian = barequads::MakeBareQuads(ShaderVSMatrix, BareGaussian, Quad, sizeof Quad, Index, Identity);
+  S->Gaussian = barequads::MakeBareQuads(ShaderVSMatrix, bare_gaussian::BareGaussianShader, Quad, sizeof Quad, Index, Identity);
   S->LineMean = barequads::MakeBareQuads(ShaderVSMatrix, BareLineMean, Quad, sizeof Quad, Index, Identity);
   // The bare Gaussian's intermediate image, of the item's texture size.
   glGenTextures(1, &S->TempTexture);

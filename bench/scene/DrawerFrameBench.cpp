@@ -21,6 +21,7 @@
 
 #include "bench/device3d/BareQuads.h"
 #include "bench/device3d/BenchScreen.h"
+#include "bench/scene/BareGaussian.h"
 #include "device3d/Screen3D.h"
 #include "device3d/TextureTiles.h"
 #include "imaging/Image.h"
@@ -351,26 +352,6 @@ BENCHMARK(BM_PhotoUnderFiftyBoxesAgainstBareGL)->UseManualTime()->Unit(benchmark
 
 // ---- One item blurred over a background ----
 
-// Gaussian of half-width p0.z taps (sigma p0.w) along the step p0.xy.
-const char BareFrameGaussian[] =
-    "#version 330 core\n"
-    "in vec4 vTexCoord;\n"
-    "in vec4 vColor;\n"
-    "uniform sampler2D Texture0;\n"
-    "uniform vec4 p0;\n"
-    "layout(location = 0) out vec4 Target0;\n"
-    "void main() {\n"
-    "  int n = int(p0.z);\n"
-    "  float k = 1.0 / (2.0 * p0.w * p0.w);\n"
-    "  vec4 s = vec4(0.0);\n"
-    "  float t = 0.0;\n"
-    "  for (int i = -n; i <= n; ++i) {\n"
-    "    float w = exp(-float(i * i) * k);\n"
-    "    s += w * texture(Texture0, vTexCoord.xy + float(i) * p0.xy);\n"
-    "    t += w;\n"
-    "  }\n"
-    "  Target0 = s / t;\n"
-    "}\n";
 
 struct TBareBlur {
   barequads::TBareQuads Shapes;    // the background (indices 0 .. 53), the item (54 .. 107)
@@ -388,7 +369,7 @@ TBareBlur MakeBareBlur() {
   const float Quad[6][12] = {{-1, -1, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1}, {-1, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1},
                              {1, -1, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1},  {1, -1, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1},
                              {-1, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1},  {1, 1, 0, 1, 1, 1, 0, 0, 1, 1, 1, 1}};
-  B.Gaussian = barequads::MakeBareQuads(ShaderVSMatrix, BareFrameGaussian, Quad, sizeof Quad, {0, 1, 2, 3, 4, 5},
+  B.Gaussian = barequads::MakeBareQuads(ShaderVSMatrix, bare_gaussian::BareGaussianShader, Quad, sizeof Quad, {0, 1, 2, 3, 4, 5},
                                         IdentityMatrix);
   return B;
 }

@@ -10,6 +10,7 @@
 #include "scene/DrawParams.h"
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"
+#include "scene/gl/DrawerGLFixture.h"
 #include "scene/gl/SceneGLSupport.h"
 
 namespace drawerboxes_test {
@@ -17,20 +18,12 @@ namespace drawerboxes_test {
 using scenegl_support::TImage;
 using scenegl_support::TRgba;
 
-class DrawerBoxesTest : public scenegl_support::TSceneGLFixture {
+class DrawerBoxesTest : public scenegl_support::TDrawerGLFixture {
  protected:
   void SetUp() override {
-    Open(100, 60);
-    Drawer = MakeRef<T3DDrawer>(Screen.Get());
-    Drawer->View = View2D({0, 0, 100, 60}, {0, 0});
-    Drawer->CreateShaders();
+    OpenDrawer(100, 60);
     Drawer->SetView2D({0, 0});
     Screen->Clear(0, true);
-  }
-  void TearDown() override {
-    Drawer->Dispose();
-    Drawer = nullptr;
-    TSceneGLFixture::TearDown();
   }
   // A box of W x H plane units with its top-left corner at (X, Y) on the image plane.
   void Box(float X, float Y, float W, float H, TDrawBoxParams P) {
@@ -38,7 +31,6 @@ class DrawerBoxesTest : public scenegl_support::TSceneGLFixture {
     Drawer->DrawBox({X, Y, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, P);
   }
   static int Channel(uint32_t C, int Shift) { return static_cast<int>((C >> Shift) & 255); }
-  TRef<T3DDrawer> Drawer;
 };
 
 TEST_F(DrawerBoxesTest, FillModesInterpolateTheirCornerColours) {

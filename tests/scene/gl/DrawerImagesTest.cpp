@@ -16,6 +16,7 @@
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"
 #include "scene/TexStore.h"
+#include "scene/gl/DrawerGLFixture.h"
 #include "scene/gl/SceneGLSupport.h"
 #include "support/LinesLog.h"
 #include "support/scene/DrawItemDoubles.h"
@@ -30,20 +31,12 @@ uint32_t SmoothPixel(int32_t X, int32_t Y) {
          static_cast<uint32_t>((X + Y) % 256);
 }
 
-class DrawerImagesTest : public scenegl_support::TSceneGLFixture {
+class DrawerImagesTest : public scenegl_support::TDrawerGLFixture {
  protected:
   void SetUp() override {
-    Open(128, 96);
-    Drawer = MakeRef<T3DDrawer>(Screen.Get());
-    Drawer->View = View2D({0, 0, 128, 96}, {0, 0});
-    Drawer->CreateShaders();
+    OpenDrawer(128, 96);
     Drawer->SetView2D({0, 0});
     Screen->Clear(0, true);
-  }
-  void TearDown() override {
-    Drawer->Dispose();
-    Drawer = nullptr;
-    TSceneGLFixture::TearDown();
   }
   // The image flat on the image plane, one plane unit per screen pixel.
   void Draw(::TImage* Image, const T3DPoint& Origin, const TFloatPoint& Anchor, const TDrawImageParams& P) {
@@ -75,7 +68,6 @@ class DrawerImagesTest : public scenegl_support::TSceneGLFixture {
     return Diff;
   }
   static constexpr uint32_t SkipPixel = 0x00FFFFFFu;
-  TRef<T3DDrawer> Drawer;
 };
 
 TEST_F(DrawerImagesTest, PointSamplingIsTheSourceAndCropsAndLevelsKeepTheAreaOfLevelZero) {

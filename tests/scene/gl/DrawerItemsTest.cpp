@@ -18,6 +18,7 @@
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"
 #include "scene/RenderTargetPool.h"
+#include "scene/gl/DrawerGLFixture.h"
 #include "scene/gl/SceneGLSupport.h"
 #include "support/scene/DrawItemDoubles.h"
 
@@ -124,14 +125,10 @@ struct TDrawerState {
   int32_t Shaders;
 };
 
-class DrawerItemsTest : public scenegl_support::TSceneGLFixture {
+class DrawerItemsTest : public scenegl_support::TDrawerGLFixture {
  protected:
   void SetUp() override {
-    Open(100, 60);
-    Drawer = MakeRef<T3DDrawer>(Screen.Get());
-    Full = View2D({0, 0, 100, 60}, {0, 0});
-    Drawer->View = Full;
-    Drawer->CreateShaders();
+    OpenDrawer(100, 60);
     Gauss = new TNotingBlurFilter(Screen.Get());
     Drawer->BlurFilter = TRef<TBlurFilter>(Gauss);
     Directional = new TNotingDirectionFilter(Screen.Get());
@@ -139,11 +136,6 @@ class DrawerItemsTest : public scenegl_support::TSceneGLFixture {
     Drawer->UpdateTargets();
     Drawer->SetView2D({0, 0});
     Screen->Clear(0, true);
-  }
-  void TearDown() override {
-    Drawer->Dispose();
-    Drawer = nullptr;
-    TSceneGLFixture::TearDown();
   }
   TDrawerState State() const {
     TDrawerState S{};
@@ -214,8 +206,6 @@ class DrawerItemsTest : public scenegl_support::TSceneGLFixture {
     return Worst;
   }
 
-  TRef<T3DDrawer> Drawer;
-  T3DViewInfo Full{};
   TRef<TVolumeColoring> Lut1, Lut2;
   TNotingBlurFilter* Gauss = nullptr;            // the drawer's
   TNotingDirectionFilter* Directional = nullptr;  // the drawer's

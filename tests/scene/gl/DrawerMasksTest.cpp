@@ -12,6 +12,7 @@
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"
 #include "scene/RenderTargetPool.h"
+#include "scene/gl/DrawerGLFixture.h"
 #include "scene/gl/SceneGLSupport.h"
 #include "support/scene/DrawItemDoubles.h"
 
@@ -38,15 +39,11 @@ class TKindZeroEngine : public TGLEngine {
   uint8_t GetApiKind(int32_t) override { return 0; }
 };
 
-class DrawerMasksTest : public scenegl_support::TSceneGLFixture {
+class DrawerMasksTest : public scenegl_support::TDrawerGLFixture {
  protected:
   static constexpr int32_t W = 160, H = 90;
   void SetUp() override {
-    Open(W, H);
-    Drawer = MakeRef<T3DDrawer>(Screen.Get());
-    Full = View2D({0, 0, W, H}, {0, 0});
-    Drawer->View = Full;
-    Drawer->CreateShaders();
+    OpenDrawer(W, H);
     Pixels = scenegl_support::Premultiplied(scenegl_support::RandomImage(W, H, 7, 60));
     ContentTexture = Texture(Pixels);
     Content = MakeRef<TPixelItem>(ContentTexture.Get());
@@ -54,9 +51,7 @@ class DrawerMasksTest : public scenegl_support::TSceneGLFixture {
   void TearDown() override {
     Content = nullptr;
     ContentTexture = nullptr;
-    Drawer->Dispose();
-    Drawer = nullptr;
-    TSceneGLFixture::TearDown();
+    TDrawerGLFixture::TearDown();
   }
   // One frame whose root, drawn in V, draws the masked item; the read-back frame.
   TImage MaskedFrame(TDrawItem* Stencil, double Opacity, int32_t Mode, TFloatPoint Scale, const T3DViewInfo& V) {
@@ -77,8 +72,6 @@ class DrawerMasksTest : public scenegl_support::TSceneGLFixture {
   TImage Pixels;
   TRef<scenegl_support::TArrayTexture> ContentTexture;
   TRef<TPixelItem> Content;
-  TRef<T3DDrawer> Drawer;
-  T3DViewInfo Full{};
 };
 
 TEST_F(DrawerMasksTest, ALuminanceStencilMasksTheContentByItsBrightness) {

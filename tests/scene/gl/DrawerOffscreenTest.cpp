@@ -10,6 +10,7 @@
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"
 #include "scene/RenderTargetPool.h"
+#include "scene/gl/DrawerGLFixture.h"
 #include "scene/gl/SceneGLSupport.h"
 
 namespace draweroffscreen_test {
@@ -17,21 +18,13 @@ namespace draweroffscreen_test {
 using scenegl_support::TImage;
 using scenegl_support::TRgba;
 
-class DrawerOffscreenTest : public scenegl_support::TSceneGLFixture {
+class DrawerOffscreenTest : public scenegl_support::TDrawerGLFixture {
  protected:
   static constexpr int32_t W = 100, H = 60;
   void SetUp() override {
-    Open(W, H);
-    Drawer = MakeRef<T3DDrawer>(Screen.Get());
-    Drawer->View = View2D({0, 0, W, H}, {0, 0});
-    Drawer->CreateShaders();
+    OpenDrawer(W, H);
     Drawer->SetView2D({0, 0});
     Screen->Clear(0, true);
-  }
-  void TearDown() override {
-    Drawer->Dispose();
-    Drawer = nullptr;
-    TSceneGLFixture::TearDown();
   }
   // Draws I 1:1 at the top-left corner of the current target.
   void DrawImage1To1(const TImage& I) {
@@ -45,7 +38,6 @@ class DrawerOffscreenTest : public scenegl_support::TSceneGLFixture {
     EXPECT_EQ(Pool.Targets.size(), Count);
     for (const TRef<TRenderTargetTexture>& T : Pool.Targets) EXPECT_EQ(T->Owner, nullptr);
   }
-  TRef<T3DDrawer> Drawer;
 };
 
 TEST_F(DrawerOffscreenTest, EndMotionBlurRightAfterBeginShowsTheSingleSubFrame) {

@@ -14,6 +14,7 @@
 #include "scene/RenderTargetPool.h"
 #include "scene/SceneShaders.h"
 #include "scene/TexStore.h"
+#include "scene/gl/DrawerGLFixture.h"
 #include "scene/gl/SceneGLSupport.h"
 
 namespace drawer3d_test {
@@ -36,18 +37,12 @@ void ExpectSameView(const T3DViewInfo& A, const T3DViewInfo& B) {
   EXPECT_FLOAT_EQ(A.Origin.Y, B.Origin.Y);
 }
 
-class DrawerTest : public scenegl_support::TSceneGLFixture {
+class DrawerTest : public scenegl_support::TDrawerGLFixture {
  protected:
   void SetUp() override {
     Open(100, 60);
     Drawer = MakeRef<T3DDrawer>(Screen.Get());
   }
-  void TearDown() override {
-    if (Drawer) Drawer->Dispose();
-    Drawer = nullptr;
-    TSceneGLFixture::TearDown();
-  }
-  TRef<T3DDrawer> Drawer;
 };
 
 struct TShaderCase {

@@ -15,6 +15,7 @@
 #include "scene/DrawerViews.h"
 #include "scene/Effecter3D.h"
 #include "scene/RenderTargetPool.h"
+#include "scene/gl/DrawerGLFixture.h"
 #include "scene/gl/SceneGLSupport.h"
 #include "scene/transitions/CardEffects.h"
 #include "scene/transitions/SlideFilters.h"
@@ -87,15 +88,11 @@ TRef<TDrawFilter> MakeRecordingEffectFilter(TDrawItem*, TIniSection*, double) {
 
 constexpr uint32_t OutColor = 0xFF0000FFu, InColor = 0xFFFF0000u;
 
-class DrawerTransitionTest : public scenegl_support::TSceneGLFixture {
+class DrawerTransitionTest : public scenegl_support::TDrawerGLFixture {
  protected:
   static constexpr int32_t W = 160, H = 90;
   void SetUp() override {
-    Open(W, H);
-    Drawer = MakeRef<T3DDrawer>(Screen.Get());
-    Full = View2D({0, 0, W, H}, {0, 0});
-    Drawer->View = Full;
-    Drawer->CreateShaders();
+    OpenDrawer(W, H);
     Out = MakeRef<TTransitionSlide>("out", TFloatPoint{W, H}, OutColor, &Log);
     In = MakeRef<TTransitionSlide>("in", TFloatPoint{W, H}, InColor, &Log);
     SavedHook = SlideEffectFilterHook;
@@ -107,9 +104,7 @@ class DrawerTransitionTest : public scenegl_support::TSceneGLFixture {
     NextEffectFilter = nullptr;
     Out = nullptr;
     In = nullptr;
-    Drawer->Dispose();
-    Drawer = nullptr;
-    TSceneGLFixture::TearDown();
+    TDrawerGLFixture::TearDown();
   }
   static TRef<TVykFilter> Holder(int32_t Kind, std::vector<uint8_t> Options, double Time, double Duration = 2) {
     TRef<TVykFilter> F = MakeRef<TVykFilter>();
@@ -146,8 +141,6 @@ class DrawerTransitionTest : public scenegl_support::TSceneGLFixture {
     return N;
   }
 
-  TRef<T3DDrawer> Drawer;
-  T3DViewInfo Full{};
   std::vector<std::string> Log;
   TRef<TTransitionSlide> Out, In;
   TSlideEffectFilterHook SavedHook = nullptr;

@@ -23,6 +23,7 @@
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"
 #include "scene/YUVTexture.h"
+#include "scene/gl/DrawerGLFixture.h"
 #include "scene/gl/SceneGLSupport.h"
 #include "support/ToolScript.h"
 
@@ -81,22 +82,17 @@ class TNoShaderEngine : public TGLEngine {
 };
 TRef<T3DEngine> NewNoShaderEngine() { return TRef<T3DEngine>(new TNoShaderEngine); }
 
-class VideoTest : public scenegl_support::TSceneGLFixture {
+class VideoTest : public scenegl_support::TDrawerGLFixture {
  protected:
   void SetUp() override { Start(96, 64); }
   void Start(int32_t W, int32_t H) {
-    Open(W, H);
-    Drawer = MakeRef<T3DDrawer>(Screen.Get());
-    Drawer->View = View2D({0, 0, W, H}, {0, 0});
-    Drawer->CreateShaders();
+    OpenDrawer(W, H);
     Drawer->SetView2D({0, 0});
     Screen->Clear(0, true);
   }
   void TearDown() override {
-    if (Drawer) Drawer->Dispose();
-    Drawer = nullptr;
     Luts.clear();
-    TSceneGLFixture::TearDown();
+    TDrawerGLFixture::TearDown();
   }
   TCustomColoringTexture* Lut(const TVolume& V) {
     Luts.push_back(MakeRef<TVolumeLut>(Screen.Get(), Volume(V)));
@@ -133,7 +129,6 @@ class VideoTest : public scenegl_support::TSceneGLFixture {
   }
   TImage Shot() { return ImageOf(*Frame()); }
 
-  TRef<T3DDrawer> Drawer;
   std::vector<TRef<TVolumeLut>> Luts;
 };
 
