@@ -50,6 +50,8 @@ class TByteString {
   // The bytes of a buffer kept in the thread's pool of small blocks (BlockPool.h): for strings
   // made by the thousand together, such as the lines of a document. Long ones go to the heap.
   static TByteString FromBufferPooled(const void* Buf, int32_t Count);
+  // FromFloat's text, kept in the pool as FromBufferPooled keeps it.
+  static TByteString FromFloatPooled(double X, int Digits);
 
   int32_t Length() const noexcept { return FRep ? FRep->Length : 0; }
   bool IsEmpty() const noexcept { return FRep == nullptr; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "foundation/Assert.h"
 #include "foundation/NumberText.h"
@@ -13,29 +14,47 @@ namespace {
 
 constexpr int32_t InitialCapacity = 16;
 
-std::string FloatText(double X, int Digits) {
-  if (std::isnan(X)) return "NAN";
-  if (std::isinf(X)) return X < 0 ? "-INF" : "INF";
+// Room FloatChars needs: a sign, 18 digits, the point and 340 decimals, or a mantissa of
+// at most 17 decimals and its exponent.
+constexpr size_t FloatCharsRoom = 512;
+
+// Writes X with at most Digits fraction digits into Out (FloatCharsRoom bytes); returns the
+// number of bytes written.
+size_t FloatChars(char* Out, double X, int Digits) {
+  auto Put = [Out](const char* Text) {
+    const size_t N = std::strlen(Text);
+    std::memcpy(Out, Text, N);
+    return N;
+  };
+  if (std::isnan(X)) return Put("NAN");
+  if (std::isinf(X)) return Put(X < 0 ? "-INF" : "INF");
   if (Digits < 0) Digits = 0;
   if (Digits > 340) Digits = 340;
   const bool Exponent = std::fabs(X) >= 1e18;
   const int Precision = Exponent && Digits > 17 ? 17 : Digits;
   // std::to_chars with a precision writes what printf's "%.*f" and "%.*e" write in the C
   // locale, without the format parsing and locale lookups.
-  char Buffer[512];  // at most a sign, 18 digits, the point and 340 decimals
   const std::to_chars_result R = std::to_chars(
-      Buffer, Buffer + sizeof(Buffer), X, Exponent ? std::chars_format::scientific : std::chars_format::fixed,
-      Precision);
-  std::string S(Buffer, R.ptr);
-  if (Exponent) {
-    // Trim the mantissa's zeros, keep the exponent (in capitals, as "%E" writes it).
-    const size_t E = S.find('e');
-    std::string Mantissa = S.substr(0, E);
-    TrimFractionZeros(Mantissa);
-    return Mantissa + "E" + S.substr(E + 1);
+      Out, Out + FloatCharsRoom, X, Exponent ? std::chars_format::scientific : std::chars_format::fixed, Precision);
+  const size_t Length = static_cast<size_t>(R.ptr - Out);
+  const std::string_view Text(Out, Length);
+  const size_t E = Exponent ? Text.find('e') : Length;
+  // Trims the fraction's zeros (and a bare point) of the mantissa Out[0, E).
+  size_t End = E;
+  if (Text.substr(0, E).find('.') != std::string_view::npos) {
+    while (Out[End - 1] == '0') --End;
+    if (Out[End - 1] == '.') --End;
   }
-  TrimFractionZeros(S);
-  return S;
+  if (!Exponent) return End;
+  // The exponent, in capitals as "%E" writes it, after the trimmed mantissa.
+  Out[End++] = 'E';
+  std::memmove(Out + End, Out + E + 1, Length - E - 1);
+  return End + Length - E - 1;
+}
+
+std::string FloatText(double X, int Digits) {
+  char Buffer[FloatCharsRoom];
+  return std::string(Buffer, FloatChars(Buffer, X, Digits));
 }
 
 }  // namespace
@@ -107,6 +126,11 @@ int32_t TByteStringBuilder::InsertInt64(int32_t Pos, int64_t N) {
   char Buf[24];
   const char* End = std::to_chars(Buf, Buf + sizeof Buf, N).ptr;
   return InsertText(Pos, std::string_view(Buf, static_cast<size_t>(End - Buf)));
+}
+
+TByteString TByteString::FromFloatPooled(double X, int Digits) {
+  char Buffer[FloatCharsRoom];
+  return FromBufferPooled(Buffer, static_cast<int32_t>(FloatChars(Buffer, X, Digits)));
 }
 
 int32_t TByteStringBuilder::InsertFloat(int32_t Pos, double X, int Digits) {

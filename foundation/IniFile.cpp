@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "foundation/Assert.h"
 #include "foundation/FlatRelease.h"
@@ -424,8 +425,30 @@ void TIniList::Clear() {
   FBuckets.clear();
   FKeyCount = 0;
   FInsertPos = 0;
-  // Nested lists are freed one after the other, not one inside the other.
-  ReleaseFlat(std::vector<TRefObject*>(Old.begin(), Old.end()));
+  // Lines that are not lists own nothing nested, so they are freed here; only nested lists go
+  // through ReleaseFlat, which frees them one after the other, not one inside the other.
+  // Every line is freed even when one of them raises; the first failure is passed on.
+  std::vector<TRefObject*> Lists;
+  std::exception_ptr First;
+  for (TIniItem* Item : Old) {
+    if (Item->IsClass(icList)) {
+      Lists.push_back(Item);
+      continue;
+    }
+    try {
+      Item->Free();
+    } catch (...) {
+      if (!First) First = std::current_exception();
+    }
+  }
+  if (!Lists.empty()) {
+    try {
+      ReleaseFlat(Lists);
+    } catch (...) {
+      if (!First) First = std::current_exception();
+    }
+  }
+  if (First) std::rethrow_exception(First);
 }
 
 TRef<TIniList> TIniList::NewEmpty() const { return MakeRef<TIniList>(); }

@@ -1,5 +1,7 @@
 #include "foundation/JSON.h"
 
+#include <exception>
+#include <string_view>
 #include <utility>
 
 #include "foundation/Assert.h"
@@ -126,7 +128,17 @@ TJSONItem* TJSONList::Items(const TJSONList* L, int32_t I) {
 TByteString TJSONList::GetName(const TJSONList* L, int32_t I) { return L ? L->FNames.Get(I) : TByteString(); }
 
 int32_t TJSONList::IndexOfName(const TJSONList* L, const TByteString& Name) {
-  return L ? L->FNames.IndexOf(Name, false, false) : -1;
+  if (!L || Name.IsEmpty()) return -1;
+  // A few names are compared in turn: a hash index for them would cost more to build than it
+  // saves. Names in a list are unique, so the first match is the only one.
+  const int32_t Count = L->FNames.Count();
+  if (Count <= 16) {
+    const std::string_view Wanted = Name.View();
+    for (int32_t I = 0; I < Count; ++I)
+      if (L->FNames.Get(I).View() == Wanted) return I;
+    return -1;
+  }
+  return L->FNames.IndexOf(Name, false, false);
 }
 
 int32_t TJSONList::IndexOfName(const TJSONList* L, std::u16string_view Name) {
@@ -189,13 +201,37 @@ TRef<TJSONItem> TJSONList::Extract(TJSONList* L, int32_t I) {
 
 void TJSONList::Clear(TJSONList* L) {
   if (!L) return;
-  std::vector<TRefObject*> Former(L->FItems.begin(), L->FItems.begin() + L->FCount);
-  L->FItems.clear();
+  std::vector<TJSONItem*> Former;
+  Former.swap(L->FItems);
+  const int32_t Count = L->FCount;
   L->FCount = 0;
   L->FNames.Clear();
-  for (TRefObject* Item : Former) static_cast<TJSONItem*>(Item)->FParent = nullptr;
-  // Nested lists are freed one after the other, not one inside the other.
-  ReleaseFlat(Former);
+  // Values own nothing, so they are freed here; only nested lists go through ReleaseFlat,
+  // which frees them one after the other, not one inside the other. Every item is freed
+  // even when one of them raises; the first failure is passed on.
+  std::vector<TRefObject*> Lists;
+  std::exception_ptr First;
+  for (int32_t I = 0; I < Count; ++I) {
+    TJSONItem* Item = Former[I];
+    Item->FParent = nullptr;
+    if (Item->GetList()) {
+      Lists.push_back(Item);
+      continue;
+    }
+    try {
+      Item->Free();
+    } catch (...) {
+      if (!First) First = std::current_exception();
+    }
+  }
+  if (!Lists.empty()) {
+    try {
+      ReleaseFlat(Lists);
+    } catch (...) {
+      if (!First) First = std::current_exception();
+    }
+  }
+  if (First) std::rethrow_exception(First);
 }
 
 TJSONItem* TJSONList::ForceMember(TJSONList* L, const TByteString& Name) {

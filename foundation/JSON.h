@@ -123,6 +123,9 @@ class TJSONObject : public TJSONItem {
 class TJSONList : public TRefObject {
  public:
   explicit TJSONList(TJSONObject* Owner) : FOwner(Owner) {}
+  // Lists live in the block pool with the values they hold.
+  static void* operator new(std::size_t Size) { return NewPooled(Size); }
+  static void operator delete(void* P, std::size_t Size) noexcept { DeletePooled(P, Size); }
   // Clears the list, freeing the items.
   void Dispose() override;
 

@@ -137,9 +137,12 @@ bool TJSONParser::ParseValue(const TByteString& Name) {
   }
   if (C == '[' || C == '{') return ParseList(Name, C == '{');
   if (!ReadIdent(S)) return false;
+  // The texts of true and false are made once, not per value.
+  static const TByteString TrueText = TByteString::FromString("1");
+  static const TByteString FalseText = TByteString::FromString("0");
   if (EqualsWordIgnoreCase(S, "null")) Builder->AddValue(Name, TByteString(), 0);
-  else if (EqualsWordIgnoreCase(S, "true")) Builder->AddValue(Name, TByteString::FromString("1"), 1);
-  else if (EqualsWordIgnoreCase(S, "false")) Builder->AddValue(Name, TByteString::FromString("0"), 1);
+  else if (EqualsWordIgnoreCase(S, "true")) Builder->AddValue(Name, TrueText, 1);
+  else if (EqualsWordIgnoreCase(S, "false")) Builder->AddValue(Name, FalseText, 1);
   else return Fail(MsgInvalidValue);
   return true;
 }
@@ -232,6 +235,6 @@ bool TJSONParser::ReadIdent(TByteString& S) {
   if (!IsIdentStart(P[Pos])) return Fail(MsgWaitIdent);
   for (++Pos; Pos < Len && (IsIdentStart(P[Pos]) || IsDigit(P[Pos])); ++Pos) {
   }
-  S = Text.Copy(Start, Pos - Start);
+  S = TByteString::FromBufferPooled(P + Start, Pos - Start);
   return true;
 }

@@ -47,7 +47,10 @@ void TJSONBuilder::AddValue(const TByteString& Name, const TByteString& Text, ui
       Item = NewJSONValue(TByteString::FromBufferPooled(Digits, static_cast<int32_t>(End - Digits)), jkInteger);
       break;
     }
-    case jkFloat: Item = NewJSONFloat(Text.ToFloatDef(0), 8); break;
+    case jkFloat:
+      // The float as NewJSONFloat writes it, in a pooled string.
+      Item = NewJSONValue(TByteString::FromFloatPooled(Text.ToFloatDef(0), 8), jkFloat);
+      break;
     default: VYK_FAIL("");
   }
   Place(Name, std::move(Item));

@@ -323,10 +323,13 @@ TEST(ByteStringBuilder, FloatAndGuidTexts) {
       {0.1, 16, "0.1"},       {2.0, 16, "2"},          {-0.5, 2, "-0.5"},    {3.14159, 2, "3.14"},
       {100, 0, "100"},        {0.000001, 3, "0"},       {1e20, 16, "1E+20"},  {-1.5e20, 16, "-1.5E+20"},
       {INFINITY, 4, "INF"},   {-INFINITY, 4, "-INF"},   {NAN, 4, "NAN"},      {12.75, -3, "13"},
+      {1e18, 0, "1E+18"},     {3e30, 0, "3E+30"},       {-1e-9, 8, "-0"},     {0.5, 400, "0.5"},
+      {-1.25, 8, "-1.25"},    {1.2e-7, 8, "0.00000012"}, {2.5e17, 1, "250000000000000000"},
   };
   for (const auto& C : Cases) {
     const TByteString S = TByteString::FromFloat(C.X, C.Digits);
     EXPECT_EQ(S.View(), C.Text) << C.X;
+    EXPECT_EQ(TByteString::FromFloatPooled(C.X, C.Digits).View(), C.Text) << "pooled " << C.X;
     if (std::isfinite(C.X) && C.Digits >= 16) {
       EXPECT_EQ(S.ToFloatDef(-1), C.X) << "read back " << S.View();
     }

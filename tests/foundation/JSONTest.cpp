@@ -288,4 +288,28 @@ TEST(JSONDocument, AnItemCannotGoIntoItsOwnDescendant) {
   }
   EXPECT_EQ(LiveObjectCount(), Before);
 }
+// A repeated member name replaces the earlier value in its place, and names are compared byte
+// for byte, in small objects and in objects large enough to be looked up through a hash index.
+TEST(JSONDocument, RepeatedNamesReplaceInPlaceWhateverTheObjectsSize) {
+  for (const int N : {3, 15, 16, 17, 40}) {
+    std::string Text = "{";
+    for (int I = 0; I < N; ++I) Text += "k" + std::to_string(I) + ":" + std::to_string(I) + ",";
+    Text += "K1:\"case\", k1:\"again\", \"k" + std::to_string(N - 1) + "\":\"last\"}";
+    const TRef<TJSONItem> R = Parse(Text);
+    const TJSONList* L = R->GetList();
+    ASSERT_EQ(TJSONList::Count(L), N + 1) << N;
+    for (int I = 0; I < N; ++I) {
+      const std::string Name = "k" + std::to_string(I);
+      EXPECT_EQ(TJSONList::IndexOfName(L, B(Name)), I) << N << " " << Name;
+    }
+    EXPECT_EQ(TJSONList::IndexOfName(L, B("K1")), N) << N;
+    EXPECT_EQ(TJSONList::IndexOfName(L, B("k")), -1) << N;
+    EXPECT_EQ(TJSONList::IndexOfName(L, B("K0")), -1) << N;
+    EXPECT_EQ(TJSONList::Find(L, B("k1"))->Text().View(), "again") << N;
+    EXPECT_EQ(TJSONList::Find(L, B("k" + std::to_string(N - 1)))->Text().View(), "last") << N;
+    EXPECT_EQ(TJSONList::Find(L, B("K1"))->Text().View(), "case") << N;
+    EXPECT_EQ(TJSONList::Find(L, B("k0"))->Text().View(), "0") << N;
+  }
+}
+
 }  // namespace json_test
