@@ -86,14 +86,17 @@ int32_t TIDList::IndexOf(const TByteString& S, bool IgnoreCase, bool AddIfMissin
   UpdateIndex();
   const int32_t Cap = Capacity();
   int32_t Next = FHash[Cap + static_cast<int32_t>(S.HashIgnoreCase() & static_cast<uint32_t>(Cap - 1))];
+  // A chain runs from the most recently linked string to the oldest, so the whole chain is
+  // walked and the last match met is the first identifier.
+  int32_t Found = -1;
   while (Next != 0) {
     const int32_t Id = Next - 1;
     VYK_ASSERT(Id < FCount, "TIDList: hash link out of range");
     const TByteString& Candidate = FStrings[Id];
-    if (IgnoreCase ? S.CompareTextWith(Candidate) == 0 : SameBytes(S, Candidate)) return Id;
+    if (IgnoreCase ? S.CompareTextWith(Candidate) == 0 : SameBytes(S, Candidate)) Found = Id;
     Next = FHash[Id];
   }
-  if (!AddIfMissing) return -1;
+  if (Found >= 0 || !AddIfMissing) return Found;
   const int32_t Id = Add(S);
   if (!FHash.empty() && Id == FHashedCount) {
     Link(Id);

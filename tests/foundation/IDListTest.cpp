@@ -72,6 +72,14 @@ TEST(IDList, AddIfMissing) {
   EXPECT_EQ(L.IndexOf(B("second"), false, true), 1);
   EXPECT_EQ(L.IndexOf(B("FIRST"), true, true), 0);
   EXPECT_EQ(L.IndexOf(B("FIRST"), false, true), 2);
+  // Two strings equal ignoring case: the first one is found, both before and after the
+  // index is rebuilt by growth.
+  EXPECT_EQ(L.IndexOf(B("first"), true, false), 0);
+  EXPECT_EQ(L.IndexOf(B("FIRST"), true, false), 0);
+  L.Add(B("First"));
+  EXPECT_EQ(L.IndexOf(B("First"), true, false), 0);
+  EXPECT_EQ(L.IndexOf(B("First"), false, false), 3);
+  L.Delete(3);
   // The string added is found at once, across growth of the table too.
   for (int I = 0; I < 40; ++I) {
     const TByteString S = B("key" + std::to_string(I));
