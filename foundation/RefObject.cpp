@@ -103,9 +103,9 @@ void TRefObject::operator delete(void* P) noexcept {
   ::operator delete(P);
 }
 
-void* TRefObject::NewPooled(std::size_t Size) {
-  // Aligned as operator new aligns, whatever the class holds.
-  void* P = Size <= MaxPooledBlock ? PoolAllocate(Size, __STDCPP_DEFAULT_NEW_ALIGNMENT__) : ::operator new(Size);
+void* TRefObject::NewPooled(std::size_t Size, std::size_t Align) {
+  // The heap aligns as operator new aligns, at least as much as the pool.
+  void* P = Size <= MaxPooledBlock ? PoolAllocate(Size, Align) : ::operator new(Size);
   PendingAllocs.Push(P, Size);
   return P;
 }

@@ -30,7 +30,9 @@ class TRefObject {
  protected:
   // For the operator new and delete of classes made by the thousand together: objects up to
   // MaxPooledBlock bytes (BlockPool.h) go into the block pool, larger ones on the heap.
-  static void* NewPooled(std::size_t Size);
+  // Pooled blocks are aligned to Align (8 or 16) bytes; a class that holds nothing aligned
+  // beyond 8 bytes passes 8 and packs tighter.
+  static void* NewPooled(std::size_t Size, std::size_t Align = __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   static void DeletePooled(void* P, std::size_t Size) noexcept;
   virtual ~TRefObject();
   // Called from Dispose: takes one reference that keeps the object's memory after Dispose
@@ -47,13 +49,15 @@ class TRefObject {
 
   enum : uint8_t { rfCreated = 1, rfConstructed = 2, rfDisposed = 4, rfDeferred = 8 };
 
+  // The bytes come last, so that a derived class's first small fields fill the padding
+  // after them instead of starting a new 8-byte word.
   std::atomic<int32_t> FRefCount{0};
-  uint8_t FFlags = 0;
-  bool FHeap = false;
-  bool FLinked = false;
   uint32_t FInstanceSize = 0;
   TRefObject* FPrevLive = nullptr;
   TRefObject* FNextLive = nullptr;
+  uint8_t FFlags = 0;
+  bool FHeap = false;
+  bool FLinked = false;
 };
 
 // Takes one more reference; nil gives 0. Returns the new count.
