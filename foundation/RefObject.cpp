@@ -141,8 +141,9 @@ struct TLiveList {
     int Count;
   };
   // Reads a pool block that may have been freed (and so be poisoned for the address
-  // sanitizer): a block whose flags are set holds a live object.
-  __attribute__((no_sanitize("address"))) static void VisitPoolBlock(const void* Block, void* Context) {
+  // sanitizer) or never used (all zero, without a class to check): a block whose flags are
+  // set holds a live object.
+  __attribute__((no_sanitize("address", "undefined"))) static void VisitPoolBlock(const void* Block, void* Context) {
     const auto* Obj = static_cast<const TRefObject*>(Block);
     if (__atomic_load_n(&Obj->FFlags, __ATOMIC_RELAXED) == 0) return;
     auto* Walk = static_cast<TPoolWalk*>(Context);
