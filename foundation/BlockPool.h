@@ -14,3 +14,16 @@ constexpr std::size_t MaxPooledBlock = 512;
 void* PoolAllocate(std::size_t Size, std::size_t Align = 8);
 // Gives back a block of PoolAllocate of that Size (null is ignored).
 void PoolFree(void* Block, std::size_t Size) noexcept;
+
+// Blocks the pool can list: for objects that a report must find without keeping a list of
+// its own. They come from pages of this thread that hold blocks of one size only, zero-filled
+// when the page is opened, and are freed with PoolFree.
+// A zero-filled block of Size bytes (1 .. MaxPooledBlock) aligned to Align (8 or 16).
+// Raises std::bad_alloc.
+void* PoolAllocateListed(std::size_t Size, std::size_t Align = 8);
+// Calls Visit(Block, Context) for each block of each page of listed blocks still held: blocks
+// alive, freed, or never handed out (those are zero); the caller tells them apart by what it
+// keeps in them. No page is given back while it runs; freed blocks may be poisoned for the
+// address sanitizer, so Visit reads them with it switched off. Visit must not allocate or
+// free listed blocks.
+void PoolForEachListed(void (*Visit)(const void* Block, void* Context), void* Context);

@@ -1,8 +1,10 @@
 #include "foundation/IDList.h"
 
+#include <new>
 #include <utility>
 
 #include "foundation/Assert.h"
+#include "foundation/BlockPool.h"
 
 namespace {
 
@@ -10,7 +12,50 @@ const TByteString EmptyByteString;
 
 bool SameBytes(const TByteString& A, const TByteString& B) noexcept { return A.View() == B.View(); }
 
+// An array of Capacity empty strings, from the pool while it is small.
+TByteString* NewIDListStrings(int32_t Capacity) {
+  const size_t Bytes = sizeof(TByteString) * static_cast<size_t>(Capacity);
+  void* P = Bytes <= MaxPooledBlock ? PoolAllocate(Bytes) : ::operator new(Bytes);
+  auto* Strings = static_cast<TByteString*>(P);
+  for (int32_t I = 0; I < Capacity; ++I) new (Strings + I) TByteString();
+  return Strings;
+}
+
+// Releases the strings of an array of NewIDListStrings and gives it back (nil is ignored).
+void FreeIDListStrings(TByteString* Strings, int32_t Capacity) noexcept {
+  if (!Strings) return;
+  for (int32_t I = 0; I < Capacity; ++I) Strings[I].~TByteString();
+  const size_t Bytes = sizeof(TByteString) * static_cast<size_t>(Capacity);
+  if (Bytes <= MaxPooledBlock) PoolFree(Strings, Bytes);
+  else ::operator delete(Strings);
+}
+
 }  // namespace
+
+TIDList::TIDList(const TIDList& Other)
+    : FCount(Other.FCount), FHash(Other.FHash), FHashedCount(Other.FHashedCount) {
+  if (Other.FCapacity == 0) return;
+  FStrings = NewIDListStrings(Other.FCapacity);
+  FCapacity = Other.FCapacity;
+  for (int32_t I = 0; I < FCount; ++I) FStrings[I] = Other.FStrings[I];
+}
+
+TIDList::TIDList(TIDList&& Other) noexcept { Swap(Other); }
+
+TIDList& TIDList::operator=(TIDList Other) noexcept {
+  Swap(Other);
+  return *this;
+}
+
+TIDList::~TIDList() { FreeIDListStrings(FStrings, FCapacity); }
+
+void TIDList::Swap(TIDList& Other) noexcept {
+  std::swap(FCount, Other.FCount);
+  std::swap(FCapacity, Other.FCapacity);
+  std::swap(FStrings, Other.FStrings);
+  FHash.swap(Other.FHash);
+  std::swap(FHashedCount, Other.FHashedCount);
+}
 
 const TByteString& TIDList::Get(int32_t Index) const noexcept {
   return Index >= 0 && Index < FCount ? FStrings[Index] : EmptyByteString;
@@ -19,7 +64,10 @@ const TByteString& TIDList::Get(int32_t Index) const noexcept {
 int32_t TIDList::NewSlot() {
   if (FCount == Capacity()) {
     VYK_ASSERT(FCount <= INT32_MAX / 4, "TIDList: too many strings");
-    FStrings.resize(FCount == 0 ? 8 : static_cast<size_t>(FCount) * 2);
+    const int32_t Capacity = FCount == 0 ? 8 : FCount * 2;
+    TByteString* Strings = NewIDListStrings(Capacity);
+    for (int32_t I = 0; I < FCount; ++I) Strings[I] = std::move(FStrings[I]);
+    FreeIDListStrings(std::exchange(FStrings, Strings), std::exchange(FCapacity, Capacity));
     DropIndex();
   }
   return FCount++;
@@ -53,7 +101,7 @@ void TIDList::Delete(int32_t Index) {
 
 void TIDList::Clear() noexcept {
   FCount = 0;
-  FStrings.clear();
+  FreeIDListStrings(std::exchange(FStrings, nullptr), std::exchange(FCapacity, 0));
   FHash.clear();
   FHashedCount = 0;
 }

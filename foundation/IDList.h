@@ -10,6 +10,13 @@
 
 class TIDList {
  public:
+  TIDList() noexcept = default;
+  TIDList(const TIDList& Other);
+  TIDList(TIDList&& Other) noexcept;
+  TIDList& operator=(TIDList Other) noexcept;
+  ~TIDList();
+  void Swap(TIDList& Other) noexcept;
+
   // Number of strings; 0 for a list that was never filled.
   int32_t Count() const noexcept { return FCount; }
   // The string with identifier Index; empty when there is none.
@@ -30,7 +37,7 @@ class TIDList {
   void Clear() noexcept;
 
  private:
-  int32_t Capacity() const noexcept { return static_cast<int32_t>(FStrings.size()); }
+  int32_t Capacity() const noexcept { return FCapacity; }
   // A slot for one more string (growing the array when full); returns its identifier.
   int32_t NewSlot();
   void DropIndex() noexcept;
@@ -40,8 +47,10 @@ class TIDList {
   void Link(int32_t Id);
 
   int32_t FCount = 0;
-  // The strings; the array's length is the capacity.
-  std::vector<TByteString> FStrings;
+  int32_t FCapacity = 0;
+  // The strings, FCapacity of them (empty from FCount on). Small arrays come from the block
+  // pool, as the lists that hold them are made and freed by the thousand.
+  TByteString* FStrings = nullptr;
   // 2 x capacity entries: chain links (identifier + 1 of the next string in the bucket, 0 at
   // the end), then the bucket heads (identifier + 1 of the first string).
   std::vector<int32_t> FHash;

@@ -1,6 +1,7 @@
 #include "foundation/JSONReader.h"
 
 #include <charconv>
+#include <string_view>
 #include <utility>
 
 #include "foundation/Assert.h"
@@ -41,10 +42,13 @@ void TJSONBuilder::AddValue(const TByteString& Name, const TByteString& Text, ui
     case jkBool: Item = NewJSONValue(TByteString::FromBufferPooled(Text.ToBool() ? "1" : "0", 1), jkBool); break;
     case jkString: Item = NewJSONValue(Text, jkString); break;
     case jkInteger: {
-      // The integer as NewJSONInt writes it, without a heap string per value.
+      // The integer as NewJSONInt writes it, without a heap string per value; the text read
+      // is kept when it is already written so.
       char Digits[16];
       const char* End = std::to_chars(Digits, Digits + sizeof Digits, Text.ToIntDef(0)).ptr;
-      Item = NewJSONValue(TByteString::FromBufferPooled(Digits, static_cast<int32_t>(End - Digits)), jkInteger);
+      const std::string_view Written(Digits, static_cast<size_t>(End - Digits));
+      Item = NewJSONValue(Text.View() == Written ? Text : TByteString::FromBufferPooled(Digits, static_cast<int32_t>(Written.size())),
+                          jkInteger);
       break;
     }
     case jkFloat:

@@ -109,4 +109,36 @@ TEST(IDList, ManyStringsShareBuckets) {
   for (int I = 0; I < 3000; ++I) L.Add(B("s" + std::to_string(I)));
   for (int I = 0; I < 3000; I += 7) EXPECT_EQ(L.IndexOf(B("S" + std::to_string(I)), true, false), I);
 }
+TEST(IDList, CopiesAndMovesKeepStringsAndLookups) {
+  // Small arrays and large ones, with and without a built index.
+  for (const int N : {0, 3, 64, 65, 200}) {
+    TIDList L;
+    std::vector<std::string> Want;
+    for (int I = 0; I < N; ++I) {
+      Want.push_back("s" + std::to_string(I));
+      L.Add(B(Want.back()));
+    }
+    if (N > 1) {
+      EXPECT_EQ(L.IndexOf(B("s1"), false, false), 1);
+    }
+    TIDList Copy = L;
+    EXPECT_EQ(Strings(Copy), Want) << N;
+    if (N > 0) {
+      Copy.Delete(0);
+      EXPECT_EQ(Strings(L), Want) << N;  // the original keeps its strings
+      EXPECT_EQ(Copy.IndexOf(B("s" + std::to_string(N - 1)), false, false), N - 2) << N;
+      EXPECT_EQ(L.IndexOf(B("s" + std::to_string(N - 1)), false, false), N - 1) << N;
+    }
+    TIDList Moved = std::move(L);
+    EXPECT_EQ(Strings(Moved), Want) << N;
+    Copy = Moved;
+    EXPECT_EQ(Strings(Copy), Want) << N;
+    Moved.Clear();
+    EXPECT_EQ(Moved.Count(), 0) << N;
+    EXPECT_EQ(Moved.Add(B("again")), 0) << N;
+    EXPECT_EQ(Moved.IndexOf(B("AGAIN"), true, false), 0) << N;
+    EXPECT_EQ(Copy.IndexOf(B("again"), false, false), -1) << N;
+  }
+}
+
 }  // namespace id_list_test

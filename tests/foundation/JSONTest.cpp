@@ -312,4 +312,31 @@ TEST(JSONDocument, RepeatedNamesReplaceInPlaceWhateverTheObjectsSize) {
   }
 }
 
+TEST(JSONDocument, ListsGrowPastSmallArraysKeepingOrderAndNames) {
+  // Sizes on both sides of each growth step, small arrays and large ones.
+  for (const int N : {7, 8, 9, 63, 64, 65, 300}) {
+    const int Before = LiveObjectCount();
+    {
+      TRef<TJSONObject> Obj = NewJSONObject();
+      TJSONList* L = Obj->GetList();
+      for (int I = 0; I < N; ++I) ASSERT_EQ(TJSONList::Add(L, B("k" + std::to_string(I)), NewJSONInt(I)), I);
+      ASSERT_TRUE(TJSONList::InsertItem(L, 0, NewJSONValue(B("first"), jkString)));
+      TStrings Want{"#0=first"};
+      for (int I = 0; I < N; ++I) Want.push_back("k" + std::to_string(I) + "=" + std::to_string(I));
+      EXPECT_EQ(Members(Obj.Get()), Want) << N;
+      TRef<TJSONItem> Middle = TJSONList::Extract(L, N / 2 + 1);
+      ASSERT_TRUE(Middle) << N;
+      EXPECT_EQ(Middle->Text().View(), std::to_string(N / 2)) << N;
+      Want.erase(Want.begin() + N / 2 + 1);
+      EXPECT_EQ(Members(Obj.Get()), Want) << N;
+      EXPECT_EQ(TJSONList::Find(L, B("k" + std::to_string(N - 1)))->Text().View(), std::to_string(N - 1)) << N;
+      TJSONList::Clear(L);
+      EXPECT_EQ(TJSONList::Count(L), 0) << N;
+      TJSONList::AddItem(L, std::move(Middle));
+      EXPECT_EQ(Members(Obj.Get()), TStrings{"#0=" + std::to_string(N / 2)}) << N;
+    }
+    EXPECT_EQ(LiveObjectCount(), Before) << N;
+  }
+}
+
 }  // namespace json_test
