@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "foundation/Assert.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -23,6 +25,9 @@ namespace {
 // allocator maps on its own), and the run goes back once each of its pages is empty.
 constexpr std::size_t PoolPageSize = 16 << 10;
 constexpr int32_t PoolRunPages = 6;
+// Inside a TPoolLargeRunScope: runs of one huge page, mapped on their own.
+constexpr std::size_t PoolLargeRunSize = 2 << 20;
+constexpr int32_t PoolLargeRunPages = static_cast<int32_t>(PoolLargeRunSize / PoolPageSize);
 // While a thread fills a page, its count stands this much above the blocks handed out and
 // freed; the thread takes the surplus off when it moves to another page.
 constexpr int32_t PoolPageOpen = 1 << 30;
@@ -30,6 +35,7 @@ constexpr int32_t PoolPageOpen = 1 << 30;
 struct TPoolRun {
   std::atomic<int32_t> Pages;  // pages not yet emptied (or not yet handed out)
   char* Memory;
+  int32_t PageCount;  // PoolRunPages from the heap, PoolLargeRunPages mapped on its own
 };
 
 struct alignas(16) TPoolPage {
@@ -39,7 +45,7 @@ struct alignas(16) TPoolPage {
 
 struct TPoolCursor {
   TPoolRun* Run = nullptr;
-  int32_t NextPage = PoolRunPages;  // in Run
+  int32_t NextPage = 0;  // in Run
   TPoolPage* Page = nullptr;
   std::size_t Used = 0;
   int32_t Handed = 0;  // blocks handed out of Page
@@ -50,11 +56,36 @@ struct TPoolCursor {
 // its own).
 thread_local bool PoolCursorGone = false;
 thread_local TPoolCursor PoolCursor;
+// Open TPoolLargeRunScope objects of the thread.
+thread_local int32_t PoolLargeScopes = 0;
+
+void PoolReleaseRunMemory(TPoolRun* Run) noexcept {
+  const std::size_t Bytes = PoolPageSize * static_cast<std::size_t>(Run->PageCount);
+  VYK_POOL_UNPOISON(Run->Memory, Bytes);
+  if (Run->PageCount == PoolLargeRunPages) munmap(Run->Memory, Bytes);
+  else std::free(Run->Memory);
+}
+
+// PoolLargeRunSize bytes aligned to their size, marked for huge pages; null when the system
+// has no room.
+char* PoolMapLargeRun() {
+  const std::size_t Span = PoolLargeRunSize * 2;
+  void* M = mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (M == MAP_FAILED) return nullptr;
+  char* Start = static_cast<char*>(M);
+  char* Aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(Start) + PoolLargeRunSize - 1) &
+                                          ~uintptr_t(PoolLargeRunSize - 1));
+  if (Aligned > Start) munmap(Start, static_cast<std::size_t>(Aligned - Start));
+  char* End = Aligned + PoolLargeRunSize;
+  if (End < Start + Span) munmap(End, static_cast<std::size_t>(Start + Span - End));
+  // Only advice: without huge pages the run is filled page by page like any other memory.
+  madvise(Aligned, PoolLargeRunSize, MADV_HUGEPAGE);
+  return Aligned;
+}
 
 void PoolDropRunPages(TPoolRun* Run, int32_t Count) noexcept {
   if (Run->Pages.fetch_sub(Count, std::memory_order_acq_rel) == Count) {
-    VYK_POOL_UNPOISON(Run->Memory, PoolPageSize * PoolRunPages);
-    std::free(Run->Memory);
+    PoolReleaseRunMemory(Run);
     delete Run;
   }
 }
@@ -65,19 +96,27 @@ void PoolDropPage(TPoolPage* Page, int32_t Count) noexcept {
 
 // The next page of the cursor's run, a new run when it has none left.
 TPoolPage* PoolNextPage(TPoolCursor& C) {
-  if (!C.Run || C.NextPage == PoolRunPages) {
-    void* Memory = std::aligned_alloc(PoolPageSize, PoolPageSize * PoolRunPages);
+  if (!C.Run || C.NextPage == C.Run->PageCount) {
+    int32_t PageCount = PoolRunPages;
+    void* Memory = nullptr;
+    if (PoolLargeScopes > 0 && &C == &PoolCursor) {
+      Memory = PoolMapLargeRun();
+      if (Memory) PageCount = PoolLargeRunPages;
+    }
+    if (!Memory) Memory = std::aligned_alloc(PoolPageSize, PoolPageSize * PoolRunPages);
     if (!Memory) throw std::bad_alloc();
     TPoolRun* Run;
     try {
       Run = new TPoolRun;
     } catch (...) {
-      std::free(Memory);
+      if (PageCount == PoolLargeRunPages) munmap(Memory, PoolLargeRunSize);
+      else std::free(Memory);
       throw;
     }
-    Run->Pages.store(PoolRunPages, std::memory_order_relaxed);
+    Run->Pages.store(PageCount, std::memory_order_relaxed);
     Run->Memory = static_cast<char*>(Memory);
-    VYK_POOL_POISON(Memory, PoolPageSize * PoolRunPages);
+    Run->PageCount = PageCount;
+    VYK_POOL_POISON(Memory, PoolPageSize * static_cast<std::size_t>(PageCount));
     C.Run = Run;
     C.NextPage = 0;
   }
@@ -99,10 +138,12 @@ void PoolClosePage(TPoolCursor& C) noexcept {
 
 // Closes the page and gives up the pages of the run not handed out.
 void PoolCloseCursor(TPoolCursor& C) noexcept {
+  // Read first: closing the run's last page handed out may free the run.
+  const int32_t Left = C.Run ? C.Run->PageCount - C.NextPage : 0;
   PoolClosePage(C);
-  if (C.Run && C.NextPage < PoolRunPages) PoolDropRunPages(C.Run, PoolRunPages - C.NextPage);
+  if (Left > 0) PoolDropRunPages(C.Run, Left);
   C.Run = nullptr;
-  C.NextPage = PoolRunPages;
+  C.NextPage = 0;
 }
 
 TPoolCursor::~TPoolCursor() {
@@ -146,6 +187,14 @@ void PoolFree(void* Block, std::size_t Size) noexcept {
   auto* Page = reinterpret_cast<TPoolPage*>(reinterpret_cast<uintptr_t>(Block) & ~uintptr_t(PoolPageSize - 1));
   VYK_ASSERT(Block != Page, "Not a pooled block");
   PoolDropPage(Page, 1);
+}
+
+TPoolLargeRunScope::TPoolLargeRunScope() {
+  if (PoolLargeScopes++ == 0 && !PoolCursorGone) PoolCloseCursor(PoolCursor);
+}
+
+TPoolLargeRunScope::~TPoolLargeRunScope() {
+  if (--PoolLargeScopes == 0 && !PoolCursorGone) PoolCloseCursor(PoolCursor);
 }
 
 #undef VYK_POOL_POISON
