@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "foundation/Assert.h"
+#include "foundation/BufferStream.h"
 #include "foundation/FlatRelease.h"
 #include "foundation/ByteStringBuilder.h"
 #include "foundation/ByteStringUtils.h"
@@ -30,6 +31,21 @@ void PutBytes(TTextSaver* Saver, const TByteString& S) {
 }
 void PutText(TTextSaver* Saver, std::string_view S) {
   Saver->WriteBytes(S.data(), static_cast<int32_t>(S.size()) - 1, 0, static_cast<int32_t>(S.size()));
+}
+
+// The UTF-8 text (after its byte-order mark) of an in-memory stream at its start, with the
+// stream moved to its end as reading it would; null for any other stream or text.
+const uint8_t* IniTextInMemory(TStream* Stream, int32_t& Length) {
+  const uint8_t* Memory = nullptr;
+  if (auto* V = dynamic_cast<TBufferStream<std::vector<uint8_t>>*>(Stream)) Memory = V->Memory();
+  else if (auto* S = dynamic_cast<TBufferStream<std::string>*>(Stream)) Memory = S->Memory();
+  if (!Memory || Stream->GetPosition() != 0) return nullptr;
+  const int64_t Size = Stream->GetSize();
+  if (Size < 3 || Size >= MaxTextFileSize || Memory[0] != 0xEF || Memory[1] != 0xBB || Memory[2] != 0xBF)
+    return nullptr;
+  Stream->SetPosition(Size);
+  Length = static_cast<int32_t>(Size - 3);
+  return Memory + 3;
 }
 
 // Decimal digits of N (with '-' when negative) into Buf; returns their count.
@@ -487,6 +503,9 @@ void TIniList::Assign(TTextWriter* Source) {
 
 bool TIniList::LoadFromStream(TStream* Stream) {
   Clear();
+  int32_t Length = 0;
+  // Nothing else touches the stream while the lines are read.
+  if (const uint8_t* InPlace = IniTextInMemory(Stream, Length)) return LoadIniBytes(this, InPlace, Length);
   TByteString Text;
   if (!LoadText(Stream, Text)) return false;
   return LoadIniText(this, Text);

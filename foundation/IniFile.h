@@ -134,6 +134,8 @@ class TIniList : public TIniItem {
     return static_cast<uint32_t>(I) < FItems.size() ? FItems[static_cast<size_t>(I)] : nullptr;
   }
   const TIniItemArray& Items() const { return FItems; }
+  // Makes room for N lines in all (for loaders that know how many lines will follow).
+  void ReserveItems(int32_t N) { FItems.reserve(static_cast<size_t>(N)); }
   int32_t KeyCount() const { return FKeyCount; }
   int32_t InsertPos() const { return FInsertPos; }
   // The nested objects in line order (null before the first one joined).

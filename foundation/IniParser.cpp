@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "foundation/BlockPool.h"
 #include "foundation/ByteStringBuilder.h"
 #include "foundation/CodePages.h"
 #include "foundation/IniFile.h"
@@ -77,6 +79,9 @@ int DecodeText(const TByteString& Raw, bool Complete, int CodePage, TByteString&
   return Complete ? textCodePage : textNone;
 }
 
+// Texts from this size on are loaded with large pool runs (their lines take several MiB).
+constexpr int32_t IniLargeTextBytes = 512 << 10;
+
 inline bool IsBreak(uint8_t B) { return B == '\r' || B == '\n'; }
 inline bool IsBlank(uint8_t B) { return B <= 0x20 && !IsBreak(B); }
 inline bool IsIdentByte(uint8_t B) {
@@ -111,8 +116,47 @@ enum class TLevel {
   Block,     // inside an object block: an end line or a header closes it
 };
 
-void AppendLine(TIniList* List, TByteString Key, TByteString Value) {
-  TIniList::Append(List, MakeRef<TIniItem>(std::move(Key), std::move(Value)).Get());
+// The lines of one object block wait in Params.BlockLines (from Start on, each with one
+// reference) until the block is complete; then the block's list gets them all at once, its
+// item array sized to them. Lines not handed over when the parse raises are released.
+class TIniBlockLines {
+ public:
+  explicit TIniBlockLines(TIniParserParams& P) : FP(P), FStart(P.BlockLines.size()), FNext(FStart) {}
+  ~TIniBlockLines() {
+    for (size_t I = FNext; I < FP.BlockLines.size(); ++I) FP.BlockLines[I]->Free();
+    FP.BlockLines.resize(FStart);
+  }
+  TIniBlockLines(const TIniBlockLines&) = delete;
+  TIniBlockLines& operator=(const TIniBlockLines&) = delete;
+
+  void HandTo(TIniList* List) {
+    List->ReserveItems(List->Count() + static_cast<int32_t>(FP.BlockLines.size() - FStart));
+    while (FNext < FP.BlockLines.size()) {
+      TIniItem* Item = FP.BlockLines[FNext++];
+      TIniList::Append(List, Item);
+      Item->Free();  // the list's reference remains
+    }
+    FP.BlockLines.resize(FStart);
+  }
+
+ private:
+  TIniParserParams& FP;
+  size_t FStart;
+  size_t FNext;
+};
+
+// Adds a line to List, or to the lines of the block being read.
+void IniAddLine(TIniList* List, TIniParserParams& P, bool InBlock, TRef<TIniItem> Item) {
+  if (!InBlock) {
+    TIniList::Append(List, Item.Get());
+    return;
+  }
+  P.BlockLines.push_back(Item.Get());
+  Item.Detach();
+}
+
+void AppendLine(TIniList* List, TIniParserParams& P, bool InBlock, TByteString Key, TByteString Value) {
+  IniAddLine(List, P, InBlock, MakeRef<TIniItem>(std::move(Key), std::move(Value)));
 }
 
 // The bytes of a line are copied out of the text into the block pool, next to each other.
@@ -121,29 +165,42 @@ TByteString ValueOf(const TIniParserParams& P) {
   return TByteString::FromBufferPooled(P.Bytes + P.ValueStart, P.ValueLen);
 }
 
+TStop ParseIniLevelLines(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Level);
+
 TStop ParseLevel(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Level) {
+  if (Level != TLevel::Block) return ParseIniLevelLines(List, P, File, Level);
+  TIniBlockLines Lines(P);
+  const TStop Stop = ParseIniLevelLines(List, P, File, Level);
+  Lines.HandTo(List);
+  return Stop;
+}
+
+TStop ParseIniLevelLines(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Level) {
+  const bool InBlock = Level == TLevel::Block;
   TIniList* Current = List;
   while (P.Pos < P.End) {
     int Kind = NextIniLine(P);
     for (;;) {  // once more when a nested block handed back a section header
       switch (Kind) {
         case ilText:
-          AppendLine(Current, {}, ValueOf(P));
+          AppendLine(Current, P, InBlock, {}, ValueOf(P));
           break;
         case ilKey:
-          AppendLine(Current, KeyOf(P), ValueOf(P));
+          AppendLine(Current, P, InBlock, KeyOf(P), ValueOf(P));
           break;
         case ilSection:
           if (Level == TLevel::Block) return TStop::SectionHeader;
           if (Level == TLevel::TopList) {
-            AppendLine(Current, {}, ValueOf(P));
+            AppendLine(Current, P, InBlock, {}, ValueOf(P));
             break;
           }
-          Current = static_cast<TIniList*>(
-              TIniList::FindChildOfClassBytes(List, P.Text, P.KeyStart, P.KeyLen, TIniSection::ClassBit));
-          if (!Current) {
+          {
+            TByteString Name = KeyOf(P);
+            Current = static_cast<TIniList*>(
+                TIniList::FindChildOfClassBytes(List, Name, 0, Name.Length(), TIniSection::ClassBit));
+            if (Current) break;
             auto Section = MakeRef<TIniSection>();
-            TIniItem::SetKeyBytes(Section.Get(), KeyOf(P));
+            TIniItem::SetKeyBytes(Section.Get(), Name);
             TIniList::Append(File, Section.Get());
             Current = Section.Get();
           }
@@ -154,9 +211,10 @@ TStop ParseLevel(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Lev
             return TStop::TooDeep;
           }
           auto Obj = MakeRef<TIniObject>(KeyOf(P), ValueOf(P));
-          TIniList::Append(Current, Obj.Get());
+          TIniObject* Block = Obj.Get();
+          IniAddLine(Current, P, InBlock, std::move(Obj));
           ++P.Depth;
-          const TStop Stop = ParseLevel(Obj.Get(), P, nullptr, TLevel::Block);
+          const TStop Stop = ParseLevel(Block, P, nullptr, TLevel::Block);
           --P.Depth;
           if (Stop == TStop::TooDeep) return Stop;
           if (Stop == TStop::SectionHeader) {
@@ -169,7 +227,7 @@ TStop ParseLevel(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Lev
         }
         case ilEnd:
           if (Level == TLevel::Block) return TStop::EndLine;
-          AppendLine(Current, {}, TByteString::FromString("end"));
+          AppendLine(Current, P, InBlock, {}, TByteString::FromString("end"));
           break;
         default:
           VYK_FAIL("Unknown line kind");
@@ -217,6 +275,9 @@ bool LoadText(TStream* Stream, TByteString& Bytes) {
 
 TIniParserParams::TIniParserParams(TByteString AText)
     : Text(std::move(AText)), Bytes(Text.Data()), Pos(0), End(Text.Length()) {}
+
+TIniParserParams::TIniParserParams(const uint8_t* ABytes, int32_t Length)
+    : Bytes(Length > 0 ? ABytes : nullptr), Pos(0), End(Length > 0 ? Length : 0) {}
 
 int NextIniLine(TIniParserParams& P) {
   const uint8_t* T = P.Bytes;
@@ -309,14 +370,31 @@ bool ParseIniLines(TIniList* List, TIniParserParams& Params, TIniFile* File) {
   return !Params.TooDeep;
 }
 
-bool LoadIniText(TIniList* List, const TByteString& Text) {
-  List->Clear();
-  TIniParserParams Params(Text);
+namespace {
+
+bool LoadIniParams(TIniList* List, TIniParserParams& Params) {
+  // A large text's lines fill many pool pages: take them a huge page at a time.
+  std::optional<TPoolLargeRunScope> LargeRuns;
+  if (Params.End >= IniLargeTextBytes) LargeRuns.emplace();
   TIniFile* File = List->IsClass(TIniFile::ClassBit) ? static_cast<TIniFile*>(List) : nullptr;
   ParseLevel(List, Params, File, File ? TLevel::Document : TLevel::TopList);
   if (!Params.TooDeep) return true;
   List->Clear();
   return false;
+}
+
+}  // namespace
+
+bool LoadIniText(TIniList* List, const TByteString& Text) {
+  List->Clear();
+  TIniParserParams Params(Text);
+  return LoadIniParams(List, Params);
+}
+
+bool LoadIniBytes(TIniList* List, const uint8_t* Bytes, int32_t Length) {
+  List->Clear();
+  TIniParserParams Params(Bytes, Length);
+  return LoadIniParams(List, Params);
 }
 
 bool LoadIniBlockText(TIniList* List, const TByteString& Text) {
