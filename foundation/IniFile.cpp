@@ -55,6 +55,9 @@ int32_t DigitsOf(int32_t N, uint8_t (&Buf)[12]) { return IntToDigits(N, Buf, siz
 
 // ---- TIniItem --------------------------------------------------------------------------
 
+// A document holds one of these per line: keep a line's own fields within 40 bytes.
+static_assert(sizeof(TIniItem) - sizeof(TTextWriter) <= 40, "TIniItem grew");
+
 TIniItem::TIniItem(TByteString Key, TByteString Value) : FKey(std::move(Key)), FValue(std::move(Value)) {}
 
 void TIniItem::DetachFromParent() {
@@ -261,8 +264,9 @@ void TIniList::BuildBuckets() const {
   FBuckets.assign(N, nullptr);
   for (TIniItem* Item : FItems) {
     if (Item->FKey.IsEmpty()) continue;
-    Item->FHash = Item->FKey.HashIgnoreCase();
-    TIniItem*& Head = FBuckets[Item->FHash & (N - 1)];
+    const uint32_t Hash = Item->FKey.HashIgnoreCase();
+    Item->FHashTag = HashTag(Hash);
+    TIniItem*& Head = FBuckets[Hash & (N - 1)];
     Item->FNextInBucket = Head;
     Head = Item;
   }
@@ -274,15 +278,17 @@ TIniItem* TIniList::ChainHead(uint32_t Hash) const {
 }
 
 void TIniList::LinkIntoChain(TIniItem* Item) const {
-  Item->FHash = Item->FKey.HashIgnoreCase();
-  TIniItem** Link = &FBuckets[Item->FHash & (FBuckets.size() - 1)];
+  const uint32_t Hash = Item->FKey.HashIgnoreCase();
+  Item->FHashTag = HashTag(Hash);
+  TIniItem** Link = &FBuckets[Hash & (FBuckets.size() - 1)];
   while (*Link && (*Link)->FIndex > Item->FIndex) Link = &(*Link)->FNextInBucket;
   Item->FNextInBucket = *Link;
   *Link = Item;
 }
 
 void TIniList::UnlinkFromChain(TIniItem* Item) const {
-  TIniItem** Link = &FBuckets[Item->FHash & (FBuckets.size() - 1)];
+  // Key is the one hashed when the item was linked (or equal to it ignoring case).
+  TIniItem** Link = &FBuckets[Item->FKey.HashIgnoreCase() & (FBuckets.size() - 1)];
   while (*Link && *Link != Item) Link = &(*Link)->FNextInBucket;
   VYK_ASSERT(*Link == Item, "Item missing from its hash chain");
   *Link = Item->FNextInBucket;
@@ -293,8 +299,9 @@ void TIniList::UnlinkFromChain(TIniItem* Item) const {
 
 template <class TMatch>
 TIniItem* TIniList::FindInChain(uint32_t Hash, TMatch Match) const {
+  const uint16_t Tag = HashTag(Hash);
   for (TIniItem* I = ChainHead(Hash); I; I = I->FNextInBucket)
-    if (I->FHash == Hash && Match(I)) return I;
+    if (I->FHashTag == Tag && Match(I)) return I;
   return nullptr;
 }
 
@@ -347,9 +354,9 @@ TIniObject* TIniList::FindObjectOfType(const TIniList* List, std::u16string_view
                                        std::u16string_view TypeName) {
   TIniItem* I = FindObject(List, Name);
   if (!I) return nullptr;
-  const uint32_t H = I->FHash;
+  const uint16_t Tag = I->FHashTag;
   for (; I; I = I->FNextInBucket) {
-    if (I->FHash == H && I->IsClass(icObject) && I->FKey.CompareText(Name) == 0 &&
+    if (I->FHashTag == Tag && I->IsClass(icObject) && I->FKey.CompareText(Name) == 0 &&
         I->FValue.CompareText(TypeName) == 0)
       return static_cast<TIniObject*>(I);
   }

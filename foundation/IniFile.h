@@ -100,10 +100,14 @@ class TIniItem : public TTextWriter {
   // Takes the item out of its parent without handing the parent's reference to anyone.
   void DetachFromParent();
 
+  // The high 16 bits of a folded hash of Key; only the tag is kept, so that a line fits in
+  // 40 bytes beside its reference count.
+  static uint16_t HashTag(uint32_t Hash) { return static_cast<uint16_t>(Hash >> 16); }
+
   uint8_t FClasses = icItem;
-  uint32_t FHash = 0;  // folded hash of Key, valid while the item is in a hash chain
-  TIniList* FParent = nullptr;
+  uint16_t FHashTag = 0;  // HashTag of Key's folded hash, valid while the item is in a hash chain
   int32_t FIndex = 0;
+  TIniList* FParent = nullptr;
   TIniItem* FNextInBucket = nullptr;
   TByteString FKey;
   TByteString FValue;
