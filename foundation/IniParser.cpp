@@ -81,6 +81,11 @@ int DecodeText(const TByteString& Raw, bool Complete, int CodePage, TByteString&
 
 // Texts from this size on are loaded with large pool runs (their lines take several MiB).
 constexpr int32_t IniLargeTextBytes = 512 << 10;
+// Texts from this size on share repeated keys and values up to this length, among the last
+// IniRecentSlots read (as far as their hashes do not collide).
+constexpr int32_t IniRecentTextBytes = 64 << 10;
+constexpr int32_t IniRecentMaxLength = 64;
+constexpr size_t IniRecentSlots = 4096;
 
 inline bool IsBreak(uint8_t B) { return B == '\r' || B == '\n'; }
 inline bool IsBlank(uint8_t B) { return B <= 0x20 && !IsBreak(B); }
@@ -159,11 +164,50 @@ void AppendLine(TIniList* List, TIniParserParams& P, bool InBlock, TByteString K
   IniAddLine(List, P, InBlock, MakeRef<TIniItem>(std::move(Key), std::move(Value)));
 }
 
-// The bytes of a line are copied out of the text into the block pool, next to each other.
-TByteString KeyOf(const TIniParserParams& P) { return TByteString::FromBufferPooled(P.Bytes + P.KeyStart, P.KeyLen); }
-TByteString ValueOf(const TIniParserParams& P) {
-  return TByteString::FromBufferPooled(P.Bytes + P.ValueStart, P.ValueLen);
+// The bytes of a line are copied out of the text into the block pool, next to each other,
+// unless a key or value read lately holds the same bytes: keys repeat in every block, and so
+// do many values.
+// A hash of 1 .. IniRecentMaxLength bytes, eight at a time.
+inline uint64_t IniLoadWord(const uint8_t* B) {
+  uint64_t W;
+  std::memcpy(&W, B, sizeof W);
+  return W;
 }
+inline uint32_t IniLoadHalf(const uint8_t* B) {
+  uint32_t W;
+  std::memcpy(&W, B, sizeof W);
+  return W;
+}
+uint32_t IniRecentHash(const uint8_t* B, int32_t Len) {
+  constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+  uint64_t H = static_cast<uint64_t>(Len) * K;
+  if (Len >= 8) {
+    int32_t I = 0;
+    for (; I + 8 < Len; I += 8) H = std::rotl((H ^ IniLoadWord(B + I)) * K, 29);
+    H = (H ^ IniLoadWord(B + Len - 8)) * K;  // the last eight, overlapping the words before
+  } else if (Len >= 4) {
+    H = (H ^ (uint64_t(IniLoadHalf(B)) << 32 | IniLoadHalf(B + Len - 4))) * K;
+  } else {
+    H = (H ^ (uint64_t(B[0]) << 16 | uint64_t(B[Len / 2]) << 8 | B[Len - 1])) * K;
+  }
+  return static_cast<uint32_t>(H >> 32);
+}
+
+TByteString IniBytesOf(TIniParserParams& P, int32_t Start, int32_t Len) {
+  const uint8_t* B = P.Bytes + Start;
+  if (P.Recent.empty() || Len > IniRecentMaxLength) return TByteString::FromBufferPooled(B, Len);
+  if (Len <= 0) return {};
+  const uint32_t H = IniRecentHash(B, Len);
+  TIniParserParams::TRecentBytes& Slot = P.Recent[H & (P.Recent.size() - 1)];
+  if (Slot.Hash != H || Slot.Bytes.Length() != Len ||
+      std::memcmp(Slot.Bytes.Data(), B, static_cast<size_t>(Len)) != 0) {
+    Slot.Bytes = TByteString::FromBufferPooled(B, Len);
+    Slot.Hash = H;
+  }
+  return Slot.Bytes;
+}
+TByteString KeyOf(TIniParserParams& P) { return IniBytesOf(P, P.KeyStart, P.KeyLen); }
+TByteString ValueOf(TIniParserParams& P) { return IniBytesOf(P, P.ValueStart, P.ValueLen); }
 
 TStop ParseIniLevelLines(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Level);
 
@@ -376,6 +420,7 @@ bool LoadIniParams(TIniList* List, TIniParserParams& Params) {
   // A large text's lines fill many pool pages: take them a huge page at a time.
   std::optional<TPoolLargeRunScope> LargeRuns;
   if (Params.End >= IniLargeTextBytes) LargeRuns.emplace();
+  if (Params.End >= IniRecentTextBytes) Params.Recent.resize(IniRecentSlots);
   TIniFile* File = List->IsClass(TIniFile::ClassBit) ? static_cast<TIniFile*>(List) : nullptr;
   ParseLevel(List, Params, File, File ? TLevel::Document : TLevel::TopList);
   if (!Params.TooDeep) return true;

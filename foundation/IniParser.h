@@ -75,6 +75,13 @@ struct TIniParserParams {
   // The lines of the open object blocks, innermost last, until each block is complete and
   // gets them all at once.
   std::vector<TIniItem*> BlockLines;
+  // Keys and values read lately, by a hash of their bytes (empty: none kept): a line that
+  // repeats one shares its bytes, which never change.
+  struct TRecentBytes {
+    TByteString Bytes;
+    uint32_t Hash = 0;
+  };
+  std::vector<TRecentBytes> Recent;
 };
 
 // Reads the next line: returns its kind, fills the line fields and moves Pos past the line

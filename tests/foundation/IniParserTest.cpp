@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FileFixture.h"
 #include "IniTestSupport.h"
@@ -335,6 +337,40 @@ TEST(IniReading, TextInMemoryReadsAsTextCopiedFromAStream) {
         EXPECT_EQ(Ini->Sections()->GetCount(), Copied->Sections()->GetCount()) << C.Name << " from " << Start;
       }
     }
+  }
+}
+
+TEST(IniReading, RepeatedKeysAndValuesOfALargeTextKeepTheirBytes) {
+  // Large enough for the reader to share repeated keys and values: texts that repeat, differ
+  // in one byte, in letter case or in length (around the longest shared), and many unique
+  // ones pushing earlier texts out, each read back byte for byte.
+  std::vector<std::string> Texts;
+  for (int Len = 1; Len <= 70; ++Len) {
+    std::string T(static_cast<size_t>(Len), 'a');
+    for (int I = 0; I < Len; ++I) T[static_cast<size_t>(I)] = static_cast<char>('a' + (I * 7 + Len) % 26);
+    Texts.push_back(T);
+    T.back() = 'Z';
+    Texts.push_back(T);
+    T[0] = static_cast<char>(T[0] - 32);
+    Texts.push_back(T);
+  }
+  std::string Text = "[Main]\r\n";
+  std::vector<std::pair<std::string, std::string>> Lines;
+  for (int I = 0; Text.size() < (256u << 10); ++I) {
+    const std::string& K = Texts[static_cast<size_t>(I * 5) % Texts.size()];
+    std::string V = I % 3 == 0 ? "unique " + std::to_string(I) : Texts[static_cast<size_t>(I * 11 + I / 7) % Texts.size()];
+    Lines.emplace_back(K, V);
+    Text += K + "=" + V + "\r\n";
+  }
+  auto Ini = IniOf(Text);
+  EXPECT_EQ(SavedText(Ini.Get()), Text);
+  TIniSection* Main = Ini->FindSection(u"Main");
+  ASSERT_NE(Main, nullptr);
+  ASSERT_EQ(Main->Count(), static_cast<int32_t>(Lines.size()));
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    const TIniItem* Item = Main->Item(static_cast<int32_t>(I));
+    ASSERT_EQ(Item->Key().View(), Lines[I].first) << I;
+    ASSERT_EQ(Item->Value().View(), Lines[I].second) << I;
   }
 }
 
