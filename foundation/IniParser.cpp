@@ -164,9 +164,6 @@ void AppendLine(TIniList* List, TIniParserParams& P, bool InBlock, TByteString K
   IniAddLine(List, P, InBlock, MakeRef<TIniItem>(std::move(Key), std::move(Value)));
 }
 
-// The bytes of a line are copied out of the text into the block pool, next to each other,
-// unless a key or value read lately holds the same bytes: keys repeat in every block, and so
-// do many values.
 // A hash of 1 .. IniRecentMaxLength bytes, eight at a time.
 inline uint64_t IniLoadWord(const uint8_t* B) {
   uint64_t W;
@@ -193,21 +190,48 @@ uint32_t IniRecentHash(const uint8_t* B, int32_t Len) {
   return static_cast<uint32_t>(H >> 32);
 }
 
-TByteString IniBytesOf(TIniParserParams& P, int32_t Start, int32_t Len) {
+// A key or value new to the recent table, to be entered once a line holds it.
+struct TIniNewBytes {
+  TIniParserParams::TRecentBytes* Slot = nullptr;
+  uint32_t Hash = 0;
+  int32_t Length = 0;
+  void HeldBy(const TByteString& Bytes) const {
+    if (Slot) *Slot = {&Bytes, Hash, Length};
+  }
+};
+
+// The bytes of a line are copied out of the text into the block pool, next to each other,
+// unless a key or value read lately holds the same bytes: keys repeat in every block, and so
+// do many values.
+TByteString IniBytesOf(TIniParserParams& P, int32_t Start, int32_t Len, TIniNewBytes& New) {
   const uint8_t* B = P.Bytes + Start;
   if (P.Recent.empty() || Len > IniRecentMaxLength) return TByteString::FromBufferPooled(B, Len);
   if (Len <= 0) return {};
   const uint32_t H = IniRecentHash(B, Len);
   TIniParserParams::TRecentBytes& Slot = P.Recent[H & (P.Recent.size() - 1)];
-  if (Slot.Hash != H || Slot.Bytes.Length() != Len ||
-      std::memcmp(Slot.Bytes.Data(), B, static_cast<size_t>(Len)) != 0) {
-    Slot.Bytes = TByteString::FromBufferPooled(B, Len);
-    Slot.Hash = H;
-  }
-  return Slot.Bytes;
+  if (Slot.Hash == H && Slot.Length == Len && std::memcmp(Slot.Bytes->Data(), B, static_cast<size_t>(Len)) == 0)
+    return *Slot.Bytes;
+  New = {&Slot, H, Len};
+  return TByteString::FromBufferPooled(B, Len);
 }
-TByteString KeyOf(TIniParserParams& P) { return IniBytesOf(P, P.KeyStart, P.KeyLen); }
-TByteString ValueOf(TIniParserParams& P) { return IniBytesOf(P, P.ValueStart, P.ValueLen); }
+
+// A line with the key and value ranges of the line read, its texts entered in the recent
+// table (an entry made by one of them may be replaced by the other).
+template <class TLine>
+TRef<TLine> IniLineOf(TIniParserParams& P, bool WithKey) {
+  TIniNewBytes NewKey, NewValue;
+  TByteString Key = WithKey ? IniBytesOf(P, P.KeyStart, P.KeyLen, NewKey) : TByteString();
+  TByteString Value = IniBytesOf(P, P.ValueStart, P.ValueLen, NewValue);
+  auto Line = MakeRef<TLine>(std::move(Key), std::move(Value));
+  NewKey.HeldBy(Line->Key());
+  NewValue.HeldBy(Line->Value());
+  return Line;
+}
+
+// A text line (WithKey false) or a key line, from the line read.
+void AppendReadLine(TIniList* List, TIniParserParams& P, bool InBlock, bool WithKey) {
+  IniAddLine(List, P, InBlock, IniLineOf<TIniItem>(P, WithKey));
+}
 
 TStop ParseIniLevelLines(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Level);
 
@@ -227,19 +251,19 @@ TStop ParseIniLevelLines(TIniList* List, TIniParserParams& P, TIniFile* File, TL
     for (;;) {  // once more when a nested block handed back a section header
       switch (Kind) {
         case ilText:
-          AppendLine(Current, P, InBlock, {}, ValueOf(P));
+          AppendReadLine(Current, P, InBlock, false);
           break;
         case ilKey:
-          AppendLine(Current, P, InBlock, KeyOf(P), ValueOf(P));
+          AppendReadLine(Current, P, InBlock, true);
           break;
         case ilSection:
           if (Level == TLevel::Block) return TStop::SectionHeader;
           if (Level == TLevel::TopList) {
-            AppendLine(Current, P, InBlock, {}, ValueOf(P));
+            AppendReadLine(Current, P, InBlock, false);
             break;
           }
           {
-            TByteString Name = KeyOf(P);
+            TByteString Name = TByteString::FromBufferPooled(P.Bytes + P.KeyStart, P.KeyLen);
             Current = static_cast<TIniList*>(
                 TIniList::FindChildOfClassBytes(List, Name, 0, Name.Length(), TIniSection::ClassBit));
             if (Current) break;
@@ -254,7 +278,7 @@ TStop ParseIniLevelLines(TIniList* List, TIniParserParams& P, TIniFile* File, TL
             P.TooDeep = true;
             return TStop::TooDeep;
           }
-          auto Obj = MakeRef<TIniObject>(KeyOf(P), ValueOf(P));
+          TRef<TIniObject> Obj = IniLineOf<TIniObject>(P, true);
           TIniObject* Block = Obj.Get();
           IniAddLine(Current, P, InBlock, std::move(Obj));
           ++P.Depth;

@@ -76,10 +76,12 @@ struct TIniParserParams {
   // gets them all at once.
   std::vector<TIniItem*> BlockLines;
   // Keys and values read lately, by a hash of their bytes (empty: none kept): a line that
-  // repeats one shares its bytes, which never change.
+  // repeats one shares its bytes, which never change. Each entry points at the key or value
+  // of a line made by this parse, which lives at least as long as the parse.
   struct TRecentBytes {
-    TByteString Bytes;
+    const TByteString* Bytes = nullptr;
     uint32_t Hash = 0;
+    int32_t Length = 0;
   };
   std::vector<TRecentBytes> Recent;
 };
