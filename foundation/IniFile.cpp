@@ -216,9 +216,9 @@ bool TIniList::InsertItem(TIniList* List, int32_t Index, TIniItem* Item) {
   Item->FIndex = Index;
 
   if (!Item->FKey.IsEmpty()) {
-    if (!List->FBuckets.empty()) {
-      if (static_cast<size_t>(List->FKeyCount) < List->FBuckets.size()) List->LinkIntoChain(Item);
-      else List->FBuckets.clear();
+    if (List->FBucketCount != 0) {
+      if (static_cast<uint32_t>(List->FKeyCount) < List->FBucketCount) List->LinkIntoChain(Item);
+      else List->DropBuckets();
     }
     ++List->FKeyCount;
   }
@@ -244,7 +244,7 @@ TIniItem* TIniList::DetachAt(int32_t Index) {
   TIniItem* Item = FItems[static_cast<size_t>(Index)];
   Item->Attached(false);
   if (!Item->FKey.IsEmpty()) {
-    if (!FBuckets.empty()) UnlinkFromChain(Item);
+    if (FBucketCount != 0) UnlinkFromChain(Item);
     --FKeyCount;
   }
   FItems.erase(FItems.begin() + Index);
@@ -261,7 +261,8 @@ TIniItem* TIniList::DetachAt(int32_t Index) {
 void TIniList::BuildBuckets() const {
   size_t N = InitialBucketCount;
   while (N < static_cast<size_t>(FKeyCount)) N *= 2;
-  FBuckets.assign(N, nullptr);
+  FBuckets.reset(new TIniItem*[N]());
+  FBucketCount = static_cast<uint32_t>(N);
   for (TIniItem* Item : FItems) {
     if (Item->FKey.IsEmpty()) continue;
     const uint32_t Hash = Item->FKey.HashIgnoreCase();
@@ -273,14 +274,14 @@ void TIniList::BuildBuckets() const {
 }
 
 TIniItem* TIniList::ChainHead(uint32_t Hash) const {
-  if (FBuckets.empty()) BuildBuckets();
-  return FBuckets[Hash & (FBuckets.size() - 1)];
+  if (FBucketCount == 0) BuildBuckets();
+  return FBuckets[Hash & (FBucketCount - 1)];
 }
 
 void TIniList::LinkIntoChain(TIniItem* Item) const {
   const uint32_t Hash = Item->FKey.HashIgnoreCase();
   Item->FHashTag = HashTag(Hash);
-  TIniItem** Link = &FBuckets[Hash & (FBuckets.size() - 1)];
+  TIniItem** Link = &FBuckets[Hash & (FBucketCount - 1)];
   while (*Link && (*Link)->FIndex > Item->FIndex) Link = &(*Link)->FNextInBucket;
   Item->FNextInBucket = *Link;
   *Link = Item;
@@ -288,7 +289,7 @@ void TIniList::LinkIntoChain(TIniItem* Item) const {
 
 void TIniList::UnlinkFromChain(TIniItem* Item) const {
   // Key is the one hashed when the item was linked (or equal to it ignoring case).
-  TIniItem** Link = &FBuckets[Item->FKey.HashIgnoreCase() & (FBuckets.size() - 1)];
+  TIniItem** Link = &FBuckets[Item->FKey.HashIgnoreCase() & (FBucketCount - 1)];
   while (*Link && *Link != Item) Link = &(*Link)->FNextInBucket;
   VYK_ASSERT(*Link == Item, "Item missing from its hash chain");
   *Link = Item->FNextInBucket;
@@ -445,7 +446,7 @@ void TIniList::Clear() {
     Item->FIndex = 0;
     Item->FNextInBucket = nullptr;
   }
-  FBuckets.clear();
+  DropBuckets();
   FKeyCount = 0;
   FInsertPos = 0;
   // Lines that are not lists own nothing nested, so they are freed here; only nested lists go

@@ -14,6 +14,7 @@
 // default, setters and lookups do nothing and give null. The text form is read and written by
 // IniParser.h and IniEscape.h; the Load/Save members below go through them.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -225,11 +226,19 @@ class TIniList : public TIniItem {
   // Copies of Source's children appended.
   void AppendClonesOf(const TIniList* Source);
 
+  void DropBuckets() const {
+    FBuckets.reset();
+    FBucketCount = 0;
+  }
+
   TIniItemArray FItems;
-  mutable std::vector<TIniItem*> FBuckets;
+  // The heads of the hash chains: FBucketCount of them, a power of two (none before the first
+  // lookup).
+  mutable std::unique_ptr<TIniItem*[]> FBuckets;
   int32_t FKeyCount = 0;
   int32_t FInsertPos = 0;
   int32_t FObjectIndex = 0;
+  mutable uint32_t FBucketCount = 0;
   TRef<TObjectList> FObjects;
 };
 
@@ -293,6 +302,9 @@ class TIniFile : public TIniSection {
 // own them.
 class TObjectList : public TRefObject {
  public:
+  // Made with the lines of a document, one for each list holding nested objects.
+  static void* operator new(std::size_t Size) { return NewPooled(Size); }
+  static void operator delete(void* P, std::size_t Size) noexcept { DeletePooled(P, Size); }
   int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
   // Null outside 0..Count-1 (and for entries that are no objects).
   TIniObject* GetObject(int32_t I) const;
