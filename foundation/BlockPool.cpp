@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
 
 #include <sys/mman.h>
@@ -36,10 +38,17 @@ struct TPoolRun {
   std::atomic<int32_t> Pages;  // pages not yet emptied (or not yet handed out)
   char* Memory;
   int32_t PageCount;  // PoolRunPages from the heap, PoolLargeRunPages mapped on its own
+  // A run of listed blocks sits in the list of such runs while it is held, and counts the
+  // pages opened so far, which PoolForEachListed reads.
+  bool Listed = false;
+  std::atomic<int32_t> Opened{0};
+  TPoolRun* PrevListed = nullptr;
+  TPoolRun* NextListed = nullptr;
 };
 
 struct alignas(16) TPoolPage {
   std::atomic<int32_t> Live;
+  int32_t Stride;  // the size of each block in a page of listed blocks, else 0
   TPoolRun* Run;
 };
 
@@ -49,13 +58,47 @@ struct TPoolCursor {
   TPoolPage* Page = nullptr;
   std::size_t Used = 0;
   int32_t Handed = 0;  // blocks handed out of Page
-  ~TPoolCursor();
+  int32_t Stride = 0;  // the block size of a cursor over listed blocks, else 0
+  bool OfThread = false;  // one of the thread's cursors (not one for a single block)
 };
 
-// Set once the thread's cursor is gone (a block made while the thread ends gets a run of
+void PoolCloseCursor(TPoolCursor& C) noexcept;
+
+// Set once the thread's cursors are gone (a block made while the thread ends gets a run of
 // its own).
 thread_local bool PoolCursorGone = false;
-thread_local TPoolCursor PoolCursor;
+thread_local bool PoolListedCursorsGone = false;
+
+struct TPoolThreadCursor {
+  TPoolCursor C{.OfThread = true};
+  ~TPoolThreadCursor() {
+    PoolCloseCursor(C);
+    PoolCursorGone = true;
+  }
+};
+thread_local TPoolThreadCursor PoolCursor;
+
+// One cursor per block size (8, 16, .. MaxPooledBlock) for listed blocks.
+struct TPoolListedCursors {
+  TPoolListedCursors() {
+    for (TPoolCursor& Cursor : C) Cursor.OfThread = true;
+  }
+  TPoolCursor C[MaxPooledBlock / 8];
+  ~TPoolListedCursors() {
+    for (TPoolCursor& Cursor : C) PoolCloseCursor(Cursor);
+    PoolListedCursorsGone = true;
+  }
+};
+thread_local TPoolListedCursors PoolListedCursors;
+
+// The runs of listed blocks, guarded by the lock.
+std::mutex& PoolListedLock() {
+  // Never destroyed: blocks may still be freed while the process exits.
+  static std::mutex* M = new std::mutex;
+  return *M;
+}
+TPoolRun* PoolListedRuns = nullptr;
+
 // Open TPoolLargeRunScope objects of the thread.
 thread_local int32_t PoolLargeScopes = 0;
 
@@ -85,6 +128,13 @@ char* PoolMapLargeRun() {
 
 void PoolDropRunPages(TPoolRun* Run, int32_t Count) noexcept {
   if (Run->Pages.fetch_sub(Count, std::memory_order_acq_rel) == Count) {
+    if (Run->Listed) {
+      // Out of the list before the memory goes: a walk that runs holds the lock.
+      std::lock_guard<std::mutex> G(PoolListedLock());
+      if (Run->PrevListed) Run->PrevListed->NextListed = Run->NextListed;
+      else PoolListedRuns = Run->NextListed;
+      if (Run->NextListed) Run->NextListed->PrevListed = Run->PrevListed;
+    }
     PoolReleaseRunMemory(Run);
     delete Run;
   }
@@ -99,7 +149,7 @@ TPoolPage* PoolNextPage(TPoolCursor& C) {
   if (!C.Run || C.NextPage == C.Run->PageCount) {
     int32_t PageCount = PoolRunPages;
     void* Memory = nullptr;
-    if (PoolLargeScopes > 0 && &C == &PoolCursor) {
+    if (PoolLargeScopes > 0 && C.OfThread) {
       Memory = PoolMapLargeRun();
       if (Memory) PageCount = PoolLargeRunPages;
     }
@@ -117,14 +167,30 @@ TPoolPage* PoolNextPage(TPoolCursor& C) {
     Run->Memory = static_cast<char*>(Memory);
     Run->PageCount = PageCount;
     VYK_POOL_POISON(Memory, PoolPageSize * static_cast<std::size_t>(PageCount));
+    if (C.Stride) {
+      Run->Listed = true;
+      std::lock_guard<std::mutex> G(PoolListedLock());
+      Run->NextListed = PoolListedRuns;
+      if (PoolListedRuns) PoolListedRuns->PrevListed = Run;
+      PoolListedRuns = Run;
+    }
     C.Run = Run;
     C.NextPage = 0;
   }
   char* P = C.Run->Memory + PoolPageSize * static_cast<std::size_t>(C.NextPage++);
+  if (C.Stride && C.Run->PageCount != PoolLargeRunPages) {
+    // Listed blocks start zero-filled, so that a walk tells the ones never handed out (the
+    // pages of a large run are fresh from the system, zero already).
+    VYK_POOL_UNPOISON(P, PoolPageSize);
+    std::memset(P, 0, PoolPageSize);
+    VYK_POOL_POISON(P, PoolPageSize);
+  }
   VYK_POOL_UNPOISON(P, sizeof(TPoolPage));
   auto* Page = new (P) TPoolPage;
   Page->Live.store(PoolPageOpen, std::memory_order_relaxed);
+  Page->Stride = C.Stride;
   Page->Run = C.Run;
+  if (C.Stride) C.Run->Opened.store(C.NextPage, std::memory_order_release);
   return Page;
 }
 
@@ -146,9 +212,11 @@ void PoolCloseCursor(TPoolCursor& C) noexcept {
   C.NextPage = 0;
 }
 
-TPoolCursor::~TPoolCursor() {
-  PoolCloseCursor(*this);
-  PoolCursorGone = true;
+// Closes the cursors of the thread (at the edges of a large-run scope).
+void PoolCloseThreadCursors() noexcept {
+  if (!PoolCursorGone) PoolCloseCursor(PoolCursor.C);
+  if (!PoolListedCursorsGone)
+    for (TPoolCursor& Cursor : PoolListedCursors.C) PoolCloseCursor(Cursor);
 }
 
 char* PoolTake(TPoolCursor& C, std::size_t Size, std::size_t Align) {
@@ -178,7 +246,38 @@ void* PoolAllocate(std::size_t Size, std::size_t Align) {
     PoolCloseCursor(Own);
     return P;
   }
-  return PoolTake(PoolCursor, Size, Align);
+  return PoolTake(PoolCursor.C, Size, Align);
+}
+
+void* PoolAllocateListed(std::size_t Size, std::size_t Align) {
+  VYK_ASSERT(Size > 0 && Size <= MaxPooledBlock, "Pooled block size out of range");
+  VYK_ASSERT(Align == 8 || Align == 16, "Pooled block alignment out of range");
+  // Pages start 16-aligned with a 16-byte header, so blocks of a stride that is a multiple of
+  // the alignment are all aligned.
+  std::size_t Stride = (Size + 7) & ~std::size_t(7);
+  if (Align == 16) Stride = (Stride + 15) & ~std::size_t(15);
+  if (PoolListedCursorsGone) {
+    TPoolCursor Own;  // a run for this block alone, closed at once
+    Own.Stride = static_cast<int32_t>(Stride);
+    char* P = PoolTake(Own, Stride, 8);
+    PoolCloseCursor(Own);
+    return P;
+  }
+  TPoolCursor& C = PoolListedCursors.C[Stride / 8 - 1];
+  C.Stride = static_cast<int32_t>(Stride);
+  return PoolTake(C, Stride, 8);
+}
+
+void PoolForEachListed(void (*Visit)(const void* Block, void* Context), void* Context) {
+  std::lock_guard<std::mutex> G(PoolListedLock());
+  for (TPoolRun* Run = PoolListedRuns; Run; Run = Run->NextListed) {
+    const int32_t Opened = Run->Opened.load(std::memory_order_acquire);
+    for (int32_t I = 0; I < Opened; ++I) {
+      const char* Page = Run->Memory + PoolPageSize * static_cast<std::size_t>(I);
+      const std::size_t Stride = static_cast<std::size_t>(reinterpret_cast<const TPoolPage*>(Page)->Stride);
+      for (std::size_t At = sizeof(TPoolPage); At + Stride <= PoolPageSize; At += Stride) Visit(Page + At, Context);
+    }
+  }
 }
 
 void PoolFree(void* Block, std::size_t Size) noexcept {
@@ -190,11 +289,11 @@ void PoolFree(void* Block, std::size_t Size) noexcept {
 }
 
 TPoolLargeRunScope::TPoolLargeRunScope() {
-  if (PoolLargeScopes++ == 0 && !PoolCursorGone) PoolCloseCursor(PoolCursor);
+  if (PoolLargeScopes++ == 0) PoolCloseThreadCursors();
 }
 
 TPoolLargeRunScope::~TPoolLargeRunScope() {
-  if (--PoolLargeScopes == 0 && !PoolCursorGone) PoolCloseCursor(PoolCursor);
+  if (--PoolLargeScopes == 0) PoolCloseThreadCursors();
 }
 
 #undef VYK_POOL_POISON

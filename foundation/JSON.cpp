@@ -1,10 +1,13 @@
 #include "foundation/JSON.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <string_view>
 #include <utility>
 
 #include "foundation/Assert.h"
+#include "foundation/BlockPool.h"
 #include "foundation/FlatRelease.h"
 
 namespace {
@@ -201,8 +204,13 @@ TRef<TJSONItem> TJSONList::Extract(TJSONList* L, int32_t I) {
 
 void TJSONList::Clear(TJSONList* L) {
   if (!L) return;
-  std::vector<TJSONItem*> Former;
-  Former.swap(L->FItems);
+  // The array is taken out first and given back however the loop ends.
+  struct TFormer {
+    TJSONItem** Slots;
+    int32_t Capacity;
+    ~TFormer() { ReleaseSlots(Slots, Capacity); }
+  } Taken{std::exchange(L->FItems, nullptr), std::exchange(L->FCapacity, 0)};
+  TJSONItem** const Former = Taken.Slots;
   const int32_t Count = L->FCount;
   L->FCount = 0;
   L->FNames.Clear();
@@ -268,12 +276,30 @@ void TJSONList::Unlink(TJSONItem* Item) {
 }
 
 int32_t TJSONList::NewSlot() {
-  if (FCount == static_cast<int32_t>(FItems.size())) {
+  if (FCount == FCapacity) {
     VYK_ASSERT(FCount <= INT32_MAX / 4, "TJSONList: too many items");
-    FItems.resize(FCount < 4 ? 8 : static_cast<size_t>(FCount) * 2, nullptr);
+    const int32_t Capacity = FCount < 4 ? 8 : FCount * 2;
+    TJSONItem** Slots = NewSlots(Capacity);
+    if (FCount > 0) std::memcpy(Slots, FItems, sizeof(TJSONItem*) * static_cast<size_t>(FCount));
+    std::fill(Slots + FCount, Slots + Capacity, nullptr);
+    ReleaseSlots(std::exchange(FItems, Slots), std::exchange(FCapacity, Capacity));
   }
   return FCount++;
 }
+
+TJSONItem** TJSONList::NewSlots(int32_t Capacity) {
+  const size_t Bytes = sizeof(TJSONItem*) * static_cast<size_t>(Capacity);
+  return static_cast<TJSONItem**>(Bytes <= MaxPooledBlock ? PoolAllocate(Bytes) : ::operator new(Bytes));
+}
+
+void TJSONList::ReleaseSlots(TJSONItem** Slots, int32_t Capacity) noexcept {
+  if (!Slots) return;
+  const size_t Bytes = sizeof(TJSONItem*) * static_cast<size_t>(Capacity);
+  if (Bytes <= MaxPooledBlock) PoolFree(Slots, Bytes);
+  else ::operator delete(Slots);
+}
+
+TJSONList::~TJSONList() { ReleaseSlots(FItems, FCapacity); }
 
 void TJSONList::Store(int32_t I, TJSONItem* Item) {
   FItems[I] = Item;
@@ -302,3 +328,7 @@ TRef<TJSONItem> NewJSONFloat(double Value, int32_t Digits) {
 TRef<TJSONObject> NewJSONArray() { return TRef<TJSONObject>(new TJSONObject()); }
 
 TRef<TJSONObject> NewJSONObject() { return NewJSONArray(); }
+
+// The classes that pack at 8 bytes in the pool.
+static_assert(alignof(TJSONItem) <= 8 && alignof(TJSONValue) <= 8 && alignof(TJSONObject) <= 8 &&
+              alignof(TJSONList) <= 8);

@@ -39,8 +39,9 @@ class TJSONObject;
 class TJSONItem : public TRefObject {
  public:
   TJSONItem() = default;
-  // Values live in the block pool: a tree's values are made and freed together.
-  static void* operator new(std::size_t Size) { return NewPooled(Size); }
+  // Values live in the block pool: a tree's values are made and freed together. They hold
+  // nothing aligned beyond 8 bytes, so they pack at 8.
+  static void* operator new(std::size_t Size) { return NewPooled(Size, 8); }
   static void operator delete(void* P, std::size_t Size) noexcept { DeletePooled(P, Size); }
   // Takes the item out of the list that holds it.
   void Dispose() override;
@@ -83,24 +84,25 @@ class TJSONItem : public TRefObject {
   static void SetPath(TJSONItem* Item, std::u16string_view Path, TRef<TJSONItem> Value);
 
  protected:
-  explicit TJSONItem(TByteString Text) : FText(std::move(Text)) {}
+  TJSONItem(TByteString Text, uint8_t Kind) : FValueKind(Kind), FText(std::move(Text)) {}
+
+  // The kind of a TJSONValue. It is kept here, before the fields below, where it fills the
+  // padding after the base's last bytes.
+  uint8_t FValueKind = jkNull;
 
  private:
   friend class TJSONList;
-  TJSONList* FParent = nullptr;
   int32_t FIndex = 0;
+  TJSONList* FParent = nullptr;
   TByteString FText;
 };
 
 // A bool, string, integer or float value.
 class TJSONValue : public TJSONItem {
  public:
-  TJSONValue(TByteString Text, uint8_t Kind) : TJSONItem(std::move(Text)), FKind(Kind) {}
+  TJSONValue(TByteString Text, uint8_t Kind) : TJSONItem(std::move(Text), Kind) {}
   using TJSONItem::GetKind;
-  uint8_t GetKind() const override { return FKind; }
-
- private:
-  uint8_t FKind;
+  uint8_t GetKind() const override { return FValueKind; }
 };
 
 // An array or object: an item that owns a list.
@@ -124,7 +126,7 @@ class TJSONList : public TRefObject {
  public:
   explicit TJSONList(TJSONObject* Owner) : FOwner(Owner) {}
   // Lists live in the block pool with the values they hold.
-  static void* operator new(std::size_t Size) { return NewPooled(Size); }
+  static void* operator new(std::size_t Size) { return NewPooled(Size, 8); }
   static void operator delete(void* P, std::size_t Size) noexcept { DeletePooled(P, Size); }
   // Clears the list, freeing the items.
   void Dispose() override;
@@ -163,6 +165,9 @@ class TJSONList : public TRefObject {
   // new empty object added as Name at the end.
   static TJSONItem* ForceMember(TJSONList* L, const TByteString& Name);
 
+ protected:
+  ~TJSONList() override;
+
  private:
   friend class TJSONItem;
   // The item at I taken out; the list's reference goes to the caller.
@@ -175,10 +180,15 @@ class TJSONList : public TRefObject {
   // A new last slot (growing the array when full); returns its index.
   int32_t NewSlot();
   void Store(int32_t I, TJSONItem* Item);
+  // The item array of that capacity: small ones from the block pool with the items, large
+  // ones from the heap. ReleaseSlots gives one back (nil is ignored).
+  static TJSONItem** NewSlots(int32_t Capacity);
+  static void ReleaseSlots(TJSONItem** Slots, int32_t Capacity) noexcept;
 
   TJSONObject* FOwner;
-  // Each holds one reference; the array's length is the capacity.
-  std::vector<TJSONItem*> FItems;
+  // FCapacity slots, the first FCount used; each holds one reference.
+  TJSONItem** FItems = nullptr;
+  int32_t FCapacity = 0;
   int32_t FCount = 0;
   // The name of FItems[i] is FNames[i].
   mutable TIDList FNames;

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <algorithm>
 #include <new>
+#include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/Assert.h"
@@ -16,48 +19,70 @@ std::atomic<bool> DisableLeakReport{false};
 namespace {
 
 // Blocks the class allocator handed out on this thread whose constructor has not run yet,
-// so that the constructor learns the most-derived class's instance size and that the object
-// lives on the heap. A stack, because constructor arguments may allocate objects themselves.
+// so that the constructor learns the most-derived class's instance size, that the object
+// lives on the heap, and where it is recorded. A stack, because constructor arguments may
+// allocate objects themselves.
 struct TPendingAllocs {
   struct TBlock {
     char* Start;
     std::size_t Size;
+    uint8_t Home;
   };
   static constexpr int Capacity = 32;
   TBlock Blocks[Capacity];
   int Count = 0;
 
-  void Push(void* P, std::size_t Size) {
+  void Push(void* P, std::size_t Size, uint8_t Home) {
     if (Count == Capacity) {
       for (int I = 1; I < Capacity; ++I) Blocks[I - 1] = Blocks[I];
       --Count;
     }
-    Blocks[Count++] = {static_cast<char*>(P), Size};
+    Blocks[Count++] = {static_cast<char*>(P), Size, Home};
   }
-  // Removes and returns the size of the block holding P, or 0 when there is none.
-  std::size_t Take(const void* P) {
+  // Removes and returns the block holding P, or one with a nil Start when there is none.
+  TBlock Take(const void* P) {
     const char* C = static_cast<const char*>(P);
     for (int I = Count - 1; I >= 0; --I) {
       if (C >= Blocks[I].Start && C < Blocks[I].Start + Blocks[I].Size) {
-        const std::size_t Size = Blocks[I].Size;
+        const TBlock Found = Blocks[I];
         for (int K = I + 1; K < Count; ++K) Blocks[K - 1] = Blocks[K];
         --Count;
-        return Size;
+        return Found;
       }
     }
-    return 0;
+    return {nullptr, 0, 0};
   }
 };
 thread_local TPendingAllocs PendingAllocs;
 
+// The creation counter behind the objects' numbers.
+std::atomic<uint64_t> NextObjectSeq{0};
+
+// The two links kept in front of each object made by TRefObject's operator new.
+struct TLiveLinks {
+  TRefObject* Prev;
+  TRefObject* Next;
+};
+static_assert(sizeof(TLiveLinks) % __STDCPP_DEFAULT_NEW_ALIGNMENT__ == 0);
+
+inline TLiveLinks& LinksOf(TRefObject* Obj) {
+  return *reinterpret_cast<TLiveLinks*>(reinterpret_cast<char*>(Obj) - sizeof(TLiveLinks));
+}
+
 }  // namespace
 
-// The live-object list: creation order, guarded by one process-wide lock.
+// The record of live objects outside the pool: heap objects linked in creation order, the
+// others in a set, guarded by one process-wide lock. Objects in the pool are found by
+// walking its pages (PoolForEachListed).
 struct TLiveList {
   static std::mutex& Lock() {
     // Never destroyed: objects may still be released while the process exits.
     static std::mutex* M = new std::mutex;
     return *M;
+  }
+  static std::unordered_set<TRefObject*>& Others() {
+    static auto* S = new std::unordered_set<TRefObject*>;
+    return *S;
   }
   static inline TRefObject* Head = nullptr;
   static inline TRefObject* Tail = nullptr;
@@ -65,71 +90,127 @@ struct TLiveList {
 
   static void Link(TRefObject* Obj) {
     std::lock_guard<std::mutex> G(Lock());
+    TLiveLinks& L = LinksOf(Obj);
     if (Tail) {
-      Obj->FPrevLive = Tail;
-      Tail->FNextLive = Obj;
+      L.Prev = Tail;
+      LinksOf(Tail).Next = Obj;
     } else {
       VYK_ASSERT(Head == nullptr, "Unknown ClassLeaks Engine Error");
       Head = Obj;
-      Obj->FPrevLive = nullptr;
+      L.Prev = nullptr;
     }
     Tail = Obj;
-    Obj->FNextLive = nullptr;
-    Obj->FLinked = true;
+    L.Next = nullptr;
     ++Count;
   }
 
+  static void AddOther(TRefObject* Obj) {
+    std::lock_guard<std::mutex> G(Lock());
+    if (Others().insert(Obj).second) ++Count;
+  }
+
+  // Takes a heap or other object off the record; nothing when it is not on it.
   static void Unlink(TRefObject* Obj) noexcept {
     std::lock_guard<std::mutex> G(Lock());
-    if (!Obj->FLinked) return;
-    if (Head == Obj) Head = Obj->FNextLive;
-    else if (Obj->FPrevLive) Obj->FPrevLive->FNextLive = Obj->FNextLive;
-    if (Tail == Obj) Tail = Obj->FPrevLive;
-    else if (Obj->FNextLive) Obj->FNextLive->FPrevLive = Obj->FPrevLive;
-    Obj->FPrevLive = Obj->FNextLive = nullptr;
-    Obj->FLinked = false;
+    if (Obj->FHome == TRefObject::hmSet) {
+      if (Others().erase(Obj)) --Count;
+      return;
+    }
+    TLiveLinks& L = LinksOf(Obj);
+    if (Head == Obj) Head = L.Next;
+    else if (L.Prev) LinksOf(L.Prev).Next = L.Next;
+    if (Tail == Obj) Tail = L.Prev;
+    else if (L.Next) LinksOf(L.Next).Prev = L.Prev;
+    L.Prev = L.Next = nullptr;
     --Count;
+  }
+
+  static uint64_t SeqOf(const TRefObject* Obj) {
+    return Obj->FSeqLow | static_cast<uint64_t>(Obj->FSeqHigh) << 32;
+  }
+
+  // A live object: its number, class and instance size.
+  struct TFound {
+    uint64_t Seq;
+    const std::type_info* Type;
+    uint32_t InstanceSize;
+  };
+  static TFound FoundOf(const TRefObject* Obj) { return {SeqOf(Obj), &typeid(*Obj), Obj->FInstanceSize}; }
+  struct TPoolWalk {
+    std::vector<TFound>* Found;  // nil: count only
+    int Count;
+  };
+  // Reads a pool block that may have been freed (and so be poisoned for the address
+  // sanitizer): a block whose flags are set holds a live object.
+  __attribute__((no_sanitize("address"))) static void VisitPoolBlock(const void* Block, void* Context) {
+    const auto* Obj = static_cast<const TRefObject*>(Block);
+    if (__atomic_load_n(&Obj->FFlags, __ATOMIC_RELAXED) == 0) return;
+    auto* Walk = static_cast<TPoolWalk*>(Context);
+    ++Walk->Count;
+    if (Walk->Found) Walk->Found->push_back(FoundOf(Obj));
   }
 };
 
 void* TRefObject::operator new(std::size_t Size) {
-  void* P = ::operator new(Size);
-  PendingAllocs.Push(P, Size);
+  // The links go in front of the object, keeping it aligned as operator new aligns.
+  char* P = static_cast<char*>(::operator new(Size + sizeof(TLiveLinks))) + sizeof(TLiveLinks);
+  PendingAllocs.Push(P, Size, hmLinked);
   return P;
 }
 
 void TRefObject::operator delete(void* P) noexcept {
   PendingAllocs.Take(P);  // a constructor that never ran leaves its block pending
-  ::operator delete(P);
+  ::operator delete(static_cast<char*>(P) - sizeof(TLiveLinks));
 }
 
-void* TRefObject::NewPooled(std::size_t Size) {
-  // Aligned as operator new aligns, whatever the class holds.
-  void* P = Size <= MaxPooledBlock ? PoolAllocate(Size, __STDCPP_DEFAULT_NEW_ALIGNMENT__) : ::operator new(Size);
-  PendingAllocs.Push(P, Size);
+void* TRefObject::NewPooled(std::size_t Size, std::size_t Align) {
+  if (Size > MaxPooledBlock) return operator new(Size);
+  void* P = PoolAllocateListed(Size, Align);
+  PendingAllocs.Push(P, Size, hmPool);
   return P;
 }
 
 void TRefObject::DeletePooled(void* P, std::size_t Size) noexcept {
+  if (Size > MaxPooledBlock) return operator delete(P);
   PendingAllocs.Take(P);
-  if (Size <= MaxPooledBlock) PoolFree(P, Size);
-  else ::operator delete(P);
+  PoolFree(P, Size);
 }
 
 TRefObject::TRefObject() {
-  if (const std::size_t Size = PendingAllocs.Take(this)) {
-    FHeap = true;
-    FInstanceSize = static_cast<uint32_t>(Size);
+  const TPendingAllocs::TBlock Block = PendingAllocs.Take(this);
+  uint8_t Flags = rfCreated | rfConstructed;
+  if (Block.Start) {
+    Flags |= rfHeap;
+    FInstanceSize = static_cast<uint32_t>(Block.Size);
   } else {
     FInstanceSize = sizeof(TRefObject);
   }
-  TLiveList::Link(this);
+  const uint64_t Seq = NextObjectSeq.fetch_add(1, std::memory_order_relaxed);
+  FSeqLow = static_cast<uint32_t>(Seq);
+  FSeqHigh = static_cast<uint16_t>(Seq >> 32);
+  // The links in front of a heap block belong to the object that starts there; an object
+  // that is a later base of its class's object goes into the set.
+  const bool AtStart = Block.Start == reinterpret_cast<char*>(this);
+  VYK_ASSERT(AtStart || Block.Home != hmPool, "A pooled class must start with its TRefObject");
+  if (AtStart && Block.Home == hmPool) {
+    FHome = hmPool;
+  } else if (AtStart && Block.Home == hmLinked) {
+    FHome = hmLinked;
+    TLiveList::Link(this);
+  } else {
+    FHome = hmSet;
+    TLiveList::AddOther(this);
+  }
   FRefCount.store(1, std::memory_order_release);
   // In C++ the base constructor always runs and construction completes with count 1.
-  FFlags = rfCreated | rfConstructed;
+  __atomic_store_n(&FFlags, Flags, __ATOMIC_RELEASE);
 }
 
-TRefObject::~TRefObject() { TLiveList::Unlink(this); }
+TRefObject::~TRefObject() {
+  // An atomic store: the compiler keeps it although the object's lifetime ends here.
+  if (FHome == hmPool) __atomic_store_n(&FFlags, uint8_t{0}, __ATOMIC_RELEASE);
+  else TLiveList::Unlink(this);
+}
 
 void TRefObject::Dispose() { FFlags |= rfDisposed; }
 
@@ -165,14 +246,14 @@ void TRefObject::Free() {
         (FFlags & rfDeferred) && FRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1 > 0;
     if (!Kept) {
       // The memory goes back in every case, so a failed teardown is reported, not leaked.
-      if (FHeap) delete this;
+      if (FFlags & rfHeap) delete this;
       else TLiveList::Unlink(this);
     }
     if (!Failure.empty()) AssertFail(Failure, __FILE__, __LINE__);
     return;
   }
   // The last reference of an object whose teardown was deferred: Dispose has run.
-  if (FHeap) delete this;
+  if (FFlags & rfHeap) delete this;
   else TLiveList::Unlink(this);
 }
 
@@ -201,7 +282,9 @@ int32_t RefRelease(TRefObject* Obj) {
 
 int LiveObjectCount() {
   std::lock_guard<std::mutex> G(TLiveList::Lock());
-  return TLiveList::Count;
+  TLiveList::TPoolWalk Walk{nullptr, 0};
+  PoolForEachListed(&TLiveList::VisitPoolBlock, &Walk);
+  return TLiveList::Count + Walk.Count;
 }
 
 std::string BuildLeakReport() {
@@ -213,19 +296,38 @@ std::string BuildLeakReport() {
   std::vector<TClassInfo> Rows;
   bool Overflow = false;
   {
+    // Every live object with its number; in creation order once sorted. The lock keeps the
+    // heap objects alive, the walk the pool's pages.
     std::lock_guard<std::mutex> G(TLiveList::Lock());
-    for (TRefObject* Obj = TLiveList::Head; Obj; Obj = Obj->FNextLive) {
-      std::string Name = ToUtf8(Obj->ClassName());
+    std::vector<TLiveList::TFound> Live;
+    Live.reserve(static_cast<size_t>(TLiveList::Count));
+    for (TRefObject* Obj = TLiveList::Head; Obj; Obj = LinksOf(Obj).Next)
+      Live.push_back(TLiveList::FoundOf(Obj));
+    for (TRefObject* Obj : TLiveList::Others()) Live.push_back(TLiveList::FoundOf(Obj));
+    TLiveList::TPoolWalk Walk{&Live, 0};
+    PoolForEachListed(&TLiveList::VisitPoolBlock, &Walk);
+    std::sort(Live.begin(), Live.end(),
+              [](const TLiveList::TFound& A, const TLiveList::TFound& B) { return A.Seq < B.Seq; });
+    // One name per class seen (objects of one class share a type).
+    std::vector<std::pair<const std::type_info*, std::string>> Names;
+    for (const TLiveList::TFound& F : Live) {
+      const std::string* Name = nullptr;
+      for (const auto& N : Names)
+        if (*N.first == *F.Type) {
+          Name = &N.second;
+          break;
+        }
+      if (!Name) Name = &Names.emplace_back(F.Type, ToUtf8(DemangledClassName(*F.Type))).second;
       bool Found = false;
       for (auto& R : Rows) {
-        if (R.Name == Name) {
+        if (R.Name == *Name) {
           ++R.Count;
           Found = true;
           break;
         }
       }
       if (Found) continue;
-      if (Rows.size() < 128) Rows.push_back({Name, 1, static_cast<int32_t>(Obj->FInstanceSize)});
+      if (Rows.size() < 128) Rows.push_back({*Name, 1, static_cast<int32_t>(F.InstanceSize)});
       else Overflow = true;
     }
   }

@@ -1,8 +1,10 @@
 #pragma once
 // TRefObject: root of the program's own classes. An atomic reference count that starts at 1,
 // the virtual Dispose where a class releases what it owns (run exactly once, when the last
-// reference goes), teardown checks, and the process-wide list of live objects behind the
-// leak report. Objects live on the heap; hold them through TRef<T> (foundation/Ref.h).
+// reference goes), teardown checks, and the record of live objects behind the leak report:
+// objects from the block pool are found by walking the pool's pages, objects on the heap are
+// linked through two pointers kept in front of them, and others (on the stack, inside other
+// objects) sit in a set. Objects live on the heap; hold them through TRef<T> (foundation/Ref.h).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +31,12 @@ class TRefObject {
 
  protected:
   // For the operator new and delete of classes made by the thousand together: objects up to
-  // MaxPooledBlock bytes (BlockPool.h) go into the block pool, larger ones on the heap.
-  static void* NewPooled(std::size_t Size);
+  // MaxPooledBlock bytes (BlockPool.h) go into the block pool, larger ones on the heap. Such
+  // a class derives from TRefObject alone (or through classes that do), so that the object
+  // starts where its block does.
+  // Pooled blocks are aligned to Align (8 or 16) bytes; a class that holds nothing aligned
+  // beyond 8 bytes passes 8 and packs tighter.
+  static void* NewPooled(std::size_t Size, std::size_t Align = __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   static void DeletePooled(void* P, std::size_t Size) noexcept;
   virtual ~TRefObject();
   // Called from Dispose: takes one reference that keeps the object's memory after Dispose
@@ -44,16 +50,21 @@ class TRefObject {
   friend int32_t RefAddRefIfAlive(TRefObject* Obj);
   friend struct TLiveList;
   friend std::string BuildLeakReport();
+  friend int LiveObjectCount();
 
-  enum : uint8_t { rfCreated = 1, rfConstructed = 2, rfDisposed = 4, rfDeferred = 8 };
+  enum : uint8_t { rfCreated = 1, rfConstructed = 2, rfDisposed = 4, rfDeferred = 8, rfHeap = 16 };
+  // Where the object is recorded as alive.
+  enum : uint8_t { hmSet = 0, hmLinked = 1, hmPool = 2 };
 
   std::atomic<int32_t> FRefCount{0};
-  uint8_t FFlags = 0;
-  bool FHeap = false;
-  bool FLinked = false;
   uint32_t FInstanceSize = 0;
-  TRefObject* FPrevLive = nullptr;
-  TRefObject* FNextLive = nullptr;
+  // The object's number in creation order (48 bits): the order of the leak report.
+  uint32_t FSeqLow = 0;
+  uint16_t FSeqHigh = 0;
+  // Zero until the constructor is done and again once the destructor ran: a walk of the
+  // pool's pages counts the objects whose flags are set.
+  uint8_t FFlags = 0;
+  uint8_t FHome = hmSet;
 };
 
 // Takes one more reference; nil gives 0. Returns the new count.

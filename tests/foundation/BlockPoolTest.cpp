@@ -3,6 +3,7 @@
 // fill up while earlier ones are freed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -135,3 +136,54 @@ TEST(BlockPool, LinesOfALargeDocumentOutliveIt) {
 }
 
 }  // namespace blockpool_test
+
+namespace blockpool_listed_test {
+
+// Blocks the walk visits, recorded without reading them (freed ones are poisoned).
+void RecordListedBlock(const void* Block, void* Context) {
+  static_cast<std::vector<const void*>*>(Context)->push_back(Block);
+}
+
+size_t CountVisited(const std::vector<std::pair<void*, size_t>>& Blocks) {
+  std::vector<const void*> Visited;
+  PoolForEachListed(&RecordListedBlock, &Visited);
+  std::sort(Visited.begin(), Visited.end());
+  size_t Found = 0;
+  for (const auto& B : Blocks) Found += std::binary_search(Visited.begin(), Visited.end(), B.first);
+  return Found;
+}
+
+TEST(BlockPool, ListedBlocksComeZeroedAndAreWalkedWhileTheirPagesAreHeld) {
+  // Several runs' worth of blocks of a few sizes and both alignments.
+  std::vector<std::pair<void*, size_t>> Blocks;
+  for (int I = 0; I < 2000; ++I)
+    for (const size_t Size : {size_t(1), size_t(56), size_t(100), MaxPooledBlock}) {
+      const size_t Align = I % 2 ? 8 : 16;
+      void* P = PoolAllocateListed(Size, Align);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(P) % Align, 0u) << Size;
+      const auto* Bytes = static_cast<const unsigned char*>(P);
+      EXPECT_TRUE(std::all_of(Bytes, Bytes + Size, [](unsigned char B) { return B == 0; })) << Size;
+      std::memset(P, 0xAB, Size);
+      Blocks.emplace_back(P, Size);
+    }
+  EXPECT_EQ(CountVisited(Blocks), Blocks.size());
+  // Freed on another thread: the pages go back, except those of the runs this thread still
+  // fills (at most one run of 6 pages per block size).
+  std::thread([&Blocks] {
+    for (auto [P, Size] : Blocks) PoolFree(P, Size);
+  }).join();
+  size_t Held = 0;
+  for (const size_t Stride : {size_t(8), size_t(16), size_t(56), size_t(64), size_t(104), size_t(112), MaxPooledBlock})
+    Held += 6 * (16384 / Stride);
+  EXPECT_LE(CountVisited(Blocks), Held);
+  // A thread that ends gives back the pages it was filling once their blocks are gone.
+  std::vector<std::pair<void*, size_t>> Others;
+  std::thread([&Others] {
+    for (int I = 0; I < 100; ++I) Others.emplace_back(PoolAllocateListed(24), 24);
+  }).join();
+  EXPECT_EQ(CountVisited(Others), Others.size());
+  for (auto [P, Size] : Others) PoolFree(P, Size);
+  EXPECT_EQ(CountVisited(Others), 0u);
+}
+
+}  // namespace blockpool_listed_test

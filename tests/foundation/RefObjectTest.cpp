@@ -5,8 +5,11 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/Assert.h"
@@ -283,3 +286,104 @@ TEST(RefObject, DeferredTeardownKeepsTheMemoryUntilTheLastUserLetsGo) {
     EXPECT_EQ(LiveObjectCount(), Before) << "ReleaseAtOnce " << ReleaseAtOnce;
   }
 }
+
+namespace refobject_record_test {
+
+// Classes whose objects come from the block pool, from the heap, and from neither.
+class TRecPooledA : public TRefObject {
+ public:
+  static void* operator new(std::size_t Size) { return NewPooled(Size, 8); }
+  static void operator delete(void* P, std::size_t Size) noexcept { DeletePooled(P, Size); }
+  char Pad[40 - sizeof(TRefObject)] = {};
+};
+static_assert(sizeof(TRecPooledA) == 40);
+class TRecPooledD : public TRecPooledA {};
+class TRecHeapB : public TRefObject {
+ public:
+  char Pad[64 - sizeof(TRefObject)] = {};
+};
+static_assert(sizeof(TRecHeapB) == 64);
+class TRecOtherC : public TRefObject {};
+
+std::string ReportLine(const std::string& Report, const std::string& Class) { return LinesOf(Report, Class); }
+
+TEST(RefObject, PooledHeapAndOtherObjectsShareOneReportInCreationOrder) {
+  const int Before = LiveObjectCount();
+  auto* A1 = new TRecPooledA;
+  auto* B = new TRecHeapB;
+  TRecOtherC C;  // neither pooled nor from the class allocator
+  auto* A2 = new TRecPooledA;
+  auto* D = new TRecPooledD;
+  EXPECT_EQ(LiveObjectCount(), Before + 5);
+  std::string R = BuildLeakReport();
+  EXPECT_EQ(ReportLine(R, "TRecPooledA"), "TRecPooledA: 2 (80 bytes)\r\n");
+  EXPECT_EQ(ReportLine(R, "TRecHeapB"), "TRecHeapB: 1 (64 bytes)\r\n");
+  EXPECT_EQ(ReportLine(R, "TRecOtherC"), "TRecOtherC: 1 (" + std::to_string(sizeof(TRefObject)) + " bytes)\r\n");
+  EXPECT_EQ(ReportLine(R, "TRecPooledD"), "TRecPooledD: 1 (40 bytes)\r\n");
+  // The class whose oldest live object is the latest comes first.
+  EXPECT_LT(R.find("TRecPooledD:"), R.find("TRecOtherC:"));
+  EXPECT_LT(R.find("TRecOtherC:"), R.find("TRecHeapB:"));
+  EXPECT_LT(R.find("TRecHeapB:"), R.find("TRecPooledA:"));
+  // Without its oldest object, a class moves to where its next one stands.
+  A1->Free();
+  R = BuildLeakReport();
+  EXPECT_EQ(ReportLine(R, "TRecPooledA"), "TRecPooledA: 1 (40 bytes)\r\n");
+  EXPECT_LT(R.find("TRecPooledD:"), R.find("TRecPooledA:"));
+  EXPECT_LT(R.find("TRecPooledA:"), R.find("TRecOtherC:"));
+  EXPECT_EQ(LiveObjectCount(), Before + 4);
+  for (TRefObject* O : std::initializer_list<TRefObject*>{B, A2, D}) O->Free();
+  EXPECT_EQ(LiveObjectCount(), Before + 1);  // C until it leaves its scope
+  R = BuildLeakReport();
+  EXPECT_EQ(ReportLine(R, "TRecPooledA") + ReportLine(R, "TRecHeapB") + ReportLine(R, "TRecPooledD"), "");
+}
+
+TEST(RefObject, ObjectsMadeAndFreedOnOtherThreadsAreCountedOnce) {
+  const int Before = LiveObjectCount();
+  constexpr int Threads = 4, PerThread = 3000;
+  std::vector<std::vector<TRefObject*>> Made(Threads);
+  {
+    std::vector<std::thread> Makers;
+    for (int T = 0; T < Threads; ++T)
+      Makers.emplace_back([&Made, T] {
+        for (int I = 0; I < PerThread; ++I) {
+          Made[T].push_back(new TRecPooledA);
+          Made[T].push_back(new TRecHeapB);
+        }
+      });
+    for (auto& Th : Makers) Th.join();
+  }
+  // The threads that made them have ended; every object is still counted.
+  EXPECT_EQ(LiveObjectCount(), Before + 2 * Threads * PerThread);
+  std::string R = BuildLeakReport();
+  EXPECT_EQ(ReportLine(R, "TRecPooledA"),
+            "TRecPooledA: " + std::to_string(Threads * PerThread) + " (" + std::to_string(Threads * PerThread * 40) + " bytes)\r\n");
+  EXPECT_EQ(ReportLine(R, "TRecHeapB"),
+            "TRecHeapB: " + std::to_string(Threads * PerThread) + " (" + std::to_string(Threads * PerThread * 64) + " bytes)\r\n");
+  // Half freed by other threads while this one makes and frees more and reads the count.
+  {
+    std::vector<std::thread> Freers;
+    for (int T = 0; T < Threads; ++T)
+      Freers.emplace_back([&Made, T] {
+        auto& List = Made[(T + 1) % Threads];
+        for (size_t I = 1; I < List.size(); I += 2) std::exchange(List[I], nullptr)->Free();  // the heap ones
+      });
+    for (int I = 0; I < 200; ++I) {
+      (new TRecPooledD)->Free();
+      EXPECT_GE(LiveObjectCount(), Before);
+    }
+    for (auto& Th : Freers) Th.join();
+  }
+  EXPECT_EQ(LiveObjectCount(), Before + Threads * PerThread);
+  R = BuildLeakReport();
+  EXPECT_EQ(ReportLine(R, "TRecPooledA"),
+            "TRecPooledA: " + std::to_string(Threads * PerThread) + " (" + std::to_string(Threads * PerThread * 40) + " bytes)\r\n");
+  EXPECT_EQ(ReportLine(R, "TRecHeapB"), "");
+  EXPECT_EQ(ReportLine(R, "TRecPooledD"), "");
+  for (auto& List : Made)
+    for (TRefObject* O : List)
+      if (O) O->Free();
+  EXPECT_EQ(LiveObjectCount(), Before);
+  EXPECT_EQ(ReportLine(BuildLeakReport(), "TRecPooledA"), "");
+}
+
+}  // namespace refobject_record_test
