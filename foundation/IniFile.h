@@ -45,8 +45,9 @@ class TIniItem : public TTextWriter {
   TIniItem() = default;
   // A detached line with these bytes.
   TIniItem(TByteString Key, TByteString Value);
-  // Lines live in the block pool: a document's lines are made and freed together.
-  static void* operator new(std::size_t Size) { return NewPooled(Size); }
+  // Lines live in the block pool: a document's lines are made and freed together. They hold
+  // nothing aligned beyond 8 bytes.
+  static void* operator new(std::size_t Size) { return NewPooled(Size, 8); }
   static void operator delete(void* P, std::size_t Size) noexcept { DeletePooled(P, Size); }
   // Takes the item out of its list first.
   void Dispose() override;
@@ -303,7 +304,7 @@ class TIniFile : public TIniSection {
 class TObjectList : public TRefObject {
  public:
   // Made with the lines of a document, one for each list holding nested objects.
-  static void* operator new(std::size_t Size) { return NewPooled(Size); }
+  static void* operator new(std::size_t Size) { return NewPooled(Size, 8); }
   static void operator delete(void* P, std::size_t Size) noexcept { DeletePooled(P, Size); }
   int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
   // Null outside 0..Count-1 (and for entries that are no objects).

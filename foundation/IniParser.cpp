@@ -79,8 +79,9 @@ int DecodeText(const TByteString& Raw, bool Complete, int CodePage, TByteString&
   return Complete ? textCodePage : textNone;
 }
 
-// Texts from this size on are loaded with large pool runs (their lines take several MiB).
-constexpr int32_t IniLargeTextBytes = 512 << 10;
+// Texts from this size on are loaded with large pool runs (their lines take about four
+// times as much, in runs for lines, lists and texts).
+constexpr int32_t IniLargeTextBytes = 2 << 20;
 // Texts from this size on share repeated keys and values up to this length, among the last
 // IniRecentSlots read (as far as their hashes do not collide).
 constexpr int32_t IniRecentTextBytes = 64 << 10;

@@ -117,7 +117,7 @@ TEST(BlockPool, LargeRunsHoldBlocksLikeSmallOnes) {
 TEST(BlockPool, LinesOfALargeDocumentOutliveIt) {
   // A text past the size from which a document's lines are taken from large runs.
   std::string Text = "[Main]\r\n";
-  for (int I = 0; Text.size() < (2u << 20); ++I)
+  for (int I = 0; Text.size() < (2u << 20) + 4096; ++I)
     Text += "key" + std::to_string(I) + "=value " + std::to_string(I) + "\r\n";
   TRef<TIniItem> Removed;
   TByteString Value;

@@ -300,7 +300,7 @@ TEST(IniReading, TextInMemoryReadsAsTextCopiedFromAStream) {
   // copied first. Both give the same document, result and stream position.
   const std::string Bom = "\xEF\xBB\xBF";
   std::string Large = Bom + "[Slides]\r\n";
-  for (int I = 0; Large.size() < (1u << 20); ++I)
+  for (int I = 0; Large.size() < (2u << 20) + 4096; ++I)
     Large += "object S" + std::to_string(I) + ":Slide\r\n  a=" + std::to_string(I) +
              "\r\n  ; c\r\n  object I:Image\r\n    file=x.jpg\r\n  end\r\nend\r\n\r\n";
   struct {
