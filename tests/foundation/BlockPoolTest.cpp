@@ -187,3 +187,43 @@ TEST(BlockPool, ListedBlocksComeZeroedAndAreWalkedWhileTheirPagesAreHeld) {
 }
 
 }  // namespace blockpool_listed_test
+
+namespace blockpool_large_listed_test {
+
+void RecordLargeRunBlock(const void* Block, void* Context) {
+  static_cast<std::vector<const void*>*>(Context)->push_back(Block);
+}
+
+size_t CountLargeRunBlocksVisited(const std::vector<std::pair<void*, size_t>>& Blocks) {
+  std::vector<const void*> Visited;
+  PoolForEachListed(&RecordLargeRunBlock, &Visited);
+  std::sort(Visited.begin(), Visited.end());
+  size_t Found = 0;
+  for (const auto& B : Blocks) Found += std::binary_search(Visited.begin(), Visited.end(), B.first);
+  return Found;
+}
+
+TEST(BlockPool, ListedBlocksOfLargeRunsComeZeroedAndGoBackWithTheirRuns) {
+  // Inside a large-run scope, more than one run's worth of one size and a few of others.
+  std::vector<std::pair<void*, size_t>> Blocks;
+  {
+    TPoolLargeRunScope Scope;
+    for (int I = 0; I < 40000; ++I)
+      for (const size_t Size : {size_t(64), size_t(120), size_t(48)}) {
+        if (Size != 64 && I % 10 != 0) continue;
+        void* P = PoolAllocateListed(Size, 8);
+        const auto* Bytes = static_cast<const unsigned char*>(P);
+        ASSERT_TRUE(std::all_of(Bytes, Bytes + Size, [](unsigned char B) { return B == 0; })) << Size;
+        std::memset(P, 0xCD, Size);
+        Blocks.emplace_back(P, Size);
+      }
+    EXPECT_EQ(CountLargeRunBlocksVisited(Blocks), Blocks.size());
+    std::thread([&Blocks] {
+      for (auto [P, Size] : Blocks) PoolFree(P, Size);
+    }).join();
+  }
+  // The scope closed the runs it was filling: with every block freed, none is held.
+  EXPECT_EQ(CountLargeRunBlocksVisited(Blocks), 0u);
+}
+
+}  // namespace blockpool_large_listed_test
