@@ -21,8 +21,8 @@ constexpr int32_t InitialObjectCapacity = 8;
 constexpr size_t InitialBucketCount = 16;
 
 // Grows a vector's capacity to 'First' at first, then by doubling.
-template <class T>
-void GrowFor(std::vector<T>& V, size_t First) {
+template <class T, class TAlloc>
+void GrowFor(std::vector<T, TAlloc>& V, size_t First) {
   if (V.size() == V.capacity()) V.reserve(V.capacity() == 0 ? First : V.capacity() * 2);
 }
 

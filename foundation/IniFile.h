@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/BlockPool.h"
 #include "foundation/ByteString.h"
 #include "foundation/CommaList.h"
 #include "foundation/Ref.h"
@@ -33,7 +34,27 @@ class TObjectList;
 class TSectionList;
 class TStream;
 
-using TIniItemArray = std::vector<TIniItem*>;
+// The allocator of the arrays of lines and objects: arrays up to MaxPooledBlock bytes live in
+// the block pool beside the lines, larger ones on the heap.
+template <class T>
+struct TIniArrayAllocator {
+  using value_type = T;
+  TIniArrayAllocator() = default;
+  template <class U>
+  TIniArrayAllocator(const TIniArrayAllocator<U>&) noexcept {}
+  T* allocate(std::size_t N) {
+    const std::size_t Bytes = N * sizeof(T);
+    return static_cast<T*>(Bytes <= MaxPooledBlock ? PoolAllocate(Bytes) : ::operator new(Bytes));
+  }
+  void deallocate(T* P, std::size_t N) noexcept {
+    const std::size_t Bytes = N * sizeof(T);
+    if (Bytes <= MaxPooledBlock) PoolFree(P, Bytes);
+    else ::operator delete(P);
+  }
+  friend bool operator==(const TIniArrayAllocator&, const TIniArrayAllocator&) noexcept { return true; }
+};
+
+using TIniItemArray = std::vector<TIniItem*, TIniArrayAllocator<TIniItem*>>;
 
 // One line: a key item (Key and Value), a text line (Value only) or a blank line (neither).
 class TIniItem : public TTextWriter {
@@ -324,7 +345,7 @@ class TObjectList : public TRefObject {
   void Detach(TIniList* List, const char* Mismatch);
   void Clear() { FItems.clear(); }
 
-  std::vector<TIniList*> FItems;
+  std::vector<TIniList*, TIniArrayAllocator<TIniList*>> FItems;
 };
 
 class TSectionList : public TObjectList {
