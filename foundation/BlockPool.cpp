@@ -7,6 +7,8 @@
 #include <mutex>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "foundation/Assert.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,6 +27,9 @@ namespace {
 // allocator maps on its own), and the run goes back once each of its pages is empty.
 constexpr std::size_t PoolPageSize = 16 << 10;
 constexpr int32_t PoolRunPages = 6;
+// Inside a TPoolLargeRunScope: runs of one huge page, mapped on their own.
+constexpr std::size_t PoolLargeRunSize = 2 << 20;
+constexpr int32_t PoolLargeRunPages = static_cast<int32_t>(PoolLargeRunSize / PoolPageSize);
 // While a thread fills a page, its count stands this much above the blocks handed out and
 // freed; the thread takes the surplus off when it moves to another page.
 constexpr int32_t PoolPageOpen = 1 << 30;
@@ -32,6 +37,7 @@ constexpr int32_t PoolPageOpen = 1 << 30;
 struct TPoolRun {
   std::atomic<int32_t> Pages;  // pages not yet emptied (or not yet handed out)
   char* Memory;
+  int32_t PageCount;  // PoolRunPages from the heap, PoolLargeRunPages mapped on its own
   // A run of listed blocks sits in the list of such runs while it is held, and counts the
   // pages opened so far, which PoolForEachListed reads.
   bool Listed = false;
@@ -48,11 +54,12 @@ struct alignas(16) TPoolPage {
 
 struct TPoolCursor {
   TPoolRun* Run = nullptr;
-  int32_t NextPage = PoolRunPages;  // in Run
+  int32_t NextPage = 0;  // in Run
   TPoolPage* Page = nullptr;
   std::size_t Used = 0;
   int32_t Handed = 0;  // blocks handed out of Page
   int32_t Stride = 0;  // the block size of a cursor over listed blocks, else 0
+  bool OfThread = false;  // one of the thread's cursors (not one for a single block)
 };
 
 void PoolCloseCursor(TPoolCursor& C) noexcept;
@@ -63,7 +70,7 @@ thread_local bool PoolCursorGone = false;
 thread_local bool PoolListedCursorsGone = false;
 
 struct TPoolThreadCursor {
-  TPoolCursor C;
+  TPoolCursor C{.OfThread = true};
   ~TPoolThreadCursor() {
     PoolCloseCursor(C);
     PoolCursorGone = true;
@@ -73,6 +80,9 @@ thread_local TPoolThreadCursor PoolCursor;
 
 // One cursor per block size (8, 16, .. MaxPooledBlock) for listed blocks.
 struct TPoolListedCursors {
+  TPoolListedCursors() {
+    for (TPoolCursor& Cursor : C) Cursor.OfThread = true;
+  }
   TPoolCursor C[MaxPooledBlock / 8];
   ~TPoolListedCursors() {
     for (TPoolCursor& Cursor : C) PoolCloseCursor(Cursor);
@@ -89,6 +99,33 @@ std::mutex& PoolListedLock() {
 }
 TPoolRun* PoolListedRuns = nullptr;
 
+// Open TPoolLargeRunScope objects of the thread.
+thread_local int32_t PoolLargeScopes = 0;
+
+void PoolReleaseRunMemory(TPoolRun* Run) noexcept {
+  const std::size_t Bytes = PoolPageSize * static_cast<std::size_t>(Run->PageCount);
+  VYK_POOL_UNPOISON(Run->Memory, Bytes);
+  if (Run->PageCount == PoolLargeRunPages) munmap(Run->Memory, Bytes);
+  else std::free(Run->Memory);
+}
+
+// PoolLargeRunSize bytes aligned to their size, marked for huge pages; null when the system
+// has no room.
+char* PoolMapLargeRun() {
+  const std::size_t Span = PoolLargeRunSize * 2;
+  void* M = mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (M == MAP_FAILED) return nullptr;
+  char* Start = static_cast<char*>(M);
+  char* Aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(Start) + PoolLargeRunSize - 1) &
+                                          ~uintptr_t(PoolLargeRunSize - 1));
+  if (Aligned > Start) munmap(Start, static_cast<std::size_t>(Aligned - Start));
+  char* End = Aligned + PoolLargeRunSize;
+  if (End < Start + Span) munmap(End, static_cast<std::size_t>(Start + Span - End));
+  // Only advice: without huge pages the run is filled page by page like any other memory.
+  madvise(Aligned, PoolLargeRunSize, MADV_HUGEPAGE);
+  return Aligned;
+}
+
 void PoolDropRunPages(TPoolRun* Run, int32_t Count) noexcept {
   if (Run->Pages.fetch_sub(Count, std::memory_order_acq_rel) == Count) {
     if (Run->Listed) {
@@ -98,8 +135,7 @@ void PoolDropRunPages(TPoolRun* Run, int32_t Count) noexcept {
       else PoolListedRuns = Run->NextListed;
       if (Run->NextListed) Run->NextListed->PrevListed = Run->PrevListed;
     }
-    VYK_POOL_UNPOISON(Run->Memory, PoolPageSize * PoolRunPages);
-    std::free(Run->Memory);
+    PoolReleaseRunMemory(Run);
     delete Run;
   }
 }
@@ -110,19 +146,27 @@ void PoolDropPage(TPoolPage* Page, int32_t Count) noexcept {
 
 // The next page of the cursor's run, a new run when it has none left.
 TPoolPage* PoolNextPage(TPoolCursor& C) {
-  if (!C.Run || C.NextPage == PoolRunPages) {
-    void* Memory = std::aligned_alloc(PoolPageSize, PoolPageSize * PoolRunPages);
+  if (!C.Run || C.NextPage == C.Run->PageCount) {
+    int32_t PageCount = PoolRunPages;
+    void* Memory = nullptr;
+    if (PoolLargeScopes > 0 && C.OfThread) {
+      Memory = PoolMapLargeRun();
+      if (Memory) PageCount = PoolLargeRunPages;
+    }
+    if (!Memory) Memory = std::aligned_alloc(PoolPageSize, PoolPageSize * PoolRunPages);
     if (!Memory) throw std::bad_alloc();
     TPoolRun* Run;
     try {
       Run = new TPoolRun;
     } catch (...) {
-      std::free(Memory);
+      if (PageCount == PoolLargeRunPages) munmap(Memory, PoolLargeRunSize);
+      else std::free(Memory);
       throw;
     }
-    Run->Pages.store(PoolRunPages, std::memory_order_relaxed);
+    Run->Pages.store(PageCount, std::memory_order_relaxed);
     Run->Memory = static_cast<char*>(Memory);
-    VYK_POOL_POISON(Memory, PoolPageSize * PoolRunPages);
+    Run->PageCount = PageCount;
+    VYK_POOL_POISON(Memory, PoolPageSize * static_cast<std::size_t>(PageCount));
     if (C.Stride) {
       Run->Listed = true;
       std::lock_guard<std::mutex> G(PoolListedLock());
@@ -134,8 +178,9 @@ TPoolPage* PoolNextPage(TPoolCursor& C) {
     C.NextPage = 0;
   }
   char* P = C.Run->Memory + PoolPageSize * static_cast<std::size_t>(C.NextPage++);
-  if (C.Stride) {
-    // Listed blocks start zero-filled, so that a walk tells the ones never handed out.
+  if (C.Stride && C.Run->PageCount != PoolLargeRunPages) {
+    // Listed blocks start zero-filled, so that a walk tells the ones never handed out (the
+    // pages of a large run are fresh from the system, zero already).
     VYK_POOL_UNPOISON(P, PoolPageSize);
     std::memset(P, 0, PoolPageSize);
     VYK_POOL_POISON(P, PoolPageSize);
@@ -159,10 +204,19 @@ void PoolClosePage(TPoolCursor& C) noexcept {
 
 // Closes the page and gives up the pages of the run not handed out.
 void PoolCloseCursor(TPoolCursor& C) noexcept {
+  // Read first: closing the run's last page handed out may free the run.
+  const int32_t Left = C.Run ? C.Run->PageCount - C.NextPage : 0;
   PoolClosePage(C);
-  if (C.Run && C.NextPage < PoolRunPages) PoolDropRunPages(C.Run, PoolRunPages - C.NextPage);
+  if (Left > 0) PoolDropRunPages(C.Run, Left);
   C.Run = nullptr;
-  C.NextPage = PoolRunPages;
+  C.NextPage = 0;
+}
+
+// Closes the cursors of the thread (at the edges of a large-run scope).
+void PoolCloseThreadCursors() noexcept {
+  if (!PoolCursorGone) PoolCloseCursor(PoolCursor.C);
+  if (!PoolListedCursorsGone)
+    for (TPoolCursor& Cursor : PoolListedCursors.C) PoolCloseCursor(Cursor);
 }
 
 char* PoolTake(TPoolCursor& C, std::size_t Size, std::size_t Align) {
@@ -232,6 +286,14 @@ void PoolFree(void* Block, std::size_t Size) noexcept {
   auto* Page = reinterpret_cast<TPoolPage*>(reinterpret_cast<uintptr_t>(Block) & ~uintptr_t(PoolPageSize - 1));
   VYK_ASSERT(Block != Page, "Not a pooled block");
   PoolDropPage(Page, 1);
+}
+
+TPoolLargeRunScope::TPoolLargeRunScope() {
+  if (PoolLargeScopes++ == 0) PoolCloseThreadCursors();
+}
+
+TPoolLargeRunScope::~TPoolLargeRunScope() {
+  if (--PoolLargeScopes == 0) PoolCloseThreadCursors();
 }
 
 #undef VYK_POOL_POISON

@@ -15,6 +15,19 @@ void* PoolAllocate(std::size_t Size, std::size_t Align = 8);
 // Gives back a block of PoolAllocate of that Size (null is ignored).
 void PoolFree(void* Block, std::size_t Size) noexcept;
 
+// While one of these is alive on a thread, the thread's pages come from runs of 2 MiB mapped
+// on their own and marked for huge pages, so filling a large document takes a page fault per
+// 2 MiB instead of one per 4 KiB. The thread's current runs are closed when the outermost
+// scope ends (and when the first one begins), so small blocks made before or after it do not
+// keep a large run alive. For loading one large tree of blocks that lives and dies together.
+class TPoolLargeRunScope {
+ public:
+  TPoolLargeRunScope();
+  ~TPoolLargeRunScope();
+  TPoolLargeRunScope(const TPoolLargeRunScope&) = delete;
+  TPoolLargeRunScope& operator=(const TPoolLargeRunScope&) = delete;
+};
+
 // Blocks the pool can list: for objects that a report must find without keeping a list of
 // its own. They come from pages of this thread that hold blocks of one size only, zero-filled
 // when the page is opened, and are freed with PoolFree.

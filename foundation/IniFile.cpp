@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "foundation/Assert.h"
+#include "foundation/BufferStream.h"
 #include "foundation/FlatRelease.h"
 #include "foundation/ByteStringBuilder.h"
 #include "foundation/ByteStringUtils.h"
@@ -20,8 +21,8 @@ constexpr int32_t InitialObjectCapacity = 8;
 constexpr size_t InitialBucketCount = 16;
 
 // Grows a vector's capacity to 'First' at first, then by doubling.
-template <class T>
-void GrowFor(std::vector<T>& V, size_t First) {
+template <class T, class TAlloc>
+void GrowFor(std::vector<T, TAlloc>& V, size_t First) {
   if (V.size() == V.capacity()) V.reserve(V.capacity() == 0 ? First : V.capacity() * 2);
 }
 
@@ -32,12 +33,30 @@ void PutText(TTextSaver* Saver, std::string_view S) {
   Saver->WriteBytes(S.data(), static_cast<int32_t>(S.size()) - 1, 0, static_cast<int32_t>(S.size()));
 }
 
+// The UTF-8 text (after its byte-order mark) of an in-memory stream at its start, with the
+// stream moved to its end as reading it would; null for any other stream or text.
+const uint8_t* IniTextInMemory(TStream* Stream, int32_t& Length) {
+  const uint8_t* Memory = nullptr;
+  if (auto* V = dynamic_cast<TBufferStream<std::vector<uint8_t>>*>(Stream)) Memory = V->Memory();
+  else if (auto* S = dynamic_cast<TBufferStream<std::string>*>(Stream)) Memory = S->Memory();
+  if (!Memory || Stream->GetPosition() != 0) return nullptr;
+  const int64_t Size = Stream->GetSize();
+  if (Size < 3 || Size >= MaxTextFileSize || Memory[0] != 0xEF || Memory[1] != 0xBB || Memory[2] != 0xBF)
+    return nullptr;
+  Stream->SetPosition(Size);
+  Length = static_cast<int32_t>(Size - 3);
+  return Memory + 3;
+}
+
 // Decimal digits of N (with '-' when negative) into Buf; returns their count.
 int32_t DigitsOf(int32_t N, uint8_t (&Buf)[12]) { return IntToDigits(N, Buf, sizeof Buf, 0, sizeof Buf); }
 
 }  // namespace
 
 // ---- TIniItem --------------------------------------------------------------------------
+
+// A document holds one of these per line: keep a line's own fields within 40 bytes.
+static_assert(sizeof(TIniItem) - sizeof(TTextWriter) <= 40, "TIniItem grew");
 
 TIniItem::TIniItem(TByteString Key, TByteString Value) : FKey(std::move(Key)), FValue(std::move(Value)) {}
 
@@ -197,9 +216,9 @@ bool TIniList::InsertItem(TIniList* List, int32_t Index, TIniItem* Item) {
   Item->FIndex = Index;
 
   if (!Item->FKey.IsEmpty()) {
-    if (!List->FBuckets.empty()) {
-      if (static_cast<size_t>(List->FKeyCount) < List->FBuckets.size()) List->LinkIntoChain(Item);
-      else List->FBuckets.clear();
+    if (List->FBucketCount != 0) {
+      if (static_cast<uint32_t>(List->FKeyCount) < List->FBucketCount) List->LinkIntoChain(Item);
+      else List->DropBuckets();
     }
     ++List->FKeyCount;
   }
@@ -225,7 +244,7 @@ TIniItem* TIniList::DetachAt(int32_t Index) {
   TIniItem* Item = FItems[static_cast<size_t>(Index)];
   Item->Attached(false);
   if (!Item->FKey.IsEmpty()) {
-    if (!FBuckets.empty()) UnlinkFromChain(Item);
+    if (FBucketCount != 0) UnlinkFromChain(Item);
     --FKeyCount;
   }
   FItems.erase(FItems.begin() + Index);
@@ -242,31 +261,35 @@ TIniItem* TIniList::DetachAt(int32_t Index) {
 void TIniList::BuildBuckets() const {
   size_t N = InitialBucketCount;
   while (N < static_cast<size_t>(FKeyCount)) N *= 2;
-  FBuckets.assign(N, nullptr);
+  FBuckets.reset(new TIniItem*[N]());
+  FBucketCount = static_cast<uint32_t>(N);
   for (TIniItem* Item : FItems) {
     if (Item->FKey.IsEmpty()) continue;
-    Item->FHash = Item->FKey.HashIgnoreCase();
-    TIniItem*& Head = FBuckets[Item->FHash & (N - 1)];
+    const uint32_t Hash = Item->FKey.HashIgnoreCase();
+    Item->FHashTag = HashTag(Hash);
+    TIniItem*& Head = FBuckets[Hash & (N - 1)];
     Item->FNextInBucket = Head;
     Head = Item;
   }
 }
 
 TIniItem* TIniList::ChainHead(uint32_t Hash) const {
-  if (FBuckets.empty()) BuildBuckets();
-  return FBuckets[Hash & (FBuckets.size() - 1)];
+  if (FBucketCount == 0) BuildBuckets();
+  return FBuckets[Hash & (FBucketCount - 1)];
 }
 
 void TIniList::LinkIntoChain(TIniItem* Item) const {
-  Item->FHash = Item->FKey.HashIgnoreCase();
-  TIniItem** Link = &FBuckets[Item->FHash & (FBuckets.size() - 1)];
+  const uint32_t Hash = Item->FKey.HashIgnoreCase();
+  Item->FHashTag = HashTag(Hash);
+  TIniItem** Link = &FBuckets[Hash & (FBucketCount - 1)];
   while (*Link && (*Link)->FIndex > Item->FIndex) Link = &(*Link)->FNextInBucket;
   Item->FNextInBucket = *Link;
   *Link = Item;
 }
 
 void TIniList::UnlinkFromChain(TIniItem* Item) const {
-  TIniItem** Link = &FBuckets[Item->FHash & (FBuckets.size() - 1)];
+  // Key is the one hashed when the item was linked (or equal to it ignoring case).
+  TIniItem** Link = &FBuckets[Item->FKey.HashIgnoreCase() & (FBucketCount - 1)];
   while (*Link && *Link != Item) Link = &(*Link)->FNextInBucket;
   VYK_ASSERT(*Link == Item, "Item missing from its hash chain");
   *Link = Item->FNextInBucket;
@@ -277,8 +300,9 @@ void TIniList::UnlinkFromChain(TIniItem* Item) const {
 
 template <class TMatch>
 TIniItem* TIniList::FindInChain(uint32_t Hash, TMatch Match) const {
+  const uint16_t Tag = HashTag(Hash);
   for (TIniItem* I = ChainHead(Hash); I; I = I->FNextInBucket)
-    if (I->FHash == Hash && Match(I)) return I;
+    if (I->FHashTag == Tag && Match(I)) return I;
   return nullptr;
 }
 
@@ -331,9 +355,9 @@ TIniObject* TIniList::FindObjectOfType(const TIniList* List, std::u16string_view
                                        std::u16string_view TypeName) {
   TIniItem* I = FindObject(List, Name);
   if (!I) return nullptr;
-  const uint32_t H = I->FHash;
+  const uint16_t Tag = I->FHashTag;
   for (; I; I = I->FNextInBucket) {
-    if (I->FHash == H && I->IsClass(icObject) && I->FKey.CompareText(Name) == 0 &&
+    if (I->FHashTag == Tag && I->IsClass(icObject) && I->FKey.CompareText(Name) == 0 &&
         I->FValue.CompareText(TypeName) == 0)
       return static_cast<TIniObject*>(I);
   }
@@ -422,7 +446,7 @@ void TIniList::Clear() {
     Item->FIndex = 0;
     Item->FNextInBucket = nullptr;
   }
-  FBuckets.clear();
+  DropBuckets();
   FKeyCount = 0;
   FInsertPos = 0;
   // Lines that are not lists own nothing nested, so they are freed here; only nested lists go
@@ -487,6 +511,9 @@ void TIniList::Assign(TTextWriter* Source) {
 
 bool TIniList::LoadFromStream(TStream* Stream) {
   Clear();
+  int32_t Length = 0;
+  // Nothing else touches the stream while the lines are read.
+  if (const uint8_t* InPlace = IniTextInMemory(Stream, Length)) return LoadIniBytes(this, InPlace, Length);
   TByteString Text;
   if (!LoadText(Stream, Text)) return false;
   return LoadIniText(this, Text);

@@ -14,10 +14,12 @@
 // default, setters and lookups do nothing and give null. The text form is read and written by
 // IniParser.h and IniEscape.h; the Load/Save members below go through them.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/BlockPool.h"
 #include "foundation/ByteString.h"
 #include "foundation/CommaList.h"
 #include "foundation/Ref.h"
@@ -32,7 +34,27 @@ class TObjectList;
 class TSectionList;
 class TStream;
 
-using TIniItemArray = std::vector<TIniItem*>;
+// The allocator of the arrays of lines and objects: arrays up to MaxPooledBlock bytes live in
+// the block pool beside the lines, larger ones on the heap.
+template <class T>
+struct TIniArrayAllocator {
+  using value_type = T;
+  TIniArrayAllocator() = default;
+  template <class U>
+  TIniArrayAllocator(const TIniArrayAllocator<U>&) noexcept {}
+  T* allocate(std::size_t N) {
+    const std::size_t Bytes = N * sizeof(T);
+    return static_cast<T*>(Bytes <= MaxPooledBlock ? PoolAllocate(Bytes) : ::operator new(Bytes));
+  }
+  void deallocate(T* P, std::size_t N) noexcept {
+    const std::size_t Bytes = N * sizeof(T);
+    if (Bytes <= MaxPooledBlock) PoolFree(P, Bytes);
+    else ::operator delete(P);
+  }
+  friend bool operator==(const TIniArrayAllocator&, const TIniArrayAllocator&) noexcept { return true; }
+};
+
+using TIniItemArray = std::vector<TIniItem*, TIniArrayAllocator<TIniItem*>>;
 
 // One line: a key item (Key and Value), a text line (Value only) or a blank line (neither).
 class TIniItem : public TTextWriter {
@@ -44,8 +66,9 @@ class TIniItem : public TTextWriter {
   TIniItem() = default;
   // A detached line with these bytes.
   TIniItem(TByteString Key, TByteString Value);
-  // Lines live in the block pool: a document's lines are made and freed together.
-  static void* operator new(std::size_t Size) { return NewPooled(Size); }
+  // Lines live in the block pool: a document's lines are made and freed together. They hold
+  // nothing aligned beyond 8 bytes.
+  static void* operator new(std::size_t Size) { return NewPooled(Size, 8); }
   static void operator delete(void* P, std::size_t Size) noexcept { DeletePooled(P, Size); }
   // Takes the item out of its list first.
   void Dispose() override;
@@ -100,10 +123,14 @@ class TIniItem : public TTextWriter {
   // Takes the item out of its parent without handing the parent's reference to anyone.
   void DetachFromParent();
 
+  // The high 16 bits of a folded hash of Key; only the tag is kept, so that a line fits in
+  // 40 bytes beside its reference count.
+  static uint16_t HashTag(uint32_t Hash) { return static_cast<uint16_t>(Hash >> 16); }
+
   uint8_t FClasses = icItem;
-  uint32_t FHash = 0;  // folded hash of Key, valid while the item is in a hash chain
-  TIniList* FParent = nullptr;
+  uint16_t FHashTag = 0;  // HashTag of Key's folded hash, valid while the item is in a hash chain
   int32_t FIndex = 0;
+  TIniList* FParent = nullptr;
   TIniItem* FNextInBucket = nullptr;
   TByteString FKey;
   TByteString FValue;
@@ -134,6 +161,8 @@ class TIniList : public TIniItem {
     return static_cast<uint32_t>(I) < FItems.size() ? FItems[static_cast<size_t>(I)] : nullptr;
   }
   const TIniItemArray& Items() const { return FItems; }
+  // Makes room for N lines in all (for loaders that know how many lines will follow).
+  void ReserveItems(int32_t N) { FItems.reserve(static_cast<size_t>(N)); }
   int32_t KeyCount() const { return FKeyCount; }
   int32_t InsertPos() const { return FInsertPos; }
   // The nested objects in line order (null before the first one joined).
@@ -219,11 +248,19 @@ class TIniList : public TIniItem {
   // Copies of Source's children appended.
   void AppendClonesOf(const TIniList* Source);
 
+  void DropBuckets() const {
+    FBuckets.reset();
+    FBucketCount = 0;
+  }
+
   TIniItemArray FItems;
-  mutable std::vector<TIniItem*> FBuckets;
+  // The heads of the hash chains: FBucketCount of them, a power of two (none before the first
+  // lookup).
+  mutable std::unique_ptr<TIniItem*[]> FBuckets;
   int32_t FKeyCount = 0;
   int32_t FInsertPos = 0;
   int32_t FObjectIndex = 0;
+  mutable uint32_t FBucketCount = 0;
   TRef<TObjectList> FObjects;
 };
 
@@ -287,6 +324,9 @@ class TIniFile : public TIniSection {
 // own them.
 class TObjectList : public TRefObject {
  public:
+  // Made with the lines of a document, one for each list holding nested objects.
+  static void* operator new(std::size_t Size) { return NewPooled(Size, 8); }
+  static void operator delete(void* P, std::size_t Size) noexcept { DeletePooled(P, Size); }
   int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
   // Null outside 0..Count-1 (and for entries that are no objects).
   TIniObject* GetObject(int32_t I) const;
@@ -305,7 +345,7 @@ class TObjectList : public TRefObject {
   void Detach(TIniList* List, const char* Mismatch);
   void Clear() { FItems.clear(); }
 
-  std::vector<TIniList*> FItems;
+  std::vector<TIniList*, TIniArrayAllocator<TIniList*>> FItems;
 };
 
 class TSectionList : public TObjectList {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "foundation/BlockPool.h"
 #include "foundation/ByteStringBuilder.h"
 #include "foundation/CodePages.h"
 #include "foundation/IniFile.h"
@@ -77,6 +79,15 @@ int DecodeText(const TByteString& Raw, bool Complete, int CodePage, TByteString&
   return Complete ? textCodePage : textNone;
 }
 
+// Texts from this size on are loaded with large pool runs (their lines take about four
+// times as much, in runs for lines, lists and texts).
+constexpr int32_t IniLargeTextBytes = 2 << 20;
+// Texts from this size on share repeated keys and values up to this length, among the last
+// IniRecentSlots read (as far as their hashes do not collide).
+constexpr int32_t IniRecentTextBytes = 64 << 10;
+constexpr int32_t IniRecentMaxLength = 64;
+constexpr size_t IniRecentSlots = 4096;
+
 inline bool IsBreak(uint8_t B) { return B == '\r' || B == '\n'; }
 inline bool IsBlank(uint8_t B) { return B <= 0x20 && !IsBreak(B); }
 inline bool IsIdentByte(uint8_t B) {
@@ -111,39 +122,154 @@ enum class TLevel {
   Block,     // inside an object block: an end line or a header closes it
 };
 
-void AppendLine(TIniList* List, TByteString Key, TByteString Value) {
-  TIniList::Append(List, MakeRef<TIniItem>(std::move(Key), std::move(Value)).Get());
+// The lines of one object block wait in Params.BlockLines (from Start on, each with one
+// reference) until the block is complete; then the block's list gets them all at once, its
+// item array sized to them. Lines not handed over when the parse raises are released.
+class TIniBlockLines {
+ public:
+  explicit TIniBlockLines(TIniParserParams& P) : FP(P), FStart(P.BlockLines.size()), FNext(FStart) {}
+  ~TIniBlockLines() {
+    for (size_t I = FNext; I < FP.BlockLines.size(); ++I) FP.BlockLines[I]->Free();
+    FP.BlockLines.resize(FStart);
+  }
+  TIniBlockLines(const TIniBlockLines&) = delete;
+  TIniBlockLines& operator=(const TIniBlockLines&) = delete;
+
+  void HandTo(TIniList* List) {
+    List->ReserveItems(List->Count() + static_cast<int32_t>(FP.BlockLines.size() - FStart));
+    while (FNext < FP.BlockLines.size()) {
+      TIniItem* Item = FP.BlockLines[FNext++];
+      TIniList::Append(List, Item);
+      Item->Free();  // the list's reference remains
+    }
+    FP.BlockLines.resize(FStart);
+  }
+
+ private:
+  TIniParserParams& FP;
+  size_t FStart;
+  size_t FNext;
+};
+
+// Adds a line to List, or to the lines of the block being read.
+void IniAddLine(TIniList* List, TIniParserParams& P, bool InBlock, TRef<TIniItem> Item) {
+  if (!InBlock) {
+    TIniList::Append(List, Item.Get());
+    return;
+  }
+  P.BlockLines.push_back(Item.Get());
+  Item.Detach();
 }
 
-// The bytes of a line are copied out of the text into the block pool, next to each other.
-TByteString KeyOf(const TIniParserParams& P) { return TByteString::FromBufferPooled(P.Bytes + P.KeyStart, P.KeyLen); }
-TByteString ValueOf(const TIniParserParams& P) {
-  return TByteString::FromBufferPooled(P.Bytes + P.ValueStart, P.ValueLen);
+void AppendLine(TIniList* List, TIniParserParams& P, bool InBlock, TByteString Key, TByteString Value) {
+  IniAddLine(List, P, InBlock, MakeRef<TIniItem>(std::move(Key), std::move(Value)));
 }
+
+// A hash of 1 .. IniRecentMaxLength bytes, eight at a time.
+inline uint64_t IniLoadWord(const uint8_t* B) {
+  uint64_t W;
+  std::memcpy(&W, B, sizeof W);
+  return W;
+}
+inline uint32_t IniLoadHalf(const uint8_t* B) {
+  uint32_t W;
+  std::memcpy(&W, B, sizeof W);
+  return W;
+}
+uint32_t IniRecentHash(const uint8_t* B, int32_t Len) {
+  constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+  uint64_t H = static_cast<uint64_t>(Len) * K;
+  if (Len >= 8) {
+    int32_t I = 0;
+    for (; I + 8 < Len; I += 8) H = std::rotl((H ^ IniLoadWord(B + I)) * K, 29);
+    H = (H ^ IniLoadWord(B + Len - 8)) * K;  // the last eight, overlapping the words before
+  } else if (Len >= 4) {
+    H = (H ^ (uint64_t(IniLoadHalf(B)) << 32 | IniLoadHalf(B + Len - 4))) * K;
+  } else {
+    H = (H ^ (uint64_t(B[0]) << 16 | uint64_t(B[Len / 2]) << 8 | B[Len - 1])) * K;
+  }
+  return static_cast<uint32_t>(H >> 32);
+}
+
+// A key or value new to the recent table, to be entered once a line holds it.
+struct TIniNewBytes {
+  TIniParserParams::TRecentBytes* Slot = nullptr;
+  uint32_t Hash = 0;
+  int32_t Length = 0;
+  void HeldBy(const TByteString& Bytes) const {
+    if (Slot) *Slot = {&Bytes, Hash, Length};
+  }
+};
+
+// The bytes of a line are copied out of the text into the block pool, next to each other,
+// unless a key or value read lately holds the same bytes: keys repeat in every block, and so
+// do many values.
+TByteString IniBytesOf(TIniParserParams& P, int32_t Start, int32_t Len, TIniNewBytes& New) {
+  const uint8_t* B = P.Bytes + Start;
+  if (P.Recent.empty() || Len > IniRecentMaxLength) return TByteString::FromBufferPooled(B, Len);
+  if (Len <= 0) return {};
+  const uint32_t H = IniRecentHash(B, Len);
+  TIniParserParams::TRecentBytes& Slot = P.Recent[H & (P.Recent.size() - 1)];
+  if (Slot.Hash == H && Slot.Length == Len && std::memcmp(Slot.Bytes->Data(), B, static_cast<size_t>(Len)) == 0)
+    return *Slot.Bytes;
+  New = {&Slot, H, Len};
+  return TByteString::FromBufferPooled(B, Len);
+}
+
+// A line with the key and value ranges of the line read, its texts entered in the recent
+// table (an entry made by one of them may be replaced by the other).
+template <class TLine>
+TRef<TLine> IniLineOf(TIniParserParams& P, bool WithKey) {
+  TIniNewBytes NewKey, NewValue;
+  TByteString Key = WithKey ? IniBytesOf(P, P.KeyStart, P.KeyLen, NewKey) : TByteString();
+  TByteString Value = IniBytesOf(P, P.ValueStart, P.ValueLen, NewValue);
+  auto Line = MakeRef<TLine>(std::move(Key), std::move(Value));
+  NewKey.HeldBy(Line->Key());
+  NewValue.HeldBy(Line->Value());
+  return Line;
+}
+
+// A text line (WithKey false) or a key line, from the line read.
+void AppendReadLine(TIniList* List, TIniParserParams& P, bool InBlock, bool WithKey) {
+  IniAddLine(List, P, InBlock, IniLineOf<TIniItem>(P, WithKey));
+}
+
+TStop ParseIniLevelLines(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Level);
 
 TStop ParseLevel(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Level) {
+  if (Level != TLevel::Block) return ParseIniLevelLines(List, P, File, Level);
+  TIniBlockLines Lines(P);
+  const TStop Stop = ParseIniLevelLines(List, P, File, Level);
+  Lines.HandTo(List);
+  return Stop;
+}
+
+TStop ParseIniLevelLines(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Level) {
+  const bool InBlock = Level == TLevel::Block;
   TIniList* Current = List;
   while (P.Pos < P.End) {
     int Kind = NextIniLine(P);
     for (;;) {  // once more when a nested block handed back a section header
       switch (Kind) {
         case ilText:
-          AppendLine(Current, {}, ValueOf(P));
+          AppendReadLine(Current, P, InBlock, false);
           break;
         case ilKey:
-          AppendLine(Current, KeyOf(P), ValueOf(P));
+          AppendReadLine(Current, P, InBlock, true);
           break;
         case ilSection:
           if (Level == TLevel::Block) return TStop::SectionHeader;
           if (Level == TLevel::TopList) {
-            AppendLine(Current, {}, ValueOf(P));
+            AppendReadLine(Current, P, InBlock, false);
             break;
           }
-          Current = static_cast<TIniList*>(
-              TIniList::FindChildOfClassBytes(List, P.Text, P.KeyStart, P.KeyLen, TIniSection::ClassBit));
-          if (!Current) {
+          {
+            TByteString Name = TByteString::FromBufferPooled(P.Bytes + P.KeyStart, P.KeyLen);
+            Current = static_cast<TIniList*>(
+                TIniList::FindChildOfClassBytes(List, Name, 0, Name.Length(), TIniSection::ClassBit));
+            if (Current) break;
             auto Section = MakeRef<TIniSection>();
-            TIniItem::SetKeyBytes(Section.Get(), KeyOf(P));
+            TIniItem::SetKeyBytes(Section.Get(), Name);
             TIniList::Append(File, Section.Get());
             Current = Section.Get();
           }
@@ -153,10 +279,11 @@ TStop ParseLevel(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Lev
             P.TooDeep = true;
             return TStop::TooDeep;
           }
-          auto Obj = MakeRef<TIniObject>(KeyOf(P), ValueOf(P));
-          TIniList::Append(Current, Obj.Get());
+          TRef<TIniObject> Obj = IniLineOf<TIniObject>(P, true);
+          TIniObject* Block = Obj.Get();
+          IniAddLine(Current, P, InBlock, std::move(Obj));
           ++P.Depth;
-          const TStop Stop = ParseLevel(Obj.Get(), P, nullptr, TLevel::Block);
+          const TStop Stop = ParseLevel(Block, P, nullptr, TLevel::Block);
           --P.Depth;
           if (Stop == TStop::TooDeep) return Stop;
           if (Stop == TStop::SectionHeader) {
@@ -169,7 +296,7 @@ TStop ParseLevel(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Lev
         }
         case ilEnd:
           if (Level == TLevel::Block) return TStop::EndLine;
-          AppendLine(Current, {}, TByteString::FromString("end"));
+          AppendLine(Current, P, InBlock, {}, TByteString::FromString("end"));
           break;
         default:
           VYK_FAIL("Unknown line kind");
@@ -217,6 +344,9 @@ bool LoadText(TStream* Stream, TByteString& Bytes) {
 
 TIniParserParams::TIniParserParams(TByteString AText)
     : Text(std::move(AText)), Bytes(Text.Data()), Pos(0), End(Text.Length()) {}
+
+TIniParserParams::TIniParserParams(const uint8_t* ABytes, int32_t Length)
+    : Bytes(Length > 0 ? ABytes : nullptr), Pos(0), End(Length > 0 ? Length : 0) {}
 
 int NextIniLine(TIniParserParams& P) {
   const uint8_t* T = P.Bytes;
@@ -309,14 +439,32 @@ bool ParseIniLines(TIniList* List, TIniParserParams& Params, TIniFile* File) {
   return !Params.TooDeep;
 }
 
-bool LoadIniText(TIniList* List, const TByteString& Text) {
-  List->Clear();
-  TIniParserParams Params(Text);
+namespace {
+
+bool LoadIniParams(TIniList* List, TIniParserParams& Params) {
+  // A large text's lines fill many pool pages: take them a huge page at a time.
+  std::optional<TPoolLargeRunScope> LargeRuns;
+  if (Params.End >= IniLargeTextBytes) LargeRuns.emplace();
+  if (Params.End >= IniRecentTextBytes) Params.Recent.resize(IniRecentSlots);
   TIniFile* File = List->IsClass(TIniFile::ClassBit) ? static_cast<TIniFile*>(List) : nullptr;
   ParseLevel(List, Params, File, File ? TLevel::Document : TLevel::TopList);
   if (!Params.TooDeep) return true;
   List->Clear();
   return false;
+}
+
+}  // namespace
+
+bool LoadIniText(TIniList* List, const TByteString& Text) {
+  List->Clear();
+  TIniParserParams Params(Text);
+  return LoadIniParams(List, Params);
+}
+
+bool LoadIniBytes(TIniList* List, const uint8_t* Bytes, int32_t Length) {
+  List->Clear();
+  TIniParserParams Params(Bytes, Length);
+  return LoadIniParams(List, Params);
 }
 
 bool LoadIniBlockText(TIniList* List, const TByteString& Text) {

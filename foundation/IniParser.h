@@ -10,9 +10,11 @@
 // trimmed of blanks (bytes up to 0x20 other than CR and LF). A line ends at CR LF, LF CR, CR
 // or LF. The tokenizer accepts any bytes.
 #include <cstdint>
+#include <vector>
 
 #include "foundation/ByteString.h"
 
+class TIniItem;
 class TIniList;
 class TIniFile;
 class TStream;
@@ -54,6 +56,8 @@ enum : int { leNone = 0, leCrLf = 1, leLfCr = 2, leCr = 3, leLf = 4 };
 // The tokenizer state of one parse over Text.
 struct TIniParserParams {
   explicit TIniParserParams(TByteString AText);
+  // Over Length bytes that the caller keeps unchanged while the parse runs (Text stays empty).
+  TIniParserParams(const uint8_t* ABytes, int32_t Length);
 
   TByteString Text;
   const uint8_t* Bytes = nullptr;
@@ -68,6 +72,18 @@ struct TIniParserParams {
   // Object blocks open while loading, and whether the nesting limit was passed.
   int32_t Depth = 0;
   bool TooDeep = false;
+  // The lines of the open object blocks, innermost last, until each block is complete and
+  // gets them all at once.
+  std::vector<TIniItem*> BlockLines;
+  // Keys and values read lately, by a hash of their bytes (empty: none kept): a line that
+  // repeats one shares its bytes, which never change. Each entry points at the key or value
+  // of a line made by this parse, which lives at least as long as the parse.
+  struct TRecentBytes {
+    const TByteString* Bytes = nullptr;
+    uint32_t Hash = 0;
+    int32_t Length = 0;
+  };
+  std::vector<TRecentBytes> Recent;
 };
 
 // Reads the next line: returns its kind, fills the line fields and moves Pos past the line
@@ -84,6 +100,8 @@ bool ParseIniLines(TIniList* List, TIniParserParams& Params, TIniFile* File);
 // sections; into any other list they are kept as text lines, as are end lines outside
 // blocks. False (List empty) when the blocks nest too deeply.
 bool LoadIniText(TIniList* List, const TByteString& Text);
+// LoadIniText over Length bytes of UTF-8 text that the caller keeps unchanged meanwhile.
+bool LoadIniBytes(TIniList* List, const uint8_t* Bytes, int32_t Length);
 // Appends to List the lines of Text read as the body of one object block: leading text and
 // blank lines are passed over; the lines after a first section or object header, or from a
 // first key item on, are read up to the block's end line or the next section header; a

@@ -83,6 +83,58 @@ TEST(BlockPool, SizesAtTheLimitAndBeyond) {
   for (auto [P, Size] : Blocks) PoolFree(P, Size);
 }
 
+TEST(BlockPool, LargeRunsHoldBlocksLikeSmallOnes) {
+  // Blocks made inside nested large-run scopes (more than two runs of 2 MiB), before and after
+  // them; those that outlive the scope are freed on another thread.
+  std::vector<TByteString> Before, Inside, After;
+  for (int I = 0; I < 100; ++I) Before.push_back(TByteString::FromBufferPooled("before", 6));
+  {
+    TPoolLargeRunScope Outer;
+    {
+      TPoolLargeRunScope Inner;
+      for (int I = 0; I < 60000; ++I) {
+        const std::string S = "inside " + std::to_string(I) + std::string(static_cast<size_t>(I % 90), '.');
+        Inside.push_back(TByteString::FromBufferPooled(S.data(), static_cast<int32_t>(S.size())));
+      }
+    }
+    Inside.push_back(TByteString::FromBufferPooled("outer", 5));
+  }
+  for (int I = 0; I < 100; ++I) After.push_back(TByteString::FromBufferPooled("after", 5));
+  // Every other block freed here, the rest on another thread.
+  for (size_t I = 0; I + 1 < Inside.size(); I += 2) Inside[I] = TByteString();
+  std::thread([&Inside] {
+    for (size_t I = 1; I + 1 < Inside.size(); I += 2) {
+      const std::string S = "inside " + std::to_string(I) + std::string(I % 90, '.');
+      ASSERT_EQ(Inside[I].View(), S);
+      Inside[I] = TByteString();
+    }
+  }).join();
+  EXPECT_EQ(Inside.back().View(), "outer");
+  for (const TByteString& B : Before) EXPECT_EQ(B.View(), "before");
+  for (const TByteString& A : After) EXPECT_EQ(A.View(), "after");
+}
+
+TEST(BlockPool, LinesOfALargeDocumentOutliveIt) {
+  // A text past the size from which a document's lines are taken from large runs.
+  std::string Text = "[Main]\r\n";
+  for (int I = 0; Text.size() < (2u << 20) + 4096; ++I)
+    Text += "key" + std::to_string(I) + "=value " + std::to_string(I) + "\r\n";
+  TRef<TIniItem> Removed;
+  TByteString Value;
+  {
+    auto Doc = MakeRef<TIniFile>();
+    ASSERT_TRUE(LoadIniText(Doc.Get(), TByteString::FromString(Text)));
+    TIniSection* Main = Doc->FindSection(u"Main");
+    ASSERT_NE(Main, nullptr);
+    Value = TIniItem::GetBytes(TIniList::FindItem(Main, u"key70000"));
+    Removed = TIniList::RemoveAt(Main, 3);
+  }
+  EXPECT_EQ(Value.View(), "value 70000");
+  ASSERT_TRUE(Removed);
+  EXPECT_EQ(Removed->Key().View(), "key3");
+  EXPECT_EQ(Removed->Value().View(), "value 3");
+}
+
 }  // namespace blockpool_test
 
 namespace blockpool_listed_test {
@@ -135,3 +187,43 @@ TEST(BlockPool, ListedBlocksComeZeroedAndAreWalkedWhileTheirPagesAreHeld) {
 }
 
 }  // namespace blockpool_listed_test
+
+namespace blockpool_large_listed_test {
+
+void RecordLargeRunBlock(const void* Block, void* Context) {
+  static_cast<std::vector<const void*>*>(Context)->push_back(Block);
+}
+
+size_t CountLargeRunBlocksVisited(const std::vector<std::pair<void*, size_t>>& Blocks) {
+  std::vector<const void*> Visited;
+  PoolForEachListed(&RecordLargeRunBlock, &Visited);
+  std::sort(Visited.begin(), Visited.end());
+  size_t Found = 0;
+  for (const auto& B : Blocks) Found += std::binary_search(Visited.begin(), Visited.end(), B.first);
+  return Found;
+}
+
+TEST(BlockPool, ListedBlocksOfLargeRunsComeZeroedAndGoBackWithTheirRuns) {
+  // Inside a large-run scope, more than one run's worth of one size and a few of others.
+  std::vector<std::pair<void*, size_t>> Blocks;
+  {
+    TPoolLargeRunScope Scope;
+    for (int I = 0; I < 40000; ++I)
+      for (const size_t Size : {size_t(64), size_t(120), size_t(48)}) {
+        if (Size != 64 && I % 10 != 0) continue;
+        void* P = PoolAllocateListed(Size, 8);
+        const auto* Bytes = static_cast<const unsigned char*>(P);
+        ASSERT_TRUE(std::all_of(Bytes, Bytes + Size, [](unsigned char B) { return B == 0; })) << Size;
+        std::memset(P, 0xCD, Size);
+        Blocks.emplace_back(P, Size);
+      }
+    EXPECT_EQ(CountLargeRunBlocksVisited(Blocks), Blocks.size());
+    std::thread([&Blocks] {
+      for (auto [P, Size] : Blocks) PoolFree(P, Size);
+    }).join();
+  }
+  // The scope closed the runs it was filling: with every block freed, none is held.
+  EXPECT_EQ(CountLargeRunBlocksVisited(Blocks), 0u);
+}
+
+}  // namespace blockpool_large_listed_test

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FileFixture.h"
 #include "IniTestSupport.h"
 #include "foundation/CodePages.h"
 #include "foundation/IniEscape.h"
 #include "foundation/IniFile.h"
+#include "foundation/PartialStream.h"
+#include "foundation/StringStream.h"
 #include "support/HexBytes.h"
 
 // Generated from tests/foundation/resources ("TreeSample.ini" is "RES:TREESAMPLE").
@@ -288,6 +292,85 @@ TEST(IniReading, NestingDepthIsLimited) {
     TByteString Escaped = EscapeIniText(FromUtf8(C.Text));
     EXPECT_FALSE(Ini->LoadFromEscaped(Escaped)) << C.Name;
     EXPECT_EQ(Ini->Count(), 0) << C.Name;
+  }
+}
+
+TEST(IniReading, TextInMemoryReadsAsTextCopiedFromAStream) {
+  // Memory and string streams are read where their bytes lie; a window over the same bytes is
+  // copied first. Both give the same document, result and stream position.
+  const std::string Bom = "\xEF\xBB\xBF";
+  std::string Large = Bom + "[Slides]\r\n";
+  for (int I = 0; Large.size() < (2u << 20) + 4096; ++I)
+    Large += "object S" + std::to_string(I) + ":Slide\r\n  a=" + std::to_string(I) +
+             "\r\n  ; c\r\n  object I:Image\r\n    file=x.jpg\r\n  end\r\nend\r\n\r\n";
+  struct {
+    const char* Name;
+    std::string Text;
+  } const Cases[] = {
+      {"document", Bom + "; head\r\nk=v\r\n[Main]\r\nx = 1\r\nobject A:B\r\n  y=2\r\n  object C\r\n  end\r\n"
+                         "  z=3\r\nend\r\n[Other]\nend\n[main]\r\nw=4\r\n"},
+      {"header inside blocks", Bom + "[S]\nobject a\nobject b\nk=1\n[T]\nm=2\n[S]\nn=3"},
+      {"mark only", Bom},
+      {"mark and one byte", Bom + "x"},
+      {"mark and blank lines", Bom + " \t\r\n\r\n"},
+      {"no mark", "[Main]\r\nk=v\r\n"},
+      {"UTF-16", "\xFF\xFE" + Utf16LE(u"[M]\r\nk=\u00E9\r\n")},
+      {"deepest", Bom + Nested(MaxIniNesting)},
+      {"too deep", Bom + Nested(MaxIniNesting + 1)},
+      {"large", Large},
+  };
+  for (const auto& C : Cases) {
+    for (int64_t Start : {0, 1}) {
+      auto Source = MemoryStreamOf(C.Text);
+      auto Window = MakeRef<TPartialStream>(Source.Get(), 0, static_cast<int64_t>(C.Text.size()), false);
+      Window->SetPosition(Start);
+      auto Copied = MakeRef<TIniFile>();
+      const bool CopiedLoaded = Copied->LoadFromStream(Window.Get());
+      EXPECT_EQ(CopiedLoaded, Start == 0 && std::string_view(C.Name) != "too deep") << C.Name;
+      TRef<TStream> InMemory[] = {TRef<TStream>(MemoryStreamOf(C.Text)), TRef<TStream>(MakeRef<TStringStream>(C.Text))};
+      for (TRef<TStream>& S : InMemory) {
+        S->SetPosition(Start);
+        auto Ini = IniOf("stale=1\r\n");
+        EXPECT_EQ(Ini->LoadFromStream(S.Get()), CopiedLoaded) << C.Name << " from " << Start;
+        EXPECT_EQ(S->GetPosition(), Window->GetPosition()) << C.Name << " from " << Start;
+        EXPECT_EQ(SavedText(Ini.Get()), SavedText(Copied.Get())) << C.Name << " from " << Start;
+        EXPECT_EQ(Ini->Sections()->GetCount(), Copied->Sections()->GetCount()) << C.Name << " from " << Start;
+      }
+    }
+  }
+}
+
+TEST(IniReading, RepeatedKeysAndValuesOfALargeTextKeepTheirBytes) {
+  // Large enough for the reader to share repeated keys and values: texts that repeat, differ
+  // in one byte, in letter case or in length (around the longest shared), and many unique
+  // ones pushing earlier texts out, each read back byte for byte.
+  std::vector<std::string> Texts;
+  for (int Len = 1; Len <= 70; ++Len) {
+    std::string T(static_cast<size_t>(Len), 'a');
+    for (int I = 0; I < Len; ++I) T[static_cast<size_t>(I)] = static_cast<char>('a' + (I * 7 + Len) % 26);
+    Texts.push_back(T);
+    T.back() = 'Z';
+    Texts.push_back(T);
+    T[0] = static_cast<char>(T[0] - 32);
+    Texts.push_back(T);
+  }
+  std::string Text = "[Main]\r\n";
+  std::vector<std::pair<std::string, std::string>> Lines;
+  for (int I = 0; Text.size() < (256u << 10); ++I) {
+    const std::string& K = Texts[static_cast<size_t>(I * 5) % Texts.size()];
+    std::string V = I % 3 == 0 ? "unique " + std::to_string(I) : Texts[static_cast<size_t>(I * 11 + I / 7) % Texts.size()];
+    Lines.emplace_back(K, V);
+    Text += K + "=" + V + "\r\n";
+  }
+  auto Ini = IniOf(Text);
+  EXPECT_EQ(SavedText(Ini.Get()), Text);
+  TIniSection* Main = Ini->FindSection(u"Main");
+  ASSERT_NE(Main, nullptr);
+  ASSERT_EQ(Main->Count(), static_cast<int32_t>(Lines.size()));
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    const TIniItem* Item = Main->Item(static_cast<int32_t>(I));
+    ASSERT_EQ(Item->Key().View(), Lines[I].first) << I;
+    ASSERT_EQ(Item->Value().View(), Lines[I].second) << I;
   }
 }
 
