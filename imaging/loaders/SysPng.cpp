@@ -772,8 +772,10 @@ bool TChunkIDAT::LoadFromStream(TStream* Stream, const std::string& Name, uint32
     }
     const uint8_t* Data = Target.Top + (Used - RawBytes);
     const int32_t Len = static_cast<int32_t>(FullRow - 1);
-    // Bytes each bitmap row gets: palette indices as packed, else whole pixels.
-    const int64_t Written = H.ColorType == 3 ? (int64_t{W} * H.BitDepth + 7) / 8 : int64_t{W} * Target.BytesPerPixel;
+    // Bytes each bitmap row gets: whole pixels; the rest up to the pitch is cleared of the
+    // data inflated there. A palette row gets its indices only and is left as it is past
+    // them: the expansion into colours writes every byte of it.
+    const int64_t Written = H.ColorType == 3 ? Target.Pitch : int64_t{W} * Target.BytesPerPixel;
     std::vector<uint8_t> Two(static_cast<std::size_t>(FullRow) * 2);
     uint8_t* Cur = Two.data();
     uint8_t* Prev = Two.data() + FullRow;
@@ -781,7 +783,8 @@ bool TChunkIDAT::LoadFromStream(TStream* Stream, const std::string& Name, uint32
       std::memcpy(Cur, Data + Y * FullRow, static_cast<std::size_t>(FullRow));
       Unfilter(Cur[0], Cur + 1, Prev + 1, Len);
       Store(Cur + 1, W, Y, 0, 1);
-      std::memset(Target.Top + Y * Target.Pitch + Written, 0, static_cast<std::size_t>(Target.Pitch - Written));
+      if (Written < Target.Pitch)
+        std::memset(Target.Top + Y * Target.Pitch + Written, 0, static_cast<std::size_t>(Target.Pitch - Written));
       std::swap(Cur, Prev);
     }
     Stream->SetPosition(Joined.End());

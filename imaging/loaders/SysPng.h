@@ -178,7 +178,8 @@ class TChunkzTXt : public TChunktEXt {
 // PngToBitmap makes from the image buffer). Row Y starts at Top + Y * Pitch; every byte of
 // the rows starts at zero (rows the image data does not reach stay so). A palette image's
 // rows get its indices as the image buffer would hold them, at the start of each row: the
-// caller turns them into colours once the whole file is read (ExpandPngPaletteRows).
+// caller turns them into colours once the whole file is read (ExpandPngPaletteRows), which
+// writes every byte of the rows; the bytes after the indices may then hold anything.
 struct TPngTargetRows {
   uint8_t* Top = nullptr;
   std::ptrdiff_t Pitch = 0;
