@@ -228,4 +228,55 @@ TEST(PngUnfilter, ImageDataHeldWholeDecodesAsStreamedWhateverItsState) {
   }
 }
 
+// A palette image of Width x Height indices of Depth bits (random below Entries), each row
+// unfiltered, the bits of a packed row past its last pixel set; a palette of Entries
+// colours; BadAt (if not negative): the pixel, counted over the whole image, whose index is
+// Entries, past the palette.
+std::string PaletteFile(int32_t Width, int32_t Height, int32_t Depth, int32_t Entries, int32_t BadAt, std::mt19937& Random) {
+  const int32_t RowBytes = (Width * Depth + 7) / 8;
+  std::string Rows;
+  for (int32_t Y = 0; Y < Height; ++Y) {
+    std::string Row(static_cast<std::size_t>(RowBytes), '\0');
+    for (int32_t X = 0; X < Width; ++X) {
+      const uint32_t Index = Y * Width + X == BadAt ? static_cast<uint32_t>(Entries) : Random() % Entries;
+      const int32_t Bit = X * Depth;
+      Row[Bit / 8] = static_cast<char>(Row[Bit / 8] | (Index << (8 - Depth - Bit % 8)));
+    }
+    if (const int32_t Used = Width * Depth % 8) Row.back() = static_cast<char>(Row.back() | (0xFF >> Used));
+    Rows += '\0' + Row;
+  }
+  std::string Palette;
+  for (int32_t I = 0; I < Entries * 3; ++I) Palette += static_cast<char>(Random());
+  return PngFile({IhdrChunk(Width, Height, Depth, 3, 0), PngChunk("PLTE", Palette), PngChunk("IDAT", Deflate(Rows)),
+                  PngChunk("IEND", "")});
+}
+
+// Palette rows turned into colours in place (byte indices in groups of sixteen, packed ones a
+// byte at a time) against the conversion of the decoder's buffer, pixel by pixel: every depth,
+// widths around the group sizes, palettes of every entry or of fewer (the indices are then
+// checked before any row changes: one past the palette, first or last, leaves the level
+// empty and the decoded image to the store), packed rows with bits set past their last pixel.
+TEST(PngUnfilter, PaletteRowsExpandedInPlaceEqualTheConvertedBuffer) {
+  std::mt19937 Random(36);
+  for (const int32_t Depth : {1, 2, 4, 8}) {
+    for (const int32_t Width : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33, 47, 64}) {
+      for (const bool Full : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "depth " << Depth << ", width " << Width << (Full ? "" : ", short palette"));
+        const int32_t Entries = Full ? 1 << Depth : std::max(1, (1 << Depth) - 1);
+        ExpectSamePixels(DecodeBothWays(PaletteFile(Width, 3, Depth, Entries, -1, Random)));
+        if (Full) continue;
+        for (const int32_t BadAt : {0, 3 * Width - 1}) {
+          const TRef<TBitmapStore> Store =
+              LoadPng(StreamOf(PaletteFile(Width, 3, Depth, Entries, BadAt, Random)).Get(), u"bad.png", false, nullptr);
+          ASSERT_TRUE(Store);
+          auto* Level0 = dynamic_cast<TSysBitmap*>(Store->GetLevelBitmap(0, nullptr, nullptr));
+          ASSERT_TRUE(Level0);
+          for (int32_t Y = 0; Y < 3; ++Y) EXPECT_TRUE(RowIsZero(*Level0, Y)) << "bad index at " << BadAt << ", row " << Y;
+          EXPECT_TRUE(static_cast<TPngBitmapStore*>(Store.Get())->Png());
+        }
+      }
+    }
+  }
+}
+
 }  // namespace png_unfilter_test
