@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -86,7 +87,7 @@ int32_t PaletteColors(const TPNGObject& Png, const TChunkIHDR& H, TFColorA (&Col
 }
 
 bool PaletteToBitmap(const TPNGObject& Png, const TChunkIHDR& H, TSysBitmap& Bitmap) {
-  TFColorA Colors[256];
+  TFColorA Colors[256] = {};
   const int32_t Entries = PaletteColors(Png, H, Colors);
   if (Entries < 0) return false;
   const int32_t W = Png.Width();
@@ -175,19 +176,27 @@ void ExpandPngByteIndices(uint8_t* Row, int32_t Width, const uint32_t (&Pixels)[
   }
 }
 
+// Width byte indices at Src become the 32-bit pixels of Pixels at Dst, elsewhere.
+void ExpandPngByteIndicesTo(const uint8_t* __restrict Src, int32_t Width, uint8_t* __restrict Dst,
+                            const uint32_t (&Pixels)[256]) {
+  for (int32_t X = 0; X < Width; ++X) std::memcpy(Dst + static_cast<std::ptrdiff_t>(X) * 4, &Pixels[Src[X]], 4);
+}
+
 // Rows of indices of 1, 2 or 4 bits (most significant first) become 32-bit pixels: each
 // whole byte of indices by one table look-up of its run of pixels.
 class TPngPackedExpander {
  public:
-  TPngPackedExpander(int32_t Depth, const uint32_t (&Pixels)[256]) : FDepth(Depth), FPerByte(8 / Depth), FPixels(Pixels) {
+  TPngPackedExpander(int32_t Depth, const uint32_t (&Pixels)[256]) : FDepth(Depth), FPerByte(8 / Depth) {
+    std::memcpy(FPixels, Pixels, sizeof(FPixels));
     const uint32_t Mask = (1u << Depth) - 1;
     FRuns.resize(static_cast<std::size_t>(256) * FPerByte);
     for (uint32_t B = 0; B < 256; ++B)
       for (int32_t K = 0; K < FPerByte; ++K) FRuns[B * FPerByte + K] = Pixels[(B >> (8 - Depth * (K + 1))) & Mask];
   }
 
-  // From the end on, as ExpandPngByteIndices: byte I's pixels cover bytes 4 x PerByte x I
-  // on, past every index byte before it, and it is read before they are written.
+  // In place, from the end on, as ExpandPngByteIndices: byte I's pixels cover bytes
+  // 4 x PerByte x I on, past every index byte before it, and it is read before they are
+  // written.
   void Expand(uint8_t* Row, int32_t Width) const {
     const int32_t Whole = Width / FPerByte;
     for (int32_t X = Width - 1; X >= Whole * FPerByte; --X) {
@@ -200,10 +209,21 @@ class TPngPackedExpander {
                   FRuns.data() + static_cast<std::size_t>(Row[I]) * FPerByte, RunBytes);
   }
 
+  // From Src into Dst, elsewhere.
+  void ExpandTo(const uint8_t* Src, int32_t Width, uint8_t* Dst) const {
+    const int32_t Whole = Width / FPerByte;
+    const std::size_t RunBytes = static_cast<std::size_t>(FPerByte) * 4;
+    for (int32_t I = 0; I < Whole; ++I)
+      std::memcpy(Dst + static_cast<std::ptrdiff_t>(I) * static_cast<std::ptrdiff_t>(RunBytes),
+                  FRuns.data() + static_cast<std::size_t>(Src[I]) * FPerByte, RunBytes);
+    for (int32_t X = Whole * FPerByte; X < Width; ++X)
+      std::memcpy(Dst + static_cast<std::ptrdiff_t>(X) * 4, &FPixels[PackedSample(Src, X, FDepth)], 4);
+  }
+
  private:
   int32_t FDepth;
   int32_t FPerByte;
-  const uint32_t (&FPixels)[256];
+  uint32_t FPixels[256];
   std::vector<uint32_t> FRuns;
 };
 
@@ -239,7 +259,7 @@ bool ExpandPngPaletteRows(const TPNGObject& Png, TSysBitmap& Bitmap) {
       Bitmap.Height() != Png.Height() || Bitmap.PixelFormat() != PngPixelFormat(Png))
     return false;
   const TChunkIHDR& H = *Png.Header();
-  TFColorA Colors[256];
+  TFColorA Colors[256] = {};
   const int32_t Entries = PaletteColors(Png, H, Colors);
   if (Entries < 0) return false;
   const int32_t W = Png.Width();
@@ -260,4 +280,33 @@ bool ExpandPngPaletteRows(const TPNGObject& Png, TSysBitmap& Bitmap) {
     for (int32_t Y = 0; Y < Png.Height(); ++Y) Expander.Expand(reinterpret_cast<uint8_t*>(Bitmap.Line32(Y)), W);
   }
   return true;
+}
+
+std::function<bool(const uint8_t*, uint8_t*)> PngPaletteRowExpander(const TPNGObject& Png) {
+  if (!Png.HasHeader() || Png.Header()->ColorType != 3) return {};
+  const TChunkIHDR& H = *Png.Header();
+  TFColorA Colors[256] = {};
+  const int32_t Entries = PaletteColors(Png, H, Colors);
+  if (Entries < 0) return {};
+  struct TState {
+    TState(int32_t Depth, int32_t Width, uint32_t Count, const uint32_t (&Pixels)[256])
+        : Depth(Depth), Width(Width), Count(Count), Scan(Depth, Width), Packed(Depth < 8 ? Depth : 4, Pixels) {
+      std::memcpy(this->Pixels, Pixels, sizeof(this->Pixels));
+    }
+    int32_t Depth, Width;
+    uint32_t Count;
+    uint32_t Pixels[256];
+    TPngIndexScan Scan;
+    TPngPackedExpander Packed;
+  };
+  uint32_t Pixels[256];
+  std::memcpy(Pixels, Colors, sizeof(Pixels));
+  const auto State = std::make_shared<const TState>(H.BitsPerPixel, Png.Width(), static_cast<uint32_t>(Entries), Pixels);
+  return [State](const uint8_t* Indices, uint8_t* Row) {
+    const TState& S = *State;
+    if (S.Count < (1u << S.Depth) && S.Scan.Highest(Indices) >= S.Count) return false;
+    if (S.Depth == 8) ExpandPngByteIndicesTo(Indices, S.Width, Row, S.Pixels);
+    else S.Packed.ExpandTo(Indices, S.Width, Row);
+    return true;
+  };
 }
