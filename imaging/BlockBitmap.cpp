@@ -10,11 +10,10 @@ TBlockBitmap::TBlockBitmap(int32_t Width, int32_t Height, TPixelFormat* Format, 
   VYK_ASSERT(Format, "");
   CheckBitmapSize(Width, Height, *Format);
   const int64_t Pitch = (int64_t{Width} * Format->BytesPerPixel + 3) & ~int64_t{3};
-  // calloc: fresh pages come zeroed from the system, so a large block is never cleared here.
   FBlockBytes = std::max(int64_t{Height} * Pitch, MinBlockBytes);
-  FBlock.reset(static_cast<uint8_t*>(std::calloc(static_cast<std::size_t>(FBlockBytes), 1)));
-  if (!FBlock) RaiseBitmapAllocError(Width, Height, *Format);
+  FBlock = TLargeBlock(static_cast<std::size_t>(FBlockBytes));
+  if (!FBlock.Data()) RaiseBitmapAllocError(Width, Height, *Format);
   TScanLines Lines(static_cast<std::size_t>(Height));
-  for (int32_t Y = 0; Y < Height; ++Y) Lines[static_cast<std::size_t>(Y)] = FBlock.get() + Y * Pitch;
+  for (int32_t Y = 0; Y < Height; ++Y) Lines[static_cast<std::size_t>(Y)] = FBlock.Data() + Y * Pitch;
   SetRows({Width, Height}, Format, std::move(Lines), static_cast<int32_t>(Pitch));
 }

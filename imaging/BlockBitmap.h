@@ -1,12 +1,12 @@
 #pragma once
 // TBlockBitmap: a TSysBitmap whose rows lie in one zero-filled block of its own, top row
 // first, each row padded to a multiple of 4 bytes. Decoders write their pixels straight into
-// it: one allocation per image, and fresh pages of a large block cost no clearing.
+// it: one allocation per image, fresh pages of a large block cost no clearing, and a large
+// block lies on huge pages where the system gives them (platform/memory/LargeBlock.h).
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
 #include "imaging/SysBitmap.h"
+#include "platform/memory/LargeBlock.h"
 
 class TBlockBitmap : public TSysBitmap {
  public:
@@ -22,9 +22,6 @@ class TBlockBitmap : public TSysBitmap {
   int64_t BlockBytes() const { return FBlockBytes; }
 
  private:
-  struct TFreeBlock {
-    void operator()(void* P) const noexcept { std::free(P); }
-  };
-  std::unique_ptr<uint8_t, TFreeBlock> FBlock;
+  TLargeBlock FBlock;
   int64_t FBlockBytes = 0;
 };

@@ -76,17 +76,46 @@ void Sse2Up(uint8_t* Row, const uint8_t* Prev, int32_t Len) {
   ScalarUp(Row + I, Prev + I, Len - I);
 }
 
+// A pixel's bytes are gathered in a general register and moved across in one step: copied
+// into a variable on the stack, 3 or 6 bytes would be stored in parts and read back whole,
+// which stalls the store-to-load forwarding on every pixel of the chain.
 template <int Bpp>
 inline __m128i LoadPixel(const uint8_t* P) {
-  uint64_t V = 0;
-  std::memcpy(&V, P, Bpp);
-  return _mm_cvtsi64_si128(static_cast<long long>(V));
+  if constexpr (Bpp == 3) {
+    uint16_t Low;
+    std::memcpy(&Low, P, 2);
+    return _mm_cvtsi32_si128(static_cast<int>(Low | uint32_t{P[2]} << 16));
+  } else if constexpr (Bpp == 6) {
+    uint32_t Low;
+    uint16_t High;
+    std::memcpy(&Low, P, 4);
+    std::memcpy(&High, P + 4, 2);
+    return _mm_cvtsi64_si128(static_cast<long long>(Low | uint64_t{High} << 32));
+  } else if constexpr (Bpp == 4) {
+    uint32_t V;
+    std::memcpy(&V, P, 4);
+    return _mm_cvtsi32_si128(static_cast<int>(V));
+  } else {
+    uint64_t V = 0;
+    std::memcpy(&V, P, Bpp);
+    return _mm_cvtsi64_si128(static_cast<long long>(V));
+  }
 }
 
 template <int Bpp>
 inline void StorePixel(uint8_t* P, __m128i V) {
-  const uint64_t Bytes = static_cast<uint64_t>(_mm_cvtsi128_si64(V));
-  std::memcpy(P, &Bytes, Bpp);
+  if constexpr (Bpp == 3) {
+    const auto Bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(V));
+    const auto Low = static_cast<uint16_t>(Bytes);
+    std::memcpy(P, &Low, 2);
+    P[2] = static_cast<uint8_t>(Bytes >> 16);
+  } else if constexpr (Bpp == 4) {
+    const auto Bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(V));
+    std::memcpy(P, &Bytes, 4);
+  } else {
+    const uint64_t Bytes = static_cast<uint64_t>(_mm_cvtsi128_si64(V));
+    std::memcpy(P, &Bytes, Bpp);
+  }
 }
 
 template <int Bpp>

@@ -139,6 +139,35 @@ TEST(PngUnfilter, CutImageDataLeavesTheRowsNotReachedZero) {
   }
 }
 
+// Bitmaps of several MiB lie on memory mapped for them alone (huge pages): decoded there, RGB
+// and RGBA, interlaced or not, whole or cut inside the image data, the pixels are those of
+// the decoder's buffer and the rows not reached stay zero.
+TEST(PngUnfilter, LargeImagesOnPagesOfTheirOwnDecodeAsTheBuffer) {
+  constexpr int32_t Width = 1400, Height = 1000;  // 4.2 and 5.6 MB of rows
+  for (const int32_t ColorType : {6, 2}) {
+    for (const int32_t Interlace : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "colour type " << ColorType << (Interlace ? ", interlaced" : ""));
+      const TPngImage Image = RandomPngImage(Width, Height, 8, ColorType, Interlace, 77 + ColorType);
+      ExpectSamePixels(DecodeBothWays(SimplePng(Image)));
+      if (Interlace) continue;
+      const std::string Rows = PngFilteredRows(Image);
+      const int32_t Reached = Height * 3 / 5;
+      const std::size_t RowBytes = static_cast<std::size_t>(Width) * (ColorType == 6 ? 4 : 3) + 1;
+      const TBothWays Cut = DecodeBothWays(PngFile({IhdrChunk(Width, Height, 8, ColorType, 0),
+                                                    PngChunk("IDAT", Deflate(Rows.substr(0, Reached * RowBytes))),
+                                                    PngChunk("IEND", "")}));
+      ExpectSamePixels(Cut);
+      ASSERT_TRUE(Cut.Direct);
+      for (int32_t Y = Reached - 2; Y < Height; Y += 97) {
+        bool Zero = true;
+        const uint8_t* Row = Cut.Direct->ScanLine(Y);
+        for (int32_t X = 0; X < Width * Cut.Direct->GetBytesPerPixel(); ++X) Zero = Zero && Row[X] == 0;
+        EXPECT_EQ(Zero, Y >= Reached) << "row " << Y;
+      }
+    }
+  }
+}
+
 // Bytes through the loader, read from a window of a larger stream (the image data then comes
 // in pieces, not in place); nil when the loader refuses the file.
 TRef<TBitmapStore> LoadThroughWindow(const std::string& Bytes) {
