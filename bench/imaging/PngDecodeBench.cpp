@@ -1,7 +1,9 @@
 // Decoding 4K PNG files of the kinds a show holds (RGB, RGBA, palette, 16 bits a sample,
 // interlaced, grey, screenshot-like flat colours; RGB with all its image data in one chunk),
 // from memory through the PNG loader into the 24- or 32-bit bitmap it delivers, against
-// libpng reading the same file into rows of the same layout (blue, green, red, alpha). Each
+// libpng reading the same file into rows of the same layout (blue, green, red, and alpha
+// where our bitmap has it: a palette image comes as 32 bits a pixel even without
+// transparency, so libpng adds an opaque alpha byte after each of its pixels too). Each
 // benchmark reports "ratio", our time divided by libpng's, and the peak memory of one decode
 // of each ("peak_MiB" ours, "ref_peak_MiB" libpng's). The files are written by libpng; before
 // timing, the two decoders' pixels are compared.
@@ -124,8 +126,9 @@ void ReadData(png_structp Png, png_bytep Out, png_size_t Length) {
 }
 
 // libpng's decode into rows of blue, green, red (and alpha): 8 bits a sample, palettes
-// and grey expanded, 16-bit samples cut to their high byte.
-std::vector<uint8_t> DecodeWithLibpng(const std::string& File, int32_t& Bpp) {
+// and grey expanded, 16-bit samples cut to their high byte. OutBpp is the bytes a pixel of
+// our bitmap: 4 for an image without alpha adds an opaque alpha byte after each pixel.
+std::vector<uint8_t> DecodeWithLibpng(const std::string& File, int32_t OutBpp) {
   png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop Info = png_create_info_struct(Png);
   std::vector<uint8_t> Pixels;
@@ -141,11 +144,14 @@ std::vector<uint8_t> DecodeWithLibpng(const std::string& File, int32_t& Bpp) {
   if (png_get_valid(Png, Info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(Png);
   // Grey comes as blue, green and red from us.
   if ((ColorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(Png);
+  if (OutBpp == 4 && (ColorType & PNG_COLOR_MASK_ALPHA) == 0 && !png_get_valid(Png, Info, PNG_INFO_tRNS))
+    png_set_filler(Png, 0xFF, PNG_FILLER_AFTER);
   png_set_strip_16(Png);
   png_set_bgr(Png);
   png_set_interlace_handling(Png);
   png_read_update_info(Png, Info);
-  Bpp = png_get_channels(Png, Info);
+  const int32_t Bpp = png_get_channels(Png, Info);
+  if (Bpp != OutBpp) throw std::runtime_error("libpng gives another pixel layout");
   const std::size_t Stride = static_cast<std::size_t>(Width) * Bpp;
   Pixels.resize(Stride * Height);
   std::vector<png_bytep> Rows(Height);
@@ -165,14 +171,6 @@ TRef<TBitmapStore> DecodeWithOurs(TStream* Stream) {
 }
 
 bool SamePixels(TSysBitmap& Ours, const std::vector<uint8_t>& Theirs, int32_t Bpp) {
-  if (Ours.GetBytesPerPixel() != Bpp) {
-    // A palette without transparency comes as 32 bits from us and 24 from libpng.
-    for (int32_t Y = 0; Y < Height; ++Y)
-      for (int32_t X = 0; X < Width; ++X)
-        if (std::memcmp(Ours.ScanLine(Y) + X * 4, Theirs.data() + (static_cast<std::size_t>(Y) * Width + X) * Bpp, 3) != 0)
-          return false;
-    return true;
-  }
   for (int32_t Y = 0; Y < Height; ++Y)
     if (std::memcmp(Ours.ScanLine(Y), Theirs.data() + static_cast<std::size_t>(Y) * Width * Bpp,
                     static_cast<std::size_t>(Width) * Bpp) != 0)
@@ -188,9 +186,20 @@ void BM_DecodePng4K_vs_libpng(benchmark::State& State) {
   int32_t Bpp = 0;
   {
     TRef<TBitmapStore> Ours = DecodeWithOurs(Stream.Get());
-    const std::vector<uint8_t> Theirs = DecodeWithLibpng(File, Bpp);
     auto* Level0 = dynamic_cast<TSysBitmap*>(Ours->GetLevelBitmap(0, nullptr, nullptr));
-    if (!Level0 || !SamePixels(*Level0, Theirs, Bpp)) {
+    if (!Level0) {
+      State.SkipWithError("no level 0 bitmap");
+      return;
+    }
+    Bpp = Level0->GetBytesPerPixel();
+    std::vector<uint8_t> Theirs;
+    try {
+      Theirs = DecodeWithLibpng(File, Bpp);
+    } catch (const std::exception& E) {
+      State.SkipWithError(E.what());
+      return;
+    }
+    if (!SamePixels(*Level0, Theirs, Bpp)) {
       State.SkipWithError("our pixels differ from libpng's");
       return;
     }

@@ -554,6 +554,22 @@ bool InflateWhole(const uint8_t* Source, int64_t SourceSize, uint8_t* Out, int64
   return R == LIBDEFLATE_SUCCESS && Actual == static_cast<std::size_t>(OutSize);
 }
 
+// Whether the chunks from Pos on, up to IEND, hold no PLTE or tRNS chunk: the colours of a
+// palette image known when its data begins are then its final ones. False when the stream
+// ends before IEND. Moves the stream.
+bool PngColoursFinalFrom(TStream* Stream, int64_t Pos) {
+  const int64_t Size = Stream->GetSize();
+  while (Pos + 8 <= Size) {
+    uint8_t Head[8];
+    Stream->SetPosition(Pos);
+    if (Stream->Read(Head, 7, 0, 8) != 8) return false;
+    if (std::memcmp(Head + 4, "IEND", 4) == 0) return true;
+    if (std::memcmp(Head + 4, "PLTE", 4) == 0 || std::memcmp(Head + 4, "tRNS", 4) == 0) return false;
+    Pos += 12 + int64_t{PeekUInt32BE(Head, 0)};
+  }
+  return false;
+}
+
 // Adam7: first column, first row, column step and row step of each pass.
 struct TPass {
   int32_t X0, Y0, DX, DY;
@@ -750,7 +766,9 @@ bool TChunkIDAT::LoadFromStream(TStream* Stream, const std::string& Name, uint32
   // unfiltered and stored into its bitmap row. Row Y of the bitmap ends at or before the
   // filtered data of row Y + 1 begins, so a row stored never reaches data still to be read.
   // False, with the rows zero and the stream back at the data, when the data is not whole
-  // and sound: the streaming path then reads it.
+  // and sound: the streaming path then reads it. A palette image whose colours are final
+  // gets its pixels row by row (ExpandPalette); an index past the palette sends it back to
+  // the streaming path, which stores indices.
   const auto DecodeWhole = [&]() -> bool {
     const int64_t Used = std::max(int64_t{Ht} * Target.Pitch, RawBytes);
     if (Target.Pitch <= 0 || Target.BlockBytes < Used) return false;
@@ -772,18 +790,29 @@ bool TChunkIDAT::LoadFromStream(TStream* Stream, const std::string& Name, uint32
     }
     const uint8_t* Data = Target.Top + (Used - RawBytes);
     const int32_t Len = static_cast<int32_t>(FullRow - 1);
-    // Bytes each bitmap row gets: palette indices as packed, else whole pixels.
-    const int64_t Written = H.ColorType == 3 ? (int64_t{W} * H.BitDepth + 7) / 8 : int64_t{W} * Target.BytesPerPixel;
+    // Bytes each bitmap row gets: whole pixels; the rest up to the pitch is cleared of the
+    // data inflated there. A palette row gets its indices only and is left as it is past
+    // them: the expansion into colours writes every byte of it.
+    const int64_t Written = H.ColorType == 3 ? Target.Pitch : int64_t{W} * Target.BytesPerPixel;
+    const bool Expand = H.ColorType == 3 && Target.ExpandPalette && PngColoursFinalFrom(Stream, Joined.End());
     std::vector<uint8_t> Two(static_cast<std::size_t>(FullRow) * 2);
     uint8_t* Cur = Two.data();
     uint8_t* Prev = Two.data() + FullRow;
     for (int32_t Y = 0; Y < Ht; ++Y) {
       std::memcpy(Cur, Data + Y * FullRow, static_cast<std::size_t>(FullRow));
       Unfilter(Cur[0], Cur + 1, Prev + 1, Len);
-      Store(Cur + 1, W, Y, 0, 1);
-      std::memset(Target.Top + Y * Target.Pitch + Written, 0, static_cast<std::size_t>(Target.Pitch - Written));
+      if (!Expand) {
+        Store(Cur + 1, W, Y, 0, 1);
+      } else if (!Target.ExpandPalette(Cur + 1, Target.Top + Y * Target.Pitch)) {
+        std::memset(Target.Top, 0, static_cast<std::size_t>(Used));
+        Stream->SetPosition(DataStart);
+        return false;
+      }
+      if (Written < Target.Pitch)
+        std::memset(Target.Top + Y * Target.Pitch + Written, 0, static_cast<std::size_t>(Target.Pitch - Written));
       std::swap(Cur, Prev);
     }
+    Png.FPaletteExpanded = Expand;
     Stream->SetPosition(Joined.End());
     return true;
   };
@@ -872,6 +901,7 @@ void TPNGObject::LoadFromStream(TStream* Stream) {
   FChunks.clear();
   FSeenImageData = false;
   FIntoTarget = false;
+  FPaletteExpanded = false;
   for (int32_t I = 0; I < 256; ++I) GammaTable[I] = static_cast<uint8_t>(I);
 
   uint8_t Signature[8];

@@ -178,7 +178,8 @@ class TChunkzTXt : public TChunktEXt {
 // PngToBitmap makes from the image buffer). Row Y starts at Top + Y * Pitch; every byte of
 // the rows starts at zero (rows the image data does not reach stay so). A palette image's
 // rows get its indices as the image buffer would hold them, at the start of each row: the
-// caller turns them into colours once the whole file is read (ExpandPngPaletteRows).
+// caller turns them into colours once the whole file is read (ExpandPngPaletteRows), which
+// writes every byte of the rows; the bytes after the indices may then hold anything.
 struct TPngTargetRows {
   uint8_t* Top = nullptr;
   std::ptrdiff_t Pitch = 0;
@@ -188,6 +189,12 @@ struct TPngTargetRows {
   int64_t BlockBytes = 0;
   // Set by the decoder before it asks: the block it would like (0: only the rows).
   int64_t WantBlockBytes = 0;
+  // Palette images, optional: writes the pixels of a row's indices (as the image buffer holds
+  // them) over the whole of bitmap row Row, with the colours known when the data begins;
+  // false, Row left undefined, for an index past the palette. Used where the data is read
+  // whole and no palette or transparency chunk follows it: the rows then hold pixels, not
+  // indices (TPNGObject::PaletteExpanded).
+  std::function<bool(const uint8_t* Indices, uint8_t* Row)> ExpandPalette;
 };
 // Asked when the image data begins (the header and the chunks before the data read): fills
 // Rows and answers true to take the pixels, or false to have them decoded into the image
@@ -225,6 +232,8 @@ class TPNGObject {
   bool HasPixelTarget() const { return static_cast<bool>(FTarget); }
   // True when the last LoadFromStream wrote its pixels into the target.
   bool DecodedIntoTarget() const { return FIntoTarget; }
+  // True when it wrote a palette image's pixels there through ExpandPalette, not its indices.
+  bool PaletteExpanded() const { return FIntoTarget && FPaletteExpanded; }
   // For a palette image decoded into the target: copies the indices from the target's rows
   // into a new image buffer, as if decoded there, and the image counts as not decoded into
   // the target any more.
@@ -263,6 +272,7 @@ class TPNGObject {
   TPngPixelTarget FTarget;
   TPngTargetRows FTargetRows;
   bool FIntoTarget = false;
+  bool FPaletteExpanded = false;
   friend class TChunktRNS;
   friend class TChunkIDAT;
 };

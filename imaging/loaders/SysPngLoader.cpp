@@ -94,7 +94,8 @@ TRef<TBitmapStore> LoadPng(TStream* Stream, const std::u16string& FileName, bool
   const int64_t P0 = Stream->GetPosition();
   std::unique_ptr<TPNGObject> Png;
   // Images are decoded straight into the bitmap of level 0 (palette images as indices there,
-  // turned into colours once the file is read).
+  // turned into colours once the file is read, unless the decoder could give their colours
+  // at once).
   TRef<TSysBitmap> Decoded;
   try {
     Png = std::make_unique<TPNGObject>();
@@ -103,13 +104,19 @@ TRef<TBitmapStore> LoadPng(TStream* Stream, const std::u16string& FileName, bool
       TPixelFormat* Format = PngPixelFormat(Image);
       auto* Block = new TBlockBitmap(Image.Width(), Image.Height(), Format, Rows.WantBlockBytes);
       Decoded = TRef<TSysBitmap>(Block);
-      Rows = {Decoded->ScanLine(0), Decoded->Pitch(), Format->BytesPerPixel, Block->BlockBytes()};
+      Rows.Top = Decoded->ScanLine(0);
+      Rows.Pitch = Decoded->Pitch();
+      Rows.BytesPerPixel = Format->BytesPerPixel;
+      Rows.BlockBytes = Block->BlockBytes();
+      if (Image.Header()->ColorType == 3) Rows.ExpandPalette = PngPaletteRowExpander(Image);
       return true;
     });
     Png->LoadFromStream(Stream);
     if (Png->Width() == 0 || Png->Height() == 0) Png.reset();
     // A palette that fails the conversion leaves the indices to the store, as decoded there.
-    if (Png && Png->DecodedIntoTarget() && Png->Header()->ColorType == 3 && !ExpandPngPaletteRows(*Png, *Decoded)) {
+    // (Rows the decoder expanded itself hold their pixels already.)
+    if (Png && Png->DecodedIntoTarget() && Png->Header()->ColorType == 3 && !Png->PaletteExpanded() &&
+        !ExpandPngPaletteRows(*Png, *Decoded)) {
       Png->MoveIndicesToBuffer();
       Decoded = nullptr;
     }

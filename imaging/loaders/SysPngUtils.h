@@ -1,6 +1,8 @@
 #pragma once
 // Turns a decoded PNG image buffer into a bitmap: the pixel format a PNG is delivered in and
 // the conversion of its rows.
+#include <functional>
+
 #include "imaging/SysBitmap.h"
 #include "imaging/loaders/SysPng.h"
 
@@ -20,3 +22,7 @@ bool PngToBitmap(const TPNGObject& Png, TSysBitmap* Bitmap);
 // each row): the indices become the colours PngToBitmap gives them. False, the rows left as
 // they are, for an image without PLTE or with an index past the palette.
 bool ExpandPngPaletteRows(const TPNGObject& Png, TSysBitmap& Bitmap);
+// For a palette image whose PLTE has been read: the row expander of
+// TPngTargetRows::ExpandPalette, with the colours and the check of ExpandPngPaletteRows as
+// far as the chunks read so far give them. Nil without PLTE.
+std::function<bool(const uint8_t* Indices, uint8_t* Row)> PngPaletteRowExpander(const TPNGObject& Png);

@@ -11,6 +11,7 @@
 
 #include "ImageFixtures.h"
 #include "foundation/PartialStream.h"
+#include "imaging/BlockBitmap.h"
 #include "imaging/loaders/PngUnfilter.h"
 #include "imaging/loaders/SysPngLoader.h"
 #include "imaging/loaders/SysPngUtils.h"
@@ -253,6 +254,135 @@ TEST(PngUnfilter, ImageDataHeldWholeDecodesAsStreamedWhateverItsState) {
       if (ColorType == 3) continue;
       EXPECT_FALSE(RowIsZero(*R.Direct, 0));
       EXPECT_EQ(RowIsZero(*R.Direct, H - 1), !C.LastRowReached);
+    }
+  }
+}
+
+// A palette image of Width x Height indices of Depth bits (random below Entries), each row
+// unfiltered, the bits of a packed row past its last pixel set; a palette of Entries
+// colours; BadAt (if not negative): the pixel, counted over the whole image, whose index is
+// Entries, past the palette.
+std::string PaletteFile(int32_t Width, int32_t Height, int32_t Depth, int32_t Entries, int32_t BadAt, std::mt19937& Random) {
+  const int32_t RowBytes = (Width * Depth + 7) / 8;
+  std::string Rows;
+  for (int32_t Y = 0; Y < Height; ++Y) {
+    std::string Row(static_cast<std::size_t>(RowBytes), '\0');
+    for (int32_t X = 0; X < Width; ++X) {
+      const uint32_t Index = Y * Width + X == BadAt ? static_cast<uint32_t>(Entries) : Random() % Entries;
+      const int32_t Bit = X * Depth;
+      Row[Bit / 8] = static_cast<char>(Row[Bit / 8] | (Index << (8 - Depth - Bit % 8)));
+    }
+    if (const int32_t Used = Width * Depth % 8) Row.back() = static_cast<char>(Row.back() | (0xFF >> Used));
+    Rows += '\0' + Row;
+  }
+  std::string Palette;
+  for (int32_t I = 0; I < Entries * 3; ++I) Palette += static_cast<char>(Random());
+  return PngFile({IhdrChunk(Width, Height, Depth, 3, 0), PngChunk("PLTE", Palette), PngChunk("IDAT", Deflate(Rows)),
+                  PngChunk("IEND", "")});
+}
+
+// Palette rows turned into colours in place (byte indices in groups of sixteen, packed ones a
+// byte at a time) against the conversion of the decoder's buffer, pixel by pixel: every depth,
+// widths around the group sizes, palettes of every entry or of fewer (the indices are then
+// checked before any row changes: one past the palette, first or last, leaves the level
+// empty and the decoded image to the store), packed rows with bits set past their last pixel.
+TEST(PngUnfilter, PaletteRowsExpandedInPlaceEqualTheConvertedBuffer) {
+  std::mt19937 Random(36);
+  for (const int32_t Depth : {1, 2, 4, 8}) {
+    for (const int32_t Width : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33, 47, 64}) {
+      for (const bool Full : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "depth " << Depth << ", width " << Width << (Full ? "" : ", short palette"));
+        const int32_t Entries = Full ? 1 << Depth : std::max(1, (1 << Depth) - 1);
+        ExpectSamePixels(DecodeBothWays(PaletteFile(Width, 3, Depth, Entries, -1, Random)));
+        if (Full) continue;
+        for (const int32_t BadAt : {0, 3 * Width - 1}) {
+          const TRef<TBitmapStore> Store =
+              LoadPng(StreamOf(PaletteFile(Width, 3, Depth, Entries, BadAt, Random)).Get(), u"bad.png", false, nullptr);
+          ASSERT_TRUE(Store);
+          auto* Level0 = dynamic_cast<TSysBitmap*>(Store->GetLevelBitmap(0, nullptr, nullptr));
+          ASSERT_TRUE(Level0);
+          for (int32_t Y = 0; Y < 3; ++Y) EXPECT_TRUE(RowIsZero(*Level0, Y)) << "bad index at " << BadAt << ", row " << Y;
+          EXPECT_TRUE(static_cast<TPngBitmapStore*>(Store.Get())->Png());
+        }
+      }
+    }
+  }
+}
+
+// Whether the decoder, given a target as the loader gives it (a block bitmap, palette rows
+// turned into pixels by PngPaletteRowExpander), wrote a palette image's pixels at once.
+bool DecoderExpandedThePalette(const std::string& Bytes) {
+  TPNGObject Png;
+  TRef<TSysBitmap> Bitmap;
+  Png.SetPixelTarget([&Bitmap](const TPNGObject& Image, TPngTargetRows& Rows) {
+    auto* Block = new TBlockBitmap(Image.Width(), Image.Height(), PngPixelFormat(Image), Rows.WantBlockBytes);
+    Bitmap = TRef<TSysBitmap>(Block);
+    Rows.Top = Block->ScanLine(0);
+    Rows.Pitch = Block->Pitch();
+    Rows.BytesPerPixel = Block->GetBytesPerPixel();
+    Rows.BlockBytes = Block->BlockBytes();
+    Rows.ExpandPalette = PngPaletteRowExpander(Image);
+    return true;
+  });
+  Png.LoadFromStream(StreamOf(Bytes).Get());
+  return Png.PaletteExpanded();
+}
+
+// A palette image whose data is read whole gets its pixels from the decoder at once, unless a
+// palette or transparency chunk follows the data or an index is past the palette: then its
+// indices are stored and turned into colours afterwards. Whichever way, the pixels are those
+// of the converted buffer, with the file's last palette and transparency.
+TEST(PngUnfilter, PaletteImagesReadWholeTakeTheirColoursAtOnceWhenFinal) {
+  for (const int32_t Depth : {8, 2}) {
+    const int32_t W = 77, H = 120, Entries = Depth == 8 ? 200 : 3;
+    TPngImage Image = RandomPngImage(W, H, Depth, 3, 0, 9, Entries);
+    for (std::size_t I = 0; I < Image.Samples.size(); ++I)
+      Image.Samples[I] = static_cast<uint16_t>((I % W / 8 + I / W / 5) % Entries);
+    TPngImage Bad = Image;
+    Bad.Samples[30 * W + 11] = static_cast<uint16_t>(Entries);
+    std::string Palette, Other;
+    for (int32_t I = 0; I < Entries * 3; ++I) {
+      Palette += static_cast<char>(I * 29 + 3);
+      Other += static_cast<char>(I * 53 + 7);
+    }
+    const std::string Ihdr = IhdrChunk(W, H, Depth, 3, 0), Plte = PngChunk("PLTE", Palette), Iend = PngChunk("IEND", "");
+    const std::string Idat = PngChunk("IDAT", PngImageData(Image));
+    const std::string Trns = PngChunk("tRNS", std::string("\x80\0\xFF", 3));
+    const std::string Gamma = PngChunk("gAMA", std::string("\0\0\xAF\xC8", 4));
+    struct TCase {
+      const char* Name;
+      std::string Bytes;
+      bool AtOnce;
+    };
+    const TCase Cases[] = {
+        {"nothing after the data", PngFile({Ihdr, Plte, Idat, Iend}), true},
+        {"transparency before the data", PngFile({Ihdr, Plte, Trns, Idat, Iend}), true},
+        {"text and gamma after the data", PngFile({Ihdr, Plte, Idat, PngChunk("tEXt", std::string("a\0b", 3)), Gamma, Iend}), true},
+        {"transparency after the data", PngFile({Ihdr, Plte, Idat, Trns, Iend}), false},
+        {"another palette after the data", PngFile({Ihdr, Plte, Idat, PngChunk("PLTE", Other), Iend}), false},
+        {"an index past the palette", PngFile({Ihdr, Plte, PngChunk("IDAT", PngImageData(Bad)), Iend}), false},
+    };
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(testing::Message() << "depth " << Depth << ", " << C.Name);
+      EXPECT_EQ(DecoderExpandedThePalette(C.Bytes), C.AtOnce);
+      const TRef<TBitmapStore> Windowed = LoadThroughWindow(C.Bytes);
+      ASSERT_TRUE(Windowed);
+      auto* Level0 = dynamic_cast<TSysBitmap*>(Windowed->GetLevelBitmap(0, nullptr, nullptr));
+      ASSERT_TRUE(Level0);
+      if (&C == &Cases[5]) {
+        // The conversion fails: an empty level, the decoded image left to the store.
+        const TRef<TBitmapStore> Store = LoadPng(StreamOf(C.Bytes).Get(), u"bad.png", false, nullptr);
+        ASSERT_TRUE(Store);
+        auto* Direct = dynamic_cast<TSysBitmap*>(Store->GetLevelBitmap(0, nullptr, nullptr));
+        ASSERT_TRUE(Direct);
+        for (int32_t Y = 0; Y < H; ++Y) ASSERT_TRUE(RowIsZero(*Direct, Y) && RowIsZero(*Level0, Y)) << "row " << Y;
+        EXPECT_TRUE(static_cast<TPngBitmapStore*>(Store.Get())->Png());
+        continue;
+      }
+      const TBothWays R = DecodeBothWays(C.Bytes);
+      ExpectSamePixels(R);
+      for (int32_t Y = 0; Y < H; ++Y)
+        ASSERT_EQ(0, std::memcmp(Level0->ScanLine(Y), R.Direct->ScanLine(Y), static_cast<std::size_t>(W) * 4)) << "row " << Y;
     }
   }
 }
