@@ -7,9 +7,8 @@
 #include <mutex>
 #include <new>
 
-#include <sys/mman.h>
-
 #include "foundation/Assert.h"
+#include "platform/memory/HugePages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -105,25 +104,15 @@ thread_local int32_t PoolLargeScopes = 0;
 void PoolReleaseRunMemory(TPoolRun* Run) noexcept {
   const std::size_t Bytes = PoolPageSize * static_cast<std::size_t>(Run->PageCount);
   VYK_POOL_UNPOISON(Run->Memory, Bytes);
-  if (Run->PageCount == PoolLargeRunPages) munmap(Run->Memory, Bytes);
+  if (Run->PageCount == PoolLargeRunPages) UnmapHugePageBlock(Run->Memory, Bytes);
   else std::free(Run->Memory);
 }
 
 // PoolLargeRunSize bytes aligned to their size, marked for huge pages; null when the system
-// has no room.
+// has no room. Without huge pages the run is filled page by page like any other memory.
 char* PoolMapLargeRun() {
-  const std::size_t Span = PoolLargeRunSize * 2;
-  void* M = mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (M == MAP_FAILED) return nullptr;
-  char* Start = static_cast<char*>(M);
-  char* Aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(Start) + PoolLargeRunSize - 1) &
-                                          ~uintptr_t(PoolLargeRunSize - 1));
-  if (Aligned > Start) munmap(Start, static_cast<std::size_t>(Aligned - Start));
-  char* End = Aligned + PoolLargeRunSize;
-  if (End < Start + Span) munmap(End, static_cast<std::size_t>(Start + Span - End));
-  // Only advice: without huge pages the run is filled page by page like any other memory.
-  madvise(Aligned, PoolLargeRunSize, MADV_HUGEPAGE);
-  return Aligned;
+  static_assert(PoolLargeRunSize == HugePageBytes, "a large run is one huge page");
+  return reinterpret_cast<char*>(MapHugePageBlock(PoolLargeRunSize));
 }
 
 void PoolDropRunPages(TPoolRun* Run, int32_t Count) noexcept {
@@ -159,7 +148,7 @@ TPoolPage* PoolNextPage(TPoolCursor& C) {
     try {
       Run = new TPoolRun;
     } catch (...) {
-      if (PageCount == PoolLargeRunPages) munmap(Memory, PoolLargeRunSize);
+      if (PageCount == PoolLargeRunPages) UnmapHugePageBlock(Memory, PoolLargeRunSize);
       else std::free(Memory);
       throw;
     }

@@ -1,6 +1,6 @@
 #include "platform/memory/LargeBlock.h"
 
-#include <sys/mman.h>
+#include "platform/memory/HugePages.h"
 
 #include <cstdlib>
 #include <utility>
@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::size_t LargeBlockHugePage = std::size_t{2} << 20;
 constexpr std::size_t LargeBlockSmallPage = 4096;
 
 std::size_t LargeBlockRoundUp(std::size_t N, std::size_t To) { return (N + To - 1) / To * To; }
@@ -25,25 +24,8 @@ std::size_t LargeBlockRoundUp(std::size_t N, std::size_t To) { return (N + To - 
 // small beside the block (it becomes resident with the rest), else whole small pages, the
 // tail past the last whole huge page then staying on small pages.
 std::size_t LargeBlockMappedBytes(std::size_t Bytes) {
-  const std::size_t Huge = LargeBlockRoundUp(Bytes, LargeBlockHugePage);
+  const std::size_t Huge = LargeBlockRoundUp(Bytes, HugePageBytes);
   return Huge - Bytes <= Bytes / 16 ? Huge : LargeBlockRoundUp(Bytes, LargeBlockSmallPage);
-}
-
-// A fresh zero-filled mapping of Mapped bytes at a 2 MiB boundary, marked for huge pages;
-// nil when the system refuses it.
-uint8_t* LargeBlockMap(std::size_t Mapped) {
-  const std::size_t Reserve = Mapped + LargeBlockHugePage;
-  void* Raw = mmap(nullptr, Reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (Raw == MAP_FAILED) return nullptr;
-  const auto Start = reinterpret_cast<std::uintptr_t>(Raw);
-  const std::uintptr_t Aligned = LargeBlockRoundUp(Start, LargeBlockHugePage);
-  // The reserve's parts before and after the aligned block go back at once.
-  if (Aligned > Start) munmap(Raw, Aligned - Start);
-  const std::size_t After = Start + Reserve - (Aligned + Mapped);
-  if (After > 0) munmap(reinterpret_cast<void*>(Aligned + Mapped), After);
-  // Refused where the kernel has no transparent huge pages: the block is still sound.
-  madvise(reinterpret_cast<void*>(Aligned), Mapped, MADV_HUGEPAGE);
-  return reinterpret_cast<uint8_t*>(Aligned);
 }
 
 }  // namespace
@@ -52,7 +34,7 @@ TLargeBlock::TLargeBlock(std::size_t Bytes) {
   if (Bytes == 0) return;
   if (Bytes >= HugePageMinBytes) {
     const std::size_t Mapped = LargeBlockMappedBytes(Bytes);
-    if (uint8_t* P = LargeBlockMap(Mapped)) {
+    if (uint8_t* P = MapHugePageBlock(Mapped)) {
       FData = P;
       FSize = Bytes;
       FMappedBytes = Mapped;
@@ -85,7 +67,7 @@ TLargeBlock& TLargeBlock::operator=(TLargeBlock&& Other) noexcept {
 void TLargeBlock::Release() noexcept {
   if (FMappedBytes != 0) {
     VYK_LARGE_BLOCK_UNPOISON(FData, FMappedBytes);
-    munmap(FData, FMappedBytes);
+    UnmapHugePageBlock(FData, FMappedBytes);
   } else {
     std::free(FData);
   }
