@@ -190,18 +190,7 @@ TEST(BlockPool, ListedBlocksComeZeroedAndAreWalkedWhileTheirPagesAreHeld) {
 
 namespace blockpool_large_listed_test {
 
-void RecordLargeRunBlock(const void* Block, void* Context) {
-  static_cast<std::vector<const void*>*>(Context)->push_back(Block);
-}
-
-size_t CountLargeRunBlocksVisited(const std::vector<std::pair<void*, size_t>>& Blocks) {
-  std::vector<const void*> Visited;
-  PoolForEachListed(&RecordLargeRunBlock, &Visited);
-  std::sort(Visited.begin(), Visited.end());
-  size_t Found = 0;
-  for (const auto& B : Blocks) Found += std::binary_search(Visited.begin(), Visited.end(), B.first);
-  return Found;
-}
+using blockpool_listed_test::CountVisited;
 
 TEST(BlockPool, ListedBlocksOfLargeRunsComeZeroedAndGoBackWithTheirRuns) {
   // Inside a large-run scope, more than one run's worth of one size and a few of others.
@@ -217,13 +206,13 @@ TEST(BlockPool, ListedBlocksOfLargeRunsComeZeroedAndGoBackWithTheirRuns) {
         std::memset(P, 0xCD, Size);
         Blocks.emplace_back(P, Size);
       }
-    EXPECT_EQ(CountLargeRunBlocksVisited(Blocks), Blocks.size());
+    EXPECT_EQ(CountVisited(Blocks), Blocks.size());
     std::thread([&Blocks] {
       for (auto [P, Size] : Blocks) PoolFree(P, Size);
     }).join();
   }
   // The scope closed the runs it was filling: with every block freed, none is held.
-  EXPECT_EQ(CountLargeRunBlocksVisited(Blocks), 0u);
+  EXPECT_EQ(CountVisited(Blocks), 0u);
 }
 
 }  // namespace blockpool_large_listed_test
