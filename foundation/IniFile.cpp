@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 
 #include "foundation/Assert.h"
 #include "foundation/BufferStream.h"
@@ -451,28 +450,7 @@ void TIniList::Clear() {
   FInsertPos = 0;
   // Lines that are not lists own nothing nested, so they are freed here; only nested lists go
   // through ReleaseFlat, which frees them one after the other, not one inside the other.
-  // Every line is freed even when one of them raises; the first failure is passed on.
-  std::vector<TRefObject*> Lists;
-  std::exception_ptr First;
-  for (TIniItem* Item : Old) {
-    if (Item->IsClass(icList)) {
-      Lists.push_back(Item);
-      continue;
-    }
-    try {
-      Item->Free();
-    } catch (...) {
-      if (!First) First = std::current_exception();
-    }
-  }
-  if (!Lists.empty()) {
-    try {
-      ReleaseFlat(Lists);
-    } catch (...) {
-      if (!First) First = std::current_exception();
-    }
-  }
-  if (First) std::rethrow_exception(First);
+  ReleaseItemsFlat(Old.data(), Old.size(), [](TIniItem* Item) { return Item->IsClass(icList); });
 }
 
 TRef<TIniList> TIniList::NewEmpty() const { return MakeRef<TIniList>(); }

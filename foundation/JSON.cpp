@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <string_view>
 #include <utility>
 
@@ -214,32 +213,10 @@ void TJSONList::Clear(TJSONList* L) {
   const int32_t Count = L->FCount;
   L->FCount = 0;
   L->FNames.Clear();
+  for (int32_t I = 0; I < Count; ++I) Former[I]->FParent = nullptr;
   // Values own nothing, so they are freed here; only nested lists go through ReleaseFlat,
-  // which frees them one after the other, not one inside the other. Every item is freed
-  // even when one of them raises; the first failure is passed on.
-  std::vector<TRefObject*> Lists;
-  std::exception_ptr First;
-  for (int32_t I = 0; I < Count; ++I) {
-    TJSONItem* Item = Former[I];
-    Item->FParent = nullptr;
-    if (Item->GetList()) {
-      Lists.push_back(Item);
-      continue;
-    }
-    try {
-      Item->Free();
-    } catch (...) {
-      if (!First) First = std::current_exception();
-    }
-  }
-  if (!Lists.empty()) {
-    try {
-      ReleaseFlat(Lists);
-    } catch (...) {
-      if (!First) First = std::current_exception();
-    }
-  }
-  if (First) std::rethrow_exception(First);
+  // which frees them one after the other, not one inside the other.
+  ReleaseItemsFlat(Former, static_cast<size_t>(Count), [](TJSONItem* Item) { return Item->GetList() != nullptr; });
 }
 
 TJSONItem* TJSONList::ForceMember(TJSONList* L, const TByteString& Name) {
