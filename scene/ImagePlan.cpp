@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-TImageQuadPlan AttachedTexturePlan(const TDrawImageParams& P, const TPoint& ImageSize, const TFloatPoint& Anchor,
-                                   const T3DPoint& AxisX, const T3DPoint& AxisY, double ScaleX, double ScaleY) {
+namespace {
+
+// The quad of a texture whose pixel covers ScaleX x ScaleY of the image's: the crop and the
+// anchor divided by the scale, the axes multiplied by it; Whole is the part drawn without crop.
+TImageQuadPlan ScaledPlan(const TDrawImageParams& P, const TFloatRect& Whole, const TFloatPoint& Anchor,
+                          const T3DPoint& AxisX, const T3DPoint& AxisY, double ScaleX, double ScaleY) {
   TImageQuadPlan Q{};
   if (IsEmptyFloatRect(P.Crop)) {
-    Q.Src = {0, 0, static_cast<float>(ImageSize.X), static_cast<float>(ImageSize.Y)};
+    Q.Src = Whole;
   } else {
     Q.Src = {static_cast<float>(P.Crop.Left / ScaleX), static_cast<float>(P.Crop.Top / ScaleY),
              static_cast<float>(P.Crop.Right / ScaleX), static_cast<float>(P.Crop.Bottom / ScaleY)};
@@ -18,21 +22,21 @@ TImageQuadPlan AttachedTexturePlan(const TDrawImageParams& P, const TPoint& Imag
   return Q;
 }
 
+}  // namespace
+
+TImageQuadPlan AttachedTexturePlan(const TDrawImageParams& P, const TPoint& ImageSize, const TFloatPoint& Anchor,
+                                   const T3DPoint& AxisX, const T3DPoint& AxisY, double ScaleX, double ScaleY) {
+  return ScaledPlan(P, {0, 0, static_cast<float>(ImageSize.X), static_cast<float>(ImageSize.Y)}, Anchor, AxisX,
+                    AxisY, ScaleX, ScaleY);
+}
+
 TImageQuadPlan LevelTilesPlan(const TDrawImageParams& P, const TRect& LevelRect, const TFloatPoint& Anchor,
                               const T3DPoint& AxisX, const T3DPoint& AxisY) {
   const double F = std::ldexp(1.0, std::max(P.Level, 0));
-  TImageQuadPlan Q{};
-  if (IsEmptyFloatRect(P.Crop)) {
-    Q.Src = {static_cast<float>(LevelRect.Left), static_cast<float>(LevelRect.Top),
-             static_cast<float>(LevelRect.Right), static_cast<float>(LevelRect.Bottom)};
-  } else {
-    Q.Src = {static_cast<float>(P.Crop.Left / F), static_cast<float>(P.Crop.Top / F),
-             static_cast<float>(P.Crop.Right / F), static_cast<float>(P.Crop.Bottom / F)};
-  }
-  Q.Anchor = {static_cast<float>(Anchor.X / F), static_cast<float>(Anchor.Y / F)};
-  Q.AxisX = Vector3DScale(AxisX, static_cast<float>(F));
-  Q.AxisY = Vector3DScale(AxisY, static_cast<float>(F));
-  return Q;
+  return ScaledPlan(P,
+                    {static_cast<float>(LevelRect.Left), static_cast<float>(LevelRect.Top),
+                     static_cast<float>(LevelRect.Right), static_cast<float>(LevelRect.Bottom)},
+                    Anchor, AxisX, AxisY, F, F);
 }
 
 namespace {
