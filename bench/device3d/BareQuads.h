@@ -57,8 +57,9 @@ inline TBareQuads MakeBareQuads(const char* VertexShader, const char* PixelShade
   return Q;
 }
 
-// One frame: Quads quads into Framebuffer with Texture, then glFinish.
-inline void DrawBareQuads(const TBareQuads& Q, GLuint Framebuffer, GLuint Texture, int Quads) {
+// The state every bare draw starts from: Q's program and vertices into Framebuffer, Texture
+// sampled linearly with clamped edges, premultiplied "over" blending.
+inline void BindBareQuads(const TBareQuads& Q, GLuint Framebuffer, GLuint Texture) {
   glBindFramebuffer(GL_FRAMEBUFFER, Framebuffer);
   glUseProgram(Q.Program);
   glBindVertexArray(Q.Array);
@@ -71,6 +72,11 @@ inline void DrawBareQuads(const TBareQuads& Q, GLuint Framebuffer, GLuint Textur
   glEnable(GL_BLEND);
   glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
   glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// One frame: Quads quads into Framebuffer with Texture, then glFinish.
+inline void DrawBareQuads(const TBareQuads& Q, GLuint Framebuffer, GLuint Texture, int Quads) {
+  BindBareQuads(Q, Framebuffer, Texture);
   for (int I = 0; I < Quads; ++I)
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(static_cast<intptr_t>(I * 12)));
   glFinish();

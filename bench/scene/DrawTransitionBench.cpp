@@ -189,18 +189,8 @@ GLuint ScreenFramebuffer(TTransitionScene& S) {
 
 // The bare layers: Count vertices of Q from First, sampling Texture, into the screen.
 void BareLayer(const barequads::TBareQuads& Q, GLuint Framebuffer, GLuint Texture, int First, int Count) {
-  glBindFramebuffer(GL_FRAMEBUFFER, Framebuffer);
+  barequads::BindBareQuads(Q, Framebuffer, Texture);
   glViewport(0, 0, SlideW, SlideH);
-  glUseProgram(Q.Program);
-  glBindVertexArray(Q.Array);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, Texture);
-  glBindSampler(0, 0);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDrawArrays(GL_TRIANGLES, First, Count);
 }
 
