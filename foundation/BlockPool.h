@@ -5,6 +5,7 @@
 // back when the last block in each of them is freed, from whichever thread. A freed block's
 // room is not reused before then, so long-lived blocks belong on the heap.
 #include <cstddef>
+#include <new>
 
 // Largest block the pool hands out; larger requests are the caller's to put on the heap.
 constexpr std::size_t MaxPooledBlock = 512;
@@ -14,6 +15,16 @@ constexpr std::size_t MaxPooledBlock = 512;
 void* PoolAllocate(std::size_t Size, std::size_t Align = 8);
 // Gives back a block of PoolAllocate of that Size (null is ignored).
 void PoolFree(void* Block, std::size_t Size) noexcept;
+
+// For arrays that are mostly small: Size bytes from the pool up to MaxPooledBlock, from the
+// heap beyond. Given back with PoolOrHeapFree and the same Size (null is ignored).
+inline void* PoolOrHeapAllocate(std::size_t Size) {
+  return Size <= MaxPooledBlock ? PoolAllocate(Size) : ::operator new(Size);
+}
+inline void PoolOrHeapFree(void* Block, std::size_t Size) noexcept {
+  if (Size <= MaxPooledBlock) PoolFree(Block, Size);
+  else ::operator delete(Block);
+}
 
 // While one of these is alive on a thread, the thread's pages come from runs of 2 MiB mapped
 // on their own and marked for huge pages, so filling a large document takes a page fault per

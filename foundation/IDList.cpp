@@ -15,7 +15,7 @@ bool SameBytes(const TByteString& A, const TByteString& B) noexcept { return A.V
 // An array of Capacity empty strings, from the pool while it is small.
 TByteString* NewIDListStrings(int32_t Capacity) {
   const size_t Bytes = sizeof(TByteString) * static_cast<size_t>(Capacity);
-  void* P = Bytes <= MaxPooledBlock ? PoolAllocate(Bytes) : ::operator new(Bytes);
+  void* P = PoolOrHeapAllocate(Bytes);
   auto* Strings = static_cast<TByteString*>(P);
   for (int32_t I = 0; I < Capacity; ++I) new (Strings + I) TByteString();
   return Strings;
@@ -26,8 +26,7 @@ void FreeIDListStrings(TByteString* Strings, int32_t Capacity) noexcept {
   if (!Strings) return;
   for (int32_t I = 0; I < Capacity; ++I) Strings[I].~TByteString();
   const size_t Bytes = sizeof(TByteString) * static_cast<size_t>(Capacity);
-  if (Bytes <= MaxPooledBlock) PoolFree(Strings, Bytes);
-  else ::operator delete(Strings);
+  PoolOrHeapFree(Strings, Bytes);
 }
 
 }  // namespace

@@ -44,12 +44,11 @@ struct TIniArrayAllocator {
   TIniArrayAllocator(const TIniArrayAllocator<U>&) noexcept {}
   T* allocate(std::size_t N) {
     const std::size_t Bytes = N * sizeof(T);
-    return static_cast<T*>(Bytes <= MaxPooledBlock ? PoolAllocate(Bytes) : ::operator new(Bytes));
+    return static_cast<T*>(PoolOrHeapAllocate(Bytes));
   }
   void deallocate(T* P, std::size_t N) noexcept {
     const std::size_t Bytes = N * sizeof(T);
-    if (Bytes <= MaxPooledBlock) PoolFree(P, Bytes);
-    else ::operator delete(P);
+    PoolOrHeapFree(P, Bytes);
   }
   friend bool operator==(const TIniArrayAllocator&, const TIniArrayAllocator&) noexcept { return true; }
 };

@@ -266,14 +266,13 @@ int32_t TJSONList::NewSlot() {
 
 TJSONItem** TJSONList::NewSlots(int32_t Capacity) {
   const size_t Bytes = sizeof(TJSONItem*) * static_cast<size_t>(Capacity);
-  return static_cast<TJSONItem**>(Bytes <= MaxPooledBlock ? PoolAllocate(Bytes) : ::operator new(Bytes));
+  return static_cast<TJSONItem**>(PoolOrHeapAllocate(Bytes));
 }
 
 void TJSONList::ReleaseSlots(TJSONItem** Slots, int32_t Capacity) noexcept {
   if (!Slots) return;
   const size_t Bytes = sizeof(TJSONItem*) * static_cast<size_t>(Capacity);
-  if (Bytes <= MaxPooledBlock) PoolFree(Slots, Bytes);
-  else ::operator delete(Slots);
+  PoolOrHeapFree(Slots, Bytes);
 }
 
 TJSONList::~TJSONList() { ReleaseSlots(FItems, FCapacity); }
