@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "foundation/Assert.h"
 #include "foundation/BufferStream.h"
@@ -47,6 +50,19 @@ const uint8_t* IniTextInMemory(TStream* Stream, int32_t& Length) {
   return Memory + 3;
 }
 
+// A key line, or a text or blank line when Key is empty.
+void WritePlainLine(TTextSaver* Saver, int32_t Indent, const TByteString& Key, const TByteString& Value) {
+  if (!Key.IsEmpty() || !Value.IsEmpty()) {
+    Saver->WriteIndent(Indent);
+    if (!Key.IsEmpty()) {
+      PutBytes(Saver, Key);
+      PutText(Saver, "=");
+    }
+    PutBytes(Saver, Value);
+  }
+  Saver->NewLine();
+}
+
 // Decimal digits of N (with '-' when negative) into Buf; returns their count.
 int32_t DigitsOf(int32_t N, uint8_t (&Buf)[12]) { return IntToDigits(N, Buf, sizeof Buf, 0, sizeof Buf); }
 
@@ -54,8 +70,8 @@ int32_t DigitsOf(int32_t N, uint8_t (&Buf)[12]) { return IntToDigits(N, Buf, siz
 
 // ---- TIniItem --------------------------------------------------------------------------
 
-// A document holds one of these per line: keep a line's own fields within 40 bytes.
-static_assert(sizeof(TIniItem) - sizeof(TTextWriter) <= 40, "TIniItem grew");
+// A line asked for as an item: keep its own fields within 32 bytes.
+static_assert(sizeof(TIniItem) - sizeof(TTextWriter) <= 32, "TIniItem grew");
 
 TIniItem::TIniItem(TByteString Key, TByteString Value) : FKey(std::move(Key)), FValue(std::move(Value)) {}
 
@@ -71,17 +87,7 @@ void TIniItem::Dispose() {
   TTextWriter::Dispose();
 }
 
-void TIniItem::WriteIndented(TTextSaver* Saver, int32_t Indent) {
-  if (!FKey.IsEmpty() || !FValue.IsEmpty()) {
-    Saver->WriteIndent(Indent);
-    if (!FKey.IsEmpty()) {
-      PutBytes(Saver, FKey);
-      PutText(Saver, "=");
-    }
-    PutBytes(Saver, FValue);
-  }
-  Saver->NewLine();
-}
+void TIniItem::WriteIndented(TTextSaver* Saver, int32_t Indent) { WritePlainLine(Saver, Indent, FKey, FValue); }
 
 bool TIniItem::IsAncestorOf(const TIniList*) const { return false; }
 
@@ -178,6 +184,13 @@ int32_t TIniItem::GetIndexIn(const TIniItem* Item, const std::u16string_view* Na
 
 TIniList::TIniList() { FClasses |= icList; }
 
+TIniList::~TIniList() {
+  // Dispose emptied the list; this only covers an object that never got that far.
+  DropLookup();
+  for (int32_t I = 0; I < FCount; ++I) FSlots[I].~TIniSlot();
+  if (FSlots) PoolOrHeapFree(FSlots, static_cast<size_t>(FCapacity) * sizeof(TIniSlot));
+}
+
 void TIniList::Dispose() {
   DetachFromParent();
   Clear();
@@ -186,10 +199,48 @@ void TIniList::Dispose() {
 
 bool TIniList::IsAncestorOf(const TIniList* List) const {
   // A list without lines is nobody's ancestor: a tree built level by level is not walked.
-  if (FItems.empty()) return List == this;
+  if (FCount == 0) return List == this;
   for (const TIniList* L = List; L; L = L->FParent)
     if (L == this) return true;
   return false;
+}
+
+void TIniList::GrowSlots(int32_t N) {
+  if (N <= FCapacity) return;
+  auto* Slots = static_cast<TIniSlot*>(PoolOrHeapAllocate(static_cast<size_t>(N) * sizeof(TIniSlot)));
+  for (int32_t I = 0; I < FCount; ++I) {
+    new (&Slots[I]) TIniSlot(std::move(FSlots[I]));
+    FSlots[I].~TIniSlot();
+  }
+  if (FSlots) PoolOrHeapFree(FSlots, static_cast<size_t>(FCapacity) * sizeof(TIniSlot));
+  FSlots = Slots;
+  FCapacity = N;
+}
+
+void TIniList::ReserveItems(int32_t N) { GrowSlots(N); }
+
+TIniItem* TIniList::MakeItem(int32_t I) const {
+  TIniSlot& S = FSlots[I];
+  auto Made = MakeRef<TIniItem>(std::move(S.Key), std::move(S.Value));
+  S.Key = {};
+  S.Value = {};
+  Made->FParent = const_cast<TIniList*>(this);
+  Made->FIndex = I;
+  S.Item = Made.Detach();
+  return S.Item;
+}
+
+void TIniList::AppendRead(TByteString Key, TByteString Value) {
+  if (FCount == FCapacity) GrowSlots(FCapacity == 0 ? InitialItemCapacity : FCapacity * 2);
+  const int32_t Index = FCount;
+  const bool IsKey = !Key.IsEmpty();
+  new (&FSlots[Index]) TIniSlot{nullptr, std::move(Key), std::move(Value)};
+  ++FCount;
+  if (IsKey) {
+    ++FKeyCount;
+    FInsertPos = Index + 1;
+  }
+  LookupInserted(Index);
 }
 
 bool TIniList::InsertItem(TIniList* List, int32_t Index, TIniItem* Item) {
@@ -208,19 +259,21 @@ bool TIniList::InsertItem(TIniList* List, int32_t Index, TIniItem* Item) {
     Ref = ShareRef(Item);
   }
 
-  GrowFor(List->FItems, InitialItemCapacity);
-  List->FItems.insert(List->FItems.begin() + Index, Ref.Detach());
-  for (int32_t I = Index + 1; I < List->Count(); ++I) List->FItems[I]->FIndex = I;
+  if (List->FCount == List->FCapacity)
+    List->GrowSlots(List->FCapacity == 0 ? InitialItemCapacity : List->FCapacity * 2);
+  TIniSlot* Slots = List->FSlots;
+  new (&Slots[List->FCount]) TIniSlot();
+  for (int32_t I = List->FCount; I > Index; --I) {
+    Slots[I] = std::move(Slots[I - 1]);
+    if (Slots[I].Item) Slots[I].Item->FIndex = I;
+  }
+  Slots[Index] = TIniSlot{Ref.Detach(), {}, {}};
+  ++List->FCount;
   Item->FParent = List;
   Item->FIndex = Index;
 
-  if (!Item->FKey.IsEmpty()) {
-    if (List->FBucketCount != 0) {
-      if (static_cast<uint32_t>(List->FKeyCount) < List->FBucketCount) List->LinkIntoChain(Item);
-      else List->DropBuckets();
-    }
-    ++List->FKeyCount;
-  }
+  if (!Item->FKey.IsEmpty()) ++List->FKeyCount;
+  List->LookupInserted(Index);
   Item->Attached(true);
   if (Index < List->FInsertPos) ++List->FInsertPos;
   else if (Item->IsKeyItem()) List->FInsertPos = Index + 1;
@@ -240,82 +293,128 @@ TRef<TIniItem> TIniList::RemoveAt(TIniList* List, int32_t Index) {
 }
 
 TIniItem* TIniList::DetachAt(int32_t Index) {
-  TIniItem* Item = FItems[static_cast<size_t>(Index)];
+  TIniItem* Item = this->Item(Index);
   Item->Attached(false);
-  if (!Item->FKey.IsEmpty()) {
-    if (FBucketCount != 0) UnlinkFromChain(Item);
-    --FKeyCount;
+  LookupRemoved(Index);
+  if (!Item->FKey.IsEmpty()) --FKeyCount;
+  TIniSlot* Slots = FSlots;
+  for (int32_t I = Index; I + 1 < FCount; ++I) {
+    Slots[I] = std::move(Slots[I + 1]);
+    if (Slots[I].Item) Slots[I].Item->FIndex = I;
   }
-  FItems.erase(FItems.begin() + Index);
-  for (int32_t I = Index; I < Count(); ++I) FItems[I]->FIndex = I;
+  --FCount;
+  Slots[FCount].~TIniSlot();
   Item->FParent = nullptr;
   Item->FIndex = 0;
-  Item->FNextInBucket = nullptr;
   if (Index < FInsertPos) --FInsertPos;
   return Item;
 }
 
 // ---- TIniList: hash chains -------------------------------------------------------------
 
-void TIniList::BuildBuckets() const {
+// The chains run through the slots by index: Heads[bucket] is the highest index of a key of
+// that bucket, Links[index] the next lower one (-1 ends a chain) beside the key's folded hash.
+struct TIniList::TLookup {
+  struct TLink {
+    int32_t Next;
+    uint32_t Hash;
+  };
+  uint32_t BucketCount = 0;
+  std::unique_ptr<int32_t[]> Heads;
+  std::vector<TLink> Links;  // one per slot; unused for slots without a key
+};
+
+void TIniList::DropLookup() const {
+  delete FLookup;
+  FLookup = nullptr;
+}
+
+void TIniList::BuildLookup() const {
   size_t N = InitialBucketCount;
   while (N < static_cast<size_t>(FKeyCount)) N *= 2;
-  FBuckets.reset(new TIniItem*[N]());
-  FBucketCount = static_cast<uint32_t>(N);
-  for (TIniItem* Item : FItems) {
-    if (Item->FKey.IsEmpty()) continue;
-    const uint32_t Hash = Item->FKey.HashIgnoreCase();
-    Item->FHashTag = HashTag(Hash);
-    TIniItem*& Head = FBuckets[Hash & (N - 1)];
-    Item->FNextInBucket = Head;
-    Head = Item;
+  auto* L = new TLookup;
+  L->BucketCount = static_cast<uint32_t>(N);
+  L->Heads.reset(new int32_t[N]);
+  std::fill_n(L->Heads.get(), N, -1);
+  L->Links.resize(static_cast<size_t>(FCount));
+  for (int32_t I = 0; I < FCount; ++I) {
+    const TByteString& Key = SlotKey(I);
+    if (Key.IsEmpty()) continue;
+    const uint32_t Hash = Key.HashIgnoreCase();
+    int32_t& Head = L->Heads[Hash & (N - 1)];
+    L->Links[static_cast<size_t>(I)] = {Head, Hash};
+    Head = I;
   }
+  FLookup = L;
 }
 
-TIniItem* TIniList::ChainHead(uint32_t Hash) const {
-  if (FBucketCount == 0) BuildBuckets();
-  return FBuckets[Hash & (FBucketCount - 1)];
+void TIniList::LookupInserted(int32_t Index) const {
+  TLookup* L = FLookup;
+  if (!L) return;
+  const TByteString& Key = SlotKey(Index);
+  if (!Key.IsEmpty() && static_cast<uint32_t>(FKeyCount) > L->BucketCount) {
+    DropLookup();  // rebuilt larger on the next lookup
+    return;
+  }
+  if (Index + 1 < FCount) {
+    // The indexes from Index on moved up by one.
+    for (uint32_t B = 0; B < L->BucketCount; ++B)
+      if (L->Heads[B] >= Index) ++L->Heads[B];
+    for (auto& Link : L->Links)
+      if (Link.Next >= Index) ++Link.Next;
+  }
+  L->Links.insert(L->Links.begin() + Index, TLookup::TLink{-1, 0});
+  if (Key.IsEmpty()) return;
+  const uint32_t Hash = Key.HashIgnoreCase();
+  int32_t* Link = &L->Heads[Hash & (L->BucketCount - 1)];
+  while (*Link > Index) Link = &L->Links[static_cast<size_t>(*Link)].Next;
+  L->Links[static_cast<size_t>(Index)] = {*Link, Hash};
+  *Link = Index;
 }
 
-void TIniList::LinkIntoChain(TIniItem* Item) const {
-  const uint32_t Hash = Item->FKey.HashIgnoreCase();
-  Item->FHashTag = HashTag(Hash);
-  TIniItem** Link = &FBuckets[Hash & (FBucketCount - 1)];
-  while (*Link && (*Link)->FIndex > Item->FIndex) Link = &(*Link)->FNextInBucket;
-  Item->FNextInBucket = *Link;
-  *Link = Item;
-}
-
-void TIniList::UnlinkFromChain(TIniItem* Item) const {
-  // Key is the one hashed when the item was linked (or equal to it ignoring case).
-  TIniItem** Link = &FBuckets[Item->FKey.HashIgnoreCase() & (FBucketCount - 1)];
-  while (*Link && *Link != Item) Link = &(*Link)->FNextInBucket;
-  VYK_ASSERT(*Link == Item, "Item missing from its hash chain");
-  *Link = Item->FNextInBucket;
-  Item->FNextInBucket = nullptr;
+void TIniList::LookupRemoved(int32_t Index) const {
+  TLookup* L = FLookup;
+  if (!L) return;
+  const TByteString& Key = SlotKey(Index);
+  if (!Key.IsEmpty()) {
+    // Key is the one hashed when the slot was linked (or equal to it ignoring case).
+    int32_t* Link = &L->Heads[Key.HashIgnoreCase() & (L->BucketCount - 1)];
+    while (*Link >= 0 && *Link != Index) Link = &L->Links[static_cast<size_t>(*Link)].Next;
+    VYK_ASSERT(*Link == Index, "Item missing from its hash chain");
+    *Link = L->Links[static_cast<size_t>(Index)].Next;
+  }
+  L->Links.erase(L->Links.begin() + Index);
+  if (Index < FCount - 1) {
+    for (uint32_t B = 0; B < L->BucketCount; ++B)
+      if (L->Heads[B] > Index) --L->Heads[B];
+    for (auto& Link : L->Links)
+      if (Link.Next > Index) --Link.Next;
+  }
 }
 
 // ---- TIniList: lookups -----------------------------------------------------------------
 
 template <class TMatch>
-TIniItem* TIniList::FindInChain(uint32_t Hash, TMatch Match) const {
-  const uint16_t Tag = HashTag(Hash);
-  for (TIniItem* I = ChainHead(Hash); I; I = I->FNextInBucket)
-    if (I->FHashTag == Tag && Match(I)) return I;
-  return nullptr;
+int32_t TIniList::FindInChain(uint32_t Hash, TMatch Match) const {
+  if (!FLookup) BuildLookup();
+  const TLookup& L = *FLookup;
+  for (int32_t I = L.Heads[Hash & (L.BucketCount - 1)]; I >= 0; I = L.Links[static_cast<size_t>(I)].Next)
+    if (L.Links[static_cast<size_t>(I)].Hash == Hash && Match(I)) return I;
+  return -1;
 }
 
 TIniItem* TIniList::FindItem(const TIniList* List, std::u16string_view Key) {
   if (!List || Key.empty() || List->FKeyCount == 0) return nullptr;
-  return List->FindInChain(HashUnicodeIgnoreCase(Key),
-                           [&](TIniItem* I) { return I->IsKeyItem() && I->FKey.CompareText(Key) == 0; });
+  return List->Item(List->FindInChain(HashUnicodeIgnoreCase(Key), [&](int32_t I) {
+    return List->SlotIsKeyItem(I) && List->SlotKey(I).CompareText(Key) == 0;
+  }));
 }
 
 TIniItem* TIniList::FindItemBytes(const TIniList* List, const TByteString& Key, int32_t Start, int32_t Count) {
   if (!List || Key.RangeCount(Start, Count) == 0 || List->FKeyCount == 0) return nullptr;
-  return List->FindInChain(Key.HashIgnoreCase(Start, Count), [&](TIniItem* I) {
-    return I->IsKeyItem() && I->FKey.CompareTextWith(Key, Start, Count) == 0;
-  });
+  return List->Item(List->FindInChain(Key.HashIgnoreCase(Start, Count), [&](int32_t I) {
+    return List->SlotIsKeyItem(I) && List->SlotKey(I).CompareTextWith(Key, Start, Count) == 0;
+  }));
 }
 
 TIniItem* TIniList::FindNumberedItem(const TIniList* List, std::u16string_view Prefix, int32_t N) {
@@ -324,26 +423,28 @@ TIniItem* TIniList::FindNumberedItem(const TIniList* List, std::u16string_view P
   const int32_t DigitCount = DigitsOf(N, Digits);
   // The digits need no folding: the hash of the prefix goes on over them.
   const uint32_t H = HashBytes(HashUnicodeIgnoreCase(Prefix), Digits, DigitCount, 0, DigitCount);
-  return List->FindInChain(H, [&](TIniItem* I) {
-    const int32_t PrefixLen = I->FKey.Length() - DigitCount;
-    if (!I->IsKeyItem() || PrefixLen < 0 || (!Prefix.empty() && PrefixLen == 0)) return false;
-    return std::memcmp(I->FKey.Data() + PrefixLen, Digits, static_cast<size_t>(DigitCount)) == 0 &&
-           I->FKey.CompareTextRange(0, PrefixLen, Prefix) == 0;
-  });
+  return List->Item(List->FindInChain(H, [&](int32_t I) {
+    const TByteString& Key = List->SlotKey(I);
+    const int32_t PrefixLen = Key.Length() - DigitCount;
+    if (!List->SlotIsKeyItem(I) || PrefixLen < 0 || (!Prefix.empty() && PrefixLen == 0)) return false;
+    return std::memcmp(Key.Data() + PrefixLen, Digits, static_cast<size_t>(DigitCount)) == 0 &&
+           Key.CompareTextRange(0, PrefixLen, Prefix) == 0;
+  }));
 }
 
 TIniItem* TIniList::FindChildOfClass(const TIniList* List, std::u16string_view Name, uint8_t Class) {
   if (!List || Name.empty() || List->FKeyCount == 0) return nullptr;
-  return List->FindInChain(HashUnicodeIgnoreCase(Name),
-                           [&](TIniItem* I) { return I->IsClass(Class) && I->FKey.CompareText(Name) == 0; });
+  return List->Item(List->FindInChain(HashUnicodeIgnoreCase(Name), [&](int32_t I) {
+    return List->SlotIsClass(I, Class) && List->SlotKey(I).CompareText(Name) == 0;
+  }));
 }
 
 TIniItem* TIniList::FindChildOfClassBytes(const TIniList* List, const TByteString& Name, int32_t Start,
                                           int32_t Count, uint8_t Class) {
   if (!List || Name.RangeCount(Start, Count) == 0 || List->FKeyCount == 0) return nullptr;
-  return List->FindInChain(Name.HashIgnoreCase(Start, Count), [&](TIniItem* I) {
-    return I->IsClass(Class) && I->FKey.CompareTextWith(Name, Start, Count) == 0;
-  });
+  return List->Item(List->FindInChain(Name.HashIgnoreCase(Start, Count), [&](int32_t I) {
+    return List->SlotIsClass(I, Class) && List->SlotKey(I).CompareTextWith(Name, Start, Count) == 0;
+  }));
 }
 
 TIniObject* TIniList::FindObject(const TIniList* List, std::u16string_view Name) {
@@ -352,15 +453,13 @@ TIniObject* TIniList::FindObject(const TIniList* List, std::u16string_view Name)
 
 TIniObject* TIniList::FindObjectOfType(const TIniList* List, std::u16string_view Name,
                                        std::u16string_view TypeName) {
-  TIniItem* I = FindObject(List, Name);
-  if (!I) return nullptr;
-  const uint16_t Tag = I->FHashTag;
-  for (; I; I = I->FNextInBucket) {
-    if (I->FHashTag == Tag && I->IsClass(icObject) && I->FKey.CompareText(Name) == 0 &&
-        I->FValue.CompareText(TypeName) == 0)
-      return static_cast<TIniObject*>(I);
-  }
-  return nullptr;
+  if (!List || Name.empty() || List->FKeyCount == 0) return nullptr;
+  // Objects always have their items, so the type is at hand in the chain.
+  return static_cast<TIniObject*>(List->Item(List->FindInChain(HashUnicodeIgnoreCase(Name), [&](int32_t I) {
+    const TIniItem* Made = List->FSlots[I].Item;
+    return Made && Made->IsClass(icObject) && Made->FKey.CompareText(Name) == 0 &&
+           Made->FValue.CompareText(TypeName) == 0;
+  })));
 }
 
 TIniObject* TIniList::FirstObject(const TIniList* List) {
@@ -438,27 +537,51 @@ void TIniList::WriteItemString(std::u16string_view Key, std::u16string_view S) {
 
 void TIniList::Clear() {
   FObjects = nullptr;
-  TIniItemArray Old;
-  Old.swap(FItems);
-  for (TIniItem* Item : Old) {
-    Item->FParent = nullptr;
-    Item->FIndex = 0;
-    Item->FNextInBucket = nullptr;
-  }
-  DropBuckets();
+  TIniSlot* Old = std::exchange(FSlots, nullptr);
+  const int32_t OldCount = std::exchange(FCount, 0);
+  const int32_t OldCapacity = std::exchange(FCapacity, 0);
+  DropLookup();
   FKeyCount = 0;
   FInsertPos = 0;
+  // The items go to an array of their own, the slots' texts are released here.
+  std::vector<TIniItem*> Made;
+  for (int32_t I = 0; I < OldCount; ++I) {
+    if (TIniItem* Item = Old[I].Item) {
+      Item->FParent = nullptr;
+      Item->FIndex = 0;
+      Made.push_back(Item);
+    }
+    Old[I].~TIniSlot();
+  }
+  if (Old) PoolOrHeapFree(Old, static_cast<size_t>(OldCapacity) * sizeof(TIniSlot));
   // Lines that are not lists own nothing nested, so they are freed here; only nested lists go
   // through ReleaseFlat, which frees them one after the other, not one inside the other.
-  ReleaseItemsFlat(Old.data(), Old.size(), [](TIniItem* Item) { return Item->IsClass(icList); });
+  ReleaseItemsFlat(Made.data(), Made.size(), [](TIniItem* Item) { return Item->IsClass(icList); });
 }
 
 TRef<TIniList> TIniList::NewEmpty() const { return MakeRef<TIniList>(); }
 
 void TIniList::AppendClonesOf(const TIniList* Source) {
-  FItems.reserve(FItems.size() + Source->FItems.size());
-  for (const TIniItem* Child : Source->FItems) Append(this, Child->Clone().Get());
+  GrowSlots(FCount + Source->FCount);
+  for (int32_t I = 0; I < Source->FCount; ++I) {
+    const TIniSlot& S = Source->FSlots[I];
+    if (S.Item) Append(this, S.Item->Clone().Get());
+    else AppendRead(S.Key, S.Value);
+  }
 }
+
+void TIniList::WriteChildren(TTextSaver* Saver, int32_t Indent) {
+  for (int32_t I = 0; I < FCount; ++I) {
+    const TIniSlot& S = FSlots[I];
+    if (S.Item) S.Item->WriteIndented(Saver, Indent);
+    else WritePlainLine(Saver, Indent, S.Key, S.Value);
+  }
+}
+
+TIniItem* TIniItemRange::TIterator::operator*() const { return FList->Item(FI); }
+TIniItemRange::TIterator TIniItemRange::end() const { return TIterator(FList, FList->Count()); }
+size_t TIniItemRange::size() const { return static_cast<size_t>(FList->Count()); }
+TIniItem* TIniItemRange::operator[](size_t I) const { return FList->Item(static_cast<int32_t>(I)); }
 
 TRef<TIniItem> TIniList::Clone() const {
   TRef<TIniList> Copy = NewEmpty();
@@ -555,7 +678,7 @@ void TIniSection::WriteIndented(TTextSaver* Saver, int32_t Indent) {
   PutBytes(Saver, FKey);
   PutText(Saver, "]");
   Saver->NewLine();
-  for (TIniItem* Child : FItems) Child->WriteIndented(Saver, Indent);
+  WriteChildren(Saver, Indent);
 }
 
 void TIniSection::Attached(bool Flag) {
@@ -599,7 +722,7 @@ void TIniObject::WriteIndented(TTextSaver* Saver, int32_t Indent) {
     PutBytes(Saver, FValue);
   }
   Saver->NewLine();
-  for (TIniItem* Child : FItems) Child->WriteIndented(Saver, Indent + 2);
+  WriteChildren(Saver, Indent + 2);
   Saver->WriteIndent(Indent);
   PutText(Saver, "end");
   Saver->NewLine();
@@ -629,7 +752,7 @@ void TIniFile::Dispose() {
 }
 
 void TIniFile::WriteIndented(TTextSaver* Saver, int32_t Indent) {
-  for (TIniItem* Child : FItems) Child->WriteIndented(Saver, Indent);
+  WriteChildren(Saver, Indent);
 }
 
 void TIniFile::Clear() {

@@ -4,9 +4,12 @@
 // tree of lines: comment, text and blank lines stay where they were, sections and nested
 // object blocks are lists of lines, and key lookups are hashed and ignore case.
 //
-// Lines are TIniItem objects owned by the list that holds them (one reference each). A list's
-// children with a non-empty Key sit in hash chains built on the first lookup; every chain runs
-// from the highest Index down, so when a list holds one key twice, lookups find the last one.
+// Lines are TIniItem objects owned by the list that holds them (one reference each). A line
+// read from text is kept as its two byte strings in the list's slot until somebody asks for it
+// as an item (Item, Items, a lookup, a removal): then its object is made, once, and kept in the
+// slot. A list's children with a non-empty Key sit in hash chains built on the first lookup;
+// every chain runs from the highest Index down, so when a list holds one key twice, lookups
+// find the last one.
 // Key items (non-empty Key, not a list) are inserted at InsertPos: after the last key item and
 // before trailing comments and blank lines.
 //
@@ -34,8 +37,8 @@ class TObjectList;
 class TSectionList;
 class TStream;
 
-// The allocator of the arrays of lines and objects: arrays up to MaxPooledBlock bytes live in
-// the block pool beside the lines, larger ones on the heap.
+// The allocator of the arrays of nested objects: arrays up to MaxPooledBlock bytes live in the
+// block pool beside the lines, larger ones on the heap.
 template <class T>
 struct TIniArrayAllocator {
   using value_type = T;
@@ -53,7 +56,42 @@ struct TIniArrayAllocator {
   friend bool operator==(const TIniArrayAllocator&, const TIniArrayAllocator&) noexcept { return true; }
 };
 
-using TIniItemArray = std::vector<TIniItem*, TIniArrayAllocator<TIniItem*>>;
+// A place in a list: the line's item (holding one reference of the list), or, for a line read
+// from text that nobody asked for yet, no item and the line's key and value.
+struct TIniSlot {
+  TIniItem* Item = nullptr;
+  TByteString Key;
+  TByteString Value;
+};
+
+// The lines of a list in order, as items (each made when first reached).
+class TIniItemRange {
+ public:
+  class TIterator {
+   public:
+    TIterator(const TIniList* List, int32_t I) : FList(List), FI(I) {}
+    TIniItem* operator*() const;
+    TIterator& operator++() {
+      ++FI;
+      return *this;
+    }
+    bool operator==(const TIterator& Other) const { return FI == Other.FI; }
+    bool operator!=(const TIterator& Other) const { return FI != Other.FI; }
+
+   private:
+    const TIniList* FList;
+    int32_t FI;
+  };
+  explicit TIniItemRange(const TIniList* List) : FList(List) {}
+  TIterator begin() const { return TIterator(FList, 0); }
+  TIterator end() const;
+  size_t size() const;
+  bool empty() const { return size() == 0; }
+  TIniItem* operator[](size_t I) const;
+
+ private:
+  const TIniList* FList;
+};
 
 // One line: a key item (Key and Value), a text line (Value only) or a blank line (neither).
 class TIniItem : public TTextWriter {
@@ -122,15 +160,9 @@ class TIniItem : public TTextWriter {
   // Takes the item out of its parent without handing the parent's reference to anyone.
   void DetachFromParent();
 
-  // The high 16 bits of a folded hash of Key; only the tag is kept, so that a line fits in
-  // 40 bytes beside its reference count.
-  static uint16_t HashTag(uint32_t Hash) { return static_cast<uint16_t>(Hash >> 16); }
-
   uint8_t FClasses = icItem;
-  uint16_t FHashTag = 0;  // HashTag of Key's folded hash, valid while the item is in a hash chain
   int32_t FIndex = 0;
   TIniList* FParent = nullptr;
-  TIniItem* FNextInBucket = nullptr;
   TByteString FKey;
   TByteString FValue;
 };
@@ -154,14 +186,19 @@ class TIniList : public TIniItem {
   // not copied); any other writer is written as text and read back.
   virtual void Assign(TTextWriter* Source);
 
-  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  int32_t Count() const { return FCount; }
   // Null outside 0..Count-1.
   TIniItem* Item(int32_t I) const {
-    return static_cast<uint32_t>(I) < FItems.size() ? FItems[static_cast<size_t>(I)] : nullptr;
+    if (static_cast<uint32_t>(I) >= static_cast<uint32_t>(FCount)) return nullptr;
+    TIniItem* Made = FSlots[I].Item;
+    return Made ? Made : MakeItem(I);
   }
-  const TIniItemArray& Items() const { return FItems; }
+  TIniItemRange Items() const { return TIniItemRange(this); }
   // Makes room for N lines in all (for loaders that know how many lines will follow).
-  void ReserveItems(int32_t N) { FItems.reserve(static_cast<size_t>(N)); }
+  void ReserveItems(int32_t N);
+  // Appends a line read from text (a key line when Key is not empty, else a text or blank
+  // line) without making its item: Item makes it when asked.
+  void AppendRead(TByteString Key, TByteString Value);
   int32_t KeyCount() const { return FKeyCount; }
   int32_t InsertPos() const { return FInsertPos; }
   // The nested objects in line order (null before the first one joined).
@@ -234,33 +271,53 @@ class TIniList : public TIniItem {
   friend class TIniSection;
   friend class TIniFile;
   friend class TObjectList;
-  // The chain head for a hash, building the table when needed (null when no key).
-  TIniItem* ChainHead(uint32_t Hash) const;
-  // The first child in the chain of Hash that Match accepts.
+  struct TLookup;
+  // The index of the first child in the chain of Hash that Match(Index) accepts, else -1
+  // (the table is built when needed).
   template <class TMatch>
-  TIniItem* FindInChain(uint32_t Hash, TMatch Match) const;
-  void BuildBuckets() const;
-  void LinkIntoChain(TIniItem* Item) const;
-  void UnlinkFromChain(TIniItem* Item) const;
+  int32_t FindInChain(uint32_t Hash, TMatch Match) const;
+  void BuildLookup() const;
+  // The slot at Index came in / is about to go out (the table, when built, follows).
+  void LookupInserted(int32_t Index) const;
+  void LookupRemoved(int32_t Index) const;
+  // The item of a slot that holds none yet, made and kept there.
+  TIniItem* MakeItem(int32_t I) const;
+  // The key of slot I: the item's or the one kept in the slot.
+  const TByteString& SlotKey(int32_t I) const {
+    const TIniSlot& S = FSlots[I];
+    return S.Item ? S.Item->FKey : S.Key;
+  }
+  // Slot I is a key item / of a class (a line without an item is of class icItem only).
+  bool SlotIsKeyItem(int32_t I) const {
+    const TIniSlot& S = FSlots[I];
+    return S.Item ? S.Item->IsKeyItem() : !S.Key.IsEmpty();
+  }
+  bool SlotIsClass(int32_t I, uint8_t Class) const {
+    const TIniSlot& S = FSlots[I];
+    return S.Item ? S.Item->IsClass(Class) : (Class & icItem) != 0;
+  }
+  // Room for N slots.
+  void GrowSlots(int32_t N);
+  // Writes the children, Indent spaces in.
+  void WriteChildren(TTextSaver* Saver, int32_t Indent);
   // Takes the child at Index out; the caller gets the list's reference.
   TIniItem* DetachAt(int32_t Index);
   // Copies of Source's children appended.
   void AppendClonesOf(const TIniList* Source);
+  void DropLookup() const;
 
-  void DropBuckets() const {
-    FBuckets.reset();
-    FBucketCount = 0;
-  }
-
-  TIniItemArray FItems;
-  // The heads of the hash chains: FBucketCount of them, a power of two (none before the first
-  // lookup).
-  mutable std::unique_ptr<TIniItem*[]> FBuckets;
+  // FCount slots in an array of FCapacity (from the pool up to MaxPooledBlock bytes).
+  mutable TIniSlot* FSlots = nullptr;
+  int32_t FCount = 0;
+  int32_t FCapacity = 0;
+  // The hash chains of the keys (null before the first lookup).
+  mutable TLookup* FLookup = nullptr;
   int32_t FKeyCount = 0;
   int32_t FInsertPos = 0;
   int32_t FObjectIndex = 0;
-  mutable uint32_t FBucketCount = 0;
   TRef<TObjectList> FObjects;
+
+  ~TIniList() override;
 };
 
 // A section: opened by a bracketed header line, its Key the name.

@@ -79,8 +79,8 @@ int DecodeText(const TByteString& Raw, bool Complete, int CodePage, TByteString&
   return Complete ? textCodePage : textNone;
 }
 
-// Texts from this size on are loaded with large pool runs (their lines take about four
-// times as much, in runs for lines, lists and texts).
+// Texts from this size on are loaded with large pool runs (their lines take about twice as
+// much, in runs for lists, line arrays and texts).
 constexpr int32_t IniLargeTextBytes = 2 << 20;
 // Texts from this size on share repeated keys and values up to this length, among the last
 // IniRecentSlots read (as far as their hashes do not collide).
@@ -129,7 +129,8 @@ class TIniBlockLines {
  public:
   explicit TIniBlockLines(TIniParserParams& P) : FP(P), FStart(P.BlockLines.size()), FNext(FStart) {}
   ~TIniBlockLines() {
-    for (size_t I = FNext; I < FP.BlockLines.size(); ++I) FP.BlockLines[I]->Free();
+    for (size_t I = FNext; I < FP.BlockLines.size(); ++I)
+      if (TIniItem* Item = FP.BlockLines[I].Item) Item->Free();
     FP.BlockLines.resize(FStart);
   }
   TIniBlockLines(const TIniBlockLines&) = delete;
@@ -138,9 +139,13 @@ class TIniBlockLines {
   void HandTo(TIniList* List) {
     List->ReserveItems(List->Count() + static_cast<int32_t>(FP.BlockLines.size() - FStart));
     while (FNext < FP.BlockLines.size()) {
-      TIniItem* Item = FP.BlockLines[FNext++];
-      TIniList::Append(List, Item);
-      Item->Free();  // the list's reference remains
+      TIniSlot& Line = FP.BlockLines[FNext++];
+      if (TIniItem* Item = Line.Item) {
+        TIniList::Append(List, Item);
+        Item->Free();  // the list's reference remains
+      } else {
+        List->AppendRead(std::move(Line.Key), std::move(Line.Value));
+      }
     }
     FP.BlockLines.resize(FStart);
   }
@@ -151,18 +156,20 @@ class TIniBlockLines {
   size_t FNext;
 };
 
-// Adds a line to List, or to the lines of the block being read.
-void IniAddLine(TIniList* List, TIniParserParams& P, bool InBlock, TRef<TIniItem> Item) {
+// Adds a nested block's item to List, or to the lines of the block being read.
+void IniAddItem(TIniList* List, TIniParserParams& P, bool InBlock, TRef<TIniItem> Item) {
   if (!InBlock) {
     TIniList::Append(List, Item.Get());
     return;
   }
-  P.BlockLines.push_back(Item.Get());
+  P.BlockLines.push_back(TIniSlot{Item.Get(), {}, {}});
   Item.Detach();
 }
 
+// Adds a line read (its texts, no item) to List, or to the lines of the block being read.
 void AppendLine(TIniList* List, TIniParserParams& P, bool InBlock, TByteString Key, TByteString Value) {
-  IniAddLine(List, P, InBlock, MakeRef<TIniItem>(std::move(Key), std::move(Value)));
+  if (InBlock) P.BlockLines.push_back(TIniSlot{nullptr, std::move(Key), std::move(Value)});
+  else List->AppendRead(std::move(Key), std::move(Value));
 }
 
 // A hash of 1 .. IniRecentMaxLength bytes, eight at a time.
@@ -191,47 +198,25 @@ uint32_t IniRecentHash(const uint8_t* B, int32_t Len) {
   return static_cast<uint32_t>(H >> 32);
 }
 
-// A key or value new to the recent table, to be entered once a line holds it.
-struct TIniNewBytes {
-  TIniParserParams::TRecentBytes* Slot = nullptr;
-  uint32_t Hash = 0;
-  int32_t Length = 0;
-  void HeldBy(const TByteString& Bytes) const {
-    if (Slot) *Slot = {&Bytes, Hash, Length};
-  }
-};
-
 // The bytes of a line are copied out of the text into the block pool, next to each other,
 // unless a key or value read lately holds the same bytes: keys repeat in every block, and so
 // do many values.
-TByteString IniBytesOf(TIniParserParams& P, int32_t Start, int32_t Len, TIniNewBytes& New) {
+TByteString IniBytesOf(TIniParserParams& P, int32_t Start, int32_t Len) {
   const uint8_t* B = P.Bytes + Start;
   if (P.Recent.empty() || Len > IniRecentMaxLength) return TByteString::FromBufferPooled(B, Len);
   if (Len <= 0) return {};
   const uint32_t H = IniRecentHash(B, Len);
   TIniParserParams::TRecentBytes& Slot = P.Recent[H & (P.Recent.size() - 1)];
-  if (Slot.Hash == H && Slot.Length == Len && std::memcmp(Slot.Bytes->Data(), B, static_cast<size_t>(Len)) == 0)
-    return *Slot.Bytes;
-  New = {&Slot, H, Len};
-  return TByteString::FromBufferPooled(B, Len);
-}
-
-// A line with the key and value ranges of the line read, its texts entered in the recent
-// table (an entry made by one of them may be replaced by the other).
-template <class TLine>
-TRef<TLine> IniLineOf(TIniParserParams& P, bool WithKey) {
-  TIniNewBytes NewKey, NewValue;
-  TByteString Key = WithKey ? IniBytesOf(P, P.KeyStart, P.KeyLen, NewKey) : TByteString();
-  TByteString Value = IniBytesOf(P, P.ValueStart, P.ValueLen, NewValue);
-  auto Line = MakeRef<TLine>(std::move(Key), std::move(Value));
-  NewKey.HeldBy(Line->Key());
-  NewValue.HeldBy(Line->Value());
-  return Line;
+  if (Slot.Hash == H && Slot.Length == Len && std::memcmp(Slot.Bytes.Data(), B, static_cast<size_t>(Len)) == 0)
+    return Slot.Bytes;
+  Slot = {TByteString::FromBufferPooled(B, Len), H, Len};
+  return Slot.Bytes;
 }
 
 // A text line (WithKey false) or a key line, from the line read.
 void AppendReadLine(TIniList* List, TIniParserParams& P, bool InBlock, bool WithKey) {
-  IniAddLine(List, P, InBlock, IniLineOf<TIniItem>(P, WithKey));
+  TByteString Key = WithKey ? IniBytesOf(P, P.KeyStart, P.KeyLen) : TByteString();
+  AppendLine(List, P, InBlock, std::move(Key), IniBytesOf(P, P.ValueStart, P.ValueLen));
 }
 
 TStop ParseIniLevelLines(TIniList* List, TIniParserParams& P, TIniFile* File, TLevel Level);
@@ -279,9 +264,10 @@ TStop ParseIniLevelLines(TIniList* List, TIniParserParams& P, TIniFile* File, TL
             P.TooDeep = true;
             return TStop::TooDeep;
           }
-          TRef<TIniObject> Obj = IniLineOf<TIniObject>(P, true);
+          TByteString Name = IniBytesOf(P, P.KeyStart, P.KeyLen);
+          auto Obj = MakeRef<TIniObject>(std::move(Name), IniBytesOf(P, P.ValueStart, P.ValueLen));
           TIniObject* Block = Obj.Get();
-          IniAddLine(Current, P, InBlock, std::move(Obj));
+          IniAddItem(Current, P, InBlock, std::move(Obj));
           ++P.Depth;
           const TStop Stop = ParseLevel(Block, P, nullptr, TLevel::Block);
           --P.Depth;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/ByteString.h"
+#include "foundation/IniFile.h"
 
 class TIniItem;
 class TIniList;
@@ -73,13 +74,13 @@ struct TIniParserParams {
   int32_t Depth = 0;
   bool TooDeep = false;
   // The lines of the open object blocks, innermost last, until each block is complete and
-  // gets them all at once.
-  std::vector<TIniItem*> BlockLines;
+  // gets them all at once: lines read as their texts, nested blocks as items (one reference
+  // each).
+  std::vector<TIniSlot> BlockLines;
   // Keys and values read lately, by a hash of their bytes (empty: none kept): a line that
-  // repeats one shares its bytes, which never change. Each entry points at the key or value
-  // of a line made by this parse, which lives at least as long as the parse.
+  // repeats one shares its bytes, which never change.
   struct TRecentBytes {
-    const TByteString* Bytes = nullptr;
+    TByteString Bytes;
     uint32_t Hash = 0;
     int32_t Length = 0;
   };

@@ -49,8 +49,10 @@ void CheckLookups(const TIniList* L) {
 }
 
 void CheckDocument(TIniFile* Ini) {
-  CheckLookups(Ini);
+  // Lines read are written the same before and after each was asked for as an item.
   const std::string Text = Saved(Ini);
+  CheckLookups(Ini);
+  Check(Saved(Ini) == Text);
   auto Again = MakeRef<TIniFile>();
   Check(Again->LoadFromStream(StreamOf(reinterpret_cast<const uint8_t*>(Text.data()), Text.size()).Get()));
   Check(Saved(Again.Get()) == Text);
