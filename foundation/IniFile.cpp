@@ -20,7 +20,7 @@ namespace {
 
 constexpr int32_t InitialItemCapacity = 16;
 constexpr int32_t InitialObjectCapacity = 8;
-constexpr size_t InitialBucketCount = 16;
+constexpr uint32_t InitialBucketCount = 8;
 
 // Grows a vector's capacity to 'First' at first, then by doubling.
 template <class T, class TAlloc>
@@ -314,35 +314,53 @@ TIniItem* TIniList::DetachAt(int32_t Index) {
 
 // The chains run through the slots by index: Heads[bucket] is the highest index of a key of
 // that bucket, Links[index] the next lower one (-1 ends a chain) beside the key's folded hash.
+// One block holds the header, BucketCount heads and Capacity links (one per slot; unused for
+// slots without a key), so that a small list looked up costs one allocation of about 100 bytes.
 struct TIniList::TLookup {
   struct TLink {
     int32_t Next;
     uint32_t Hash;
   };
-  uint32_t BucketCount = 0;
-  std::unique_ptr<int32_t[]> Heads;
-  std::vector<TLink> Links;  // one per slot; unused for slots without a key
+  uint32_t BucketCount;
+  int32_t Capacity;
+
+  int32_t* Heads() { return reinterpret_cast<int32_t*>(this + 1); }
+  TLink* Links() { return reinterpret_cast<TLink*>(Heads() + BucketCount); }
+  static size_t BytesFor(uint32_t Buckets, int32_t Capacity) {
+    return sizeof(TLookup) + Buckets * sizeof(int32_t) + static_cast<size_t>(Capacity) * sizeof(TLink);
+  }
+  static TLookup* New(uint32_t Buckets, int32_t Capacity) {
+    auto* L = static_cast<TLookup*>(::operator new(BytesFor(Buckets, Capacity)));
+    L->BucketCount = Buckets;
+    L->Capacity = Capacity;
+    return L;
+  }
+  static void Delete(TLookup* L) noexcept {
+    if (L) ::operator delete(L, BytesFor(L->BucketCount, L->Capacity));
+  }
 };
 
 void TIniList::DropLookup() const {
-  delete FLookup;
+  TLookup::Delete(FLookup);
   FLookup = nullptr;
 }
 
 void TIniList::BuildLookup() const {
-  size_t N = InitialBucketCount;
-  while (N < static_cast<size_t>(FKeyCount)) N *= 2;
-  auto* L = new TLookup;
-  L->BucketCount = static_cast<uint32_t>(N);
-  L->Heads.reset(new int32_t[N]);
-  std::fill_n(L->Heads.get(), N, -1);
-  L->Links.resize(static_cast<size_t>(FCount));
+  uint32_t N = InitialBucketCount;
+  while (N < static_cast<uint32_t>(FKeyCount)) N *= 2;
+  TLookup* L = TLookup::New(N, FCount);
+  int32_t* Heads = L->Heads();
+  TLookup::TLink* Links = L->Links();
+  std::fill_n(Heads, N, -1);
   for (int32_t I = 0; I < FCount; ++I) {
     const TByteString& Key = SlotKey(I);
-    if (Key.IsEmpty()) continue;
+    if (Key.IsEmpty()) {
+      Links[I] = {-1, 0};
+      continue;
+    }
     const uint32_t Hash = Key.HashIgnoreCase();
-    int32_t& Head = L->Heads[Hash & (N - 1)];
-    L->Links[static_cast<size_t>(I)] = {Head, Hash};
+    int32_t& Head = Heads[Hash & (N - 1)];
+    Links[I] = {Head, Hash};
     Head = I;
   }
   FLookup = L;
@@ -356,39 +374,53 @@ void TIniList::LookupInserted(int32_t Index) const {
     DropLookup();  // rebuilt larger on the next lookup
     return;
   }
-  if (Index + 1 < FCount) {
-    // The indexes from Index on moved up by one.
-    for (uint32_t B = 0; B < L->BucketCount; ++B)
-      if (L->Heads[B] >= Index) ++L->Heads[B];
-    for (auto& Link : L->Links)
-      if (Link.Next >= Index) ++Link.Next;
+  const int32_t Before = FCount - 1;  // links held before this slot came
+  if (FCount > L->Capacity) {
+    TLookup* Grown = TLookup::New(L->BucketCount, std::max(FCount, 2 * L->Capacity));
+    std::copy_n(L->Heads(), L->BucketCount, Grown->Heads());
+    std::copy_n(L->Links(), Before, Grown->Links());
+    TLookup::Delete(L);
+    FLookup = L = Grown;
   }
-  L->Links.insert(L->Links.begin() + Index, TLookup::TLink{-1, 0});
+  int32_t* Heads = L->Heads();
+  TLookup::TLink* Links = L->Links();
+  if (Index < Before) {
+    // The indexes from Index on move up by one.
+    for (uint32_t B = 0; B < L->BucketCount; ++B)
+      if (Heads[B] >= Index) ++Heads[B];
+    for (int32_t I = 0; I < Before; ++I)
+      if (Links[I].Next >= Index) ++Links[I].Next;
+    std::copy_backward(Links + Index, Links + Before, Links + Before + 1);
+  }
+  Links[Index] = {-1, 0};
   if (Key.IsEmpty()) return;
   const uint32_t Hash = Key.HashIgnoreCase();
-  int32_t* Link = &L->Heads[Hash & (L->BucketCount - 1)];
-  while (*Link > Index) Link = &L->Links[static_cast<size_t>(*Link)].Next;
-  L->Links[static_cast<size_t>(Index)] = {*Link, Hash};
+  int32_t* Link = &Heads[Hash & (L->BucketCount - 1)];
+  while (*Link > Index) Link = &Links[*Link].Next;
+  Links[Index] = {*Link, Hash};
   *Link = Index;
 }
 
 void TIniList::LookupRemoved(int32_t Index) const {
   TLookup* L = FLookup;
   if (!L) return;
+  int32_t* Heads = L->Heads();
+  TLookup::TLink* Links = L->Links();
   const TByteString& Key = SlotKey(Index);
   if (!Key.IsEmpty()) {
     // Key is the one hashed when the slot was linked (or equal to it ignoring case).
-    int32_t* Link = &L->Heads[Key.HashIgnoreCase() & (L->BucketCount - 1)];
-    while (*Link >= 0 && *Link != Index) Link = &L->Links[static_cast<size_t>(*Link)].Next;
+    int32_t* Link = &Heads[Key.HashIgnoreCase() & (L->BucketCount - 1)];
+    while (*Link >= 0 && *Link != Index) Link = &Links[*Link].Next;
     VYK_ASSERT(*Link == Index, "Item missing from its hash chain");
-    *Link = L->Links[static_cast<size_t>(Index)].Next;
+    *Link = Links[Index].Next;
   }
-  L->Links.erase(L->Links.begin() + Index);
-  if (Index < FCount - 1) {
+  const int32_t After = FCount - 1;  // links held once the slot went
+  if (Index < After) {
+    std::copy(Links + Index + 1, Links + After + 1, Links + Index);
     for (uint32_t B = 0; B < L->BucketCount; ++B)
-      if (L->Heads[B] > Index) --L->Heads[B];
-    for (auto& Link : L->Links)
-      if (Link.Next > Index) --Link.Next;
+      if (Heads[B] > Index) --Heads[B];
+    for (int32_t I = 0; I < After; ++I)
+      if (Links[I].Next > Index) --Links[I].Next;
   }
 }
 
@@ -397,9 +429,10 @@ void TIniList::LookupRemoved(int32_t Index) const {
 template <class TMatch>
 int32_t TIniList::FindInChain(uint32_t Hash, TMatch Match) const {
   if (!FLookup) BuildLookup();
-  const TLookup& L = *FLookup;
-  for (int32_t I = L.Heads[Hash & (L.BucketCount - 1)]; I >= 0; I = L.Links[static_cast<size_t>(I)].Next)
-    if (L.Links[static_cast<size_t>(I)].Hash == Hash && Match(I)) return I;
+  TLookup* L = FLookup;
+  const TLookup::TLink* Links = L->Links();
+  for (int32_t I = L->Heads()[Hash & (L->BucketCount - 1)]; I >= 0; I = Links[I].Next)
+    if (Links[I].Hash == Hash && Match(I)) return I;
   return -1;
 }
 
