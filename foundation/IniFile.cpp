@@ -329,8 +329,10 @@ struct TIniList::TLookup {
   static size_t BytesFor(uint32_t Buckets, int32_t Capacity) {
     return sizeof(TLookup) + Buckets * sizeof(int32_t) + static_cast<size_t>(Capacity) * sizeof(TLink);
   }
-  static TLookup* New(uint32_t Buckets, int32_t Capacity) {
-    auto* L = static_cast<TLookup*>(::operator new(BytesFor(Buckets, Capacity)));
+  // Null when there is no memory for it.
+  static TLookup* New(uint32_t Buckets, int32_t Capacity) noexcept {
+    auto* L = static_cast<TLookup*>(::operator new(BytesFor(Buckets, Capacity), std::nothrow));
+    if (!L) return nullptr;
     L->BucketCount = Buckets;
     L->Capacity = Capacity;
     return L;
@@ -349,6 +351,7 @@ void TIniList::BuildLookup() const {
   uint32_t N = InitialBucketCount;
   while (N < static_cast<uint32_t>(FKeyCount)) N *= 2;
   TLookup* L = TLookup::New(N, FCount);
+  if (!L) throw std::bad_alloc();
   int32_t* Heads = L->Heads();
   TLookup::TLink* Links = L->Links();
   std::fill_n(Heads, N, -1);
@@ -377,6 +380,10 @@ void TIniList::LookupInserted(int32_t Index) const {
   const int32_t Before = FCount - 1;  // links held before this slot came
   if (FCount > L->Capacity) {
     TLookup* Grown = TLookup::New(L->BucketCount, std::max(FCount, 2 * L->Capacity));
+    if (!Grown) {
+      DropLookup();  // built again on the next lookup
+      return;
+    }
     std::copy_n(L->Heads(), L->BucketCount, Grown->Heads());
     std::copy_n(L->Links(), Before, Grown->Links());
     TLookup::Delete(L);

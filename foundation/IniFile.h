@@ -307,7 +307,7 @@ class TIniList : public TIniItem {
   void DropLookup() const;
 
   // FCount slots in an array of FCapacity (from the pool up to MaxPooledBlock bytes).
-  mutable TIniSlot* FSlots = nullptr;
+  TIniSlot* FSlots = nullptr;
   int32_t FCount = 0;
   int32_t FCapacity = 0;
   // The hash chains of the keys (null before the first lookup).
