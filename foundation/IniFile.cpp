@@ -338,7 +338,7 @@ struct TIniList::TLookup {
     return L;
   }
   static void Delete(TLookup* L) noexcept {
-    if (L) ::operator delete(L, BytesFor(L->BucketCount, L->Capacity));
+    ::operator delete(L);
   }
 };
 
