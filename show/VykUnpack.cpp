@@ -172,6 +172,7 @@ bool TVykUnpack::LoadStructure() {
 
 bool TVykUnpack::FindEntry(std::u16string_view Name, int64_t& Position, int64_t& Size, int32_t& Method) const {
   if (!FFile || !FStruc) return false;
+  const std::lock_guard<std::mutex> Hold(FLookupLock);
   const TIniSection* Section = FStruc->Ini()->FindSection(EscapeEntryName(Name));
   if (!Section) return false;
   const int64_t Ps = TIniItem::GetInt64(TIniList::FindItem(Section, u"_ps"), -1);

@@ -9,6 +9,7 @@
 // end - 12 (relative to the show start); ".dne" at show end - 4; for an appended show the
 // 8-byte length L of the show region follows the trailer (show start = show end - L).
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -57,7 +58,8 @@ class TVykUnpack : public TRefObject {
   void Close();
   // The entry's window: Position ("_ps" plus the shift), Size ("_sz") and Method ("_pm", 0
   // when absent). False when closed, when no section has the escaped name, or when "_ps" or
-  // "_sz" is missing. Names are looked up as they stand, without regard to case.
+  // "_sz" is missing. Names are looked up as they stand, without regard to case. Safe to call
+  // from several threads at once (the directory builds its lookup tables on first use).
   bool FindEntry(std::u16string_view Name, int64_t& Position, int64_t& Size, int32_t& Method) const;
   // A new read handle on the show file (each entry reads through its own); nil when closed
   // or when it cannot be opened.
@@ -77,6 +79,7 @@ class TVykUnpack : public TRefObject {
   bool LoadStructure();
 
   TRef<TFileStream> FFile;
+  mutable std::mutex FLookupLock;  // lookups in the directory change its lazily built tables
   int64_t FShowEnd = 0;
   int64_t FShift = 0;
   TRef<TUnpackStruc> FStruc;

@@ -320,3 +320,35 @@ TEST(VykUnpack, ThreadsReadDifferentEntriesThroughTheirOwnHandles) {
 }
 
 }  // namespace
+
+// The first lookups in a fresh directory build its tables; threads that look up at once
+// must each find every entry with its own window.
+TEST(VykUnpack, ThreadsLookUpEntriesAtOnceInAFreshDirectory) {
+  TTempDir Dir;
+  std::vector<std::string> Args;
+  constexpr int EntryCount = 60;
+  for (int I = 0; I < EntryCount; ++I) {
+    const std::string Name = "entry" + std::to_string(I) + ".jpg";
+    for (const std::string& A : {std::string("--entry"), Name, std::string("0"), std::string(static_cast<size_t>(I + 1), 'x')})
+      Args.push_back(A);
+  }
+  const std::string Path = WriteShow(Dir, "lookups.show", Args);
+  for (int Round = 0; Round < 8; ++Round) {
+    TRef<TVykUnpack> Unpack = Open(Path);
+    ASSERT_TRUE(Unpack->IsOpen());
+    std::atomic<int> Failures{0};
+    auto Looker = [&](int Offset) {
+      for (int K = 0; K < EntryCount; ++K) {
+        const int I = (K * 7 + Offset) % EntryCount;
+        int64_t Position = 0, Size = 0;
+        int32_t Method = -1;
+        const std::u16string Name = FromUtf8("ENTRY" + std::to_string(I) + ".JPG");
+        if (!Unpack->FindEntry(Name, Position, Size, Method) || Size != I + 1 || Method != 0) ++Failures;
+      }
+    };
+    std::vector<std::thread> Threads;
+    for (int T = 0; T < 4; ++T) Threads.emplace_back(Looker, T * 13);
+    for (std::thread& T : Threads) T.join();
+    EXPECT_EQ(Failures.load(), 0) << "round " << Round;
+  }
+}
