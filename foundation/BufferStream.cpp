@@ -5,6 +5,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/memory/HugePages.h"
+
 int64_t NextMemoryCapacity(int64_t Capacity, int64_t N) {
   while (Capacity < N) {
     if (Capacity <= 32) Capacity += 16;
@@ -13,6 +15,29 @@ int64_t NextMemoryCapacity(int64_t Capacity, int64_t N) {
   }
   return Capacity;
 }
+
+namespace {
+
+// Resizes the storage as its own resize does (the bytes kept, new ones zero). A block that
+// can hold a huge page is taken fresh and marked for huge pages before anything touches it:
+// a fresh small page's fault costs more than the bytes written into it, and a growing stream
+// touches its whole new capacity.
+template <class TStorage>
+void ResizeBufferStorage(TStorage& Data, int64_t N) {
+  const auto Bytes = static_cast<std::size_t>(N);
+  if (Bytes < HugePageBytes || Bytes <= Data.capacity()) {
+    Data.resize(Bytes);
+    return;
+  }
+  TStorage Grown;
+  Grown.reserve(Bytes);
+  AdviseHugePages(Grown.data(), Bytes);
+  Grown.assign(Data.begin(), Data.end());
+  Grown.resize(Bytes);
+  Data.swap(Grown);
+}
+
+}  // namespace
 
 template <class TStorage>
 TBufferStream<TStorage>::TBufferStream(TStorage Data) : FData(std::move(Data)) {
@@ -25,7 +50,7 @@ bool TBufferStream<TStorage>::Grow(int64_t N) {
   if (N > MemoryStreamLimit) return false;
   if (Capacity() < N) {
     try {
-      FData.resize(static_cast<size_t>(NextMemoryCapacity(Capacity(), N)));
+      ResizeBufferStorage(FData, NextMemoryCapacity(Capacity(), N));
     } catch (const std::bad_alloc&) {
       return false;
     } catch (const std::length_error&) {
@@ -48,7 +73,7 @@ void TBufferStream<TStorage>::SetSize(int64_t N) {
     return;
   }
   if (N > MemoryStreamLimit) throw EStreamWriteError();
-  if (Capacity() < N) FData.resize(static_cast<size_t>(N));
+  if (Capacity() < N) ResizeBufferStorage(FData, N);
   FSize = static_cast<int32_t>(N);
   FPosition = std::min(FPosition, FSize);
 }
@@ -124,7 +149,7 @@ int64_t TBufferStream<TStorage>::CopyUnknownSize(TStream* Source, int64_t Count)
       const int64_t Want = std::min(static_cast<int64_t>(FPosition) + std::min(Count, MinStep), MemoryStreamLimit);
       if (Want <= FPosition) throw EStreamWriteError();
       try {
-        FData.resize(static_cast<size_t>(std::min(NextMemoryCapacity(Capacity(), Want), MemoryStreamLimit)));
+        ResizeBufferStorage(FData, std::min(NextMemoryCapacity(Capacity(), Want), MemoryStreamLimit));
       } catch (const std::bad_alloc&) {
         throw EStreamWriteError();
       } catch (const std::length_error&) {
