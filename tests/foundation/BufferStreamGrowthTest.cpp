@@ -1,6 +1,7 @@
 // In-memory streams growing past 2 MiB, where the storage is taken fresh and marked for huge
-// pages: the bytes, sizes and zero-filled growth stay as with small storage, through
-// writes, SetSize, unsized copies and the inflate-into-memory path of the packed-show loader.
+// pages, and unsized copies, which read all but their first step into a staging mapping:
+// the bytes, sizes and zero-filled growth stay as before, through writes, SetSize, unsized
+// copies and the inflate-into-memory path of the packed-show loader.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -31,13 +32,17 @@ std::string GrowthPattern(int64_t N) {
 // A readable stream without a size, handing out at most Piece bytes a read.
 class TGrowthSource : public TStream {
  public:
-  TGrowthSource(std::string Data, int32_t Piece) : FData(std::move(Data)), FPiece(Piece) {}
+  // From FailAt on, reads raise a read error.
+  TGrowthSource(std::string Data, int32_t Piece, int64_t FailAt = -1)
+      : FData(std::move(Data)), FPiece(Piece), FFailAt(FailAt) {}
   int64_t GetPosition() override { return FPos; }
   void SetPosition(int64_t P) override { FPos = P; }
   int64_t GetSize() override { return -1; }
   void SetSize(int64_t) override {}
   int32_t Read(void* Buffer, int32_t High, int32_t Offset, int32_t Count) override {
-    const int64_t N = std::min<int64_t>({Count, FPiece, High - Offset + 1, static_cast<int64_t>(FData.size()) - FPos});
+    if (FFailAt >= 0 && FPos >= FFailAt) throw EStreamReadError();
+    int64_t N = std::min<int64_t>({Count, FPiece, High - Offset + 1, static_cast<int64_t>(FData.size()) - FPos});
+    if (FFailAt >= 0) N = std::min(N, FFailAt - FPos);
     if (N <= 0) return 0;
     std::memcpy(static_cast<char*>(Buffer) + Offset, FData.data() + FPos, static_cast<size_t>(N));
     FPos += N;
@@ -48,6 +53,7 @@ class TGrowthSource : public TStream {
  private:
   std::string FData;
   int32_t FPiece;
+  int64_t FFailAt;
   int64_t FPos = 0;
 };
 
@@ -90,9 +96,8 @@ bool SpareCapacityIsZero(TStreamClass& S) {
 
 template <class TStreamClass>
 void CheckUnsizedCopies() {
-  // Sizes at and around the capacity steps above 2 MiB: a copy that fills its storage
-  // exactly grows once more before it learns the source has ended.
-  for (const int64_t Size : {int64_t{2490368}, int64_t{2490369}, int64_t{4980736} + 100, int64_t{9961472} - 1}) {
+  // Sizes around the first step (77,824 bytes), below and above 2 MiB.
+  for (const int64_t Size : {int64_t{77825}, int64_t{300000}, int64_t{2490368}, int64_t{4980736} + 100}) {
     for (const int32_t Piece : {65536, 1 << 22}) {
       SCOPED_TRACE(std::to_string(Size) + " bytes in pieces of " + std::to_string(Piece));
       const std::string Data = GrowthPattern(Size);
@@ -101,8 +106,8 @@ void CheckUnsizedCopies() {
       EXPECT_EQ(S->CopyFrom(Source.Get(), MaxInt64), Size);
       EXPECT_EQ(S->GetPosition(), Size);
       ASSERT_EQ(S->GetSize(), Size);
-      // The doubling steps from the first 64 KiB read, one more when the data fills them.
-      EXPECT_EQ(S->Capacity(), NextMemoryCapacity(77824, Size + 1));
+      // Past the first 64 KiB step the rest is read whole and the storage grows once, to the end.
+      EXPECT_EQ(S->Capacity(), Size);
       EXPECT_TRUE(ValidBytes(*S) == Data);
       EXPECT_TRUE(SpareCapacityIsZero(*S));
     }
@@ -138,6 +143,50 @@ void CheckSetSizeAndWrites() {
   EXPECT_EQ(S->Capacity(), 2 * (5 * MiB + 3));
   EXPECT_TRUE(ValidBytes(*S) == Before + std::string(2 * MiB + 3, '\0') + More);
   EXPECT_TRUE(SpareCapacityIsZero(*S));
+}
+
+// Unsized copies that start inside the stream's bytes, stop at Count, or meet a source that
+// fails after giving some bytes: the bytes before the position stay, the copy lands at the
+// position, and a failure raises with a prefix of what the source gave in place.
+TEST(BufferStreamGrowth, UnsizedCopiesAtThePositionCutOrFailing) {
+  const std::string Data = GrowthPattern(3 * MiB);
+  const std::string Old(100000, 'a');
+  struct {
+    const char* Name;
+    int64_t Position, Count, FailAt;
+    int32_t Piece;
+    int64_t Copied;  // -1: the copy raises
+  } const Cases[] = {
+      {"inside the old bytes, whole", 50000, MaxInt64, -1, 65536, 3 * MiB},
+      {"inside the old bytes, in large pieces", 50000, MaxInt64, -1, 1 << 22, 3 * MiB},
+      {"cut at Count past the first step", 100000, 2 * MiB + 5, -1, 65536, 2 * MiB + 5},
+      {"cut at Count inside the first step", 0, 70000, -1, 65536, 70000},
+      {"failing after 1 MiB", 50000, MaxInt64, MiB, 65536, -1},
+      {"failing inside the first step", 50000, MaxInt64, 1000, 65536, -1},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Source = MakeRef<TGrowthSource>(Data, C.Piece, C.FailAt);
+    auto S = MakeRef<TMemoryStream>();
+    S->WriteBuf(Old.data(), static_cast<int32_t>(Old.size()) - 1, static_cast<int32_t>(Old.size()));
+    S->SetPosition(C.Position);
+    if (C.Copied >= 0) {
+      EXPECT_EQ(S->CopyFrom(Source.Get(), C.Count), C.Copied);
+      EXPECT_EQ(S->GetPosition(), C.Position + C.Copied);
+      const std::string Want = Old.substr(0, static_cast<size_t>(C.Position)) + Data.substr(0, static_cast<size_t>(C.Copied));
+      const std::string Kept = C.Position + C.Copied < int64_t{100000} ? Old.substr(Want.size()) : "";
+      EXPECT_TRUE(ValidBytes(*S) == Want + Kept);
+      continue;
+    }
+    EXPECT_THROW(S->CopyFrom(Source.Get(), MaxInt64), EStreamReadError);
+    const std::string Got = ValidBytes(*S);
+    ASSERT_GE(Got.size(), Old.size());
+    EXPECT_EQ(Got.substr(0, static_cast<size_t>(C.Position)), Old.substr(0, static_cast<size_t>(C.Position)));
+    const std::string Given = Got.substr(static_cast<size_t>(C.Position));
+    EXPECT_LE(Given.size(), static_cast<size_t>(std::max<int64_t>(C.FailAt, Old.size() - C.Position)));
+    EXPECT_TRUE(Given.substr(0, std::min<size_t>(Given.size(), static_cast<size_t>(C.FailAt))) ==
+                Data.substr(0, std::min<size_t>(Given.size(), static_cast<size_t>(C.FailAt))));
+  }
 }
 
 TEST(BufferStreamGrowth, UnsizedCopiesIntoMemoryStreams) { CheckUnsizedCopies<TMemoryStream>(); }
@@ -199,7 +248,14 @@ TEST(BufferStreamGrowth, InflatingIntoMemory) {
         break;
       }
       case ReadError: EXPECT_THROW(Entry->LoadFromStream(In.Get()), EStreamReadError); break;
-      case DataError: EXPECT_THROW(Entry->LoadFromStream(In.Get()), EZDecompressionError); break;
+      case DataError: {
+        EXPECT_THROW(Entry->LoadFromStream(In.Get()), EZDecompressionError);
+        // What the stream took before the error is a prefix of the data.
+        const std::string Got = MemoryContents(*Entry);
+        EXPECT_LE(Got.size(), First.size());
+        EXPECT_TRUE(Got == Plain.substr(0, Got.size()));
+        break;
+      }
     }
   }
 }
