@@ -225,6 +225,8 @@ int64_t TBufferStream<TStorage>::CopyStaged(TStream* Source, int64_t Count) {
     throw;
   }
   Place();
+  // Stopped by the size limit rather than by Count: refused, as growing past it is.
+  if (Staged == Limit && Count > Limit) throw EStreamWriteError();
   return Staged;
 }
 

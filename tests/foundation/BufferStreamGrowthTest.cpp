@@ -189,6 +189,30 @@ TEST(BufferStreamGrowth, UnsizedCopiesAtThePositionCutOrFailing) {
   }
 }
 
+// A source without end: an unsized copy fills the stream to its size limit and then raises,
+// as growing past the limit does; a copy whose Count ends at the limit does not.
+TEST(BufferStreamGrowth, UnsizedCopyToTheSizeLimit) {
+  // Claims every read without writing, so that only the stream's own storage is touched.
+  class TEndlessSource : public TStream {
+   public:
+    int64_t GetPosition() override { return 0; }
+    void SetPosition(int64_t) override {}
+    int64_t GetSize() override { return -1; }
+    void SetSize(int64_t) override {}
+    int32_t Read(void*, int32_t High, int32_t Offset, int32_t Count) override { return std::min(Count, High - Offset + 1); }
+    int32_t Write(const void*, int32_t, int32_t, int32_t) override { return 0; }
+  };
+  auto Source = MakeRef<TEndlessSource>();
+  {
+    auto S = MakeRef<TMemoryStream>();
+    EXPECT_THROW(S->CopyFrom(Source.Get(), MaxInt64), EStreamWriteError);
+    EXPECT_EQ(S->GetSize(), MemoryStreamLimit);
+  }
+  auto S = MakeRef<TMemoryStream>();
+  EXPECT_EQ(S->CopyFrom(Source.Get(), MemoryStreamLimit), MemoryStreamLimit);
+  EXPECT_EQ(S->GetSize(), MemoryStreamLimit);
+}
+
 TEST(BufferStreamGrowth, UnsizedCopiesIntoMemoryStreams) { CheckUnsizedCopies<TMemoryStream>(); }
 TEST(BufferStreamGrowth, UnsizedCopiesIntoStringStreams) { CheckUnsizedCopies<TStringStream>(); }
 TEST(BufferStreamGrowth, SetSizeAndWritesOfMemoryStreams) { CheckSetSizeAndWrites<TMemoryStream>(); }
