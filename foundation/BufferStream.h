@@ -43,6 +43,9 @@ class TBufferStream : public TStream {
   uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(FData.data()); }
   // CopyFrom of a source of unknown size: up to Count bytes, until it gives no more.
   int64_t CopyUnknownSize(TStream* Source, int64_t Count);
+  // The rest of an unsized copy once the source has filled the storage: read whole, then
+  // placed at the position. -1 (nothing read) when no staging memory could be had.
+  int64_t CopyStaged(TStream* Source, int64_t Count);
 
   int32_t FSize = 0;
   int32_t FPosition = 0;

@@ -2,9 +2,16 @@
 // tree document and written back, in MB/s, each against a plain reference on the same text
 // (splitting it into lines; joining those lines again), and key lookups against a standard
 // hash map over folded keys. "ratio" is our time divided by the reference's; the parse also
-// reports the peak memory of one load and of one split.
+// reports the peak memory of one load and of one split. The same project is also read in a
+// fresh process of its own (see below).
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +19,7 @@
 
 #include "bench/support/PeakMemory.h"
 #include "bench/support/RunAgainst.h"
+#include "bench/support/SplitLines.h"
 #include "foundation/CaseFolding.h"
 #include "foundation/IniFile.h"
 #include "foundation/MemoryStream.h"
@@ -56,20 +64,6 @@ TRef<TMemoryStream> StreamOf(const std::string& Bytes) {
   return S;
 }
 
-// The reference reading: the text split into lines, each line copied out.
-std::vector<std::string> SplitLines(const std::string& Text) {
-  std::vector<std::string> Lines;
-  size_t Start = 0;
-  while (Start < Text.size()) {
-    size_t End = Text.find_first_of("\r\n", Start);
-    if (End == std::string::npos) End = Text.size();
-    Lines.emplace_back(Text, Start, End - Start);
-    Start = End + 1;
-    if (Start < Text.size() && Text[Start - 1] == '\r' && Text[Start] == '\n') ++Start;
-  }
-  return Lines;
-}
-
 }  // namespace
 
 static void BM_IniParse_vs_SplitLines(benchmark::State& State) {
@@ -82,7 +76,7 @@ static void BM_IniParse_vs_SplitLines(benchmark::State& State) {
       [&] {
         if (!Ini->LoadFromStream(Stream.Get())) State.SkipWithError("not loaded");
       },
-      [&] { Lines = SplitLines(Text); });
+      [&] { Lines = bench_lines::SplitLines(Text); });
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Text.size()));
   // The memory of one load into a new document (the stream's copy of the file not counted),
   // beside the split lines'; the text is about 10 MiB.
@@ -93,14 +87,14 @@ static void BM_IniParse_vs_SplitLines(benchmark::State& State) {
     auto Doc = MakeRef<TIniFile>();
     Doc->LoadFromStream(Stream.Get());
   });
-  State.counters["ref_peak_MiB"] = bench_peak::PeakMiB([&] { benchmark::DoNotOptimize(SplitLines(Text).data()); });
+  State.counters["ref_peak_MiB"] = bench_peak::PeakMiB([&] { benchmark::DoNotOptimize(bench_lines::SplitLines(Text).data()); });
 }
 BENCHMARK(BM_IniParse_vs_SplitLines)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 static void BM_IniWrite_vs_JoinLines(benchmark::State& State) {
   auto Ini = MakeRef<TIniFile>();
   Ini->LoadFromStream(StreamOf(Project()).Get());
-  const std::vector<std::string> Lines = SplitLines(Project());
+  const std::vector<std::string> Lines = bench_lines::SplitLines(Project());
   size_t Written = 0;
   RunAgainst(
       State, [] {},
@@ -145,3 +139,112 @@ static void BM_IniFindItem_vs_unordered_map(benchmark::State& State) {
   State.SetItemsProcessed(static_cast<int64_t>(State.iterations()) * N);
 }
 BENCHMARK(BM_IniFindItem_vs_unordered_map)->Arg(100)->Arg(10000)->UseManualTime();
+
+// ---- The project read in a fresh process -----------------------------------------------
+// A user's first load starts from an empty heap; a forked child would inherit this
+// process's heap and pay copy-on-write for it. So bench_tree_read, built beside this program,
+// is started anew for each read of the project, once for the tree document and once for the
+// plain reference (the same text split into lines); each reports its own read time and peak
+// memory through a pipe. Arg 0 reads the text already in memory, 1 from the file name.
+// Counters: "ratio" (our time over the reference's), "MB_per_s", "heap_per_file" (the
+// document's peak memory over the file's size), and both peaks in MiB.
+
+namespace {
+
+struct TFreshRead {
+  double Seconds = 0, PeakMiB = 0;
+  long long Bytes = 0;
+};
+
+// bench_tree_read in the folder of this program.
+std::string TreeReadProgram() {
+  char Self[4096];
+  const ssize_t N = readlink("/proc/self/exe", Self, sizeof Self - 1);
+  if (N <= 0) return "bench_tree_read";
+  std::string Path(Self, static_cast<size_t>(N));
+  return Path.substr(0, Path.rfind('/') + 1) + "bench_tree_read";
+}
+
+// The generated project written to a file of its own, removed when the program ends.
+struct TProjectFile {
+  TProjectFile() {
+    char Template[] = "/tmp/vyk_tree_read_XXXXXX";
+    const int Fd = mkstemp(Template);
+    if (Fd < 0) return;
+    const std::string& Text = Project();
+    const bool Written = write(Fd, Text.data(), Text.size()) == static_cast<ssize_t>(Text.size());
+    close(Fd);
+    if (Written) Path = Template;
+    else unlink(Template);
+  }
+  ~TProjectFile() {
+    if (!Path.empty()) unlink(Path.c_str());
+  }
+  std::string Path;
+};
+
+// Runs bench_tree_read What From File; false with Why set when it cannot be run or fails.
+bool RunFreshRead(const char* What, const char* From, const std::string& File, TFreshRead& Result, std::string& Why) {
+  static const std::string Program = TreeReadProgram();
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return Why = "pipe", false;
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_adddup2(&Actions, Pipe[1], 1);
+  posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+  posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
+  const char* Argv[] = {Program.c_str(), What, From, File.c_str(), nullptr};
+  pid_t Child = 0;
+  const int Spawned = posix_spawn(&Child, Program.c_str(), &Actions, nullptr, const_cast<char* const*>(Argv), environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Pipe[1]);
+  std::string Out;
+  char Buf[256];
+  for (ssize_t N; Spawned == 0 && (N = read(Pipe[0], Buf, sizeof Buf)) != 0;)
+    if (N > 0) Out.append(Buf, static_cast<size_t>(N));
+    else if (errno != EINTR) break;
+  close(Pipe[0]);
+  if (Spawned != 0) return Why = "cannot start " + Program, false;
+  int Status = 0;
+  while (waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) return Why = Program + " failed", false;
+  if (std::sscanf(Out.c_str(), "%lf %lf %lld", &Result.Seconds, &Result.PeakMiB, &Result.Bytes) != 3)
+    return Why = "unreadable report: " + Out, false;
+  return true;
+}
+
+}  // namespace
+
+static void BM_IniReadFresh_vs_SplitLines(benchmark::State& State) {
+  static const TProjectFile File;
+  if (File.Path.empty()) {
+    State.SkipWithError("cannot write the project file");
+    return;
+  }
+  const char* From = State.range(0) ? "file" : "stream";
+  double OursTotal = 0, RefTotal = 0, Peak = 0, RefPeak = 0;
+  long long Bytes = 0;
+  std::string Why;
+  for (auto _ : State) {
+    TFreshRead Ours, Ref;
+    if (!RunFreshRead("tree", From, File.Path, Ours, Why) || !RunFreshRead("lines", From, File.Path, Ref, Why)) {
+      State.SkipWithError(Why.c_str());
+      return;
+    }
+    OursTotal += Ours.Seconds;
+    RefTotal += Ref.Seconds;
+    Peak = std::max(Peak, Ours.PeakMiB);
+    RefPeak = std::max(RefPeak, Ref.PeakMiB);
+    Bytes = Ours.Bytes;
+    State.SetIterationTime(Ours.Seconds);
+  }
+  const double Reads = static_cast<double>(State.iterations());
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * Bytes);
+  State.counters["ratio"] = RefTotal > 0 ? OursTotal / RefTotal : 0;
+  State.counters["MB_per_s"] = OursTotal > 0 ? static_cast<double>(Bytes) * Reads / OursTotal / 1e6 : 0;
+  State.counters["heap_per_file"] = Bytes > 0 ? Peak * 1048576.0 / static_cast<double>(Bytes) : 0;
+  State.counters["peak_MiB"] = Peak;
+  State.counters["ref_peak_MiB"] = RefPeak;
+}
+BENCHMARK(BM_IniReadFresh_vs_SplitLines)->ArgName("from_file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();

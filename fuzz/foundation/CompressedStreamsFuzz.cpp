@@ -2,13 +2,17 @@
 // inflate stream, the unpack methods ("ReStore", "Inflate") and the cipher stream, each read
 // to its end (at most 1 MiB) in pieces of changing sizes, with a seek back to the start. They
 // must never crash, hang, leak or write outside the caller's buffer, and fail only with the
-// errors they document.
+// errors they document. The raw inflate stream is also copied whole into a memory stream, as
+// the packed-show loader does, and must give the bytes it gives when read in pieces.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/CryptStream.h"
+#include "foundation/MemoryStream.h"
 #include "foundation/PackMethods.h"
 #include "foundation/StringStream.h"
 #include "foundation/ZLib.h"
@@ -54,6 +58,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     auto Source = MakeRef<TStringStream>(Bytes);
     auto In = MakeRef<TInflateStream>(Source.Get(), Seed & 1 ? -1 : int64_t{Seed} * 37);
     CompressedFuzzDrain(*In, Seed);
+  });
+  Errors([&] {
+    auto Source = MakeRef<TStringStream>(Bytes);
+    auto In = MakeRef<TInflateStream>(Source.Get(), -1);
+    auto Copy = MakeRef<TMemoryStream>();
+    const int64_t Copied = Copy->CopyFrom(In.Get(), CompressedFuzzMaxOutput - Seed);
+    if (Copied != Copy->GetSize() || Copied > CompressedFuzzMaxOutput - Seed) __builtin_trap();
+    auto Again = MakeRef<TStringStream>(Bytes);
+    auto Pieces = MakeRef<TInflateStream>(Again.Get(), -1);
+    std::vector<uint8_t> Buffer(4096);
+    // Data cut short may end a few bytes earlier in small pieces (the inflater's pending
+    // output is left when the source ends between two reads): every byte read must match.
+    for (int64_t Done = 0; Done < Copied;) {
+      const auto Want = static_cast<int32_t>(std::min<int64_t>(Copied - Done, 1 + (Done + Seed) % 4096));
+      const int32_t N = Pieces->Read(Buffer.data(), 4095, 0, Want);
+      if (N <= 0) break;
+      if (N > Want || std::memcmp(Buffer.data(), Copy->Memory() + Done, static_cast<size_t>(N)) != 0) __builtin_trap();
+      Done += N;
+    }
   });
   for (const char16_t* Method : {u"ReStore", u"Inflate"}) {
     Errors([&] {

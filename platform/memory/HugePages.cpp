@@ -21,3 +21,10 @@ uint8_t* MapHugePageBlock(std::size_t Bytes) noexcept {
 void UnmapHugePageBlock(void* Block, std::size_t Bytes) noexcept {
   if (Block) munmap(Block, Bytes);
 }
+
+void AdviseHugePages(void* Block, std::size_t Bytes) noexcept {
+  const auto Start = reinterpret_cast<std::uintptr_t>(Block);
+  const std::uintptr_t First = (Start + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+  const std::uintptr_t Last = (Start + Bytes) / HugePageBytes * HugePageBytes;
+  if (Block && Last > First) madvise(reinterpret_cast<void*>(First), Last - First, MADV_HUGEPAGE);
+}

@@ -12,3 +12,8 @@ constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
 uint8_t* MapHugePageBlock(std::size_t Bytes) noexcept;
 // Gives back a block of MapHugePageBlock, with the Bytes it was mapped with.
 void UnmapHugePageBlock(void* Block, std::size_t Bytes) noexcept;
+// Marks the whole huge pages inside [Block, Block + Bytes) of memory not yet touched (a fresh
+// heap block, say) for transparent huge pages, so that filling it faults once per 2 MiB; the
+// parts before the first and after the last 2 MiB boundary stay on small pages. Only advice:
+// nothing changes where the kernel has no huge pages.
+void AdviseHugePages(void* Block, std::size_t Bytes) noexcept;
