@@ -73,11 +73,22 @@ int32_t TZDecompressionStream::Read(void* Buffer, int32_t High, int32_t Offset, 
   while (FZStream.avail_out > 0 && FLastResult != Z_STREAM_END) {
     if (FZStream.avail_in == 0) {
       const int32_t N = FSource->ReadBuf(FInBuffer, InBufferSize - 1, InBufferSize);
-      if (N <= 0) return Count - static_cast<int32_t>(FZStream.avail_out);
-      FZStream.next_in = FInBuffer;
-      FZStream.avail_in = static_cast<uInt>(N);
-      FSourcePos = FSource->GetPosition();
-      Progress();
+      if (N > 0) {
+        FZStream.next_in = FInBuffer;
+        FZStream.avail_in = static_cast<uInt>(N);
+        FSourcePos = FSource->GetPosition();
+        Progress();
+      } else {
+        // The source is used up, but the inflater may still hold output that found no room
+        // in the last read (bytes it already took); it gives them until it needs input.
+        const uInt Room = FZStream.avail_out;
+        const int Result = inflate(&FZStream, Z_NO_FLUSH);
+        if (Result == Z_BUF_ERROR || FZStream.avail_out == Room) break;
+        FLastResult = Result;
+        if (FLastResult == Z_NEED_DICT) throw EZDecompressionError(ZErrorText(Z_NEED_DICT));
+        ZCheck(FLastResult);
+        continue;
+      }
     }
     FLastResult = inflate(&FZStream, Z_NO_FLUSH);
     // Data that asks for a preset dictionary can never go on: an error, not an endless wait.

@@ -200,3 +200,36 @@ TEST(Inflator, InflatesAWholeStreamOrRaises) {
   }
 }
 }  // namespace zlib_test
+
+// A raw stream read in pieces of any size gives the same bytes as one large read, sound or
+// cut short: the inflater may have taken the last input bytes while the caller's buffer was
+// full, and must still be asked for what it holds once the source is used up.
+TEST(InflateStream, ReadsInPiecesOfAnySizeGiveWhatOneReadGives) {
+  const std::string Data = Payload(3000) + std::string(5000, 'a') + Payload(700);
+  const std::string Packed = Compressed(Data, "raw");
+  auto ReadAll = [](const std::string& Bytes, int32_t Piece, std::string& Got) {
+    auto Source = MemoryStreamOf(Bytes);
+    auto In = MakeRef<TInflateStream>(Source.Get(), -1);
+    std::string Buf(static_cast<size_t>(Piece), '\0');
+    try {
+      for (int32_t N; (N = In->Read(Buf.data(), Piece - 1, 0, Piece)) > 0;) Got.append(Buf.data(), static_cast<size_t>(N));
+    } catch (const EZDecompressionError&) {
+      return false;
+    }
+    return true;
+  };
+  for (const size_t Cut : {Packed.size(), Packed.size() - 1, Packed.size() * 3 / 4, Packed.size() / 2, size_t{40}}) {
+    const std::string Bytes = Packed.substr(0, Cut);
+    std::string Whole;
+    const bool WholeOk = ReadAll(Bytes, 1 << 20, Whole);
+    if (Cut == Packed.size()) {
+      ASSERT_EQ(Whole, Data);
+    }
+    for (int32_t Piece = 1; Piece <= 300; Piece += (Piece < 20 ? 1 : 7)) {
+      std::string Got;
+      EXPECT_EQ(ReadAll(Bytes, Piece, Got), WholeOk) << "cut at " << Cut << ", pieces of " << Piece;
+      ASSERT_EQ(Got.size(), Whole.size()) << "cut at " << Cut << ", pieces of " << Piece;
+      ASSERT_EQ(Got, Whole) << "cut at " << Cut << ", pieces of " << Piece;
+    }
+  }
+}
