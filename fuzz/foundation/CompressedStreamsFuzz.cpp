@@ -68,15 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     auto Again = MakeRef<TStringStream>(Bytes);
     auto Pieces = MakeRef<TInflateStream>(Again.Get(), -1);
     std::vector<uint8_t> Buffer(4096);
-    // Data cut short may end a few bytes earlier in small pieces (the inflater's pending
-    // output is left when the source ends between two reads): every byte read must match.
-    for (int64_t Done = 0; Done < Copied;) {
+    // Read in pieces, the same stream gives every byte the copy got, sound or cut short.
+    int64_t Done = 0;
+    while (Done < Copied) {
       const auto Want = static_cast<int32_t>(std::min<int64_t>(Copied - Done, 1 + (Done + Seed) % 4096));
       const int32_t N = Pieces->Read(Buffer.data(), 4095, 0, Want);
       if (N <= 0) break;
       if (N > Want || std::memcmp(Buffer.data(), Copy->Memory() + Done, static_cast<size_t>(N)) != 0) __builtin_trap();
       Done += N;
     }
+    if (Done != Copied) __builtin_trap();
   });
   for (const char16_t* Method : {u"ReStore", u"Inflate"}) {
     Errors([&] {
