@@ -32,7 +32,7 @@ TFastInflater::TStatus TFastInflater::Inflate(uint8_t* Out, uint32_t Count, uint
   inflate_state& S = F->Isal;
   if (F->Damaged) return TStatus::Damaged;
   while (F->HeaderGot < 2) {
-    if (S.avail_in == 0) return TStatus::Inflating;
+    if (S.avail_in == 0) return TStatus::NeedsInput;
     F->Header[F->HeaderGot++] = *S.next_in++;
     --S.avail_in;
     if (F->HeaderGot < 2) continue;
@@ -53,7 +53,8 @@ TFastInflater::TStatus TFastInflater::Inflate(uint8_t* Out, uint32_t Count, uint
       F->Damaged = true;
       return TStatus::Damaged;
     }
-    if (S.block_state != ISAL_BLOCK_FINISH) return TStatus::Inflating;
+    // Unless its output is full, the inflater returns only once it needs input.
+    if (S.block_state != ISAL_BLOCK_FINISH) return S.avail_out == 0 ? TStatus::OutputFull : TStatus::NeedsInput;
     // The whole bytes past the data's last bit that the inflater already took from the input
     // are the first bytes of the check value.
     F->TrailerLeft = 4 - std::min(4, S.read_in_length / 8);
@@ -62,5 +63,5 @@ TFastInflater::TStatus TFastInflater::Inflate(uint8_t* Out, uint32_t Count, uint
   S.next_in += Skip;
   S.avail_in -= Skip;
   F->TrailerLeft -= static_cast<int32_t>(Skip);
-  return F->TrailerLeft == 0 ? TStatus::Done : TStatus::Inflating;
+  return F->TrailerLeft == 0 ? TStatus::Done : TStatus::NeedsInput;
 }

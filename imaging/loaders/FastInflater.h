@@ -11,7 +11,8 @@
 class TFastInflater {
  public:
   enum class TStatus {
-    Inflating,  // the output is full or the input used up: give more and call again
+    NeedsInput,  // it can go no further without more input
+    OutputFull,  // the output is full: give more room and call again
     Done,       // the stream and its check value are read
     Damaged,    // bad header or data: what was inflated so far is not to be used
   };
@@ -23,7 +24,7 @@ class TFastInflater {
 
   // Input for the next calls: Size bytes at Data, kept as they are until InputLeft() is 0.
   void SetInput(const uint8_t* Data, uint32_t Size);
-  // Input bytes not read yet.
+  // Input bytes not taken yet (the inflater may hold taken bytes not inflated yet).
   uint32_t InputLeft() const;
   // Inflates into Out[0 .. Count) until it is full, the input is used up, the stream ends or
   // damage is found; Produced gets the bytes written.

@@ -464,7 +464,7 @@ class TImageDataReader {
       uint32_t Produced = 0;
       const TFastInflater::TStatus S = FFast->Inflate(Scratch, sizeof Scratch, Produced);
       if (S == TFastInflater::TStatus::Damaged) throw TPngFastInflateGaveUp();
-      if (S == TFastInflater::TStatus::Done || Produced > 0 || FFast->InputLeft() > 0 || FPos >= FEndPos) return;
+      if (S != TFastInflater::TStatus::NeedsInput || Produced > 0 || FPos >= FEndPos) return;
       const int32_t Want = static_cast<int32_t>(std::min<int64_t>(InputBlock, FEndPos - FPos));
       int32_t Got = 0;
       try {
@@ -490,27 +490,21 @@ class TImageDataReader {
   int32_t FastRequest(uint8_t* Out, int32_t Count) {
     uint32_t Done = 0;
     while (Done < static_cast<uint32_t>(Count) && !FEnded) {
-      const uint32_t InputBefore = FFast->InputLeft();
       uint32_t Produced = 0;
       const TFastInflater::TStatus S = FFast->Inflate(Out + Done, static_cast<uint32_t>(Count) - Done, Produced);
       Done += Produced;
       if (S == TFastInflater::TStatus::Damaged) throw TPngFastInflateGaveUp();
-      if (S == TFastInflater::TStatus::Done) {
-        FEnded = true;
-      } else if (FFast->InputLeft() == 0) {
-        if (Done == static_cast<uint32_t>(Count)) break;
-        // Zlib, out of input here, would stop short or fail: it reads the data instead.
-        int32_t Got = 0;
-        try {
-          Got = ReadInput();
-        } catch (...) {
-          throw TPngFastInflateGaveUp();
-        }
-        if (Got <= 0) throw TPngFastInflateGaveUp();
-        FFast->SetInput(FIn.get(), static_cast<uint32_t>(Got));
-      } else if (Produced == 0 && FFast->InputLeft() == InputBefore) {
-        throw TPngFastInflateGaveUp();  // no progress: never expected
+      if (S == TFastInflater::TStatus::Done) FEnded = true;
+      if (S != TFastInflater::TStatus::NeedsInput) continue;
+      // Zlib, out of input here, would stop short or fail: it reads the data instead.
+      int32_t Got = 0;
+      try {
+        Got = ReadInput();
+      } catch (...) {
+        throw TPngFastInflateGaveUp();
       }
+      if (Got <= 0) throw TPngFastInflateGaveUp();
+      FFast->SetInput(FIn.get(), static_cast<uint32_t>(Got));
     }
     return static_cast<int32_t>(Done);
   }
