@@ -1,7 +1,10 @@
 #pragma once
 // A streaming inflater of zlib data, fed in pieces, about twice as fast as zlib (Intel's ISA-L
-// underneath). It reads sound data only: it reports as damaged whatever zlib might read in
-// another way, so that the caller can read the stream again with zlib and get zlib's result.
+// underneath). It is meant for sound data: whatever zlib might read in another way it reports
+// as damaged, so that the caller can read the stream again with zlib and get zlib's result.
+// One difference it cannot see: a block whose Huffman code has lengths missing (an incomplete
+// code, which zlib refuses when it reads the block's header) it reads, failing only where the
+// data uses a missing code.
 #include <cstdint>
 #include <memory>
 
