@@ -1,5 +1,7 @@
 #include "imaging/VectorText.h"
 
+#include "imaging/Image.h"
+
 TCreateVectorTextProc CreateVectorText = nullptr;
 TMeasureVectorTextProc MeasureVectorText = nullptr;
 TCreateTextProducerProc CreateTextProducer = nullptr;

@@ -147,6 +147,9 @@ inline __m128i Select(__m128i Mask, __m128i X, __m128i Y) {
   return _mm_or_si128(_mm_and_si128(Mask, X), _mm_andnot_si128(Mask, Y));
 }
 
+// The chain from one pixel to the next is kept short: only Pb and Pc depend on the pixel
+// to the left (A), and the choice is made from comparisons, not from the smallest distance
+// found first.
 template <int Bpp>
 void Sse2Paeth(uint8_t* Row, const uint8_t* Prev, int32_t Len) {
   const __m128i Zero = _mm_setzero_si128();
@@ -154,14 +157,14 @@ void Sse2Paeth(uint8_t* Row, const uint8_t* Prev, int32_t Len) {
   for (int32_t I = 0; I < Len; I += Bpp) {
     const __m128i B = _mm_unpacklo_epi8(LoadPixel<Bpp>(Prev + I), Zero);
     const __m128i X = _mm_unpacklo_epi8(LoadPixel<Bpp>(Row + I), Zero);
-    const __m128i BC = _mm_sub_epi16(B, C), AC = _mm_sub_epi16(A, C);
-    const __m128i Pa = Abs16(BC), Pb = Abs16(AC), Pc = Abs16(_mm_add_epi16(BC, AC));
-    const __m128i Smallest = _mm_min_epi16(Pc, _mm_min_epi16(Pa, Pb));
-    // Ties prefer A, then B.
-    const __m128i Nearest =
-        Select(_mm_cmpeq_epi16(Smallest, Pa), A, Select(_mm_cmpeq_epi16(Smallest, Pb), B, C));
-    // Both high bytes are zero: a byte-wise sum keeps the lanes apart and wraps at 256.
-    A = _mm_and_si128(_mm_add_epi8(Nearest, X), _mm_set1_epi16(0xFF));
+    const __m128i BC = _mm_sub_epi16(B, C), Pa = Abs16(BC);
+    const __m128i AC = _mm_sub_epi16(A, C);
+    const __m128i Pb = Abs16(AC), Pc = Abs16(_mm_add_epi16(BC, AC));
+    // A unless Pa is larger than Pb or Pc; else B unless Pb is larger than Pc; else C.
+    const __m128i NotA = _mm_or_si128(_mm_cmpgt_epi16(Pa, Pb), _mm_cmpgt_epi16(Pa, Pc));
+    const __m128i BOrC = Select(_mm_cmpgt_epi16(Pb, Pc), C, B);
+    // Every high byte is zero: a byte-wise sum keeps them so and wraps at 256.
+    A = _mm_add_epi8(Select(NotA, BOrC, A), X);
     C = B;
     StorePixel<Bpp>(Row + I, _mm_packus_epi16(A, A));
   }

@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "foundation/Unaligned.h"
 #include "imaging/ImageLoaders.h"
 #include "imaging/loaders/DecodeLimits.h"
+#include "imaging/loaders/FastInflater.h"
 #include "imaging/loaders/PngUnfilter.h"
 
 namespace {
@@ -401,11 +403,25 @@ class TTargetStore {
 
 // ---- The inflater over the image data, following the run of IDAT chunks.
 
+// Thrown by a reader using the fast inflater at the first sign of trouble (damaged data, a
+// header zlib might take, data or chunks ending early, a read failing): the image data is
+// then read again from its start with zlib, which gives zlib's result exactly.
+struct TPngFastInflateGaveUp {};
+
+std::atomic<bool> PngFastInflateOn{true};
+
 class TImageDataReader {
  public:
-  TImageDataReader(TStream* Stream, uint32_t Size) : FStream(Stream), FIn(new uint8_t[InputBlock]) {
+  // Fast: inflates with TFastInflater, which is trusted only with sound data (see
+  // TPngFastInflateGaveUp); else with zlib.
+  TImageDataReader(TStream* Stream, uint32_t Size, bool Fast)
+      : FStream(Stream), FIn(new uint8_t[InputBlock]) {
     FPos = Stream->GetPosition();
     FEndPos = FPos + Size;
+    if (Fast) {
+      FFast = std::make_unique<TFastInflater>();
+      return;
+    }
     const int R = inflateInit(&FZ);
     if (R != Z_OK) throw EPNGZLIBError(R);
     FReady = true;
@@ -420,15 +436,13 @@ class TImageDataReader {
   // Inflates up to Count bytes into Out; the bytes produced. Fewer when the compressed data
   // or the stream ends.
   int32_t Request(uint8_t* Out, int32_t Count) {
+    if (FFast) return FastRequest(Out, Count);
     FZ.next_out = Out;
     FZ.avail_out = static_cast<uInt>(Count);
     while (FZ.avail_out > 0 && !FEnded) {
       if (FZ.avail_in == 0) {
-        while (FPos >= FEndPos) NextChunk();  // empty chunks hold nothing
-        const int32_t Want = static_cast<int32_t>(std::min<int64_t>(InputBlock, FEndPos - FPos));
-        const int32_t Got = Want > 0 ? FStream->Read(FIn.get(), InputBlock - 1, 0, Want) : 0;
+        const int32_t Got = ReadInput();
         if (Got <= 0) break;
-        FPos += Got;
         FZ.next_in = FIn.get();
         FZ.avail_in = static_cast<uInt>(Got);
       }
@@ -439,15 +453,72 @@ class TImageDataReader {
     return Count - static_cast<int32_t>(FZ.avail_out);
   }
 
+  // With the fast inflater, after the last row: zlib, filling the last row, reads on through
+  // whatever the data holds before its next output byte (the end of a block, the next block's
+  // header) and fails there if it is damaged. The fast inflater reads on as far, within the
+  // chunk in hand (zlib reads no further), and gives up on damage.
+  void CheckEnd() {
+    if (!FFast || FEnded) return;
+    uint8_t Scratch[64];
+    for (;;) {
+      uint32_t Produced = 0;
+      const TFastInflater::TStatus S = FFast->Inflate(Scratch, sizeof Scratch, Produced);
+      if (S == TFastInflater::TStatus::Damaged) throw TPngFastInflateGaveUp();
+      if (S != TFastInflater::TStatus::NeedsInput || Produced > 0 || FPos >= FEndPos) return;
+      const int32_t Want = static_cast<int32_t>(std::min<int64_t>(InputBlock, FEndPos - FPos));
+      int32_t Got = 0;
+      try {
+        Got = FStream->Read(FIn.get(), InputBlock - 1, 0, Want);
+      } catch (...) {
+        throw TPngFastInflateGaveUp();
+      }
+      if (Got <= 0) return;
+      FPos += Got;
+      FFast->SetInput(FIn.get(), static_cast<uint32_t>(Got));
+    }
+  }
+
   // Ends the inflater and reads the CRC of the current chunk, from its end.
   void Finish() {
-    inflateEnd(&FZ);
+    if (FReady) inflateEnd(&FZ);
     FReady = false;
     if (FPos < FEndPos) FStream->SetPosition(FEndPos);
     FStream->ReadUInt32BE();
   }
 
  private:
+  int32_t FastRequest(uint8_t* Out, int32_t Count) {
+    uint32_t Done = 0;
+    while (Done < static_cast<uint32_t>(Count) && !FEnded) {
+      uint32_t Produced = 0;
+      const TFastInflater::TStatus S = FFast->Inflate(Out + Done, static_cast<uint32_t>(Count) - Done, Produced);
+      Done += Produced;
+      if (S == TFastInflater::TStatus::Damaged) throw TPngFastInflateGaveUp();
+      if (S == TFastInflater::TStatus::Done) FEnded = true;
+      if (S != TFastInflater::TStatus::NeedsInput) continue;
+      // Zlib, out of input here, would stop short or fail: it reads the data instead.
+      int32_t Got = 0;
+      try {
+        Got = ReadInput();
+      } catch (...) {
+        throw TPngFastInflateGaveUp();
+      }
+      if (Got <= 0) throw TPngFastInflateGaveUp();
+      FFast->SetInput(FIn.get(), static_cast<uint32_t>(Got));
+    }
+    return static_cast<int32_t>(Done);
+  }
+
+  // Reads the next block of compressed data into FIn, following the run of IDAT chunks; the
+  // bytes read (0 when the stream ends).
+  int32_t ReadInput() {
+    while (FPos >= FEndPos) NextChunk();  // empty chunks hold nothing
+    const int32_t Want = static_cast<int32_t>(std::min<int64_t>(InputBlock, FEndPos - FPos));
+    const int32_t Got = Want > 0 ? FStream->Read(FIn.get(), InputBlock - 1, 0, Want) : 0;
+    if (Got > 0) FPos += Got;
+    return Got;
+  }
+
   // The current chunk is used up: the next one must continue the image data.
   void NextChunk() {
     FStream->SetPosition(FEndPos);
@@ -461,6 +532,7 @@ class TImageDataReader {
 
   TStream* FStream;
   std::unique_ptr<uint8_t[]> FIn;
+  std::unique_ptr<TFastInflater> FFast;
   z_stream FZ{};
   bool FReady = false;
   bool FEnded = false;
@@ -818,53 +890,81 @@ bool TChunkIDAT::LoadFromStream(TStream* Stream, const std::string& Name, uint32
   };
   if (Png.FIntoTarget && Whole && W > 0 && Ht > 0 && DecodeWhole()) return true;
 
-  TImageDataReader Reader(Stream, Size);
   // Rows are inflated several at a time: fewer calls, and less of zlib's copying into its
   // window, than one call a row.
   const int64_t BatchRows = std::max<int64_t>(1, BatchBytes / FullRow);
   std::vector<uint8_t> Batch(static_cast<std::size_t>(BatchRows * FullRow));
   std::vector<uint8_t> PrevRow(static_cast<std::size_t>(FullRow));
 
-  // Decodes Rows rows of PassWidth pixels; row R goes to image row Y0 + R * DY, its pixels
-  // from column X0 every DX columns. Stops at the first row the data does not reach; a row
-  // it reaches in part is decoded with the rest zero.
-  auto DecodeRows = [&](int32_t PassWidth, int32_t Rows, int32_t X0, int32_t Y0, int32_t DX, int32_t DY) {
-    const int32_t Len = static_cast<int32_t>(FilteredRowBytes(PassWidth, H));
-    const uint8_t* Prev = PrevRow.data();
-    std::memset(PrevRow.data(), 0, static_cast<std::size_t>(Len) + 1);
-    for (int32_t R = 0; R < Rows;) {
-      const int32_t Count = static_cast<int32_t>(std::min<int64_t>(BatchRows, Rows - R));
-      const int32_t Want = Count * (Len + 1);
-      const int32_t Got = Reader.Request(Batch.data(), Want);
-      if (Got < Want) std::memset(Batch.data() + Got, 0, static_cast<std::size_t>(Want - Got));
-      const int32_t Reached = (Got + Len) / (Len + 1);
-      for (int32_t I = 0; I < Reached; ++I, ++R) {
-        uint8_t* Cur = Batch.data() + static_cast<std::ptrdiff_t>(I) * (Len + 1);
-        Unfilter(Cur[0], Cur + 1, Prev + 1, Len);
-        Store(Cur + 1, PassWidth, Y0 + R * DY, X0, DX);
-        Prev = Cur;
+  // Streams the image data from the stream's position through a reader (Fast: see
+  // TImageDataReader) into the rows.
+  const auto StreamRows = [&](bool Fast) {
+    TImageDataReader Reader(Stream, Size, Fast);
+
+    // Decodes Rows rows of PassWidth pixels; row R goes to image row Y0 + R * DY, its pixels
+    // from column X0 every DX columns. Stops at the first row the data does not reach; a row
+    // it reaches in part is decoded with the rest zero.
+    auto DecodeRows = [&](int32_t PassWidth, int32_t Rows, int32_t X0, int32_t Y0, int32_t DX, int32_t DY) {
+      const int32_t Len = static_cast<int32_t>(FilteredRowBytes(PassWidth, H));
+      const uint8_t* Prev = PrevRow.data();
+      std::memset(PrevRow.data(), 0, static_cast<std::size_t>(Len) + 1);
+      for (int32_t R = 0; R < Rows;) {
+        const int32_t Count = static_cast<int32_t>(std::min<int64_t>(BatchRows, Rows - R));
+        const int32_t Want = Count * (Len + 1);
+        const int32_t Got = Reader.Request(Batch.data(), Want);
+        if (Got < Want) std::memset(Batch.data() + Got, 0, static_cast<std::size_t>(Want - Got));
+        const int32_t Reached = (Got + Len) / (Len + 1);
+        for (int32_t I = 0; I < Reached; ++I, ++R) {
+          uint8_t* Cur = Batch.data() + static_cast<std::ptrdiff_t>(I) * (Len + 1);
+          Unfilter(Cur[0], Cur + 1, Prev + 1, Len);
+          Store(Cur + 1, PassWidth, Y0 + R * DY, X0, DX);
+          Prev = Cur;
+        }
+        if (Got < Want) return;
+        std::memcpy(PrevRow.data(), Prev, static_cast<std::size_t>(Len) + 1);
+        Prev = PrevRow.data();
       }
-      if (Got < Want) return;
-      std::memcpy(PrevRow.data(), Prev, static_cast<std::size_t>(Len) + 1);
-      Prev = PrevRow.data();
+    };
+
+    if (W > 0 && Ht > 0) {
+      if (H.InterlaceMethod == 0) {
+        DecodeRows(W, Ht, 0, 0, 1, 1);
+      } else {
+        for (const TPass& P : Adam7) {
+          const int32_t PassWidth = W > P.X0 ? (W - P.X0 + P.DX - 1) / P.DX : 0;
+          const int32_t Rows = Ht > P.Y0 ? (Ht - P.Y0 + P.DY - 1) / P.DY : 0;
+          if (PassWidth == 0 || Rows == 0) continue;
+          DecodeRows(PassWidth, Rows, P.X0, P.Y0, P.DX, P.DY);
+        }
+      }
+      Reader.CheckEnd();
     }
+    Reader.Finish();
   };
 
-  if (W > 0 && Ht > 0) {
-    if (H.InterlaceMethod == 0) {
-      DecodeRows(W, Ht, 0, 0, 1, 1);
-    } else {
-      for (const TPass& P : Adam7) {
-        const int32_t PassWidth = W > P.X0 ? (W - P.X0 + P.DX - 1) / P.DX : 0;
-        const int32_t Rows = Ht > P.Y0 ? (Ht - P.Y0 + P.DY - 1) / P.DY : 0;
-        if (PassWidth == 0 || Rows == 0) continue;
-        DecodeRows(PassWidth, Rows, P.X0, P.Y0, P.DX, P.DY);
+  // The fast inflater reads sound data; at the first sign of trouble the rows go back to zero
+  // and zlib reads the data again from its start, for zlib's result in every case.
+  if (W > 0 && Ht > 0 && PngFastInflateOn.load(std::memory_order_relaxed)) {
+    const int64_t DataStart = Stream->GetPosition();
+    try {
+      StreamRows(true);
+      return true;
+    } catch (const TPngFastInflateGaveUp&) {
+      if (Png.FIntoTarget) {
+        const auto RowBytes = static_cast<std::size_t>(int64_t{W} * std::max(1, Target.BytesPerPixel));
+        for (int32_t Y = 0; Y < Ht; ++Y) std::memset(Target.Top + Y * Target.Pitch, 0, RowBytes);
+      } else {
+        std::fill(H.ImageData.begin(), H.ImageData.end(), uint8_t{0});
+        std::fill(H.ImageAlpha.begin(), H.ImageAlpha.end(), uint8_t{0});
       }
+      Stream->SetPosition(DataStart);
     }
   }
-  Reader.Finish();
+  StreamRows(false);
   return true;
 }
+
+void SetPngFastInflate(bool On) { PngFastInflateOn.store(On, std::memory_order_relaxed); }
 
 // ---- The chunk registry
 

@@ -277,6 +277,12 @@ class TPNGObject {
   friend class TChunkIDAT;
 };
 
+// Streamed image data is inflated by a fast inflater that hands damaged or cut data over to
+// zlib (the result is zlib's, except for a Huffman code with lengths missing whose missing
+// codes the data never uses: see TFastInflater); off, zlib reads it all. On by default; tests
+// and benchmarks switch it to compare the two.
+void SetPngFastInflate(bool On);
+
 // Inflates the whole zlib stream Source[0 .. SourceSize) into Output. True at the stream's
 // end; false, with zlib's message in ErrorText, for corrupt or cut-off data or when the
 // output would pass MaxOutput bytes.
