@@ -29,33 +29,11 @@ std::string GrowthPattern(int64_t N) {
   return S;
 }
 
-// A readable stream without a size, handing out at most Piece bytes a read.
-class TGrowthSource : public TStream {
- public:
-  // From FailAt on, reads raise a read error.
-  TGrowthSource(std::string Data, int32_t Piece, int64_t FailAt = -1)
-      : FData(std::move(Data)), FPiece(Piece), FFailAt(FailAt) {}
-  int64_t GetPosition() override { return FPos; }
-  void SetPosition(int64_t P) override { FPos = P; }
-  int64_t GetSize() override { return -1; }
-  void SetSize(int64_t) override {}
-  int32_t Read(void* Buffer, int32_t High, int32_t Offset, int32_t Count) override {
-    if (FFailAt >= 0 && FPos >= FFailAt) throw EStreamReadError();
-    int64_t N = std::min<int64_t>({Count, FPiece, High - Offset + 1, static_cast<int64_t>(FData.size()) - FPos});
-    if (FFailAt >= 0) N = std::min(N, FFailAt - FPos);
-    if (N <= 0) return 0;
-    std::memcpy(static_cast<char*>(Buffer) + Offset, FData.data() + FPos, static_cast<size_t>(N));
-    FPos += N;
-    return static_cast<int32_t>(N);
-  }
-  int32_t Write(const void*, int32_t, int32_t, int32_t) override { return 0; }
-
- private:
-  std::string FData;
-  int32_t FPiece;
-  int64_t FFailAt;
-  int64_t FPos = 0;
-};
+// A readable stream without a size, handing out at most Piece bytes a read; from FailAt on,
+// reads raise a read error.
+TRef<TPieceStream> GrowthSource(const std::string& Data, int32_t Piece, int64_t FailAt = -1) {
+  return MakeRef<TPieceStream>(Data, Piece, FailAt, false);
+}
 
 // Raw deflate data of A then B, flushed to a byte boundary between them; Between is where
 // B's first block header starts.
@@ -101,7 +79,7 @@ void CheckUnsizedCopies() {
     for (const int32_t Piece : {65536, 1 << 22}) {
       SCOPED_TRACE(std::to_string(Size) + " bytes in pieces of " + std::to_string(Piece));
       const std::string Data = GrowthPattern(Size);
-      auto Source = MakeRef<TGrowthSource>(Data, Piece);
+      auto Source = GrowthSource(Data, Piece);
       auto S = MakeRef<TStreamClass>();
       EXPECT_EQ(S->CopyFrom(Source.Get(), MaxInt64), Size);
       EXPECT_EQ(S->GetPosition(), Size);
@@ -166,7 +144,7 @@ TEST(BufferStreamGrowth, UnsizedCopiesAtThePositionCutOrFailing) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    auto Source = MakeRef<TGrowthSource>(Data, C.Piece, C.FailAt);
+    auto Source = GrowthSource(Data, C.Piece, C.FailAt);
     auto S = MakeRef<TMemoryStream>();
     S->WriteBuf(Old.data(), static_cast<int32_t>(Old.size()) - 1, static_cast<int32_t>(Old.size()));
     S->SetPosition(C.Position);

@@ -1,9 +1,13 @@
 #pragma once
-// Streams the stream tests share: memory streams made from and read into byte strings, and a
-// destination that takes only so many bytes.
+// Streams the stream tests share: memory streams made from and read into byte strings, a
+// destination that takes only so many bytes, and a source that hands out its bytes in pieces
+// and can fail part-way.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
+#include "foundation/Stream.h"
 #include "foundation/MemoryStream.h"
 
 inline TRef<TMemoryStream> MemoryStreamOf(const std::string& Bytes) {
@@ -47,4 +51,33 @@ class TFullStream : public TMemoryStream {
 
  private:
   int32_t FRoom;
+};
+
+// Serves Data, at most Piece bytes a read; a read of the bytes from FailFrom on raises, as a
+// damaged disk does (-1: never). Its size is Data's, or unknown (-1) when not Sized.
+class TPieceStream : public TStream {
+ public:
+  TPieceStream(std::string Data, int32_t Piece, int64_t FailFrom = -1, bool Sized = true)
+      : FData(std::move(Data)), FPiece(Piece), FFailFrom(FailFrom), FSized(Sized) {}
+  int64_t GetPosition() override { return FPos; }
+  void SetPosition(int64_t P) override { FPos = P; }
+  int64_t GetSize() override { return FSized ? static_cast<int64_t>(FData.size()) : -1; }
+  void SetSize(int64_t) override {}
+  int32_t Read(void* Buffer, int32_t High, int32_t Offset, int32_t Count) override {
+    if (FFailFrom >= 0 && FPos >= FFailFrom) throw EStreamReadError();
+    int64_t N = std::min<int64_t>({Count, FPiece, High - Offset + 1, static_cast<int64_t>(FData.size()) - FPos});
+    if (FFailFrom >= 0) N = std::min(N, FFailFrom - FPos);
+    if (N <= 0) return 0;
+    std::memcpy(static_cast<char*>(Buffer) + Offset, FData.data() + FPos, static_cast<size_t>(N));
+    FPos += N;
+    return static_cast<int32_t>(N);
+  }
+  int32_t Write(const void*, int32_t, int32_t, int32_t) override { return 0; }
+
+ private:
+  std::string FData;
+  int32_t FPiece;
+  int64_t FFailFrom;
+  bool FSized;
+  int64_t FPos = 0;
 };

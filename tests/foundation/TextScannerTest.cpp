@@ -33,32 +33,8 @@ std::string UTF16(std::u16string_view S, bool BigEndian) {
 
 const TCharSet Blanks = TCharSet::Of(" \t\r\n");
 
-// Serves Data, but a read of the bytes from FailFrom on raises, as a damaged disk does.
-class TFailingStream : public TStream {
- public:
-  TFailingStream(std::string Data, int64_t FailFrom) : FData(std::move(Data)), FFailFrom(FailFrom) {}
-  int64_t GetPosition() override { return FPos; }
-  void SetPosition(int64_t P) override { FPos = P; }
-  int64_t GetSize() override { return static_cast<int64_t>(FData.size()); }
-  void SetSize(int64_t) override {}
-  int32_t Read(void* Buffer, int32_t High, int32_t Offset, int32_t Count) override {
-    if (FPos >= FFailFrom) throw EStreamReadError();
-    const int64_t N = std::min<int64_t>({Count, High - Offset + 1, FFailFrom - FPos, GetSize() - FPos});
-    if (N <= 0) return 0;
-    std::memcpy(static_cast<char*>(Buffer) + Offset, FData.data() + FPos, static_cast<size_t>(N));
-    FPos += N;
-    return static_cast<int32_t>(N);
-  }
-  int32_t Write(const void*, int32_t, int32_t, int32_t) override { return 0; }
-
- private:
-  std::string FData;
-  int64_t FFailFrom;
-  int64_t FPos = 0;
-};
-
 TRef<TTextScanner> FailingScannerOf(const std::string& Bytes, int64_t FailFrom) {
-  TRef<TTextScanner> T = CreateTextScanner(MakeRef<TFailingStream>(Bytes, FailFrom).Detach(), true);
+  TRef<TTextScanner> T = CreateTextScanner(MakeRef<TPieceStream>(Bytes, INT32_MAX, FailFrom).Detach(), true);
   T->Reset();
   return T;
 }
