@@ -12,6 +12,9 @@
 // find the last one.
 // Key items (non-empty Key, not a list) are inserted at InsertPos: after the last key item and
 // before trailing comments and blank lines.
+// Reading a list (Item, Items, lookups) can change it, as items and hash tables are made when
+// first needed: threads that share a document hold one lock around every use of it, as a
+// packed show's directory does.
 //
 // Operations marked "null-safe" are static and accept a null item or list: getters give their
 // default, setters and lookups do nothing and give null. The text form is read and written by
