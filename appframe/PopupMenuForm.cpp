@@ -245,7 +245,7 @@ void TPopupLevelForm::MouseEvent(TShiftState, int32_t, int32_t Y, int32_t Button
 // TDrawnPopup
 
 TDrawnPopup::TDrawnPopup(TXqPopupMenuHelper* Helper, const TMenuTheme* Theme)
-    : Colors(PopupColorsOf(Theme)), FHelper(Helper), FTheme(Theme) {
+    : Colors(PopupColorsOf(Theme)), FHelper(Helper) {
   if (Theme) {
     Font = Theme->Font;
     HasFont = true;

@@ -87,7 +87,6 @@ class TDrawnPopup {
   TPopupLevelForm* OpenLevel(TXqMenu* Menu, int32_t Level, const TRect& Anchor, bool Beside, bool SelectFirst);
   void MoveHot(int32_t Delta);
   TXqPopupMenuHelper* FHelper;
-  const TMenuTheme* FTheme;
 };
 
 // The theme the next drawn popup uses (nil: the light colours); the menu services set it
