@@ -81,7 +81,7 @@ void TVykShowLocator::Dispose() {
 
 TVykSource* TVykShowLocator::GetSource() {
   std::lock_guard<std::mutex> Hold(FSourceLock);
-  if (!FSource && FProject) FSource = MakeRef<TVykSource>(FAccessor.Get(), FProject.Get(), false);
+  if (!FSource && FProject) FSource = MakeRef<TVykSource>(FAccessor.Get(), FProject.Get(), false, FProjectLock.Get());
   return FSource.Get();
 }
 

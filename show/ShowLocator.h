@@ -3,11 +3,18 @@
 // show (a project file whose media stay in their folders). Either way the result is a
 // TVykShowLocator: the show's file accessor, its parsed project, the version keys and, built
 // on first use, the show source.
+//
+// Reading the project tree changes it (items and lookup tables are made on first use), and
+// one show is read by several threads (the slide loader, the GUI thread, the music threads).
+// The project therefore has one lock, ProjectLock(), which the show source shares: every
+// reader of the tree after the show is opened (the show source's own routines, the slide
+// objects, the music model, the viewer) holds it around each use.
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "foundation/IniFile.h"
+#include "foundation/Locks.h"
 #include "foundation/Ref.h"
 #include "show/FileAccessor.h"
 #include "show/VykSource.h"
@@ -29,8 +36,12 @@ class TVykShowLocator : public TRefObject {
   TVykShowLocator(TFileAccessor* Accessor, bool OwnsAccessor, const std::u16string& ProjectName);
   void Dispose() override;
 
-  // The show source over the accessor and the project, made on the first call.
+  // The show source over the accessor and the project, made on the first call; it shares
+  // ProjectLock().
   TVykSource* GetSource();
+  // The lock of the project tree (recursive): held around every read or change of Project()
+  // once the show is opened, by every thread.
+  TCriticalSection& ProjectLock() const { return *FProjectLock; }
 
   TFileAccessor* Accessor() const { return FAccessor.Get(); }
   // Nil when the project could not be read.
@@ -46,6 +57,7 @@ class TVykShowLocator : public TRefObject {
  private:
   TRef<TFileAccessor> FAccessor;
   TRef<TIniFile> FProject;
+  TRef<TCriticalSection> FProjectLock = MakeRef<TCriticalSection>();
   std::u16string FProjectName;
   std::mutex FSourceLock;
   TRef<TVykSource> FSource;

@@ -54,13 +54,14 @@ void SetSourceProgramName(const std::u16string& Name) {
   vyksource_impl::ProgramName = Name;
 }
 
-TVykSource::TVykSource(TFileAccessor* Accessor, TIniFile* Project, bool OwnsProject)
-    : FOwnsProject(OwnsProject) {
+TVykSource::TVykSource(TFileAccessor* Accessor, TIniFile* Project, bool OwnsProject, TCriticalSection* Lock)
+    : FProjectLock(Lock ? ShareRef(Lock) : MakeRef<TCriticalSection>()), FOwnsProject(OwnsProject) {
   using namespace vyksource_impl;
   VYK_ASSERT(Accessor != nullptr && Project != nullptr, "TVykSource.Create: no accessor or no project");
   // An owned project's reference is taken over; otherwise the source holds one of its own.
   FProject = OwnsProject ? TRef<TIniFile>(Project) : ShareRef(Project);
   FAccessor = ShareRef(Accessor);
+  TEnterGuard<TCriticalSection> Hold(*FProjectLock);
   FMain = Project->ForceSection(u"Main");
   FTimes = Project->ForceSection(u"Times");
   const int32_t Width = TIniItem::GetInt(FMain->ForceItem(u"opt_scr_width"), 1920);
@@ -124,12 +125,14 @@ void TVykSource::ReadOptions() {
 double TVykSource::TransitionTime(int32_t I) {
   if (FEndMode != emRepeat && I >= FSlideCount) return 0;
   VYK_ASSERT(FSlideCount >= 1, "TVykSource.TransitionTime: the show has no slides");
+  TEnterGuard<TCriticalSection> Hold(*FProjectLock);
   int32_t M = I % FSlideCount;
   if (M < 0) M += FSlideCount;
   return FEffectManager->GetSlideEffectTime(M);
 }
 
 void TVykSource::BuildSlideTable() {
+  TEnterGuard<TCriticalSection> Hold(*FProjectLock);
   FShowDuration = 0;
   double B = 0;
   for (int32_t I = 0; I < FSlideCount; ++I) {
@@ -213,6 +216,7 @@ bool TVykSource::GetEndAction(int32_t I, double& LoopTime) {
   using namespace vyksource_impl;
   LoopTime = 0;
   static constexpr std::u16string_view Names[] = {u"timer", u"pause", u"loop"};
+  TEnterGuard<TCriticalSection> Hold(*FProjectLock);
   TIniSection* Section = FindSlideSection(FProject.Get(), I);
   const int32_t Default = TIniList::ReadItemBool(FMain, u"opt_manualshow", false) ? 1 : 0;
   const int32_t Action =
@@ -228,11 +232,13 @@ bool TVykSource::GetEndAction(int32_t I, double& LoopTime) {
 bool TVykSource::GetRunApp(int32_t I, std::u16string& FileName) {
   using namespace vyksource_impl;
   FileName.clear();
+  TEnterGuard<TCriticalSection> Hold(*FProjectLock);
   TIniSection* Section = FindSlideSection(FProject.Get(), I);
   if (TIniList::ReadItemBool(Section, u"Pers_RunApp", false)) FileName = ItemText(Section, u"RunAppFN");
   return !FileName.empty();
 }
 
 TRef<TVykEffect> TVykSource::GetTransition(int32_t I, double& Time, double& SmoothLine) {
+  TEnterGuard<TCriticalSection> Hold(*FProjectLock);
   return FPool->GetTransition(I, Time, SmoothLine);
 }

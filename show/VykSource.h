@@ -3,12 +3,18 @@
 // and ends, how long its transitions last, its id), the per-slide end actions and the random
 // transition pool. Built from the project tree of an opened show and read by the engine, the
 // slide loader, the slide producer and the music model. Times are milliseconds in doubles.
+//
+// The project tree changes when read (see foundation/IniFile.h) and the source is used from
+// several threads, so the source's routines that read the tree after construction hold
+// ProjectLock() (the locator's, see show/ShowLocator.h); every other reader of the same tree
+// (slide objects, the music model, the viewer) holds that lock too.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/IniFile.h"
+#include "foundation/Locks.h"
 #include "foundation/Ref.h"
 #include "imaging/Colors.h"
 #include "show/FileAccessor.h"
@@ -50,8 +56,9 @@ class TVykSource : public TRefObject {
  public:
   // Accessor and Project are required (assertion). Reads the options, writes the
   // screen-saver overrides into the tree (in memory), builds the effect model, the random
-  // pool and the slide table (decreasing slide ends: an assertion).
-  TVykSource(TFileAccessor* Accessor, TIniFile* Project, bool OwnsProject);
+  // pool and the slide table (decreasing slide ends: an assertion). Lock is the project's
+  // lock (shared); without one the source makes its own.
+  TVykSource(TFileAccessor* Accessor, TIniFile* Project, bool OwnsProject, TCriticalSection* Lock = nullptr);
   void Dispose() override;
 
   // The transition length into slide I in ms: 0 when the show does not repeat and I is at or
@@ -75,6 +82,9 @@ class TVykSource : public TRefObject {
   // Fills the slide table from "Times" (assertion when the ends decrease).
   void BuildSlideTable();
 
+  // The lock of the project tree, held around every use of Project(), EffectManager() and
+  // Pool() by any thread.
+  TCriticalSection& ProjectLock() const { return *FProjectLock; }
   TVYKEffectManager* EffectManager() const { return FEffectManager.Get(); }
   TIniFile* Project() const { return FProject.Get(); }
   // The source releases the creator's reference to the project when it goes.
@@ -111,6 +121,7 @@ class TVykSource : public TRefObject {
 
   TRef<TVYKEffectManager> FEffectManager;
   TRef<TIniFile> FProject;
+  TRef<TCriticalSection> FProjectLock;
   bool FOwnsProject;
   TRef<TFileAccessor> FAccessor;
   bool FOwnsAccessor = false;
