@@ -36,6 +36,7 @@ bool TFileAccessor::ResolveDiskPath(std::u16string& Name) {
   std::u16string Path = ShowRegularFilePath(Name);
   if (Path.empty()) Path = ShowRegularFilePath(ExpandShowPathLocked(Name));
   if (Path.empty() && !BaseFolder.empty()) Path = ShowRegularFilePath(JoinPath(BaseFolder, LastNameComponent(Name)));
+  if (Path.empty()) Path = FSource->LastResortDiskPath(Name);
   if (Path.empty()) return false;
   Name = Path;
   return true;

@@ -24,9 +24,9 @@ class TFileAccessor : public TRefObject {
 
   // The source's stream (filtered), else the fallback's; nil when neither has one.
   TRef<TStream> OpenStream(const std::u16string& Name);
-  // True when Name is an existing regular file, or when its expansion (show/ShowPaths.h) or
-  // the base folder joined with its last component is one; Name then becomes that file's
-  // disk path.
+  // True when Name is an existing regular file, or when its expansion (show/ShowPaths.h), the
+  // base folder joined with its last component or, last, the source's last-resort path (a
+  // folder show's project folder) is one; Name then becomes that file's disk path.
   bool ResolveDiskPath(std::u16string& Name);
   // The disk file ResolveDiskPath finds, opened for reading; nil when none (never raises,
   // never looks into a packed show).

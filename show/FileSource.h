@@ -42,6 +42,12 @@ class TFileSource : public TRefObject {
 
   // The file Name, or nil. Called only through OpenLockedStream.
   virtual TRef<TStream> OpenStream(const std::u16string& Name) = 0;
+  // The disk file a name that resolves nowhere else is last looked for (a folder show's
+  // project folder); empty when there is none. Sources of other kinds have none.
+  virtual std::u16string LastResortDiskPath(const std::u16string& Name) const {
+    (void)Name;
+    return {};
+  }
 
   // OpenStream under the source's lock; the stream is wrapped in a window over its whole
   // size whose chunk handler asks the load-throttle callback after every 32768 bytes (false:

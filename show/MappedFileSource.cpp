@@ -3,6 +3,7 @@
 #include "foundation/CaseMapping.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
+#include "foundation/PathText.h"
 #include "foundation/StringUtils.h"
 #include "imaging/FrameworkServices.h"
 #include "imaging/Image.h"
@@ -102,13 +103,22 @@ TRef<TStream> TMappedFileSource::OpenAtDepth(const std::u16string& Name, int32_t
 TRef<TStream> TMappedFileSource::OpenUnmapped(const std::u16string& Name, int32_t Depth) {
   const size_t Pipe = Name.find(u'|');
   if (Pipe != std::u16string::npos) return OpenAtDepth(Name.substr(0, Pipe), Depth);
-  const std::u16string Path = ShowRegularFilePath(ExpandShowPathLocked(Name));
+  std::u16string Path = ShowRegularFilePath(ExpandShowPathLocked(Name));
+  if (Path.empty()) Path = LastResortDiskPath(Name);
   if (Path.empty()) return nullptr;
   try {
     return MakeRef<TFileStreamEx>(Path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
   } catch (...) {
     return nullptr;
   }
+}
+
+std::u16string TMappedFileSource::LastResortDiskPath(const std::u16string& Name) const {
+  if (FProjectFolder.empty() || Name.empty()) return {};
+  std::u16string Path;
+  if (PathRootLength(Name) == 0) Path = ShowRegularFilePath(JoinPath(FProjectFolder, Name));
+  if (Path.empty()) Path = ShowRegularFilePath(JoinPath(FProjectFolder, LastNameComponent(Name)));
+  return Path;
 }
 
 void TMappedFileSource::LoadFileMap(const TIniList* Section) {

@@ -26,7 +26,17 @@ class TMappedFileSource : public TFileSource {
   // A redirected name opens its first target (redirections chain); a name with "|" opens the
   // part before the first "|"; any other name is expanded and opened when it is a regular
   // file on disk. Nil otherwise.
+  // A name found nowhere else is last tried against the project folder (see
+  // LastResortDiskPath).
   TRef<TStream> OpenStream(const std::u16string& Name) final;
+
+  // The folder holding a folder show's project file (absolute; empty: none, as for a packed
+  // show). Set once when the show is opened.
+  const std::u16string& ProjectFolder() const { return FProjectFolder; }
+  void SetProjectFolder(const std::u16string& Folder) { FProjectFolder = Folder; }
+  // In the project folder: a relative Name as written ("\" and any letter case as show paths
+  // allow), then Name's last component; the regular file found, else empty.
+  std::u16string LastResortDiskPath(const std::u16string& Name) const override;
 
   // Adds the redirections of a "FileMap" section (nil: none); the first line for a name wins.
   void LoadFileMap(const TIniList* Section);
@@ -53,6 +63,7 @@ class TMappedFileSource : public TFileSource {
   std::unordered_map<std::u16string, std::vector<std::u16string>> FFileMap;
   // Upper-cased name -> orientation code (1, 3, 6 or 8).
   std::unordered_map<std::u16string, int32_t> FRotations;
+  std::u16string FProjectFolder;
 };
 
 // The entries of a packed show.

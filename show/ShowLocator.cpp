@@ -5,6 +5,7 @@
 #include "foundation/Assert.h"
 #include "foundation/CaseMapping.h"
 #include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
 #include "foundation/PathText.h"
@@ -174,6 +175,14 @@ TRef<TVykShowLocator> OpenProject(const std::u16string& ProjectFileName) {
   std::u16string Base = FolderOf(Locator->Project()->ReadString(u"Main", u"opt_exefn", u""));
   if (Base.empty() || !ShowFolderOnDisk(Base)) Base = FolderOf(ProjectFileName);
   Accessor->BaseFolder = Base;
+  // Relative media names that resolve nowhere else are looked for beside the project file,
+  // wherever the process was started.
+  if (auto* Mapped = dynamic_cast<TMappedFileSource*>(Accessor->Source())) {
+    std::u16string ProjectFolder = FolderOf(ProjectFileName);
+    if (PathRootLength(ProjectFolder) == 0)
+      ProjectFolder = AddTrailingBackslash(ExpandRelativePath(CurrentDir(true), ProjectFolder));
+    Mapped->SetProjectFolder(ProjectFolder);
+  }
   ApplyPathModifiers(Locator->Project());
   ApplyColorManagement(Locator.Get());
   return Locator;

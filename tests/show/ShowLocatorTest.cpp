@@ -3,10 +3,12 @@
 // mapped sources, and the entry windows that report to the load throttle.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ShowFixtures.h"
+#include "foundation/FileUtils.h"
 #include "foundation/PartialStream.h"
 #include "foundation/TextConv.h"
 #include "imaging/FrameworkServices.h"
@@ -225,6 +227,46 @@ TEST(ShowLocator, FolderShowBaseFolderPathModifiersAndStoreChain) {
   EXPECT_EQ(StoreChain(), nullptr);
   EXPECT_FALSE(OpenProject(U(Dir.File("none/Project.vyk"))));
   SetPathModifiers(TPathModifiersList());
+}
+
+// Goes to Folder for its lifetime and back to the folder it found.
+struct TWorkingFolder {
+  std::u16string Before = CurrentDir(false);
+  explicit TWorkingFolder(const std::string& Folder) { ChangeCurrentDir(U(Folder)); }
+  ~TWorkingFolder() { ChangeCurrentDir(Before); }
+};
+
+TEST(ShowLocator, FolderShowFindsItsMediaFromAnyWorkingFolder) {
+  TTempDir Dir;
+  std::filesystem::create_directories(Dir.File("trip/Pics"));
+  std::filesystem::create_directories(Dir.File("trip/sounds"));
+  std::filesystem::create_directories(Dir.File("authoring"));
+  std::filesystem::create_directories(Dir.File("elsewhere"));
+  Dir.Write("trip/Pics/Beach.JPG", "JPG");
+  Dir.Write("trip/sounds/song.mp3", "MP3");
+  Dir.Write("trip/beside.png", "PNG");
+  // "opt_exefn" names a folder that exists here but holds none of the media.
+  Dir.Write("trip/Project.vyk", "[Main]\nopt_exefn=" + Dir.File("authoring") + "/show.exe\n");
+  for (const std::string& Name : {Dir.File("trip/Project.vyk"), std::string("../trip/Project.vyk")}) {
+    SCOPED_TRACE(Name);
+    TWorkingFolder Away(Dir.File("elsewhere"));
+    TRef<TVykShowLocator> L = OpenProject(U(Name));
+    ASSERT_TRUE(L);
+    EXPECT_EQ(L->Accessor()->BaseFolder, U(Dir.File("authoring") + "/"));
+    // Pictures open through the source, sounds resolve to disk paths: relative names as
+    // written (either separator, any case), then an absolute Windows name's last component.
+    EXPECT_EQ(Opened(L->Accessor(), u"pics\\beach.jpg"), "JPG");
+    EXPECT_EQ(Opened(L->Accessor(), u"C:\\Users\\me\\Trip\\beside.png"), "PNG");
+    EXPECT_EQ(Opened(L->Accessor(), u"pics\\missing.jpg"), "<nil>");
+    std::u16string Sound = u"Sounds/Song.MP3";
+    ASSERT_TRUE(L->Accessor()->ResolveDiskPath(Sound));
+    EXPECT_EQ(Sound, U(Dir.File("trip/sounds/song.mp3")));
+    std::u16string Beside = u"D:\\Music\\BESIDE.PNG";
+    ASSERT_TRUE(L->Accessor()->ResolveDiskPath(Beside));
+    EXPECT_EQ(Beside, U(Dir.File("trip/beside.png")));
+    std::u16string Missing = u"sounds\\none.mp3";
+    EXPECT_FALSE(L->Accessor()->ResolveDiskPath(Missing));
+  }
 }
 
 TEST(ShowLocator, TheFolderShowsExecutableNameReopensItsProject) {
