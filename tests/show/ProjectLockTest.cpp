@@ -45,7 +45,7 @@ TEST(ProjectLock, ThreeThreadsReadOneShow) {
   // The source shares the locator's lock, so readers that only know one of them agree.
   EXPECT_EQ(&Source->ProjectLock(), &Locator->ProjectLock());
 
-  int Transitions = 0, Pauses = 0, Programs = 0, Tracks = 0;
+  int Transitions = 0, Pauses = 0, Programs = 0, Tracks = 0, Linked = 0, Lines = 0;
   std::thread Loader([&] {
     for (int Round = 0; Round < 4; ++Round)
       for (int I = 0; I < Slides; ++I) {
@@ -69,8 +69,12 @@ TEST(ProjectLock, ThreeThreadsReadOneShow) {
       const int32_t Count = Project->ReadInteger(u"Music", u"Count", 0);
       for (int32_t I = 0; I < Count; ++I)
         if (!Project->ReadString(u"Music", u"Track" + FromUtf8(std::to_string(I)), u"").empty()) ++Tracks;
-      for (int32_t I = 1; I <= Slides; ++I)
-        Project->ReadString(u"Slide" + FromUtf8(std::to_string(I)), u"LinkedAudio", u"");
+      // The music model reads each slide's linked sounds and walks its lines for videos.
+      for (int32_t I = 1; I <= Slides; ++I) {
+        const TIniSection* Slide = Project->FindSection(u"Slide" + FromUtf8(std::to_string(I)));
+        if (!TIniList::ReadItemString(Slide, u"LinkedAudio", u"").empty()) ++Linked;
+        for (const TIniItem* Line : Slide->Items()) Lines += Line ? 1 : 0;
+      }
     }
   });
   Loader.join();
@@ -80,6 +84,8 @@ TEST(ProjectLock, ThreeThreadsReadOneShow) {
   EXPECT_EQ(Pauses, 4 * (Slides / 3));
   EXPECT_EQ(Programs, 4 * (Slides / 4));
   EXPECT_EQ(Tracks, 4 * Slides);
+  EXPECT_EQ(Linked, 4 * Slides);
+  EXPECT_GE(Lines, 4 * 5 * Slides);
 }
 
 }  // namespace projectlock_test
