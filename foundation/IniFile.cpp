@@ -545,9 +545,9 @@ TIniItem* TIniList::ItemByPath(TIniList* List, std::u16string_view Path, char16_
     } else {
       Next = Part.empty() ? FirstObject(Current) : FindObject(Current, Part);
       if (!Next && Create) {
-        auto Obj = MakeRef<TIniObject>(Current);
-        if (!Part.empty()) SetKey(Obj.Get(), Part);
-        Next = Obj.Get();
+        auto* Obj = new TIniObject(Current);  // held by Current
+        if (!Part.empty()) SetKey(Obj, Part);
+        Next = Obj;
       }
     }
     if (!Next) return nullptr;
@@ -739,7 +739,9 @@ TIniObject::TIniObject(TIniList* Parent, std::u16string_view Name, std::u16strin
   if (Parent->FObjects && Parent->FObjects->GetCount() > 0)
     Index = Parent->FObjects->Entry(Parent->FObjects->GetCount() - 1)->FIndex + 1;
   VYK_ASSERT(Index <= Parent->Count(), "Object position out of range");
-  InsertItem(Parent, Index, this);
+  // The parent's reference is the only one: the creation reference is given up, so the
+  // object goes with its parent.
+  if (InsertItem(Parent, Index, this)) RefRelease(this);
 }
 
 TIniObject::TIniObject(TByteString Name, TByteString TypeName) {

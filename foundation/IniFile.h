@@ -340,7 +340,8 @@ class TIniObject : public TIniList {
  public:
   static constexpr uint8_t ClassBit = icObject;
   // With a parent, the object is inserted after the parent's last nested object, or at its
-  // InsertPos when it has none.
+  // InsertPos when it has none, and the parent holds its only reference: make it with new
+  // and keep the pointer as a borrowed one (never adopt it into a TRef or MakeRef).
   explicit TIniObject(TIniList* Parent = nullptr, std::u16string_view Name = {}, std::u16string_view TypeName = {});
   // A detached object with these bytes.
   TIniObject(TByteString Name, TByteString TypeName);

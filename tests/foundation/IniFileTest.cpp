@@ -7,6 +7,7 @@
 
 #include "IniTestSupport.h"
 #include "foundation/Assert.h"
+#include "foundation/RefObject.h"
 #include "foundation/TextConv.h"
 
 namespace {
@@ -278,11 +279,11 @@ TEST(IniModel, ObjectsAreIndexedInLineOrder) {
   auto Ini = IniOf("[S]\r\nk=1\r\nobject A:T1\r\nend\r\n; c\r\nobject B:T2\r\nend\r\nobject A:T2\r\nend\r\n");
   TIniSection* S = Ini->FindSection(u"S");
   // A new object goes after the last one.
-  auto C = MakeRef<TIniObject>(S, u"C", u"T3");
+  TIniObject* C = new TIniObject(S, u"C", u"T3");  // held by S
   EXPECT_EQ(C->Index(), S->Count() - 1);
   // Into a list without objects: at InsertPos.
   TIniSection* Empty = Ini->ForceSection(u"E");
-  auto D = MakeRef<TIniObject>(Empty, u"D");
+  TIniObject* D = new TIniObject(Empty, u"D");  // held by Empty
   EXPECT_EQ(D->Index(), 0);
 
   std::vector<std::string> Names;
@@ -292,7 +293,7 @@ TEST(IniModel, ObjectsAreIndexedInLineOrder) {
   EXPECT_EQ(TIniItem::GetString(TIniList::FindObject(S, u"a")), u"T2");  // the last A
   EXPECT_EQ(TIniItem::GetString(TIniList::FindObjectOfType(S, u"A", u"t1")), u"T1");
   EXPECT_EQ(TIniList::FindObjectOfType(S, u"A", u"T3"), nullptr);
-  EXPECT_THROW(S->NextObject(D.Get()), EAssertionFailed);
+  EXPECT_THROW(S->NextObject(D), EAssertionFailed);
 
   // Objects inserted and removed in the middle keep the index in order.
   auto Middle = MakeRef<TIniObject>(TByteString::FromString("M"), TByteString());
@@ -302,6 +303,25 @@ TEST(IniModel, ObjectsAreIndexedInLineOrder) {
   EXPECT_EQ(S->Objects()->GetCount(), 4);
   EXPECT_EQ(S->Objects()->GetObject(9), nullptr);
   CheckTree(Ini.Get());
+}
+
+TEST(IniModel, AnObjectMadeWithAParentIsHeldByItAlone) {
+  const int Before = LiveObjectCount();
+  {
+    auto Ini = IniOf("[S]\r\nk=1\r\n");
+    TIniSection* S = Ini->FindSection(u"S");
+    TIniObject* Made = new TIniObject(S, u"O", u"T");
+    EXPECT_EQ(Made->RefCount(), 1);
+    EXPECT_EQ(Made->Parent(), S);
+    TIniObject* Inner = new TIniObject(Made, u"I");
+    EXPECT_EQ(Inner->RefCount(), 1);
+    EXPECT_EQ(TIniList::ItemByPath(Ini.Get(), u"S/P/x", u'/', true)->Parent()->RefCount(), 1);
+    // A detached object keeps its creation reference.
+    auto Alone = MakeRef<TIniObject>(nullptr, u"A");
+    EXPECT_EQ(Alone->RefCount(), 1);
+  }
+  // The document took every node with it.
+  EXPECT_EQ(LiveObjectCount(), Before);
 }
 
 TEST(IniModel, ReleasingAnItemTakesItOutOfItsList) {
@@ -338,7 +358,7 @@ TEST(IniModel, CloneAndAssignCopyEveryLine) {
   EXPECT_EQ(SavedText(Obj.Get()), "object Mine:Kind\r\n  x=1\r\nend\r\n");
   // Assigning a list one of its own lines (held by nothing else) leaves that line's lines in it.
   auto Outer = MakeRef<TIniObject>();
-  TIniList::Append(MakeRef<TIniObject>(Outer.Get(), u"In").Get(), NewLine("z", "9").Get());
+  TIniList::Append(new TIniObject(Outer.Get(), u"In"), NewLine("z", "9").Get());
   Outer->Assign(TIniList::FirstObject(Outer.Get()));
   EXPECT_EQ(SavedText(Outer.Get()), "object\r\n  z=9\r\nend\r\n");
   Outer->Assign(Outer.Get());

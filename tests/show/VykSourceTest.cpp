@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "foundation/RefObject.h"
 #include "show/FileAccessor.h"
 #include "show/FileSource.h"
 #include "show/ShowTreeText.h"
 #include "show/VykSource.h"
+#include "show/VykUtils.h"
 
 namespace vyksource_test {
 
@@ -293,6 +295,25 @@ TEST(VykSource, TransitionsComeFromItsPool) {
     EXPECT_EQ(T1, 1200);
     EXPECT_EQ(T2, 1200);
   }
+}
+
+TEST(VykSource, BuildingSourcesAgainLeavesNoNodesBehind) {
+  // Neither "Main" nor the slides hold a "TheEffect", so every build adds those nodes (and a
+  // slide's root container) to its document; they must go with it.
+  const std::string Text = "[Main]\n[Times]\nopt_slidescount=3\nopt_synchpos1=1000\nopt_synchpos2=2000\n"
+                           "opt_synchpos3=3000\n[Slide1]\n[Slide2]\n[Slide3]\n";
+  TRef<TFileAccessor> Accessor = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
+  auto BuildOnce = [&] {
+    TRef<TIniFile> Ini = ShowTreeOf(Text);
+    TRef<TVykSource> S = MakeRef<TVykSource>(Accessor.Get(), Ini.Get(), false);
+    double Time = 0, Smooth = 0;
+    S->GetTransition(1, Time, Smooth);
+    ObjectFindRootContainer(Ini->FindSection(u"Slide1"));
+  };
+  BuildOnce();
+  const int Live = LiveObjectCount();
+  for (int I = 0; I < 20000; ++I) BuildOnce();
+  EXPECT_EQ(LiveObjectCount(), Live);
 }
 
 TEST(VykSource, OwnershipOfProjectAndAccessor) {
