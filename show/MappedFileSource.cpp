@@ -184,12 +184,16 @@ void TPackedFileSource::Dispose() {
 }
 
 TRef<TStream> TPackedFileSource::OpenUnmapped(const std::u16string& Name, int32_t) {
+  return OpenEntry(Name, MaxInflatedEntrySize);
+}
+
+TRef<TStream> TPackedFileSource::OpenEntry(const std::u16string& Name, int64_t InflateLimit) {
   int64_t Position = 0, Size = 0;
   int32_t Method = 0;
   if (!FUnpack || !FUnpack->FindEntry(Name, Position, Size, Method)) return nullptr;
   TRef<TFileStream> Handle = FUnpack->OpenFileHandle();
   if (!Handle) return nullptr;
-  TRef<TStream> Stream = CreateEntryStream(Handle.Detach(), Position, Size, Method, true, FUnpack->Key());
+  TRef<TStream> Stream = CreateEntryStream(Handle.Detach(), Position, Size, Method, true, FUnpack->Key(), InflateLimit);
   if (!Stream) return nullptr;
   TRef<TPartialStream> Window;
   if (dynamic_cast<TPartialStream*>(Stream.Get())) {

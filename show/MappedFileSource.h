@@ -74,6 +74,9 @@ class TPackedFileSource : public TMappedFileSource {
   TPackedFileSource(TVykUnpack* Unpack, bool OwnsUnpack);
   void Dispose() override;
   TVykUnpack* Unpack() const { return FUnpack.Get(); }
+  // The entry of that whole name as OpenUnmapped opens it, an inflated entry refused above
+  // InflateLimit bytes (at most MaxInflatedEntrySize).
+  TRef<TStream> OpenEntry(const std::u16string& Name, int64_t InflateLimit);
 
  protected:
   // The entry of that whole name (a "|" is part of it), read through its own file handle in

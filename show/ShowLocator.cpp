@@ -105,15 +105,17 @@ void SetFolderShow(const std::u16string& ExeName, const std::u16string& Project)
   showlocator_impl::FolderProject = Project;
 }
 
-TRef<TIniFile> LoadProjectIni(TFileAccessor* Accessor, const std::u16string& Name) {
+TRef<TIniFile> LoadProjectIni(TFileAccessor* Accessor, const std::u16string& Name, int64_t Limit) {
   if (!Accessor) return nullptr;
   try {
-    TRef<TStream> Stream = Accessor->OpenStream(Name);
+    // A packed project is inflated with the project's own cap, not the larger one of media.
+    auto* Packed = dynamic_cast<TPackedFileSource*>(Accessor->Source());
+    TRef<TStream> Stream = Packed ? Packed->OpenEntry(Name, Limit) : Accessor->OpenStream(Name);
     if (!Stream) return nullptr;
     const int64_t Size = Stream->GetSize();
-    if (Size > MaxProjectFileSize) {
+    if (Size > Limit) {
       GetLog()->Log(u"Project \"" + Name + u"\" refused: " + IntToStr(Size) + u" bytes is more than " +
-                    IntToStr(MaxProjectFileSize));
+                    IntToStr(Limit));
       return nullptr;
     }
     TRef<TIniFile> Ini = MakeRef<TIniFile>();

@@ -79,8 +79,11 @@ TRef<TFileAccessor> OpenPackedShow(const std::u16string& FileName, std::u16strin
 TRef<TVykShowLocator> OpenProject(const std::u16string& ProjectFileName);
 // A new accessor over a new mapped file source.
 TRef<TFileAccessor> CreateMappedFileAccessor();
-// The project Name read through Accessor; nil when it cannot be opened or read.
-TRef<TIniFile> LoadProjectIni(TFileAccessor* Accessor, const std::u16string& Name);
+// The project Name read through Accessor; nil when it cannot be opened or read, or when it
+// holds more than Limit bytes (logged; a packed show's deflated project is refused as soon as
+// its inflated text passes Limit).
+TRef<TIniFile> LoadProjectIni(TFileAccessor* Accessor, const std::u16string& Name,
+                              int64_t Limit = MaxProjectFileSize);
 
 // The executable name and the project path of the folder show the viewer opened last (both
 // empty at start).

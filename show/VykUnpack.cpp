@@ -1,5 +1,6 @@
 #include "show/VykUnpack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/CryptStream.h"
@@ -199,8 +200,8 @@ TRef<TStream> TVykUnpack::OpenEntryStream(int64_t Position, int64_t Size, int32_
 }
 
 TRef<TStream> CreateEntryStream(TStream* Source, int64_t Position, int64_t Size, int32_t Method, bool OwnsSource,
-                                const std::string& Key) {
-  return CreateWindowStream(Source, Position, Size, Method, OwnsSource, Key, MaxInflatedEntrySize);
+                                const std::string& Key, int64_t InflateLimit) {
+  return CreateWindowStream(Source, Position, Size, Method, OwnsSource, Key, std::min(InflateLimit, MaxInflatedEntrySize));
 }
 
 std::u16string EscapeEntryName(std::u16string_view Name) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/BufferStream.h"
 #include "foundation/FileStream.h"
 #include "foundation/IniFile.h"
 #include "foundation/Ref.h"
@@ -26,9 +27,11 @@ inline constexpr std::u16string_view ShowFileDamagedText = u"Slide-show File Dam
 enum : int32_t { pmStored = 0, pmDeflate = 1, pmCipher = 2 };
 
 // The largest directory text and the largest inflated entry the container makes in memory;
-// anything larger is refused with a stream error (and a line in the log).
+// anything larger is refused with a stream error (and a line in the log). An entry is
+// inflated into a memory stream, so its cap stays below that stream's own limit.
 inline constexpr int64_t MaxShowDirectorySize = int64_t{64} << 20;
-inline constexpr int64_t MaxInflatedEntrySize = int64_t{1} << 30;
+inline constexpr int64_t MaxInflatedEntrySize = int64_t{448} << 20;
+static_assert(MaxInflatedEntrySize < MemoryStreamLimit, "an inflated entry must fit a memory stream");
 
 // The parsed directory of a packed show.
 class TUnpackStruc : public TRefObject {
@@ -98,10 +101,11 @@ bool FindShowTrailer(TStream* Stream, int64_t& ShowEnd, int64_t& ShowStart);
 // container's key (byte X of the window XOR key byte X mod 32), anything else the plain
 // window. Nil when Source is nil. A window with a negative position or size, or reaching
 // past Source's end, raises EStreamError "Insufficient Source Size"; invalid deflate data
-// raises EZDecompressionError. With OwnsSource the result takes over the caller's reference
-// to Source (released when it raises).
+// raises EZDecompressionError; an entry that inflates to more than InflateLimit bytes raises
+// EStreamError "Packed entry too large" (logged) as soon as its output passes the limit. With
+// OwnsSource the result takes over the caller's reference to Source (released when it raises).
 TRef<TStream> CreateEntryStream(TStream* Source, int64_t Position, int64_t Size, int32_t Method, bool OwnsSource,
-                                const std::string& Key);
+                                const std::string& Key, int64_t InflateLimit = MaxInflatedEntrySize);
 
 // The directory's section name for an entry name: characters below 32 as "#" and two
 // upper-case hexadecimal digits, "[" as "<", "]" as ">".

@@ -28,3 +28,7 @@ inline std::string PatternBytes(size_t N) {
 }
 
 inline std::u16string U(const std::string& S) { return FromUtf8(S); }
+
+// Raw deflate of Size zero bytes (about Size / 1000 bytes), made a megabyte at a time: a
+// deflate bomb.
+std::string RawZeroBomb(int64_t Size);

@@ -18,6 +18,7 @@
 #include "show/ShowPaths.h"
 #include "show/ShowTreeText.h"
 #include "show/StoreChain.h"
+#include "support/LinesLog.h"
 
 namespace showlocator_test {
 
@@ -267,6 +268,22 @@ TEST(ShowLocator, FolderShowFindsItsMediaFromAnyWorkingFolder) {
     std::u16string Missing = u"sounds\\none.mp3";
     EXPECT_FALSE(L->Accessor()->ResolveDiskPath(Missing));
   }
+}
+
+TEST(ShowLocator, APackedProjectIsInflatedNoFurtherThanTheProjectCap) {
+  TLinesLog* Log = InstallLinesLog();
+  TTempDir Dir;
+  // A project that inflates to 64 MiB, read with a cap of 1 MiB: refused (logged) before the
+  // inflater gets far; with the default cap it opens as a show with no readable keys.
+  const std::string BombFile = Dir.Write("bomb.bin", RawZeroBomb(int64_t{64} << 20));
+  const std::string Path = WriteShow(Dir, "bomb.show", {"--raw-entry", "Project.vyk", "1", "@" + BombFile});
+  std::u16string Error;
+  TRef<TFileAccessor> Accessor = OpenPackedShow(U(Path), Error);
+  ASSERT_TRUE(Accessor);
+  EXPECT_FALSE(LoadProjectIni(Accessor.Get(), u"Project.vyk", 1 << 20));
+  EXPECT_TRUE(Log->Has(u"Packed show entry refused: it inflates to more than 1048576 bytes"));
+  EXPECT_TRUE(Log->Has(u"Project \"Project.vyk\" not read: Packed entry too large"));
+  EXPECT_TRUE(LoadProjectIni(Accessor.Get(), u"Project.vyk"));
 }
 
 TEST(ShowLocator, TheFolderShowsExecutableNameReopensItsProject) {

@@ -13,6 +13,7 @@
 #include "foundation/PartialStream.h"
 #include "foundation/TextConv.h"
 #include "foundation/ZLib.h"
+#include "support/LinesLog.h"
 #include "support/Raises.h"
 
 namespace {
@@ -252,6 +253,31 @@ TEST(VykUnpack, PackMethods) {
   EXPECT_THROW(CreateEntryStream(Handle.Get(), Position, Size, Method, false, Unpack->Key()), EZDecompressionError);
   EXPECT_EQ(Handle->RefCount(), 1);  // nothing kept after the failure
   EXPECT_FALSE(CreateEntryStream(nullptr, 0, 0, 0, false, Unpack->Key()));
+}
+
+TEST(VykUnpack, AnInflatedEntryIsRefusedAsSoonAsItPassesItsCap) {
+  TLinesLog* Log = InstallLinesLog();
+  // 256 MiB of zeros in about 250 KB: the cap of 1 MiB must stop the inflater long before
+  // it has read the whole entry, so neither the output nor the work grows with the bomb.
+  const std::string Bomb = RawZeroBomb(int64_t{256} << 20);
+  TRef<TMemoryStream> Source = MakeRef<TMemoryStream>();
+  Source->WriteBuf(Bomb.data(), static_cast<int32_t>(Bomb.size()) - 1, static_cast<int32_t>(Bomb.size()));
+  try {
+    CreateEntryStream(Source.Get(), 0, static_cast<int64_t>(Bomb.size()), pmDeflate, false, "", 1 << 20);
+    ADD_FAILURE() << "the bomb was inflated";
+  } catch (const EStreamError& E) {
+    EXPECT_EQ(E.Message(), u"Packed entry too large");
+  }
+  EXPECT_TRUE(Log->Has(u"Packed show entry refused: it inflates to more than 1048576 bytes"));
+  EXPECT_LT(Source->GetPosition(), static_cast<int64_t>(Bomb.size()) / 2);
+  // Just at the cap it inflates; the default cap stays below what a memory stream can hold.
+  const std::string Exact = RawZeroBomb(1 << 20);
+  Source = MakeRef<TMemoryStream>();
+  Source->WriteBuf(Exact.data(), static_cast<int32_t>(Exact.size()) - 1, static_cast<int32_t>(Exact.size()));
+  EXPECT_EQ(CreateEntryStream(Source.Get(), 0, static_cast<int64_t>(Exact.size()), pmDeflate, false, "", 1 << 20)
+                ->GetSize(),
+            1 << 20);
+  static_assert(MaxInflatedEntrySize < MemoryStreamLimit);
 }
 
 TEST(VykUnpack, WindowsOutsideTheFileRaiseAndReadNothing) {
