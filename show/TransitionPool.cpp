@@ -81,12 +81,13 @@ void TTransitionPool::BuildRandomPool() {
     TEffectProp* Entry = FManager->GetEntry(I);
     if (TEffectProp::CheckedStateOf(Entry) == csNone) continue;
     if (!SameTextFolded(Entry->GetKind(), u"custom")) {
-      if (auto E = ReadStandardTransition(Entry, -1)) FPool.push_back(std::move(E));
+      if (auto E = ReadStandardTransition(Entry, -1)) FPool.push_back(TMember{std::move(E), nullptr, -1});
       continue;
     }
     const int32_t Combos = Entry->GetComboCount();
+    const TRef<TEffectProp> Held = ShareRef(Entry);
     for (int32_t C = 0; C < Combos; ++C)
-      if (Entry->IsComboChecked(C) && Entry->GetComboItem(C)) FPool.push_back(CustomTransitionOfCombo(Entry, C));
+      if (Entry->IsComboChecked(C) && Entry->GetComboItem(C)) FPool.push_back(TMember{nullptr, Held, C});
   }
   FOrder.resize(FPool.size());
   for (size_t K = 0; K < FOrder.size(); ++K) FOrder[K] = static_cast<int32_t>(K);
@@ -106,9 +107,11 @@ TRef<TVykEffect> TTransitionPool::NextRandomTransition(int32_t I) {
     FCounter = FCounter == INT32_MAX ? 0 : FCounter + 1;
     if (C == 0) ShufflePermutation(FOrder.data(), Size);
   }
-  TVykEffect* Q = FPool[static_cast<size_t>(FOrder[static_cast<size_t>(C)])].Get();
-  VYK_ASSERT(Q->VariantCount >= 1, "NextRandomTransition: a pool effect without variants");
-  const int32_t Count = Q->VariantCount;
+  const int32_t K = FOrder[static_cast<size_t>(C)];
+  const TMember& M = FPool[static_cast<size_t>(K)];
+  // A custom combination has one variant.
+  const int32_t Count = M.Effect ? M.Effect->VariantCount : 1;
+  VYK_ASSERT(Count >= 1, "NextRandomTransition: a pool effect without variants");
   int32_t V;
   if (FSynchronised) {
     V = static_cast<int32_t>(static_cast<uint32_t>(I ^ FSeed) % static_cast<uint32_t>(Count));
@@ -118,9 +121,15 @@ TRef<TVykEffect> TTransitionPool::NextRandomTransition(int32_t I) {
     if (((V & 1) == 0) != FParity) V = V + 1 == Count ? 0 : V + 1;
     FParity = !FParity;
   }
-  auto R = Q->Clone();
+  TRef<TVykEffect> R = PoolEffect(K);
   SelectTransitionVariant(R.Get(), V);
   return R;
+}
+
+TRef<TVykEffect> TTransitionPool::PoolEffect(int32_t K) const {
+  VYK_ASSERT(K >= 0 && K < PoolSize(), "PoolEffect: no such pool member");
+  const TMember& M = FPool[static_cast<size_t>(K)];
+  return M.Effect ? M.Effect->Clone() : CustomTransitionOfCombo(M.Entry.Get(), M.Combo);
 }
 
 void SelectTransitionVariant(TVykEffect* R, int32_t V) {

@@ -32,7 +32,9 @@ class TTransitionPool {
   // is negative), nil for 3 ("quick"), the family's reader for 2 and 4 .. 13, else custom.
   TRef<TVykEffect> ReadStandardTransition(TEffectProp* Entry, int32_t I);
   // Empties the pool, reads the default transition time, adds every enabled catalogue entry
-  // (one descriptor per enabled combination of a custom one) and shuffles the order.
+  // (a descriptor for a standard one; for a custom one an (entry, combination) pair per
+  // enabled combination, whose section is copied only when a draw picks it) and shuffles the
+  // order.
   void BuildRandomPool();
   // A copy of the next pool effect with one variant left set; nil for an empty pool.
   // Synchronised: the same answer for the same I every time; otherwise the pool is walked in
@@ -45,7 +47,10 @@ class TTransitionPool {
   void SetSeed(int32_t Value) { FSeed = Value; }
   // "Main" / "TheEffect" / "time" as read by BuildRandomPool (ms).
   double DefaultTime() const { return FDefaultTime; }
-  const std::vector<TRef<TVykEffect>>& Pool() const { return FPool; }
+  // The number of pool members, and a new descriptor of member K (0 .. PoolSize() - 1;
+  // a custom combination's section copied now).
+  int32_t PoolSize() const { return static_cast<int32_t>(FPool.size()); }
+  TRef<TVykEffect> PoolEffect(int32_t K) const;
   const std::vector<int32_t>& Order() const { return FOrder; }
 
  private:
@@ -56,7 +61,14 @@ class TTransitionPool {
   bool FParity = false;
   int32_t FCounter = 0;
   double FDefaultTime = 0;
-  std::vector<TRef<TVykEffect>> FPool;
+  // A member of the pool: a standard transition's descriptor, or a custom entry and one of
+  // its combinations (a custom entry may enable tens of thousands, each naming a section).
+  struct TMember {
+    TRef<TVykEffect> Effect;
+    TRef<TEffectProp> Entry;
+    int32_t Combo = -1;
+  };
+  std::vector<TMember> FPool;
   std::vector<int32_t> FOrder;
 };
 

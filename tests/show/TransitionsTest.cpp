@@ -13,6 +13,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Random.h"
+#include "foundation/RefObject.h"
 #include "show/ShowTreeText.h"
 #include "show/TransitionPool.h"
 #include "show/TransitionReaders.h"
@@ -256,7 +257,7 @@ TEST(Transitions, SlideTransitionsAndTimes) {
       "[Slide3]\nobject TheEffect:AnEffect\nref=push\ntime=300\nsmoothline=0.2\ndirection=1\nend\n";
   TTransitionShow F(Text);
   EXPECT_EQ(F.Pool->DefaultTime(), 1500);
-  ASSERT_EQ(F.Pool->Pool().size(), 1u);
+  ASSERT_EQ(F.Pool->PoolSize(), 1);
   double Time, Smooth;
   auto E = F.Pool->GetTransition(0, Time, Smooth);
   ASSERT_TRUE(E);
@@ -279,7 +280,7 @@ TEST(Transitions, SlideTransitionsAndTimes) {
 
   // Nothing enabled: "default" gives no transition.
   TTransitionShow Empty(OneTransitionSlideShow("ref=default\n"));
-  EXPECT_TRUE(Empty.Pool->Pool().empty());
+  EXPECT_EQ(Empty.Pool->PoolSize(), 0);
   EXPECT_FALSE(Empty.Pool->GetTransition(0, Time, Smooth));
   EXPECT_EQ(Time, 0);
   EXPECT_EQ(Smooth, 0);
@@ -306,7 +307,8 @@ TEST(Transitions, StandardTransitionsAndThePool) {
   // push, the entry without a standard index (custom, no section), two wipe combinations.
   std::multiset<int32_t> Kinds;
   std::set<std::u16string> Sections;
-  for (const auto& E : F.Pool->Pool()) {
+  for (int32_t K = 0; K < F.Pool->PoolSize(); ++K) {
+    const TRef<TVykEffect> E = F.Pool->PoolEffect(K);
     Kinds.insert(E->Kind);
     if (E->CustomNode) Sections.insert(TIniItem::GetKey(E->CustomNode.Get()));
   }
@@ -323,6 +325,42 @@ TEST(Transitions, StandardTransitionsAndThePool) {
   EXPECT_EQ(F.Pool->ReadStandardTransition(M->FindEffect(u"off"), 0)->Kind, vtkSwap);
   EXPECT_FALSE(F.Pool->ReadStandardTransition(M->FindEffect(u"none"), 0));
   EXPECT_EQ(F.Pool->ReadStandardTransition(M->FindEffect(u"nostd"), 0)->Kind, vtkCustom);
+}
+
+// A custom entry of four 16-way fields enables 65,536 combinations, each naming a section: the
+// pool keeps them as pairs and copies a section only for the transition drawn.
+TEST(Transitions, APoolOf65536CombinationsCopiesOnlyWhatIsDrawn) {
+  const std::string Flags(16, '1');
+  std::string Text = "[Main]\nobject TheEffect:AnEffect\n  time=1000\n  object big:custom\n    checked=1\n"
+                     "    sectionfield=a,b,c,d\n    a=" + Flags + "\n    b=" + Flags + "\n    c=" + Flags +
+                     "\n    d=" + Flags + "\n";
+  for (int C = 0; C < 65536; ++C) {
+    std::string Key = "slide";
+    for (int Field = 3; Field >= 0; --Field) {
+      std::string Block(16, '0');
+      Block[static_cast<size_t>((C >> (4 * Field)) & 15)] = '1';
+      Key += "_" + Block;
+    }
+    Text += "    " + Key + "=w" + std::to_string(C % 3) + "\n";
+  }
+  Text += "  end\nend\n[Times]\nopt_slidescount=1\n[Slide1]\nobject TheEffect:AnEffect\nref=default\nend\n"
+          "[effect_w0]\nv=0\n[effect_w1]\nv=1\n[effect_w2]\nv=2\n";
+  TRef<TIniFile> Ini = ShowTreeOf(Text);
+  TRef<TVYKEffectManager> Manager = MakeRef<TVYKEffectManager>(Ini.Get(), 0, 0);
+  // Every line of the entry made now, so that the count below sees only what the pool adds.
+  for (const TIniItem* Line : Manager->FindEffect(u"big")->GetNode()->Items()) ASSERT_TRUE(Line);
+  const int Before = LiveObjectCount();
+  TTransitionPool Pool(Manager.Get(), 1);
+  EXPECT_EQ(Pool.PoolSize(), 65536);
+  EXPECT_LT(LiveObjectCount() - Before, 100);
+  std::set<std::u16string> Drawn;
+  for (int K = 0; K < 6; ++K) {
+    const TRef<TVykEffect> E = Pool.NextRandomTransition(K);
+    ASSERT_TRUE(E && E->CustomNode);
+    EXPECT_EQ(E->Kind, vtkCustom);
+    Drawn.insert(TIniItem::GetKey(E->CustomNode.Get()));
+  }
+  for (const std::u16string& Name : Drawn) EXPECT_TRUE(Name == u"effect_w0" || Name == u"effect_w1" || Name == u"effect_w2");
 }
 
 // A pool of two: each effect once per round of two draws; the order is shuffled again when a
