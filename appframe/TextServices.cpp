@@ -41,8 +41,14 @@ int32_t TTextElement::GetWidth() {
 
 int32_t TTextElement::MeasureRangeCached(int32_t Start, int32_t Count) {
   if (Count == 0) return 0;
-  if (Start <= 1 && Count == FCharCount) return GetWidth();
+  // The range is clipped to the text first: the caches hold one width per character count.
+  if (Start < 1 && Count > 0) {
+    Count = static_cast<int32_t>(std::max<int64_t>(int64_t{Count} + Start - 1, 0));
+    Start = 1;
+  }
   Count = std::min(Count, FCharCount - Start + 1);
+  if (Count <= 0) return 0;
+  if (Start == 1 && Count == FCharCount) return GetWidth();
   if (FPrefixWidths.empty()) {
     FPrefixWidths.assign(static_cast<size_t>(std::max(FCharCount, 0)), -1);
     FSuffixWidths.assign(static_cast<size_t>(std::max(FCharCount, 0)), -1);

@@ -67,6 +67,27 @@ TEST(TextElement, FitCount) {
   EXPECT_EQ(Empty->FitCount(1, 5, OneLess), 0);
 }
 
+// Ranges that begin before the text or end after it are clipped to it before the width caches
+// are used (a start below 1 once read and wrote past them).
+TEST(TextElement, RangesOutsideTheTextAreClipped) {
+  struct TCase {
+    int32_t Start, Count, Want;
+  } Cases[] = {
+      {0, 4, 45},    // characters 1 .. 3
+      {0, 5, 60},    // the whole text
+      {-2, 9, 60},   // more than the whole text
+      {-5, 3, 0},    // entirely before it
+      {0, 1, 0},
+      {5, 2, 0},     // after it
+      {4, 100, 15},  // the last character
+  };
+  for (const TCase& C : Cases) {
+    auto E = MakeRef<TFixedElement>(std::vector<int32_t>{10, 20, 15, 15}, FontOf(0, true));
+    EXPECT_EQ(E->MeasureRangeCached(C.Start, C.Count), C.Want) << C.Start << " " << C.Count;
+    EXPECT_EQ(E->MeasureRangeCached(C.Start, C.Count), C.Want) << C.Start << " " << C.Count;
+  }
+}
+
 TEST(TextElement, PrefixesAndSuffixesAreMeasuredOnce) {
   auto E = MakeRef<TFixedElement>(std::vector<int32_t>{10, 20, 15, 15}, FontOf(0, true));
   EXPECT_EQ(E->MeasureRangeCached(1, 2), 30);
