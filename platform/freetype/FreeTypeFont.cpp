@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "foundation/Log.h"
+#include "foundation/NumberText.h"
 #include "foundation/TextConv.h"
 #include "imaging/Path.h"
 #include "platform/SystemColors.h"
@@ -30,8 +31,8 @@ class TFreeTypeFace {
   int32_t CurrentSize = 0;  // the pixel size set last
   std::mutex Lock;
   ~TFreeTypeFace();
-  // Sets the pixel size (under Lock).
-  void Size(int32_t PixelSize);
+  // Sets the pixel size (under Lock); false when FreeType refuses it.
+  bool Size(int32_t PixelSize);
 };
 
 namespace {
@@ -124,10 +125,11 @@ int32_t RoundDiv(int64_t Value, int64_t Ppem, int64_t Units) {
   return Units > 0 ? static_cast<int32_t>(std::lround(static_cast<double>(Value) * Ppem / Units)) : 0;
 }
 
-void ReadMetrics(TFreeTypeFont& F) {
+// False when the face cannot take the font's pixel size.
+bool ReadMetrics(TFreeTypeFont& F) {
   FT_Face Face = F.Face->Face;
   std::lock_guard Hold(F.Face->Lock);
-  F.Face->Size(F.PixelSize);
+  if (!F.Face->Size(F.PixelSize)) return false;
   const int64_t Em = Face->units_per_EM;
   const int64_t Ppem = F.PixelSize;
   auto* OS2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(Face, FT_SFNT_OS2));
@@ -161,6 +163,7 @@ void ReadMetrics(TFreeTypeFont& F) {
     F.StrikeOutPosition = F.Ascent / 3;
     F.StrikeOutSize = std::max(1, F.UnderlineSize);
   }
+  return true;
 }
 
 struct TOutlineSink {
@@ -216,12 +219,16 @@ TFreeTypeFace::~TFreeTypeFace() {
   if (Face) FT_Done_Face(Face);
 }
 
-void TFreeTypeFace::Size(int32_t PixelSize) {
+bool TFreeTypeFace::Size(int32_t PixelSize) {
   if (FT_IS_SCALABLE(Face) && PixelSize != CurrentSize) {
+    if (FT_Set_Pixel_Sizes(Face, 0, static_cast<FT_UInt>(std::clamp(PixelSize, 1, MaxFontPixelHeight))) != 0) {
+      CurrentSize = 0;  // whatever size the face kept, it is not this one
+      return false;
+    }
     CurrentSize = PixelSize;
-    FT_Set_Pixel_Sizes(Face, 0, static_cast<FT_UInt>(std::max(PixelSize, 1)));
     hb_ft_font_changed(HbFont);
   }
+  return true;
 }
 
 TCharABCFunc CharABCHook = nullptr;
@@ -260,10 +267,17 @@ void StopFreeTypeLibrary() {
 
 void GetScreenDPI(int32_t& X, int32_t& Y) { X = Y = TextDPI; }
 
+float FontPointSize(float Size) {
+  if (!std::isfinite(Size)) return DefaultFontPointSize;
+  return Size <= 0 ? DefaultFontPointSize : Size;
+}
+
 void MakeLogFont(TLogFont& LF, int32_t DPI, std::u16string_view Face, float Size, uint8_t Style) {
   if (Face.size() >= 32) Face = u"Arial";
   LF = {};
-  LF.Height = -static_cast<int32_t>(std::nearbyint(static_cast<double>(DPI) * Size / 72.0));  // ties to even
+  // Clamped before the cast: a huge size in points would not fit the integer.
+  const double Pixels = std::nearbyint(static_cast<double>(DPI) * FontPointSize(Size) / 72.0);  // ties to even
+  LF.Height = -static_cast<int32_t>(std::clamp(Pixels, 1.0, static_cast<double>(MaxFontPixelHeight)));
   LF.Weight = (Style & TFontParams::Bold) ? 700 : 0;
   LF.Italic = (Style & TFontParams::Italic) ? 1 : 0;
   LF.Underline = (Style & TFontParams::Underline) ? 1 : 0;
@@ -309,7 +323,10 @@ TRef<TFreeTypeFont> CreateFontFromLogFont(const TLogFont& LF) {
   F->FaceIndex = R.Index;
   F->PixelSize = std::max(1, std::abs(LF.Height));
   F->Face = std::move(Face);
-  ReadMetrics(*F);
+  if (!ReadMetrics(*F)) {
+    GetLog()->Log(u"Font: \"" + R.Family + u"\" cannot be sized at " + IntToStr(F->PixelSize) + u" pixels");
+    return nullptr;
+  }
   std::lock_guard Hold(LibraryLock);
   if (Library) FontCache.emplace(FontKey, F);  // a font another thread made first stays
   return F;

@@ -98,13 +98,21 @@ std::u16string MatchedFamily(std::u16string_view Name);
 
 // (96, 96).
 void GetScreenDPI(int32_t& X, int32_t& Y);
-// Fills LF for the face at Size points on DPI: a face of 32 or more code units becomes
-// "Arial"; Height = -(DPI * Size / 72) rounded half to even; weight 700 for bold, else 0.
+// The largest pixel height a font is made at (FreeType's limit).
+inline constexpr int32_t MaxFontPixelHeight = 65535;
+// The point size of fonts whose size is 0 or below or not a finite number.
+inline constexpr float DefaultFontPointSize = 8;
+// The point size a font is made at: Size, or DefaultFontPointSize for a size of 0 or below or
+// not a finite number. The one place this rule is applied.
+float FontPointSize(float Size);
+// Fills LF for the face at FontPointSize(Size) points on DPI: a face of 32 or more code units
+// becomes "Arial"; Height = -(DPI * Size / 72) rounded half to even and kept within 1 ..
+// MaxFontPixelHeight; weight 700 for bold, else 0.
 void MakeLogFont(TLogFont& LF, int32_t DPI, std::u16string_view Face, float Size, uint8_t Style);
 // Reads a record back: name, size -Height * 72 / DPI, style; the colours stay.
 void LogFontToFontParams(const TLogFont& LF, int32_t DPI, TFontParams& Font);
 // A font for the record (a face fontconfig does not know gives its best match); nil only when
-// no face at all can be opened.
+// no face at all can be opened or FreeType refuses its size (logged).
 TRef<TFreeTypeFont> CreateFontFromLogFont(const TLogFont& LF);
 TRef<TFreeTypeFont> CreateFontForDPI(std::u16string_view Face, int32_t DPI, float Size, uint8_t Style);
 TRef<TFreeTypeFont> CreateFontFromParams(const TFontParams& Font);

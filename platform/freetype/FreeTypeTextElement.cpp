@@ -16,7 +16,7 @@ std::mutex SubstituteLock;
 
 TFontParams ElementFont(const TFontParams& Font) {
   TFontParams F = Font;
-  if (F.Size <= 0) F.Size = 8;  // a NaN size stays
+  F.Size = FontPointSize(F.Size);  // the size its fonts are made at
   return F;
 }
 

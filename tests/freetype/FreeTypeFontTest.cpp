@@ -320,6 +320,48 @@ std::vector<uint32_t> ImagePixels(TImage* Image) {
 //     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread   (one command)
 //   cmake --build build/tsan --target test_freetype
 //   (cd build/tsan/tests && ./test_freetype --gtest_filter='*Threads*')
+// Sizes a damaged show can give: not a number, infinite, 0 and below take the default 8
+// points; a huge one is kept within FreeType's 65,535 pixels. A size of 0 renders as 8 points
+// do, baseline and underline included (once only the glyphs' bottom row showed).
+TEST_F(FreeTypeFont, SizesOutOfRangeMakeUsableFonts) {
+  struct TCase {
+    float Size;
+    int32_t Height;
+  } Cases[] = {
+      {std::nanf(""), -11}, {INFINITY, -11}, {-INFINITY, -11}, {0, -11}, {-5, -11}, {1e30f, -65535}, {8, -11},
+  };
+  for (const TCase& C : Cases) {
+    TLogFont LF;
+    MakeLogFont(LF, TextDPI, u"Arial", C.Size, 0);
+    EXPECT_EQ(LF.Height, C.Height) << C.Size;
+    EXPECT_EQ(FontPointSize(C.Size), C.Height == -11 ? 8.0f : C.Size);
+  }
+  TTextFontUtils* U = TextFontUtils();
+  const TFontParams Eight = Arial(8, TFontParams::Underline, false);
+  TPoint Origin;
+  TRef<TImage> Want = U->RenderText(Eight, u"Hg", 1, 2, Origin);
+  ASSERT_TRUE(Want);
+  for (const float Size : {0.0f, -3.0f, std::nanf("")}) {
+    TFontParams Font = Eight;
+    Font.Size = Size;
+    TRef<TFreeTypeFont> F = CreateFontFromParams(Font);
+    ASSERT_TRUE(F) << Size;
+    EXPECT_EQ(F->PixelSize, 11);
+    TRef<TImage> Got = U->RenderText(Font, u"Hg", 1, 2, Origin);
+    ASSERT_TRUE(Got) << Size;
+    ASSERT_EQ(Got->Params().Size.X, Want->Params().Size.X) << Size;
+    ASSERT_EQ(Got->Params().Size.Y, Want->Params().Size.Y) << Size;
+    for (int32_t Y = 0; Y < Want->Params().Size.Y; ++Y)
+      for (int32_t X = 0; X < Want->Params().Size.X; ++X)
+        ASSERT_EQ(PixelOf(Got->GetBitmap(), X, Y), PixelOf(Want->GetBitmap(), X, Y)) << Size << " " << X << "," << Y;
+  }
+  // The largest size: a font at 65,535 pixels, or none with a line in the log; never another size.
+  TRef<TFreeTypeFont> Huge = CreateFontFromParams(Arial(1e30f));
+  if (Huge) {
+    EXPECT_EQ(Huge->PixelSize, 65535);
+  }
+}
+
 TEST_F(FreeTypeFont, ThreadsGetTheOneThreadResults) {
   TTextFontUtils* U = TextFontUtils();
   // The same and different faces, sizes and styles, one of them opaque.
