@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "foundation/CaseFolding.h"
 #include "foundation/OSVersion.h"
@@ -17,9 +19,11 @@ TRef<TFontReplacer> TheReplacer;
 
 
 // The faces of the fallback list in order; the group from "Symbola" on is the one a language
-// preference reorders.
+// preference reorders. "Noto Sans Arabic" draws the Arabic the system's sans-serif faces have
+// only upright (DejaVu's oblique faces have none; the Arabic face has no italic and is
+// slanted).
 constexpr const char16_t* FallbackTable[] = {
-    u"Liberation Sans", u"DejaVu Sans", u"DejaVu Serif", u"Noto Sans Ethiopic", u"Noto Sans NKo",
+    u"Liberation Sans", u"DejaVu Sans", u"DejaVu Serif", u"Noto Sans Arabic", u"Noto Sans Ethiopic", u"Noto Sans NKo",
     u"Noto Sans Tifinagh", u"Noto Sans Vai", u"Noto Sans Osmanya", u"Noto Sans Cherokee",
     u"Noto Sans Canadian Aboriginal",
     // the group a language preference reorders
@@ -28,9 +32,53 @@ constexpr const char16_t* FallbackTable[] = {
     u"Noto Sans Gurmukhi", u"Noto Sans Gujarati", u"Noto Sans Oriya", u"Noto Sans Tamil", u"Noto Sans Telugu",
     u"Noto Sans Kannada", u"Noto Sans Malayalam", u"Noto Sans Sinhala", u"Noto Sans Ol Chiki",
     u"Noto Sans CJK JP", u"Noto Sans Symbols", u"Noto Sans Symbols2"};
-constexpr size_t FallbackGroupStart = 10;
+constexpr size_t FallbackGroupStart = 11;
 
 std::u16string FaceKey(const std::u16string& Name) { return FoldCase(Name); }
+
+// The coverage of each face file read so far, by file and face index: the style slots of
+// one family often share a file (a synthetic bold or italic), and so do families.
+std::mutex CoverageLock;
+std::map<std::pair<std::string, int32_t>, TRef<TFontUnicodeChars>> CoverageByFile;
+
+// The code points of F's face as fontconfig's charset gives them (nil F: none).
+TRef<TFontUnicodeChars> ReadFaceCoverage(TFreeTypeFont* F) {
+  auto Set = MakeRef<TFontUnicodeChars>();
+  std::vector<std::pair<uint32_t, std::array<uint32_t, 8>>> Pages;
+  FontCharSetPages(F, Pages);
+  for (const auto& [Page, Bits] : Pages) {
+    bool Full = true;
+    for (uint32_t W : Bits) Full = Full && W == 0xFFFFFFFFu;
+    if (Full) {
+      Set->AddRange(Page << 8, (Page << 8) | 255);
+      continue;
+    }
+    // Runs of set bits become ranges.
+    for (uint32_t B = 0; B < 256;) {
+      if (!((Bits[B >> 5] >> (B & 31)) & 1)) {
+        ++B;
+        continue;
+      }
+      uint32_t E = B;
+      while (E + 1 < 256 && ((Bits[(E + 1) >> 5] >> ((E + 1) & 31)) & 1)) ++E;
+      Set->AddRange((Page << 8) | B, (Page << 8) | E);
+      B = E + 1;
+    }
+  }
+  return Set;
+}
+
+TRef<TFontUnicodeChars> FaceCoverage(TFreeTypeFont* F) {
+  if (!F) return ReadFaceCoverage(nullptr);
+  const auto Key = std::make_pair(F->File, F->FaceIndex);
+  {
+    std::lock_guard Hold(CoverageLock);
+    if (auto It = CoverageByFile.find(Key); It != CoverageByFile.end()) return It->second;
+  }
+  TRef<TFontUnicodeChars> Set = ReadFaceCoverage(F);
+  std::lock_guard Hold(CoverageLock);
+  return CoverageByFile.emplace(Key, Set).first->second;  // a set another thread read first stays
+}
 
 }  // namespace fontreplacer_impl
 }  // namespace
@@ -55,30 +103,13 @@ std::vector<std::u16string> FallbackFaces(int32_t PrimaryLanguage, int32_t SubLa
 }
 
 void TFontItem::BuildCoverage() {
-  auto Set = MakeRef<TFontUnicodeChars>();
-  TRef<TFreeTypeFont> F = CreateFontFromParams(Font);
-  std::vector<std::pair<uint32_t, std::array<uint32_t, 8>>> Pages;
-  FontCharSetPages(F.Get(), Pages);
-  for (const auto& [Page, Bits] : Pages) {
-    bool Full = true;
-    for (uint32_t W : Bits) Full = Full && W == 0xFFFFFFFFu;
-    if (Full) {
-      Set->AddRange(Page << 8, (Page << 8) | 255);
-      continue;
-    }
-    // Runs of set bits become ranges.
-    for (uint32_t B = 0; B < 256;) {
-      if (!((Bits[B >> 5] >> (B & 31)) & 1)) {
-        ++B;
-        continue;
-      }
-      uint32_t E = B;
-      while (E + 1 < 256 && ((Bits[(E + 1) >> 5] >> ((E + 1) & 31)) & 1)) ++E;
-      Set->AddRange((Page << 8) | B, (Page << 8) | E);
-      B = E + 1;
-    }
+  // Each slot from the face fontconfig matches for its style: an oblique face may lack
+  // scripts its regular face has.
+  for (uint8_t Slot = 0; Slot < 4; ++Slot) {
+    TFontParams F = Font;
+    F.Style = static_cast<uint8_t>((Font.Style & ~3) | Slot);
+    Coverage[Slot] = FaceCoverage(CreateFontFromParams(F).Get());
   }
-  for (auto& C : Coverage) C = Set;
   Ready = true;
 }
 
@@ -158,6 +189,10 @@ double TFontItem::MatchSize(const TFontMetrics& Target, const TFontParams& Reque
 TFontReplacer::TFontReplacer() : DPI(TextDPI) {}
 
 void TFontReplacer::Dispose() {
+  {
+    std::lock_guard Hold(CoverageLock);
+    CoverageByFile.clear();
+  }
   FNames.clear();
   FFallbacks.clear();
   FOnRun = nullptr;

@@ -36,7 +36,8 @@ class TFontItem : public TRefObject {
   double MatchedSize = 0;
   bool Ready = false;
 
-  // Fills the coverage from the face's charset (one set serves all four slots).
+  // Fills each slot's coverage from the charset of the face fontconfig matches for that
+  // slot's style (sets are shared by face file).
   void BuildCoverage();
   // Leading code units of Text[Index .. Index+Count-1] the item draws in slot Slot.
   int32_t CountCovered(int32_t Slot, std::u16string_view Text, int32_t Index, int32_t Count);

@@ -70,7 +70,12 @@ TEST_F(TextLayout, CoverageFollowsFontconfigsCharset) {
     std::istringstream Ranges(RunCommand("fc-query --format '%{charset}' " + Quote(F->File)));
     TFontUnicodeChars* Set = Item->Coverage[0].Get();
     ASSERT_TRUE(Set);
-    EXPECT_EQ(Item->Coverage[3].Get(), Set);  // one set for every style slot
+    // A slot whose style matches the same face file shares the regular slot's set.
+    for (uint8_t Slot = 1; Slot < 4; ++Slot) {
+      TRef<TFreeTypeFont> Styled = CreateFontFromParams(Font(Face, 10, Slot));
+      ASSERT_TRUE(Styled && Item->Coverage[Slot]);
+      EXPECT_EQ(Item->Coverage[Slot].Get() == Set, Styled->File == F->File) << ToUtf8(Face) << " " << int(Slot);
+    }
     int32_t Checked = 0;
     std::string Range;
     while (Ranges >> Range) {
@@ -87,6 +92,23 @@ TEST_F(TextLayout, CoverageFollowsFontconfigsCharset) {
     }
     EXPECT_GT(Checked, 5) << ToUtf8(Face);
     EXPECT_FALSE(Set->Contains(0x10FFFF));
+  }
+}
+
+// The oblique faces of DejaVu have no Arabic: italic and bold-italic Arabic must come from a
+// face that has it (once every slot took the regular face's coverage and drew missing-glyph
+// boxes). Checked on the glyph indices.
+TEST_F(TextLayout, ItalicArabicIsDrawnWithArabicGlyphs) {
+  const std::u16string Arabic = u"\u0645\u0631\u062D\u0628\u0627";
+  for (const uint8_t Style : {uint8_t{0}, TFontParams::Bold, TFontParams::Italic,
+                              static_cast<uint8_t>(TFontParams::Bold | TFontParams::Italic)}) {
+    for (const char16_t* Face : {u"DejaVu Sans", u"Arial"}) {
+      auto E = MakeRef<TFreeTypeTextElement>(Font(Face, 12, Style), 0);
+      E->InsertText(1, Arabic, 1, static_cast<int32_t>(Arabic.size()));
+      ASSERT_FALSE(E->Glyphs().empty()) << ToUtf8(Face) << " " << int(Style);
+      for (const TTextRun& Run : E->Runs()) EXPECT_TRUE(Run.Found) << ToUtf8(Face) << " " << int(Style);
+      for (const uint16_t Glyph : E->Glyphs()) EXPECT_NE(Glyph, 0) << ToUtf8(Face) << " " << int(Style);
+    }
   }
 }
 
