@@ -71,6 +71,15 @@ void TextProducerLayoutOf(TVectorText* Text, double Scale, float LineSpacing, TT
   CheckBitmapSize(std::max(L.W, 1), std::max(L.H, 1), *PixelFormatA8R8G8B8);
 }
 
+// Refuses (logged) a canvas larger than a text image may be: a damaged show's scale must not
+// make the renderer spend gigabytes and minutes on one text.
+void TextProducerCheckCanvas(const TTextProducerLayout& L) {
+  const int64_t W = std::max(L.W, 1), H = std::max(L.H, 1);
+  if (W > MaxTextCanvasSide || H > MaxTextCanvasSide || W * H > MaxTextCanvasPixels)
+    TextProducerRefuse(u"Text canvas of " + IntToStr(W) + u" x " + IntToStr(H) + u" pixels refused: more than " +
+                       IntToStr(MaxTextCanvasSide) + u" a side or " + IntToStr(MaxTextCanvasPixels) + u" pixels");
+}
+
 TRef<TImage> TextProducerImage(TRef<TDirectBitmap> Bitmap, const std::u16string& Name) {
   TDirectBitmap* B = Bitmap.Detach();
   return ImageFromBitmapHook ? ImageFromBitmapHook(B, true, Name) : SysImageFromBitmap(B, true, Name);
@@ -206,6 +215,7 @@ TRef<TImage> TStdTextProducer::CreateBitmapEx(uint32_t Color, uint32_t BackColor
                                               bool StrikeOut, const TFloatPoint& Offset, const std::u16string& Name) {
   TTextProducerLayout L;
   TextProducerLayoutOf(VectorText, Scale, LineSpacing, L);
+  TextProducerCheckCanvas(L);
   if (!Raster) Raster = MakeRef<TRasterHelper>();
   RectListClear(LineRects);
   Raster->Color = Color;
@@ -257,6 +267,7 @@ void TStdTextProducer::CreateGlyphBitmaps(uint32_t Color, uint32_t BackColor, do
                                           const TFloatPoint& Offset, TTxtBmpList& List) {
   TTextProducerLayout L;
   TextProducerLayoutOf(VectorText, Scale, LineSpacing, L);
+  TextProducerCheckCanvas(L);
   if (!Raster) Raster = MakeRef<TRasterHelper>();
   RectListClear(LineRects);
   Raster->Color = Color;

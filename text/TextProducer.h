@@ -12,6 +12,11 @@
 #include "imaging/VectorText.h"
 #include "text/TxtBmpList.h"
 
+// The largest canvas a text is rendered on: at most MaxTextCanvasSide pixels a side and
+// MaxTextCanvasPixels in all; a larger one is refused (logged, EBitmapAllocError).
+inline constexpr int32_t MaxTextCanvasSide = 16384;
+inline constexpr int64_t MaxTextCanvasPixels = int64_t{64} << 20;
+
 // The layout of the lines of Text at Scale (pixels per vectorised pixel) with LineSpacing
 // (percent of half a line height added between lines). Rects[i] is line i's rectangle
 // relative to its baseline, Origins[i] the top of line i; Size the widest line and the sum of

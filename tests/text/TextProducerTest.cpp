@@ -21,6 +21,7 @@
 #include "text/Text.h"
 #include "text/TextProducer.h"
 #include "text/TxtBmpList.h"
+#include "support/LinesLog.h"
 
 namespace textproducer_test {
 
@@ -459,6 +460,41 @@ TEST_F(TextProducer, SizesNoBitmapCanHaveAreRefused) {
   }
   // The producer still renders afterwards.
   EXPECT_EQ(Render(Plain.Get(), 1).W, 10);
+}
+
+// A damaged show's scale must not make a canvas of gigabytes: above 16,384 pixels a side or
+// 64 Mpx the render is refused with a line in the log (measuring still answers).
+TEST_F(TextProducer, CanvasesAboveTheTextLimitsAreRefused) {
+  TLinesLog* Log = InstallLinesLog();
+  TRef<TSquareText> Plain = Squares({"a"});  // 8 x 10 at scale 1, with a pixel of margin each side
+  TRef<TSquareText> Widest = Squares({std::string(2047, 'a')});  // 16,378 wide
+  TRef<TSquareText> TooWide = Squares({std::string(2048, 'a')});  // 16,386 wide
+  struct TCase {
+    TVectorText* Text;
+    double Scale;
+    bool Refused;
+  } Cases[] = {
+      {Plain.Get(), 2000, true},    // 16,002 x 20,002: too tall
+      {Plain.Get(), 1000, true},    // 8,002 x 10,002: 80 Mpx
+      {TooWide.Get(), 1, true},
+      {Widest.Get(), 1, false},
+      {Plain.Get(), 100, false},
+  };
+  for (const TCase& C : Cases) {
+    Producer->SetVectorText(C.Text, false);
+    EXPECT_GT(MeasureVectorTextSize(C.Text, C.Scale, 0).X, 0);
+    if (C.Refused) {
+      EXPECT_THROW(Producer->CreateBitmap(Ink, NoBack, C.Scale), EBitmapAllocError) << C.Scale;
+      TTxtBmpList List;
+      EXPECT_THROW(Producer->CreateGlyphBitmaps(Ink, NoBack, C.Scale, false, false, {0, 0}, List), EBitmapAllocError);
+    } else {
+      TRef<TImage> Image = Producer->CreateBitmap(Ink, NoBack, C.Scale);
+      ASSERT_TRUE(Image);
+      EXPECT_LE(Image->GetBitmap()->Width(), MaxTextCanvasSide);
+    }
+  }
+  EXPECT_EQ(Log->Count(u"pixels refused: more than 16384 a side or 67108864 pixels"), 6);
+  EXPECT_TRUE(Log->Has(u"Text canvas of 16002 x 20002 pixels refused"));
 }
 
 TEST_F(TextProducer, ACachedGlyphOfSizeZeroDrawsUnscaled) {
