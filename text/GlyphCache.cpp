@@ -153,13 +153,27 @@ int32_t TFontCache::Add(TGlyphCache* Cache) {
 void TFontCache::Clear() {
   TEnterGuard Guard(*GlyphCacheLock);
   Fonts.clear();
+  Tried.clear();
 }
 
 TGlyphCache* TFontCache::LoadFont(TStream* Stream) {
   TEnterGuard Guard(*GlyphCacheLock);
   TRef<TGlyphCache> Cache = MakeRef<TGlyphCache>();
-  Add(Cache.Get());
   Cache->LoadFromStream(Stream);
+  Add(Cache.Get());
+  return Cache.Get();
+}
+
+TGlyphCache* TFontCache::LoadFont(TStream* Stream, const std::u16string& Key) {
+  TEnterGuard Guard(*GlyphCacheLock);
+  TRef<TGlyphCache> Cache = MakeRef<TGlyphCache>();
+  Cache->LoadFromStream(Stream);
+  if (Cache->Key != Key) {
+    GetLog()->Log(u"Glyph cache stream for \"" + Key + u"\" stores \"" + Cache->Key + u"\"; kept as \"" + Key + u"\"");
+    Cache->Key = Key;
+    for (const TRef<TGlyphData>& G : Cache->Glyphs) G->Info.GlyphID.Key = Key;
+  }
+  Add(Cache.Get());
   return Cache.Get();
 }
 

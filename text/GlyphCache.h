@@ -5,6 +5,7 @@
 // come from a show's glyph-cache streams or from the installed fonts at run time. Every
 // lookup and addition happens under GlyphCacheLock, which a holder may enter again.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,14 +53,23 @@ class TFontCache : public TRefObject {
   TGlyphCache* Find(const std::u16string& Key, int32_t& Pos);
   // Appends Cache and answers its index; the caller holds GlyphCacheLock.
   int32_t Add(TGlyphCache* Cache);
-  // Forgets every font.
+  // Forgets every font and every name tried.
   void Clear();
-  // A new glyph cache read from Stream and appended (a key already present is not checked).
+  // A new glyph cache read from Stream and appended (a key already present is not checked);
+  // nothing is appended when the stream is refused (the error passes on).
   TGlyphCache* LoadFont(TStream* Stream);
+  // The same, the cache and its glyphs keyed by Key, the name it was asked for, whatever key
+  // the stream stores (so that a stream under another name is not read again for every
+  // glyph).
+  TGlyphCache* LoadFont(TStream* Stream, const std::u16string& Key);
+  // True the first time Name is asked since the last Clear: a font's stream is opened once,
+  // whether it is there, read or refused. The caller holds GlyphCacheLock.
+  bool FirstTry(const std::u16string& Name) { return Tried.insert(Name).second; }
   // Another show: a different Id empties the cache; the same Id keeps it.
   void SetOwner(const std::u16string& Id);
 
   std::vector<TRef<TGlyphCache>> Fonts;
+  std::set<std::u16string> Tried;
   std::u16string Owner;
 };
 

@@ -37,8 +37,10 @@ void TFileAccessorCacheReader::LoadFont(const std::u16string& Key) {
   TEnterGuard Guard(*GlyphCacheLock);
   int32_t Pos = -1;
   if (GlyphFontCache->Find(Key, Pos)) return;
+  // A stream that is missing or refused is not asked for again by the next glyph.
+  if (!GlyphFontCache->FirstTry(Key)) return;
   TRef<TStream> Stream = Accessor->OpenStream(VectTextCachePrefix + Key);
-  if (Stream) GlyphFontCache->LoadFont(Stream.Get());
+  if (Stream) GlyphFontCache->LoadFont(Stream.Get(), Key);
 }
 
 std::u16string VectorTextStreamName(const std::u16string& VectorKey) {

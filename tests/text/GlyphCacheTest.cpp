@@ -7,6 +7,7 @@
 
 #include "foundation/MemoryStream.h"
 #include "foundation/Stream.h"
+#include "foundation/TextConv.h"
 #include "support/AssertText.h"
 #include "support/ToolScript.h"
 #include "text/GlyphCache.h"
@@ -93,13 +94,37 @@ TEST_F(GlyphCache, RefusesDamagedStreams) {
     EXPECT_THROW(Cache->LoadFromStream(S.Get()), EStreamReadError) << "cut at " << Cut;
     EXPECT_TRUE(Cache->Glyphs.empty()) << "cut at " << Cut;
   }
-  for (const char* Name : {"negative_glyph_count", "huge_glyph_count", "negative_key_length", "key_past_end",
-                           "huge_point_count", "negative_point_count", "kind_5", "nan_coordinate",
-                           "infinite_coordinate", "nan_size", "metrics_overflow"}) {
+  // Each damaged stream is refused for its own fault (a stream refused only because it ran
+  // out would hide a missing check).
+  struct TCase {
+    const char* Name;
+    std::u16string Why;
+  } Cases[] = {
+      {"negative_glyph_count", u"glyph count -"},
+      {"huge_glyph_count", u"glyph count"},
+      {"negative_key_length", u"key length -"},
+      {"key_past_end", u"key length"},
+      {"huge_point_count", u"point count"},
+      {"negative_point_count", u"point count -"},
+      {"kind_5", u"unknown point kind 5"},
+      {"nan_coordinate", u"a point coordinate is not a finite number"},
+      {"infinite_coordinate", u"a point coordinate is not a finite number"},
+      {"nan_size", u"a glyph size is not a finite number"},
+      {"metrics_overflow", u"glyph metrics out of range"},
+  };
+  for (const TCase& C : Cases) {
     TRef<TGlyphCache> Cache = MakeRef<TGlyphCache>();
-    TRef<TStream> S = StreamOf(FixtureBytes(Name));
-    EXPECT_THROW(Cache->LoadFromStream(S.Get()), EStreamReadError) << Name;
-    EXPECT_TRUE(Cache->Glyphs.empty()) << Name;
+    TRef<TStream> S = StreamOf(FixtureBytes(C.Name));
+    try {
+      Cache->LoadFromStream(S.Get());
+      ADD_FAILURE() << C.Name << " was read";
+    } catch (const EStreamReadError& E) {
+      EXPECT_EQ(E.Message().rfind(u"Glyph cache stream: " + C.Why, 0), 0u) << C.Name << ": " << ToUtf8(E.Message());
+      if (C.Why.find(u"count") != std::u16string::npos || C.Why.find(u"length") != std::u16string::npos) {
+        EXPECT_NE(E.Message().find(u"does not fit the stream"), std::u16string::npos) << C.Name;
+      }
+    }
+    EXPECT_TRUE(Cache->Glyphs.empty()) << C.Name;
   }
 }
 

@@ -4,6 +4,8 @@
 // the show.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -198,6 +200,8 @@ TEST_F(TextImages, ADamagedStreamOfTheShowRaises) {
                    {{VectorTextStreamName(TextKeyToVectKey(Key)), Dir.File("text.bin")},
                     {u"VectTextCache: " + std::u16string(SynthKey), GlyphCacheFile("huge_point_count")}});
   for (TFileAccessor* Show : {CutText.Get(), BadCache.Get()}) {
+    // Each show its own glyph fonts, as the player's shows have.
+    GlyphFontCache->SetOwner(Show == CutText.Get() ? u"cut.show" : u"badcache.show");
     TVectorTextStore Store;
     EXPECT_THROW(VectorTextStoreLoad(Store, Key, Show), EStreamReadError);
     EXPECT_FALSE(VectorTextStoreMatches(Store, Key));
@@ -211,6 +215,40 @@ TEST_F(TextImages, ADamagedStreamOfTheShowRaises) {
                     {u"VectTextCache: " + std::u16string(SynthKey), GlyphCacheFile("good")}});
   TVectorTextStore Store;
   EXPECT_THROW(VectorTextStoreLoad(Store, Huge, Whole.Get()), EBitmapAllocError);
+}
+
+// Each "VectTextCache: " stream is opened once however many glyphs name its font: a stream
+// that stores another key is kept under the name asked for, and a missing or refused one is
+// not asked for again.
+TEST_F(TextImages, EachGlyphCacheStreamIsReadOnce) {
+  TRef<TFileAccessor> Show =
+      ShowAccessor(Dir, "names.show",
+                   {{u"VectTextCache: Other:", GlyphCacheFile("good")}, {u"VectTextCache: Bad:", GlyphCacheFile("huge_point_count")}});
+  std::map<std::u16string, int> Opened;
+  Show->Filter = [&](const std::u16string& Name, TRef<TStream>&) { ++Opened[Name]; };
+  Show->Fallback = [&](const std::u16string& Name) {
+    ++Opened[Name];
+    return TRef<TStream>();
+  };
+  TRef<TFileAccessorCacheReader> Reader = MakeRef<TFileAccessorCacheReader>(Show.Get());
+  for (int I = 0; I < 5; ++I) Reader->LoadFont(u"Other:");
+  EXPECT_EQ(Opened[u"VectTextCache: Other:"], 1);
+  ASSERT_EQ(GlyphFontCache->Fonts.size(), 1u);
+  int32_t Pos = -1;
+  TGlyphCache* Other = GlyphFontCache->Find(u"Other:", Pos);
+  ASSERT_TRUE(Other);
+  ASSERT_FALSE(Other->Glyphs.empty());
+  EXPECT_EQ(Other->Glyphs[0]->Info.GlyphID.Key, u"Other:");
+  for (int I = 0; I < 5; ++I) Reader->LoadFont(u"Missing:");
+  EXPECT_EQ(Opened[u"VectTextCache: Missing:"], 1);
+  EXPECT_THROW(Reader->LoadFont(u"Bad:"), EStreamReadError);
+  for (int I = 0; I < 5; ++I) Reader->LoadFont(u"Bad:");
+  EXPECT_EQ(Opened[u"VectTextCache: Bad:"], 1);
+  EXPECT_EQ(GlyphFontCache->Fonts.size(), 1u);
+  // Another show tries every name again.
+  GlyphFontCache->SetOwner(u"next show");
+  Reader->LoadFont(u"Missing:");
+  EXPECT_EQ(Opened[u"VectTextCache: Missing:"], 2);
 }
 
 TEST_F(TextImages, TheStoreHoldsOneTextForOneKey) {
