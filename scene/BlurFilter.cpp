@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "device3d/Renderer3D.h"
+#include "scene/EffectChain.h"
 
 namespace {
 namespace blurfilter_impl {
@@ -64,7 +65,7 @@ void TBlurFilter::Resize() {
 
 void TBlurFilter::SetParams(double ARadius, const TRect& ADirtyRect, const TFloatRect& AItemArea, bool AClampEdges,
                             bool AAreaView) {
-  Radius = ARadius;
+  Radius = ClampedBlurRadius(ARadius, RectWidth(TargetRect), RectHeight(TargetRect));
   DirtyRect = ADirtyRect;
   ItemArea = AItemArea;
   ClampEdges = AClampEdges;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "device3d/Renderer3D.h"
+#include "scene/EffectChain.h"
 
 namespace {
 namespace dirblur_impl {
@@ -83,7 +84,7 @@ void TDirectionBlurFilter::Resize() {
 
 void TDirectionBlurFilter::SetParams(double ARadius, const TRect& ADirtyRect, const TFloatRect& AItemArea,
                                      uint8_t AMode, double ABokeh, double AAngle, bool AExtendEdges, bool AAreaView) {
-  Radius = ARadius * (AMode == 2 ? 0.25 : 0.5);
+  Radius = ClampedBlurRadius(ARadius, RectWidth(TargetRect), RectHeight(TargetRect)) * (AMode == 2 ? 0.25 : 0.5);
   DirtyRect = ADirtyRect;
   ItemArea = AItemArea;
   Mode = AMode;

@@ -1,5 +1,8 @@
 #include "scene/EffectChain.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "foundation/FloatTypes.h"
 #include "imaging/Colors.h"
 
@@ -13,6 +16,13 @@ TEffectPass EffectPassOf(float Blur, bool InEffect, bool Sharpening) {
 }
 
 double BlurRadiusOf(float Blur, double Scale) { return (static_cast<double>(Blur) / 1000) * Scale; }
+
+double ClampedBlurRadius(double Radius, int32_t Width, int32_t Height) {
+  if (!std::isfinite(Radius)) return 0;
+  if (Width <= 0 || Height <= 0) return Radius;  // no target yet: nothing to bound by
+  const double Diagonal = std::hypot(static_cast<double>(std::max(Width, 0)), static_cast<double>(std::max(Height, 0)));
+  return std::min(Radius, Diagonal);
+}
 
 double SharpenAmountOf(float Blur, double Scale) { return -(static_cast<double>(Blur) / 100) * Scale; }
 

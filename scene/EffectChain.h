@@ -12,6 +12,10 @@ enum TEffectPass : uint8_t { epNone, epBlur, epSharpen };
 TEffectPass EffectPassOf(float Blur, bool InEffect, bool Sharpening);
 // The blur filter's radius for a blur value and the view's scale.
 double BlurRadiusOf(float Blur, double Scale);
+// The radius a blur filter works with over a target of Width x Height pixels: Radius up to
+// the target's diagonal (a larger blur looks the same and only costs passes), a radius that
+// is not a finite number 0. A target of no size bounds nothing.
+double ClampedBlurRadius(double Radius, int32_t Width, int32_t Height);
 // The sharpening amount for a negative blur value and the view's scale.
 double SharpenAmountOf(float Blur, double Scale);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "foundation/FloatTypes.h"
 #include "foundation/Log.h"
@@ -17,6 +18,21 @@ int32_t LimitCount(int32_t Asked, int64_t Pixels) {
   const int64_t Most = std::max<int64_t>(Pixels, 1);
   return static_cast<int32_t>(std::min<int64_t>(Asked, Most));
 }
+
+// Keeps a grid of Cols x Rows (each at least 1) within MaxMosaicBlocks: blocks of at least
+// MosaicCappedBlockSide pixels a side over W x H where the area allows, then both counts cut
+// in proportion.
+void CapMosaicGrid(int32_t& Cols, int32_t& Rows, int64_t W, int64_t H) {
+  if (int64_t{Cols} * Rows <= MaxMosaicBlocks) return;
+  Cols = static_cast<int32_t>(std::min<int64_t>(Cols, std::max<int64_t>(W / MosaicCappedBlockSide, 1)));
+  Rows = static_cast<int32_t>(std::min<int64_t>(Rows, std::max<int64_t>(H / MosaicCappedBlockSide, 1)));
+  const int64_t Blocks = int64_t{Cols} * Rows;
+  if (Blocks <= MaxMosaicBlocks) return;
+  const double F = std::sqrt(static_cast<double>(MaxMosaicBlocks) / static_cast<double>(Blocks));
+  Cols = std::max(1, static_cast<int32_t>(Cols * F));
+  Rows = std::max(1, static_cast<int32_t>(Rows * F));
+  Cols = std::min<int32_t>(Cols, static_cast<int32_t>(MaxMosaicBlocks / Rows));
+}
 }  // namespace randomfilter_impl
 }  // namespace
 
@@ -28,6 +44,10 @@ void TRandomFilter::Init(const TRect& ARect, float ADuration, float AEdgeWidth) 
   // A damaged show may ask for any count: more blocks than pixels only cost memory.
   Cols = randomfilter_impl::LimitCount(FAskedCols, static_cast<int64_t>(Rect.Right) - Rect.Left);
   Rows = randomfilter_impl::LimitCount(FAskedRows, static_cast<int64_t>(Rect.Bottom) - Rect.Top);
+  // Every block is drawn each frame: millions of them would stall the frame.
+  if (Cols > 0 && Rows > 0)
+    randomfilter_impl::CapMosaicGrid(Cols, Rows, static_cast<int64_t>(Rect.Right) - Rect.Left,
+                                     static_cast<int64_t>(Rect.Bottom) - Rect.Top);
   if (Cols != FAskedCols || Rows != FAskedRows)
     GetLog()->Log(u"Mosaic transition: block grid of " + IntToStr(FAskedCols) + u" x " + IntToStr(FAskedRows) +
                   u" limited to " + IntToStr(Cols) + u" x " + IntToStr(Rows) + u" for the area");

@@ -6,12 +6,18 @@
 
 #include "scene/transitions/DrawFilter.h"
 
+// The most blocks a mosaic has; a larger grid is cut (logged) to blocks of at least
+// MosaicCappedBlockSide pixels a side where the area allows, then in proportion.
+inline constexpr int64_t MaxMosaicBlocks = 65536;
+inline constexpr int64_t MosaicCappedBlockSide = 4;
+
 class TRandomFilter : public TDrawFilter {
  public:
   TRandomFilter(int32_t ACols, int32_t ARows, int32_t ASeed);
 
   // The inherited Init, then the block values, drawn row by row from the seed. A negative
-  // count is taken as 0 and a count above the rectangle's size in pixels is limited to it.
+  // count is taken as 0, a count above the rectangle's size in pixels is limited to it, and
+  // the grid is kept within MaxMosaicBlocks.
   void Init(const TRect& ARect, float ADuration, float AEdgeWidth) override;
   void Draw(TEffController* Controller) override;
 

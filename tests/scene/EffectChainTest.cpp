@@ -1,8 +1,11 @@
 // The number-driven decisions of the effect chain: passes, radii, blur modes and group alpha.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "scene/BlurFilter.h"
+#include "scene/DirectionBlurFilter.h"
 #include "scene/EffectChain.h"
 
 namespace effectchain_test {
@@ -29,6 +32,24 @@ TEST(EffectChain, BlurValuesChooseThePassAndItsStrength) {
   // 2000 on a view showing 1000 pixels at size 500.
   EXPECT_DOUBLE_EQ(BlurRadiusOf(2000, 1000.0 / 500.0), 4.0);
   EXPECT_DOUBLE_EQ(SharpenAmountOf(-50, 2.0), 1.0);
+}
+
+// A damaged show's blur of 3e38 or infinity: the working radius stops at the target's
+// diagonal (a non-finite one is no blur), so the passes stay few.
+TEST(EffectChain, BlurRadiiAreBoundByTheTarget) {
+  const double Diagonal = std::hypot(1920.0, 1080.0);
+  struct TCase {
+    double Radius, Want;
+  } Cases[] = {
+      {BlurRadiusOf(3e38f, 1), Diagonal}, {INFINITY, 0}, {-INFINITY, 0}, {NAN, 0}, {20, 20}, {Diagonal + 1, Diagonal},
+  };
+  for (const TCase& C : Cases) EXPECT_DOUBLE_EQ(ClampedBlurRadius(C.Radius, 1920, 1080), C.Want) << C.Radius;
+  EXPECT_DOUBLE_EQ(ClampedBlurRadius(1e30, 0, 0), 1e30);
+  // The Gaussian then takes a handful of pass pairs, the directional blur a handful of passes.
+  EXPECT_LE(GaussianSchedule(ClampedBlurRadius(BlurRadiusOf(3e38f, 1), 1920, 1080) * 2).Pairs, 10);
+  for (uint8_t Mode : {uint8_t{0}, uint8_t{2}, uint8_t{3}, uint8_t{4}})
+    EXPECT_LE(DirectionSchedule(Mode, ClampedBlurRadius(INFINITY, 1920, 1080) * 0.5 + Diagonal * 0.5, 0).size(), 40u)
+        << int(Mode);
 }
 
 TEST(EffectChain, BlurModesPickTheirFilter) {

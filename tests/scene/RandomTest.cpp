@@ -207,6 +207,26 @@ TEST(RandomFilter, CountsFromADamagedShow) {
     F->Draw(C.Get());
     EXPECT_EQ(AllTriangles(C->Ops).size(), K.Blocks * 2) << K.Cols << " x " << K.Rows;
   }
+  // A grid of more than 65,536 blocks is cut to blocks of at least 4 pixels, then in
+  // proportion (logged); below the cap a grid stays as asked.
+  struct TCapCase {
+    int32_t Cols, Rows;
+    TRect Area;
+    int32_t WantCols, WantRows;
+  } Caps[] = {
+      {2000000000, 2000000000, {0, 0, 1920, 1080}, 341, 192},
+      {2000000000, 2, {0, 0, 1920, 1080}, 1920, 2},
+      {2000000000, 40, {0, 0, 1920, 1080}, 480, 40},
+      {300, 300, {0, 0, 1920, 1080}, 269, 242},
+      {256, 256, {0, 0, 1920, 1080}, 256, 256},
+      {2000000000, 2000000000, {0, 0, 1000000, 3}, 65536, 1},
+  };
+  for (const TCapCase& K : Caps) {
+    TRef<TRandomFilter> M = Mosaic(K.Cols, K.Rows, 1, 0, K.Area);
+    EXPECT_EQ(M->Cols, K.WantCols) << K.Cols << " x " << K.Rows;
+    EXPECT_EQ(M->Rows, K.WantRows) << K.Cols << " x " << K.Rows;
+    EXPECT_LE(int64_t{M->Cols} * M->Rows, MaxMosaicBlocks);
+  }
   // An empty area still gets at least one block each way.
   TRef<TRandomFilter> F = Mosaic(7, 7, 1, 0, TRect{5, 5, 5, 5});
   EXPECT_EQ(F->Cols, 1);
