@@ -156,12 +156,17 @@ TEST_F(DrawForm, AnExposeRendersAndPresents) {
 
 TEST_F(DrawForm, AResizeRecreatesTheBufferAndRepaints) {
   TPatternForm* F = ShownForm();
-  TSysBitmap* Old = BufferOf(F);
+  // Held here, the old buffer shows by its size and its references whether the form let it go.
+  TRef<TSysBitmap> Old = ShareRef(BufferOf(F));
+  ASSERT_TRUE(Old);
+  const int32_t OldWidth = Old->Width();
   const int32_t Before = F->Paints;
   F->SetBoundsRect({0, 0, 120, 90});
   Pump();
   ASSERT_NE(BufferOf(F), nullptr);
-  EXPECT_NE(BufferOf(F), Old);
+  EXPECT_NE(OldWidth, 120);
+  EXPECT_EQ(Old->Width(), OldWidth);
+  EXPECT_EQ(Old->RefCount(), 1) << "the form released its old buffer";
   EXPECT_EQ(BufferOf(F)->Width(), 120);
   EXPECT_EQ(BufferOf(F)->Height(), 90);
   EXPECT_GT(F->Paints, Before);

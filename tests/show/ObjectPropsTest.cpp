@@ -259,7 +259,8 @@ TEST(ObjectPropsReload, KeyFramesModifiersAndOrder) {
   TLoaded L = LoadObject(Key("a", M1) + Key("b", "Time=100\n") + Key("c", "Time=200\n"));
   ASSERT_EQ(L.Props->KeyFrames.Count, 3);
   ASSERT_EQ(L.K(0)->Modifiers.size(), 1u);
-  TVykObjectMod* First = L.K(0)->Modifiers[0];
+  // Held, so that a modifier made again cannot take its place in memory.
+  TRef<TVykObjectMod> First = ShareRef(L.K(0)->Modifiers[0]);
   EXPECT_TRUE(First->ForValue);
   EXPECT_FALSE(First->ForGroup);
   EXPECT_EQ(First->DestIndex, 1);
@@ -268,10 +269,12 @@ TEST(ObjectPropsReload, KeyFramesModifiersAndOrder) {
   EXPECT_EQ(L.Props->KeyFrames.Count, 2);
   EXPECT_EQ(Surplus->Owner, nullptr);
   EXPECT_EQ(Surplus->RefCount(), 1) << "only the test holds the released key frame";
-  EXPECT_EQ(L.K(0)->Modifiers[0], First) << "same id and revision: the modifier is kept";
+  EXPECT_EQ(L.K(0)->Modifiers[0], First.Get()) << "same id and revision: the modifier is kept";
+  EXPECT_GT(First->RefCount(), 1);
   L.Reload(Key("a", Mod("m", "id=M1\n$rev=2\ndst=Pos.X\nfn=value*3\n")) + Key("b", "Time=100\n"));
   ASSERT_EQ(L.K(0)->Modifiers.size(), 1u);
-  EXPECT_NE(L.K(0)->Modifiers[0], First);
+  EXPECT_NE(L.K(0)->Modifiers[0], First.Get());
+  EXPECT_EQ(First->RefCount(), 1) << "a new revision: the old modifier was released";
   // Rejected targets are skipped; a smooth group modifier sets Smooth.
   L.Reload(Key("a", Mod("x", "dst=Pos\nfn=1\n") + Mod("y", "fn=1\n") + Mod("s", "dst=Pos.\nfn=smooth\nSmooth=50\n")));
   ASSERT_EQ(L.K(0)->Modifiers.size(), 1u);

@@ -227,10 +227,13 @@ TEST_F(GLRenderer, TransformsResizeAndPresent) {
 
   TLinesLog* Log = InstallLinesLog();
   R->SetCullNone(false);
-  TGLTexture* Before = R->OffscreenTexture;
+  // Held, so that a texture made again cannot take the old one's place in memory.
+  TRef<TGLTexture> Before = ShareRef(R->OffscreenTexture);
   R->Resize();
   EXPECT_TRUE(Log->Has(u"Reinit with Size= 64, 48"));
-  EXPECT_NE(R->OffscreenTexture, Before);
+  EXPECT_NE(R->OffscreenTexture, Before.Get());
+  EXPECT_EQ(Before->RefCount(), 1) << "the renderer released its old target";
+  Before = nullptr;
   EXPECT_TRUE(R->CullNone);
   EXPECT_TRUE(R->Present({}, {}, 0));
   EXPECT_EQ(R->GetPixelOffset().X, 0);
