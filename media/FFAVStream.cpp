@@ -188,7 +188,7 @@ void TFFAVStream::ReleasePacket(TDecoderInput& Input) {
   Input.HasPacket = false;
 }
 
-bool TFFAVStream::Seek(AVCodecContext* CodecContext, int32_t StreamIndex, int64_t Time, int32_t Flags) {
+bool TFFAVStream::Seek(AVCodecContext* CodecContext, int32_t StreamIndex, int64_t Time, int32_t Flags, bool LogFailure) {
   if (!IsOpen()) return false;
   if (StreamIndex >= static_cast<int32_t>(FormatContext->nb_streams)) return false;
   if (!(Flags & AVSEEK_FLAG_BYTE) && StreamIndex >= 0)
@@ -196,9 +196,10 @@ bool TFFAVStream::Seek(AVCodecContext* CodecContext, int32_t StreamIndex, int64_
   if (CodecContext) ff::avcodec_flush_buffers(CodecContext);
   EndOfFile = false;
   ReadErrorSeen = false;
-  int R = ff::av_seek_frame(FormatContext, StreamIndex, Time, AVSEEK_FLAG_BACKWARD);
-  if (R < 0 && Kind == 2) R = ff::av_seek_frame(FormatContext, StreamIndex, Time, AVSEEK_FLAG_ANY);
-  if (R < 0) GetLog()->Log(u"ffmpeg: Could not seek to position");
+  int R = ff::av_seek_frame(FormatContext, StreamIndex, Time, (Flags & AVSEEK_FLAG_BYTE) | AVSEEK_FLAG_BACKWARD);
+  if (R < 0 && Kind == 2 && !(Flags & AVSEEK_FLAG_BYTE))
+    R = ff::av_seek_frame(FormatContext, StreamIndex, Time, AVSEEK_FLAG_ANY);
+  if (R < 0 && LogFailure) GetLog()->Log(u"ffmpeg: Could not seek to position");
   ReleasePacket(Input);
   return R >= 0;
 }
