@@ -203,7 +203,8 @@ bool TFFMpegAudioConverter::BlockBytes(const TAudioFormat& From, const TAudioFor
 }
 
 TFFMpegAudioConverter::TFFMpegAudioConverter(TRef<TAudioSource> Source, const TAudioFormat& Target)
-    : TBlockAudioSource(Target, ffaudiosource_impl::ReadySource(Source)->Duration(), 0), FSource(std::move(Source)) {
+    : TBlockAudioSource(Target, ffaudiosource_impl::ReadySource(Source)->Duration(), Source->GetPositionMs()),
+      FSource(std::move(Source)) {
   using namespace ffaudiosource_impl;
   const TAudioFormat& From = FSource->Format();
   FRatio = MakeFraction(From.SampleRate, Target.SampleRate);
