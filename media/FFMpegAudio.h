@@ -9,6 +9,7 @@
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
 #include "foundation/Stream.h"
+#include "media/AudioFormat.h"
 #include "media/FFAVStream.h"
 #include "media/FFBindings.h"
 
@@ -130,4 +131,4 @@ extern int64_t FFAudioSeekPreRollUs;
 // that would decode into more is refused, logged.
 constexpr int32_t MaxAudioChunkBytes = 32 << 20;
 // The highest sample rate an output adopts from a file.
-constexpr int32_t MaxAdoptedSampleRate = 768000;
+constexpr int32_t MaxAdoptedSampleRate = MaxAudioSampleRate;

@@ -45,6 +45,11 @@ int32_t ReadHeader(TStream* Stream, int64_t P0, TWavInfo& Info) {
     return 0;
   }
   F.SampleRate = static_cast<int32_t>(Rate);
+  if (F.SampleRate < MinAudioSampleRate || F.SampleRate > MaxAudioSampleRate) {
+    LogRefusal(u"sample rate " + IntToStr(Rate) + u" Hz outside " + IntToStr(MinAudioSampleRate) + u" to " +
+               IntToStr(MaxAudioSampleRate) + u" Hz");
+    return 0;
+  }
   if (FmtSize < 0) {
     LogRefusal(u"\"fmt \" chunk size " + IntToStr(FmtSize));
     return 0;

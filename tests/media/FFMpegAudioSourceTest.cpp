@@ -14,6 +14,8 @@
 #include "VideoFixtures.h"
 #include "media/AudioSourceFactory.h"
 #include "media/FFMpegAudioSource.h"
+#include "media/Media.h"
+#include "support/LinesLog.h"
 
 namespace ffmpegaudiosource_test {
 
@@ -162,17 +164,40 @@ TEST(FFMpegAudioSource, ConvertHookRefusals) {
       {"zero rate", Stereo16(0), Stereo16(44100)},
       // Coprime rates near 2^31 would need blocks of gigabytes.
       {"huge blocks", Stereo16(2147483629), Stereo16(44100)},
+      // Damaged headers: a rate the resampler cannot be made for, and one whose blocks are
+      // shorter than its filter (they came out short).
+      {"16.7 MHz", Stereo16(16777216), Stereo16(44100)},
+      {"125 Hz", Stereo16(125), Stereo16(44100)},
+      {"1 Hz", Stereo16(1), Stereo16(44100)},
   };
   for (const TCase& C : Cases) {
     bool Freed = false;
     TRef<TAudioSource> S(new mediatest::TMemorySource(C.From, std::string(64, '\0'), &Freed));
-    EXPECT_FALSE(FFmpegConvertHook(S, C.To)) << C.Name;
+    EXPECT_NO_THROW(EXPECT_FALSE(FFmpegConvertHook(S, C.To)) << C.Name);
     EXPECT_TRUE(S) << C.Name;  // left to the caller
     S = nullptr;
     EXPECT_TRUE(Freed) << C.Name;
   }
   TRef<TAudioSource> None;
   EXPECT_FALSE(FFmpegConvertHook(None, Stereo16(44100)));
+}
+
+TEST(FFMpegAudioSource, DamagedRatesThroughTheChainAreRefusalsWithAReason) {
+  RequireFFmpeg();
+  InitializeMedia();
+  TLinesLog* Log = InstallLinesLog();
+  for (int32_t Rate : {16777216, 125}) {
+    SCOPED_TRACE(Rate);
+    // Whatever converter of the chain takes it, reading ends and nothing raises.
+    EXPECT_NO_THROW({
+      TRef<TAudioSource> C = ConvertAudioSource(
+          TRef<TAudioSource>(new mediatest::TMemorySource(Stereo16(Rate), std::string(4000, '\x11'))), Stereo16(44100));
+      if (C) ReadToEnd(*C);
+    });
+  }
+  EXPECT_TRUE(Log->Has(u"ffmpeg: cannot initialize an audio resample context (16777216 Hz, 2 channels to 44100 Hz)"));
+  EXPECT_TRUE(Log->Has(u"ffmpeg: the rates are too far apart to convert (125 Hz, 2 channels to 44100 Hz)"));
+  SetLog(nullptr);
 }
 
 TEST(FFMpegAudioSource, FloatAndMonoConversions) {
