@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "foundation/Assert.h"
 #include "foundation/CaseMapping.h"
@@ -96,7 +98,15 @@ bool TFFAVStream::Open(TStream* Stream, const std::u16string& FileName) {
     Close();
     return false;
   }
-  R = ff::avformat_find_stream_info(FormatContext, nullptr);
+  // Probing may decode a frame: a bound on its pixels makes the decoder refuse a huge one
+  // before it allocates.
+  std::vector<AVDictionary*> Options;
+  if (MaxPixels > 0) {
+    Options.assign(FormatContext->nb_streams, nullptr);
+    for (AVDictionary*& D : Options) ff::av_dict_set(&D, "max_pixels", std::to_string(MaxPixels).c_str(), 0);
+  }
+  R = ff::avformat_find_stream_info(FormatContext, Options.empty() ? nullptr : Options.data());
+  for (AVDictionary*& D : Options) ff::av_dict_free(&D);
   if (R < 0) {
     ErrorText = u"Could not find codec parameters: " + FileName;
     Close();

@@ -57,6 +57,8 @@ class TFFAVStream : public TRefObject {
   bool EndOfFile = false;
   bool ReadErrorSeen = false;
   uint8_t Kind = 0;  // 1 video, 2 audio (set by the owning decoder)
+  // Set before Open: the most pixels a frame decoded while probing may have (0: FFmpeg's own).
+  int64_t MaxPixels = 0;
   TDecoderInput Input;
   int64_t LastFrameTime = AV_NOPTS_VALUE;
 

@@ -28,6 +28,8 @@ inline decltype(&::av_malloc) av_malloc = nullptr;
 inline decltype(&::av_free) av_free = nullptr;
 inline decltype(&::av_strerror) av_strerror = nullptr;
 inline decltype(&::av_dict_get) av_dict_get = nullptr;
+inline decltype(&::av_dict_set) av_dict_set = nullptr;
+inline decltype(&::av_dict_free) av_dict_free = nullptr;
 inline decltype(&::av_rescale_q) av_rescale_q = nullptr;
 inline decltype(&::av_rescale) av_rescale = nullptr;
 // libavutil: FFmpeg's own messages, routed into the program's log

@@ -246,7 +246,7 @@ AVCodecContext* TFFMpegVideo::OpenVideoDecoder(int32_t Index) {
     return nullptr;
   }
   C->pkt_timebase = S->time_base;
-  C->max_pixels = MaxDecodePixels;
+  C->max_pixels = Input->MaxPixels > 0 ? Input->MaxPixels : MaxDecodePixels;
   C->thread_count = HWDeviceOK && UseHW ? 1 : ThreadCount;
   if (ff::avcodec_open2(C, D, nullptr) < 0) {
     ff::avcodec_free_context(&C);

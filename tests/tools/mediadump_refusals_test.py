@@ -2,9 +2,11 @@
 """Checks that mediadump refuses damaged audio quickly, with the reader's reason on standard
 error and exit status 1: WAVs declaring 2,000,000,000 Hz, 1 Hz and 524,288,128 Hz, WAVs whose
 sample width no decoder reads (0, 255 and 65535 bits). A WAV at 125 Hz (a rate the converter
-cannot take whole) ends without an assertion.
+cannot take whole) ends without an assertion. And imgdump declines a 36-byte lossless WebP whose
+header declares 11,040 x 3,841 pixels quickly and in bounded memory.
 Argument: the folder holding the built tools."""
 import os
+import resource
 import struct
 import subprocess
 import sys
@@ -13,6 +15,7 @@ import time
 
 TOOLS = os.path.abspath(sys.argv[1])
 MEDIADUMP = os.path.join(TOOLS, "mediadump")
+IMGDUMP = os.path.join(TOOLS, "imgdump")
 
 
 def wav(rate, channels, bits, data):
@@ -57,6 +60,27 @@ def main():
             f.write(wav(125, 2, 16, noise[:4000]))
         r = subprocess.run([MEDIADUMP, "audio", path], capture_output=True, timeout=60)
         check(r.returncode in (0, 1) and b"ssert" not in r.stderr, "rate125: exit %d %s" % (r.returncode, r.stderr[-400:]))
+
+        # A lossless WebP of 40 x 30 whose header says 11,040 x 3,841 (the VP8L signature byte,
+        # then width - 1 and height - 1 in 14 bits each).
+        small = os.path.join(tmp, "small.webp")
+        subprocess.run(["convert", "-size", "40x30", "xc:red", "-define", "webp:lossless=true", small], check=True)
+        with open(small, "rb") as f:
+            webp = bytearray(f.read())
+        bits = struct.unpack("<I", webp[21:25])[0] & ~((1 << 28) - 1)
+        webp[21:25] = struct.pack("<I", bits | (11040 - 1) | ((3841 - 1) << 14))
+        huge = os.path.join(tmp, "huge.webp")
+        with open(huge, "wb") as f:
+            f.write(webp)
+        began = time.monotonic()
+        r = subprocess.run([IMGDUMP, huge], capture_output=True, timeout=60)
+        took = time.monotonic() - began
+        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        check(r.returncode == 1 and b"declined" in r.stderr, "huge.webp: exit %d %s" % (r.returncode, r.stderr[-400:]))
+        check(took < 5, "huge.webp: took %.1f s" % took)
+        # Decoded, it took 455 MB in a release build; declined, the tool (sanitizers included)
+        # stays far below.
+        check(peak < 300 * 1024, "huge.webp: %d KB at the peak" % peak)
 
     for f in failures:
         print("FAIL:", f)
