@@ -7,6 +7,7 @@
 #include "foundation/TextConv.h"
 #include "imaging/PixFmtHasAlpha.h"
 #include "media/FFBindings.h"
+#include "media/FFLogRoute.h"
 
 bool UseHWDecoding = false;
 std::atomic<bool> HWDeviceOK{false};
@@ -65,6 +66,7 @@ bool InitFFmpeg() {
     return false;
   }
   PixFmtHasAlphaHook = FFPixFmtHasAlpha;
+  RouteFFmpegLog();
   Loaded.store(true, std::memory_order_release);
   if (UseHWDecoding) InitHWDecoding();
   return true;
