@@ -25,6 +25,7 @@ namespace ff {
 // libavutil
 inline decltype(&::avutil_version) avutil_version = nullptr;
 inline decltype(&::av_malloc) av_malloc = nullptr;
+inline decltype(&::av_max_alloc) av_max_alloc = nullptr;
 inline decltype(&::av_free) av_free = nullptr;
 inline decltype(&::av_strerror) av_strerror = nullptr;
 inline decltype(&::av_dict_get) av_dict_get = nullptr;

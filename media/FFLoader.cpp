@@ -28,7 +28,7 @@ const TBinding AvUtilBindings[] = {
     VYK_FF_BIND(av_strerror),         VYK_FF_BIND(av_dict_get),         VYK_FF_BIND(av_rescale_q),
     VYK_FF_BIND(av_pix_fmt_desc_get), VYK_FF_BIND(av_image_get_buffer_size), VYK_FF_BIND(av_image_fill_arrays),
     VYK_FF_BIND(av_rescale), VYK_FF_BIND(av_log_set_callback), VYK_FF_BIND(av_log_format_line2),
-    VYK_FF_BIND(av_dict_set), VYK_FF_BIND(av_dict_free),
+    VYK_FF_BIND(av_dict_set), VYK_FF_BIND(av_dict_free), VYK_FF_BIND(av_max_alloc),
     // the audio decoder's
     VYK_FF_BIND(av_frame_alloc), VYK_FF_BIND(av_frame_free), VYK_FF_BIND(av_frame_unref),
     VYK_FF_BIND(av_frame_move_ref), VYK_FF_BIND(av_realloc), VYK_FF_BIND(av_fast_malloc),

@@ -34,6 +34,11 @@ bool PixelFormatHasAlpha(int32_t F) {
 }  // namespace ffmpegvideo_impl
 }  // namespace
 
+int64_t FramePixelsAllowedFor(int64_t FileBytes) {
+  const int64_t Bytes = std::clamp<int64_t>(FileBytes, 0, MaxDecodePixels);
+  return std::min(MaxDecodePixels, std::max(MaxFramePixelsAnySize, Bytes * MaxFramePixelsPerByte));
+}
+
 double RationalToDouble(AVRational R) { return static_cast<double>(R.num) / R.den; }
 
 int32_t RotationFromDisplayAngle(double Angle) {

@@ -35,6 +35,15 @@ struct TVideoStreamInfo {
   int32_t Rotation = 0;  // degrees clockwise, 0..359
 };
 
+// A frame of up to this many pixels is decoded whatever its file's size; beyond it the file must
+// hold at least one byte for every MaxFramePixelsPerByte pixels. (A few bytes can declare
+// gigapixels, which a decoder would allocate and fill for seconds.)
+constexpr int64_t MaxFramePixelsAnySize = int64_t{1} << 24;
+constexpr int64_t MaxFramePixelsPerByte = 4096;
+// The most pixels a frame of a file of FileBytes may have: the rule above, within the image
+// decoders' MaxDecodePixels.
+int64_t FramePixelsAllowedFor(int64_t FileBytes);
+
 // A rational as a number.
 double RationalToDouble(AVRational R);
 // Degrees clockwise (0..359) of a display matrix whose counter-clockwise angle is Angle; 0 for NaN.

@@ -67,6 +67,9 @@ bool InitFFmpeg() {
   }
   PixFmtHasAlphaHook = FFPixFmtHasAlpha;
   RouteFFmpegLog();
+  // FFmpeg sizes some buffers by what a file declares (a WAV's "LIST" chunk of 1.5 GB): no one
+  // allocation may pass MaxFFmpegAllocation.
+  ff::av_max_alloc(static_cast<size_t>(MaxFFmpegAllocation));
   Loaded.store(true, std::memory_order_release);
   if (UseHWDecoding) InitHWDecoding();
   return true;

@@ -19,7 +19,7 @@ bool StillSizeAllowed(int64_t Width, int64_t Height, int64_t FileBytes, const st
     Why = u"that the probe could decode within the bound of the file's size";
   else if (!DecodeSizeAllowed(Width, Height))
     Why = u"is too large to decode";
-  else if (Pixels > MaxStillPixelsAnySize && Pixels > std::max<int64_t>(FileBytes, 0) * MaxStillPixelsPerByte)
+  else if (Pixels > FramePixelsAllowedFor(FileBytes))
     Why = u"is more than a file of " + IntToStr(FileBytes) + u" bytes can hold";
   if (Why.empty()) return true;
   if (Width < 1 || Height < 1)
@@ -45,8 +45,7 @@ TRef<TBitmapStore> LoadFFmpegStill(TStream* Stream, const std::u16string& FileNa
     Video->RequestHW = false;  // stills never use a hardware decoder
     // The probe may decode the picture: no more pixels than the file may declare.
     const int64_t FileBytes = Stream->GetSize() - Start;
-    Video->Input->MaxPixels =
-        std::min(MaxDecodePixels, std::max(MaxStillPixelsAnySize, std::max<int64_t>(FileBytes, 0) * MaxStillPixelsPerByte));
+    Video->Input->MaxPixels = FramePixelsAllowedFor(FileBytes);
     // The extension hints FFmpeg's probe; the data come from the stream.
     if (Video->Open(Stream, ExtractExt(FileName))) {
       if (StillSizeAllowed(Video->StreamInfo.Width, Video->StreamInfo.Height, FileBytes, FileName) &&

@@ -11,13 +11,8 @@
 // The extensions start-up registers the loader for.
 inline const std::vector<std::u16string> FFmpegStillExtensions = {u"tif", u"tiff", u"webp"};
 
-// A still of up to this many pixels is decoded whatever its file's size; beyond it the file must
-// hold at least one byte for every MaxStillPixelsPerByte pixels. (A few bytes can declare
-// gigapixels, which the decoder would allocate and fill for seconds.)
-constexpr int64_t MaxStillPixelsAnySize = int64_t{1} << 24;
-constexpr int64_t MaxStillPixelsPerByte = 4096;
 // Whether a still of Width x Height in a file of FileBytes is decoded: the image decoders' size
-// rule and the one above. A refusal is logged with its reason.
+// rule and FramePixelsAllowedFor (media/FFMpegVideo.h). A refusal is logged with its reason.
 bool StillSizeAllowed(int64_t Width, int64_t Height, int64_t FileBytes, const std::u16string& FileName);
 
 // Registers LoadFFmpegStill for Extensions (the registry adds the dots). Call after InitFFmpeg

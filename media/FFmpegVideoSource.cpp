@@ -92,6 +92,8 @@ void TVideoSource2::Dispose() {
 bool TVideoSource2::OpenDecoder() {
   using namespace ffmpegvideosource_impl;
   Video = MakeRef<TFFMpegVideo>();
+  // No frame may have more pixels than the file's size allows (probing and decoding alike).
+  Video->Input->MaxPixels = FramePixelsAllowedFor(Stream->GetSize() - StartPosition);
   if (!Video->Open(Stream, FileName)) return false;
   if (!Video->WantsHWDecoding() && UseHW) {
     ReleaseHWDecoder();

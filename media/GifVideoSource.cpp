@@ -86,7 +86,7 @@ bool TGifVideoSource::ScanFrames() {
   const TGifHeader& H = Reader->Header();
   Width = H.ScreenWidth;
   Height = H.ScreenHeight;
-  if (!DecodeSizeAllowed(Width, Height)) {
+  if (!DecodeSizeAllowed(Width, Height) || int64_t{Width} * Height > GifSourceMaxScreenPixels) {
     GetLog()->Log(u"GIF " + FileName + u": a screen of " + IntToStr(Width) + u" x " + IntToStr(Height) +
                   u" pixels is too large to play");
     return false;

@@ -14,6 +14,9 @@
 #include "imaging/loaders/FPReaderGif.h"
 #include "media/FrameSource.h"
 
+// Screens above this many pixels are not played: each of the few canvases a source composes on
+// holds 4 bytes a pixel. (The image decoders' size rule applies too.)
+constexpr int64_t GifSourceMaxScreenPixels = int64_t{1} << 25;
 // The key-frame canvases kept at once by all GIF sources of the process hold at most this many
 // bytes; beyond it a key frame is composed but not kept (random access then starts from an
 // earlier one). Frame 0's is always kept.
