@@ -14,6 +14,10 @@ enum : uint8_t {
 // Speaker masks: front centre (mono), front left and right (stereo).
 constexpr int32_t MonoChannelMask = 4;
 constexpr int32_t StereoChannelMask = 3;
+// The sample rates a file may declare and be played: beyond them a header is damaged (and would
+// cost the resampler minutes and gigabytes, or give nothing whole).
+constexpr int32_t MinAudioSampleRate = 1000;
+constexpr int32_t MaxAudioSampleRate = 768000;
 
 // A PCM format, copied by value.
 struct TAudioFormat {

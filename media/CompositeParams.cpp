@@ -48,21 +48,24 @@ int32_t PieceToInt(std::u16string_view S) {
 }
 
 // Where the top-level part that begins at From (just after its identifier) ends: at the next
-// identifier that starts a line of the escaped document (right after an escaped line break),
-// or at the end of the text. An identifier inside a value (a nested description standing as
-// an item's "FileName") follows the key's '=' on its line and never ends the part.
+// identifier of the escaped document, or at the end of the text. An identifier right after a
+// key's '=' begins a nested description (an item's "FileName"), which runs to the end of its
+// line (the next escaped line break): identifiers inside it never end the part. Any other
+// identifier does, whether a line break comes before it or not.
 size_t PartEnd(std::u16string_view Text, size_t From) {
   const size_t N = Text.size();
   const size_t IdLen = CompositeTextId.size();
-  bool LineStart = false;
+  bool Nested = false;
   size_t I = From;
   while (I < N) {
-    if (LineStart && Text.compare(I, IdLen, CompositeTextId) == 0) return I;
-    if (Text[I] == u'\\' && I + 1 < N) {
-      LineStart = Text[I + 1] == u'n';
+    if (Text.compare(I, IdLen, CompositeTextId) == 0) {
+      if (I > From && Text[I - 1] == u'=') Nested = true;
+      else if (!Nested) return I;
+      I += IdLen;
+    } else if (Text[I] == u'\\' && I + 1 < N) {
+      if (Text[I + 1] == u'n') Nested = false;
       I += 2;
     } else {
-      LineStart = false;
       ++I;
     }
   }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "foundation/Assert.h"
 #include "foundation/CaseMapping.h"
@@ -96,7 +98,15 @@ bool TFFAVStream::Open(TStream* Stream, const std::u16string& FileName) {
     Close();
     return false;
   }
-  R = ff::avformat_find_stream_info(FormatContext, nullptr);
+  // Probing may decode a frame: a bound on its pixels makes the decoder refuse a huge one
+  // before it allocates.
+  std::vector<AVDictionary*> Options;
+  if (MaxPixels > 0) {
+    Options.assign(FormatContext->nb_streams, nullptr);
+    for (AVDictionary*& D : Options) ff::av_dict_set(&D, "max_pixels", std::to_string(MaxPixels).c_str(), 0);
+  }
+  R = ff::avformat_find_stream_info(FormatContext, Options.empty() ? nullptr : Options.data());
+  for (AVDictionary*& D : Options) ff::av_dict_free(&D);
   if (R < 0) {
     ErrorText = u"Could not find codec parameters: " + FileName;
     Close();
@@ -188,7 +198,7 @@ void TFFAVStream::ReleasePacket(TDecoderInput& Input) {
   Input.HasPacket = false;
 }
 
-bool TFFAVStream::Seek(AVCodecContext* CodecContext, int32_t StreamIndex, int64_t Time, int32_t Flags) {
+bool TFFAVStream::Seek(AVCodecContext* CodecContext, int32_t StreamIndex, int64_t Time, int32_t Flags, bool LogFailure) {
   if (!IsOpen()) return false;
   if (StreamIndex >= static_cast<int32_t>(FormatContext->nb_streams)) return false;
   if (!(Flags & AVSEEK_FLAG_BYTE) && StreamIndex >= 0)
@@ -196,9 +206,10 @@ bool TFFAVStream::Seek(AVCodecContext* CodecContext, int32_t StreamIndex, int64_
   if (CodecContext) ff::avcodec_flush_buffers(CodecContext);
   EndOfFile = false;
   ReadErrorSeen = false;
-  int R = ff::av_seek_frame(FormatContext, StreamIndex, Time, AVSEEK_FLAG_BACKWARD);
-  if (R < 0 && Kind == 2) R = ff::av_seek_frame(FormatContext, StreamIndex, Time, AVSEEK_FLAG_ANY);
-  if (R < 0) GetLog()->Log(u"ffmpeg: Could not seek to position");
+  int R = ff::av_seek_frame(FormatContext, StreamIndex, Time, (Flags & AVSEEK_FLAG_BYTE) | AVSEEK_FLAG_BACKWARD);
+  if (R < 0 && Kind == 2 && !(Flags & AVSEEK_FLAG_BYTE))
+    R = ff::av_seek_frame(FormatContext, StreamIndex, Time, AVSEEK_FLAG_ANY);
+  if (R < 0 && LogFailure) GetLog()->Log(u"ffmpeg: Could not seek to position");
   ReleasePacket(Input);
   return R >= 0;
 }

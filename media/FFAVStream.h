@@ -48,14 +48,17 @@ class TFFAVStream : public TRefObject {
   bool SendNextPacket(AVFormatContext* Context, TDecoderInput& Input);
   void ReleasePacket(TDecoderInput& Input);
   // Seeks StreamIndex backward to the key frame at or before Time (microseconds unless Flags
-  // has AVSEEK_FLAG_BYTE); an audio stream is retried at any frame. False (logged) on failure.
-  bool Seek(AVCodecContext* CodecContext, int32_t StreamIndex, int64_t Time, int32_t Flags);
+  // has AVSEEK_FLAG_BYTE: then Time is a byte position); an audio stream is retried at any
+  // frame. False on failure, logged unless LogFailure is false.
+  bool Seek(AVCodecContext* CodecContext, int32_t StreamIndex, int64_t Time, int32_t Flags, bool LogFailure = true);
 
   AVFormatContext* FormatContext = nullptr;
   std::u16string ErrorText;
   bool EndOfFile = false;
   bool ReadErrorSeen = false;
   uint8_t Kind = 0;  // 1 video, 2 audio (set by the owning decoder)
+  // Set before Open: the most pixels a frame decoded while probing may have (0: FFmpeg's own).
+  int64_t MaxPixels = 0;
   TDecoderInput Input;
   int64_t LastFrameTime = AV_NOPTS_VALUE;
 

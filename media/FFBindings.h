@@ -25,16 +25,25 @@ namespace ff {
 // libavutil
 inline decltype(&::avutil_version) avutil_version = nullptr;
 inline decltype(&::av_malloc) av_malloc = nullptr;
+inline decltype(&::av_max_alloc) av_max_alloc = nullptr;
 inline decltype(&::av_free) av_free = nullptr;
 inline decltype(&::av_strerror) av_strerror = nullptr;
 inline decltype(&::av_dict_get) av_dict_get = nullptr;
+inline decltype(&::av_dict_set) av_dict_set = nullptr;
+inline decltype(&::av_dict_free) av_dict_free = nullptr;
 inline decltype(&::av_rescale_q) av_rescale_q = nullptr;
+inline decltype(&::av_rescale) av_rescale = nullptr;
+// libavutil: FFmpeg's own messages, routed into the program's log
+inline decltype(&::av_log_set_callback) av_log_set_callback = nullptr;
+inline decltype(&::av_log_format_line2) av_log_format_line2 = nullptr;
 inline decltype(&::av_pix_fmt_desc_get) av_pix_fmt_desc_get = nullptr;
 inline decltype(&::av_image_get_buffer_size) av_image_get_buffer_size = nullptr;
 inline decltype(&::av_image_fill_arrays) av_image_fill_arrays = nullptr;
 // libavutil: frames (both decoders), buffers, samples and channel layouts (the audio decoder)
 inline decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
 inline decltype(&::av_frame_free) av_frame_free = nullptr;
+inline decltype(&::av_frame_unref) av_frame_unref = nullptr;
+inline decltype(&::av_frame_move_ref) av_frame_move_ref = nullptr;
 inline decltype(&::av_realloc) av_realloc = nullptr;
 inline decltype(&::av_fast_malloc) av_fast_malloc = nullptr;
 inline decltype(&::av_freep) av_freep = nullptr;

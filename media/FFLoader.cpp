@@ -27,8 +27,11 @@ const TBinding AvUtilBindings[] = {
     VYK_FF_BIND(avutil_version),      VYK_FF_BIND(av_malloc),           VYK_FF_BIND(av_free),
     VYK_FF_BIND(av_strerror),         VYK_FF_BIND(av_dict_get),         VYK_FF_BIND(av_rescale_q),
     VYK_FF_BIND(av_pix_fmt_desc_get), VYK_FF_BIND(av_image_get_buffer_size), VYK_FF_BIND(av_image_fill_arrays),
+    VYK_FF_BIND(av_rescale), VYK_FF_BIND(av_log_set_callback), VYK_FF_BIND(av_log_format_line2),
+    VYK_FF_BIND(av_dict_set), VYK_FF_BIND(av_dict_free), VYK_FF_BIND(av_max_alloc),
     // the audio decoder's
-    VYK_FF_BIND(av_frame_alloc), VYK_FF_BIND(av_frame_free), VYK_FF_BIND(av_realloc), VYK_FF_BIND(av_fast_malloc),
+    VYK_FF_BIND(av_frame_alloc), VYK_FF_BIND(av_frame_free), VYK_FF_BIND(av_frame_unref),
+    VYK_FF_BIND(av_frame_move_ref), VYK_FF_BIND(av_realloc), VYK_FF_BIND(av_fast_malloc),
     VYK_FF_BIND(av_freep), VYK_FF_BIND(av_get_bytes_per_sample), VYK_FF_BIND(av_samples_get_buffer_size),
     VYK_FF_BIND(av_channel_layout_default), VYK_FF_BIND(av_channel_layout_from_mask),
     VYK_FF_BIND(av_channel_layout_copy), VYK_FF_BIND(av_channel_layout_compare),

@@ -12,6 +12,7 @@
 #include "foundation/TextConv.h"
 
 int32_t FFAudioResampleMargin = 256;
+int64_t FFAudioSeekPreRollUs = 200000;
 
 namespace {
 namespace ffmpegaudio_impl {
@@ -237,7 +238,7 @@ bool TFFMpegAudio::DecodeChunk() {
       FInput->ReleasePacket(In);
       return false;
     }
-    SetChunkTime(In.Packet);
+    SetChunkTime(In.Packet, FFrame);
     // Every frame the packet decodes into goes into this chunk. A frame that converts to
     // nothing (the resampler keeps it) does not stop the loop: frames left in the decoder
     // would make it refuse the next packet.
@@ -264,8 +265,11 @@ bool TFFMpegAudio::DecodeChunk() {
   return false;
 }
 
-void TFFMpegAudio::SetChunkTime(const AVPacket* Packet) {
-  const int64_t T = Packet->dts != AV_NOPTS_VALUE ? Packet->dts : Packet->pts;
+void TFFMpegAudio::SetChunkTime(const AVPacket* Packet, const AVFrame* Frame) {
+  // The frame's own time counts the samples a decoder drops at the start (encoder delay, the
+  // pre-skip of Opus); the packet's does not.
+  int64_t T = Frame->best_effort_timestamp;
+  if (T == AV_NOPTS_VALUE) T = Packet->dts != AV_NOPTS_VALUE ? Packet->dts : Packet->pts;
   FChunkDts = Packet->dts;
   FChunkPts = Packet->pts;
   AVFormatContext* C = FInput->FormatContext;
@@ -392,12 +396,45 @@ int32_t TFFMpegAudio::Resample(int32_t Offset, AVFrame* Frame) {
 bool TFFMpegAudio::Seek(int64_t Time) {
   // An MP2 stream is decoded once before its first seek, which opens its decoder.
   if (!FFrame && !FDecoder && FStreamInfo.CodecName == u"MP2") DecodeChunk();
-  const bool Ok = FInput->Seek(FDecoder, FSeekStreamIndex, Time, 0);
+  // Decoders whose frames overlap (AAC, Vorbis, Opus) need the audio before a time to give it
+  // exactly: the decode starts a little earlier, and further back when a seek lands late.
+  int64_t Back = Time < 1 ? 0 : FFAudioSeekPreRollUs;
+  for (;;) {
+    const int64_t From = std::max<int64_t>(Time - Back, 0);
+    const int R = SeekAndCut(From, Time);
+    if (R > 0) return true;
+    if (R < 0 || From == 0) return false;
+    Back *= 2;
+  }
+}
+
+int TFFMpegAudio::SeekAndCut(int64_t From, int64_t Time) {
+  const bool Ok = FInput->Seek(FDecoder, FSeekStreamIndex, From, 0);
   ResetOutput();
   // A fresh decoder asked for time 0 is where it stands already.
-  if (!Ok && (FChunksDecoded > 0 || Time != 0)) return false;
+  if (!Ok && (FChunksDecoded > 0 || From != 0)) return -1;
+  bool First = true;
   for (;;) {
-    if (FInput->EndOfFile || !DecodeChunk()) return false;
-    if (Time < 1 || (FChunkTime != AV_NOPTS_VALUE && Time - FChunkTime < 1)) return true;
+    if (FInput->EndOfFile || !DecodeChunk()) return -1;
+    const int32_t Align = FBytesPerSample * FOutChannels;
+    const int64_t Frames = Align > 0 ? FChunkSize / Align : 0;
+    if (Frames == 0) continue;  // nothing converted yet
+    // A chunk without a time cannot be placed: the first one with a time decides.
+    if (FChunkTime == AV_NOPTS_VALUE) {
+      if (Time < 1) return 1;
+      continue;
+    }
+    if (First && From > 0 && FChunkTime > Time) return 0;  // landed past the time
+    First = false;
+    const int64_t End = FChunkTime + Frames * 1000000 / std::max(FOutSampleRate, 1);
+    if (End <= Time) continue;
+    // The chunk that covers Time: its samples before Time are dropped.
+    const int64_t Drop = std::clamp<int64_t>(
+        std::llround(static_cast<double>(Time - FChunkTime) * FOutSampleRate / 1000000.0), 0, Frames - 1);
+    FChunkData += Drop * Align;
+    FChunkSize -= static_cast<int32_t>(Drop * Align);
+    FChunkTime = std::max(Time, FChunkTime);
+    FChunkDuration = std::llround(static_cast<double>(Frames - Drop) * 1000000.0 / std::max(FOutSampleRate, 1));
+    return 1;
   }
 }

@@ -9,6 +9,7 @@
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
 #include "foundation/Stream.h"
+#include "media/AudioFormat.h"
 #include "media/FFAVStream.h"
 #include "media/FFBindings.h"
 
@@ -40,8 +41,8 @@ class TFFMpegAudio : public TRefObject {
   // The next chunk (the audio of one packet) into ChunkData/ChunkSize, its time in ChunkTime.
   // False at the end of the data or on an error (logged).
   bool DecodeChunk();
-  // Positions at the first chunk at or after Time (microseconds), which becomes the current
-  // chunk. False when the stream cannot seek there.
+  // Positions at Time (microseconds): the chunk that covers it becomes the current chunk, its
+  // samples before Time dropped. False when the stream cannot seek there.
   bool Seek(int64_t Time);
 
   // The container's duration in microseconds (-1 unknown, 0 before open).
@@ -70,7 +71,10 @@ class TFFMpegAudio : public TRefObject {
   void ResetOutput();
   void FreeDecoder();
   void FreeResampler();
-  void SetChunkTime(const AVPacket* Packet);
+  void SetChunkTime(const AVPacket* Packet, const AVFrame* Frame);
+  // One seek to From and the decode forward to Time: 1 done, 0 to start again from earlier
+  // (the seek landed past Time), -1 failed.
+  int SeekAndCut(int64_t From, int64_t Time);
   // Appends Frame's samples in the output format at Offset of the chunk: the bytes appended,
   // or a negative FFmpeg error.
   int32_t Resample(int32_t Offset, AVFrame* Frame);
@@ -121,8 +125,10 @@ class TFFMpegAudio : public TRefObject {
 // Frames added to each conversion's output room beyond the rate ratio (a test may lower it to
 // make the resampler fill the whole room).
 extern int32_t FFAudioResampleMargin;
+// How far before a start time the decode of a seek begins (microseconds).
+extern int64_t FFAudioSeekPreRollUs;
 // The most bytes one chunk may hold (about three minutes of 48 kHz 16-bit stereo): a packet
 // that would decode into more is refused, logged.
 constexpr int32_t MaxAudioChunkBytes = 32 << 20;
 // The highest sample rate an output adopts from a file.
-constexpr int32_t MaxAdoptedSampleRate = 768000;
+constexpr int32_t MaxAdoptedSampleRate = MaxAudioSampleRate;

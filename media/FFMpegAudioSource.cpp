@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "foundation/Assert.h"
+#include "foundation/Log.h"
+#include "foundation/NumberText.h"
 #include "media/AudioSourceFactory.h"
 #include "media/FFmpegStart.h"
 
@@ -105,7 +107,22 @@ TRef<TAudioSource> CreateFFmpegAudioSource(TStream* Stream, const std::u16string
   auto Decoder = MakeRef<TFFMpegAudio>();
   // The output stays 16-bit signed, at the file's own rate, and mono for a mono file.
   const bool Opened = Decoder->Open(Stream, FileName, true);
-  if (!Opened || Decoder->AudioStreamCount() < 1 || static_cast<double>(Decoder->Duration()) <= StartMs * 1000 ||
+  bool Usable = Opened && Decoder->AudioStreamCount() >= 1;
+  if (Usable) {
+    // What the stream declares is outside input: a stream no decoder reads, or a rate no real
+    // recording has (which would cost the resampler minutes and gigabytes), is refused here.
+    const TAudioStreamInfo& I = Decoder->StreamInfo();
+    if (I.CodecName.empty()) {
+      GetLog()->Log(u"ffmpeg: no decoder for the audio of " + FileName);
+      Usable = false;
+    } else if (I.SampleRate < MinAudioSampleRate || I.SampleRate > MaxAudioSampleRate) {
+      GetLog()->Log(u"ffmpeg: the audio of " + FileName + u" declares " + IntToStr(I.SampleRate) +
+                    u" Hz, outside " + IntToStr(MinAudioSampleRate) + u" to " + IntToStr(MaxAudioSampleRate) +
+                    u" Hz; refused");
+      Usable = false;
+    }
+  }
+  if (!Usable || static_cast<double>(Decoder->Duration()) <= StartMs * 1000 ||
       IsPlanarFormat(FFAudioFormatOf(*Decoder))) {
     Decoder->Close();
     Stream->SetPosition(P0);
@@ -132,6 +149,7 @@ TRef<TAudioSource> FFmpegConvertHook(TRef<TAudioSource>& Source, const TAudioFor
       Target.Channels < 1 || !TFFMpegAudioConverter::BlockBytes(Source->Format(), Target, In, Out))
     return nullptr;
   auto C = MakeRef<TFFMpegAudioConverter>(Source, Target);
+  if (!C->Ready()) return nullptr;  // logged; the source stays the caller's
   Source = nullptr;
   return C;
 }
@@ -203,7 +221,8 @@ bool TFFMpegAudioConverter::BlockBytes(const TAudioFormat& From, const TAudioFor
 }
 
 TFFMpegAudioConverter::TFFMpegAudioConverter(TRef<TAudioSource> Source, const TAudioFormat& Target)
-    : TBlockAudioSource(Target, ffaudiosource_impl::ReadySource(Source)->Duration(), 0), FSource(std::move(Source)) {
+    : TBlockAudioSource(Target, ffaudiosource_impl::ReadySource(Source)->Duration(), Source->GetPositionMs()),
+      FSource(std::move(Source)) {
   using namespace ffaudiosource_impl;
   const TAudioFormat& From = FSource->Format();
   FRatio = MakeFraction(From.SampleRate, Target.SampleRate);
@@ -220,22 +239,35 @@ TFFMpegAudioConverter::TFFMpegAudioConverter(TRef<TAudioSource> Source, const TA
                                         static_cast<AVSampleFormat>(AVSampleFormatOf(From)), From.SampleRate, 0, nullptr);
   ff::av_channel_layout_uninit(&InLayout);
   ff::av_channel_layout_uninit(&OutLayout);
-  // From here on a failure must free the resampler itself: a constructor that throws runs no
-  // Dispose.
-  auto FailWith = [this](const char* Text) {
+  // Formats and rates the resampler does not take come from outside input: the converter is
+  // then not Ready (logged), and the hook gives no converter.
+  auto FailWith = [this, &From, &Target](const char16_t* Text) {
     if (FResampler) ff::swr_free(&FResampler);
-    VYK_FAIL(Text);
+    FResampler = nullptr;
+    GetLog()->Log(u"ffmpeg: " + std::u16string(Text) + u" (" + IntToStr(From.SampleRate) + u" Hz, " +
+                  IntToStr(From.Channels) + u" channels to " + IntToStr(Target.SampleRate) + u" Hz)");
   };
-  if (R < 0 || !FResampler) FailWith("Cannot create audio resample context.");
-  if (ff::swr_init(FResampler) < 0) FailWith("Cannot initialize audio resample context.");
+  if (R < 0 || !FResampler) {
+    FailWith(u"cannot create an audio resample context");
+    return;
+  }
+  if (ff::swr_init(FResampler) < 0) {
+    FailWith(u"cannot initialize an audio resample context");
+    return;
+  }
   if (FInBytes > 0) {
     // Priming: one block of silence fills the resampler's delay line, so that every block
     // after it comes out whole. Its output is dropped.
     const auto* In = FInBuffer.data();
     uint8_t* Out = FOutBuffer.data();
-    if (ff::swr_convert(FResampler, &Out, FOutBytes / FBlockAlign, &In, FInBytes / BlockAlignOf(From)) < 0)
-      FailWith("Cannot prime the audio resample context.");
+    if (ff::swr_convert(FResampler, &Out, FOutBytes / FBlockAlign, &In, FInBytes / BlockAlignOf(From)) < 0) {
+      FailWith(u"cannot prime an audio resample context");
+      return;
+    }
   }
+  // An input block shorter than the resampler's filter (32 taps) comes out short: rates so far
+  // below the target's (a few hundred hertz) are refused.
+  if (FInBytes / BlockAlignOf(From) < 32) FailWith(u"the rates are too far apart to convert");
 }
 
 void TFFMpegAudioConverter::Dispose() {
@@ -246,7 +278,7 @@ void TFFMpegAudioConverter::Dispose() {
 }
 
 int32_t TFFMpegAudioConverter::GetBlock(const uint8_t*& Data) {
-  if (!FSource || FInBytes <= 0) return 0;
+  if (!FSource || FInBytes <= 0 || !FResampler) return 0;
   const int32_t N = FSource->Read(FInBuffer.data(), FInBytes - 1, FInBytes);
   if (N <= 0) return 0;
   // The last block of the source is filled up with silence.
@@ -255,7 +287,13 @@ int32_t TFFMpegAudioConverter::GetBlock(const uint8_t*& Data) {
   const auto* In = FInBuffer.data();
   uint8_t* Out = FOutBuffer.data();
   const int M = ff::swr_convert(FResampler, &Out, OutFrames, &In, FInBytes / FSource->BlockAlign());
-  VYK_ASSERT(M == OutFrames, "swr_convert(audio) failed");
+  if (M != OutFrames) {
+    // Damaged or extreme input, no programming error: the converted sound ends here.
+    GetLog()->Log(u"ffmpeg: swr_convert gave " + IntToStr(M) + u" of " + IntToStr(OutFrames) +
+                  u" frames; the audio conversion ends");
+    FInBytes = 0;
+    return 0;
+  }
   Data = FOutBuffer.data();
   return M * FBlockAlign;
 }

@@ -30,15 +30,17 @@ TAudioFormat FFAudioFormatOf(const TFFMpegAudio& Decoder);
 bool FFmpegReady();
 
 // A source playing Stream's first audio stream from StartMs at the file's own rate in 16-bit
-// samples; nil when FFmpeg is missing or does not read it, when it has no audio stream, or
-// when it is not longer than StartMs. On nil the stream's position is put back.
+// samples; nil when FFmpeg is missing or does not read it, when it has no audio stream, no
+// decoder for it or a rate outside MinAudioSampleRate to MaxAudioSampleRate (logged), or when
+// it is not longer than StartMs. On nil the stream's position is put back.
 TRef<TAudioSource> CreateFFmpegAudioSource(TStream* Stream, const std::u16string& FileName, bool OwnsStream,
                                            double StartMs);
 // The link of the source chain: CreateFFmpegAudioSource, else the link it was put in front of.
 TRef<TAudioSource> FFmpegAudioSourceHook(TStream* Stream, const std::u16string& FileName, bool OwnsStream,
                                          double StartMs);
 // The conversion hook: a TFFMpegAudioConverter, or nil for planar formats, widths FFmpeg has
-// no format for, rates whose blocks would be too large, or without FFmpeg.
+// no format for, rates whose blocks would be too large or that the resampler refuses (logged),
+// or without FFmpeg.
 TRef<TAudioSource> FFmpegConvertHook(TRef<TAudioSource>& Source, const TAudioFormat& Target);
 // Puts FFmpegAudioSourceHook in front of the source chain and FFmpegConvertHook into the
 // conversion hook.
@@ -69,6 +71,8 @@ class TFFMpegAudioConverter : public TBlockAudioSource {
   TFFMpegAudioConverter(TRef<TAudioSource> Source, const TAudioFormat& Target);
   void Dispose() override;
 
+  // False when the resampler could not be made for these formats (logged): nothing is read.
+  bool Ready() const { return FResampler != nullptr; }
   // Source rate / target rate in lowest terms.
   TFraction Ratio() const { return FRatio; }
   int32_t InBytes() const { return FInBytes; }

@@ -34,6 +34,11 @@ bool PixelFormatHasAlpha(int32_t F) {
 }  // namespace ffmpegvideo_impl
 }  // namespace
 
+int64_t FramePixelsAllowedFor(int64_t FileBytes) {
+  const int64_t Bytes = std::clamp<int64_t>(FileBytes, 0, MaxDecodePixels);
+  return std::min(MaxDecodePixels, std::max(MaxFramePixelsAnySize, Bytes * MaxFramePixelsPerByte));
+}
+
 double RationalToDouble(AVRational R) { return static_cast<double>(R.num) / R.den; }
 
 int32_t RotationFromDisplayAngle(double Angle) {
@@ -120,7 +125,9 @@ void TFFMpegVideo::ScanStreams() {
   Duration = Info.Duration;
   const AVRational R = StreamInfo.FrameRate;
   if (VideoStreamCount >= 1 && R.den >= 1) {
-    const int64_t Us = StreamInfo.DurationUs >= 1 ? StreamInfo.DurationUs : Duration;
+    // A container's duration runs from time 0; the frames begin at the stream's start.
+    const int64_t Start = Info.StartTime != AV_NOPTS_VALUE && Info.StartTime > 0 ? Info.StartTime : 0;
+    const int64_t Us = StreamInfo.DurationUs >= 1 ? StreamInfo.DurationUs : Duration - Start;
     if (Us >= 1) FrameCount = std::llround(static_cast<double>(Us) / 1000000.0 * R.num / R.den);
   }
 }
@@ -244,7 +251,7 @@ AVCodecContext* TFFMpegVideo::OpenVideoDecoder(int32_t Index) {
     return nullptr;
   }
   C->pkt_timebase = S->time_base;
-  C->max_pixels = MaxDecodePixels;
+  C->max_pixels = Input->MaxPixels > 0 ? Input->MaxPixels : MaxDecodePixels;
   C->thread_count = HWDeviceOK && UseHW ? 1 : ThreadCount;
   if (ff::avcodec_open2(C, D, nullptr) < 0) {
     ff::avcodec_free_context(&C);
@@ -335,6 +342,8 @@ void TFFMpegVideo::StoreFrameInfo(const AVFrame* Decoded, const AVFrame* Output,
 void TFFMpegVideo::ResetFrame() {
   OutputFrame = nullptr;
   if (DecodedFrame) ff::av_frame_free(&DecodedFrame);
+  if (HeldFrame) ff::av_frame_free(&HeldFrame);
+  HeldTime = AV_NOPTS_VALUE;
   if (TransferFrame) ff::av_frame_free(&TransferFrame);
   DecodedFrame = TransferFrame = nullptr;
   if (FrameTime != AV_NOPTS_VALUE && Input) Input->LastFrameTime = FrameTime;
@@ -349,20 +358,91 @@ void TFFMpegVideo::ResetFrame() {
   FrameInfoValid = false;
 }
 
+int64_t TFFMpegVideo::StreamStartUs() const {
+  const AVStream* S = SelectedStream();
+  if (!S) {
+    const AVFormatContext* F = Input->FormatContext;
+    if (!F || FirstVideoStream < 0) return 0;
+    S = F->streams[FirstVideoStream];
+  }
+  if (S->start_time == AV_NOPTS_VALUE || S->time_base.den == 0) return 0;
+  return ffmpegvideo_impl::ToMicroseconds(S->start_time, S->time_base);
+}
+
+int64_t TFFMpegVideo::FrameDurationUs() const {
+  const AVRational R = StreamInfo.FrameRate;
+  if (R.num > 0 && R.den > 0) return std::max<int64_t>(ff::av_rescale(1000000, R.den, R.num), 1);
+  return FrameCount > 0 && Duration > 0 ? std::max<int64_t>(Duration / FrameCount, 1) : 1;
+}
+
+void TFFMpegVideo::DropHeldFrame() {
+  if (HeldFrame) ff::av_frame_unref(HeldFrame);
+  HeldTime = AV_NOPTS_VALUE;
+}
+
+int TFFMpegVideo::SeekAndDecode(int64_t From, int64_t Time, bool FromStart) {
+  const int64_t FrameDur = FrameDurationUs();
+  const int64_t Half = FrameDur / 2;
+  // In transport and program streams a seek by time lands by the container's clock, which runs
+  // apart from the frames' times: their start is the start of the data.
+  const AVInputFormat* Format = Input->FormatContext ? Input->FormatContext->iformat : nullptr;
+  bool Ok = FromStart && Format && (Format->flags & AVFMT_TS_DISCONT) &&
+            Input->Seek(Decoder, SeekStreamIndex, 0, AVSEEK_FLAG_BYTE, false);
+  if (!Ok) Ok = Input->Seek(Decoder, SeekStreamIndex, From + StreamStartUs(), 0);
+  ResetFrame();
+  DropHeldFrame();
+  if (!Ok) return 0;
+  bool First = true;
+  for (;;) {
+    if (!DecodeFrame(Time - Half)) break;
+    if (FrameTime == AV_NOPTS_VALUE) continue;  // no time to compare: decode on
+    if (First) {
+      // Containers without an index land on any packet: a run that does not begin at a key frame
+      // may give damaged pictures, and a first frame past the target leaves frames out.
+      First = false;
+      const bool Key = DecodedFrame->key_frame != 0 || DecodedFrame->pict_type == AV_PICTURE_TYPE_I;
+      if (!FromStart && (!Key || FrameTime > Time + Half)) return 0;
+    }
+    if (OutputFrame &&
+        (Input->EndOfFile || FrameTime >= Time + Half || Time <= 0 || Time + Half - FrameTime < FrameDur))
+      return 1;
+    // Before the target: kept (by reference) in case no later frame comes. (Allocated here: the
+    // first decode may select the stream, which resets the frames.)
+    OutputFrame = nullptr;
+    if (!HeldFrame) HeldFrame = ff::av_frame_alloc();
+    if (!HeldFrame) return -1;
+    ff::av_frame_unref(HeldFrame);
+    ff::av_frame_move_ref(HeldFrame, DecodedFrame);
+    HeldTime = FrameTime;
+  }
+  // The stream ended before the target: the last frame decoded is the one shown.
+  if (!EndReached && !Input->EndOfFile) return 0;
+  if (HeldTime == AV_NOPTS_VALUE || !HeldFrame || !DecodedFrame) return 0;
+  ff::av_frame_unref(DecodedFrame);
+  ff::av_frame_move_ref(DecodedFrame, HeldFrame);
+  FrameTime = HeldTime;
+  HeldTime = AV_NOPTS_VALUE;
+  OutputFrame = DecodedFrame;
+  StoreFrameInfo(DecodedFrame, OutputFrame, Input->Input.Packet);
+  EndReached = true;
+  return 1;
+}
+
 bool TFFMpegVideo::Seek(int64_t Time) {
   EndReached = false;
   LatchHW();
-  const bool Ok = Input->Seek(Decoder, SeekStreamIndex, Time, 0);
-  if (!Ok && Input->EndOfFile) EndReached = true;
-  ResetFrame();
-  if (!Ok) return false;
-  const int64_t FrameDur = FrameCount > 0 && Duration > 0 ? Duration / FrameCount : 1;
-  const int64_t Half = static_cast<int32_t>(FrameDur) / 2;
+  // Each failed run starts again further back (1 s, 2 s, 4 s ... before the target), the last
+  // one at the start of the stream.
+  int64_t Back = 0;
   for (;;) {
-    if (!DecodeFrame(Time - Half)) return false;
-    if (FrameTime == AV_NOPTS_VALUE) continue;  // no time to compare: decode on
-    if (Input->EndOfFile || FrameTime >= Time + Half || Time <= 0 || Time + Half - FrameTime < FrameDur) return true;
+    const int64_t From = std::max<int64_t>(Time - Back, 0);
+    const int R = SeekAndDecode(From, Time, From == 0);
+    if (R != 0) return R > 0;
+    if (From == 0) break;
+    Back = Back == 0 ? 1000000 : Back * 2;
   }
+  if (Input->EndOfFile) EndReached = true;
+  return false;
 }
 
 bool TFFMpegVideo::CopyFrameTo(TBitmap* Bitmap) {

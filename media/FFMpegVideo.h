@@ -35,6 +35,15 @@ struct TVideoStreamInfo {
   int32_t Rotation = 0;  // degrees clockwise, 0..359
 };
 
+// A frame of up to this many pixels is decoded whatever its file's size; beyond it the file must
+// hold at least one byte for every MaxFramePixelsPerByte pixels. (A few bytes can declare
+// gigapixels, which a decoder would allocate and fill for seconds.)
+constexpr int64_t MaxFramePixelsAnySize = int64_t{1} << 24;
+constexpr int64_t MaxFramePixelsPerByte = 4096;
+// The most pixels a frame of a file of FileBytes may have: the rule above, within the image
+// decoders' MaxDecodePixels.
+int64_t FramePixelsAllowedFor(int64_t FileBytes);
+
 // A rational as a number.
 double RationalToDouble(AVRational R);
 // Degrees clockwise (0..359) of a display matrix whose counter-clockwise angle is Angle; 0 for NaN.
@@ -57,8 +66,10 @@ class TFFMpegVideo : public TRefObject {
   // Decodes one frame. True when a frame came out of the decoder; it becomes the output
   // (OutputFrame) only when its time is at least MinTime (microseconds).
   bool DecodeFrame(int64_t MinTime);
-  // Seeks backward to the key frame at or before Time (microseconds) and decodes forward to the
-  // frame that covers Time.
+  // The frame that covers Time (microseconds from the stream's start): seeks backward to a key
+  // frame and decodes forward. A jump that lands past the target or on no key frame (containers
+  // without an index) starts again from earlier; a Time past the last frame gives the last frame
+  // (EndReached then set).
   bool Seek(int64_t Time);
   // The output frame into a bitmap of exactly its size: 32-bit bitmaps as B, G, R, A, others as
   // B, G, R.
@@ -94,6 +105,8 @@ class TFFMpegVideo : public TRefObject {
   AVFrame* TransferFrame = nullptr;
   AVFrame* DecodedFrame = nullptr;
   AVFrame* OutputFrame = nullptr;
+  AVFrame* HeldFrame = nullptr;  // while seeking: the last frame before the target
+  int64_t HeldTime = AV_NOPTS_VALUE;
   int32_t SeekStreamIndex = -1;
   int32_t FirstVideoStream = -1;
   int32_t VideoStreamCount = 0;
@@ -114,4 +127,11 @@ class TFFMpegVideo : public TRefObject {
   void ResetFrame();
   void FreeDecoder();
   void LatchHW();
+  // The selected (else the first) video stream's start time in microseconds; 0 when unknown.
+  int64_t StreamStartUs() const;
+  int64_t FrameDurationUs() const;
+  // One seek to From and the decode forward to Time: 1 done, 0 to start again from earlier,
+  // -1 failed.
+  int SeekAndDecode(int64_t From, int64_t Time, bool FromStart);
+  void DropHeldFrame();
 };

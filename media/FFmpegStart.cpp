@@ -7,6 +7,7 @@
 #include "foundation/TextConv.h"
 #include "imaging/PixFmtHasAlpha.h"
 #include "media/FFBindings.h"
+#include "media/FFLogRoute.h"
 
 bool UseHWDecoding = false;
 std::atomic<bool> HWDeviceOK{false};
@@ -65,6 +66,10 @@ bool InitFFmpeg() {
     return false;
   }
   PixFmtHasAlphaHook = FFPixFmtHasAlpha;
+  RouteFFmpegLog();
+  // FFmpeg sizes some buffers by what a file declares (a WAV's "LIST" chunk of 1.5 GB): no one
+  // allocation may pass MaxFFmpegAllocation.
+  ff::av_max_alloc(static_cast<size_t>(MaxFFmpegAllocation));
   Loaded.store(true, std::memory_order_release);
   if (UseHWDecoding) InitHWDecoding();
   return true;

@@ -20,6 +20,10 @@ constexpr TLibraryMask FFmpegLibraries = 0x1F;
 std::u16string FFmpegFolder();
 void SetFFmpegFolder(const std::u16string& Folder);
 
+// The largest single allocation FFmpeg may make once started (a picture of the decoders' most
+// pixels at 4 bytes each, and some room).
+constexpr int64_t MaxFFmpegAllocation = (int64_t{1} << 30) + (int64_t{16} << 20);
+
 // True when the libraries are loaded and bound. The first call loads them; a failure is
 // logged once and not retried until FFmpegFolder changes. Safe from any thread.
 bool InitFFmpeg();

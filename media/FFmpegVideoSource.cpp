@@ -92,6 +92,8 @@ void TVideoSource2::Dispose() {
 bool TVideoSource2::OpenDecoder() {
   using namespace ffmpegvideosource_impl;
   Video = MakeRef<TFFMpegVideo>();
+  // No frame may have more pixels than the file's size allows (probing and decoding alike).
+  Video->Input->MaxPixels = FramePixelsAllowedFor(Stream->GetSize() - StartPosition);
   if (!Video->Open(Stream, FileName)) return false;
   if (!Video->WantsHWDecoding() && UseHW) {
     ReleaseHWDecoder();
@@ -142,31 +144,27 @@ bool TVideoSource2::SeekFrame(int32_t Index) {
   const auto Window = static_cast<int32_t>(FramesPerUs * 100000);
   // The index of the frame whose time is T.
   auto IndexAt = [this](int64_t T) { return static_cast<int32_t>((FrameDurationUs * 0.5 + T) * FramesPerUs); };
-  bool Ok;
-  if (I < CurrentFrame || I > CurrentFrame + Window) {
+  bool Ok = false;
+  bool Jump = I < CurrentFrame || I > CurrentFrame + Window || CurrentFrame < 0;
+  if (!Jump) {
+    Ok = true;
+    while (Ok && CurrentFrame < I) {
+      ++CurrentFrame;
+      Ok = Video->DecodeFrame(CurrentFrame < I ? NoTime : AnyTime) && (CurrentFrame < I || Video->OutputFrame);
+    }
+    // A step past the last frame: the jump below gives the last frame.
+    Jump = !Ok;
+  }
+  if (Jump) {
     HWErrors = 0;
     Ok = Video->Seek(static_cast<int64_t>(I * FrameDurationUs));
-    if ((!Ok || !Video->OutputFrame) && !Video->EndReached)
-      Ok = Video->Seek(static_cast<int64_t>(I * FrameDurationUs + 1));
-    if (!Video->OutputFrame && Video->EndReached && Video->FrameTime != AV_NOPTS_VALUE) {
-      // Past the end: the last frame decoded is the last there is.
-      I = IndexAt(Video->FrameTime);
-      Ok = Video->Seek(static_cast<int64_t>(I * FrameDurationUs));
-      if (Ok) LastFrameLimit = I;
-    }
-    if (!Video->OutputFrame || Video->FrameTime == AV_NOPTS_VALUE) {
+    if (!Ok || !Video->OutputFrame || Video->FrameTime == AV_NOPTS_VALUE) {
       CurrentFrame = -1;
       Ok = false;
     } else {
       CurrentFrame = IndexAt(Video->FrameTime);
-      Ok = true;
-    }
-  } else {
-    Ok = true;
-    while (Ok && CurrentFrame < I) {
-      ++CurrentFrame;
-      Ok = Video->DecodeFrame(CurrentFrame < I ? NoTime : AnyTime);
-      if (!Ok) CurrentFrame = -1;
+      // Past the end: the last frame is the last there is.
+      if (Video->EndReached) LastFrameLimit = CurrentFrame;
     }
   }
   if (!Ok && !Video->IsEndOfStream() && HasFirstFrame && UseHW) {

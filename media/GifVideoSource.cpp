@@ -1,6 +1,7 @@
 #include "media/GifVideoSource.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 
@@ -10,12 +11,14 @@
 #include "foundation/PathText.h"
 #include "foundation/TextConv.h"
 #include "imaging/SysBitmap.h"
+#include "imaging/loaders/DecodeLimits.h"
 #include "imaging/loaders/GifLoader.h"
 
 namespace {
 namespace gifvideosource_impl {
 
 TCreateFrameSourceFunc SavedCreate = nullptr;
+std::atomic<int64_t> KeyBytesHeld{0};
 TIsVideoFileFunc SavedIsVideo = nullptr;
 
 bool IsGifName(const std::u16string& FileName) { return StrLower(ExtractExt(FileName)) == u".gif"; }
@@ -32,6 +35,10 @@ void DrawAt(TDirectBitmap& Canvas, TDirectBitmap& Image, const TRect& Rect) {
 }
 
 int64_t CanvasBytes(const TDirectBitmap& B) { return int64_t{B.Width()} * B.Height() * 4; }
+
+TRect UnionOf(const TRect& A, const TRect& B) {
+  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right), std::max(A.Bottom, B.Bottom)};
+}
 
 void LogFailure(const std::u16string& FileName, const char* What) {
   try {
@@ -50,6 +57,10 @@ void LogFailure(const std::u16string& FileName, const char* What) {
 }  // namespace gifvideosource_impl
 }  // namespace
 
+int64_t GifKeyFrameBudget = GifSourceKeyFrameBudget;
+
+int64_t GifKeyFrameBytesHeld() { return gifvideosource_impl::KeyBytesHeld.load(); }
+
 TGifVideoSource::TGifVideoSource(TStream* AStream, bool AOwnsStream, const std::u16string& AFileName)
     : Stream(AStream), OwnsStream(AOwnsStream), FileName(AFileName) {
   Reader = MakeRef<TFPReaderGif>();
@@ -62,6 +73,7 @@ void TGifVideoSource::Dispose() {
   Reader = nullptr;
   Canvas = nullptr;
   FSpare = nullptr;
+  for (auto& F : Frames) DropKeyFrame(*F);
   Frames.clear();
   TFrameSource::Dispose();
 }
@@ -74,7 +86,7 @@ bool TGifVideoSource::ScanFrames() {
   const TGifHeader& H = Reader->Header();
   Width = H.ScreenWidth;
   Height = H.ScreenHeight;
-  if (Width < 1 || Height < 1 || int64_t{Width} * Height > GifSourceMaxScreenPixels) {
+  if (!DecodeSizeAllowed(Width, Height) || int64_t{Width} * Height > GifSourceMaxScreenPixels) {
     GetLog()->Log(u"GIF " + FileName + u": a screen of " + IntToStr(Width) + u" x " + IntToStr(Height) +
                   u" pixels is too large to play");
     return false;
@@ -84,6 +96,8 @@ bool TGifVideoSource::ScanFrames() {
   int64_t Total = 0;
   int32_t Disposal = -1, RestoreIndex = -1, LastBackground = -1;
   TRect Rect{0, 0, 0, 0};
+  // Pixel (0, 0) keeps the union from ever being empty.
+  TRect Drawn{0, 0, 1, 1};
   for (int32_t K = 0;; ++K) {
     auto F = MakeRef<TGifFrameData>();
     const TGifImageDescriptor& D = Reader->Descriptor();
@@ -102,6 +116,10 @@ bool TGifVideoSource::ScanFrames() {
     Total += Delay;
     MinDelay = std::min(MinDelay, Delay);
     Rect = F->Rect();
+    Drawn = UnionOf(Drawn, Rect);
+    F->KeyRect = TRect{0, 0, std::min<int32_t>(Drawn.Right, Width), std::min<int32_t>(Drawn.Bottom, Height)};
+    F->KeyRect.Left = std::min(Drawn.Left, F->KeyRect.Right - 1);
+    F->KeyRect.Top = std::min(Drawn.Top, F->KeyRect.Bottom - 1);
     Disposal = F->Disposal();
     if (Disposal == 2) LastBackground = K;
     if (Disposal == 3) RestoreIndex = LastBackground;
@@ -109,11 +127,12 @@ bool TGifVideoSource::ScanFrames() {
     if (!Reader->SkipFrame(Stream)) break;
   }
   // Frame 0's own image made into its canvas: the first key frame.
-  Canvas = NewCanvas();
-  DrawAt(*Canvas, *First, Frames[0]->Rect());
-  Frames[0]->KeyBitmap = Canvas;
-  KeyFrameBytes = CanvasBytes(*Canvas);
-  Canvas = nullptr;  // the last frame shown: none yet
+  {
+    TRef<TDirectBitmap> Work = NewCanvas();
+    DrawAt(*Work, *First, Frames[0]->Rect());
+    KeepKeyFrame(*Frames[0], 0, Work);
+    Recycle(std::move(Work));
+  }
 
   Params.Width = Width;
   Params.Height = Height;
@@ -148,11 +167,8 @@ double TGifVideoSource::LoopTime() const {
   const double D = Params.DurationMs;
   double T = RequestedFrame / Params.FrameRate * 1000.0;
   if (LoopCount == 0 || T / D < LoopCount) {
-    // The remainder of whole loops; a time equal to the duration stays.
-    if (T > D) {
-      T = std::fmod(T, D);
-      if (T == 0) T = D;
-    }
+    // The remainder of whole loops: the end of one loop is the start of the next.
+    if (T >= D) T = std::fmod(T, D);
   } else {
     T = D;  // the loops are used up: the last frame stays
   }
@@ -197,27 +213,45 @@ void TGifVideoSource::ComposeOverPrevious(const TGifFrameData& Frame, TDirectBit
   }
 }
 
+void TGifVideoSource::DropKeyFrame(TGifFrameData& Frame) {
+  if (!Frame.KeyBitmap) return;
+  const int64_t Bytes = gifvideosource_impl::CanvasBytes(*Frame.KeyBitmap);
+  KeyFrameBytes -= Bytes;
+  gifvideosource_impl::KeyBytesHeld -= Bytes;
+  Frame.KeyBitmap = nullptr;
+}
+
 void TGifVideoSource::KeepKeyFrame(TGifFrameData& Frame, int32_t Index, const TRef<TDirectBitmap>& Work) {
-  using gifvideosource_impl::CanvasBytes;
+  using namespace gifvideosource_impl;
   if (Frame.KeyBitmap) {
     GetLog()->Log(u"Twice Extracting KeyFrame#" + IntToStr(Index) + u" at " + FileName);
-    KeyFrameBytes -= CanvasBytes(*Frame.KeyBitmap);
-    Frame.KeyBitmap = nullptr;
+    DropKeyFrame(Frame);
   }
-  if (KeyFrameBytes + CanvasBytes(*Work) > KeyFrameBudget) {
+  const TRect& R = Frame.KeyRect;
+  const int64_t Bytes = int64_t{R.Right - R.Left} * (R.Bottom - R.Top) * 4;
+  if (Index > 0 && (KeyFrameBytes + Bytes > KeyFrameBudget || KeyBytesHeld + Bytes > GifKeyFrameBudget)) {
     if (!KeyBudgetLogged)
       GetLog()->Log(u"GIF " + FileName + u": key frames beyond " + IntToStr(Index) + u" are not kept (memory)");
     KeyBudgetLogged = true;
     return;
   }
-  Frame.KeyBitmap = Work;
-  KeyFrameBytes += CanvasBytes(*Work);
+  auto Cut = MakeRef<TDirectBitmap>(R.Right - R.Left, R.Bottom - R.Top, PixelFormatA8R8G8B8);
+  Cut->CopyFrom(TRect{0, 0, Cut->Width(), Cut->Height()}, *Work, TPoint{R.Left, R.Top});
+  Frame.KeyBitmap = std::move(Cut);
+  KeyFrameBytes += Bytes;
+  KeyBytesHeld += Bytes;
+}
+
+TRef<TDirectBitmap> TGifVideoSource::KeyCanvas(const TGifFrameData& Frame) {
+  TRef<TDirectBitmap> C = NewCanvas();
+  C->CopyFrom(Frame.KeyRect, *Frame.KeyBitmap, TPoint{0, 0});
+  return C;
 }
 
 TRef<TDirectBitmap> TGifVideoSource::BuildKeyFrames(int32_t C, int32_t K) {
   TGifFrameData& Start = *Frames[static_cast<size_t>(C)];
-  if (C == K) return Start.KeyBitmap;
-  TRef<TDirectBitmap> Prev = gifvideosource_impl::CopyOf(*Start.KeyBitmap);
+  if (C == K) return KeyCanvas(Start);
+  TRef<TDirectBitmap> Prev = KeyCanvas(Start);
   TRef<TDirectBitmap> LastKey = Prev;
   TRef<TDirectBitmap> Result;
   Stream->SetPosition(Start.DataPos);
@@ -259,7 +293,7 @@ bool TGifVideoSource::RenderFrame(TBitmap* Target, int32_t N) {
     LastRendered = N;
     return Deliver(Target);
   };
-  if (F.IsKeyFrame && F.KeyBitmap) return Done(*F.KeyBitmap);
+  if (F.IsKeyFrame && F.KeyBitmap) return Done(*KeyCanvas(F));
   TRef<TDirectBitmap> Work = NewCanvas();
   const bool Restores = F.PrevDisposal == 3 && F.RestoreIndex >= 0;
   if (Canvas && N == LastRendered + 1 && !Restores) {

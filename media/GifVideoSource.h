@@ -14,16 +14,25 @@
 #include "imaging/loaders/FPReaderGif.h"
 #include "media/FrameSource.h"
 
-// Screens above this many pixels are not played (each canvas holds 4 bytes a pixel).
+// Screens above this many pixels are not played: each of the few canvases a source composes on
+// holds 4 bytes a pixel. (The image decoders' size rule applies too.)
 constexpr int64_t GifSourceMaxScreenPixels = int64_t{1} << 25;
-// The key-frame canvases kept at once hold at most this many bytes; beyond it a key frame is
-// composed but not kept (random access then starts from an earlier one).
-constexpr int64_t GifSourceKeyFrameBudget = int64_t{1} << 30;
+// The key-frame canvases kept at once by all GIF sources of the process hold at most this many
+// bytes; beyond it a key frame is composed but not kept (random access then starts from an
+// earlier one). Frame 0's is always kept.
+constexpr int64_t GifSourceKeyFrameBudget = int64_t{256} << 20;
+// The process-wide budget in force (GifSourceKeyFrameBudget unless a test lowers it).
+extern int64_t GifKeyFrameBudget;
+// Bytes of key frames all GIF sources hold now.
+int64_t GifKeyFrameBytesHeld();
 
 // One GIF frame of the index.
 class TGifFrameData : public TRefObject {
  public:
-  TRef<TDirectBitmap> KeyBitmap;  // the composed canvas of a key frame once built
+  // The composed canvas of a key frame once built, cut to KeyRect (the union of the rectangles
+  // of the frames up to this one, where alone a pixel can be set).
+  TRef<TDirectBitmap> KeyBitmap;
+  TRect KeyRect{0, 0, 0, 0};
   uint16_t Left = 0, Top = 0, Width = 0, Height = 0;
   uint8_t DescriptorFlags = 0;
   TGifGraphicsControl GraphicControl{};
@@ -75,6 +84,7 @@ class TGifVideoSource : public TFrameSource {
   // Frames decoded so far (for tests and benchmarks) and the bytes of the kept key frames.
   int64_t DecodeCount = 0;
   int64_t KeyFrameBytes = 0;
+  // This source's own limit (lowered by tests); the process-wide budget applies as well.
   int64_t KeyFrameBudget = GifSourceKeyFrameBudget;
 
  private:
@@ -83,7 +93,11 @@ class TGifVideoSource : public TFrameSource {
   void Recycle(TRef<TDirectBitmap> Canvas);
   TRef<TDirectBitmap> FSpare;
   TRef<TDirectBitmap> DecodeNext();
+  // Keeps Work's KeyRect as Frame's key canvas when the budgets allow (always for frame 0).
   void KeepKeyFrame(TGifFrameData& Frame, int32_t Index, const TRef<TDirectBitmap>& Work);
+  void DropKeyFrame(TGifFrameData& Frame);
+  // Key frame Frame's full canvas (a new one: the caller may change it).
+  TRef<TDirectBitmap> KeyCanvas(const TGifFrameData& Frame);
   bool Deliver(TBitmap* Target);
   bool KeyBudgetLogged = false;
 };

@@ -7,6 +7,8 @@
 
 #include "foundation/CaseFolding.h"
 #include "foundation/IniFile.h"
+#include "foundation/Log.h"
+#include "foundation/NumberText.h"
 #include "foundation/Random.h"
 #include "media/CompositeParams.h"
 #include "media/MusicOptionsReader.h"
@@ -82,6 +84,16 @@ void TMusicOptionsReader::ConvertItem(TCompositeParams* Params, const std::vecto
     Cross = 0;
     Pause = 0;
   }
+  // A cross-fade overlaps the item before: it reaches back no further than that item's start.
+  if (Mode == 0 && Cross > 0) {
+    const int64_t Limit = std::min(Cur, PrevItemLength);
+    if (Cross > Limit) {
+      GetLog()->Log(u"Music: the cross-fade of " + IntToStr(Cross) + u" ms into " +
+                    TIniList::ReadItemString(Node, u"FileName", u"") + u" is longer than the item before; " +
+                    IntToStr(Limit) + u" ms used");
+      Cross = static_cast<int32_t>(std::max<int64_t>(Limit, 0));
+    }
+  }
   const int32_t V = MusicVolume(Node);
   const int32_t StartTime = MusicInt(Node, u"StartTime", 0);
   int64_t Duration = MusicInt(Node, u"Duration", 0);
@@ -104,7 +116,8 @@ void TMusicOptionsReader::ConvertItem(TCompositeParams* Params, const std::vecto
   }
   if (J + 1 < Group.size() && LinkedStart[J + 1] < 0) {
     TIniObject* Next = Group[J + 1];
-    const int32_t NextCross = MusicInt(Next, u"Cross", 0);
+    // As the next item clamps it: to this item's length.
+    const int32_t NextCross = static_cast<int32_t>(std::min<int64_t>(MusicInt(Next, u"Cross", 0), Item->Duration));
     if (MusicInt(Next, u"CrossMode", 0) == 0 && NextCross > 0) {
       if (!CrossEnv) CrossEnv = Item->Fades->AddParams();
       CrossEnv->AddItem(MusicClamp(static_cast<int64_t>(Item->Duration) - NextCross), 1000);
@@ -113,6 +126,7 @@ void TMusicOptionsReader::ConvertItem(TCompositeParams* Params, const std::vecto
   }
   Item->SetVolumeText(TIniList::ReadItemString(Node, u"VolumeParams", u""), StartTime);
   Cur += Item->Duration;
+  PrevItemLength = Item->Duration;
   if (V == 0) Params->RemoveItem(Item);
 }
 
@@ -232,8 +246,13 @@ void TMusicOptionsReader::Convert(TIniObject* MusicObject, const TExtraMusicItem
       if (LinkedStart[J] >= 0) Smallest = std::min(Smallest, LinkedStart[J]);
     }
     int64_t Cur = 0;
-    for (size_t J = 0; J < Group.size(); ++J) ConvertItem(Params.Get(), Group, J, Cur);
-    Longest = std::max(Longest, Cur);
+    PrevItemLength = 0;
+    // The group lasts to the end of its longest item: a cross-fade may end an item before the
+    // one it overlaps.
+    for (size_t J = 0; J < Group.size(); ++J) {
+      ConvertItem(Params.Get(), Group, J, Cur);
+      Longest = std::max(Longest, Cur);
+    }
   }
   Params->Duration = MusicClamp(Longest);
   TrackText.clear();

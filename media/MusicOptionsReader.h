@@ -60,6 +60,8 @@ class TMusicOptionsReader : public TRefObject {
   // Per item of the group being laid out: its linked start and the next linked start after it.
   std::vector<int32_t> LinkedStart;
   std::vector<int32_t> NextLinked;
+  // The length of the item laid out last in the group (0 before the first).
+  int64_t PrevItemLength = 0;
   int32_t RandomCounter = 0;
   int32_t RandomKeys[256] = {};
 

@@ -45,6 +45,11 @@ int32_t ReadHeader(TStream* Stream, int64_t P0, TWavInfo& Info) {
     return 0;
   }
   F.SampleRate = static_cast<int32_t>(Rate);
+  if (F.SampleRate < MinAudioSampleRate || F.SampleRate > MaxAudioSampleRate) {
+    LogRefusal(u"sample rate " + IntToStr(Rate) + u" Hz outside " + IntToStr(MinAudioSampleRate) + u" to " +
+               IntToStr(MaxAudioSampleRate) + u" Hz");
+    return 0;
+  }
   if (FmtSize < 0) {
     LogRefusal(u"\"fmt \" chunk size " + IntToStr(FmtSize));
     return 0;
@@ -93,6 +98,8 @@ int32_t ReadWavInfo(TStream* Stream, TWavInfo& Info) {
 TWavAudioSource::TWavAudioSource(TStream* Stream, const TWavInfo& Info, double StartMs)
     : TBlockAudioSource(Info.Format, BytesToMs(Info.Format, Info.DataSize), StartMs), FStream(ShareRef(Stream)) {
   FStream->SetPosition(Info.DataStart + BytesOf(StartMs));
+  // Chunks may follow the data ("LIST" tags): they are not sound.
+  FDataEnd = Info.DataStart + std::max<int64_t>(Info.DataSize, 0);
   // One second, but never more than the file holds from the data on: a header cannot make
   // the reader allocate beyond the file's real size.
   const int64_t Second = static_cast<int64_t>(FBlockAlign) * FFormat.SampleRate;
@@ -106,7 +113,7 @@ void TWavAudioSource::Dispose() {
 }
 
 int32_t TWavAudioSource::GetBlock(const uint8_t*& Data) {
-  const int64_t Left = FStream->GetSize() - FStream->GetPosition();
+  const int64_t Left = std::min(FStream->GetSize(), FDataEnd) - FStream->GetPosition();
   const int32_t Want = static_cast<int32_t>(std::clamp<int64_t>(Left, 0, static_cast<int64_t>(FBuffer.size())));
   if (Want <= 0) return 0;
   Data = FBuffer.data();

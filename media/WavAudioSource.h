@@ -34,4 +34,5 @@ class TWavAudioSource : public TBlockAudioSource {
  private:
   TRef<TStream> FStream;
   std::vector<uint8_t> FBuffer;
+  int64_t FDataEnd = 0;  // stream position after the data chunk
 };

@@ -112,6 +112,21 @@ TEST(CompositeParams, JoinedDescriptionsPlayOneAfterAnother) {
   EXPECT_EQ(P->GetItem(2)->TimeLine, 11000);
 }
 
+TEST(CompositeParams, JoinedDescriptionsWithoutAFinalLineBreakPlayBothParts) {
+  std::u16string First = Simple(1000, {{u"a.wav", 0}});
+  ASSERT_EQ(First.substr(First.size() - 2), u"\\n");
+  const std::u16string Second = Simple(1000, {{u"b.wav", 0}});
+  for (const std::u16string& Head : {First, First.substr(0, First.size() - 2)}) {
+    SCOPED_TRACE(Head.size());
+    auto P = MakeRef<TCompositeParams>();
+    ASSERT_TRUE(P->LoadFromText(Head + Second));
+    EXPECT_EQ(P->Duration, 2000);
+    ASSERT_EQ(P->Count(), 2);
+    EXPECT_EQ(P->GetItem(1)->FileName, u"b.wav");
+    EXPECT_EQ(P->GetItem(1)->TimeLine, 1000);
+  }
+}
+
 // A description standing as an item's file name stays whole, alone and inside a joined text.
 TEST(CompositeParams, NestedDescriptionInAFileNameLoadsWhole) {
   const std::u16string Inner = Simple(3000, {{u"x\\inner.wav", 0}, {u"y.wav", 1500}});

@@ -14,6 +14,8 @@
 #include "VideoFixtures.h"
 #include "media/AudioSourceFactory.h"
 #include "media/FFMpegAudioSource.h"
+#include "media/Media.h"
+#include "support/LinesLog.h"
 
 namespace ffmpegaudiosource_test {
 
@@ -68,23 +70,23 @@ TEST(FFMpegAudioSource, StartAtOrBeyondTheDurationGivesNoSource) {
   EXPECT_TRUE(CreateFFmpegAudioSource(Data.Get(), u"aac48k.mp4", false, 3000));
 }
 
-// The first chunk at or after StartMs in a linear decode of File: its time and bytes.
-std::pair<int64_t, std::string> FirstChunkFrom(const std::string& File, double StartMs) {
+// The bytes from StartMs on of a linear decode of File (one chunk's worth at least).
+std::string LinearFrom(const std::string& File, double StartMs) {
   auto Ref = AudioStream(File);
   auto D = MakeRef<TFFMpegAudio>();
   EXPECT_TRUE(D->Open(Ref.Get(), FromUtf8(File), true));
-  while (D->DecodeChunk())
-    if (D->ChunkTime() >= StartMs * 1000)
-      return {D->ChunkTime(), std::string(reinterpret_cast<const char*>(D->ChunkData()), static_cast<size_t>(D->ChunkSize()))};
-  return {};
+  std::string All;
+  while (D->DecodeChunk()) All.append(reinterpret_cast<const char*>(D->ChunkData()), static_cast<size_t>(D->ChunkSize()));
+  const auto At = static_cast<size_t>(std::llround(StartMs * D->OutSampleRate() / 1000) * 4);
+  return At < All.size() ? All.substr(At, 16384) : std::string();
 }
 
-TEST(FFMpegAudioSource, StartsAtTheFirstChunkAtOrAfterTheStart) {
+TEST(FFMpegAudioSource, StartsAtTheStartInsideTheChunkThatCoversIt) {
   RequireFFmpeg();
   for (const char* File : {"flac44k.flac", "aac48k.mp4"}) {
     SCOPED_TRACE(File);
-    const auto [Time, Want] = FirstChunkFrom(File, 1500);
-    ASSERT_FALSE(Want.empty());
+    const std::string Want = LinearFrom(File, 1500);
+    ASSERT_EQ(Want.size(), 16384u);
     auto Data = AudioStream(File);
     TRef<TAudioSource> S = CreateFFmpegAudioSource(Data.Get(), FromUtf8(File), false, 1500);
     ASSERT_TRUE(S);
@@ -92,16 +94,20 @@ TEST(FFMpegAudioSource, StartsAtTheFirstChunkAtOrAfterTheStart) {
     EXPECT_EQ(S->Position(), S->Format().SampleRate * 3 / 2 * 4);
     auto* Source = dynamic_cast<TFFMpegAudioSource*>(S.Get());
     ASSERT_TRUE(Source);
-    EXPECT_EQ(Source->Decoder()->ChunkTime(), Time);
+    EXPECT_EQ(Source->Decoder()->ChunkTime(), 1500000);
     std::string Got(Want.size(), '\0');
     ASSERT_EQ(S->Read(Got.data(), static_cast<int32_t>(Got.size()) - 1, static_cast<int32_t>(Got.size())),
               static_cast<int32_t>(Got.size()));
     EXPECT_EQ(S->Position(), S->BytesOf(1500) + static_cast<int64_t>(Want.size()));
-    // FLAC frames decode alone: the bytes are those of the linear decode. AAC frames overlap
-    // their predecessors, which a seek skips, so only the time is compared there.
-    if (std::string(File) == "flac44k.flac") {
-      EXPECT_TRUE(Got == Want);
+    // The samples of the linear decode from 1,500 ms: exactly for FLAC, whose frames decode
+    // alone; within a little for AAC, whose frames overlap (the seek decodes a few again).
+    int32_t Worst = 0;
+    for (size_t I = 0; I + 1 < Got.size(); I += 2) {
+      const auto A = static_cast<int16_t>(static_cast<uint8_t>(Got[I]) | (static_cast<uint8_t>(Got[I + 1]) << 8));
+      const auto B = static_cast<int16_t>(static_cast<uint8_t>(Want[I]) | (static_cast<uint8_t>(Want[I + 1]) << 8));
+      Worst = std::max(Worst, std::abs(A - B));
     }
+    EXPECT_LE(Worst, std::string(File) == "flac44k.flac" ? 0 : 2);
   }
 }
 
@@ -158,17 +164,40 @@ TEST(FFMpegAudioSource, ConvertHookRefusals) {
       {"zero rate", Stereo16(0), Stereo16(44100)},
       // Coprime rates near 2^31 would need blocks of gigabytes.
       {"huge blocks", Stereo16(2147483629), Stereo16(44100)},
+      // Damaged headers: a rate the resampler cannot be made for, and one whose blocks are
+      // shorter than its filter (they came out short).
+      {"16.7 MHz", Stereo16(16777216), Stereo16(44100)},
+      {"125 Hz", Stereo16(125), Stereo16(44100)},
+      {"1 Hz", Stereo16(1), Stereo16(44100)},
   };
   for (const TCase& C : Cases) {
     bool Freed = false;
     TRef<TAudioSource> S(new mediatest::TMemorySource(C.From, std::string(64, '\0'), &Freed));
-    EXPECT_FALSE(FFmpegConvertHook(S, C.To)) << C.Name;
+    EXPECT_NO_THROW(EXPECT_FALSE(FFmpegConvertHook(S, C.To)) << C.Name);
     EXPECT_TRUE(S) << C.Name;  // left to the caller
     S = nullptr;
     EXPECT_TRUE(Freed) << C.Name;
   }
   TRef<TAudioSource> None;
   EXPECT_FALSE(FFmpegConvertHook(None, Stereo16(44100)));
+}
+
+TEST(FFMpegAudioSource, DamagedRatesThroughTheChainAreRefusalsWithAReason) {
+  RequireFFmpeg();
+  InitializeMedia();
+  TLinesLog* Log = InstallLinesLog();
+  for (int32_t Rate : {16777216, 125}) {
+    SCOPED_TRACE(Rate);
+    // Whatever converter of the chain takes it, reading ends and nothing raises.
+    EXPECT_NO_THROW({
+      TRef<TAudioSource> C = ConvertAudioSource(
+          TRef<TAudioSource>(new mediatest::TMemorySource(Stereo16(Rate), std::string(4000, '\x11'))), Stereo16(44100));
+      if (C) ReadToEnd(*C);
+    });
+  }
+  EXPECT_TRUE(Log->Has(u"ffmpeg: cannot initialize an audio resample context (16777216 Hz, 2 channels to 44100 Hz)"));
+  EXPECT_TRUE(Log->Has(u"ffmpeg: the rates are too far apart to convert (125 Hz, 2 channels to 44100 Hz)"));
+  SetLog(nullptr);
 }
 
 TEST(FFMpegAudioSource, FloatAndMonoConversions) {

@@ -191,26 +191,41 @@ std::vector<int64_t> ChunkTimes(const std::string& File) {
   return T;
 }
 
-TEST(FFMpegAudio, SeekStopsAtTheFirstChunkAtOrAfterTheTime) {
+TEST(FFMpegAudio, SeekCutsTheChunkThatCoversTheTime) {
   RequireFFmpeg();
   for (const char* File : {"aac48k.mp4", "tone.mp2", "flac44k.flac", "vorbis.ogg"}) {
     SCOPED_TRACE(File);
-    const std::vector<int64_t> Times = ChunkTimes(File);
-    ASSERT_GT(Times.size(), 10u);
+    // The linear decode: each chunk's time and bytes.
+    std::vector<std::pair<int64_t, std::string>> Chunks;
+    {
+      TOpenedAudio O;
+      OpenAudio(O, File, true);
+      while (O.D->DecodeChunk())
+        Chunks.emplace_back(O.D->ChunkTime(), std::string(reinterpret_cast<const char*>(O.D->ChunkData()),
+                                                          static_cast<size_t>(O.D->ChunkSize())));
+    }
+    ASSERT_GT(Chunks.size(), 10u);
     for (int64_t T : {int64_t{1}, int64_t{700000}, int64_t{1500000}, int64_t{1733333}}) {
       SCOPED_TRACE(T);
       TOpenedAudio O;
       OpenAudio(O, File, true);
       // MP2 is decoded once before its first seek (no chunk was read yet).
       ASSERT_TRUE(O.D->Seek(T));
-      int64_t Want = AV_NOPTS_VALUE;
-      for (int64_t C : Times)
-        if (C >= T) {
-          Want = C;
-          break;
-        }
-      EXPECT_EQ(O.D->ChunkTime(), Want);
-      EXPECT_GT(O.D->ChunkSize(), 0);
+      EXPECT_EQ(O.D->ChunkTime(), T);
+      ASSERT_GT(O.D->ChunkSize(), 0);
+      // The linear chunk that covers T, from T on: FLAC frames decode alone, so the bytes are
+      // the same; the others overlap their predecessors, which a seek decodes again.
+      size_t C = 0;
+      while (C + 1 < Chunks.size() && Chunks[C + 1].first <= T) ++C;
+      const int32_t Align = O.D->BytesPerSample() * O.D->OutChannels();
+      const auto Skip = static_cast<size_t>(
+          std::llround(static_cast<double>(T - Chunks[C].first) * O.D->OutSampleRate() / 1e6) * Align);
+      ASSERT_LT(Skip, Chunks[C].second.size());
+      EXPECT_EQ(static_cast<size_t>(O.D->ChunkSize()), Chunks[C].second.size() - Skip);
+      if (std::string(File) == "flac44k.flac") {
+        EXPECT_TRUE(std::string(reinterpret_cast<const char*>(O.D->ChunkData()),
+                                static_cast<size_t>(O.D->ChunkSize())) == Chunks[C].second.substr(Skip));
+      }
     }
   }
 }
@@ -221,8 +236,7 @@ TEST(FFMpegAudio, Mp2CanBeSoughtBeforeItsFirstChunk) {
   OpenAudio(O, "tone.mp2", false);
   EXPECT_EQ(O.D->StreamInfo().CodecName, u"MP2");
   ASSERT_TRUE(O.D->Seek(2000000));
-  EXPECT_GE(O.D->ChunkTime(), 2000000);
-  EXPECT_LT(O.D->ChunkTime(), 2000000 + O.D->ChunkDuration() + 1);
+  EXPECT_EQ(O.D->ChunkTime(), 2000000);
   // The chunks go on from there to the end (about one second more).
   const std::string Rest = DecodeAll(*O.D);
   EXPECT_NEAR(static_cast<double>(Rest.size()) / 4, 44100.0, 2000.0);

@@ -7,7 +7,9 @@
 
 #include "imaging/ImageLoaders.h"
 #include "imaging/SysBitmapStore.h"
+#include "foundation/TextConv.h"
 #include "media/FFmpegStillLoader.h"
+#include "support/LinesLog.h"
 #include "VideoSourceFixtures.h"
 
 namespace ffmpegstillloader_test {
@@ -93,6 +95,46 @@ TEST(FFmpegStillLoader, DataFFmpegCannotReadLeavesTheStreamAsItWas) {
     EXPECT_EQ(Data->RefCount(), 2) << File;  // not released: the next loader may try it
     Data->Free();
   }
+}
+
+TEST(FFmpegStillLoader, PicturesDeclaringMorePixelsThanTheirBytesHoldAreDeclinedBeforeDecoding) {
+  RequireVideo();
+  TLinesLog* Log = InstallLinesLog();
+  for (const char* Name : {"huge.webm", "huge.webp"}) {
+    SCOPED_TRACE(Name);
+    TRef<TStream> S = StreamOf(SourceFixture(Name));
+    S->SetPosition(0);
+    EXPECT_FALSE(LoadFFmpegStill(S.Get(), FromUtf8(Name), false, {}));
+    EXPECT_EQ(S->GetPosition(), 0);
+  }
+  // Their sizes are found by decoding a frame while probing, which the bound of the file's size
+  // refuses before the decoder allocates.
+  EXPECT_TRUE(Log->Has(u"the picture of huge.webm has no size that the probe could decode"));
+  EXPECT_TRUE(Log->Has(u"the picture of huge.webp has no size that the probe could decode"));
+  SetLog(nullptr);
+  // Within the size every file may have: a real 4,000 x 3,000 picture loads.
+  TRef<TBitmapStore> Store = LoadFFmpegStill(StreamOf(SourceFixture("large.webp")).Detach(), u"l.webp", true, {});
+  TBitmap* B = BitmapOf(Store);
+  ASSERT_TRUE(B);
+  EXPECT_EQ(B->Width(), 4000);
+  EXPECT_EQ(B->Height(), 3000);
+  EXPECT_EQ(B->PixelFormat(), PixelFormatR8G8B8);
+}
+
+TEST(FFmpegStillLoader, StillSizeRule) {
+  const int64_t Cases[][4] = {
+      // width, height, file bytes, allowed
+      {4000, 3000, 10, 1},          // within 2^24 pixels: any file
+      {4096, 4096, 1, 1},           // exactly 2^24
+      {4097, 4096, 4096, 0},        // beyond, from 4 KB
+      {4097, 4096, 4097, 1},        // beyond, and the file holds it
+      {15098, 15098, 2108, 0},      // the damaged WebM
+      {16384, 16384, 1 << 20, 1},   // 2^28 pixels
+      {16385, 16384, 1 << 30, 0},   // beyond the decoders' rule
+      {0, 100, 1 << 20, 0},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(StillSizeAllowed(C[0], C[1], C[2], u"x"), C[3] != 0) << C[0] << " x " << C[1] << " in " << C[2];
 }
 
 TEST(FFmpegStillLoader, RegistersItsExtensions) {

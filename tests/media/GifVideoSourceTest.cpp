@@ -54,7 +54,9 @@ TEST(GifVideoSource, ZeroDelaysCountAsFiftyMillisecondsAndEndlessLoopsWrap) {
   EXPECT_EQ(S->Params.CodecName, u"GIF");
   EXPECT_TRUE(S->Params.HasAlpha);
   EXPECT_EQ(S->GetPixelFormatName(), u"PF_BGRA8");
-  const std::pair<int32_t, int> Cases[] = {{0, 0}, {3, 3}, {9, 9}, {10, 9}, {11, 1}, {20 * 7 + 3, 3}, {2000000003, 3}};
+  // Each loop starts again at frame 0: the end of one loop is the start of the next.
+  const std::pair<int32_t, int> Cases[] = {{0, 0},  {3, 3},           {9, 9},       {10, 0},      {11, 1},
+                                           {20, 0}, {20 * 7 + 3, 3}, {1000000, 0}, {2000000003, 3}};
   for (const auto& [Frame, Shown] : Cases) EXPECT_EQ(At(*FrameOf(*S, Frame), 1, 1), Ink(Shown)) << Frame;
 }
 
@@ -65,7 +67,9 @@ TEST(GifVideoSource, DelaysMapTheConsumersFramesAndLoopsRunOut) {
   EXPECT_EQ(S->Params.FrameCount, 6);
   EXPECT_EQ(S->Params.DurationMs, 600);
   // Frame n is at n x 100 ms; GIF frame k shows from the sum of the delays before it.
-  const std::pair<int32_t, int> Cases[] = {{0, 1}, {1, 2}, {2, 2}, {3, 3}, {5, 3}, {7, 2}, {13, 3}, {100, 3}};
+  // Two loops: frame 6 (600 ms) begins the second with GIF frame 0; from frame 12 the last holds.
+  const std::pair<int32_t, int> Cases[] = {{0, 1}, {1, 2}, {2, 2},  {3, 3},  {5, 3},
+                                           {6, 1}, {7, 2}, {11, 3}, {12, 3}, {13, 3}, {100, 3}};
   for (const auto& [Frame, Ink_] : Cases) EXPECT_EQ(At(*FrameOf(*S, Frame), 0, 0), Ink(Ink_)) << Frame;
   auto Once = OpenGif("playonce");
   ASSERT_TRUE(Once);
@@ -108,9 +112,10 @@ TEST(GifVideoSource, KeyFramesAreBuiltOnTheWayAndSteppingDecodesOneFrame) {
   EXPECT_EQ(S->DecodeCount, 26);
   ExpectDots(*FrameOf(*S, 13), 13);
   EXPECT_EQ(S->DecodeCount, 29);
-  // Past the end of an endless GIF: frame 30 (3000 ms, the duration) still shows the last
-  // frame, 35 is frame 5 of the second loop.
-  ExpectDots(*FrameOf(*S, 30), 29);
+  // Past the end of an endless GIF: frame 30 (3000 ms, the duration) begins the second loop,
+  // 35 is its frame 5.
+  ExpectDots(*FrameOf(*S, 29), 29);
+  ExpectDots(*FrameOf(*S, 30), 0);
   ExpectDots(*FrameOf(*S, 35), 5);
 }
 
@@ -118,14 +123,53 @@ TEST(GifVideoSource, KeyFramesBeyondTheMemoryBudgetAreComposedButNotKept) {
   TLinesLog* Log = InstallLinesLog();
   auto S = OpenGif("frames30");
   ASSERT_TRUE(S);
-  S->KeyFrameBudget = 2 * 8 * 8 * 4;  // frame 0's canvas and one more
+  // Key frames are cut to the dots drawn so far: frame 0 one pixel, frame 10 two rows of 8,
+  // frame 20 three rows.
+  EXPECT_EQ(S->KeyFrameBytes, 4);
+  S->KeyFrameBudget = 4 + 2 * 8 * 4;  // frame 0's cut and frame 10's
   ExpectDots(*FrameOf(*S, 25), 25);
   EXPECT_TRUE(S->Frames[10]->KeyBitmap);
   EXPECT_FALSE(S->Frames[20]->KeyBitmap);
-  EXPECT_EQ(S->KeyFrameBytes, 2 * 8 * 8 * 4);
+  EXPECT_EQ(S->KeyFrameBytes, 4 + 2 * 8 * 4);
   EXPECT_EQ(Log->Count(u"are not kept (memory)"), 1);
   ExpectDots(*FrameOf(*S, 22), 22);  // from key frame 10 again
+  ExpectDots(*FrameOf(*S, 10), 10);  // the cut key frame as a whole canvas
   SetLog(nullptr);
+}
+
+TEST(GifVideoSource, KeyFrameBudgetIsSharedByAllSources) {
+  TLinesLog* Log = InstallLinesLog();
+  const int64_t Before = GifKeyFrameBytesHeld();
+  const int64_t SavedBudget = GifKeyFrameBudget;
+  GifKeyFrameBudget = Before + 4 + (4 + 2 * 8 * 4);  // two frame 0 cuts and one frame 10 cut
+  {
+    auto A = OpenGif("frames30"), B = OpenGif("frames30");
+    ASSERT_TRUE(A && B);
+    ExpectDots(*FrameOf(*A, 12), 12);
+    EXPECT_TRUE(A->Frames[10]->KeyBitmap);
+    ExpectDots(*FrameOf(*B, 12), 12);
+    EXPECT_FALSE(B->Frames[10]->KeyBitmap);  // A holds what was left
+    EXPECT_TRUE(Log->Has(u"are not kept (memory)"));
+    EXPECT_EQ(GifKeyFrameBytesHeld(), Before + 4 + 4 + 2 * 8 * 4);
+  }
+  EXPECT_EQ(GifKeyFrameBytesHeld(), Before);  // released with the sources
+  GifKeyFrameBudget = SavedBudget;
+  SetLog(nullptr);
+}
+
+TEST(GifVideoSource, SmallFramesOnAHugeScreenKeepSmallKeyFrames) {
+  // 5,792 x 5,792 (134 MB a canvas) with 200 one-pixel frames in a 16 x 13 corner: the kept key
+  // frames hold the corner (at most 16 x 13 x 4 bytes each, 21 of them), not 21 canvases (2.8 GB).
+  auto S = OpenGif("bigscreen200");
+  ASSERT_TRUE(S);
+  ASSERT_EQ(S->Frames.size(), 200u);
+  auto B = FrameOf(*S, 20);
+  EXPECT_EQ(At(*B, 20 % 16, 20 / 16), Ink(21));
+  EXPECT_EQ(At(*B, 21 % 16, 21 / 16).A, 0);
+  EXPECT_EQ(At(*B, 0, 0), Ink(1));
+  EXPECT_EQ(At(*B, 5791, 5791).A, 0);
+  EXPECT_TRUE(S->Frames[20]->KeyBitmap);
+  EXPECT_LE(S->KeyFrameBytes, 3 * 16 * 13 * 4);
 }
 
 TEST(GifVideoSource, UndecodableFrameFailsTheRequestAndKeepsTheCache) {

@@ -13,6 +13,8 @@
 #include "foundation/Ref.h"
 #include "media/CompositeParams.h"
 #include "media/MusicOptionsReader.h"
+#include "foundation/TextConv.h"
+#include "support/LinesLog.h"
 
 namespace musicconvert_test {
 
@@ -113,6 +115,72 @@ TEST(MusicConvert, CrossFadesPausesLinksAndVolumes) {
   TCompositeItem* Linked = ItemNamed(P.Get(), u"linked");
   EXPECT_EQ(Linked->TimeLine, 39000);
   EXPECT_EQ(R.TrackLength, 44000);
+}
+
+TEST(MusicConvert, CrossFadesReachBackNoFurtherThanTheItemBefore) {
+  // A 10 s item, a 6 s item cross-faded into it, a 1 s item after: every item stays, the track
+  // lasts to the end of the longest.
+  struct TCase {
+    const char16_t* Cross;
+    int32_t SecondAt, ThirdAt, Track;
+    bool Logged;
+  };
+  for (const TCase& C : {TCase{u"0", 10000, 16000, 17000, false}, TCase{u"10000", 0, 6000, 10000, false},
+                         TCase{u"12000", 0, 6000, 10000, true}, TCase{u"17000", 0, 6000, 10000, true},
+                         TCase{u"2147483647", 0, 6000, 10000, true}}) {
+    SCOPED_TRACE(ToUtf8(C.Cross));
+    TLinesLog* Log = InstallLinesLog();
+    TMusicFixture F;
+    TIniObject* T = AddObject(F.Music, u"TMusicTrack");
+    AddItem(T, u"first", 10000);
+    AddItem(T, u"second", 6000, {{u"CrossMode", u"0"}, {u"Cross", C.Cross}});
+    AddItem(T, u"third", 1000, {{u"CrossMode", u"2"}});
+    TMusicOptionsReader R(F.Project.Get());
+    R.Convert(F.Music, {}, -1, false);
+    auto P = Load(R.TrackText);
+    ASSERT_EQ(P->Count(), 3);
+    EXPECT_EQ(ItemNamed(P.Get(), u"first")->Duration, 10000);
+    EXPECT_EQ(ItemNamed(P.Get(), u"second")->TimeLine, C.SecondAt);
+    EXPECT_EQ(ItemNamed(P.Get(), u"second")->Duration, 6000);
+    EXPECT_EQ(ItemNamed(P.Get(), u"third")->TimeLine, C.ThirdAt);
+    EXPECT_EQ(R.TrackLength, C.Track);
+    EXPECT_EQ(Log->Has(u"is longer than the item before"), C.Logged);
+    if (C.SecondAt == 0) {
+      // The first item fades out over all of its length, never from before its start.
+      EXPECT_EQ(Env(ItemNamed(P.Get(), u"first"), 0), (TPoints{{0, 1000}, {10000, 0}}));
+    }
+    SetLog(nullptr);
+  }
+}
+
+TEST(MusicConvert, CrossFadedItemsCutShortByALinkedItemEndAtItsStart) {
+  TMusicFixture F;
+  F.Project->WriteInteger(u"Times", u"opt_slidescount", 3);
+  F.Project->WriteInteger(u"Times", u"opt_synchpos1", 12000);
+  F.Project->WriteInteger(u"Times", u"opt_synchpos2", 20000);
+  F.Project->WriteString(u"Slide2", u"LinkedAudio", u"{B}");
+  F.Project->WriteString(u"Slide3", u"LinkedAudio", u"{D}");
+  TIniObject* T = AddObject(F.Music, u"TMusicTrack");
+  // A cross-fade into the first item has nothing to overlap: it starts at 0 and is cut at 12 s.
+  AddItem(T, u"a", 15000, {{u"CrossMode", u"0"}, {u"Cross", u"4000"}});
+  AddItem(T, u"b", 5000, {{u"GUID", u"{B}"}});  // 12000 .. 17000
+  // Cross-faded into b from 14000, cut where d starts.
+  AddItem(T, u"c", 9000, {{u"CrossMode", u"0"}, {u"Cross", u"3000"}});
+  AddItem(T, u"d", 1000, {{u"GUID", u"{D}"}});
+  TLinesLog* Log = InstallLinesLog();
+  TMusicOptionsReader R(F.Project.Get());
+  R.Convert(F.Music, {}, -1, false);
+  auto P = Load(R.TrackText);
+  ASSERT_EQ(P->Count(), 4);
+  EXPECT_EQ(ItemNamed(P.Get(), u"a")->TimeLine, 0);
+  EXPECT_EQ(ItemNamed(P.Get(), u"a")->Duration, 12000);
+  EXPECT_EQ(ItemNamed(P.Get(), u"b")->TimeLine, 12000);
+  EXPECT_EQ(ItemNamed(P.Get(), u"c")->TimeLine, 14000);
+  EXPECT_EQ(ItemNamed(P.Get(), u"c")->Duration, 6000);
+  EXPECT_EQ(ItemNamed(P.Get(), u"d")->TimeLine, 20000);
+  EXPECT_EQ(R.TrackLength, 21000);
+  EXPECT_TRUE(Log->Has(u"4000 ms into a is longer than the item before; 0 ms used"));
+  SetLog(nullptr);
 }
 
 TEST(MusicConvert, RandomTracksKeepTheirOrderForTheReadersLife) {

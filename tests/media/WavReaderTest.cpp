@@ -93,20 +93,25 @@ TEST(WavReader, HeaderCutShortRaisesAndRestoresThePosition) {
   EXPECT_EQ(S->GetPosition(), 2);
 }
 
-TEST(WavReader, SourcePlaysTheDataChunkFromItsStart) {
-  const std::string Bytes = FileBytes(WavFixture("list_odd"));
-  const std::string Data = Bytes.substr(64, 400);
-  for (const double StartMs : {0.0, 1.0}) {
-    SCOPED_TRACE(StartMs);
-    TRef<TAudioSource> Src = CreateAudioSource(StreamOf("zz" + Bytes, 2).Detach(), u"list_odd.wav", true, StartMs);
-    ASSERT_TRUE(Src);
-    EXPECT_TRUE(SameAudioFormat(Src->Format(), StdAudioFormat(44100)));
-    EXPECT_DOUBLE_EQ(Src->Duration(), 100 * 1000.0 / 44100);
-    EXPECT_EQ(Src->Size(), 400);
-    const int64_t Start = Src->BytesOf(StartMs);
-    EXPECT_EQ(Src->Position(), Start);
-    EXPECT_EQ(ReadAll(*Src, 7 * 4), Data.substr(static_cast<size_t>(Start)));
-    EXPECT_EQ(Src->Position(), 400);
+TEST(WavReader, SourcePlaysTheDataChunkFromItsStartToItsEnd) {
+  // The data chunk at 64 after a "LIST" chunk, or at 44 with a "LIST" chunk after it: no byte of
+  // that chunk is played.
+  for (const auto& [Name, At] : {std::pair<const char*, size_t>{"list_odd", 64}, {"list_after", 44}}) {
+    for (const double StartMs : {0.0, 1.0}) {
+      SCOPED_TRACE(Name);
+      SCOPED_TRACE(StartMs);
+      const std::string Bytes = FileBytes(WavFixture(Name));
+      const std::string Data = Bytes.substr(At, 400);
+      TRef<TAudioSource> Src = CreateAudioSource(StreamOf("zz" + Bytes, 2).Detach(), u"x.wav", true, StartMs);
+      ASSERT_TRUE(Src);
+      EXPECT_TRUE(SameAudioFormat(Src->Format(), StdAudioFormat(44100)));
+      EXPECT_DOUBLE_EQ(Src->Duration(), 100 * 1000.0 / 44100);
+      EXPECT_EQ(Src->Size(), 400);
+      const int64_t Start = Src->BytesOf(StartMs);
+      EXPECT_EQ(Src->Position(), Start);
+      EXPECT_EQ(ReadAll(*Src, 7 * 4), Data.substr(static_cast<size_t>(Start)));
+      EXPECT_EQ(Src->Position(), 400);
+    }
   }
 }
 

@@ -234,6 +234,9 @@ def fixtures():
                          loop=2)
     f["playonce"] = gif(2, 2, [Frame("11/11", delay=10), Frame("22/22", delay=10), Frame("33/33", delay=10)])
     f["frames30"] = gif(8, 8, dot_frames(30), loop=0)
+    # A large screen and 200 one-pixel frames in its corner: kept key frames hold the corner only.
+    f["bigscreen200"] = gif(5792, 5792, [Frame((1, 1, [i % 255 + 1]), left=i % 16, top=i // 16, delay=10,
+                                               disposal=1) for i in range(200)], loop=0)
     f["broken12"] = gif(8, 8, dot_frames(30, broken=12), loop=0)
     f["disposals"] = gif(8, 6, [
         Frame("12345678/23456789/3456789a/456789ab/56789abc/6789abcd", delay=10, disposal=1),

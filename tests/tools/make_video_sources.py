@@ -18,6 +18,9 @@ make_video_sources.py FOLDER   writes into FOLDER:
   lzw.tif         an LZW-compressed TIFF of 40 x 30, and lzw.pam its pixels as ImageMagick reads them
   pages.tif       three pages of 8 x 8: red, green, blue
   notvideo.mp4    4096 bytes of noise
+  huge.webm       one VP8 frame of 64 x 48 whose headers declare 15,098 x 15,098
+  huge.webp       a lossless WebP of 40 x 30 whose header declares 11,040 x 3,841
+  large.webp      a real 4,000 x 3,000 lossy WebP (a gradient)
 """
 import os
 import random
@@ -97,6 +100,28 @@ def main():
     convert("-size", "40x30", "-seed", "7", "plasma:fractal", "-depth", "8", "-compress", "lzw", p("lzw.tif"))
     convert(p("lzw.tif"), "-alpha", "on", "-depth", "8", p("lzw.pam"))
     convert("-size", "8x8", "xc:red", "xc:lime", "xc:blue", "-compress", "none", p("pages.tif"))
+    # Pictures whose headers declare far more pixels than their few bytes hold.
+    ffmpeg(*small[:4], "-frames:v", "1", "-c:v", "libvpx", p("small.ivf"))
+    with open(p("small.ivf"), "rb") as f:
+        ivf = bytearray(f.read())
+    ivf[12:16] = struct.pack("<HH", 15098, 15098)
+    key = ivf.find(b"\x9d\x01\x2a")
+    ivf[key + 3:key + 7] = struct.pack("<HH", 15098, 15098)
+    with open(p("huge.ivf"), "wb") as f:
+        f.write(ivf)
+    ffmpeg("-i", p("huge.ivf"), "-c", "copy", p("huge.webm"))
+    for name in ("small.ivf", "huge.ivf"):
+        os.remove(p(name))
+    convert("-size", "40x30", "xc:red", "-define", "webp:lossless=true", p("small.webp"))
+    with open(p("small.webp"), "rb") as f:
+        webp = bytearray(f.read())
+    os.remove(p("small.webp"))
+    # VP8L: the signature byte, then width - 1 and height - 1 in 14 bits each.
+    bits = struct.unpack("<I", webp[21:25])[0] & ~((1 << 28) - 1)
+    webp[21:25] = struct.pack("<I", bits | (11040 - 1) | ((3841 - 1) << 14))
+    with open(p("huge.webp"), "wb") as f:
+        f.write(webp)
+    convert("-size", "4000x3000", "gradient:navy-gold", "-quality", "50", p("large.webp"))
     rnd = random.Random(42)
     with open(p("notvideo.mp4"), "wb") as f:
         f.write(bytes(rnd.randrange(256) for _ in range(4096)))

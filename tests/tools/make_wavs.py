@@ -60,6 +60,9 @@ def fixtures():
         "fmt18": riff(fmt(1, 2, 32000, 16, extra=b"\0\0"), chunk(b"data", pattern(400))),
         "float": riff(fmt(3, 2, 44100, 32), chunk(b"data", pattern(800))),
         "three_channels": riff(fmt(1, 3, 44100, 16), chunk(b"data", pattern(600))),
+        # A "LIST" chunk after the data (as many editors write): 400 bytes of sound, then 30 of tags.
+        "list_after": riff(fmt(1, 2, 44100, 16), chunk(b"data", pattern(400)),
+                           chunk(b"LIST", b"INFOIART\x14\0\0\0" + b"\x7f" * 18)),
         "no_data": riff(fmt(1, 2, 44100, 16), chunk(b"LIST", b"INFOIART\0\0")),
         "data_past_end": riff(fmt(1, 2, 44100, 16), chunk(b"data", pattern(100), size=4000)),
         # A chunk claiming almost 4 GB: skipping it leaves the file.

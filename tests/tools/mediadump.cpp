@@ -241,6 +241,9 @@ int main(int argc, char** argv) {
   const double StartMs = argc == 4 ? ParseMs(argv[3]) : 0;
   if (StartMs < 0) return Fail(2, std::string("START_MS must be a number of milliseconds: ") + argv[3]);
   try {
+    // The program's log to standard error: a refused file says why.
+    InitializeLog();
+    SetLog(new TStdLog);
     InitializeFileStreams();
     InitializeMedia();
     return Command == "audio" ? DumpAudio(argv[2], StartMs) : DumpComposite(argv[2], StartMs);

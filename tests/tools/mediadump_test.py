@@ -139,10 +139,13 @@ def main():
             ("START_MS not a number", ["audio", stereo, "x1"], 2, b"START_MS"),
             ("missing file", ["audio", os.path.join(tmp, "missing.wav")], 1, b"cannot open"),
             ("not audio", ["audio", text], 1, b"cannot open"),
+            # The program's log comes before the tool's own line: the reader's reason shows.
+            ("not audio, the reason", ["audio", text], 1, b"No audio source for"),
         ]
         for name, args, status, part in cases:
             r = run(*args)
-            if r.returncode != status or r.stdout or not r.stderr.startswith(b"mediadump: ") or part not in r.stderr:
+            last = (r.stderr.splitlines() or [b""])[-1]
+            if r.returncode != status or r.stdout or not last.startswith(b"mediadump: ") or part not in r.stderr:
                 failures.append(f"{name}: exit {r.returncode}, stdout {r.stdout[:80]!r}, stderr {r.stderr[:200]!r}")
     for f in failures:
         print("FAILED", f)
