@@ -158,6 +158,28 @@ void FillIdentityColorLookup(TSysBitmap& Lookup) {
   }
 }
 
+void FillIdentityTable32(TSysBitmap& Lookup) {
+  for (int32_t I = 0; I < 32; ++I) {
+    for (int32_t J = 0; J < 32; ++J) {
+      TFColorA* Row = Lookup.Line32(32 * I + J);
+      for (int32_t K = 0; K < 32; ++K) Row[K] = {GridValue(I), GridValue(J), GridValue(K), 255};
+    }
+  }
+}
+
+void AddIdentityTable24(TSysBitmap& Lookup) {
+  for (int32_t Y = 0; Y < Lookup.Height(); ++Y) {
+    uint8_t* Row = Lookup.ScanLine(Y);
+    const uint8_t First = GridValue((Y / 32) % 32);
+    const uint8_t Second = GridValue(Y % 32);
+    for (int32_t X = 0; X < Lookup.Width(); ++X) {
+      Row[3 * X] = static_cast<uint8_t>(Row[3 * X] + First);
+      Row[3 * X + 1] = static_cast<uint8_t>(Row[3 * X + 1] + Second);
+      Row[3 * X + 2] = static_cast<uint8_t>(Row[3 * X + 2] + GridValue(X % 32));
+    }
+  }
+}
+
 void RegisterColorProfileReader(TColorProfileReader Reader, std::vector<std::u16string> Extensions) {
   ProfileReaders.push_back({Reader, std::move(Extensions)});
 }
