@@ -67,12 +67,16 @@ TColorProfile* TVykObject::GetOutputProfile() {
 // ---- Layout
 
 void TVykObject::ComputeBasis() {
-  SinX = std::sin(AngleX() * objectlayout_impl::DegreesToRadians);
-  CosX = std::cos(AngleX() * objectlayout_impl::DegreesToRadians);
-  SinY = std::sin(AngleY() * objectlayout_impl::DegreesToRadians);
-  CosY = std::cos(AngleY() * objectlayout_impl::DegreesToRadians);
-  SinZ = std::sin(Angle() * objectlayout_impl::DegreesToRadians);
-  CosZ = std::cos(Angle() * objectlayout_impl::DegreesToRadians);
+  // The sines and cosines are computed again only for angles that moved.
+  const float Angles[3] = {AngleX(), AngleY(), Angle()};
+  double* Sines[3] = {&SinX, &SinY, &SinZ};
+  double* Cosines[3] = {&CosX, &CosY, &CosZ};
+  for (int I = 0; I < 3; ++I) {
+    if (Angles[I] == TrigAngles[I]) continue;
+    TrigAngles[I] = Angles[I];
+    *Sines[I] = std::sin(Angles[I] * objectlayout_impl::DegreesToRadians);
+    *Cosines[I] = std::cos(Angles[I] * objectlayout_impl::DegreesToRadians);
+  }
   const double KX = EffScaleX, KY = EffScaleY;
   const TMatrix3 Local = {
       static_cast<float>(KX * CosY * CosZ),

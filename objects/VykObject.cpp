@@ -172,11 +172,11 @@ void TVykObject::SetPressed(bool Value) { Pressed = Value; }
 TVykSlideHost* TVykObject::GetHost() { return Parent ? Parent->GetHost() : nullptr; }
 
 TVykSlide* TVykObject::GetSlide() {
-  TVykObject* Root = this;
+  // A slide answers itself; any other root of a tree is a fault.
+  VYK_ASSERT(Parent != nullptr, "TVykObject.GetSlide: the root of the object tree is no slide");
+  TVykObject* Root = Parent;
   while (Root->Parent) Root = Root->Parent;
-  auto* Slide = dynamic_cast<TVykSlide*>(Root);
-  VYK_ASSERT(Slide != nullptr, "TVykObject.GetSlide: the root of the object tree is no slide");
-  return Slide;
+  return Root->GetSlide();
 }
 
 bool TVykObject::CallHostCallback() { return false; }

@@ -202,6 +202,8 @@ class TVykObject : public TVykParams {
   double ScreenDepth = 1000000.0;
   // Sine and cosine of Angle.X, Angle.Y and Angle; effective scales.
   double SinX = 0.0, CosX = 1.0, SinY = 0.0, CosY = 1.0, SinZ = 0.0, CosZ = 1.0;
+  // The angles (X, Y, Z) the cache holds.
+  float TrigAngles[3] = {0, 0, 0};
   double EffScaleX = 0.0, EffScaleY = 0.0;
   TFloatPoint ScreenSize{0, 0};
   // HideMode > 1 and HideMode odd.
