@@ -11,6 +11,7 @@
 #include "objects/SlideRoutines.h"
 #include "scene/gl/DrawerGLFixture.h"
 #include "support/AssertText.h"
+#include "support/LinesLog.h"
 #include "foundation/Assert.h"
 #include <functional>
 
@@ -157,6 +158,32 @@ TEST_F(TObjectTree, ReleasingTheSlideFreesTheWholeTree) {
       EXPECT_EQ(LiveObjectCount(), Before);
     }
   }
+}
+
+TEST_F(TObjectTree, TreesDeeperThanTheLimitAreCutAndLogged) {
+  TLinesLog* Log = InstallLinesLog();
+  Tree.Build("");
+  // Properties nested 300 deep, as no document can hold them.
+  TVykObjectProps* P = Tree.Slide->OwnProps.Get();
+  for (int I = 0; I < 300; ++I) {
+    auto Child = MakeRef<TVykObjectProps>();
+    Child->Kind = pot_Frame;
+    Child->Name = TByteString::FromString("D" + std::to_string(I));
+    Child->Parent = P;
+    TVykObjectProps* Next = Child.Get();
+    P->Children.Add(std::move(Child));
+    P = Next;
+  }
+  Tree.Slide->CreateChildren();
+  int32_t Depth = 0;
+  TVykObject* O = Tree.Slide.Get();
+  while (O->ChildCount() > 0) {
+    O = O->GetChild(0);
+    ++Depth;
+  }
+  EXPECT_EQ(Depth, MaxObjectTreeDepth - 1);
+  EXPECT_EQ(Log->Count(u"nests deeper than 256 levels; its children are not made"), 1);
+  Tree.Slide = nullptr;
 }
 
 TEST_F(TObjectTree, AssertionsOfTheTree) {
