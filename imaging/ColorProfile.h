@@ -107,6 +107,8 @@ void ConvertColor(TColorProfile* Profile, TFColor& Dst, TFColor Src);
 // blue i, green j and red k. Filled as the identity; transforming it gives the conversion.
 constexpr int32_t ColorLookupWidth = 32;
 constexpr int32_t ColorLookupHeight = 1024;
+// The byte grid coordinate N (0 .. 31) stands for.
+inline uint8_t ColorLookupLevel(int32_t N) { return static_cast<uint8_t>(8 * N + N / 4); }
 void FillIdentityColorLookup(TSysBitmap& Lookup);
 // The same grid in a 32 x 1024 bitmap of 4 bytes a pixel (blue, green, red, alpha 255).
 void FillIdentityTable32(TSysBitmap& Lookup);

@@ -30,12 +30,12 @@ uint8_t ClampToByte(double V) {
 void FillYUVTable(TSysBitmap& Table) {
   using colorgradetables_impl::ClampToByte;
   for (int32_t A = 0; A < 32; ++A) {
-    const double Y = (TableLevel(A) - 16) * 1.1643835616438356;
+    const double Y = (ColorLookupLevel(A) - 16) * 1.1643835616438356;
     for (int32_t B = 0; B < 32; ++B) {
-      const double U = TableLevel(B) - 128;
+      const double U = ColorLookupLevel(B) - 128;
       TFColorA* Row = Table.Line32(32 * A + B);
       for (int32_t C = 0; C < 32; ++C) {
-        const double V = TableLevel(C) - 128;
+        const double V = ColorLookupLevel(C) - 128;
         Row[C] = {ClampToByte(Y + 2.018 * U), ClampToByte(Y - 0.813 * V - 0.391 * U), ClampToByte(Y + 1.596 * V), 255};
       }
     }

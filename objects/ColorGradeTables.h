@@ -11,9 +11,6 @@
 
 class TColorProfile;
 
-// The level index N (0 .. 31) of a table stands for.
-inline uint8_t TableLevel(int32_t N) { return static_cast<uint8_t>(8 * N + N / 4); }
-
 // A 32 x 1024 table of 4 bytes a pixel whose slowest index is luma and whose others are the
 // two colour differences: the limited-range conversion of ITU-R BT.601, alpha 255.
 void FillYUVTable(TSysBitmap& Table);

@@ -101,7 +101,11 @@ void TVykObject::CreateChildren() {
       Existing->Reload(ChildProps, true);
     } else if (ObjectFactoryHook) {
       // The factory's reference goes at the end of the turn: the slot holds the object.
-      if (TRef<TVykObject> Made = ObjectFactoryHook(ChildProps->Kind, this, ChildProps)) Made->Reload(ChildProps, false);
+      if (TRef<TVykObject> Made = ObjectFactoryHook(ChildProps->Kind, this, ChildProps)) {
+        VYK_ASSERT(ChildProps->Object.Get() == Made.Get(),
+                   "TVykObject.CreateChildren: the factory made an object that does not hold its properties");
+        Made->Reload(ChildProps, false);
+      }
     }
   }
 }

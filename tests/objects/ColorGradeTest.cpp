@@ -45,9 +45,9 @@ TRef<TSysBitmap> Identity32() {
 }
 
 TEST(ColorGradeTables, IdentityTablesAndLevels) {
-  EXPECT_EQ(TableLevel(0), 0);
-  EXPECT_EQ(TableLevel(16), 132);
-  EXPECT_EQ(TableLevel(31), 255);
+  EXPECT_EQ(ColorLookupLevel(0), 0);
+  EXPECT_EQ(ColorLookupLevel(16), 132);
+  EXPECT_EQ(ColorLookupLevel(31), 255);
   TRef<TSysBitmap> T24 = CreateSysBitmap(32, 1024, PixelFormatR8G8B8);
   FillIdentityColorLookup(*T24);
   TRef<TSysBitmap> T32 = Identity32();
