@@ -25,8 +25,6 @@ TColorTransform* IdentityColorTransform = nullptr;
 std::recursive_mutex LookupLock;
 std::vector<TLoaderItem> ProfileReaders;
 
-// The byte that grid coordinate N stands for.
-uint8_t GridValue(int32_t N) { return static_cast<uint8_t>(8 * N + N / 4); }
 
 // A + ((B - A) * Fraction + 32767) div 65536, the division truncating toward zero.
 uint8_t Blend(uint8_t A, uint8_t B, int32_t Fraction) {
@@ -153,7 +151,29 @@ void FillIdentityColorLookup(TSysBitmap& Lookup) {
   for (int32_t I = 0; I < 32; ++I) {
     for (int32_t J = 0; J < 32; ++J) {
       TFColor* Row = Lookup.Line24(32 * I + J);
-      for (int32_t K = 0; K < 32; ++K) Row[K] = {GridValue(I), GridValue(J), GridValue(K)};
+      for (int32_t K = 0; K < 32; ++K) Row[K] = {ColorLookupLevel(I), ColorLookupLevel(J), ColorLookupLevel(K)};
+    }
+  }
+}
+
+void FillIdentityTable32(TSysBitmap& Lookup) {
+  for (int32_t I = 0; I < 32; ++I) {
+    for (int32_t J = 0; J < 32; ++J) {
+      TFColorA* Row = Lookup.Line32(32 * I + J);
+      for (int32_t K = 0; K < 32; ++K) Row[K] = {ColorLookupLevel(I), ColorLookupLevel(J), ColorLookupLevel(K), 255};
+    }
+  }
+}
+
+void AddIdentityTable24(TSysBitmap& Lookup) {
+  for (int32_t Y = 0; Y < Lookup.Height(); ++Y) {
+    uint8_t* Row = Lookup.ScanLine(Y);
+    const uint8_t First = ColorLookupLevel((Y / 32) % 32);
+    const uint8_t Second = ColorLookupLevel(Y % 32);
+    for (int32_t X = 0; X < Lookup.Width(); ++X) {
+      Row[3 * X] = static_cast<uint8_t>(Row[3 * X] + First);
+      Row[3 * X + 1] = static_cast<uint8_t>(Row[3 * X + 1] + Second);
+      Row[3 * X + 2] = static_cast<uint8_t>(Row[3 * X + 2] + ColorLookupLevel(X % 32));
     }
   }
 }

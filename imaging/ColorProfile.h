@@ -107,7 +107,15 @@ void ConvertColor(TColorProfile* Profile, TFColor& Dst, TFColor Src);
 // blue i, green j and red k. Filled as the identity; transforming it gives the conversion.
 constexpr int32_t ColorLookupWidth = 32;
 constexpr int32_t ColorLookupHeight = 1024;
+// The byte grid coordinate N (0 .. 31) stands for.
+inline uint8_t ColorLookupLevel(int32_t N) { return static_cast<uint8_t>(8 * N + N / 4); }
 void FillIdentityColorLookup(TSysBitmap& Lookup);
+// The same grid in a 32 x 1024 bitmap of 4 bytes a pixel (blue, green, red, alpha 255).
+void FillIdentityTable32(TSysBitmap& Lookup);
+// Turns a table of differences into an absolute one: adds the identity grid byte by byte,
+// modulo 256, to an "R8G8B8" bitmap (row Y and column X stand for the grid cell of row
+// Y mod 1024 and column X mod 32, so any size is filled).
+void AddIdentityTable24(TSysBitmap& Lookup);
 
 // Reads the profile embedded in an image file; nil when there is none.
 using TColorProfileReader = TRef<TColorProfile> (*)(TStream* Stream, const std::u16string& FileName);

@@ -34,9 +34,6 @@ bool HooksInstalled = false;
 TCreateColorTransformFunc PreviousFactory = nullptr;
 TSystemColorProfileFunc PreviousSystemProfile = nullptr;
 
-// The byte grid index N stands for in the colour lookup.
-uint8_t IdentityByte(int32_t N) { return static_cast<uint8_t>(8 * N + N / 4); }
-
 // Makes Show (a reference taken over, nil allowed) current; the previous one is returned with
 // its reference.
 TVykShowLocator* ExchangeCurrent(TVykShowLocator* Show) {
@@ -209,16 +206,7 @@ TEmbededColorTransform::TEmbededColorTransform(TColorProfile* Source, TColorProf
   if (!Bitmap) return;
   FLookup = CreateSysBitmap(Bitmap->Width(), Bitmap->Height(), PixelFormatR8G8B8);
   FLookup->AssignFrom(*Bitmap);
-  for (int32_t Y = 0; Y < FLookup->Height(); ++Y) {
-    uint8_t* Row = FLookup->ScanLine(Y);
-    const uint8_t First = IdentityByte((Y / 32) % 32);
-    const uint8_t Second = IdentityByte(Y % 32);
-    for (int32_t X = 0; X < FLookup->Width(); ++X) {
-      Row[3 * X] = static_cast<uint8_t>(Row[3 * X] + First);
-      Row[3 * X + 1] = static_cast<uint8_t>(Row[3 * X + 1] + Second);
-      Row[3 * X + 2] = static_cast<uint8_t>(Row[3 * X + 2] + IdentityByte(X % 32));
-    }
-  }
+  AddIdentityTable24(*FLookup);
 }
 
 void TEmbededColorTransform::Dispose() {

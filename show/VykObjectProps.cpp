@@ -515,8 +515,8 @@ bool TVykObjectProps::HasTextTransform(const TVykObjectProps* Props) {
   return Props && TIniItem::GetBool(Props->FindItem(u"TextTransform"), false);
 }
 
-TTextParams TVykObjectProps::GetTextParams() const {
-  TTextParams Result;
+TTextAnimationParams TVykObjectProps::GetTextParams() const {
+  TTextAnimationParams Result;
   if (!HasTextTransform(this)) return Result;
   Result.Params = TIniItem::GetBytes(FindItem(u"TextParams"));
   Result.BaseTime = static_cast<double>(TIniItem::GetInt64(FindItem(u"TextBaseTime"), 0));

@@ -138,7 +138,7 @@ class TVykKeyFrame : public TRefObject {
 };
 
 // Raw "TextParams" and "TextBaseTime".
-struct TTextParams {
+struct TTextAnimationParams {
   TByteString Params;
   double BaseTime = 0.0;
 };
@@ -162,7 +162,7 @@ class TVykObjectProps : public TRefObject {
   TIniItem* ForceItem(std::u16string_view Key);
   std::u16string ReadString(std::u16string_view Key, std::u16string_view Default) const;
   static bool HasTextTransform(const TVykObjectProps* Props);
-  TTextParams GetTextParams() const;
+  TTextAnimationParams GetTextParams() const;
   // (first, length): from the first key frame's time (0 without key frames) to the last
   // one's (the slide length with fewer than two).
   std::pair<double, double> GetKeyFrameSpan() const;

@@ -189,7 +189,7 @@ TEST(ObjectProps, AspectDefaultsAndQueries) {
   for (int R = 0; R < AnimatedFieldCount; ++R) EXPECT_EQ(L.Props->Values[R], Defaults[R]) << R;
   EXPECT_TRUE(TVykObjectProps::HasTextTransform(L.Props.Get()));
   EXPECT_FALSE(TVykObjectProps::HasTextTransform(nullptr));
-  const TTextParams T = L.Props->GetTextParams();
+  const TTextAnimationParams T = L.Props->GetTextParams();
   EXPECT_EQ(T.Params.View(), "a;b");
   EXPECT_EQ(T.BaseTime, 250);
   EXPECT_EQ(L.Props->ReadString(u"Missing", u"dflt"), u"dflt");

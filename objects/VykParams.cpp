@@ -1,0 +1,3 @@
+#include "objects/VykParams.h"
+
+float TVykParams::GetOpacity() { return Value(avOpacity); }

@@ -1,0 +1,253 @@
+// Colour-grade lookup tables (identity, YUV against a numpy model, the difference tables of
+// embedded profiles, the shared video tables), the grading an object asks the drawer for, and
+// the lookup textures on the GL harness.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "imaging/ColorProfile.h"
+#include "imaging/PixelFormat.h"
+#include "imaging/SysBitmap.h"
+#include "objects/ColorGradeTables.h"
+#include "objects/ColorGradeTexture.h"
+#include "objects/ColorGradeWrapper.h"
+#include "objects/ObjectFixtures.h"
+#include "platform/gl/GLTexture.h"
+#include "scene/gl/DrawerGLFixture.h"
+#include "show/FilterChain.h"
+#include "support/ToolScript.h"
+
+namespace colorgrade_test {
+
+using objects_fixtures::Key;
+using objects_fixtures::Obj;
+using objects_fixtures::TObjectTest;
+using objects_fixtures::TTestObject;
+
+using TColorGradeGL = TObjectTest<scenegl_support::TDrawerGLFixture>;
+
+// The bytes of a bitmap's rows.
+std::vector<uint8_t> BytesOf(const TSysBitmap& B) {
+  std::vector<uint8_t> Out;
+  const std::size_t Row = static_cast<std::size_t>(B.Width()) * B.GetBytesPerPixel();
+  for (int32_t Y = 0; Y < B.Height(); ++Y) Out.insert(Out.end(), B.ScanLine(Y), B.ScanLine(Y) + Row);
+  return Out;
+}
+
+TRef<TSysBitmap> Identity32() {
+  TRef<TSysBitmap> B = CreateSysBitmap(32, 1024, PixelFormatA8R8G8B8);
+  FillIdentityTable32(*B);
+  return B;
+}
+
+TEST(ColorGradeTables, IdentityTablesAndLevels) {
+  EXPECT_EQ(ColorLookupLevel(0), 0);
+  EXPECT_EQ(ColorLookupLevel(16), 132);
+  EXPECT_EQ(ColorLookupLevel(31), 255);
+  TRef<TSysBitmap> T24 = CreateSysBitmap(32, 1024, PixelFormatR8G8B8);
+  FillIdentityColorLookup(*T24);
+  TRef<TSysBitmap> T32 = Identity32();
+  const struct {
+    int A, B, C;
+    TFColor Entry;
+  } Cases[] = {{0, 0, 0, {0, 0, 0}},       {31, 31, 31, {255, 255, 255}}, {31, 0, 0, {255, 0, 0}},
+               {0, 0, 31, {0, 0, 255}},    {16, 2, 5, {132, 16, 41}}};
+  for (const auto& C : Cases) {
+    // Blue follows the slowest index, red the column.
+    EXPECT_EQ(T24->Line24(32 * C.A + C.B)[C.C], C.Entry) << C.A << C.B << C.C;
+    const TFColorA E = T32->Line32(32 * C.A + C.B)[C.C];
+    EXPECT_TRUE(E.B == C.Entry.B && E.G == C.Entry.G && E.R == C.Entry.R && E.A == 255) << C.A << C.B << C.C;
+  }
+
+  // Differences of zero give the identity; other differences wrap modulo 256.
+  TRef<TSysBitmap> Diff = CreateSysBitmap(32, 1024, PixelFormatR8G8B8);
+  for (int32_t Y = 0; Y < 1024; ++Y) std::memset(Diff->ScanLine(Y), 0, 96);
+  AddIdentityTable24(*Diff);
+  EXPECT_EQ(BytesOf(*Diff), BytesOf(*T24));
+  for (int32_t Y = 0; Y < 1024; ++Y) std::memset(Diff->ScanLine(Y), 10, 96);
+  AddIdentityTable24(*Diff);
+  EXPECT_EQ(Diff->Line24(32 * 31 + 31)[31], (TFColor{9, 9, 9}));
+}
+
+TEST(ColorGradeTables, YUVTableFollowsTheModel) {
+  TRef<TSysBitmap> T = CreateSysBitmap(32, 1024, PixelFormatA8R8G8B8);
+  FillYUVTable(*T);
+  const TFColorA E = T->Line32(32 * 2 + 16)[16];
+  EXPECT_EQ(E.R, 6);
+  EXPECT_EQ(E.G, 0);
+  EXPECT_EQ(E.B, 8);
+  EXPECT_EQ(E.A, 255);
+  std::ifstream In(ToolScriptOutput("color_tables.py") + "/yuv.bin", std::ios::binary);
+  const std::vector<uint8_t> Model{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(BytesOf(*T), Model);
+
+  TRef<TSysBitmap> Ramp = CreateSysBitmap(256, 16, PixelFormatA8R8G8B8);
+  FillGreyRamp(*Ramp);
+  const TFColorA R = Ramp->Line32(15)[200];
+  EXPECT_TRUE(R.B == 200 && R.G == 200 && R.R == 200 && R.A == 255);
+}
+
+TEST(ColorGradeTables, SharedTablesAreKeptPerProfileAndStayReadable) {
+  const bool WasOff = ColorManagementOff();
+  SetColorManagementOff(false);
+  const TRef<TSysBitmap> Plain = Identity32();
+  TRef<TSysBitmap> First = GetSharedColorTable(true, ColorProfileSRGB);
+  TRef<TSysBitmap> Again = GetSharedColorTable(true, ColorProfileSRGB);
+  EXPECT_EQ(First.Get(), Again.Get());
+  EXPECT_EQ(BytesOf(*First), BytesOf(*Plain)) << "sRGB into sRGB changes nothing";
+  // Another profile makes the slot's table again; the one handed out before is still whole.
+  TRef<TSysBitmap> Funky = GetSharedColorTable(true, ColorProfileFunkyRGB);
+  EXPECT_NE(Funky.Get(), First.Get());
+  EXPECT_NE(BytesOf(*Funky), BytesOf(*Plain));
+  Again = nullptr;
+  EXPECT_EQ(BytesOf(*First), BytesOf(*Plain));
+  EXPECT_EQ(GetSharedColorTable(true, ColorProfileFunkyRGB).Get(), Funky.Get());
+
+  // The YUV slot is a slot of its own; switched off, colour management uses no profile.
+  TRef<TSysBitmap> Yuv = CreateSysBitmap(32, 1024, PixelFormatA8R8G8B8);
+  FillYUVTable(*Yuv);
+  SetColorManagementOff(true);
+  EXPECT_EQ(BytesOf(*GetSharedColorTable(false, ColorProfileFunkyRGB)), BytesOf(*Yuv));
+  EXPECT_EQ(BytesOf(*GetSharedColorTable(true, ColorProfileFunkyRGB)), BytesOf(*Plain));
+  SetColorManagementOff(WasOff);
+}
+
+// A value modifier standing in a key frame's colour filters (level 1).
+class TValueOnlyFilter : public TObjectFilter {
+ public:
+  bool LoadParams() override { return true; }
+  uint8_t GetKind() override { return fkValue; }
+};
+
+TEST_F(TColorGradeGL, GradingBetweenKeyFramesByFilterLevel) {
+  OpenDrawer(32, 32);
+  TRef<TSysBitmap> Lookup = CreateSysBitmap(32, 1024, PixelFormatR8G8B8);
+  FillIdentityColorLookup(*Lookup);
+  const std::string Levels = "object Levels:Filter\nMin=20\nMed=0\nMax=200\nend\n";
+  const std::string Hsl = "object HSL:Filter\nHue=90\nSaturation=-30\nend\n";
+  const struct {
+    const char* Name;
+    std::string First;
+    bool WithLookup, ValueOnly;
+    uint8_t Kind;
+  } Cases[] = {
+      {"nothing", "", false, false, 0},           {"profile lookup", "", true, false, 1},
+      {"per-channel filters", Levels, false, false, 2}, {"mixing filters", Hsl, false, false, 1},
+      {"value filters only", "", false, true, 0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Tree.Slide = nullptr;
+    Tree.Build(Obj("A", "Width=100\nHeight=100\n" + Key(0, C.First) + Key(1000)));
+    TTestObject& A = *Find("A");
+    if (C.WithLookup) A.Lookup = Lookup;
+    if (C.ValueOnly) A.Props->KeyFrames.GetItem(0)->Filters = MakeRef<TValueOnlyFilter>();
+    Tree.Slide->SetTime(250, true);
+    TColorGradeInfo Info;
+    Info.Kind = 9;
+    A.GetColorGrade(Info, Drawer.Get());
+    EXPECT_EQ(Info.Kind, C.Kind);
+    if (C.Kind == 0) {
+      EXPECT_EQ(Info.Lut1, nullptr);
+      continue;
+    }
+    EXPECT_FLOAT_EQ(Info.Amount, 0.25f);
+    ASSERT_GE(A.ColorGrades->Count(), 2);
+    EXPECT_EQ(Info.Lut1, static_cast<TColorGradeWrapper*>(A.ColorGrades->Get(0))->Texture.Get());
+    EXPECT_EQ(Info.Lut2, static_cast<TColorGradeWrapper*>(A.ColorGrades->Get(1))->Texture.Get());
+    EXPECT_NE(Info.Lut1->GetTexture(), nullptr);
+    EXPECT_NE(Info.Lut1, Info.Lut2);
+  }
+}
+
+TEST_F(TColorGradeGL, VolumeTextureHoldsTheFilteredTableAndIsMadeAgain) {
+  OpenDrawer(32, 32);
+  Tree.Build(Obj("A", "Width=100\nHeight=100\n" +
+                          Key(0, "object Levels:Filter\nMin=20\nMed=10\nMax=200\nend\n"
+                                 "object Invert:Filter\nend\n"
+                                 "object Colorisation2:Filter\nColor=#704214\nAmount=60\nend\n")));
+  TTestObject& A = *Find("A");
+  TObjectFilter* Chain = A.Props->KeyFrames.GetItem(0)->Filters.Get();
+  ASSERT_NE(Chain, nullptr);
+  TRef<TSysBitmap> Expected = Identity32();
+  ApplyFilterChainToPixels(Chain, *Expected, 32, 1024);
+  ASSERT_NE(BytesOf(*Expected), BytesOf(*Identity32()));
+
+  TRef<TCustomColorGradeTexture> T = MakeRef<TCustomColorGradeTexture>(Screen.Get(), 1);
+  T->SetFilters(Chain);
+  auto ReadBack = [&](T3DTexture* Tex) {
+    std::vector<uint8_t> Got(32 * 1024 * 4);
+    auto* G = dynamic_cast<TGLTexture*>(Tex);
+    EXPECT_TRUE(G && G->Name != 0);
+    if (!G) return Got;
+    glBindTexture(GL_TEXTURE_3D, G->Name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_3D, 0, GL_BGRA, GL_UNSIGNED_BYTE, Got.data());
+    glBindTexture(GL_TEXTURE_3D, 0);
+    return Got;
+  };
+  auto Worst = [&](const std::vector<uint8_t>& Got) {
+    const std::vector<uint8_t> Want = BytesOf(*Expected);
+    int W = 0;
+    for (std::size_t I = 0; I < Want.size(); ++I) W = std::max(W, std::abs(Want[I] - Got[I]));
+    return W;
+  };
+  T3DTexture* First = T->GetTexture();
+  ASSERT_NE(First, nullptr);
+  EXPECT_LE(Worst(ReadBack(First)), 1);
+
+  // The renderer goes: so does the texture; the next renderer gets it filled again.
+  Screen->ReleaseRenderer();
+  EXPECT_EQ(T->Texture, nullptr);
+  EXPECT_EQ(T->GetTexture(), nullptr) << "no renderer";
+  Screen->EndDraw(false);
+  Screen->BeginDraw();
+  ASSERT_TRUE(Screen->IsReady());
+  T3DTexture* Again = T->GetTexture();
+  ASSERT_NE(Again, nullptr);
+  EXPECT_LE(Worst(ReadBack(Again)), 1);
+
+  // The ramp: its first row through the same chain.
+  TRef<TCustomColorGradeTexture> Ramp = MakeRef<TCustomColorGradeTexture>(Screen.Get(), 2);
+  Ramp->SetFilters(Chain);
+  auto* G = dynamic_cast<TGLTexture*>(Ramp->GetTexture());
+  ASSERT_TRUE(G && G->Name != 0);
+  std::vector<uint8_t> Got(256 * 16 * 4);
+  glBindTexture(GL_TEXTURE_2D, G->Name);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, Got.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  TRef<TSysBitmap> Row = CreateSysBitmap(256, 16, PixelFormatA8R8G8B8);
+  FillGreyRamp(*Row);
+  ApplyFilterChainToPixels(Chain, *Row, 256, 1);
+  const std::vector<uint8_t> Want = BytesOf(*Row);
+  int W = 0;
+  for (std::size_t I = 0; I < Want.size(); ++I) W = std::max(W, std::abs(Want[I] - Got[I]));
+  EXPECT_LE(W, 1);
+  EXPECT_NE(std::memcmp(Got.data(), Got.data() + 256 * 4, 256 * 4), 0) << "only the first row is filtered";
+}
+
+TEST(ColorGradeWrapper, ChangesOfTheChainMakeItDirty) {
+  TRef<TObjectFilter> One = MakeRef<TValueOnlyFilter>();
+  TRef<TColorGradeWrapper> W = MakeRef<TColorGradeWrapper>(One.Get());
+  EXPECT_TRUE(W->Dirty);
+  W->Dirty = false;
+  W->SetFilters(One.Get());
+  EXPECT_FALSE(W->Dirty) << "same chain, same key";
+  One->Revision = 7;
+  W->SetFilters(One.Get());
+  EXPECT_TRUE(W->Dirty);
+  EXPECT_EQ(W->FilterKey.ToUnicode(), u"7");
+  W->Dirty = false;
+  W->SetFilters(nullptr);
+  EXPECT_TRUE(W->Dirty);
+  EXPECT_EQ(W->Filters, nullptr);
+  EXPECT_EQ(One->RefCount(), 1) << "the old chain was let go";
+  EXPECT_EQ(W->GetTexture(nullptr, 3, nullptr), nullptr);
+}
+
+}  // namespace colorgrade_test
