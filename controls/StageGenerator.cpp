@@ -82,6 +82,8 @@ bool TStageView::HitTest(int32_t X, int32_t Y) {
   TBitmap* B = Img ? Img->GetBitmap() : nullptr;
   const int32_t PX = X - Bounds.Left, PY = Y - Bounds.Top;
   if (!B || PX >= B->Width() || PY >= B->Height()) return false;
+  // A box without alpha (a plain box of a tiny or negative radius) is opaque.
+  if (!B->PixelFormat()->HasAlpha || B->PixelFormat()->BytesPerPixel != 4) return true;
   TFColorA P{};
   B->GetPixels32(std::span<TFColorA>(&P, 1), 0, PX, PY, 1);
   return P.A >= 128;
