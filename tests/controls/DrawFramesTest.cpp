@@ -44,7 +44,12 @@ class FrameTree : public testing::Test {
     Surface->PaintCallback = MakeMethod<&FrameTree::PaintCallback>(this);
     Surface->Render(Dirty);
   }
-  void PaintCallback(TDevDrawSurface* S) { TDrawFrame::PaintTree(S, Root.Get(), {0, 0}, Painted); }
+  void PaintCallback(TDevDrawSurface* S) {
+    S->Offset = {3, 4};
+    TDrawFrame::PaintTree(S, Root.Get(), {0, 0}, Painted);
+    OffsetAfterPaint = S->Offset;
+  }
+  TPoint OffsetAfterPaint{0, 0};
 
   bool Started = framefix::StartControls();
   TRef<TRecDevice> Dev = MakeRef<TRecDevice>();
@@ -271,6 +276,80 @@ TEST_F(FrameTree, UpdatesRunOncePerPassAndOneFailureStopsNoOther) {
   A->SetFrame(nullptr);
   B->UpdateSlot = 5;
   EXPECT_EQ(AssertTextOf([&] { Dev->ProcessUpdates(); }), u"TFrameDevice.ProcessUpdates: update slot mismatch");
+}
+
+TEST_F(FrameTree, HidingClipsPositionsAndAFailingPaint) {
+  TDrawFrame* P = TDrawFrame::InsertChild(Root.Get(), 0);
+  P->SetPosition(5, 6);
+  TRecHandler* A = Attach(P, 10, 10, {0, 0, 20, 20});
+  TRecHandler* B = Attach(P, 50, 10, {0, 0, 20, 20});
+  Dev->Origin = {100, 200};
+  const TPoint D = TDrawFrame::ToDevice(A->Frame, {1, 2});
+  EXPECT_EQ(D.X, 116);
+  EXPECT_EQ(D.Y, 218);
+  Pass();
+  EXPECT_EQ(A->Frame->ShownOrigin.X, 15);
+
+  // Hiding the parent hides both children and repaints their areas.
+  P->SetVisible(false);
+  Pass();
+  EXPECT_EQ(A->ShownCalls, (std::vector<bool>{true, false}));
+  EXPECT_EQ(B->ShownCalls, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(HasRect(Dev->Rects, {15, 16, 35, 36}));
+  EXPECT_EQ(A->Frame->ClipRef, nullptr);
+  P->SetVisible(true);
+  Pass();
+  EXPECT_EQ(A->ShownCalls.back(), true);
+
+  // A clip on the parent that cuts B off; clipping switched off again shows it.
+  P->SetClipRect({0, 0, 40, 40}, true);
+  Pass();
+  EXPECT_EQ(B->ShownCalls.back(), false);
+  EXPECT_NE(A->Frame->ClipRef, Root->ClipRef) << "the clipping parent narrowed the clip";
+  P->SetClipping(false);
+  Pass();
+  EXPECT_EQ(B->ShownCalls.back(), true);
+  EXPECT_EQ(A->Frame->ClipRef, Root->ClipRef);
+
+  // A handler that throws while painting ends the pass; the surface is left as it was.
+  A->Frame->Invalidate();
+  Pass();
+  struct TThrowing : TRecHandler {
+    void Paint(TDrawSurface* S) override {
+      TRecHandler::Paint(S);
+      throw std::runtime_error("paint failed");
+    }
+  };
+  auto T = MakeRef<TThrowing>();
+  T->Extent = {0, 0, 400, 400};
+  T->SetFrame(TDrawFrame::InsertChild(Root.Get(), 0));
+  Pass();
+  const int32_t APaints = A->Paints;
+  PaintDirty();
+  EXPECT_EQ(T->Paints, 1);
+  EXPECT_EQ(A->Paints, APaints) << "the pass ended at the failure";
+  EXPECT_EQ(OffsetAfterPaint.X, 3) << "the surface's origin was put back";
+  EXPECT_EQ(OffsetAfterPaint.Y, 4);
+  T = nullptr;
+}
+
+TEST_F(FrameTree, ModifierChangesAndRechecksRouteAMoveAtTheLastPosition) {
+  TRecHandler* A = Attach(Root.Get(), 10, 10, {0, 0, 20, 20});
+  Pass();
+  Dev->RouteMove(Root.Get(), {15, 15}, {115, 115}, true);
+  EXPECT_TRUE(Dev->SetModifierState(8, true));
+  EXPECT_FALSE(Dev->SetModifierState(8, true));
+  TDrawFrame::RecheckMouse(A->Frame);
+  ASSERT_EQ(A->Events.size(), 2u);
+  EXPECT_EQ(A->Events[1].Kind, mkMove);
+  EXPECT_EQ(Dev->Mouse->Shift, 8);
+  EXPECT_EQ(Dev->Mouse->ScreenPos.X, 115);
+  // The tree changed under the still mouse: the frame moved away, the recheck leaves it.
+  A->Frame->SetPosition(200, 200);
+  Pass();
+  Dev->RecheckMouse(Root.Get());
+  EXPECT_EQ(A->Leaves, 1);
+  EXPECT_EQ(Dev->MouseTarget, nullptr);
 }
 
 }  // namespace draw_frames_test
