@@ -178,6 +178,29 @@ TEST_F(StoreLoading, WithoutAFileTheBuiltInTextIsUsedAndGarbageGivesTheDefaults)
   EXPECT_EQ(G->RenderIcon(u"Arrow", 10, 10, 0xFF000000, 0).Get(), nullptr);
 }
 
+TEST(StylesStore, ExtremeValuesInTheTextRenderNothingOrSomethingButNeverFail) {
+  auto S = TextStore(
+      "[lightcolors]\nmin=#000000\nmax=#FF0000,0\n"
+      "[icons]\nobject X:vi\nsize=0.001,1e9\nobject l:vl\npath=M0,0 L1e30,1e30 L-1e30,5 Z\nscale=1e20,-1e20\nend\nend\n"
+      "object Y:vi\nsize=1e-30,1e-30\nobject l:vl\npath=M0,0 L1,1 L0,1 Z\npos=1e38,-1e38\nend\nend\n"
+      "[default]\nobject def\nframe=1e9\nround=-5\nend\nobject hot\nframe=nan\nround=1e30\nend\n"
+      "object down\nframe=0.5\nround=0.000001\nend\nobject big\nframe=30\nround=30\nend\n");
+  for (const char16_t* State : {u"def", u"hot", u"down", u"big"}) {
+    for (float Scale : {1.0f, 1.5f}) {
+      TStyleState* St = S->GetState(Bytes("default"), State, Scale);
+      for (auto [W, H] : std::vector<std::pair<int, int>>{{40, 21}, {1, 1}, {0, 5}}) {
+        TRef<TStageView> V = St->GetStage(W, H);
+        ASSERT_TRUE(V);
+        V->GetImage();
+        V->HitTest(0, 0);
+        V->HitTest(W / 2, H / 2);
+      }
+    }
+  }
+  for (const char16_t* Icon : {u"X", u"Y"})
+    for (int Angle : {0, 90, -3600, 2147483647}) S->RenderIcon(Icon, 26, 26, 0xFF000000, Angle);
+}
+
 // The colour fields of the control styles against the numpy model.
 TEST(ControlStyles, FieldsOfBothPalettesMatchTheModel) {
   const std::string Folder = ToolScriptOutput("control_styles.py");
