@@ -11,6 +11,7 @@
 #include "foundation/ResourceStream.h"
 #include "FrameFixtures.h"
 #include "imaging/PixelFormat.h"
+#include "appframe/DrawRect.h"
 #include "support/AssertText.h"
 #include "support/ToolScript.h"
 
@@ -106,6 +107,40 @@ TEST(StageViews, HitTestsFollowTheBoxShapeAndOneSizeGivesOneView) {
   EXPECT_TRUE(TStyleState::UpdateView(nullptr, Held, 31, 10));
   EXPECT_FALSE(Held);
   EXPECT_FALSE(TStyleState::UpdateView(nullptr, Held, 31, 10));
+}
+
+// Records the images it is asked to draw.
+class TImageRecorder : public TDrawSurface {
+ public:
+  void FillRect(const TRect&, uint32_t) override {}
+  void DrawTextElement(TTextElement*, TPoint, const TRect&) override {}
+  void DrawImage(TImage* Image, const TRect& Clip, int32_t X, int32_t Y) override {
+    Calls.push_back({Image, Clip, X, Y});
+  }
+  void DrawImageRect(TImage*, const TRect&, TDrawTransform&) override {}
+  struct TCall {
+    TImage* Image;
+    TRect Clip;
+    int32_t X, Y;
+  };
+  std::vector<TCall> Calls;
+};
+
+TEST(StageViews, DrawPassesTheClipAndPlacesTheImageByItsBounds) {
+  auto S = LightStore();
+  TRef<TStageView> V = S->GetState(Bytes("btn"), u"hot", 1)->GetStage(30, 12);
+  V->Bounds = {-2, -3, 28, 9};
+  auto R = MakeRef<TImageRecorder>();
+  V->Draw(R.Get(), {1, 2, 3, 4}, 10, 20);
+  ASSERT_EQ(R->Calls.size(), 1u);
+  EXPECT_EQ(R->Calls[0].Image, V->GetImage());
+  EXPECT_EQ(R->Calls[0].X, 12);
+  EXPECT_EQ(R->Calls[0].Y, 23);
+  EXPECT_TRUE(DrawSameRect(R->Calls[0].Clip, {1, 2, 3, 4}));
+  // A fully clear box has no image and draws nothing.
+  auto Clear = MakeRef<TBoxGenerator>(1.0f, 0x00FFFFFF, 0x00000000, 1.0f, 2.0f);
+  Clear->GetStageView(5, 5)->Draw(R.Get(), {0, 0, 5, 5}, 0, 0);
+  EXPECT_EQ(R->Calls.size(), 1u);
 }
 
 TEST(StageViews, AStateWithoutScaleOrBoxHasNoGenerator) {
