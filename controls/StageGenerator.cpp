@@ -112,7 +112,9 @@ TRef<TImage> TBoxGenerator::RenderImage(int32_t W, int32_t H) {
     B = MakeRef<TDirectBitmap>(W, H, Clear ? PixelFormatA8r8g8b8 : PixelFormatR8G8B8);
     // The premultiplied bitmap holds the fill premultiplied.
     B->FillRect({0, 0, W, H}, Clear ? PremultiplyARGB(FillColour) : FillColour);
-    const auto T = static_cast<int32_t>(std::nearbyint(FrameWidth * Scale));
+    // Held to the box before the conversion: a wider frame covers it all the same.
+    const float TF = std::nearbyint(FrameWidth * Scale);
+    const auto T = TF > 0 ? static_cast<int32_t>(std::min(TF, static_cast<float>(std::max(W, H)))) : 0;
     if (T > 0) FrameRectBlend(B.Get(), {0, 0, W, H}, T, T, FrameColour);
   } else {
     TRasterHelper& R = BoxRasterizer();
@@ -120,17 +122,21 @@ TRef<TImage> TBoxGenerator::RenderImage(int32_t W, int32_t H) {
     R.Gradient = nullptr;
     R.BeginPaint(W, H);
     try {
-      const float E = FrameWidth * 0.5f * Scale;
+      // A frame wider than the box covers it all the same: the pen and the radius are held
+      // to the box, so that a huge value in the text costs no more than the box's pixels.
+      const auto Side = static_cast<float>(std::min(W, H));
+      const float Pen = std::clamp(FrameWidth * Scale, 0.0f, Side);
+      const float E = Pen * 0.5f;
       const float CW = static_cast<float>(W) - 2 * E, CH = static_cast<float>(H) - 2 * E;
       TPath P;
       if (Radius > 0) {
-        const float Rad = std::min(Radius * Scale, (static_cast<float>(H) - FrameWidth * Scale) * 0.5f);
+        const float Rad = std::max(0.0f, std::min(Radius * Scale, (static_cast<float>(H) - Pen) * 0.5f));
         PathAddRoundRect(P, E, E, CW, CH, Rad);
         R.Color = FillColour;
         R.DrawPath(P, false);
         if (FrameWidth > 0) {
           R.Color = FrameColour;
-          R.StrokePath(P, FrameWidth * Scale, true);
+          R.StrokePath(P, Pen, true);
         }
       } else {
         PathAddRect(P, E, E, CW, CH);

@@ -184,8 +184,10 @@ TEST(StylesStore, ExtremeValuesInTheTextRenderNothingOrSomethingButNeverFail) {
       "[icons]\nobject X:vi\nsize=0.001,1e9\nobject l:vl\npath=M0,0 L1e30,1e30 L-1e30,5 Z\nscale=1e20,-1e20\nend\nend\n"
       "object Y:vi\nsize=1e-30,1e-30\nobject l:vl\npath=M0,0 L1,1 L0,1 Z\npos=1e38,-1e38\nend\nend\n"
       "[default]\nobject def\nframe=1e9\nround=-5\nend\nobject hot\nframe=nan\nround=1e30\nend\n"
-      "object down\nframe=0.5\nround=0.000001\nend\nobject big\nframe=30\nround=30\nend\n");
-  for (const char16_t* State : {u"def", u"hot", u"down", u"big"}) {
+      "object down\nframe=0.5\nround=0.000001\nend\nobject big\nframe=30\nround=30\nend\n"
+      "object wide\nframe=1e9\nround=3\nend\n");
+  // ("wide": a pen of a million pixels round a curved box once took the rasterizer seconds.)
+  for (const char16_t* State : {u"def", u"hot", u"down", u"big", u"wide"}) {
     for (float Scale : {1.0f, 1.5f}) {
       TStyleState* St = S->GetState(Bytes("default"), State, Scale);
       for (auto [W, H] : std::vector<std::pair<int, int>>{{40, 21}, {1, 1}, {0, 5}}) {
