@@ -36,6 +36,10 @@ class TIDList {
   // Empties the strings and the hash index.
   void Clear() noexcept;
 
+  // For tests: the room for strings and the length of the hash array (0 while dropped).
+  int32_t CapacityForTest() const noexcept { return FCapacity; }
+  int32_t HashLengthForTest() const noexcept { return static_cast<int32_t>(FHash.size()); }
+
  private:
   int32_t Capacity() const noexcept { return FCapacity; }
   // A slot for one more string (growing the array when full); returns its identifier.

@@ -37,6 +37,19 @@ TEST(IDList, OneTableServesExactAndCaseInsensitiveLookups) {
   EXPECT_EQ(L.Count(), 3);
 }
 
+TEST(IDList, TheNinthAddDoublesTheCapacityAndTheNextLookupRebuildsTheIndex) {
+  TIDList L = ListOf({"a", "b", "c", "d", "e", "f", "g", "h"});
+  EXPECT_EQ(L.CapacityForTest(), 8);
+  EXPECT_EQ(L.IndexOf(B("h"), false, false), 7);
+  EXPECT_EQ(L.HashLengthForTest(), 16);
+  L.Add(B("i"));
+  EXPECT_EQ(L.CapacityForTest(), 16);
+  EXPECT_EQ(L.HashLengthForTest(), 0) << "growing drops the index";
+  EXPECT_EQ(L.IndexOf(B("I"), true, false), 8);
+  EXPECT_EQ(L.HashLengthForTest(), 32) << "rebuilt with 2 x capacity entries";
+  for (int32_t I = 0; I < L.Count(); ++I) EXPECT_EQ(L.IndexOf(L.Get(I), false, false), I);
+}
+
 TEST(IDList, IdentifiersFollowInsertsAndDeletesAfterTheIndexWasBuilt) {
   TIDList L = ListOf({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"});  // grown past 8
   for (int32_t I = 0; I < L.Count(); ++I) EXPECT_EQ(L.IndexOf(L.Get(I), false, false), I);
