@@ -655,9 +655,7 @@ bool TIniList::LoadFromStream(TStream* Stream) {
   int32_t Length = 0;
   // Nothing else touches the stream while the lines are read.
   if (const uint8_t* InPlace = IniTextInMemory(Stream, Length)) return LoadIniBytes(this, InPlace, Length);
-  TByteString Text;
-  if (!LoadText(Stream, Text)) return false;
-  return LoadIniText(this, Text);
+  return LoadIniStream(this, Stream);
 }
 
 bool TIniList::LoadFromFile(const std::u16string& FileName) {
