@@ -184,6 +184,13 @@ uint32_t HashRange(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) 
       }
     }
     const uint8_t B = Buf[C.Pos];
+    if (B >= 0xC0 && B < 0xE0 && C.End - C.Pos >= 2 && IsCont(Buf[C.Pos + 1])) {
+      // A two-byte sequence, decoded here as DecodeUTF8Char decodes it.
+      const int32_t Cp = ((B & 0x1F) << 6) | (Buf[C.Pos + 1] & 0x3F);
+      C.Pos += 2;
+      H = HashCodePoint(H, Fold ? FoldCodePoint(Cp) : Cp);
+      continue;
+    }
     if (B < 0x80) {
       H = HashMix(H, (Fold && B >= 'A' && B <= 'Z') ? B + 32 : B);
       ++C.Pos;

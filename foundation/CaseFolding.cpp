@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/UTF8.h"
 #include "foundation/UnicodeConverter.h"
@@ -42,6 +45,10 @@ inline TUnits8 LoadUnits8(const char16_t* P) {
 
 // The lane index of the first nonzero lane of M, 8 when none.
 inline int32_t FirstSetLane(TMask8 M) {
+#if defined(__SSE2__)
+  const uint32_t Bits = static_cast<uint32_t>(_mm_movemask_epi8(reinterpret_cast<const __m128i&>(M)));
+  return Bits ? std::countr_zero(Bits) / 2 : 8;
+#endif
   uint64_t Lo, Hi;
   std::memcpy(&Lo, &M, 8);
   std::memcpy(&Hi, reinterpret_cast<const char*>(&M) + 8, 8);
