@@ -1,5 +1,6 @@
 #include "foundation/ByteStringUtils.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -164,7 +165,32 @@ uint32_t HashRange(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) 
   TByteCursor C = ByteRange(Buf, Start, End);
   uint32_t H = 0;
   while (C.More()) {
+    if (C.End - C.Pos >= 8) {
+      // Eight ASCII bytes at a time: each of 'A' .. 'Z' gets its 0x20 bit (as + 32 would),
+      // found without a branch per byte; then mixed in order.
+      uint64_t W;
+      std::memcpy(&W, Buf + C.Pos, 8);
+      constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+      if ((W & Highs) == 0) {
+        if (Fold) {
+          const uint64_t AtLeastA = (W + Ones * (0x80 - 'A')) & Highs;
+          const uint64_t AboveZ = (W + Ones * (0x80 - 'Z' - 1)) & Highs;
+          W |= (AtLeastA & ~AboveZ) >> 2;
+        }
+        static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+        for (int K = 0; K < 8; ++K) H = HashMix(H, static_cast<uint8_t>(W >> (8 * K)));
+        C.Pos += 8;
+        continue;
+      }
+    }
     const uint8_t B = Buf[C.Pos];
+    if (B >= 0xC0 && B < 0xE0 && C.End - C.Pos >= 2 && IsCont(Buf[C.Pos + 1])) {
+      // A two-byte sequence, decoded here as DecodeUTF8Char decodes it.
+      const int32_t Cp = ((B & 0x1F) << 6) | (Buf[C.Pos + 1] & 0x3F);
+      C.Pos += 2;
+      H = HashCodePoint(H, Fold ? FoldCodePoint(Cp) : Cp);
+      continue;
+    }
     if (B < 0x80) {
       H = HashMix(H, (Fold && B >= 'A' && B <= 'Z') ? B + 32 : B);
       ++C.Pos;

@@ -1,6 +1,8 @@
 #include "foundation/HashList.h"
 
 #include <algorithm>
+#include <cstring>
+#include <typeinfo>
 
 #include "foundation/Assert.h"
 #include "foundation/PJWHash.h"
@@ -12,6 +14,9 @@ void THashItem::Dispose() {
 
 TKeyItem::TKeyItem(THashItem* Bucket, std::u16string_view Key) : FBucket(Bucket), FKey(Key) {
   VYK_ASSERT(Bucket != nullptr, "");
+  // Into the array first, so that nothing is linked when that fails.
+  Bucket->FEntries.push_back({0, 0, this});
+  ++Bucket->FUnhashed;
   FPrev = Bucket->FLast;
   if (FPrev) FPrev->FNext = this;
   else Bucket->FFirst = this;
@@ -22,6 +27,7 @@ TKeyItem::~TKeyItem() {
   // Only a descendant whose constructor failed gets here still linked: leave the chain
   // quietly so that no bucket points at freed memory.
   if (!FBucket) return;
+  LeaveBucketArrays();
   if (FPrev) FPrev->FNext = FNext;
   else if (FBucket->FFirst == this) FBucket->FFirst = FNext;
   if (FNext) FNext->FPrev = FPrev;
@@ -35,8 +41,32 @@ void TKeyItem::Dispose() {
   TList::Dispose();
 }
 
+void TKeyItem::SetHash(uint32_t Hash, uint32_t Check) {
+  auto& Entries = FBucket->FEntries;
+  for (size_t I = Entries.size(); I-- > 0;)
+    if (Entries[I].Item == this) {
+      Entries[I].Hash = Hash;
+      Entries[I].Check = Check;
+      if (!FHashKnown) --FBucket->FUnhashed;
+      break;
+    }
+  FHash = Hash;
+  FHashKnown = true;
+}
+
+void TKeyItem::LeaveBucketArrays() {
+  auto& Entries = FBucket->FEntries;
+  for (size_t I = Entries.size(); I-- > 0;)
+    if (Entries[I].Item == this) {
+      Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(I));
+      if (!FHashKnown) --FBucket->FUnhashed;
+      return;
+    }
+}
+
 void TKeyItem::Unlink() {
   THashItem* Bucket = FBucket;
+  LeaveBucketArrays();
   if (FPrev) FPrev->FNext = FNext;
   else {
     VYK_ASSERT(Bucket->FFirst == this, "");
@@ -85,20 +115,84 @@ void THashList::ItemRemoved(TKeyItem* KeyItem) {
 
 bool THashList::SameKey(std::u16string_view A, std::u16string_view B) { return A == B; }
 
+namespace {
+namespace hashlist_impl {
+
+// The PJW hash of Key (as PJWHashWide) and, in the same pass, a check value over every bit of
+// every code unit, which tells most keys of one PJW hash apart.
+inline void HashAndCheck(std::u16string_view Key, uint32_t& Hash, uint32_t& Check) {
+  uint32_t H = 0, C = static_cast<uint32_t>(Key.size()) * 0x9E3779B1u;
+  for (const char16_t U : Key) {
+    H = (H << 4) + static_cast<uint8_t>(U);
+    H = (((H >> 24) & 0xF0u) ^ H) & 0x0FFFFFFFu;
+    C = (C ^ U) * 0x01000193u;
+  }
+  Hash = H;
+  Check = C;
+}
+
+// Exact equality of two keys, the last code units first (keys of one table tend to share
+// their beginnings), then the rest as bytes.
+inline bool SameKeyBytes(std::u16string_view A, std::u16string_view B) {
+  const size_t N = A.size();
+  if (N != B.size()) return false;
+  if (N == 0) return true;
+  if (A[N - 1] != B[N - 1]) return false;
+  return std::memcmp(A.data(), B.data(), (N - 1) * sizeof(char16_t)) == 0;
+}
+
+}  // namespace hashlist_impl
+}  // namespace
+
 TKeyItem* THashList::Lookup(std::u16string_view Key) {
-  if (FLastBucket && Key == FLastKey) return FLastItem;
+  // The last key is FLastKey, or the found item's own key when it was found exactly.
+  if (FLastBucket &&
+      hashlist_impl::SameKeyBytes(Key, FLastIsItemKey ? std::u16string_view(FLastItem->Key()) : FLastKey))
+    return FLastItem;
   // The cache is cleared first, so that a failure half-way leaves no stale answer.
   FLastBucket = nullptr;
   FLastItem = nullptr;
-  THashItem* Bucket = GetBucket(HashOf(Key));
+  FLastIsItemKey = false;
+  // A list of this very class hashes with PJWHashWide and compares keys exactly, so the
+  // check value may tell keys apart; a descendant's own hash and comparison are called.
+  if (FExactClass < 0) FExactClass = typeid(*this) == typeid(THashList) ? 1 : 0;
+  const bool Exact = FExactClass == 1;
+  uint32_t Hash, Check = 0;
+  if (Exact) hashlist_impl::HashAndCheck(Key, Hash, Check);
+  else Hash = HashOf(Key);
+  THashItem* Bucket = Exact ? THashList::GetBucket(Hash) : GetBucket(Hash);
+  FLastHash = Hash;
+  FLastCheck = Check;
   TKeyItem* Found = nullptr;
-  for (TKeyItem* K = Bucket->First(); K; K = K->Next()) {
-    if (SameKey(K->Key(), Key)) {
-      Found = K;
-      break;
+  if (Bucket->FUnhashed == 0 && Exact) {
+    for (const THashItem::TEntry& E : Bucket->FEntries)
+      if (E.Hash == Hash && E.Check == Check && hashlist_impl::SameKeyBytes(E.Item->Key(), Key)) {
+        Found = E.Item;
+        break;
+      }
+  } else if (Bucket->FUnhashed == 0) {
+    // Keys that are the same have the same hash: only items of this hash are compared, in
+    // chain order.
+    for (const THashItem::TEntry& E : Bucket->FEntries) {
+      if (E.Hash != Hash) continue;
+      TKeyItem* K = E.Item;
+      if (SameKey(K->Key(), Key)) {
+        Found = K;
+        break;
+      }
+    }
+  } else {
+    for (TKeyItem* K = Bucket->First(); K; K = K->Next()) {
+      if (K->FHashKnown && K->FHash != Hash) continue;
+      if (SameKey(K->Key(), Key)) {
+        Found = K;
+        break;
+      }
     }
   }
-  FLastKey.assign(Key);
+  FLastIsItemKey = Found && Exact;
+  if (FLastIsItemKey) FLastKey.clear();
+  else FLastKey.assign(Key);
   FLastItem = Found;
   FLastBucket = Bucket;
   return Found;
@@ -117,6 +211,7 @@ TKeyItem* THashList::FindOrAddEx(std::u16string_view Key, bool& Added) {
   if (Added) {
     Item = CreateKeyItem(FLastBucket, Key);
     FLastItem = Item;
+    if (Item && Item->FBucket == FLastBucket) Item->SetHash(FLastHash, FLastCheck);
   }
   return Item;
 }
@@ -136,6 +231,16 @@ bool THashList::Remove(std::u16string_view Key) {
 }
 
 void THashList::FreeKeyItems(THashItem* Bucket, bool FreeValues) {
+  // Every item goes: the arrays are dropped at once (not item by item from the front), and
+  // lookups meanwhile walk the chain.
+  Bucket->FEntries.clear();
+  Bucket->FUnhashed = 1;
+  struct TRearm {
+    THashItem* B;
+    ~TRearm() {
+      if (!B->FFirst) B->FUnhashed = 0;
+    }
+  } Rearm{Bucket};
   while (TKeyItem* K = Bucket->First()) {
     if (FreeValues) K->FreeItems();
     if (K != Bucket->First()) continue;  // a value's teardown took the key out already

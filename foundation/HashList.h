@@ -27,9 +27,19 @@ class THashItem : public TRefObject {
 
  private:
   friend class TKeyItem;
+  friend class THashList;
   THashList* FOwner;
   TKeyItem* FFirst = nullptr;
   TKeyItem* FLast = nullptr;
+  // The chain's items in chain order, with their hashes side by side (0 while unknown), so
+  // that a lookup compares hashes in one run of memory; FUnhashed items have none yet.
+  struct TEntry {
+    uint32_t Hash;
+    uint32_t Check;  // see THashList::Lookup
+    TKeyItem* Item;
+  };
+  std::vector<TEntry> FEntries;
+  int32_t FUnhashed = 0;
 };
 
 // One key; its list slots are the values stored under it. Created, it joins the end of its
@@ -55,10 +65,19 @@ class TKeyItem : public TList {
   // Leaves the bucket's chain (a chain end that disagrees with the bucket is an assertion
   // failure) and tells the owner, which forgets it when it is the cached lookup.
   void Unlink();
+  // Records the owner's hash of the key (and the lookup's check value), beside the item in
+  // its bucket.
+  void SetHash(uint32_t Hash, uint32_t Check);
+  // Takes the item out of its bucket's array of items and hashes.
+  void LeaveBucketArrays();
 
   THashItem* FBucket;
   TKeyItem* FPrev = nullptr;
   TKeyItem* FNext = nullptr;
+  // The owner's HashOf of the key, once the owner made the item (FHashKnown): a lookup
+  // compares the keys of the items with the same hash only.
+  uint32_t FHash = 0;
+  bool FHashKnown = false;
   std::u16string FKey;
 };
 
@@ -104,5 +123,9 @@ class THashList : public TRefObject {
   std::vector<THashItem*> FBuckets;
   std::u16string FLastKey;
   THashItem* FLastBucket = nullptr;  // nil when nothing is cached
+  uint32_t FLastHash = 0;            // the hash of the last key looked up
+  uint32_t FLastCheck = 0;           // and its check value (0 but in a list of this class)
+  int8_t FExactClass = -1;           // 1: this object is a THashList itself; -1: not known yet
+  bool FLastIsItemKey = false;       // the cached key is FLastItem's own, not FLastKey
   TKeyItem* FLastItem = nullptr;     // nil with FLastBucket set: a cached miss
 };

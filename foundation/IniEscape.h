@@ -14,6 +14,10 @@ class TValueTextSaver : public TBytesTextSaver {
   void WriteUnicode(std::u16string_view S, int32_t Start = 1, int32_t Count = INT32_MAX) override;
   void NewLine() override;
   void WriteBytes(const void* Buf, int32_t High, int32_t Start, int32_t Count) override;
+  // Through WriteBytes and NewLine above, so that the line is escaped.
+  void WriteKeyLine(int32_t Indent, std::string_view Key, std::string_view Value) override {
+    TTextSaver::WriteKeyLine(Indent, Key, Value);
+  }
 };
 
 // The UTF-8 of S escaped: each line break (CR, LF, CR LF or LF CR; two CR are two breaks)

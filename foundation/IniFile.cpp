@@ -52,15 +52,7 @@ const uint8_t* IniTextInMemory(TStream* Stream, int32_t& Length) {
 
 // A key line, or a text or blank line when Key is empty.
 void WritePlainLine(TTextSaver* Saver, int32_t Indent, const TByteString& Key, const TByteString& Value) {
-  if (!Key.IsEmpty() || !Value.IsEmpty()) {
-    Saver->WriteIndent(Indent);
-    if (!Key.IsEmpty()) {
-      PutBytes(Saver, Key);
-      PutText(Saver, "=");
-    }
-    PutBytes(Saver, Value);
-  }
-  Saver->NewLine();
+  Saver->WriteKeyLine(Indent, Key.View(), Value.View());
 }
 
 // Decimal digits of N (with '-' when negative) into Buf; returns their count.
@@ -655,9 +647,7 @@ bool TIniList::LoadFromStream(TStream* Stream) {
   int32_t Length = 0;
   // Nothing else touches the stream while the lines are read.
   if (const uint8_t* InPlace = IniTextInMemory(Stream, Length)) return LoadIniBytes(this, InPlace, Length);
-  TByteString Text;
-  if (!LoadText(Stream, Text)) return false;
-  return LoadIniText(this, Text);
+  return LoadIniStream(this, Stream);
 }
 
 bool TIniList::LoadFromFile(const std::u16string& FileName) {
@@ -751,23 +741,44 @@ TIniObject::TIniObject(TByteString Name, TByteString TypeName) {
 }
 
 void TIniObject::WriteIndented(TTextSaver* Saver, int32_t Indent) {
-  Saver->WriteIndent(Indent);
-  PutText(Saver, "object");
-  if (!FKey.IsEmpty() || !FValue.IsEmpty()) {
-    PutText(Saver, " ");
-    PutBytes(Saver, FKey);
+  // "object", then " " and the name unless both name and type are empty; a name holding ':'
+  // keeps a ':' after it even without a type, or the name would be cut at that ':' when the
+  // line is read back.
+  const std::string_view Name = FKey.View(), Type = FValue.View();
+  const bool Spaced = !Name.empty() || !Type.empty();
+  const bool Typed = !Type.empty() || Name.find(':') != std::string_view::npos;
+  char Line[256];
+  const size_t Length = 6 + (Spaced ? 1 + Name.size() : 0) + (Typed ? 1 + Type.size() : 0);
+  if (Length <= sizeof Line) {
+    // Short lines are put together here and written as one text line.
+    char* D = Line;
+    std::memcpy(D, "object", 6);
+    D += 6;
+    if (Spaced) {
+      *D++ = ' ';
+      if (!Name.empty()) std::memcpy(D, Name.data(), Name.size());
+      D += Name.size();
+    }
+    if (Typed) {
+      *D++ = ':';
+      if (!Type.empty()) std::memcpy(D, Type.data(), Type.size());
+    }
+    Saver->WriteKeyLine(Indent, {}, std::string_view(Line, Length));
+  } else {
+    Saver->WriteIndent(Indent);
+    PutText(Saver, "object");
+    if (Spaced) {
+      PutText(Saver, " ");
+      PutBytes(Saver, FKey);
+    }
+    if (Typed) {
+      PutText(Saver, ":");
+      PutBytes(Saver, FValue);
+    }
+    Saver->NewLine();
   }
-  // A name holding ':' keeps a ':' after it even without a type, or the name would be cut
-  // at that ':' when the line is read back.
-  if (!FValue.IsEmpty() || FKey.View().find(':') != std::string_view::npos) {
-    PutText(Saver, ":");
-    PutBytes(Saver, FValue);
-  }
-  Saver->NewLine();
   WriteChildren(Saver, Indent + 2);
-  Saver->WriteIndent(Indent);
-  PutText(Saver, "end");
-  Saver->NewLine();
+  Saver->WriteKeyLine(Indent, {}, "end");
 }
 
 void TIniObject::Attached(bool Flag) {

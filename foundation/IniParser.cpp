@@ -87,6 +87,8 @@ constexpr int32_t IniLargeTextBytes = 2 << 20;
 constexpr int32_t IniRecentTextBytes = 64 << 10;
 constexpr int32_t IniRecentMaxLength = 64;
 constexpr size_t IniRecentSlots = 4096;
+// The window through which a stream's text is parsed (TIniTextWindow).
+constexpr size_t IniWindowBytes = 256 << 10;
 
 inline bool IsBreak(uint8_t B) { return B == '\r' || B == '\n'; }
 inline bool IsBlank(uint8_t B) { return B <= 0x20 && !IsBreak(B); }
@@ -295,19 +297,11 @@ TStop ParseIniLevelLines(TIniList* List, TIniParserParams& P, TIniFile* File, TL
 
 }  // namespace
 
-int ReadTextBytes(TStream* Stream, int CodePage, TByteString& Bytes) {
-  Bytes = {};
-  if (!Stream) return textNone;
-  const int64_t Size = Stream->GetSize();
-  if (Size >= MaxTextFileSize) return textNone;
-  if (Size < 0) {
-    std::vector<uint8_t> Raw;
-    if (!ReadToEnd(Stream, Raw)) return textNone;
-    return DecodeText(TByteString::FromBuffer(Raw.data(), static_cast<int32_t>(Raw.size())), true, CodePage, Bytes);
-  }
-  // The mark first, so that UTF-8 text is read straight into its place.
-  uint8_t Head[3];
-  const int32_t HeadLen = static_cast<int32_t>(ReadFully(Stream, Head, Size < 3 ? Size : 3));
+namespace {
+
+// ReadTextBytes once the first HeadLen (up to three) of the stream's Size bytes are in Head.
+int ReadTextAfterHead(TStream* Stream, int64_t Size, const uint8_t* Head, int32_t HeadLen, int CodePage,
+                      TByteString& Bytes) {
   const bool UTF8Mark = HeadLen == 3 && Head[0] == 0xEF && Head[1] == 0xBB && Head[2] == 0xBF;
   const int32_t N = static_cast<int32_t>(Size) - (UTF8Mark ? 3 : 0);  // the bytes to hold
   const int32_t Pre = UTF8Mark ? 0 : HeadLen;                          // of which read already
@@ -322,11 +316,72 @@ int ReadTextBytes(TStream* Stream, int CodePage, TByteString& Bytes) {
   return Got == N ? textUTF8 : textNone;
 }
 
+}  // namespace
+
+int ReadTextBytes(TStream* Stream, int CodePage, TByteString& Bytes) {
+  Bytes = {};
+  if (!Stream) return textNone;
+  const int64_t Size = Stream->GetSize();
+  if (Size >= MaxTextFileSize) return textNone;
+  if (Size < 0) {
+    std::vector<uint8_t> Raw;
+    if (!ReadToEnd(Stream, Raw)) return textNone;
+    return DecodeText(TByteString::FromBuffer(Raw.data(), static_cast<int32_t>(Raw.size())), true, CodePage, Bytes);
+  }
+  // The mark first, so that UTF-8 text is read straight into its place.
+  uint8_t Head[3];
+  const int32_t HeadLen = static_cast<int32_t>(ReadFully(Stream, Head, Size < 3 ? Size : 3));
+  return ReadTextAfterHead(Stream, Size, Head, HeadLen, CodePage, Bytes);
+}
+
 bool LoadText(TStream* Stream, TByteString& Bytes) {
   if (ReadTextBytes(Stream, CP_ACP, Bytes) != textNone) return true;
   Bytes = {};
   return false;
 }
+
+// The part of a stream's UTF-8 text that a parse holds: a window of IniWindowBytes (more while
+// one line is longer) that moves on through the text, so that a large file is never in memory
+// whole beside the document built from it.
+class TIniTextWindow {
+ public:
+  // Left: the bytes of text still in the stream after its position.
+  TIniTextWindow(TStream* Stream, int64_t Left) : FStream(Stream), FLeft(Left), FBuffer(IniWindowBytes) {}
+  bool More() const { return FLeft > 0; }
+  // True when the stream ended before the text it announced.
+  bool Short() const { return FShort; }
+  // Reads what is left of the text, as reading it whole would have, to leave the stream where
+  // that leaves it.
+  void Drain(TIniParserParams& P) {
+    while (FLeft > 0) {
+      P.Pos = P.End;
+      Refill(P);
+    }
+  }
+  // Drops the bytes before P.Pos, keeps the rest at the window's start and reads on after
+  // them; the window doubles when the bytes kept fill it. P's positions move with the bytes.
+  void Refill(TIniParserParams& P) {
+    const size_t Keep = static_cast<size_t>(P.End - P.Pos);
+    if (Keep > 0 && P.Pos > 0) std::memmove(FBuffer.data(), FBuffer.data() + P.Pos, Keep);
+    if (Keep == FBuffer.size()) FBuffer.resize(FBuffer.size() * 2);
+    const int64_t Want = std::min<int64_t>(static_cast<int64_t>(FBuffer.size() - Keep), FLeft);
+    const int64_t Got = Want > 0 ? ReadFully(FStream, FBuffer.data() + Keep, Want) : 0;
+    FLeft -= Got;
+    if (Got < Want) {
+      FShort = true;
+      FLeft = 0;
+    }
+    P.Bytes = FBuffer.data();
+    P.Pos = 0;
+    P.End = static_cast<int32_t>(Keep + static_cast<size_t>(Got));
+  }
+
+ private:
+  TStream* FStream;
+  int64_t FLeft;
+  bool FShort = false;
+  std::vector<uint8_t> FBuffer;
+};
 
 TIniParserParams::TIniParserParams(TByteString AText)
     : Text(std::move(AText)), Bytes(Text.Data()), Pos(0), End(Text.Length()) {}
@@ -344,6 +399,11 @@ int NextIniLine(TIniParserParams& P) {
   const int32_t I = Pos;
   int32_t E = I;  // the line break (or the end of the text)
   while (E < End && !IsBreak(T[E])) ++E;
+  if (P.Window && E + 2 >= End && P.Window->More()) {
+    // The line, its break and the byte after it (a second break byte) must be in the window.
+    P.Window->Refill(P);  // P.Pos is still the line's start
+    return NextIniLine(P);
+  }
   int32_t L = E;  // after the last non-blank byte
   while (L > I && IsBlank(T[L - 1])) --L;
 
@@ -427,11 +487,12 @@ bool ParseIniLines(TIniList* List, TIniParserParams& Params, TIniFile* File) {
 
 namespace {
 
-bool LoadIniParams(TIniList* List, TIniParserParams& Params) {
+// Length: the text's whole length (Params may hold a window of it).
+bool LoadIniParams(TIniList* List, TIniParserParams& Params, int64_t Length) {
   // A large text's lines fill many pool pages: take them a huge page at a time.
   std::optional<TPoolLargeRunScope> LargeRuns;
-  if (Params.End >= IniLargeTextBytes) LargeRuns.emplace();
-  if (Params.End >= IniRecentTextBytes) Params.Recent.resize(IniRecentSlots);
+  if (Length >= IniLargeTextBytes) LargeRuns.emplace();
+  if (Length >= IniRecentTextBytes) Params.Recent.resize(IniRecentSlots);
   TIniFile* File = List->IsClass(TIniFile::ClassBit) ? static_cast<TIniFile*>(List) : nullptr;
   ParseLevel(List, Params, File, File ? TLevel::Document : TLevel::TopList);
   if (!Params.TooDeep) return true;
@@ -444,13 +505,46 @@ bool LoadIniParams(TIniList* List, TIniParserParams& Params) {
 bool LoadIniText(TIniList* List, const TByteString& Text) {
   List->Clear();
   TIniParserParams Params(Text);
-  return LoadIniParams(List, Params);
+  return LoadIniParams(List, Params, Params.End);
 }
 
 bool LoadIniBytes(TIniList* List, const uint8_t* Bytes, int32_t Length) {
   List->Clear();
   TIniParserParams Params(Bytes, Length);
-  return LoadIniParams(List, Params);
+  return LoadIniParams(List, Params, Params.End);
+}
+
+bool LoadIniStream(TIniList* List, TStream* Stream) {
+  List->Clear();
+  const int64_t Size = Stream ? Stream->GetSize() : -1;
+  TByteString Text;
+  if (Size < 0 || Size >= MaxTextFileSize) {
+    if (!LoadText(Stream, Text)) return false;
+    return LoadIniText(List, Text);
+  }
+  uint8_t Head[3];
+  const int32_t HeadLen = static_cast<int32_t>(ReadFully(Stream, Head, Size < 3 ? Size : 3));
+  if (HeadLen < 3 || Head[0] != 0xEF || Head[1] != 0xBB || Head[2] != 0xBF) {
+    // Other text is converted whole first.
+    if (ReadTextAfterHead(Stream, Size, Head, HeadLen, CP_ACP, Text) == textNone) return false;
+    return LoadIniText(List, Text);
+  }
+  TIniTextWindow Window(Stream, Size - 3);
+  TIniParserParams Params(nullptr, 0);
+  Params.Window = &Window;
+  try {
+    Window.Refill(Params);
+    const bool Loaded = LoadIniParams(List, Params, Size - 3);
+    Window.Drain(Params);
+    if (!Loaded) return false;
+  } catch (...) {
+    List->Clear();
+    throw;
+  }
+  // A stream that ends early loads nothing, as when the text is read whole.
+  if (!Window.Short()) return true;
+  List->Clear();
+  return false;
 }
 
 bool LoadIniBlockText(TIniList* List, const TByteString& Text) {

@@ -18,6 +18,7 @@
 class TIniItem;
 class TIniList;
 class TIniFile;
+class TIniTextWindow;
 class TStream;
 
 // Result kinds of ReadTextBytes.
@@ -85,6 +86,9 @@ struct TIniParserParams {
     int32_t Length = 0;
   };
   std::vector<TRecentBytes> Recent;
+  // Set while a stream's text is parsed a window at a time: Bytes[0, End) is then the part in
+  // memory, and NextIniLine reads on (moving the positions) before a line reaches its end.
+  TIniTextWindow* Window = nullptr;
 };
 
 // Reads the next line: returns its kind, fills the line fields and moves Pos past the line
@@ -103,6 +107,9 @@ bool ParseIniLines(TIniList* List, TIniParserParams& Params, TIniFile* File);
 bool LoadIniText(TIniList* List, const TByteString& Text);
 // LoadIniText over Length bytes of UTF-8 text that the caller keeps unchanged meanwhile.
 bool LoadIniBytes(TIniList* List, const uint8_t* Bytes, int32_t Length);
+// LoadText then LoadIniText, with the same result; UTF-8 text (after EF BB BF) of a stream of
+// known size is parsed as it is read, never held whole. A read error raises with List empty.
+bool LoadIniStream(TIniList* List, TStream* Stream);
 // Appends to List the lines of Text read as the body of one object block: leading text and
 // blank lines are passed over; the lines after a first section or object header, or from a
 // first key item on, are read up to the block's end line or the next section header; a

@@ -4,9 +4,9 @@ namespace {
 
 inline uint32_t PJWStep(uint32_t H, uint8_t B) {
   H = (H << 4) + B;
-  const uint32_t G = H & 0xF0000000u;
-  if (G != 0) H = ((G >> 24) ^ H) & 0x0FFFFFFFu;
-  return H;
+  // The top four bits folded in and cleared; without a branch, as both steps change nothing
+  // while those bits are 0.
+  return (((H >> 24) & 0xF0u) ^ H) & 0x0FFFFFFFu;
 }
 
 }  // namespace

@@ -4,52 +4,8 @@
 
 namespace {
 
-// Ranges below this many items more than one are left to the selection sort.
-constexpr int32_t SelectionLimit = 16;
-constexpr int32_t IntroDepth = 32;
-
 using TCompareFn = std::function<int32_t(int32_t, int32_t)>;
 using TExchangeFn = std::function<void(int32_t, int32_t)>;
-
-void SelectionSort(const TCompareFn& Compare, const TExchangeFn& Exchange, int32_t L, int32_t R) {
-  for (int32_t A = R; A > L; --A) {
-    int32_t B = A;
-    for (int32_t I = L; I < A; ++I)
-      if (Compare(B, I) < 0) B = I;
-    if (B != A) Exchange(B, A);
-  }
-}
-
-void SiftDown(const TCompareFn& Compare, const TExchangeFn& Exchange, int32_t Base, int32_t Node, int32_t Last) {
-  int32_t D = 2 * Node - Base + 1;
-  while (D <= Last) {
-    if (D < Last && Compare(D, D + 1) < 0) ++D;
-    if (Compare(Node, D) >= 0) return;
-    Exchange(Node, D);
-    Node = D;
-    D = 2 * Node - Base + 1;
-  }
-}
-
-void HeapSort(const TCompareFn& Compare, const TExchangeFn& Exchange, int32_t A, int32_t B) {
-  for (int32_t I = A + (B - A - 1) / 2; I >= A; --I) SiftDown(Compare, Exchange, A, I, B);
-  while (B > A) {
-    Exchange(A, B);
-    --B;
-    SiftDown(Compare, Exchange, A, A, B);
-  }
-}
-
-void IntroSort(const TCompareFn& Compare, const TExchangeFn& Exchange, int32_t L, int32_t R, int32_t Depth) {
-  do {
-    int32_t I, J;
-    SortDetail::PartitionByPivot(Compare, Exchange, L, R, I, J);
-    if (J - L < SelectionLimit) SelectionSort(Compare, Exchange, L, J);
-    else if (Depth > 0) IntroSort(Compare, Exchange, L, J, Depth - 1);
-    else HeapSort(Compare, Exchange, L, J);
-    L = I;
-  } while (L < R);
-}
 
 }  // namespace
 
@@ -59,8 +15,7 @@ TSortCallbacks MakeSortCallbacks(std::function<int32_t(int32_t, int32_t)> Compar
 }
 
 void SortWithCallbacks(const TSortCallbacks& Callbacks, int32_t L, int32_t R) {
-  if (R - L < SelectionLimit) SelectionSort(Callbacks.Compare, Callbacks.Exchange, L, R);
-  else IntroSort(Callbacks.Compare, Callbacks.Exchange, L, R, IntroDepth);
+  SortWithCallbacks(Callbacks.Compare, Callbacks.Exchange, L, R);
 }
 
 int32_t BubbleSortWithCallbacks(const TSortCallbacks& Callbacks, int32_t L, int32_t R) {

@@ -51,6 +51,55 @@ void PivotQuickSort(TCompare& Compare, TExchange& Exchange, int32_t L, int32_t R
   }
 }
 
+// Ranges below this many items more than one are left to the selection sort of the callback
+// sort; deeper than IntroDepth partitions it turns to the heap sort.
+constexpr int32_t SelectionLimit = 16;
+constexpr int32_t IntroDepth = 32;
+
+template <class TCompare, class TExchange>
+void SelectionSort(TCompare& Compare, TExchange& Exchange, int32_t L, int32_t R) {
+  for (int32_t A = R; A > L; --A) {
+    int32_t B = A;
+    for (int32_t I = L; I < A; ++I)
+      if (Compare(B, I) < 0) B = I;
+    if (B != A) Exchange(B, A);
+  }
+}
+
+template <class TCompare, class TExchange>
+void SiftDown(TCompare& Compare, TExchange& Exchange, int32_t Base, int32_t Node, int32_t Last) {
+  int32_t D = 2 * Node - Base + 1;
+  while (D <= Last) {
+    if (D < Last && Compare(D, D + 1) < 0) ++D;
+    if (Compare(Node, D) >= 0) return;
+    Exchange(Node, D);
+    Node = D;
+    D = 2 * Node - Base + 1;
+  }
+}
+
+template <class TCompare, class TExchange>
+void HeapSort(TCompare& Compare, TExchange& Exchange, int32_t A, int32_t B) {
+  for (int32_t I = A + (B - A - 1) / 2; I >= A; --I) SiftDown(Compare, Exchange, A, I, B);
+  while (B > A) {
+    Exchange(A, B);
+    --B;
+    SiftDown(Compare, Exchange, A, A, B);
+  }
+}
+
+template <class TCompare, class TExchange>
+void IntroSort(TCompare& Compare, TExchange& Exchange, int32_t L, int32_t R, int32_t Depth) {
+  do {
+    int32_t I, J;
+    PartitionByPivot(Compare, Exchange, L, R, I, J);
+    if (J - L < SelectionLimit) SelectionSort(Compare, Exchange, L, J);
+    else if (Depth > 0) IntroSort(Compare, Exchange, L, J, Depth - 1);
+    else HeapSort(Compare, Exchange, L, J);
+    L = I;
+  } while (L < R);
+}
+
 }  // namespace SortDetail
 
 template <class TValue>
@@ -128,5 +177,12 @@ TSortCallbacks MakeSortCallbacks(std::function<int32_t(int32_t, int32_t)> Compar
 // Sorts L..R: selection sort while R - L < 16 (so up to 16 items), else the introspective
 // quicksort (depth budget 32, heap sort below it). Not stable.
 void SortWithCallbacks(const TSortCallbacks& Callbacks, int32_t L, int32_t R);
+// The same sort, with the same calls in the same order, through callables the compiler can
+// see (a comparison in the loop is then no call through a pointer).
+template <class TCompare, class TExchange>
+void SortWithCallbacks(TCompare&& Compare, TExchange&& Exchange, int32_t L, int32_t R) {
+  if (R - L < SortDetail::SelectionLimit) SortDetail::SelectionSort(Compare, Exchange, L, R);
+  else SortDetail::IntroSort(Compare, Exchange, L, R, SortDetail::IntroDepth);
+}
 // Stable shaker sort of L..R; returns the number of exchanges (0 for sorted input).
 int32_t BubbleSortWithCallbacks(const TSortCallbacks& Callbacks, int32_t L, int32_t R);

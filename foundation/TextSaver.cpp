@@ -60,7 +60,7 @@ void TTextSaver::WriteBytes(const void* Buf, int32_t High, int32_t Start, int32_
   Put(static_cast<const uint8_t*>(Buf) + Start, Count);
 }
 
-void TTextSaver::Put(const uint8_t* P, int32_t Count) {
+void TTextSaver::PutGrowing(const uint8_t* P, int32_t Count) {
   while (Count > 0) {
     if (FUsed >= FCapacity) Grow();
     VYK_ASSERT(FUsed < FCapacity && FCapacity <= static_cast<int32_t>(FBuffer.size()), "Text saver buffer overrun");
@@ -70,6 +70,46 @@ void TTextSaver::Put(const uint8_t* P, int32_t Count) {
     P += N;
     Count -= N;
   }
+}
+
+void TTextSaver::WriteKeyLine(int32_t Indent, std::string_view Key, std::string_view Value) {
+  if (!Key.empty() || !Value.empty()) {
+    WriteIndent(Indent);
+    if (!Key.empty()) {
+      WriteBytes(Key.data(), static_cast<int32_t>(Key.size()) - 1, 0, static_cast<int32_t>(Key.size()));
+      WriteBytes("=", 0, 0, 1);
+    }
+    if (!Value.empty())
+      WriteBytes(Value.data(), static_cast<int32_t>(Value.size()) - 1, 0, static_cast<int32_t>(Value.size()));
+  }
+  NewLine();
+}
+
+void TBytesTextSaver::WriteKeyLine(int32_t Indent, std::string_view Key, std::string_view Value) {
+  const bool Empty = Key.empty() && Value.empty();
+  const int64_t Spaces = Empty || Indent < 0 ? 0 : Indent;
+  const int64_t Need = Spaces + static_cast<int64_t>(Key.size()) + (Key.empty() ? 0 : 1) +
+                       static_cast<int64_t>(Value.size()) + 2;
+  if (Need > FCapacity - FUsed) {
+    // Grows as it goes, a piece at a time.
+    TTextSaver::WriteKeyLine(Indent, Key, Value);
+    return;
+  }
+  uint8_t* D = FBuffer.data() + FUsed;
+  std::memset(D, ' ', static_cast<size_t>(Spaces));
+  D += Spaces;
+  if (!Key.empty()) {
+    std::memcpy(D, Key.data(), Key.size());
+    D += Key.size();
+    *D++ = '=';
+  }
+  if (!Value.empty()) {
+    std::memcpy(D, Value.data(), Value.size());
+    D += Value.size();
+  }
+  D[0] = '\r';
+  D[1] = '\n';
+  FUsed += static_cast<int32_t>(Need);
 }
 
 void TBytesTextSaver::Grow() {

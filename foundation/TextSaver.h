@@ -4,6 +4,7 @@
 // saver that collects the whole text in memory. Text goes out in the system's UTF-8 form; a
 // line break is CR LF; a byte-order mark is written only when WriteBOM is called.
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "foundation/ByteString.h"
@@ -43,13 +44,25 @@ class TTextSaver : public TRefObject {
   virtual void NewLine();
   // Buf[Start, Start + Count), clamped to Buf[0..High].
   virtual void WriteBytes(const void* Buf, int32_t High, int32_t Start, int32_t Count);
+  // A line of key and value: Indent spaces, Key and '=' unless Key is empty, Value, then
+  // NewLine; a line with neither key nor value is the line break alone. Goes through
+  // WriteIndent, WriteBytes and NewLine.
+  virtual void WriteKeyLine(int32_t Indent, std::string_view Key, std::string_view Value);
 
   int32_t Used() const { return FUsed; }
   int32_t Capacity() const { return FCapacity; }
 
  protected:
   // Appends raw bytes, growing as needed.
-  void Put(const uint8_t* P, int32_t Count);
+  void Put(const uint8_t* P, int32_t Count) {
+    if (Count > 0 && Count <= FCapacity - FUsed) {
+      std::memcpy(FBuffer.data() + FUsed, P, static_cast<size_t>(Count));
+      FUsed += Count;
+    } else {
+      PutGrowing(P, Count);
+    }
+  }
+  void PutGrowing(const uint8_t* P, int32_t Count);
 
   TByteDynArray FBuffer;
   int32_t FUsed = 0;
@@ -61,6 +74,9 @@ class TBytesTextSaver : public TTextSaver {
  public:
   // 4,096 bytes at first, then doubling.
   void Grow() override;
+  // The line written straight into the buffer (WriteIndent, WriteBytes and NewLine are the
+  // plain ones here); a descendant that changes those must write it through them again.
+  void WriteKeyLine(int32_t Indent, std::string_view Key, std::string_view Value) override;
   // Buffer keeps the Used bytes; Used and Capacity start again from 0.
   void Finish() override;
   // The bytes after Finish (taken by moving).

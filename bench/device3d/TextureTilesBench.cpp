@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BareQuads.h"
@@ -129,6 +130,48 @@ void BM_TilesFirstDrawAgainstBareUpload(benchmark::State& State) {
   Manager = nullptr;
 }
 BENCHMARK(BM_TilesFirstDrawAgainstBareUpload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same first draw against a bare side that makes its 512 x 512 textures too (glTexImage2D
+// without pixels, then glTexSubImage2D), as ours does: a new texture's storage costs the driver
+// a clearing of its pages (llvmpipe zero-fills it), which the upload into textures made
+// beforehand does not pay.
+void BM_TilesFirstDrawAgainstBareMakeAndUpload(benchmark::State& State) {
+  static std::string Error;
+  static TTileScene* Scene = MakeTileScene(Error);
+  if (!Scene) {
+    State.SkipWithError(Error.c_str());
+    return;
+  }
+  TRef<TTextureManager6> Manager;
+  TRef<TMultiTexture6> Image;
+  std::vector<GLuint> Made(Scene->BareTextures.size());
+  RunAgainst(
+      State,
+      [&] {
+        Image = nullptr;
+        Manager = nullptr;
+        glDeleteTextures(static_cast<GLsizei>(Made.size()), Made.data());
+        glFinish();
+        Manager = TRef<TTextureManager6>(new TTextureManager6(Scene->Screen.Get()));
+        Image = NewImage(*Scene, Manager.Get());
+      },
+      [&] { DrawImage(*Scene, *Image); },
+      [&] {
+        glGenTextures(static_cast<GLsizei>(Made.size()), Made.data());
+        for (GLuint T : Made) {
+          glBindTexture(GL_TEXTURE_2D, T);
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+          glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Side, Side, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        }
+        std::swap(Scene->BareTextures, Made);
+        BareUpload(*Scene);
+        std::swap(Scene->BareTextures, Made);
+      });
+  glDeleteTextures(static_cast<GLsizei>(Made.size()), Made.data());
+  Image = nullptr;
+  Manager = nullptr;
+}
+BENCHMARK(BM_TilesFirstDrawAgainstBareMakeAndUpload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The bare frame: one quad per tile with the texture coordinates the tile draws with.
 struct TBareTiles {

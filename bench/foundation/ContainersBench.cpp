@@ -143,4 +143,24 @@ void BM_SortWithCallbacks(benchmark::State& State) {
 }
 BENCHMARK(BM_SortWithCallbacks)->Arg(100)->Arg(10000)->Arg(200000)->UseManualTime();
 
+// The same sort through its template form, the callbacks handed over as they are.
+void BM_SortWithInlineCallbacks(benchmark::State& State) {
+  const int N = static_cast<int>(State.range(0));
+  std::mt19937 Rng(9);
+  std::vector<float> Start(N);
+  for (float& V : Start) V = static_cast<float>(Rng() % 100000) * 0.5f;
+  std::vector<float> Data, Ref;
+  auto Compare = [&Data](int32_t I, int32_t J) { return Data[I] < Data[J] ? -1 : (Data[I] > Data[J] ? 1 : 0); };
+  auto Exchange = [&Data](int32_t I, int32_t J) { std::swap(Data[I], Data[J]); };
+  RunAgainst(
+      State,
+      [&] {
+        Data = Start;
+        Ref = Start;
+      },
+      [&] { SortWithCallbacks(Compare, Exchange, 0, N - 1); }, [&] { std::sort(Ref.begin(), Ref.end()); });
+  State.SetItemsProcessed(State.iterations() * N);
+}
+BENCHMARK(BM_SortWithInlineCallbacks)->Arg(100)->Arg(10000)->Arg(200000)->UseManualTime();
+
 }  // namespace

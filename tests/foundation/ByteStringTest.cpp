@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/Assert.h"
 #include "foundation/ByteStringBuilder.h"
 #include "foundation/ByteStringUtils.h"
+#include "foundation/CaseFolding.h"
 #include "support/HexBytes.h"
 
 namespace byte_string_test {  // own scope: other files of the unity batch use the same helper names
@@ -348,3 +351,46 @@ TEST(ByteStringUtils, IntToDigits) {
   EXPECT_EQ(Buf[15], '0');
 }
 }  // namespace byte_string_test
+
+namespace {
+
+// The folded text hash as it was written byte by byte, the reference for the faster form.
+uint32_t HashUTF8IgnoreCaseByteByByte(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) {
+  if (End > Len) End = Len;
+  if (Start < 0) Start = 0;
+  if (End < Start) End = Start;
+  int32_t Pos = Start;
+  uint32_t H = 0;
+  while (Pos < End) {
+    const uint8_t B = Buf[Pos];
+    if (B < 0x80) {
+      H = HashMix(H, (B >= 'A' && B <= 'Z') ? B + 32 : B);
+      ++Pos;
+    } else {
+      H = HashCodePoint(H, FoldCodePoint(DecodeUTF8Char(Buf, End, Pos)));
+    }
+  }
+  return H;
+}
+
+}  // namespace
+
+TEST(ByteString, FoldedHashMatchesTheByteByByteForm) {
+  // Random byte strings over ASCII around the letters ('@', '[', '`', '{', DEL, NUL), UTF-8
+  // letters with foldings, broken and cut sequences, hashed whole and from odd offsets.
+  const std::vector<std::string> Pieces = {"@", "A", "Z", "[", "`", "a", "z", "{", "\x7F", std::string(1, '\0'),
+                                           "M", "q", "0", " ", "\xC3\x89", "\xC3\xA9", "\xE1\xBA\x9E", "\xF0\x90\x90\x80",
+                                           "\x80", "\xC3", "\xE1\xBA", "\xFF"};
+  std::mt19937 Rng(3);
+  for (int Round = 0; Round < 3000; ++Round) {
+    std::string S;
+    const int N = static_cast<int>(Rng() % 40);
+    for (int I = 0; I < N; ++I) S += Rng() % 4 ? Pieces[Rng() % 10] : Pieces[Rng() % Pieces.size()];
+    const auto* P = reinterpret_cast<const uint8_t*>(S.data());
+    const int32_t L = static_cast<int32_t>(S.size());
+    const int32_t Start = static_cast<int32_t>(Rng() % 5) - 1, End = Rng() % 3 ? L : static_cast<int32_t>(Rng() % (L + 2));
+    ASSERT_EQ(HashUTF8IgnoreCase(P, L, Start, End), HashUTF8IgnoreCaseByteByByte(P, L, Start, End)) << Round;
+    const TByteString B = TByteString::FromString(S);
+    ASSERT_EQ(B.HashIgnoreCase(), HashUTF8IgnoreCaseByteByByte(P, L, 0, L)) << Round;
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "support/HexBytes.h"
@@ -124,4 +125,76 @@ TEST(CaseMapping, CompareStrings) {
   for (const auto& C : Cases) {
     EXPECT_EQ(CompareStrings(C.A, C.B, C.IgnoreCase), C.Result) << UnitsToHex(C.A) << " / " << UnitsToHex(C.B);
   }
+}
+
+namespace {
+
+// CompareTextPart as it was written unit by unit, the reference for the faster form.
+int CompareTextPartUnitByUnit(std::u16string_view A, int32_t StartA, int32_t CountA, std::u16string_view B,
+                              int32_t StartB, int32_t CountB) {
+  int32_t OffA, NA, OffB, NB;
+  ClampTextPart(static_cast<int32_t>(A.size()), StartA, CountA, OffA, NA);
+  ClampTextPart(static_cast<int32_t>(B.size()), StartB, CountB, OffB, NB);
+  const char16_t* PA = A.data() + OffA;
+  const char16_t* PB = B.data() + OffB;
+  const int32_t Common = NA < NB ? NA : NB;
+  int32_t I = 0;
+  while (I < Common && PA[I] == PB[I]) ++I;
+  if (I > 0 && I < Common && IsHighSurrogate(PA[I - 1])) --I;
+  int32_t J = I;
+  while (I < Common && J < Common) {
+    const char16_t CA = PA[I], CB = PB[J];
+    if (CA < 0x80 && CB < 0x80) {
+      const int D = FoldCodePoint(CA) - FoldCodePoint(CB);
+      if (D != 0) return D;
+      ++I;
+      ++J;
+      continue;
+    }
+    const int32_t FA = FoldCodePoint(NextCodePoint(PA, I, Common));
+    const int32_t FB = FoldCodePoint(NextCodePoint(PB, J, Common));
+    if (FA != FB) return FA - FB;
+  }
+  return NA - NB;
+}
+
+}  // namespace
+
+TEST(CaseFolding, CompareTextPartMatchesTheUnitByUnitForm) {
+  // Random texts over an alphabet of letters around 'A' .. 'Z' and 'a' .. 'z' (the edges
+  // '@', '[', '`', '{'), non-ASCII letters with foldings, surrogate pairs (folding and not)
+  // and lone surrogates; the second text a copy with letter cases, single units or its length
+  // changed at random, compared whole and in parts.
+  const std::u16string Alphabet = u"@AZ[`az{mM09 \u00C9\u00E9\u0130\u1E9E\u00DF\xD801\xDC00\xD801\xDC28\xD83D\xDE00\xDC00";
+  std::mt19937 Rng(5);
+  auto Pick = [&](size_t N) { return static_cast<size_t>(Rng() % N); };
+  int Checked = 0;
+  for (int Round = 0; Round < 4000; ++Round) {
+    std::u16string A;
+    const size_t Len = Pick(40);
+    for (size_t I = 0; I < Len; ++I) A += Alphabet[Pick(Alphabet.size())];
+    std::u16string B = A;
+    for (char16_t& C : B) {
+      if (C < 0x80 && Pick(3) == 0) C = static_cast<char16_t>(C >= 'a' && C <= 'z' ? C - 32 : (C >= 'A' && C <= 'Z' ? C + 32 : C));
+    }
+    switch (Pick(4)) {
+      case 0:
+        if (!B.empty()) B[Pick(B.size())] = Alphabet[Pick(Alphabet.size())];
+        break;
+      case 1: B += Alphabet[Pick(Alphabet.size())]; break;
+      case 2:
+        if (!B.empty()) B.pop_back();
+        break;
+      default: break;
+    }
+    const int32_t SA = static_cast<int32_t>(Pick(4)), SB = static_cast<int32_t>(Pick(4));
+    const int32_t CA = Pick(3) == 0 ? static_cast<int32_t>(Pick(45)) : INT32_MAX;
+    const int32_t CB = Pick(3) == 0 ? static_cast<int32_t>(Pick(45)) : INT32_MAX;
+    ASSERT_EQ(CompareTextPart(A, SA, CA, B, SB, CB), CompareTextPartUnitByUnit(A, SA, CA, B, SB, CB))
+        << Round;
+    ASSERT_EQ(CompareTextPart(B, 1, INT32_MAX, A, 1, INT32_MAX), CompareTextPartUnitByUnit(B, 1, INT32_MAX, A, 1, INT32_MAX))
+        << Round;
+    ++Checked;
+  }
+  EXPECT_EQ(Checked, 4000);
 }

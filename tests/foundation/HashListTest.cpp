@@ -173,3 +173,61 @@ TEST(HashList, FailedKeyItemLeavesTheChainIntact) {
   // A key item needs a bucket.
   EXPECT_THROW(new TKeyItem(nullptr, u"orphan"), EAssertionFailed);
 }
+
+namespace {
+
+// Keys the same in any letter case (ASCII), hashed alike.
+class TFoldingHashList : public THashList {
+ public:
+  using THashList::THashList;
+  static char16_t Lower(char16_t C) { return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C + 32) : C; }
+  uint32_t HashOf(std::u16string_view Key) override {
+    std::u16string L(Key);
+    for (char16_t& C : L) C = Lower(C);
+    return THashList::HashOf(L);
+  }
+  bool SameKey(std::u16string_view A, std::u16string_view B) override {
+    if (A.size() != B.size()) return false;
+    for (size_t I = 0; I < A.size(); ++I)
+      if (Lower(A[I]) != Lower(B[I])) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST(HashList, LookupsInLongChainsFindEveryKey) {
+  // One and a few buckets, so that chains are long and hold keys of equal and of other hashes
+  // (PJW sees only the low byte of a code unit); keys made by the list, one made by hand on
+  // a bucket, and a descendant with its own hash and comparison, each found and told apart.
+  for (int32_t Buckets : {1, 3, 251}) {
+    auto H = MakeRef<THashList>(Buckets);
+    std::vector<TKeyItem*> Items;
+    std::vector<std::u16string> Keys;
+    for (int I = 0; I < 600; ++I) {
+      std::u16string K = u"k";
+      K.push_back(static_cast<char16_t>(0x100 * (I % 3) + I % 200));
+      Keys.push_back(K);
+      Items.push_back(H->FindOrAdd(K));
+    }
+    for (size_t I = 0; I < Keys.size(); ++I) {
+      TKeyItem* Found = nullptr;
+      ASSERT_TRUE(H->TryGet(Keys[I], Found)) << I;
+      EXPECT_EQ(Found, Items[I]);
+      EXPECT_EQ(Found->Key(), Keys[I]);
+    }
+    EXPECT_FALSE(H->Exists(u"k"));
+    THashItem* Bucket = H->GetBucket(H->HashOf(u"hand"));
+    TKeyItem* ByHand = new TKeyItem(Bucket, u"hand");
+    EXPECT_FALSE(H->Exists(u"x"));
+    TKeyItem* Found = nullptr;
+    EXPECT_FALSE(H->TryGet(u"x", Found));
+    EXPECT_TRUE(H->TryGet(u"hand", Found));
+    EXPECT_EQ(Found, ByHand);
+  }
+  auto F = MakeRef<TFoldingHashList>(7);
+  TKeyItem* Mixed = F->FindOrAdd(u"Slide/Image");
+  EXPECT_EQ(F->FindOrAdd(u"slide/IMAGE"), Mixed);
+  EXPECT_TRUE(F->Exists(u"SLIDE/image"));
+  EXPECT_FALSE(F->Exists(u"Slide/Images"));
+}

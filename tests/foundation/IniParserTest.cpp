@@ -430,3 +430,63 @@ TEST_F(IniFiles, SaveToFileWritesMarkedUTF8AndLoadsBack) {
   EXPECT_EQ(Back->ReadInteger(u"Main", u"minorversion", 0), 34);
   EXPECT_EQ(Back->ReadString(u"Main", u"title", u""), u"Caf\u00E9");
 }
+
+TEST(IniReading, TextReadAWindowAtATimeLoadsAsTextInMemory) {
+  // A stream's UTF-8 text is parsed as it arrives, through a window of some 256 KiB: lines and
+  // line-break pairs across the window's edge at every offset around it, a line longer than
+  // the window, every kind of break, a stream handing out odd pieces, one that ends early, one
+  // that fails part-way and blocks nested too deeply all give what the same text in memory
+  // gives, with the stream left at the same place.
+  const std::string Bom = "\xEF\xBB\xBF";
+  const size_t Window = 256u << 10;
+  std::string Body = "[Main]\r\n";
+  for (int I = 0; Body.size() < 3 * Window; ++I) {
+    static const char* const Breaks[] = {"\r\n", "\n", "\r", "\n\r"};
+    const char* Br = Breaks[I % 4];
+    Body += "object S" + std::to_string(I) + ":Slide" + Br + "  k" + std::to_string(I % 17) + " = v" +
+            std::to_string(I) + Br + "  ; text" + Br + Br + "end" + Br;
+  }
+  struct TCase {
+    std::string Name, Text;
+  };
+  std::vector<TCase> Cases;
+  for (size_t Pad : {0, 1, 2, 3}) {
+    // The padding moves every line's place against the window's edges.
+    std::string T = Bom + std::string(Pad, ' ') + "pad=1\r\n" + Body;
+    Cases.push_back({"pad " + std::to_string(Pad), T});
+  }
+  for (size_t Before = Window - 4; Before <= Window + 1; ++Before)
+    for (const char* Pair : {"\r\n", "\n\r", "\n"}) {
+      // A line break (a pair, or one byte) at each place around the first window's end.
+      Cases.push_back({"break after " + std::to_string(Before),
+                       Bom + std::string(Before, 'x') + Pair + "k=v" + Pair + "m=w" + Pair});
+    }
+  Cases.push_back({"line longer than the window", Bom + "a=" + std::string(3 * Window + 7, 'q') + "\r\nb=2\r\n" + Body});
+  Cases.push_back({"no break at the end", Bom + Body + "last=1"});
+  Cases.push_back({"too deep", Bom + Body + Nested(MaxIniNesting + 1) + Body});
+  for (const TCase& C : Cases) {
+    auto Expected = MakeRef<TIniFile>();
+    auto Memory = MemoryStreamOf(C.Text);
+    const bool ExpectedLoaded = Expected->LoadFromStream(Memory.Get());
+    EXPECT_EQ(ExpectedLoaded, C.Name != "too deep") << C.Name;
+    const std::string ExpectedText = SavedText(Expected.Get());
+    for (int32_t Piece : {7, 4096, 1 << 20}) {
+      auto Source = MakeRef<TPieceStream>(C.Text, Piece);
+      auto Ini = IniOf("stale=1\r\n");
+      EXPECT_EQ(Ini->LoadFromStream(Source.Get()), ExpectedLoaded) << C.Name << " in pieces of " << Piece;
+      EXPECT_EQ(Source->GetPosition(), Memory->GetPosition()) << C.Name << " in pieces of " << Piece;
+      EXPECT_EQ(SavedText(Ini.Get()), ExpectedText) << C.Name << " in pieces of " << Piece;
+    }
+  }
+  const std::string Text = Bom + Body;
+  // Ends early: the window gets less than the size announced.
+  auto Short = MakeRef<TSizedStream>(static_cast<int64_t>(Text.size()) + 10, Text);
+  auto Ini = IniOf("stale=1\r\n");
+  EXPECT_FALSE(Ini->LoadFromStream(Short.Get()));
+  EXPECT_EQ(SavedText(Ini.Get()), "");
+  // Fails part-way, after some windows were parsed: the error comes through, the list is empty.
+  auto Failing = MakeRef<TPieceStream>(Text, 4096, static_cast<int64_t>(2 * Window + 100));
+  Ini = IniOf("stale=1\r\n");
+  EXPECT_THROW(Ini->LoadFromStream(Failing.Get()), EStreamReadError);
+  EXPECT_EQ(SavedText(Ini.Get()), "");
+}

@@ -246,6 +246,77 @@ TEST(SortWithCallbacks, SelfContradictingComparisonStaysInRange) {
   }
 }
 
+TEST(SortWithCallbacks, CallsInTheSameOrderThroughRecordAndTemplate) {
+  // The sequence of comparisons and exchanges (hashed), unchanged from the sort's first form,
+  // for random, few-valued, sorted and reversed inputs around the selection-sort limit and up.
+  struct {
+    int Kind, N;
+    uint64_t Hash;
+  } const Cases[] = {
+      {0, 1, 0x14650fb0739d0383ull},
+      {0, 2, 0x346912d7621fb748ull},
+      {0, 16, 0xc2175062a7bf7833ull},
+      {0, 17, 0x2c93cc8738629afbull},
+      {0, 18, 0xfdcf2a092b7e9546ull},
+      {0, 40, 0x5d3f14ed1258add4ull},
+      {0, 100, 0x78e443634a66c5c7ull},
+      {0, 1000, 0x415491da562af8afull},
+      {0, 5000, 0x490f4f3860ba3918ull},
+      {1, 1, 0x14650fb0739d0383ull},
+      {1, 2, 0x43bd2bd47219f799ull},
+      {1, 16, 0x1abe2c1456bf2553ull},
+      {1, 17, 0xe951eae8df38b3c8ull},
+      {1, 18, 0x6813818fe1139953ull},
+      {1, 40, 0x389ae99d15994428ull},
+      {1, 100, 0x8e737394033e7a14ull},
+      {1, 1000, 0xc7fc2bc3beb592f7ull},
+      {1, 5000, 0x61f769d73fcb13bbull},
+      {2, 1, 0x14650fb0739d0383ull},
+      {2, 2, 0x43bd2bd47219f799ull},
+      {2, 16, 0xec5cbd689feac27bull},
+      {2, 17, 0x454c439c5111922dull},
+      {2, 18, 0xe685024d1d233adcull},
+      {2, 40, 0x61f22edc756d9f16ull},
+      {2, 100, 0x083bcece9966fa68ull},
+      {2, 1000, 0xd3e2c45361930906ull},
+      {2, 5000, 0x9e7aa59cc25caaddull},
+      {3, 1, 0x14650fb0739d0383ull},
+      {3, 2, 0x346912d7621fb748ull},
+      {3, 16, 0x90e4951e4799f22bull},
+      {3, 17, 0xfff428cb7375b5b5ull},
+      {3, 18, 0x9bc9c892b9272ddfull},
+      {3, 40, 0x83236e51bfbb047bull},
+      {3, 100, 0x5c2466c5137c526eull},
+      {3, 1000, 0xc8646712b87d8b0bull},
+      {3, 5000, 0x1e997736ae1a281dull},
+  };
+  for (const auto& C : Cases)
+    for (bool Record : {true, false}) {
+      std::mt19937 Rng(static_cast<uint32_t>(C.N * 7 + C.Kind));
+      std::vector<int> D(static_cast<size_t>(C.N));
+      for (int I = 0; I < C.N; ++I)
+        D[static_cast<size_t>(I)] = C.Kind == 0 ? static_cast<int>(Rng() % 1000)
+                                    : C.Kind == 1 ? static_cast<int>(Rng() % 5)
+                                    : C.Kind == 2 ? I
+                                                  : C.N - I;
+      uint64_t H = 1469598103934665603ull;
+      auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
+      auto Compare = [&](int32_t I, int32_t J) {
+        Mix(static_cast<uint64_t>(I) * 65536u + static_cast<uint64_t>(J));
+        const int A = D[static_cast<size_t>(I)], B = D[static_cast<size_t>(J)];
+        return A < B ? -1 : (A > B ? 1 : 0);
+      };
+      auto Exchange = [&](int32_t I, int32_t J) {
+        Mix(0x80000000u | (static_cast<uint64_t>(I) * 65536u + static_cast<uint64_t>(J)));
+        std::swap(D[static_cast<size_t>(I)], D[static_cast<size_t>(J)]);
+      };
+      if (Record) SortWithCallbacks(MakeSortCallbacks(Compare, Exchange), 0, C.N - 1);
+      else SortWithCallbacks(Compare, Exchange, 0, C.N - 1);
+      EXPECT_EQ(H, C.Hash) << C.Kind << " " << C.N << (Record ? " record" : " template");
+      EXPECT_TRUE(std::is_sorted(D.begin(), D.end())) << C.Kind << " " << C.N;
+    }
+}
+
 TEST(BubbleSortWithCallbacks, StableAndCountsExchanges) {
   // Values are key * 100 + original position; the sort looks at the key only.
   struct TCase {
