@@ -16,10 +16,10 @@
 #include "foundation/Rect.h"
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
+#include "foundation/StringList.h"
 #include "imaging/Colors.h"
 #include "imaging/SysBitmap.h"
 
-class TStringList;
 class TCustomNavBar;
 
 // The callbacks through which a bar reports to its owner and asks it for pictures and the
