@@ -371,17 +371,18 @@ void TNavBar::MouseEvent(int32_t Button, int32_t Shift, int32_t X, int32_t Y, in
       MoveRule(Shift, X, Y);
       return;
     default:
-      if (!Inside) {
-        if (!MouseInside) return;
-        MouseInside = false;
+      // Outside, the slots go back to normal (the move rule below, while MouseInside still
+      // holds) and the pointer counts as gone.
+      if (!Inside && !MouseInside) return;
+      if (Button == 1) {
+        if (Pressing && PressedIndex >= 0 && PressedIndex < Objects->Count() &&
+            HitsSlot(Objects->Get(PressedIndex), X, Y) && OnAction)
+          OnAction(this, PressedIndex);
+        Pressing = false;
+        PressedIndex = -1;
+        MoveRule(Shift, X, Y);
       }
-      if (Button != 1) return;
-      if (Pressing && PressedIndex >= 0 && PressedIndex < Objects->Count() &&
-          HitsSlot(Objects->Get(PressedIndex), X, Y) && OnAction)
-        OnAction(this, PressedIndex);
-      Pressing = false;
-      PressedIndex = -1;
-      MoveRule(Shift, X, Y);
+      if (!Inside) MouseInside = false;
   }
 }
 

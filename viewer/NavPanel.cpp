@@ -73,7 +73,10 @@ void TNavPanel::LoadBar(const std::u16string& SkinName, double ADuration, double
   } catch (const std::exception&) {
     Stream = nullptr;
   }
-  if (!Stream) return;
+  if (!Stream) {
+    GetLog()->Log(u"Navigation bar skin not found: " + SkinName);
+    return;
+  }
   TRef<TIniFile> Ini(new TIniFile);
   try {
     if (Stream->GetSize() > NavSkinMaxTextSize) {
