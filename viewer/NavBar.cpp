@@ -243,13 +243,15 @@ void TNavBar::LayOut() {
     for (int32_t R = 1; R <= RowsCount; ++R) Cells->Get(ObjectsCol, R)->CellWidth = B->CellWidth;
     for (int32_t C = 1; C <= ColsCount; ++C) Cells->Get(C, ObjectsRow)->CellHeight = B->CellHeight;
   }
+  // A grid without columns or rows has no bitmap (and never paints).
+  const bool HasGrid = ColsCount > 0 && RowsCount > 0;
   int64_t X = 0;
-  for (int32_t C = 1; C <= ColsCount; ++C) {
+  for (int32_t C = 1; HasGrid && C <= ColsCount; ++C) {
     for (int32_t R = 1; R <= RowsCount; ++R) Cells->Get(C, R)->X = static_cast<int32_t>(X);
     X = GridSkinSize(X + Cells->Get(C, 1)->CellWidth);
   }
   int64_t Y = 0;
-  for (int32_t R = 1; R <= RowsCount; ++R) {
+  for (int32_t R = 1; HasGrid && R <= RowsCount; ++R) {
     for (int32_t C = 1; C <= ColsCount; ++C) Cells->Get(C, R)->Y = static_cast<int32_t>(Y);
     Y = GridSkinSize(Y + Cells->Get(1, R)->CellHeight);
   }

@@ -234,4 +234,20 @@ TEST(GridNavBar, UnreadablePicturesPaintNothing) {
   }
 }
 
+TEST(GridNavBar, GridWithoutRowsNeverPaints) {
+  for (const char* Grid : {"ColsCount=3\nRowsCount=0\n", "ColsCount=0\nRowsCount=1\n"}) {
+    TGridHost Host;
+    std::string Text = TGridSkin().Text();
+    Text.replace(Text.find("ColsCount=3\nRowsCount=1\n"), 24, Grid);
+    Host.Load(Text, u"skins\\grid\\skin.ini", {u"home", u"backward"}, TRect{0, 0, 1280, 720});
+    auto* Bar = static_cast<TNavBar*>(Host.Bar());
+    ASSERT_NE(Bar, nullptr) << Grid;
+    EXPECT_FALSE(Bar->Image) << Grid;
+    Bar->MouseEvent(1, 0, 20, 10, 1);
+    Bar->MouseEvent(1, 0, 20, 10, 2);
+    Bar->Update(1000);
+    EXPECT_EQ(Host.BarReports, 0) << Grid;
+  }
+}
+
 }  // namespace
