@@ -13,13 +13,6 @@ int32_t SkinItemNumber(const std::u16string& Item) {
   return std::clamp(StringToIntDef(Item, 0), -SkinNumberLimit, SkinNumberLimit);
 }
 
-std::u16string TrimSkinItem(std::u16string_view S) {
-  std::size_t A = 0, B = S.size();
-  while (A < B && S[A] == u' ') ++A;
-  while (B > A && S[B - 1] == u' ') --B;
-  return std::u16string(S.substr(A, B - A));
-}
-
 }  // namespace
 
 std::vector<std::u16string> SplitSkinList(std::u16string_view Value) {
@@ -30,7 +23,7 @@ std::vector<std::u16string> SplitSkinList(std::u16string_view Value) {
   for (std::size_t I = 0; I <= Value.size(); ++I) {
     if (I < Value.size() && Value[I] == u'"') InQuotes = !InQuotes;
     if (I == Value.size() || (Value[I] == u',' && !InQuotes)) {
-      Items.push_back(TrimSkinItem(Value.substr(Start, I - Start)));
+      Items.push_back(TrimSpaces(Value.substr(Start, I - Start)));
       Start = I + 1;
     }
   }
