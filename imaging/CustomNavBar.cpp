@@ -6,6 +6,7 @@
 #include "foundation/Assert.h"
 #include "foundation/CommaList.h"
 #include "foundation/NumberText.h"
+#include "foundation/StringList.h"
 #include "foundation/StringUtils.h"
 #include "imaging/FontParams.h"
 #include "imaging/FrameworkServices.h"
@@ -50,6 +51,17 @@ double HueToChannel(double M1, double M2, double X) {
 }
 
 }  // namespace
+
+TCreateNavBarFunc CreateNavBar = nullptr;
+
+TCustomNavBar::TCustomNavBar() : Actions(new TStringList) {}
+
+void TCustomNavBar::Dispose() {
+  Actions = nullptr;
+  Image = nullptr;
+  ExitImage = nullptr;
+  TRefObject::Dispose();
+}
 
 void TCustomNavBar::SetItems(std::span<const int32_t> Values, int32_t Count) {
   VYK_ASSERT(Count >= 0 && static_cast<std::size_t>(Count) <= Values.size(), "");

@@ -12,20 +12,73 @@
 #include <vector>
 
 #include "foundation/IniFile.h"
+#include "foundation/Method.h"
 #include "foundation/Rect.h"
+#include "foundation/Ref.h"
 #include "foundation/RefObject.h"
+#include "foundation/StringList.h"
 #include "imaging/Colors.h"
 #include "imaging/SysBitmap.h"
 
-// The base of the navigation bars; the bars add their drawing and input.
+class TCustomNavBar;
+
+// The callbacks through which a bar reports to its owner and asks it for pictures and the
+// state of the show. OnLoadImage leaves Bitmap nil when the picture cannot be given.
+using TNavBarRectEvent = TMethod<void(TCustomNavBar* Sender, const TRect& Rect)>;
+using TNavBarIndexEvent = TMethod<void(TCustomNavBar* Sender, int32_t Index)>;
+using TNavBarBoolQuery = TMethod<bool()>;
+using TNavBarLoadImageEvent =
+    TMethod<void(TCustomNavBar* Sender, const std::u16string& FileName, TRef<TSysBitmap>& Bitmap)>;
+using TNavBarDoubleQuery = TMethod<double()>;
+using TNavBarDoubleEvent = TMethod<void(TCustomNavBar* Sender, double Value)>;
+using TNavBarNotifyEvent = TMethod<void(TCustomNavBar* Sender)>;
+
+// The base of the navigation bars: the skin's actions, the buttons shown, the pictures the
+// bar paints and the callbacks; the bars add their drawing and input.
 class TCustomNavBar : public TRefObject {
  public:
-  // Items becomes the first Count of Values (0 <= Count <= Values.size(), asserted). The bars
-  // extend it and rebuild their cells afterwards.
-  virtual void SetItems(std::span<const int32_t> Values, int32_t Count);
+  TCustomNavBar();
+  // Releases Actions, Image and ExitImage.
+  void Dispose() override;
 
-  std::vector<int32_t> Items;
+  // Reads the skin Ini (the bar keeps its reference); picture names are relative to Folder.
+  virtual void LoadSkin(TIniFile* Ini, const std::u16string& Folder) = 0;
+  // Items becomes the first Count of Values (0 <= Count <= Values.size(), asserted): the
+  // indices into Actions of the buttons to show. The bars extend it and rebuild their cells.
+  virtual void SetItems(std::span<const int32_t> Values, int32_t Count);
+  // Kind 0 move, 1 press, 2 release; Button 1 is the left button; Shift bit 16 the left
+  // button held; X, Y in pixels of the bar's bitmap.
+  virtual void MouseEvent(int32_t Button, int32_t Shift, int32_t X, int32_t Y, int32_t Kind) = 0;
+  // The show's time in milliseconds, once per frame.
+  virtual void Update(double Time) = 0;
+  virtual void SetVolume(double Volume) = 0;
+  virtual void SetWidth(int32_t Width) = 0;
+  virtual void SetHeight(int32_t Height) = 0;
+  virtual void SetScale(double Scale) = 0;
+
+  TRef<TStringList> Actions;  // the action names the skin offers, filled by LoadSkin
+  std::vector<int32_t> Items;  // indices into Actions of the buttons shown, in order
+  TRef<TSysBitmap> Image;      // the bar's "A8R8G8B8" picture, made by the bar
+  TRef<TSysBitmap> ExitImage;  // the video bar's exit button picture
+  double SkinScale = 1;        // the skin's scale
+  TNavBarRectEvent OnImageChanged;
+  TNavBarRectEvent OnExitImageChanged;
+  TNavBarIndexEvent OnAction;
+  TNavBarBoolQuery OnIsPlaying;
+  TNavBarLoadImageEvent OnLoadImage;
+  TNavBarDoubleQuery OnGetDuration;
+  TNavBarDoubleEvent OnSeek;
+  TNavBarDoubleEvent OnSetVolume;
+  TNavBarNotifyEvent OnTogglePause;
+  TNavBarBoolQuery OnGetExitHover;
+  bool ShowBackground = false;
+  int32_t Hue = 0;
 };
+
+// The navigation-bar factory: a new bar for a kind text ("video" or empty); nil until the
+// viewer installs its factories (a later one keeps the one it found and chains to it).
+using TCreateNavBarFunc = TRef<TCustomNavBar> (*)(const std::u16string& Kind);
+extern TCreateNavBarFunc CreateNavBar;
 
 using TFloat3 = std::array<float, 3>;
 using TFloat4 = std::array<float, 4>;

@@ -100,8 +100,20 @@ TEST(ParameterParsers, SizedText) {
   }
 }
 
+// The base alone: every abstract operation does nothing.
+class TPlainNavBar : public TCustomNavBar {
+ public:
+  void LoadSkin(TIniFile*, const std::u16string&) override {}
+  void MouseEvent(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+  void Update(double) override {}
+  void SetVolume(double) override {}
+  void SetWidth(int32_t) override {}
+  void SetHeight(int32_t) override {}
+  void SetScale(double) override {}
+};
+
 TEST(CustomNavBar, SetItemsCopiesTheFirstValues) {
-  auto Bar = MakeRef<TCustomNavBar>();
+  auto Bar = MakeRef<TPlainNavBar>();
   const int32_t Values[] = {5, 6, 7, 8};
   Bar->SetItems(Values, 3);
   EXPECT_EQ(Bar->Items, (std::vector<int32_t>{5, 6, 7}));
