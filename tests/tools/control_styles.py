@@ -14,7 +14,10 @@ is a + (w * (b - a)) / 256 per channel, the division truncating toward zero.
 import os
 import sys
 
-import numpy as np
+import system_python  # noqa: E402
+
+system_python.require("numpy")
+import numpy as np  # noqa: E402
 
 PALETTES = {
     "light": {"min": "#F0F0F0", "max": "#101010", "selfone": "#1080C0", "selcolor": "#F0F0F0",

@@ -23,7 +23,10 @@ import os
 import subprocess
 import sys
 
-import numpy as np
+import system_python  # noqa: E402
+
+system_python.require("numpy")
+import numpy as np  # noqa: E402
 
 
 def convert(*args):
