@@ -352,4 +352,24 @@ TEST_F(FrameTree, ModifierChangesAndRechecksRouteAMoveAtTheLastPosition) {
   EXPECT_EQ(Dev->MouseTarget, nullptr);
 }
 
+TEST_F(FrameTree, AnUpdateRegistrationFollowsTheHandlerToAnotherDevice) {
+  TRecHandler* H = Attach(Root.Get(), 0, 0, {0, 0, 10, 10});
+  TDrawFrame* Old = H->Frame;
+  auto Dev2 = MakeRef<TRecDevice>();
+  TRef<TDrawFrame> Root2 = TDrawFrame::CreateRoot(Dev2.Get());
+  EXPECT_TRUE(H->RequestUpdate());
+  H->SetFrame(TDrawFrame::InsertChild(Root2.Get(), 0));
+  EXPECT_EQ(Old->Handler, nullptr);
+  EXPECT_EQ(Dev2->Pending, std::vector<bool>{true});
+  Dev->ProcessUpdates();
+  EXPECT_EQ(H->Updates, 0) << "no longer registered with the old device";
+  Dev2->ProcessUpdates();
+  EXPECT_EQ(H->Updates, 1);
+  // Detached, the handler cannot register; its old frame stays with its parent.
+  H->SetFrame(nullptr);
+  EXPECT_FALSE(H->RequestUpdate());
+  EXPECT_EQ(Root->ChildCount, 1);
+  Root2 = nullptr;
+}
+
 }  // namespace draw_frames_test
