@@ -22,12 +22,11 @@ bool FrameToBitmap(TDirectBitmap* Bitmap, const AVFrame* Frame, int32_t F, TRef<
   if (!Bitmap || !Frame || F == AV_PIX_FMT_NONE || Bitmap->PixelFormat() != Format) return false;
   if (!SameSize(Frame, Bitmap->Width(), Bitmap->Height())) return false;
   if (!Convertor || Convertor->TargetFormat() != Target) Convertor = MakeRef<TFFVideoFormatConvertor>(Target, SWS_BICUBIC);
-  if (!Convertor->SetSize(Bitmap->Width(), Bitmap->Height()) || !Convertor->Convert(Frame, F)) return false;
-  const size_t Row = static_cast<size_t>(Bitmap->Width()) * static_cast<size_t>(BytesPerPixel);
-  for (int32_t Y = 0; Y < Bitmap->Height(); ++Y)
-    std::memcpy(Bitmap->RowAddress(Y), Convertor->Data[0] + static_cast<ptrdiff_t>(Y) * Convertor->Linesize[0], Row);
-  return true;
+  return Convertor->ConvertInto(Frame, F, *Bitmap, BytesPerPixel);
 }
+
+// Rows ConvertInto gives the scaler at once (a multiple of every chroma subsampling).
+constexpr int32_t ConvertBandRows = 32;
 
 // Count 4-byte pixels from S to D, each through Swap (on the little-endian word).
 static_assert(std::endian::native == std::endian::little, "the swizzles read pixels as little-endian words");
@@ -51,6 +50,9 @@ TFFVideoFormatConvertor::TFFVideoFormatConvertor(AVPixelFormat TargetFormat, int
 
 void TFFVideoFormatConvertor::Dispose() {
   FreeBuffer();
+  if (FBand) ff::av_free(FBand);
+  FBand = nullptr;
+  FBandSize = 0;
   if (FContext) ff::sws_freeContext(FContext);
   FContext = nullptr;
   TRefObject::Dispose();
@@ -91,23 +93,76 @@ bool TFFVideoFormatConvertor::SetSize(int32_t Width, int32_t Height) {
   return true;
 }
 
-bool TFFVideoFormatConvertor::Convert(const AVFrame* Frame, int32_t SourceFormat) {
-  if (!Frame || SourceFormat == AV_PIX_FMT_NONE || !FBuffer) return false;
-  // Source and output have one size: a frame of another size would be read past its planes.
-  if (!SameSize(Frame, FTargetWidth, FTargetHeight)) return false;
-  if (SourceFormat != FLastSourceFormat || FTargetWidth != FLastWidth || FTargetHeight != FLastHeight) {
-    FContext = ff::sws_getCachedContext(FContext, FTargetWidth, FTargetHeight, static_cast<AVPixelFormat>(SourceFormat),
-                                        FTargetWidth, FTargetHeight, FTargetFormat, FScaleFlags, nullptr, nullptr,
-                                        nullptr);
+bool TFFVideoFormatConvertor::PrepareContext(int32_t SourceFormat, int32_t Width, int32_t Height) {
+  if (SourceFormat != FLastSourceFormat || Width != FLastWidth || Height != FLastHeight) {
+    FContext = ff::sws_getCachedContext(FContext, Width, Height, static_cast<AVPixelFormat>(SourceFormat), Width, Height,
+                                        FTargetFormat, FScaleFlags, nullptr, nullptr, nullptr);
     FLastSourceFormat = SourceFormat;
-    FLastWidth = FTargetWidth;
-    FLastHeight = FTargetHeight;
+    FLastWidth = Width;
+    FLastHeight = Height;
   }
   if (!FContext) {
     FLastSourceFormat = -1;
     return false;
   }
+  return true;
+}
+
+bool TFFVideoFormatConvertor::Convert(const AVFrame* Frame, int32_t SourceFormat) {
+  if (!Frame || SourceFormat == AV_PIX_FMT_NONE || !FBuffer) return false;
+  // Source and output have one size: a frame of another size would be read past its planes.
+  if (!SameSize(Frame, FTargetWidth, FTargetHeight)) return false;
+  if (!PrepareContext(SourceFormat, FTargetWidth, FTargetHeight)) return false;
   return ff::sws_scale(FContext, Frame->data, Frame->linesize, 0, FTargetHeight, Data.data(), Linesize.data()) > 0;
+}
+
+bool TFFVideoFormatConvertor::ConvertInto(const AVFrame* Frame, int32_t SourceFormat, TDirectBitmap& Bitmap,
+                                          int32_t BytesPerPixel) {
+  const int32_t W = Bitmap.Width(), H = Bitmap.Height();
+  if (!Frame || SourceFormat == AV_PIX_FMT_NONE || !SameSize(Frame, W, H) || BytesPerPixel < 1) return false;
+  const AVPixFmtDescriptor* D = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(SourceFormat));
+  if (!D || D->log2_chroma_h > 4 || !PrepareContext(SourceFormat, W, H)) return false;
+  // The band holds two bands and some rows: the scaler may give a few rows of one band with the
+  // next (its vertical filter lags).
+  const size_t RowBytes = static_cast<size_t>(W) * static_cast<size_t>(BytesPerPixel);
+  const size_t Stride = (RowBytes + 63) / 64 * 64;
+  const int32_t BandRows = std::max(ConvertBandRows, 1 << D->log2_chroma_h);
+  const int32_t HeldRows = 2 * BandRows + 16;
+  if (!FBand || FBandSize < Stride * static_cast<size_t>(HeldRows)) {
+    if (FBand) ff::av_free(FBand);
+    FBandSize = 0;
+    FBand = static_cast<uint8_t*>(ff::av_malloc(Stride * static_cast<size_t>(HeldRows)));
+    if (!FBand) return false;
+    FBandSize = Stride * static_cast<size_t>(HeldRows);
+  }
+  // Planes 1 and 2 of a subsampled format have fewer rows; a palette is no plane of rows.
+  auto RowShift = [D](int P) {
+    if (P == 1 && (D->flags & AV_PIX_FMT_FLAG_PAL)) return -1;
+    return (P == 1 || P == 2) && !(D->flags & AV_PIX_FMT_FLAG_RGB) ? static_cast<int>(D->log2_chroma_h) : 0;
+  };
+  int32_t OutY = 0;
+  for (int32_t Y = 0; Y < H; Y += BandRows) {
+    const int32_t N = std::min(BandRows, H - Y);
+    const uint8_t* Src[4] = {};
+    int SrcStride[4] = {};
+    for (int P = 0; P < 4; ++P) {
+      SrcStride[P] = Frame->linesize[P];
+      if (!Frame->data[P]) continue;
+      const int Shift = RowShift(P);
+      Src[P] = Shift < 0 ? Frame->data[P] : Frame->data[P] + static_cast<ptrdiff_t>(Y >> Shift) * Frame->linesize[P];
+    }
+    // The scaler writes output row R at Dst + R x stride: Dst stands OutY rows before the band,
+    // so the rows of this call land in it. (An address computed as an integer: it lies outside
+    // the band and is never used itself.)
+    uint8_t* Dst[4] = {reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(FBand) -
+                                                  static_cast<uintptr_t>(OutY) * static_cast<uintptr_t>(Stride))};
+    int DstStride[4] = {static_cast<int>(Stride)};
+    const int Got = ff::sws_scale(FContext, Src, SrcStride, Y, N, Dst, DstStride);
+    if (Got < 0 || Got > HeldRows || OutY + Got > H) return false;
+    for (int32_t R = 0; R < Got; ++R) std::memcpy(Bitmap.RowAddress(OutY + R), FBand + R * Stride, RowBytes);
+    OutY += Got;
+  }
+  return OutY == H;
 }
 
 bool FrameToBitmap24(TDirectBitmap* Bitmap, const AVFrame* Frame, int32_t SourceFormat,

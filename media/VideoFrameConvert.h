@@ -20,15 +20,24 @@ class TFFVideoFormatConvertor : public TRefObject {
   bool SetSize(int32_t Width, int32_t Height);
   // Converts Frame, of pixel format SourceFormat and of the target size, into Data/Linesize.
   bool Convert(const AVFrame* Frame, int32_t SourceFormat);
+  // Converts Frame, of Bitmap's size, straight into Bitmap's rows (BytesPerPixel each), a band
+  // of rows at a time: no picture-sized buffer besides the bitmap.
+  bool ConvertInto(const AVFrame* Frame, int32_t SourceFormat, TDirectBitmap& Bitmap, int32_t BytesPerPixel);
 
   std::array<uint8_t*, 4> Data{};
   std::array<int, 4> Linesize{};
+  // Bytes of ConvertInto's band (rows of the target format, not the picture).
+  size_t BandBytes() const { return FBandSize; }
   int32_t TargetWidth() const { return FTargetWidth; }
   int32_t TargetHeight() const { return FTargetHeight; }
   AVPixelFormat TargetFormat() const { return FTargetFormat; }
 
  private:
   void FreeBuffer();
+  // The context for Width x Height from SourceFormat; false when FFmpeg makes none.
+  bool PrepareContext(int32_t SourceFormat, int32_t Width, int32_t Height);
+  uint8_t* FBand = nullptr;  // ConvertInto's band of rows
+  size_t FBandSize = 0;
   uint8_t* FBuffer = nullptr;
   int32_t FBufferSize = 0;
   SwsContext* FContext = nullptr;

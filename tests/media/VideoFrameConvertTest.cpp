@@ -201,10 +201,32 @@ TEST_F(VideoFrameConvert, BitmapsMatchTheTool) {
   ASSERT_TRUE(FrameToBitmap32(B32.Get(), &F->Frame, F->Format, C32));
   EXPECT_LE(MaxDiff(*B24, 320 * 3, reinterpret_cast<const uint8_t*>(Ref24.data()), 320 * 3, 240), 1);
   EXPECT_LE(MaxDiff(*B32, 320 * 4, reinterpret_cast<const uint8_t*>(Ref32.data()), 320 * 4, 240), 1);
+  // Straight into the bitmap's rows: the convertor holds a band of rows, no picture of its own.
+  EXPECT_EQ(C32->Data[0], nullptr);
+  EXPECT_GT(C32->BandBytes(), 0u);
+  EXPECT_LT(C32->BandBytes(), 320u * 240 * 4 / 2);
   // The wrong bitmap kind is refused.
   EXPECT_FALSE(FrameToBitmap24(B32.Get(), &F->Frame, F->Format, C24));
   EXPECT_FALSE(FrameToBitmap32(B24.Get(), &F->Frame, F->Format, C32));
   EXPECT_FALSE(FrameToBitmap24(B24.Get(), &F->Frame, AV_PIX_FMT_NONE, C24));
+}
+
+TEST_F(VideoFrameConvert, BandsGiveWhatOneWholeConversionGives) {
+  // Every fixture format, an odd size among them: the bitmap converted band by band equals the
+  // picture converted at once, byte for byte.
+  for (const char* Name : {"yuv420p.nut", "yuv420p10le.nut", "nv12.nut", "rgba.nut", "odd.nut"}) {
+    SCOPED_TRACE(Name);
+    auto F = FirstFrame(Name);
+    ASSERT_TRUE(F);
+    const int32_t W = F->Frame.width, H = F->Frame.height;
+    auto Whole = MakeRef<TFFVideoFormatConvertor>(AV_PIX_FMT_BGRA, SWS_BICUBIC);
+    ASSERT_TRUE(Whole->SetSize(W, H));
+    ASSERT_TRUE(Whole->Convert(&F->Frame, F->Format));
+    auto B = MakeRef<TDirectBitmap>(W, H, PixelFormatA8R8G8B8);
+    TRef<TFFVideoFormatConvertor> Banded;
+    ASSERT_TRUE(FrameToBitmap32(B.Get(), &F->Frame, F->Format, Banded));
+    EXPECT_EQ(MaxDiff(*B, W * 4, Whole->Data[0], Whole->Linesize[0], H), 0);
+  }
 }
 
 TEST_F(VideoFrameConvert, FrameOfAnotherSizeIsRefused) {
