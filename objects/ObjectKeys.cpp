@@ -32,7 +32,7 @@ struct TCommonKey {
 };
 
 // ShadowEnable's default depends on the kind (texts have a shadow) and is read apart; so are
-// "HideMode", "ShadowColor" and "Action", which are not numbers.
+// "ShadowColor" and "Action", which are not numbers.
 const TCommonKey CommonKeys[] = {
     {u"FitMode", krFit, 1, [](TVykObject& O, double V) { O.FitMode = static_cast<uint8_t>(V); }},
     {u"PosMode", krPlace, 1, [](TVykObject& O, double V) { O.PosMode = static_cast<uint8_t>(V); }},
@@ -50,6 +50,12 @@ const TCommonKey CommonKeys[] = {
      [](TVykObject& O, double V) { O.ShadowParams.CurvePreset = static_cast<int32_t>(V); }},
     {u"3DShadow", krBool, 0, [](TVykObject& O, double V) { O.ShadowParams.AlongObjectAxes = V != 0; }},
     {u"ChildInvis", krBool, 0, [](TVykObject& O, double V) { O.ChildInvis = V != 0; }},
+    // Back-face hiding above 1, front-face hiding for odd values.
+    {u"HideMode", krInt, 0,
+     [](TVykObject& O, double V) {
+       O.HideWhenBack = V > 1;
+       O.HideWhenFront = (static_cast<int32_t>(V) & 1) != 0;
+     }},
 };
 
 double ReadCommonKey(const TIniItem* Item, const TCommonKey& K) {
@@ -84,8 +90,5 @@ void TVykObject::LoadProps(TVykObjectProps* Node) {
   // not drawn needs no conversion.
   ShadowColorOut = ShadowColor;
   if (!ColorManagementOff() && ShadowEnable) ConvertColor(GetOutputProfile(), ShadowColorOut, ShadowColor);
-  const int32_t HideMode = TIniItem::GetInt(Node->FindItem(u"HideMode"), 0);
-  HideWhenBack = HideMode > 1;
-  HideWhenFront = (HideMode & 1) != 0;
   Action = TIniItem::GetString(Node->FindItem(u"Action"));
 }
