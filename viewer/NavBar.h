@@ -51,7 +51,7 @@ class TNavCell : public TRefObject {
 // The grid's cells, row by row.
 class TNavCells : public TRefObject {
  public:
-  TNavCells(TNavBar* Bar) : FBar(Bar) {}
+  explicit TNavCells(TNavBar* Bar) : FBar(Bar) {}
   // The cell at column Col and row Row (both from 1), made on first use; nil outside the grid.
   TNavCell* Get(int32_t Col, int32_t Row);
 

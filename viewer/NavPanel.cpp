@@ -244,7 +244,7 @@ void TNavPanel::LoadSkinImage(TCustomNavBar*, const std::u16string& FileName, TR
     TRef<TSysBitmap> Copy = CreateDirectSysBitmap(Level0->Width(), Level0->Height(), PixelFormatA8R8G8B8);
     Copy->AssignFrom(*Level0);
     Bitmap = std::move(Copy);
-  } catch (const std::exception& E) {
+  } catch (const std::exception&) {
     GetLog()->Log(u"Navigation bar picture cannot be read: " + FileName);
     Bitmap = nullptr;
   }
