@@ -13,6 +13,7 @@
 #include "device3d/CustomTexture.h"
 #include "device3d/Shader3D.h"
 #include "foundation/Log.h"
+#include "foundation/ScopeGuard.h"
 #include "imaging/Image.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/SysBitmap.h"
@@ -23,7 +24,6 @@
 #include "scene/DrawerViews.h"
 #include "scene/EffectChain.h"
 #include "scene/RenderTargetPool.h"
-#include "foundation/ScopeGuard.h"
 
 namespace {
 
