@@ -13,6 +13,11 @@ inline bool DrawRectEmpty(const TRect& R) { return !(R.Left < R.Right && R.Top <
 inline bool DrawSameRect(const TRect& A, const TRect& B) {
   return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
 }
+// The same area: both empty, or equal field by field.
+inline bool DrawSameArea(const TRect& A, const TRect& B) {
+  const bool EmptyA = DrawRectEmpty(A), EmptyB = DrawRectEmpty(B);
+  return (EmptyA || EmptyB) ? EmptyA && EmptyB : DrawSameRect(A, B);
+}
 // Dest := the overlap of A and B; false (and Dest the sentinel) when it is empty.
 bool DrawIntersect(TRect& Dest, const TRect& A, const TRect& B);
 // True when A and B overlap.

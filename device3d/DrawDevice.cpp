@@ -1,15 +1,8 @@
 #include "device3d/DrawDevice.h"
 
+#include "appframe/DrawRect.h"
 #include "device3d/Renderer3D.h"
 
-namespace {
-namespace drawdevice_impl {
-bool EmptyRect(const TRect& R) { return R.Left >= R.Right || R.Top >= R.Bottom; }
-bool SameRect(const TRect& A, const TRect& B) {
-  return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
-}
-}  // namespace drawdevice_impl
-}  // namespace
 
 TDrawDevice::TDrawDevice(TWindowHandle Handle)
     : FRenderers(new TList), FHandle(Handle), FOwnedObjects(new TList) {}
@@ -29,8 +22,7 @@ void TDrawDevice::Dispose() {
 }
 
 void TDrawDevice::SetBounds(const TRect& R, const TPoint& Pos, uint8_t Flag) {
-  using namespace drawdevice_impl;
-  const bool SameBounds = SameRect(R, FBounds) || (EmptyRect(R) && EmptyRect(FBounds));
+  const bool SameBounds = DrawSameRect(R, FBounds) || (DrawRectEmpty(R) && DrawRectEmpty(FBounds));
   if (SameBounds && Pos.X == FScreenPos.X && Pos.Y == FScreenPos.Y && Flag == FFlag) return;
   FBounds = R;
   FScreenPos = Pos;

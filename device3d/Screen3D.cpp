@@ -7,17 +7,12 @@
 #include "device3d/CustomTexture.h"
 #include "device3d/Object3D.h"
 #include "device3d/Shader3D.h"
+#include "appframe/DrawRect.h"
 #include "device3d/VertexBuffer.h"
 #include "foundation/Assert.h"
 
 namespace {
 namespace screen3d_impl {
-
-bool Screen3DEmptyRect(const TRect& R) { return R.Left >= R.Right || R.Top >= R.Bottom; }
-bool Screen3DSameRect(const TRect& A, const TRect& B) {
-  return (A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom) ||
-         (Screen3DEmptyRect(A) && Screen3DEmptyRect(B));
-}
 
 std::mutex& EngineLock() {
   static std::mutex M;
@@ -173,7 +168,7 @@ TRect T3DScreen::DeviceRect() const {
 void T3DScreen::SetDrawDevice(TDrawDevice* Device) {
   VYK_ASSERT(Device != nullptr, "DrawDevice=nil");
   const TRect NewRect = Device->Flag() == 0 ? Device->Bounds() : MonitorRectFor(Device->GetScreenRect());
-  if (Device == DrawDevice && Device->Flag() == MonitorMode && screen3d_impl::Screen3DSameRect(NewRect, Rect))
+  if (Device == DrawDevice && Device->Flag() == MonitorMode && DrawSameArea(NewRect, Rect))
     return;
   if (Device != DrawDevice) {
     // The device's owned objects hold the messenger's one reference, moved from the old device.
@@ -191,7 +186,7 @@ void T3DScreen::SetDrawDevice(TDrawDevice* Device) {
 }
 
 void T3DScreen::CreateRenderer() {
-  if (screen3d_impl::Screen3DEmptyRect(Rect)) return;
+  if (DrawRectEmpty(Rect)) return;
   const int32_t W = Rect.Right - Rect.Left, H = Rect.Bottom - Rect.Top;
   Viewport = {0, 0, W, H};
   Area = RectToFloatRect(Rect);
@@ -209,7 +204,7 @@ void T3DScreen::CreateRenderer() {
 void T3DScreen::CheckDevice() {
   if (!DrawDevice) return;
   const TRect NewRect = DeviceRect();
-  if (Renderer && screen3d_impl::Screen3DSameRect(NewRect, Rect) && DrawDevice->Flag() == MonitorMode) return;
+  if (Renderer && DrawSameArea(NewRect, Rect) && DrawDevice->Flag() == MonitorMode) return;
   MonitorMode = DrawDevice->Flag();
   Rect = NewRect;
   if (Renderer)
@@ -304,7 +299,7 @@ bool T3DScreen::Present(std::span<const TRect> Rects, int32_t Count) {
 void T3DScreen::GetViewInfo(T3DViewInfo& V) const { V = {Viewport, Area, Size, Origin, ShiftX, ShiftY}; }
 
 void T3DScreen::SetViewInfo(const T3DViewInfo& V) {
-  if (!IsReady() || screen3d_impl::Screen3DEmptyRect(V.Viewport)) return;
+  if (!IsReady() || DrawRectEmpty(V.Viewport)) return;
   Renderer->SetViewport(V.Viewport, 0, 1);
   Viewport = V.Viewport;
   Area = V.Area;

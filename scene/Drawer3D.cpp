@@ -1,5 +1,7 @@
 #include "scene/Drawer3D.h"
 
+#include "appframe/DrawRect.h"
+
 #include "device3d/Shader3D.h"
 #include "scene/BlurFilter.h"
 #include "scene/BoxAntialiaser.h"
@@ -41,14 +43,6 @@ constexpr TDrawerShaderSpec DrawerShaderSpecs[] = {
     {"normalmap", &T3DDrawer::NormalmapShader, 0, 1},
 };
 constexpr int DrawerFiltersAfterShader = 3;
-
-// Rectangles compare equal when both are empty, else field by field.
-bool DrawerSameRect(const TRect& A, const TRect& B) {
-  const bool EmptyA = A.Right <= A.Left || A.Bottom <= A.Top;
-  const bool EmptyB = B.Right <= B.Left || B.Bottom <= B.Top;
-  if (EmptyA || EmptyB) return EmptyA && EmptyB;
-  return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
-}
 
 }  // namespace
 
@@ -107,7 +101,7 @@ void T3DDrawer::UpdateTargets() {
   ScreenRect = {0, 0, W, H};
   // A pool takes back only targets of its current size: when the screen changed size, the
   // effecter gives its targets back before its own pool and the group pool resize.
-  if (Effecter && !DrawerSameRect(Effecter->Rect, ScreenRect)) Effecter->ReleaseTargets();
+  if (Effecter && !DrawSameArea(Effecter->Rect, ScreenRect)) Effecter->ReleaseTargets();
   Camera = {static_cast<float>((R.Left + R.Right) / 2.0), static_cast<float>((R.Top + R.Bottom) / 2.0),
             static_cast<float>(-H)};
   if (!GroupPool) GroupPool = TRef<TRenderTargetManager>(new TRenderTargetManager(true, false, true));
@@ -118,7 +112,7 @@ void T3DDrawer::UpdateTargets() {
   if (DirectionBlurFilter) DirectionBlurFilter->Resize();
   if (NormalMapFilter) NormalMapFilter->Resize();
   if (!Effecter) Effecter = TRef<TCustom3DEffecter>(new TCustom3DEffecter(Screen, GroupPool.Get()));
-  if (!DrawerSameRect(Effecter->Rect, ScreenRect)) Effecter->SetRect(ScreenRect);
+  if (!DrawSameArea(Effecter->Rect, ScreenRect)) Effecter->SetRect(ScreenRect);
   Effecter->SetClipRect(GetViewRect());
 }
 

@@ -13,6 +13,7 @@
 #include "device3d/CustomTexture.h"
 #include "device3d/Shader3D.h"
 #include "foundation/Log.h"
+#include "foundation/ScopeGuard.h"
 #include "imaging/Image.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/SysBitmap.h"
@@ -26,35 +27,11 @@
 
 namespace {
 
-// Runs an action when it goes out of scope unless dismissed. Guards run while an exception
-// unwinds, so a failure of their own is logged and swallowed: it must not end the process
-// nor hide the item's exception.
+// The drawer's pass guard: the shared scope guard, its failures reported as the drawer's.
 template <class F>
-class TDrawerItemsGuard {
+class TDrawerItemsGuard : public TScopeGuard<F> {
  public:
-  explicit TDrawerItemsGuard(F Action) : FAction(std::move(Action)) {}
-  ~TDrawerItemsGuard() {
-    if (FDismissed) return;
-    try {
-      FAction();
-    } catch (const std::exception& E) {
-      GetLog()->Log(u"T3DDrawer: cleaning up a pass failed: " + DrawerItemsText(E.what()));
-    } catch (...) {
-      GetLog()->Log(u"T3DDrawer: cleaning up a pass failed");
-    }
-  }
-  TDrawerItemsGuard(const TDrawerItemsGuard&) = delete;
-  TDrawerItemsGuard& operator=(const TDrawerItemsGuard&) = delete;
-  void Dismiss() { FDismissed = true; }
-
- private:
-  static std::u16string DrawerItemsText(const char* S) {
-    std::u16string R;
-    for (; *S; ++S) R.push_back(static_cast<unsigned char>(*S));
-    return R;
-  }
-  F FAction;
-  bool FDismissed = false;
+  explicit TDrawerItemsGuard(F Action) : TScopeGuard<F>(std::move(Action), "T3DDrawer: cleaning up a pass") {}
 };
 
 // The region a blur pass starts from before the item's quads widen it.

@@ -2,8 +2,9 @@
 // the two slides rendered into the effecter's targets, and the order the filters draw them in.
 #include <functional>
 
+#include "appframe/DrawRect.h"
 #include "foundation/Rect.h"
-#include "foundation/Swallowed.h"
+#include "foundation/ScopeGuard.h"
 #include "scene/DrawItem.h"
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"
@@ -15,30 +16,10 @@
 
 namespace {
 
-// Rectangles compare equal when both are empty, else field by field.
-bool TransitionSameRect(const TRect& A, const TRect& B) {
-  const bool EmptyA = A.Right <= A.Left || A.Bottom <= A.Top;
-  const bool EmptyB = B.Right <= B.Left || B.Bottom <= B.Top;
-  if (EmptyA || EmptyB) return EmptyA && EmptyB;
-  return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
-}
-
 // Runs its action when it goes out of scope, on every path.
-class TTransitionCleanup {
- public:
-  explicit TTransitionCleanup(std::function<void()> Action) : FAction(std::move(Action)) {}
-  TTransitionCleanup(const TTransitionCleanup&) = delete;
-  TTransitionCleanup& operator=(const TTransitionCleanup&) = delete;
-  ~TTransitionCleanup() {
-    try {
-      FAction();
-    } catch (...) {
-      ReportSwallowedException("T3DDrawer.DrawTransition cleanup");
-    }
-  }
-
- private:
-  std::function<void()> FAction;
+struct TTransitionCleanup : TScopeGuard<std::function<void()>> {
+  explicit TTransitionCleanup(std::function<void()> Action)
+      : TScopeGuard(std::move(Action), "T3DDrawer.DrawTransition cleanup") {}
 };
 
 }  // namespace
@@ -64,7 +45,7 @@ void T3DDrawer::DrawTransition(TDrawItem* Outgoing, TDrawItem* Incoming, TVykFil
 
   // The cached filter, made again when the area changed (an effect slide's never is).
   TRef<TDrawFilter> F = ShareRef(dynamic_cast<TDrawFilter*>(Holder->Filter.Get()));
-  const bool Reuse = F && (dynamic_cast<TSlideEffFilter*>(F.Get()) || TransitionSameRect(F->OutRect, R));
+  const bool Reuse = F && (dynamic_cast<TSlideEffFilter*>(F.Get()) || DrawSameArea(F->OutRect, R));
   if (!Reuse) {
     Holder->Filter = nullptr;
     F = CreateTransitionFilter(R, Holder->Effect.Get(), Holder->Duration, Holder->Smoothness, Incoming);

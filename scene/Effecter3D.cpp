@@ -9,6 +9,7 @@
 #include "device3d/VertexBuffer.h"
 #include "foundation/Assert.h"
 #include "foundation/FloatTypes.h"
+#include "foundation/ScopeGuard.h"
 #include "imaging/Colors.h"
 #include "scene/RenderTargetPool.h"
 
@@ -19,16 +20,10 @@ constexpr int32_t ScratchSize = 256;
 constexpr std::size_t PiecesPerFlush = 20;
 
 // Leaves the render target pushed by a pass, whichever way the pass ends.
-class TPopTargetGuard {
- public:
-  explicit TPopTargetGuard(T3DScreen* S) : FScreen(S) {}
-  ~TPopTargetGuard() { FScreen->SetRenderTarget(nullptr, 0, 0, true); }
-  TPopTargetGuard(const TPopTargetGuard&) = delete;
-  TPopTargetGuard& operator=(const TPopTargetGuard&) = delete;
-
- private:
-  T3DScreen* FScreen;
-};
+auto PopTargetGuard(T3DScreen* S) {
+  auto Pop = [S] { S->SetRenderTarget(nullptr, 0, 0, true); };
+  return TScopeGuard<decltype(Pop)>(Pop, "T3DEffecter: leaving a render target");
+}
 
 // White with the triangle's opacity (taken modulo 256).
 uint32_t Effecter3DVertexColor(double Alpha) {
@@ -158,7 +153,7 @@ void TCustom3DEffecter::RenderToTarget(const TEffectRenderCallback& Callback) {
   // integer range, so the area's corner places the (blank) target then.
   const bool Empty = Clip.Left >= Clip.Right || Clip.Top >= Clip.Bottom;
   Screen->SetRenderTarget(Tex, Empty ? Rect.Left : Clip.Left, Empty ? Rect.Top : Clip.Top, true);
-  effecter3d_impl::TPopTargetGuard Pop(Screen);
+  const auto Pop = effecter3d_impl::PopTargetGuard(Screen);
   Screen->Clear(MakeARGB(0, 0, 0, 0), true);
   Callback(Clip);
 }
@@ -171,7 +166,7 @@ T3DTriController* TCustom3DEffecter::RenderItem(const TEffectRenderCallback& Cal
   TRect Clip = ClipOfArea(Target);
   {
     Screen->SetRenderTarget(Tex, Rect.Left, Rect.Top, true);
-    effecter3d_impl::TPopTargetGuard Pop(Screen);
+    const auto Pop = effecter3d_impl::PopTargetGuard(Screen);
     Screen->Clear(MakeARGB(128, 128, 128, 0), true);
     Callback(Clip);
   }

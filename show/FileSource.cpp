@@ -88,7 +88,10 @@ int32_t TFileStreamEx::Read(void* Buffer, int32_t High, int32_t Offset, int32_t 
 TRef<TStream> TRealFileSource::OpenStream(const std::u16string& Name) {
   const size_t Pipe = Name.find(u'|');
   if (Pipe != std::u16string::npos) return OpenStream(Name.substr(0, Pipe));
-  const std::u16string Path = ShowRegularFilePath(ExpandShowPathLocked(Name));
+  return OpenShowFileForReading(ShowRegularFilePath(ExpandShowPathLocked(Name)));
+}
+
+TRef<TStream> OpenShowFileForReading(const std::u16string& Path) {
   if (Path.empty()) return nullptr;
   try {
     return MakeRef<TFileStreamEx>(Path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);

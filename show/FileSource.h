@@ -80,6 +80,10 @@ class TFileStreamEx : public TFileStream {
   int32_t Read(void* Buffer, int32_t High, int32_t Offset, int32_t Count) override;
 };
 
+// The regular disk file Path (empty: none) opened for reading as a TFileStreamEx, shared for
+// reading and writing; nil when it cannot be opened (never raises).
+TRef<TStream> OpenShowFileForReading(const std::u16string& Path);
+
 // Files on disk: a name with "|" opens the part before the first "|"; any other name is
 // expanded (show/ShowPaths.h) and opened when it is a regular file.
 class TRealFileSource : public TFileSource {

@@ -105,12 +105,7 @@ TRef<TStream> TMappedFileSource::OpenUnmapped(const std::u16string& Name, int32_
   if (Pipe != std::u16string::npos) return OpenAtDepth(Name.substr(0, Pipe), Depth);
   std::u16string Path = ShowRegularFilePath(ExpandShowPathLocked(Name));
   if (Path.empty()) Path = LastResortDiskPath(Name);
-  if (Path.empty()) return nullptr;
-  try {
-    return MakeRef<TFileStreamEx>(Path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-  } catch (...) {
-    return nullptr;
-  }
+  return OpenShowFileForReading(Path);
 }
 
 std::u16string TMappedFileSource::LastResortDiskPath(const std::u16string& Name) const {

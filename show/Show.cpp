@@ -3,12 +3,15 @@
 #include <mutex>
 
 #include "show/AnimatedFields.h"
+#include "show/CalcFuncTable.h"
 #include "show/ColorFilters.h"
 #include "show/FileAccessor.h"
 #include "show/ObjectMod.h"
 #include "show/SharedImages.h"
 #include "show/ShowColorManagement.h"
 #include "show/ShowPaths.h"
+#include "show/StoreChain.h"
+#include "show/SystemColorProfile.h"
 #include "show/TemplateIniUtils.h"
 
 namespace {
@@ -33,8 +36,11 @@ void InitializeShow() {
 
 void FinalizeShow() {
   FinalizeShowColorManagement();
+  RemoveDisplayColorProfile();
   FinalizeFilterClasses();
   FinalizeTemplateIniUtils();
   SetDefaultFileAccessor(nullptr);
   FinalizeImageCache();
+  FreeStoreChain();
+  FinalizeCalcFuncs();
 }

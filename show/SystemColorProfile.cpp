@@ -71,6 +71,15 @@ std::u16string GetSystemColorProfilePath(int32_t ColorSpace) {
   return Path;
 }
 
+void RemoveDisplayColorProfile() {
+  using namespace syscolor_impl;
+  std::lock_guard<std::mutex> Hold(DisplayLock);
+  if (!DisplayPath.empty() && unlink(ToUtf8(DisplayPath).c_str()) != 0 && errno != ENOENT)
+    GetLog()->Log(u"Display colour profile: " + DisplayPath + u" could not be removed");
+  DisplayPath.clear();
+  DisplayAsked = false;
+}
+
 bool ResolveProfilePath(std::u16string& Path) {
   if (Path.empty()) return false;
   if (FileExists(Path)) return true;

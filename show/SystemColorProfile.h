@@ -8,6 +8,9 @@
 // ColorSpace 0: the path of the display's profile, empty when the display has none. Standard
 // colour-space profiles have no files here: empty for any other ColorSpace.
 std::u16string GetSystemColorProfilePath(int32_t ColorSpace);
+// Removes the display profile's file written by this process (nothing when none was written);
+// a later call of GetSystemColorProfilePath writes it again. At shutdown.
+void RemoveDisplayColorProfile();
 // True when Path exists; otherwise the colour folder joined with Path is tried, and Path
 // becomes that file when it exists.
 bool ResolveProfilePath(std::u16string& Path);

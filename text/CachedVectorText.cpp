@@ -11,6 +11,7 @@
 #include "imaging/FontParams.h"
 #include "text/Vectorizer.h"
 #include "text/LineMetrics.h"
+#include "text/StreamChecks.h"
 
 namespace {
 
@@ -19,23 +20,13 @@ constexpr int64_t VectTextLineLeastBytes = 4;
 constexpr int64_t VectTextGlyphLeastBytes = 14;
 constexpr int64_t VectTextKeyUnitBytes = 2;
 
-[[noreturn]] void VectTextRefuse(const std::u16string& Why) {
-  GetLog()->Log(u"Vector text stream refused: " + Why);
-  throw EStreamReadError(u"Vector text stream: " + Why);
-}
+constexpr char16_t VectTextSubject[] = u"Vector text stream";
 
 int32_t VectTextCount(TStream* Stream, int64_t ItemBytes, const char16_t* What) {
-  const int32_t Count = Stream->ReadInt32();
-  if (Count < 0 || Count > Stream->GetRemaining() / ItemBytes)
-    VectTextRefuse(std::u16string(What) + u" " + IntToStr(Count) + u" does not fit the stream");
-  return Count;
+  return ReadFittingCount(Stream, ItemBytes, What, VectTextSubject);
 }
 
-float VectTextFinite(TStream* Stream, const char16_t* What) {
-  const float V = Stream->ReadSingle();
-  if (!std::isfinite(V)) VectTextRefuse(std::u16string(What) + u" is not a finite number");
-  return V;
-}
+float VectTextFinite(TStream* Stream, const char16_t* What) { return ReadFiniteSingle(Stream, What, VectTextSubject); }
 
 // The cached glyph a pointer stands for, or nil; the caller holds GlyphCacheLock.
 TGlyphData* VectTextCachedGlyph(const TGlyphPointer* P) {

@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
 #include "foundation/Stream.h"
+#include "text/StreamChecks.h"
 
 TRef<TFontCache> GlyphFontCache;
 TRef<TCriticalSection> GlyphCacheLock;
@@ -16,24 +17,15 @@ namespace {
 constexpr int64_t CachedGlyphLeastBytes = 30;
 constexpr int64_t CachedPointLeastBytes = 12;
 
-[[noreturn]] void GlyphStreamRefuse(const std::u16string& Why) {
-  GetLog()->Log(u"Glyph cache stream refused: " + Why);
-  throw EStreamReadError(u"Glyph cache stream: " + Why);
-}
+constexpr char16_t GlyphStreamSubject[] = u"Glyph cache stream";
 
-// A count read from Stream that the rest of it can hold, each item taking at least ItemBytes.
+[[noreturn]] void GlyphStreamRefuse(const std::u16string& Why) { RefuseTextStream(GlyphStreamSubject, Why); }
+
 int32_t GlyphStreamCount(TStream* Stream, int64_t ItemBytes, const char16_t* What) {
-  const int32_t Count = Stream->ReadInt32();
-  if (Count < 0 || Count > Stream->GetRemaining() / ItemBytes)
-    GlyphStreamRefuse(std::u16string(What) + u" " + IntToStr(Count) + u" does not fit the stream");
-  return Count;
+  return ReadFittingCount(Stream, ItemBytes, What, GlyphStreamSubject);
 }
 
-float GlyphStreamFinite(TStream* Stream, const char16_t* What) {
-  const float V = Stream->ReadSingle();
-  if (!std::isfinite(V)) GlyphStreamRefuse(std::u16string(What) + u" is not a finite number");
-  return V;
-}
+float GlyphStreamFinite(TStream* Stream, const char16_t* What) { return ReadFiniteSingle(Stream, What, GlyphStreamSubject); }
 
 bool GlyphKindKnown(int32_t Kind) {
   return Kind == PathKindMove || Kind == PathKindLine || Kind == PathKindQuadratic || Kind == PathKindCubic ||

@@ -198,5 +198,33 @@ void BM_LinearBlurAgainstBareGL(benchmark::State& State) {
 }
 BENCHMARK(BM_LinearBlurAgainstBareGL)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A damaged show's blur values on the 1080p item: 3e38 and +inf, in the Gaussian (args 0, 1)
+// and in the directional mode 2 (args 2, 3). The working radius stops at the target's
+// diagonal (+inf: no blur), so a frame costs what the largest real blur costs, not seconds.
+void BM_DamagedBlurFrame(benchmark::State& State) {
+  std::string Error;
+  TBlurScene* S = Scene(Error);
+  if (!S) {
+    State.SkipWithError(Error.c_str());
+    return;
+  }
+  const double Radius = State.range(0) % 2 == 0 ? 3e38 : INFINITY;
+  const bool Directional = State.range(0) >= 2;
+  for (auto _ : State) {
+    S->Screen->BeginDraw();
+    S->Screen->SetViewInfo(S->View);
+    if (Directional) {
+      S->Direction->SetParams(Radius, {0, 0, ItemW, ItemH}, {0, 0, ItemW, ItemH}, 2, 0, 0, false, false);
+      S->Direction->Apply(S->Item.Get(), S->View);
+    } else {
+      S->Blur->SetParams(Radius, {0, 0, ItemW, ItemH}, {0, 0, ItemW, ItemH}, false, false);
+      S->Blur->Apply(S->Item.Get(), S->View);
+    }
+    S->Screen->EndDraw(false);
+    glFinish();
+  }
+}
+BENCHMARK(BM_DamagedBlurFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 }  // namespace blurfilter_bench
 }  // namespace

@@ -192,6 +192,21 @@ TEST_F(ObjectFilters, WalkersApplyAChainInDocumentOrder) {
   EXPECT_EQ(V, 3);
 }
 
+// Past the 32 filters remembered without allocating, the walk still goes in document order.
+TEST_F(ObjectFilters, ChainsLongerThan32AreWalkedInDocumentOrder) {
+  const std::string Tags = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcd";  // 40 filters
+  std::vector<TRef<TObjectFilter>> Filters;
+  for (char Tag : Tags) Filters.push_back(Rec(Tag));
+  TRef<TObjectFilter> Chain = ChainOf(std::move(Filters));
+  ApplyFilterChainToGroup(Chain.Get(), 2, 0.25);
+  auto Bitmap = IdentityRamp(1);
+  ApplyFilterChainToPixels(Chain.Get(), *Bitmap, 256, 1);
+  std::vector<std::string> Want;
+  for (char Tag : Tags) Want.push_back(std::string("group ") + Tag + " 2 0.250000");
+  for (char Tag : Tags) Want.push_back(std::string("pixels ") + Tag);
+  EXPECT_EQ(Log, Want);
+}
+
 TEST_F(ObjectFilters, ChainsAreReversedCutAndReleased) {
   TRef<TObjectFilter> Chain = ChainOf({Rec('A'), Rec('B'), Rec('C')});
   EXPECT_EQ(PrependFilter(nullptr, Chain), Chain);

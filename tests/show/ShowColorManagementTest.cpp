@@ -235,8 +235,15 @@ TEST_F(ShowColor, TheColourFolderAndTheDisplayProfile) {
   EXPECT_EQ(GetSystemColorProfilePath(0), Display);
   EXPECT_EQ(GetSystemColorProfilePathHook(0), Display);
   EXPECT_EQ(GetSystemColorProfilePath(1), u"");
+  // Removed at shutdown; asked again, the profile is written afresh.
+  RemoveDisplayColorProfile();
+  EXPECT_NE(stat(ToUtf8(Display).c_str(), &St), 0);
+  const std::u16string Again = GetSystemColorProfilePath(0);
+  ASSERT_FALSE(Again.empty());
+  EXPECT_EQ(stat(ToUtf8(Again).c_str(), &St), 0);
+  RemoveDisplayColorProfile();
+  EXPECT_NE(stat(ToUtf8(Again).c_str(), &St), 0);
   SetWndAPI(nullptr);
-  unlink(ToUtf8(Display).c_str());
 }
 
 }  // namespace showcolor_test

@@ -97,6 +97,13 @@ TEST(ShowPaths, PathModifiersTakeTheFirstFolderHoldingTheFileElseTheLastDefault)
   // An unknown token is left and the scan goes on.
   EXPECT_EQ(ExpandShowPath(&Defaults, u"%nope%\\%tok%\\y.png"), u"%nope%\\" + U(Second) + u"\\y.png");
 
+  // A folder holding the file wins over a default item listed after it for the same token.
+  TPathModifiersList FoundThenDefault;
+  FoundThenDefault.Add(u"tok", U(Second), false);
+  FoundThenDefault.Add(u"tok", U(First), true);
+  EXPECT_EQ(ExpandShowPath(&FoundThenDefault, u"%tok%\\x.png"), U(Second) + u"\\x.png");
+  EXPECT_EQ(ExpandShowPath(&FoundThenDefault, u"%tok%\\y.png"), U(First) + u"\\y.png");
+
   EXPECT_FALSE(Defaults.Insert(4, u"tok", U(First), false));
   EXPECT_TRUE(Defaults.Insert(0, u"other", U(First), false));
   EXPECT_EQ(Defaults.Item(0).Name, u"%other%");

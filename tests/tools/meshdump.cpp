@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "foundation/TextConv.h"
 #include "scene/transitions/BroomEffect.h"
 #include "scene/transitions/CardEffects.h"
 #include "scene/transitions/ClockEffect.h"
@@ -395,7 +396,7 @@ int main(int argc, char** argv) {
     if (Mode == "lcg") return meshdump_tool::RunLcg(argc, argv);
     std::cerr << "usage: meshdump cells|filter|effect|lcg ...\n";
   } catch (const EAssertionFailed& E) {
-    std::cerr << "meshdump: assertion failed\n";
+    std::cerr << "meshdump: assertion failed: " << ToUtf8(E.Message()) << "\n";
   } catch (const std::exception& E) {
     std::cerr << "meshdump: " << E.what() << "\n";
   }

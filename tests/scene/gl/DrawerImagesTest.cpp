@@ -16,8 +16,8 @@
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"
 #include "scene/TexStore.h"
-#include "scene/gl/DrawerGLFixture.h"
-#include "scene/gl/SceneGLSupport.h"
+#include "support/scene/DrawerGLFixture.h"
+#include "support/scene/SceneGLSupport.h"
 #include "support/LinesLog.h"
 #include "support/scene/DrawItemDoubles.h"
 

@@ -14,8 +14,8 @@
 #include "scene/RenderTargetPool.h"
 #include "scene/SceneShaders.h"
 #include "scene/TexStore.h"
-#include "scene/gl/DrawerGLFixture.h"
-#include "scene/gl/SceneGLSupport.h"
+#include "support/scene/DrawerGLFixture.h"
+#include "support/scene/SceneGLSupport.h"
 
 namespace drawer3d_test {
 

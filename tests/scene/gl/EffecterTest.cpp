@@ -7,7 +7,7 @@
 
 #include "device3d/VertexBuffer.h"
 #include "foundation/Assert.h"
-#include "scene/gl/SceneGLSupport.h"
+#include "support/scene/SceneGLSupport.h"
 #include "imaging/Colors.h"
 #include "scene/Effecter3D.h"
 #include "scene/RenderTargetPool.h"

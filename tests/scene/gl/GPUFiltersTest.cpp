@@ -10,7 +10,7 @@
 #include "scene/BlurFilter.h"
 #include "scene/DirectionBlurFilter.h"
 #include "scene/NormalMapEnlargeFilter.h"
-#include "scene/gl/SceneGLSupport.h"
+#include "support/scene/SceneGLSupport.h"
 
 namespace gpufilters_test {
 

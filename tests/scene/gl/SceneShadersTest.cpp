@@ -8,7 +8,7 @@
 #include "scene/SceneShaders.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
-#include "scene/gl/SceneGLSupport.h"
+#include "support/scene/SceneGLSupport.h"
 
 namespace sceneshaders_test {
 

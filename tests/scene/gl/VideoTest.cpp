@@ -23,8 +23,8 @@
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"
 #include "scene/YUVTexture.h"
-#include "scene/gl/DrawerGLFixture.h"
-#include "scene/gl/SceneGLSupport.h"
+#include "support/scene/DrawerGLFixture.h"
+#include "support/scene/SceneGLSupport.h"
 #include "support/ToolScript.h"
 
 namespace video_test {

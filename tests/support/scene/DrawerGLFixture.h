@@ -6,7 +6,7 @@
 #include "foundation/Ref.h"
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"
-#include "scene/gl/SceneGLSupport.h"
+#include "support/scene/SceneGLSupport.h"
 
 namespace scenegl_support {
 
