@@ -214,8 +214,13 @@ const TBlendReciprocals& BlendReciprocals() {
 
 // x / 255 for 0 <= x <= 255 x 255, in each 32-bit lane.
 __attribute__((target("avx2"))) inline __m256i BlendDiv255(__m256i X) {
-  return _mm256_srli_epi32(_mm256_mullo_epi32(X, _mm256_set1_epi32(0x8081)), 23);
+  const __m256i Plus = _mm256_add_epi32(_mm256_add_epi32(X, _mm256_set1_epi32(1)), _mm256_srli_epi32(X, 8));
+  return _mm256_srli_epi32(Plus, 8);
 }
+
+// A x B in each 32-bit lane for A, B and their product below 2^16: the 16-bit multiply of
+// the low halves (the high halves are 0).
+__attribute__((target("avx2"))) inline __m256i BlendMul16(__m256i A, __m256i B) { return _mm256_mullo_epi16(A, B); }
 
 // BlendOver32's pixels eight at a time, with the table's arithmetic (its entries computed
 // here, its reciprocal gathered), the same result for every pair of alphas; the pixels done.
@@ -229,14 +234,14 @@ __attribute__((target("avx2"))) int32_t BlendOverRowAvx2(TFColorA* D, const TFCo
     const __m256i Sa = _mm256_srli_epi32(Sp, 24), Da = _mm256_srli_epi32(Dp, 24);
     const __m256i NotSa = _mm256_sub_epi32(K255, Sa);
     const __m256i OutA =
-        _mm256_sub_epi32(K255, BlendDiv255(_mm256_mullo_epi32(_mm256_sub_epi32(K255, Da), NotSa)));
-    const __m256i DstW = BlendDiv255(_mm256_mullo_epi32(NotSa, Da));
+        _mm256_sub_epi32(K255, BlendDiv255(BlendMul16(_mm256_sub_epi32(K255, Da), NotSa)));
+    const __m256i DstW = BlendDiv255(BlendMul16(NotSa, Da));
     const __m256i Recip = _mm256_i32gather_epi32(Reciprocals, OutA, 4);
     __m256i Out = _mm256_slli_epi32(OutA, 24);
     for (int Shift = 0; Shift < 24; Shift += 8) {
       const __m256i Dc = _mm256_and_si256(_mm256_srli_epi32(Dp, Shift), K255);
       const __m256i Sc = _mm256_and_si256(_mm256_srli_epi32(Sp, Shift), K255);
-      const __m256i Sum = _mm256_add_epi32(_mm256_mullo_epi32(Dc, DstW), _mm256_mullo_epi32(Sc, Sa));
+      const __m256i Sum = _mm256_add_epi32(BlendMul16(Dc, DstW), BlendMul16(Sc, Sa));
       const __m256i C = _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(Sum, Recip), 20), K255);
       Out = _mm256_or_si256(Out, _mm256_slli_epi32(C, Shift));
     }
