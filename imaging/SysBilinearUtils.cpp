@@ -7,6 +7,10 @@
 
 #include "foundation/Assert.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // One destination column: the left source column and the weight (0 to 256) of the one right
@@ -65,8 +69,38 @@ void FillRow(uint8_t* Dst, const uint8_t* Src, const TColumnEntry*, int32_t Coun
   for (int32_t I = 0; I < Count; ++I, Dst += B) std::memcpy(Dst, Src, B);
 }
 
+#if defined(__x86_64__)
+// Whether the processor has AVX2, asked once.
+bool BilinearHasAvx2() {
+  static const bool Has = __builtin_cpu_supports("avx2");
+  return Has;
+}
+
+// BlendRows' arithmetic on 32 bytes at a time, each byte in a 16-bit lane (the sum stays
+// below 256 x 256); the bytes done.
+__attribute__((target("avx2"))) std::size_t BlendRowsAvx2(uint8_t* Dst, const uint8_t* A, const uint8_t* B,
+                                                           uint32_t W, std::size_t Count) {
+  const __m256i Wv = _mm256_set1_epi16(static_cast<int16_t>(W)), IWv = _mm256_set1_epi16(static_cast<int16_t>(256 - W));
+  const __m256i Zero = _mm256_setzero_si256();
+  std::size_t I = 0;
+  for (; I + 32 <= Count; I += 32) {
+    const __m256i X = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(A + I));
+    const __m256i Y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + I));
+    const __m256i Lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(X, Zero), IWv),
+                                                          _mm256_mullo_epi16(_mm256_unpacklo_epi8(Y, Zero), Wv)),
+                                         8);
+    const __m256i Hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(X, Zero), IWv),
+                                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(Y, Zero), Wv)),
+                                         8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dst + I), _mm256_packus_epi16(Lo, Hi));
+  }
+  return I;
+}
+#endif
+
 // Dst = A + floor((B - A) * W / 256) for each of Count bytes, eight bytes at a time as four
-// 16-bit lanes of a 64-bit word for the even bytes and four for the odd ones.
+// 16-bit lanes of a 64-bit word for the even bytes and four for the odd ones (32 at a time
+// with AVX2).
 void BlendRows(uint8_t* Dst, const uint8_t* A, const uint8_t* B, uint32_t W, std::size_t Count) {
   if (W == 0 || W == 256 || A == B) {
     std::memcpy(Dst, W == 256 ? B : A, Count);
@@ -75,6 +109,9 @@ void BlendRows(uint8_t* Dst, const uint8_t* A, const uint8_t* B, uint32_t W, std
   constexpr uint64_t Mask = 0x00FF00FF00FF00FFull;
   const uint64_t IW = 256 - W;
   std::size_t I = 0;
+#if defined(__x86_64__)
+  if (BilinearHasAvx2()) I = BlendRowsAvx2(Dst, A, B, W, Count);
+#endif
   for (; I + 8 <= Count; I += 8) {
     uint64_t X, Y;
     std::memcpy(&X, A + I, 8);

@@ -8,6 +8,10 @@
 #include "foundation/Assert.h"
 #include "imaging/PixelConverters.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The halving filters hold the channels of one pixel in 16-bit lanes of a 64-bit word
@@ -185,6 +189,73 @@ const TBlendTable& BlendTable() {
   return Table;
 }
 
+#if defined(__x86_64__)
+// Whether the processor has AVX2, asked once.
+bool BlendHasAvx2() {
+  static const bool Has = __builtin_cpu_supports("avx2");
+  return Has;
+}
+
+// The reciprocals of the blend table by output alpha (the same for every pair of alphas that
+// gives that output), for a gather.
+struct TBlendReciprocals {
+  alignas(32) int32_t Of[256];
+  explicit TBlendReciprocals(const TBlendTable& T) {
+    for (int32_t A = 0; A < 256; ++A) Of[A] = 0;
+    for (int32_t Da = 0; Da < 256; ++Da)
+      for (int32_t Sa = 0; Sa < 256; ++Sa) Of[T.Entries[Da][Sa].OutAlpha] = static_cast<int32_t>(T.Entries[Da][Sa].Reciprocal);
+  }
+};
+
+const TBlendReciprocals& BlendReciprocals() {
+  static const TBlendReciprocals R(BlendTable());
+  return R;
+}
+
+// x / 255 for 0 <= x <= 255 x 255, in each 32-bit lane.
+__attribute__((target("avx2"))) inline __m256i BlendDiv255(__m256i X) {
+  const __m256i Plus = _mm256_add_epi32(_mm256_add_epi32(X, _mm256_set1_epi32(1)), _mm256_srli_epi32(X, 8));
+  return _mm256_srli_epi32(Plus, 8);
+}
+
+// A x B in each 32-bit lane for A, B and their product below 2^16: the 16-bit multiply of
+// the low halves (the high halves are 0).
+__attribute__((target("avx2"))) inline __m256i BlendMul16(__m256i A, __m256i B) { return _mm256_mullo_epi16(A, B); }
+
+// BlendOver32's pixels eight at a time, with the table's arithmetic (its entries computed
+// here, its reciprocal gathered), the same result for every pair of alphas; the pixels done.
+__attribute__((target("avx2"))) int32_t BlendOverRowAvx2(TFColorA* D, const TFColorA* S, int32_t W,
+                                                        const int32_t* Reciprocals) {
+  const __m256i K255 = _mm256_set1_epi32(255), Zero = _mm256_setzero_si256();
+  int32_t J = 0;
+  for (; J + 8 <= W; J += 8) {
+    const __m256i Sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(S + J));
+    const __m256i Dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(D + J));
+    const __m256i Sa = _mm256_srli_epi32(Sp, 24), Da = _mm256_srli_epi32(Dp, 24);
+    const __m256i NotSa = _mm256_sub_epi32(K255, Sa);
+    const __m256i OutA =
+        _mm256_sub_epi32(K255, BlendDiv255(BlendMul16(_mm256_sub_epi32(K255, Da), NotSa)));
+    const __m256i DstW = BlendDiv255(BlendMul16(NotSa, Da));
+    const __m256i Recip = _mm256_i32gather_epi32(Reciprocals, OutA, 4);
+    __m256i Out = _mm256_slli_epi32(OutA, 24);
+    for (int Shift = 0; Shift < 24; Shift += 8) {
+      const __m256i Dc = _mm256_and_si256(_mm256_srli_epi32(Dp, Shift), K255);
+      const __m256i Sc = _mm256_and_si256(_mm256_srli_epi32(Sp, Shift), K255);
+      const __m256i Sum = _mm256_add_epi32(BlendMul16(Dc, DstW), BlendMul16(Sc, Sa));
+      const __m256i C = _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(Sum, Recip), 20), K255);
+      Out = _mm256_or_si256(Out, _mm256_slli_epi32(C, Shift));
+    }
+    // An opaque source, or a transparent destination, takes the source; a transparent source
+    // keeps the destination.
+    const __m256i TakeSrc = _mm256_or_si256(_mm256_cmpeq_epi32(Sa, K255), _mm256_cmpeq_epi32(Da, Zero));
+    Out = _mm256_blendv_epi8(Out, Sp, TakeSrc);
+    Out = _mm256_blendv_epi8(Out, Dp, _mm256_cmpeq_epi32(Sa, Zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + J), Out);
+  }
+  return J;
+}
+#endif
+
 }  // namespace
 
 void DownsampleHalf24(TSysBitmap& Src, TSysBitmap& Dst) { DownsampleHalf<3>(Src, Dst); }
@@ -301,10 +372,17 @@ bool BlendOver32(TSysBitmap& Dst, int32_t X, int32_t Y, int32_t W, int32_t H, TS
   VYK_ASSERT(Src.GetBytesPerPixel() == 4, "");
   if (!ClipCopyRects(X, Y, W, H, SrcX, SrcY, Dst.Size(), Src.Size())) return false;
   const TBlendTable& Table = BlendTable();
+#if defined(__x86_64__)
+  const int32_t* Reciprocals = BlendHasAvx2() ? BlendReciprocals().Of : nullptr;
+#endif
   for (int32_t I = 0; I < H; ++I) {
     TFColorA* D = Dst.Line32(Y + I) + X;
     const TFColorA* S = Src.Line32(SrcY + I) + SrcX;
-    for (int32_t J = 0; J < W; ++J) {
+    int32_t J = 0;
+#if defined(__x86_64__)
+    if (Reciprocals) J = BlendOverRowAvx2(D, S, W, Reciprocals);
+#endif
+    for (; J < W; ++J) {
       const TFColorA Sp = S[J];
       TFColorA& Dp = D[J];
       if (Sp.A == 0) continue;

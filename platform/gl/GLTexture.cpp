@@ -333,6 +333,13 @@ bool TGLSurface::ReadPixels(TBitmap* Dest) {
   const int32_t W = Rect.Right - Rect.Left, H = Rect.Bottom - Rect.Top;
   if (W <= 0 || H <= 0 || Dest->Width() < W || Dest->Height() < H) return false;
   if (Buffer->Staging.size() < static_cast<std::size_t>(W) * H * 4) return false;
+  auto* Sys = static_cast<TSysBitmap*>(Dest);
+  // Rows of the destination's own format are read straight into place, each run of evenly
+  // spaced rows in one read, without the staging copy (a destination that reports progress
+  // gets the copy, which reports it row by row).
+  const bool Direct = Source && !Sys->OnProgress() && Sys->PixelFormat() == gltexture_impl::KindFormat(tkColor) &&
+                      Rect.Left >= 0 &&
+                      Rect.Top >= 0 && Rect.Left + W <= Sys->Width() && Rect.Top + H <= Sys->Height();
   if (Source) {
     GLAssertThread("TGLSurface.ReadPixels");
     TGLLockGuard G;
@@ -341,11 +348,29 @@ bool TGLSurface::ReadPixels(TBitmap* Dest) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, Fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    if (Direct) {
+      const std::ptrdiff_t RowBytes = static_cast<std::ptrdiff_t>(W) * 4;
+      for (int32_t Y = 0; Y < H;) {
+        uint8_t* First = Sys->ScanLine(Rect.Top + Y) + static_cast<std::ptrdiff_t>(Rect.Left) * 4;
+        int32_t N = 1;
+        std::ptrdiff_t Step = 0;
+        if (Y + 1 < H) {
+          Step = Sys->ScanLine(Rect.Top + Y + 1) - Sys->ScanLine(Rect.Top + Y);
+          if (Step >= RowBytes && Step % 4 == 0 && Step / 4 <= INT32_MAX)
+            while (Y + N < H && Sys->ScanLine(Rect.Top + Y + N) - Sys->ScanLine(Rect.Top + Y + N - 1) == Step) ++N;
+        }
+        glPixelStorei(GL_PACK_ROW_LENGTH, N > 1 ? static_cast<GLint>(Step / 4) : 0);
+        glReadPixels(0, Y, W, N, GL_BGRA, GL_UNSIGNED_BYTE, First);
+        Y += N;
+      }
+      glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+      return !GLCheckError();
+    }
     glReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, Buffer->Staging.data());
     if (GLCheckError()) return false;
   }
   TRef<TBitmap> Tmp = gltexture_impl::BufferBitmap(Buffer->Staging.data(), W, H, W * 4,
                                                    gltexture_impl::KindFormat(tkColor), nullptr, false);
-  static_cast<TSysBitmap*>(Dest)->CopyFrom(Rect, *Tmp, {0, 0}, 0);
+  Sys->CopyFrom(Rect, *Tmp, {0, 0}, 0);
   return true;
 }

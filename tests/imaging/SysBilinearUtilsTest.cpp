@@ -115,7 +115,8 @@ TEST(BilinearResize, SameSizeCopiesExactly) {
 // Every channel, the packed 32-bit paths included, matches the plain scaler.
 TEST(BilinearResize, MatchesThePlainScalerUpAndDown) {
   const TPoint Sizes[][2] = {{{61, 47}, {150, 90}}, {{150, 90}, {61, 47}}, {{33, 17}, {33, 40}},
-                             {{2, 2}, {17, 3}},     {{1, 7}, {5, 12}},     {{90, 3}, {7, 11}}};
+                             {{2, 2}, {17, 3}},     {{1, 7}, {5, 12}},     {{90, 3}, {7, 11}},
+                             {{257, 31}, {130, 61}}, {{131, 97}, {262, 30}}};
   for (TPixelFormat* Format : {PixelFormatY8, PixelFormatR8G8B8, PixelFormatA8R8G8B8}) {
     for (const auto& S : Sizes) {
       TRef<TSysBitmap> Src = RandomBitmap(S[0].X, S[0].Y, Format, 11);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "RandomBitmap.h"
@@ -223,4 +224,52 @@ TEST(SysBitmapUtils, TileRectRepeatsTheSourceFromTheRectCorner) {
   EXPECT_EQ(Px(*Dst, 7, 5).B, 8);
   EXPECT_EQ(AssertTextOf([&] { TileRect(*Dst, *Src, {0, 0, 2, 2}, {1, 1, 1, 3}, {0, 0, 2, 2}); }),
             u"Assertion failed");
+}
+
+namespace {
+
+// BlendOver32's arithmetic written out for one pixel, the table's entry computed in place.
+TFColorA BlendOverPixel(TFColorA D, TFColorA S) {
+  if (S.A == 0) return D;
+  if (S.A == 255 || D.A == 0) return S;
+  const uint32_t Out = 255 - (255 - D.A) * (255 - S.A) / 255;
+  const uint32_t DstW = (255 - S.A) * D.A / 255;
+  uint32_t Recip = ((1u << 20) + Out / 2) / Out;
+  if (Recip == 4112) Recip = 4113;
+  auto Mix = [&](uint8_t Dc, uint8_t Sc) { return static_cast<uint8_t>((Dc * DstW + Sc * uint32_t{S.A}) * Recip >> 20); };
+  return {Mix(D.B, S.B), Mix(D.G, S.G), Mix(D.R, S.R), static_cast<uint8_t>(Out)};
+}
+
+}  // namespace
+
+TEST(SysBitmapUtils, BlendOverMatchesItsArithmeticForEveryPairOfAlphas) {
+  // Each row holds one destination alpha against every source alpha, colours random, extremes
+  // included; the blended part starts at an odd column and is of an odd width, so that pixels
+  // go through the wide path and the one-by-one path.
+  constexpr int32_t W = 256 + 7, H = 256;
+  TRef<TSysBitmap> Dst = CreateSysBitmap(W + 3, H, PixelFormatA8R8G8B8), Src = CreateSysBitmap(W, H, PixelFormatA8R8G8B8);
+  std::mt19937 Rng(17);
+  std::vector<TFColorA> Before(static_cast<size_t>(W + 3) * H);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W + 3; ++X) {
+      const uint32_t R = Rng();
+      TFColorA D{static_cast<uint8_t>(R), static_cast<uint8_t>(R >> 8), static_cast<uint8_t>(R >> 16), static_cast<uint8_t>(Y)};
+      if (X % 5 == 0) D.B = D.G = D.R = 255;
+      Dst->Line32(Y)[X] = D;
+      Before[static_cast<size_t>(Y) * (W + 3) + X] = D;
+      if (X < W) {
+        const uint32_t Q = Rng();
+        TFColorA S{static_cast<uint8_t>(Q), static_cast<uint8_t>(Q >> 8), static_cast<uint8_t>(Q >> 16), static_cast<uint8_t>(X)};
+        if (X % 7 == 0) S.B = S.G = S.R = 255;
+        if (X % 11 == 0) S.B = S.G = S.R = 0;
+        Src->Line32(Y)[X] = S;
+      }
+    }
+  ASSERT_TRUE(BlendOver32(*Dst, 3, 0, W, H, *Src, 0, 0));
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W + 3; ++X) {
+      const TFColorA Old = Before[static_cast<size_t>(Y) * (W + 3) + X];
+      const TFColorA Want = X < 3 ? Old : BlendOverPixel(Old, Src->Line32(Y)[X - 3]);
+      ASSERT_EQ(Px(*Dst, X, Y), Want) << X << "," << Y;
+    }
 }

@@ -3,6 +3,7 @@
 // read-back, operators and their parameters, vertex lists and CopyRects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -385,6 +386,74 @@ TEST_F(GLRenderer, ReadBackSizesAndSources) {
   // A kind-0 texture cannot be read; a volume surface neither.
   TRef<T3DTexture> Plain = R->CreateTexture(tkColor, {4, 4}, {4, 4}, false);
   EXPECT_FALSE(Read(Plain->GetSurface(0), 4, 4));
+}
+
+TEST_F(GLRenderer, ReadBackIntoEveryRowLayoutGivesTheSamePixels) {
+  // Rows of their own, evenly spaced with and without padding, running backwards, inside a
+  // larger bitmap, and a destination that reports progress: the same pixels as through the
+  // staging copy.
+  constexpr int32_t TW = 37, TH = 29;
+  TRef<T3DTexture> T = R->CreateTexture(tkTarget1, {TW, TH}, {TW, TH}, false);
+  T3DSurface* S = T->GetSurface(0);
+  R->SetRenderTarget(S, false);
+  R->SetViewport({0, 0, TW, TH}, 0, 1);
+  const TRect Full{0, 0, TW, TH};
+  ASSERT_TRUE(R->Clear({&Full, 1}, 1, 0xFF0000FF, 0, cfColor));
+  TRef<TDrawOperator> Op = ColorOp();
+  ASSERT_TRUE(Draw(Quad(3, 5, 20, 17, 0x80FF8000, TW, TH), Op.Get()));
+  ASSERT_TRUE(Draw(Quad(11, 0, 37, 9, 0xFF10E020, TW, TH), Op.Get()));
+  // Through the staging copy: the destination reports progress.
+  TRef<TDirectBitmap> Expected = Flat(TW, TH, 0);
+  TRef<TSysDirectWrapper> Progressing(new TSysDirectWrapper(Expected.Get(), false));
+  int Reports = 0;
+  Progressing->SetOnProgress([&](float) { return ++Reports > 0; });
+  ASSERT_TRUE(S->ReadPixels(Progressing.Get()));
+  EXPECT_GT(Reports, 0);
+  auto RowsOf = [&](TSysBitmap& B) {
+    std::vector<uint8_t> V;
+    for (int32_t Y = 0; Y < TH; ++Y) V.insert(V.end(), B.ScanLine(Y), B.ScanLine(Y) + TW * 4);
+    return V;
+  };
+  const std::vector<uint8_t> Want = RowsOf(*Progressing);
+  EXPECT_NE(Want, std::vector<uint8_t>(Want.size(), 0));
+  struct {
+    const char* Name;
+    int32_t Pitch;  // 0: rows of their own
+    bool Backwards;
+  } const Layouts[] = {{"own rows", 0, false}, {"packed", TW * 4, false}, {"padded", TW * 4 + 12, false},
+                       {"backwards", TW * 4, true}, {"padded backwards", TW * 4 + 8, true}};
+  for (const auto& L : Layouts) {
+    std::vector<std::vector<uint8_t>> Own;
+    std::vector<uint8_t> Block(static_cast<size_t>(std::max(L.Pitch, 1)) * TH + 64, 0xEE);
+    TScanLines Rows(TH);
+    for (int32_t Y = 0; Y < TH; ++Y) {
+      if (L.Pitch == 0) {
+        Own.emplace_back(static_cast<size_t>(TW) * 4, 0xEE);
+        Rows[static_cast<size_t>(Y)] = Own.back().data();
+      } else {
+        Rows[static_cast<size_t>(Y)] = Block.data() + static_cast<size_t>(L.Backwards ? TH - 1 - Y : Y) * L.Pitch;
+      }
+    }
+    TRef<TSysBitmap> B(new TSysBitmap({TW, TH}, PixelFormatA8R8G8B8, Rows, L.Backwards ? -L.Pitch : L.Pitch));
+    ASSERT_TRUE(S->ReadPixels(B.Get())) << L.Name;
+    EXPECT_EQ(RowsOf(*B), Want) << L.Name;
+    if (L.Pitch > TW * 4) {
+      for (int32_t Y = 0; Y < TH; ++Y)  // the padding is left alone
+        EXPECT_EQ(B->ScanLine(Y)[TW * 4], 0xEE) << L.Name << " row " << Y;
+    }
+  }
+  // Inside a larger bitmap: the rectangle at the top left, the rest untouched.
+  TRef<TDirectBitmap> Larger = Flat(TW + 5, TH + 3, 0xFF123456);
+  TRef<TSysDirectWrapper> Wrap(new TSysDirectWrapper(Larger.Get(), false));
+  ASSERT_TRUE(S->ReadPixels(Wrap.Get()));
+  for (int32_t Y = 0; Y < TH + 3; ++Y)
+    for (int32_t X = 0; X < TW + 5; ++X) {
+      const uint8_t* P = Wrap->ScanLine(Y) + X * 4;
+      if (X < TW && Y < TH)
+        ASSERT_EQ(std::memcmp(P, &Want[static_cast<size_t>(Y * TW + X) * 4], 4), 0) << X << "," << Y;
+      else
+        ASSERT_EQ(GetArgbPixel(*Larger, X, Y), 0xFF123456u) << X << "," << Y;
+    }
 }
 
 TEST_F(GLRenderer, VolumeSlicesStackTopToBottom) {
