@@ -160,7 +160,8 @@ TEST(Transitions, SmoothLineAndClone) {
   E->IntParams = {1, 2};
   E->FloatParams = {0.5f};
   E->Options = {1, 0, 1};
-  E->CustomNode = MakeRef<TIniSection>(u"effect_x");
+  E->CustomNode = MakeRef<TIniSection>();  // the constructor takes no name: keyed here
+  TIniItem::SetKey(E->CustomNode.Get(), u"effect_x");
   auto C = E->Clone();
   EXPECT_EQ(C->Kind, vtkCurling);
   EXPECT_EQ(C->SmoothLine, 0.4);
