@@ -17,7 +17,7 @@
 #include "objects/ColorGradeWrapper.h"
 #include "objects/ObjectFixtures.h"
 #include "platform/gl/GLTexture.h"
-#include "scene/gl/DrawerGLFixture.h"
+#include "support/scene/DrawerGLFixture.h"
 #include "show/FilterChain.h"
 #include "support/ToolScript.h"
 

@@ -9,7 +9,7 @@
 #include "imaging/ColorProfile.h"
 #include "objects/ObjectFixtures.h"
 #include "objects/SlideRoutines.h"
-#include "scene/gl/DrawerGLFixture.h"
+#include "support/scene/DrawerGLFixture.h"
 #include "support/AssertText.h"
 #include "support/LinesLog.h"
 #include "foundation/Assert.h"
