@@ -1,11 +1,14 @@
 #include "media/VykMusicSource.h"
 
+#include "foundation/Locks.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "foundation/Assert.h"
 #include "foundation/CaseFolding.h"
 #include "foundation/IniFile.h"
+#include "foundation/Locks.h"
 #include "media/MusicOptionsReader.h"
 #include "show/SlideRandom.h"
 
@@ -28,6 +31,9 @@ bool MusicSourceHasComment(TIniFile* Project, int32_t Slide) {
 
 TVykMusicSource::TVykMusicSource(TVykSource* Source) : Source(Source), Project(nullptr) {
   VYK_ASSERT(Source, "TVykMusicSource: no show source");
+  // The model is built on the music thread while the slide loader and the GUI thread read the
+  // same project tree, and reading a tree document changes it: hold the show's project lock.
+  TEnterGuard<TCriticalSection> HoldProject(Source->ProjectLock());
   Project = Source->Project();
   MainPlayList = MakeRef<TPlayList>(false);
   TIniObject* Music = FindNestedObjectOfType(Project->FindSection(u"Main"), u"Music");

@@ -3,13 +3,17 @@
 // how far a comment may run, and the repeat flag in sync mode.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Assert.h"
 #include "foundation/FileStream.h"
+#include "foundation/Locks.h"
 #include "foundation/TextConv.h"
+#include "foundation/Tick.h"
 #include "imaging/Imaging.h"
 #include "media/CompositeParams.h"
 #include "media/VykMusicSource.h"
@@ -192,6 +196,28 @@ TEST(VykMusicSource, SyncModeClearsTheModelsRepeatWhenTheShowIsShorterThanTheMus
     EXPECT_EQ(Model->MainPlayList->Repeat, 1);
     EXPECT_EQ(Model->MainPlayList->Duration, 60000);
   }
+}
+
+// The model reads the project tree on the music thread: it waits while another thread holds
+// the show's project lock, and is built once the lock is free.
+TEST(VykMusicSource, TheModelIsBuiltUnderTheShowsProjectLock) {
+  TMusicShows Show({"[Main]\nobject Tunes:Music\n  object t:TMusicTrack\n    object i:TMusicItem\n"
+                  "      FileName=a.mp3\n      Duration=5000\n    end\n  end\nend\n" +
+                  MusicShowTimes({5000}) + SlideSection(1)});
+  TVykSource* Source = Show.Source(0);
+  std::atomic<bool> Built{false};
+  TRef<TVykMusicSource> Model;
+  Source->ProjectLock().Enter();
+  std::thread Music([&] {
+    Model = MakeRef<TVykMusicSource>(Source);
+    Built = true;
+  });
+  SleepMs(200);
+  EXPECT_FALSE(Built.load()) << "the model read the tree while another thread held the lock";
+  Source->ProjectLock().Leave();
+  Music.join();
+  ASSERT_TRUE(Built.load());
+  EXPECT_EQ(Model->MainPlayList->Count, 1);
 }
 
 TEST(VykMusicSource, AMissingSlideSectionIsAnAssertion) {
