@@ -29,6 +29,15 @@ TRef<TAudioResampler> Resampler(int32_t From, int32_t To, int32_t Frames) {
   return MakeRef<TAudioResampler>(TRef<TAudioSource>(new TMemorySource(StdAudioFormat(From), Ramp(Frames))), To);
 }
 
+// These tests show the built-in readers and chain: FFmpeg's hooks, which an earlier test of the
+// same process may have installed, stand aside while one runs.
+struct TBuiltInChainOnly {
+  TCreateAudioSourceFunc SavedCreate = CreateAudioSourceHook;
+  TConvertAudioSourceFunc SavedConvert = ConvertAudioSourceHook;
+  TBuiltInChainOnly() { CreateAudioSourceHook = nullptr, ConvertAudioSourceHook = nullptr; }
+  ~TBuiltInChainOnly() { CreateAudioSourceHook = SavedCreate, ConvertAudioSourceHook = SavedConvert; }
+};
+
 }  // namespace conversion_test
 }  // namespace
 
@@ -106,6 +115,7 @@ TEST(Mono2Stereo, DuplicatesEverySampleAndReturnsTwiceTheBytes) {
 }
 
 TEST(ConvertAudioSource, ChainSteps) {
+  TBuiltInChainOnly BuiltIn;
   // An equal format gives the source itself.
   TRef<TAudioSource> Same(new TMemorySource(StdAudioFormat(44100), Ramp(10)));
   TAudioSource* Raw = Same.Get();
@@ -124,6 +134,7 @@ TEST(ConvertAudioSource, ChainSteps) {
 }
 
 TEST(ConvertAudioSource, FailuresFreeTheSource) {
+  TBuiltInChainOnly BuiltIn;
   struct TCase {
     const char* Name;
     TAudioFormat From;
