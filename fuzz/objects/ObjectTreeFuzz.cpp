@@ -1,9 +1,10 @@
 // Any bytes as a project file whose first object container becomes a slide of test objects
 // (every known kind makes one, sized from its "Width" and "Height"): the tree is built,
 // timed, laid out and hit-tested over a grid at a row of times, its screen size estimated,
-// reloaded from the same document, timed again and released. Besides crashes, leaks, double releases
-// and undefined behaviour it catches trees whose objects and properties disagree, also after
-// a reload.
+// reloaded from the same document, timed again and released. Every object is asked for its
+// colour grade, screen corners and groups as the drawer would ask. Besides crashes, leaks,
+// double releases and undefined behaviour it catches trees whose objects and properties
+// disagree, also after a reload.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "objects/Objects.h"
 #include "objects/VykObject.h"
 #include "objects/VykSlide.h"
+#include "scene/DrawItem.h"
 #include "show/Show.h"
 
 namespace {
@@ -54,6 +56,21 @@ void CheckTree(TVykObject* O) {
 
 bool AcceptAll(TVykObject*) { return true; }
 
+// The per-object answers the drawer asks for, without a device: colour grades (which keep one
+// wrapper per key frame), screen corners with an outset, the visible side and the groups.
+void AskEveryObject(TVykObject* O) {
+  TColorGradeInfo Grade{};
+  O->GetColorGrade(Grade, nullptr);
+  Check(Grade.Kind == 0);
+  TFloatPoint Corners[4];
+  O->GetScreenCorners(Corners, 3, 2.5f);
+  O->IsVisibleSide();
+  O->NeedsOpacityGroup();
+  O->NeedsColorGroup();
+  O->GetOpacity();
+  for (int32_t I = 0; I < O->ChildCount(); ++I) AskEveryObject(O->GetChild(I));
+}
+
 void Exercise(TIniObject* Root, const TSlideTiming& Timing) {
   TRef<TVykSlide> Slide = TVykSlide::Create(nullptr, 0, nullptr);
   Slide->SetSize({640, 360});
@@ -71,6 +88,7 @@ void Exercise(TIniObject* Root, const TSlideTiming& Timing) {
         TFloatPoint Local{};
         Slide->HitTest(X, Y, Local, (static_cast<int>(X) & 1) ? nullptr : &AcceptAll);
       }
+    AskEveryObject(Slide.Get());
     Slide->CommitState(true);
   }
   Slide->ResetScreenSize();
@@ -84,6 +102,7 @@ void Exercise(TIniObject* Root, const TSlideTiming& Timing) {
   Slide->CreateChildren();
   CheckTree(Slide.Get());
   Slide->SetTime(500, true);
+  AskEveryObject(Slide.Get());
   Slide->IsChanged();
 }
 

@@ -20,6 +20,7 @@
 #include "support/scene/DrawerGLFixture.h"
 #include "show/FilterChain.h"
 #include "support/ToolScript.h"
+#include "support/gl/GLTestHarness.h"
 
 namespace colorgrade_test {
 
@@ -179,26 +180,15 @@ TEST_F(TColorGradeGL, VolumeTextureHoldsTheFilteredTableAndIsMadeAgain) {
 
   TRef<TCustomColorGradeTexture> T = MakeRef<TCustomColorGradeTexture>(Screen.Get(), 1);
   T->SetFilters(Chain);
-  auto ReadBack = [&](T3DTexture* Tex) {
-    std::vector<uint8_t> Got(32 * 1024 * 4);
+  // The volume read back as 32 x 1024 rows, next to the table the chain makes of the identity.
+  auto ExpectFiltered = [&](T3DTexture* Tex) {
     auto* G = dynamic_cast<TGLTexture*>(Tex);
-    EXPECT_TRUE(G && G->Name != 0);
-    if (!G) return Got;
-    glBindTexture(GL_TEXTURE_3D, G->Name);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_3D, 0, GL_BGRA, GL_UNSIGNED_BYTE, Got.data());
-    glBindTexture(GL_TEXTURE_3D, 0);
-    return Got;
-  };
-  auto Worst = [&](const std::vector<uint8_t>& Got) {
-    const std::vector<uint8_t> Want = BytesOf(*Expected);
-    int W = 0;
-    for (std::size_t I = 0; I < Want.size(); ++I) W = std::max(W, std::abs(Want[I] - Got[I]));
-    return W;
+    ASSERT_TRUE(G && G->Name != 0);
+    ExpectImageNear(*GLReadTexture3D(G->Name), *Expected, 1);
   };
   T3DTexture* First = T->GetTexture();
   ASSERT_NE(First, nullptr);
-  EXPECT_LE(Worst(ReadBack(First)), 1);
+  ExpectFiltered(First);
 
   // The renderer goes: so does the texture; the next renderer gets it filled again.
   Screen->ReleaseRenderer();
@@ -209,26 +199,19 @@ TEST_F(TColorGradeGL, VolumeTextureHoldsTheFilteredTableAndIsMadeAgain) {
   ASSERT_TRUE(Screen->IsReady());
   T3DTexture* Again = T->GetTexture();
   ASSERT_NE(Again, nullptr);
-  EXPECT_LE(Worst(ReadBack(Again)), 1);
+  ExpectFiltered(Again);
 
   // The ramp: its first row through the same chain.
   TRef<TCustomColorGradeTexture> Ramp = MakeRef<TCustomColorGradeTexture>(Screen.Get(), 2);
   Ramp->SetFilters(Chain);
   auto* G = dynamic_cast<TGLTexture*>(Ramp->GetTexture());
   ASSERT_TRUE(G && G->Name != 0);
-  std::vector<uint8_t> Got(256 * 16 * 4);
-  glBindTexture(GL_TEXTURE_2D, G->Name);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, Got.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
+  TRef<TDirectBitmap> Got = GLReadTexture(G->Name);
   TRef<TSysBitmap> Row = CreateSysBitmap(256, 16, PixelFormatA8R8G8B8);
   FillGreyRamp(*Row);
   ApplyFilterChainToPixels(Chain, *Row, 256, 1);
-  const std::vector<uint8_t> Want = BytesOf(*Row);
-  int W = 0;
-  for (std::size_t I = 0; I < Want.size(); ++I) W = std::max(W, std::abs(Want[I] - Got[I]));
-  EXPECT_LE(W, 1);
-  EXPECT_NE(std::memcmp(Got.data(), Got.data() + 256 * 4, 256 * 4), 0) << "only the first row is filtered";
+  ExpectImageNear(*Got, *Row, 1);
+  EXPECT_NE(std::memcmp(Got->RowAddress(0), Got->RowAddress(1), 256 * 4), 0) << "only the first row is filtered";
 }
 
 TEST(ColorGradeWrapper, ChangesOfTheChainMakeItDirty) {

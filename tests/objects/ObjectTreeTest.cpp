@@ -123,8 +123,8 @@ TEST_F(TObjectTreeGL, LaterChildrenAreDrawnOverAndHitFirst) {
 
 TEST_F(TObjectTree, ReloadKeepsInstancesAndDropsVanishedChildren) {
   Tree.Build(Box("A") + Box("B") + Box("C", Box("C1")));
-  TRef<TTestObject> A = ShareRef(Find("A")), C = ShareRef(Find("C"));
-  TTestObject* C1 = Find("C1");
+  // Held, so that an object made again could never take a freed one's address.
+  TRef<TTestObject> A = ShareRef(Find("A")), C = ShareRef(Find("C")), C1 = ShareRef(Find("C1"));
   ASSERT_TRUE(A && C && C1);
 
   // B's properties go with the reload of the properties, and B leaves the list at once.
@@ -134,7 +134,7 @@ TEST_F(TObjectTree, ReloadKeepsInstancesAndDropsVanishedChildren) {
   EXPECT_EQ(TSlideTree::ChildNames(Tree.Slide.Get()), (std::vector<std::string>{"C", "A"}));
   EXPECT_EQ(Find("A"), A.Get());
   EXPECT_EQ(Find("C"), C.Get());
-  EXPECT_EQ(Find("C1"), C1) << "a grandchild kept through its parent's reload";
+  EXPECT_EQ(Find("C1"), C1.Get()) << "a grandchild kept through its parent's reload";
   EXPECT_EQ(A->Size.X, 300) << "keys read again";
   EXPECT_EQ(A->IndexInParent(), 1);
   EXPECT_EQ(A->Parent, Tree.Slide.Get());

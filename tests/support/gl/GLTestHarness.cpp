@@ -159,6 +159,23 @@ TRef<TDirectBitmap> GLReadTexture(GLuint Texture) {
   return B;
 }
 
+TRef<TDirectBitmap> GLReadTexture3D(GLuint Texture) {
+  glBindTexture(GL_TEXTURE_3D, Texture);
+  GLint W = 0, H = 0, D = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &W);
+  glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_HEIGHT, &H);
+  glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH, &D);
+  const int32_t Rows = H * D;
+  TRef<TDirectBitmap> B = NewArgbBitmap(W, Rows);
+  std::vector<uint8_t> Pixels(static_cast<std::size_t>(W) * Rows * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glGetTexImage(GL_TEXTURE_3D, 0, GL_BGRA, GL_UNSIGNED_BYTE, Pixels.data());
+  glBindTexture(GL_TEXTURE_3D, 0);
+  for (int32_t Y = 0; Y < Rows; ++Y)
+    std::memcpy(B->RowAddress(Y), Pixels.data() + static_cast<std::size_t>(Y) * W * 4, static_cast<std::size_t>(W) * 4);
+  return B;
+}
+
 // ---- comparison
 
 void ExpectImageNear(const TBitmap& Actual, const TBitmap& Expected, int Tolerance) {

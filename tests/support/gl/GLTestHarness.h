@@ -59,6 +59,9 @@ GLuint GLTestTexture(const TBitmap& Bitmap, int32_t Levels = 1);
 void GLTestUploadLevel(GLuint Texture, int32_t Level, const TBitmap& Bitmap);
 // Level 0 of a 2D texture, rows top to bottom.
 TRef<TDirectBitmap> GLReadTexture(GLuint Texture);
+// Level 0 of a 3D texture W x H x D as a W x (H * D) bitmap: slice after slice, rows top to
+// bottom.
+TRef<TDirectBitmap> GLReadTexture3D(GLuint Texture);
 // A new "A8R8G8B8" bitmap, all zero.
 TRef<TDirectBitmap> NewArgbBitmap(int32_t Width, int32_t Height);
 void SetArgbPixel(TDirectBitmap& Bitmap, int32_t X, int32_t Y, uint32_t Argb);
