@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "appframe/DrawRect.h"
 #include "foundation/Assert.h"
 #include "foundation/CaseMapping.h"
 #include "foundation/IniFile.h"
@@ -20,8 +21,8 @@ using namespace NavSkinKeys;
 // Blends the W x H block of Src at (SX, SY) over Dst at (X, Y), limited to Clip.
 void GridBlendClipped(TSysBitmap& Dst, int32_t X, int32_t Y, int32_t W, int32_t H, TSysBitmap& Src, int32_t SX,
                       int32_t SY, const TRect& Clip) {
-  const TRect Part = BarRectIntersect(TRect{X, Y, X + W, Y + H}, Clip);
-  if (BarRectEmpty(Part)) return;
+  TRect Part;
+  if (!DrawIntersect(Part, TRect{X, Y, X + W, Y + H}, Clip)) return;
   BlendOver32(Dst, Part.Left, Part.Top, Part.Right - Part.Left, Part.Bottom - Part.Top, Src, SX + Part.Left - X,
               SY + Part.Top - Y);
 }
@@ -152,9 +153,9 @@ TSysBitmap* TNavBar::GetPart(TBmpCacheItem* Item, TRect& Bounds, bool Grey, bool
   auto It = Item->Variants.find(Key);
   if (It == Item->Variants.end()) {
     TSysBitmap& Source = *Item->Bitmap;
-    const TRect Part = BarRectIntersect(Bounds, TRect{0, 0, Source.Width(), Source.Height()});
+    TRect Part;
     TRef<TSysBitmap> Copy;
-    if (!BarRectEmpty(Part)) {
+    if (DrawIntersect(Part, Bounds, TRect{0, 0, Source.Width(), Source.Height()})) {
       const int32_t W = Part.Right - Part.Left, H = Part.Bottom - Part.Top;
       Copy = CreateDirectSysBitmap(W, H, PixelFormatA8R8G8B8);
       Copy->CopyFrom(TRect{0, 0, W, H}, Source, TPoint{Part.Left, Part.Top}, 0);
@@ -267,10 +268,10 @@ void TNavBar::LayOut() {
   }
 }
 
-void TNavBar::Invalidate(const TRect& R) { DirtyRect = BarRectUnion(DirtyRect, R); }
+void TNavBar::Invalidate(const TRect& R) { DirtyRect = DrawUnion(DirtyRect, R); }
 
 void TNavBar::Repaint() {
-  if (!Loaded || BarRectEmpty(DirtyRect) || ColsCount <= 0 || RowsCount <= 0) return;
+  if (!Loaded || DrawRectEmpty(DirtyRect) || ColsCount <= 0 || RowsCount <= 0) return;
   if (Width <= 0 || Height <= 0) {
     DirtyRect = TRect{};
     return;
@@ -280,26 +281,27 @@ void TNavBar::Repaint() {
     Image = CreateDirectSysBitmap(Width, Height, PixelFormatA8R8G8B8);
     DirtyRect = Whole;
   }
-  const TRect Dirty = BarRectIntersect(DirtyRect, Whole);
+  TRect Dirty;
+  const bool AnyDirty = DrawIntersect(Dirty, DirtyRect, Whole);
   DirtyRect = TRect{};
-  if (BarRectEmpty(Dirty)) return;
+  if (!AnyDirty) return;
   TSysBitmap& Target = *Image;
   SetAlphaRect(Target, Dirty, 0);
   if (ShowBackground) {
     for (int32_t R = 1; R <= RowsCount; ++R)
       for (int32_t C = 1; C <= ColsCount; ++C) {
         TNavCell* Cell = Cells->Get(C, R);
-        if (!Cell->Picture || !BarRectsMeet(Cell->Rect(), Dirty)) continue;
-        const TRect Source =
-            BarRectIntersect(Cell->Bounds, TRect{0, 0, Cell->Picture->Width(), Cell->Picture->Height()});
-        if (BarRectEmpty(Source)) continue;
-        TileRect(Target, *Cell->Picture, Cell->Rect(), Source, BarRectIntersect(Cell->Rect(), Dirty));
+        TRect Clip, Source;
+        if (!Cell->Picture || !DrawIntersect(Clip, Cell->Rect(), Dirty)) continue;
+        const TRect Picture{0, 0, Cell->Picture->Width(), Cell->Picture->Height()};
+        if (!DrawIntersect(Source, Cell->Bounds, Picture)) continue;
+        TileRect(Target, *Cell->Picture, Cell->Rect(), Source, Clip);
       }
   }
   const bool ShowPlay = OnIsPlaying && !OnIsPlaying();
   for (int32_t I = 0; I < Objects->Count(); ++I) {
     TNavObject* O = Objects->Get(I);
-    if (!BarRectsMeet(O->Rect(), Dirty)) continue;
+    if (!DrawRectsMeet(O->Rect(), Dirty)) continue;
     const int32_t S = O->State & 3;
     if (const TNavPart& Bg = O->Background[S]; Bg.Bitmap)
       GridBlendClipped(Target, O->X, O->Y, O->SlotWidth, O->SlotHeight, *Bg.Bitmap, Bg.Bounds.Left, Bg.Bounds.Top, Dirty);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "appframe/DrawRect.h"
 #include "appframe/Screen.h"
 #include "foundation/Assert.h"
 #include "foundation/CaseMapping.h"
@@ -157,10 +158,10 @@ void TNavPanel::RunMouse(bool Acts, int32_t Button, int32_t Shift, int32_t X, in
   if (Bar) {
     TSysBitmap* Target = nullptr;
     TRect Rect{};
-    if (InExitZone(Y) && Bar->ExitImage && !BarRectEmpty(ExitRect)) {
+    if (InExitZone(Y) && Bar->ExitImage && !DrawRectEmpty(ExitRect)) {
       Target = Bar->ExitImage.Get();
       Rect = ExitRect;
-    } else if (Bar->Image && !BarRectEmpty(BarRect)) {
+    } else if (Bar->Image && !DrawRectEmpty(BarRect)) {
       Target = Bar->Image.Get();
       Rect = BarRect;
     }
