@@ -238,10 +238,16 @@ void TNavPanel::LoadSkinImage(TCustomNavBar*, const std::u16string& FileName, TR
   Bitmap = nullptr;
   try {
     TRef<TStream> Stream = FileAccessor->OpenStream(FileName);
-    if (!Stream) return;
+    if (!Stream) {
+      GetLog()->Log(u"Navigation bar picture not found: " + FileName);
+      return;
+    }
     TRef<TImage> Picture = LoadImage(Stream.Get(), FileName);
     TBitmap* Level0 = Picture ? Picture->GetBitmap() : nullptr;
-    if (!Level0 || Level0->Width() < 1 || Level0->Height() < 1) return;
+    if (!Level0 || Level0->Width() < 1 || Level0->Height() < 1) {
+      GetLog()->Log(u"Navigation bar picture cannot be read: " + FileName);
+      return;
+    }
     TRef<TSysBitmap> Copy = CreateDirectSysBitmap(Level0->Width(), Level0->Height(), PixelFormatA8R8G8B8);
     Copy->AssignFrom(*Level0);
     Bitmap = std::move(Copy);
