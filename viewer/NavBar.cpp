@@ -57,7 +57,10 @@ TBmpCacheItem* TBmpCache::Get(const std::u16string& FileName) {
     VYK_ASSERT(FBar->OnLoadImage, "TNavBar: no OnLoadImage");
     TRef<TSysBitmap> Bitmap;
     FBar->OnLoadImage(FBar, SkinFilePath(FBar->Folder, FileName), Bitmap);
-    if (Bitmap && Bitmap->GetBytesPerPixel() == 4) Item->Bitmap = std::move(Bitmap);
+    if (Bitmap && Bitmap->GetBytesPerPixel() == 4) {
+      FBar->SpendPicturePixels(int64_t{Bitmap->Width()} * Bitmap->Height());
+      Item->Bitmap = std::move(Bitmap);
+    }
   }
   TBmpCacheItem* Result = Item.Get();
   FItems.emplace(Key, std::move(Item));
@@ -108,6 +111,7 @@ void TNavBar::LoadSkin(TIniFile* Ini, const std::u16string& AFolder) {
   Cells.Reset(new TNavCells(this));
   Objects.Reset(new TNavObjects(this));
   BmpCache.Reset(new TBmpCache(this));
+  PicturePixels = 0;
   Actions->Clear();
   if (TSectionList* Sections = Ini->Sections()) {
     for (int32_t I = 0; I < Sections->GetCount(); ++I) {
@@ -157,6 +161,7 @@ TSysBitmap* TNavBar::GetPart(TBmpCacheItem* Item, TRect& Bounds, bool Grey, bool
     TRef<TSysBitmap> Copy;
     if (DrawIntersect(Part, Bounds, TRect{0, 0, Source.Width(), Source.Height()})) {
       const int32_t W = Part.Right - Part.Left, H = Part.Bottom - Part.Top;
+      SpendPicturePixels(int64_t{W} * H);
       Copy = CreateDirectSysBitmap(W, H, PixelFormatA8R8G8B8);
       Copy->CopyFrom(TRect{0, 0, W, H}, Source, TPoint{Part.Left, Part.Top}, 0);
       if (Grey) GrayscaleBitmap32(Copy.Get());
@@ -316,6 +321,11 @@ void TNavBar::Repaint() {
   }
   AdjustBitmapHSL(Target, Dirty, nullptr, Hue, 0, 0);
   if (OnImageChanged) OnImageChanged(this, Dirty);
+}
+
+void TNavBar::SpendPicturePixels(int64_t N) {
+  PicturePixels += N;
+  CheckSkinLimit(PicturePixels, NavSkinMaxPixels);
 }
 
 void TNavBar::SetState(int32_t Slot, uint8_t State) {
