@@ -163,6 +163,7 @@ TEST(NavSkin, PicturePixelsAreBounded) {
     std::u16string Error;
   };
   const TCase Cases[] = {{16, true, u"none"}, {17, true, u"Navigation bar skin too large: "}, {17, false, u"none"}};
+  StartViewerTests();
   for (const TCase& C : Cases) {
     TRef<TNavBar> Bar(new TNavBar);
     int32_t Loads = 0;
