@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "appframe/DrawRect.h"
 #include "foundation/Assert.h"
 #include "foundation/CaseMapping.h"
 #include "foundation/IniFile.h"
@@ -20,8 +21,8 @@ using namespace NavSkinKeys;
 // Blends the W x H block of Src at (SX, SY) over Dst at (X, Y), limited to Clip.
 void GridBlendClipped(TSysBitmap& Dst, int32_t X, int32_t Y, int32_t W, int32_t H, TSysBitmap& Src, int32_t SX,
                       int32_t SY, const TRect& Clip) {
-  const TRect Part = BarRectIntersect(TRect{X, Y, X + W, Y + H}, Clip);
-  if (BarRectEmpty(Part)) return;
+  TRect Part;
+  if (!DrawIntersect(Part, TRect{X, Y, X + W, Y + H}, Clip)) return;
   BlendOver32(Dst, Part.Left, Part.Top, Part.Right - Part.Left, Part.Bottom - Part.Top, Src, SX + Part.Left - X,
               SY + Part.Top - Y);
 }
@@ -56,7 +57,10 @@ TBmpCacheItem* TBmpCache::Get(const std::u16string& FileName) {
     VYK_ASSERT(FBar->OnLoadImage, "TNavBar: no OnLoadImage");
     TRef<TSysBitmap> Bitmap;
     FBar->OnLoadImage(FBar, SkinFilePath(FBar->Folder, FileName), Bitmap);
-    if (Bitmap && Bitmap->GetBytesPerPixel() == 4) Item->Bitmap = std::move(Bitmap);
+    if (Bitmap && Bitmap->GetBytesPerPixel() == 4) {
+      FBar->SpendPicturePixels(int64_t{Bitmap->Width()} * Bitmap->Height());
+      Item->Bitmap = std::move(Bitmap);
+    }
   }
   TBmpCacheItem* Result = Item.Get();
   FItems.emplace(Key, std::move(Item));
@@ -107,6 +111,7 @@ void TNavBar::LoadSkin(TIniFile* Ini, const std::u16string& AFolder) {
   Cells.Reset(new TNavCells(this));
   Objects.Reset(new TNavObjects(this));
   BmpCache.Reset(new TBmpCache(this));
+  PicturePixels = 0;
   Actions->Clear();
   if (TSectionList* Sections = Ini->Sections()) {
     for (int32_t I = 0; I < Sections->GetCount(); ++I) {
@@ -152,10 +157,11 @@ TSysBitmap* TNavBar::GetPart(TBmpCacheItem* Item, TRect& Bounds, bool Grey, bool
   auto It = Item->Variants.find(Key);
   if (It == Item->Variants.end()) {
     TSysBitmap& Source = *Item->Bitmap;
-    const TRect Part = BarRectIntersect(Bounds, TRect{0, 0, Source.Width(), Source.Height()});
+    TRect Part;
     TRef<TSysBitmap> Copy;
-    if (!BarRectEmpty(Part)) {
+    if (DrawIntersect(Part, Bounds, TRect{0, 0, Source.Width(), Source.Height()})) {
       const int32_t W = Part.Right - Part.Left, H = Part.Bottom - Part.Top;
+      SpendPicturePixels(int64_t{W} * H);
       Copy = CreateDirectSysBitmap(W, H, PixelFormatA8R8G8B8);
       Copy->CopyFrom(TRect{0, 0, W, H}, Source, TPoint{Part.Left, Part.Top}, 0);
       if (Grey) GrayscaleBitmap32(Copy.Get());
@@ -267,10 +273,10 @@ void TNavBar::LayOut() {
   }
 }
 
-void TNavBar::Invalidate(const TRect& R) { DirtyRect = BarRectUnion(DirtyRect, R); }
+void TNavBar::Invalidate(const TRect& R) { DirtyRect = DrawUnion(DirtyRect, R); }
 
 void TNavBar::Repaint() {
-  if (!Loaded || BarRectEmpty(DirtyRect) || ColsCount <= 0 || RowsCount <= 0) return;
+  if (!Loaded || DrawRectEmpty(DirtyRect) || ColsCount <= 0 || RowsCount <= 0) return;
   if (Width <= 0 || Height <= 0) {
     DirtyRect = TRect{};
     return;
@@ -280,26 +286,27 @@ void TNavBar::Repaint() {
     Image = CreateDirectSysBitmap(Width, Height, PixelFormatA8R8G8B8);
     DirtyRect = Whole;
   }
-  const TRect Dirty = BarRectIntersect(DirtyRect, Whole);
+  TRect Dirty;
+  const bool AnyDirty = DrawIntersect(Dirty, DirtyRect, Whole);
   DirtyRect = TRect{};
-  if (BarRectEmpty(Dirty)) return;
+  if (!AnyDirty) return;
   TSysBitmap& Target = *Image;
   SetAlphaRect(Target, Dirty, 0);
   if (ShowBackground) {
     for (int32_t R = 1; R <= RowsCount; ++R)
       for (int32_t C = 1; C <= ColsCount; ++C) {
         TNavCell* Cell = Cells->Get(C, R);
-        if (!Cell->Picture || !BarRectsMeet(Cell->Rect(), Dirty)) continue;
-        const TRect Source =
-            BarRectIntersect(Cell->Bounds, TRect{0, 0, Cell->Picture->Width(), Cell->Picture->Height()});
-        if (BarRectEmpty(Source)) continue;
-        TileRect(Target, *Cell->Picture, Cell->Rect(), Source, BarRectIntersect(Cell->Rect(), Dirty));
+        TRect Clip, Source;
+        if (!Cell->Picture || !DrawIntersect(Clip, Cell->Rect(), Dirty)) continue;
+        const TRect Picture{0, 0, Cell->Picture->Width(), Cell->Picture->Height()};
+        if (!DrawIntersect(Source, Cell->Bounds, Picture)) continue;
+        TileRect(Target, *Cell->Picture, Cell->Rect(), Source, Clip);
       }
   }
   const bool ShowPlay = OnIsPlaying && !OnIsPlaying();
   for (int32_t I = 0; I < Objects->Count(); ++I) {
     TNavObject* O = Objects->Get(I);
-    if (!BarRectsMeet(O->Rect(), Dirty)) continue;
+    if (!DrawRectsMeet(O->Rect(), Dirty)) continue;
     const int32_t S = O->State & 3;
     if (const TNavPart& Bg = O->Background[S]; Bg.Bitmap)
       GridBlendClipped(Target, O->X, O->Y, O->SlotWidth, O->SlotHeight, *Bg.Bitmap, Bg.Bounds.Left, Bg.Bounds.Top, Dirty);
@@ -314,6 +321,11 @@ void TNavBar::Repaint() {
   }
   AdjustBitmapHSL(Target, Dirty, nullptr, Hue, 0, 0);
   if (OnImageChanged) OnImageChanged(this, Dirty);
+}
+
+void TNavBar::SpendPicturePixels(int64_t N) {
+  PicturePixels += N;
+  CheckSkinLimit(PicturePixels, NavSkinMaxPixels);
 }
 
 void TNavBar::SetState(int32_t Slot, uint8_t State) {

@@ -109,6 +109,9 @@ class TNavBar : public TCustomNavBar {
   // Paints the waiting rectangle and reports it through OnImageChanged.
   void Repaint();
   void SetState(int32_t Slot, uint8_t State);
+  // Counts N more pixels of skin pictures and grey copies; over NavSkinMaxPixels the skin is
+  // refused (ENavSkinTooLarge).
+  void SpendPicturePixels(int64_t N);
 
   TRef<TIniFile> Skin;
   std::u16string Folder;
@@ -119,6 +122,7 @@ class TNavBar : public TCustomNavBar {
   int32_t LeftOffset = 0, TopOffset = 0, RightOffset = 0, BottomOffset = 0;
   int32_t ObjectsCol = 1, ObjectsRow = 1;
   TRef<TBmpCache> BmpCache;
+  int64_t PicturePixels = 0;  // counted by SpendPicturePixels since LoadSkin
   TRect DirtyRect{};
   bool LastPlaying = true;
   bool FirstUpdate = true;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "appframe/DrawRect.h"
 #include "appframe/Screen.h"
 #include "foundation/Assert.h"
 #include "foundation/CaseMapping.h"
@@ -157,10 +158,10 @@ void TNavPanel::RunMouse(bool Acts, int32_t Button, int32_t Shift, int32_t X, in
   if (Bar) {
     TSysBitmap* Target = nullptr;
     TRect Rect{};
-    if (InExitZone(Y) && Bar->ExitImage && !BarRectEmpty(ExitRect)) {
+    if (InExitZone(Y) && Bar->ExitImage && !DrawRectEmpty(ExitRect)) {
       Target = Bar->ExitImage.Get();
       Rect = ExitRect;
-    } else if (Bar->Image && !BarRectEmpty(BarRect)) {
+    } else if (Bar->Image && !DrawRectEmpty(BarRect)) {
       Target = Bar->Image.Get();
       Rect = BarRect;
     }
@@ -237,10 +238,16 @@ void TNavPanel::LoadSkinImage(TCustomNavBar*, const std::u16string& FileName, TR
   Bitmap = nullptr;
   try {
     TRef<TStream> Stream = FileAccessor->OpenStream(FileName);
-    if (!Stream) return;
+    if (!Stream) {
+      GetLog()->Log(u"Navigation bar picture not found: " + FileName);
+      return;
+    }
     TRef<TImage> Picture = LoadImage(Stream.Get(), FileName);
     TBitmap* Level0 = Picture ? Picture->GetBitmap() : nullptr;
-    if (!Level0 || Level0->Width() < 1 || Level0->Height() < 1) return;
+    if (!Level0 || Level0->Width() < 1 || Level0->Height() < 1) {
+      GetLog()->Log(u"Navigation bar picture cannot be read: " + FileName);
+      return;
+    }
     TRef<TSysBitmap> Copy = CreateDirectSysBitmap(Level0->Width(), Level0->Height(), PixelFormatA8R8G8B8);
     Copy->AssignFrom(*Level0);
     Bitmap = std::move(Copy);

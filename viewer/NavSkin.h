@@ -28,6 +28,9 @@ class ENavSkinTooLarge : public ENavSkinError {
 constexpr int32_t NavSkinMaxCount = 64;
 // Either side of a bar's bitmap, and every size a skin gives.
 constexpr int32_t NavSkinMaxSide = 8192;
+// All the pixels of the pictures one grid skin loads and of the grey copies made of their
+// parts (each distinct file name is a picture of its own, however many cells share it).
+constexpr int64_t NavSkinMaxPixels = int64_t{4096} * 4096;
 
 // Section and key names.
 namespace NavSkinKeys {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "appframe/DrawRect.h"
 #include "foundation/Assert.h"
 #include "foundation/IniFile.h"
 #include "foundation/StringList.h"
@@ -10,7 +11,6 @@
 #include "imaging/PixelFormat.h"
 #include "imaging/SysBitmapUtils.h"
 #include "text/TextParams.h"
-#include "viewer/BarRects.h"
 #include "viewer/NavSkin.h"
 
 namespace {
@@ -140,8 +140,9 @@ void TVideoNavBar::LoadSkin(TIniFile* Ini, const std::u16string& AFolder) {
     if (!Strip) continue;
     const TRect Whole{0, 0, Strip->Width(), Strip->Height()};
     for (int32_t K = 0; K < 7; ++K) {
-      const TRect Part = BarRectIntersect(TRect{K * BtnWidth, 0, (K + 1) * BtnWidth, BtnHeight}, Whole);
-      if (!BarRectEmpty(Part)) NinePatchInit((*StripCells[I])[static_cast<std::size_t>(K)], Strip.Get(), Part, 0, 0, 0, 0);
+      TRect Part;
+      if (DrawIntersect(Part, TRect{K * BtnWidth, 0, (K + 1) * BtnWidth, BtnHeight}, Whole))
+        NinePatchInit((*StripCells[I])[static_cast<std::size_t>(K)], Strip.Get(), Part, 0, 0, 0, 0);
     }
   }
   for (std::u16string_view Name : VideoActions) Actions->Add(std::u16string(Name));
@@ -437,8 +438,9 @@ void TVideoNavBar::Erase(int32_t A, int32_t B) {
     BackCache = CreateDirectSysBitmap(Image->Width(), Image->Height(), PixelFormatA8R8G8B8);
     NinePatchDraw(VideoDirectOf(*BackCache), TRect{0, 0, Image->Width(), Image->Height()}, BackPatch);
   }
-  const TRect R = BarRectIntersect(TRect{A, 0, B, Image->Height()}, TRect{0, 0, Image->Width(), Image->Height()});
-  if (!BarRectEmpty(R)) Image->CopyFrom(R, *BackCache, TPoint{R.Left, 0}, 0);
+  TRect R;
+  if (DrawIntersect(R, TRect{A, 0, B, Image->Height()}, TRect{0, 0, Image->Width(), Image->Height()}))
+    Image->CopyFrom(R, *BackCache, TPoint{R.Left, 0}, 0);
 }
 
 void TVideoNavBar::DrawCell(int32_t Cell, TBtnState State, TSysBitmap& Target, int32_t X, int32_t Y) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "NavFixture.h"
+#include "support/LinesLog.h"
 #include "viewer/NavBar.h"
 
 using namespace navfix;
@@ -204,7 +206,15 @@ TEST(GridNavBar, GreyNormalButtons) {
 }
 
 TEST(GridNavBar, UnreadablePicturesPaintNothing) {
-  for (const char* File : {"missing.png", "notapicture.png"}) {
+  TLinesLog* Log = InstallLinesLog();
+  struct TCase {
+    const char* File;
+    std::u16string Line;
+  };
+  const TCase Cases[] = {{"missing.png", u"Navigation bar picture not found: skins\\grid\\missing.png"},
+                         {"notapicture.png", u"Navigation bar picture cannot be read: skins\\grid\\notapicture.png"}};
+  for (const TCase& C : Cases) {
+    const char* File = C.File;
     TGridHost Host;
     TGridSkin Skin;
     Skin.ButtonFile = File;
@@ -216,6 +226,9 @@ TEST(GridNavBar, UnreadablePicturesPaintNothing) {
     auto* Bar = static_cast<TNavBar*>(Host.Bar());
     ASSERT_NE(Bar, nullptr) << File;
     ASSERT_TRUE(Bar->Image) << File;
+    // The picture is asked for once (the bar keeps what it got) and the refusal is logged once.
+    const std::vector<std::u16string> Lines = Log->Lines();
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), C.Line), 1) << File;
     // The side cells and the buttons are transparent; the middle cell and the slot
     // backgrounds still paint, and no placeholder picture shows anywhere.
     EXPECT_EQ(PixelAt(*Bar->Image, 5, 5), 0u) << File;

@@ -7,6 +7,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/IniFile.h"
 #include "foundation/MemoryStream.h"
+#include "imaging/PixelFormat.h"
 #include "support/LinesLog.h"
 #include "viewer/NavBar.h"
 #include "viewer/NavSkin.h"
@@ -151,6 +152,35 @@ TEST(NavSkin, OversizedSkinsAreRefused) {
   Video.BarHeight = 9000;
   Host.Load(Video.Text(), u"/skins/video/big.ini", {}, TRect{0, 0, 1280, 720});
   EXPECT_EQ(Host.Bar(), nullptr);
+}
+
+TEST(NavSkin, PicturePixelsAreBounded) {
+  // Every cell names a 1024 x 1024 picture: sixteen distinct names fit the 4096 x 4096 pixels
+  // a skin may load, a seventeenth is refused; one name shared by every cell loads once.
+  struct TCase {
+    int32_t Cells;
+    bool Distinct;
+    std::u16string Error;
+  };
+  const TCase Cases[] = {{16, true, u"none"}, {17, true, u"Navigation bar skin too large: "}, {17, false, u"none"}};
+  StartViewerTests();
+  for (const TCase& C : Cases) {
+    TRef<TNavBar> Bar(new TNavBar);
+    int32_t Loads = 0;
+    Bar->OnLoadImage = TNavBarLoadImageEvent(
+        [](void* Count, TCustomNavBar*, const std::u16string&, TRef<TSysBitmap>& B) {
+          ++*static_cast<int32_t*>(Count);
+          B = CreateDirectSysBitmap(1024, 1024, PixelFormatA8R8G8B8);
+        },
+        &Loads);
+    std::string Text = "[Common]\nColsCount=" + std::to_string(C.Cells) + "\nRowsCount=1\n[CellWithObjects]\nCell=1,1\n";
+    for (int32_t I = 1; I <= C.Cells; ++I)
+      Text += "[Cell(" + std::to_string(I) + ":1)]\nBounds=0,0,10,10\nflnm_Texture=p" +
+              (C.Distinct ? std::to_string(I) : std::string()) + ".png\n";
+    TRef<TIniFile> Ini = SkinOf(Text);
+    EXPECT_EQ(SkinErrorOf([&] { Bar->LoadSkin(Ini.Get(), u""); }), C.Error) << C.Cells << " " << C.Distinct;
+    EXPECT_EQ(Loads, C.Distinct ? C.Cells : 1);
+  }
 }
 
 TEST(NavSkin, PartsOutsideTheirPictures) {
