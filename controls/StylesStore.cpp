@@ -166,7 +166,7 @@ TStylesStore::TStylesStore(TStream* Stream, std::u16string_view PaletteName) : I
   DefaultSection = Ini->FindSection(u"default");
   if (!DefaultSection) DefaultSection = Ini->ForceSection(u"default");
   DefState = TIniList::FindObject(DefaultSection, u"def");
-  if (!DefState) DefState = MakeRef<TIniObject>(DefaultSection, u"def").Get();  // the section holds it
+  if (!DefState) DefState = new TIniObject(DefaultSection, u"def");  // held by the section
   if (TFontUtils* F = FontUtils()) F->GetDefaultFont(DefaultFont);
   MinColour = ReadColor(TByteString::FromString("min"), 0xFFFFFFFF);
   MaxColour = ReadColor(TByteString::FromString("max"), 0xFF000000);
