@@ -104,7 +104,8 @@ class TStylesStore : public TRefObject {
   uint32_t Ramp[256] = {};
 
  private:
-  uint32_t ParseColorOf(const TByteString& Text, uint32_t Default, std::vector<TByteString>& Seen) const;
+  // Text read as a colour, NamesMet palette names having led to it.
+  uint32_t ResolveColor(TByteString Text, uint32_t Default, int32_t NamesMet) const;
   uint32_t ResolveIconColour(const TByteString& Text, uint32_t Default) { return ReadColor(Text, Default); }
   uint8_t FIsDark = 0;
 };

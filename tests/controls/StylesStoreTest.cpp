@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
 
 #include "controls/ControlStyles.h"
 #include "foundation/MemoryStream.h"
@@ -117,6 +118,21 @@ TEST(StylesStore, PaletteNamesChainAndARingGivesTheDefault) {
   auto Ring = TextStore("[lightcolors]\nmin=min\nmax=max\n");
   EXPECT_EQ(Ring->MinColour, 0xFFFFFFFFu);
   EXPECT_EQ(Ring->MaxColour, 0xFF000000u);
+}
+
+// A text may chain far more names than a stack holds frames, or close a long ring: both are
+// walked in a loop with work in proportion to the chain.
+TEST(StylesStore, LongChainsOfPaletteNamesResolveWithoutRecursion) {
+  constexpr int Names = 100000;
+  for (const bool Ring : {false, true}) {
+    std::string T = "[lightcolors]\n";
+    T.reserve(Names * 16);
+    for (int I = 0; I < Names; ++I) T += "n" + std::to_string(I) + "=n" + std::to_string(I + 1) + "\n";
+    T += "n" + std::to_string(Names) + (Ring ? "=n0\n" : "=#123456\n");
+    auto S = TextStore(T);
+    EXPECT_EQ(S->ReadColor(Bytes("n0"), 1), Ring ? 1u : 0xFF123456u) << (Ring ? "ring" : "chain");
+    EXPECT_EQ(S->ParseColor(Bytes("n7"), 2), Ring ? 2u : 0xFF123456u) << (Ring ? "ring" : "chain");
+  }
 }
 
 TEST(StylesStore, PaletteColorRoundsHalfToEvenInSinglePrecisionAndClamps) {
