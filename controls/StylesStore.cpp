@@ -203,9 +203,10 @@ uint32_t TStylesStore::PaletteColor(float X) const {
 
 uint32_t TStylesStore::ResolveColor(TByteString Text, uint32_t Default, int32_t NamesMet) const {
   // Every name met leads to one palette key. A chain that meets more names than the palette
-  // has keys has met one of them again: the names form a ring. The chain is walked in a loop,
-  // so that a long one in the text costs no stack.
-  const int32_t MaxNames = Palette ? Palette->KeyCount() : 0;
+  // has keys has met one of them again: the names form a ring. Longer chains than
+  // StyleNameChainLimit are refused as well, so that a colour costs a bounded number of
+  // lookups whatever the text holds; the chain is walked in a loop, which costs no stack.
+  const int32_t MaxNames = Palette ? std::min(Palette->KeyCount(), StyleNameChainLimit) : 0;
   for (;;) {
     const std::string_view T = Text.View();
     if (T.empty()) return Default;
@@ -214,7 +215,8 @@ uint32_t TStylesStore::ResolveColor(TByteString Text, uint32_t Default, int32_t 
     TIniItem* Item = TIniList::FindItemBytes(Palette, Text);
     if (!Item) return Default;
     if (++NamesMet > MaxNames) {
-      GetLog()->Log(u"Style colour \"" + Text.ToUnicode() + u"\" names itself through the palette: the default is used");
+      GetLog()->Log(u"Style colour \"" + Text.ToUnicode() +
+                    u"\": its palette names form a ring or a chain too long: the default is used");
       return Default;
     }
     Text = Item->Value();

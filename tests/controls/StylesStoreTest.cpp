@@ -120,18 +120,29 @@ TEST(StylesStore, PaletteNamesChainAndARingGivesTheDefault) {
   EXPECT_EQ(Ring->MaxColour, 0xFF000000u);
 }
 
-// A text may chain far more names than a stack holds frames, or close a long ring: both are
-// walked in a loop with work in proportion to the chain.
-TEST(StylesStore, LongChainsOfPaletteNamesResolveWithoutRecursion) {
-  constexpr int Names = 100000;
-  for (const bool Ring : {false, true}) {
+// A colour passes through at most StyleNameChainLimit palette names: a longer chain, like a
+// long ring, gives the default after that many lookups (a text may hold thousands of names,
+// and every colour of the store is resolved through them).
+TEST(StylesStore, LongChainsOfPaletteNamesGiveTheDefault) {
+  const auto Chain = [](int Names, const std::string& End) {
     std::string T = "[lightcolors]\n";
-    T.reserve(Names * 16);
     for (int I = 0; I < Names; ++I) T += "n" + std::to_string(I) + "=n" + std::to_string(I + 1) + "\n";
-    T += "n" + std::to_string(Names) + (Ring ? "=n0\n" : "=#123456\n");
-    auto S = TextStore(T);
-    EXPECT_EQ(S->ReadColor(Bytes("n0"), 1), Ring ? 1u : 0xFF123456u) << (Ring ? "ring" : "chain");
-    EXPECT_EQ(S->ParseColor(Bytes("n7"), 2), Ring ? 2u : 0xFF123456u) << (Ring ? "ring" : "chain");
+    return TextStore(T + "n" + std::to_string(Names) + "=" + End + "\n");
+  };
+  const struct {
+    int Names;
+    const char* End;
+    uint32_t Want;
+  } Cases[] = {
+      {StyleNameChainLimit - 1, "#123456", 0xFF123456u},  // n0 .. n63: 64 names
+      {StyleNameChainLimit, "#123456", 1u},               // 65 names
+      {100000, "#123456", 1u},
+      {100000, "n0", 1u},  // a ring of 100,001 names
+  };
+  for (const auto& C : Cases) {
+    auto S = Chain(C.Names, C.End);
+    EXPECT_EQ(S->ReadColor(Bytes("n0"), 1), C.Want) << C.Names << " " << C.End;
+    EXPECT_EQ(S->ParseColor(Bytes("n0"), 1), C.Want) << C.Names << " " << C.End;
   }
 }
 
