@@ -21,7 +21,7 @@ class TClipRef {
 void ClipRefAddRef(TClipRef* C);
 // Drops one reference (nil allowed); the last frees it. Below zero is an assertion.
 void ClipRefRelease(TClipRef* C);
-// Releases the reference held in C, if any, and clears C.
+// Makes C hold NewRef (nil allowed): NewRef gains a reference, the one C held is released.
 void ClipRefReplace(TClipRef*& C, TClipRef* NewRef);
 
 // True when C's rectangle equals R or both are empty (a nil C: R empty).

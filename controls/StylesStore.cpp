@@ -10,6 +10,7 @@
 #include "foundation/Assert.h"
 #include "foundation/ByteStringUtils.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Log.h"
 #include "foundation/PathLookup.h"
 #include "foundation/PathMacros.h"
 #include "foundation/ResourceStream.h"
@@ -200,33 +201,36 @@ uint32_t TStylesStore::PaletteColor(float X) const {
   return Result;
 }
 
-uint32_t TStylesStore::ParseColorOf(const TByteString& Text, uint32_t Default, std::vector<TByteString>& Seen) const {
-  const std::string_view T = Text.View();
-  if (T.empty()) return Default;
-  if (T[0] == '#') return ByteStrToARGBDef(Text, Default);
-  if (const int32_t N = StyleNumberPrefix(T)) return PaletteColor(StyleNumberValue(T.substr(0, static_cast<size_t>(N))));
-  TIniItem* Item = TIniList::FindItemBytes(Palette, Text);
-  if (!Item) return Default;
-  // A name met again while resolving this colour: the names form a ring.
-  for (const TByteString& S : Seen)
-    if (CompareTextBytes(S.Data(), 0, S.Length(), Text.Data(), 0, Text.Length()) == 0) return Default;
-  Seen.push_back(Text);
-  return ParseColorOf(Item->Value(), Default, Seen);
+uint32_t TStylesStore::ResolveColor(TByteString Text, uint32_t Default, int32_t NamesMet) const {
+  // Every name met leads to one palette key. A chain that meets more names than the palette
+  // has keys has met one of them again: the names form a ring. Longer chains than
+  // StyleNameChainLimit are refused as well, so that a colour costs a bounded number of
+  // lookups whatever the text holds; the chain is walked in a loop, which costs no stack.
+  const int32_t MaxNames = Palette ? std::min(Palette->KeyCount(), StyleNameChainLimit) : 0;
+  for (;;) {
+    const std::string_view T = Text.View();
+    if (T.empty()) return Default;
+    if (T[0] == '#') return ByteStrToARGBDef(Text, Default);
+    if (const int32_t N = StyleNumberPrefix(T)) return PaletteColor(StyleNumberValue(T.substr(0, static_cast<size_t>(N))));
+    TIniItem* Item = TIniList::FindItemBytes(Palette, Text);
+    if (!Item) return Default;
+    if (++NamesMet > MaxNames) {
+      GetLog()->Log(u"Style colour \"" + Text.ToUnicode() +
+                    u"\": its palette names form a ring or a chain too long: the default is used");
+      return Default;
+    }
+    Text = Item->Value();
+  }
 }
 
 uint32_t TStylesStore::ParseColor(const TByteString& Text, uint32_t Default) const {
-  std::vector<TByteString> Seen;
-  return ParseColorOf(Text, Default, Seen);
+  return ResolveColor(Text, Default, 0);
 }
 
 uint32_t TStylesStore::ReadColor(const TByteString& Key, uint32_t Default) const {
   if (Key.IsEmpty()) return Default;
-  std::vector<TByteString> Seen;
-  if (TIniItem* Item = TIniList::FindItemBytes(Palette, Key)) {
-    Seen.push_back(Key);
-    return ParseColorOf(Item->Value(), Default, Seen);
-  }
-  return ParseColorOf(Key, Default, Seen);
+  if (TIniItem* Item = TIniList::FindItemBytes(Palette, Key)) return ResolveColor(Item->Value(), Default, 1);
+  return ResolveColor(Key, Default, 0);
 }
 
 TStyleItem* TStylesStore::GetItem(const TByteString& Name) {

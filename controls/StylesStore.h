@@ -65,6 +65,9 @@ extern TStyleSectionLookup StyleSectionLookupHook;
 // "light_spdbtn"; a missing section -> [default].
 void InstallStyleSectionLookup();
 
+// The most palette names one colour may pass through before it resolves.
+constexpr int32_t StyleNameChainLimit = 64;
+
 // The parsed style text of one palette.
 class TStylesStore : public TRefObject {
  public:
@@ -75,7 +78,8 @@ class TStylesStore : public TRefObject {
   // Per channel min + nearest((max - min) x X) in single precision, clamped to 0..255.
   uint32_t PaletteColor(float X) const;
   // A colour text: empty gives Default; "#..." a colour; a number a palette position; else
-  // the palette key of that name, read the same way (a name met twice gives Default).
+  // the palette key of that name, read the same way (a name met twice, or more names than
+  // StyleNameChainLimit, gives Default).
   uint32_t ParseColor(const TByteString& Text, uint32_t Default) const;
   // The palette's value of Key, or Key itself when the palette lacks it, through ParseColor.
   uint32_t ReadColor(const TByteString& Key, uint32_t Default) const;
@@ -104,7 +108,8 @@ class TStylesStore : public TRefObject {
   uint32_t Ramp[256] = {};
 
  private:
-  uint32_t ParseColorOf(const TByteString& Text, uint32_t Default, std::vector<TByteString>& Seen) const;
+  // Text read as a colour, NamesMet palette names having led to it.
+  uint32_t ResolveColor(TByteString Text, uint32_t Default, int32_t NamesMet) const;
   uint32_t ResolveIconColour(const TByteString& Text, uint32_t Default) { return ReadColor(Text, Default); }
   uint8_t FIsDark = 0;
 };

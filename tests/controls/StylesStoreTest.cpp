@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
 
 #include "controls/ControlStyles.h"
 #include "foundation/MemoryStream.h"
@@ -117,6 +118,32 @@ TEST(StylesStore, PaletteNamesChainAndARingGivesTheDefault) {
   auto Ring = TextStore("[lightcolors]\nmin=min\nmax=max\n");
   EXPECT_EQ(Ring->MinColour, 0xFFFFFFFFu);
   EXPECT_EQ(Ring->MaxColour, 0xFF000000u);
+}
+
+// A colour passes through at most StyleNameChainLimit palette names: a longer chain, like a
+// long ring, gives the default after that many lookups (a text may hold thousands of names,
+// and every colour of the store is resolved through them).
+TEST(StylesStore, LongChainsOfPaletteNamesGiveTheDefault) {
+  const auto Chain = [](int Names, const std::string& End) {
+    std::string T = "[lightcolors]\n";
+    for (int I = 0; I < Names; ++I) T += "n" + std::to_string(I) + "=n" + std::to_string(I + 1) + "\n";
+    return TextStore(T + "n" + std::to_string(Names) + "=" + End + "\n");
+  };
+  const struct {
+    int Names;
+    const char* End;
+    uint32_t Want;
+  } Cases[] = {
+      {StyleNameChainLimit - 1, "#123456", 0xFF123456u},  // n0 .. n63: 64 names
+      {StyleNameChainLimit, "#123456", 1u},               // 65 names
+      {100000, "#123456", 1u},
+      {100000, "n0", 1u},  // a ring of 100,001 names
+  };
+  for (const auto& C : Cases) {
+    auto S = Chain(C.Names, C.End);
+    EXPECT_EQ(S->ReadColor(Bytes("n0"), 1), C.Want) << C.Names << " " << C.End;
+    EXPECT_EQ(S->ParseColor(Bytes("n0"), 1), C.Want) << C.Names << " " << C.End;
+  }
 }
 
 TEST(StylesStore, PaletteColorRoundsHalfToEvenInSinglePrecisionAndClamps) {
