@@ -11,6 +11,7 @@
 #include "scene/transitions/BroomEffect.h"
 #include "scene/transitions/CardEffects.h"
 #include "scene/transitions/ClockEffect.h"
+#include "scene/transitions/RandomFilter.h"
 #include "scene/transitions/RollEffect.h"
 #include "scene/transitions/TriController.h"
 
@@ -131,6 +132,14 @@ void BM_TwoSlides(benchmark::State& State) {
   RunFilter(State, *F, 0.3f, 2, false);
 }
 
+// A mosaic whose show asks for 2,000,000,000 columns and rows: the grid is cut to 65,536
+// blocks, so the frame costs what a grid of that size costs.
+void BM_DamagedMosaic(benchmark::State& State) {
+  TRef<TRandomFilter> F = MakeRef<TRandomFilter>(2000000000, 2000000000, 1);
+  RunFilter(State, *F, 0.5f, 1, true);
+  State.counters["blocks"] = static_cast<double>(F->Cols) * F->Rows;
+}
+
 }  // namespace transitionbench
 }  // namespace
 
@@ -139,3 +148,4 @@ BENCHMARK(transitionbench::BM_RollDiagonal)->UseManualTime()->Unit(benchmark::kM
 BENCHMARK(transitionbench::BM_Clock)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(transitionbench::BM_Broom)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(transitionbench::BM_TwoSlides)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(transitionbench::BM_DamagedMosaic)->UseManualTime()->Unit(benchmark::kMicrosecond);
