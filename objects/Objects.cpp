@@ -1,7 +1,14 @@
 #include "objects/Objects.h"
 
+#include "objects/ButtonBitmaps.h"
 #include "objects/ColorGradeTables.h"
 
-void InitializeObjects() { InitializeSharedColorTables(); }
+void InitializeObjects() {
+  InitializeSharedColorTables();
+  InitializeButtonBitmaps();
+}
 
-void FinalizeObjects() { FinalizeSharedColorTables(); }
+void FinalizeObjects() {
+  FinalizeButtonBitmaps();
+  FinalizeSharedColorTables();
+}
