@@ -116,8 +116,8 @@ TEST(ButtonTheme, PlainFillLeavesTheExtraColumnsAndRowsTransparent) {
   for (int32_t Y = 0; Y < P.H; ++Y)
     for (int32_t X = 0; X < P.W; ++X) {
       const bool Inside = X < 1200 && Y < 400;
-      // "FF336699": alpha FF, blue 33, green 66, red 99.
-      if (Inside ? P.ARGB(X, Y) != 0xFF996633u : P.At(X, Y).A != 0) ++Wrong;
+      // "FF336699": alpha FF, blue 33, green 66, red 99; outside, the border's red at alpha 0.
+      if (P.ARGB(X, Y) != (Inside ? 0xFF996633u : 0x00FF0000u)) ++Wrong;
     }
   EXPECT_EQ(Wrong, 0);
 }
