@@ -236,11 +236,12 @@ TRef<TImage> TButtonProducer::Produce(int32_t State, bool IsTheme, int32_t Width
 
 TRef<TImage> TButtonProducer::Compose(int32_t State, bool IsTheme, int32_t Width, int32_t Hue, int32_t Saturation,
                                       int32_t Lightness) {
-  if (State < 0 || State > 2) State = 0;
-  const TBtnIniSection& S = Ini.States[State];
+  // A state number outside 0 to 2 (a show's name may carry any) composes the normal state.
+  const int32_t Index = State >= 0 && State <= 2 ? State : 0;
+  const TBtnIniSection& S = Ini.States[Index];
   const int32_t NW = Ini.NormalWidth, NH = Ini.NormalHeight;
   const std::u16string& ImageName = S[bpCenter].Name;
-  TRef<TImage> StateImage = StateImages[State];
+  TRef<TImage> StateImage = StateImages[Index];
   if (!StateImage) StateImage = ShareRef(ButtonBitmaps()->GetBitmap(this, ImageName));
   const TSysBitmap* Src = nullptr;
   if (StateImage && StateImage->Params().Size.X == NW && StateImage->Params().Size.Y == NH) {
@@ -257,7 +258,13 @@ TRef<TImage> TButtonProducer::Compose(int32_t State, bool IsTheme, int32_t Width
                   u" pixels");
     return nullptr;
   }
-  auto Result = MakeRef<TDirectBitmap>(Width, NH, PixelFormatA8R8G8B8);
+  TRef<TDirectBitmap> Result;
+  try {
+    Result = MakeRef<TDirectBitmap>(Width, NH, PixelFormatA8R8G8B8);
+  } catch (const std::exception& E) {
+    GetLog()->Log(u"Button \"" + Name + u"\": " + U16(E.what()));
+    return nullptr;
+  }
   if (IsTheme) {
     // Corners unscaled, edges stretched along their length, the centre both ways.
     T9Patch Patch;

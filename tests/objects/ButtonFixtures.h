@@ -7,6 +7,7 @@
 #include <bit>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "imaging/Colors.h"
 #include "imaging/Image.h"
 #include "imaging/SysBitmap.h"
+#include "objects/ButtonBitmaps.h"
 #include "objects/ButtonProducer.h"
 #include "show/FileAccessor.h"
 #include "support/TempDir.h"
@@ -58,6 +60,13 @@ inline const std::string& ModelFolder() {
 // producer's LoadImage calls: the accessor's shared image of the file (its "Image not found"
 // card when the file is missing), counted per name.
 struct TButtonSetDir {
+  // Each set starts from an empty part cache: the cache lives as long as the process, and
+  // the sets of earlier tests had the same names.
+  TButtonSetDir() {
+    std::lock_guard Guard(ButtonBitmapsLock());
+    if (ButtonBitmaps()) ButtonBitmaps()->ClearImages();
+  }
+
   TTempDir Dir;
   TRef<TFileAccessor> Accessor = CreateDefaultFileAccessor();
   std::map<std::u16string, int> Loads;

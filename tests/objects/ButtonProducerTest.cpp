@@ -199,6 +199,13 @@ TEST(ButtonSet, CompositionFollowsTheCopyRules) {
     const std::string Want = buttonfix::ReadFileBytes(buttonfix::ModelFolder() + "/compose_" + std::to_string(W) + ".bgra");
     EXPECT_TRUE(BytesOf(Got) == Want) << "width " << W;
   }
+  // A state number outside 0 to 2 composes the normal state under the name it was asked by.
+  for (int32_t State : {3, -1}) {
+    TRef<TImage> Image = P->Produce(State, false, 300, 0, 0, 0);
+    EXPECT_EQ(Image->Params().FileName, u"Button: " + U16(std::to_string(State)) + u":300:0:0:0:set1");
+    EXPECT_TRUE(BytesOf(PixelsOf(Image.Get())) ==
+                buttonfix::ReadFileBytes(buttonfix::ModelFolder() + "/compose_300.bgra"));
+  }
   // The part image was loaded once for all of these.
   EXPECT_EQ(S.Loads[u"normal.bmp"], 1);
 }
@@ -451,4 +458,36 @@ TEST(ButtonSet, APartLoadThatAsksForAButtonAgainEnds) {
   Loop.P = P.Get();
   EXPECT_EQ(P->Produce(0, false, 50, 0, 0, 0)->Params().FileName, u"Incorrect Image: normal.bmp");
   EXPECT_EQ(Loop.Calls, 1);
+}
+
+TEST(ButtonSet, NarrowerThanItsCornersStaysInsideTheBitmap) {
+  // 50-pixel corners on a 150 x 100 image, asked for 10 pixels: the left parts are cut at the
+  // right edge, the right parts start 40 pixels left of the bitmap; later parts win.
+  TButtonSetDir S;
+  int Status = -1;
+  // Every column and row different, alpha alternating.
+  RunProgram({"/usr/bin/convert", "-size", "150x100", "xc:black", "-alpha", "set", "-channel", "R", "-fx", "i/149",
+              "-channel", "G", "-fx", "j/99", "-channel", "B", "-fx", "(i*7%13)/12", "-channel", "A", "-fx",
+              "0.5+0.5*((i+j)%2)", "+channel", "PNG32:" + S.Dir.File("big.png")},
+             Status);
+  ASSERT_EQ(Status, 0);
+  TRef<TButtonProducer> P =
+      LoadSet(S, "[NormalState]\nLeftTop=big.png,0,0,50,50\nTop=big.png,50,0,100,50\nRightTop=big.png,100,0,150,50\n"
+                 "Right=big.png,100,50,150,50\nRightBottom=big.png,100,50,150,100\nBottom=big.png,50,50,100,100\n"
+                 "LeftBottom=big.png,0,50,50,100\nLeft=big.png,0,50,50,50\nCenter=big.png,50,50,100,50\n");
+  const TPixels Source = PixelsOf(S.LoadPart(u"big.png").Get());
+  ASSERT_EQ((std::pair{Source.W, Source.H}), (std::pair{150, 100}));
+  for (int32_t W : {10, 60, 99}) {
+    TRef<TImage> Image = P->Produce(0, false, W, 0, 0, 0);
+    ASSERT_TRUE(Image);
+    const TPixels Got = PixelsOf(Image.Get());
+    ASSERT_EQ((std::pair{Got.W, Got.H}), (std::pair{W, 100}));
+    for (int32_t Y : {0, 49, 50, 99})
+      for (int32_t X : {0, W / 2, W - 1}) {
+        // RightTop after LeftTop, LeftBottom after RightBottom.
+        const bool RightWins = Y < 50 ? X >= W - 50 : X >= 50;
+        const TFColorA Want = RightWins ? Source.At(100 + X - (W - 50), Y) : Source.At(X, Y);
+        EXPECT_EQ(Got.At(X, Y), Want) << "width " << W << " at " << X << "," << Y;
+      }
+  }
 }
