@@ -40,6 +40,11 @@ constexpr size_t BtnCardMaxText = 256;
 
 std::u16string BtnDecimal(int64_t V) { return U16(std::to_string(V)); }
 
+// To - From, kept inside the 32-bit range (the rectangles come from a show's file).
+int32_t BtnSpan(int32_t From, int32_t To) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{To} - From, INT32_MIN, INT32_MAX));
+}
+
 // One step of the composition: rows of the state image copied to rows of the result, their
 // columns either all taken from one source column or copied as a block.
 struct TBtnCopy {
@@ -269,7 +274,7 @@ TRef<TImage> TButtonProducer::Compose(int32_t State, bool IsTheme, int32_t Width
     // Corners unscaled, edges stretched along their length, the centre both ways.
     T9Patch Patch;
     NinePatchSetup(Patch, const_cast<TSysBitmap*>(Src), S[bpLeft].Right, S[bpTop].Bottom,
-                   S[bpRight].Right - S[bpRight].Left, S[bpBottom].Bottom - S[bpBottom].Top);
+                   BtnSpan(S[bpRight].Left, S[bpRight].Right), BtnSpan(S[bpBottom].Top, S[bpBottom].Bottom));
     NinePatchDraw(*Result, {0, 0, Width, NH}, Patch);
   } else {
     TBtnCopy Copy{Src, Result.Get(), this};

@@ -264,11 +264,13 @@ TEST(ButtonSet, SizesNoBitmapMayHaveAreRefused) {
                  "Center=normal.bmp,2147483647,0,0,0\nTop=normal.bmp,0,-100,10,2147483647\n"
                  "Left=normal.bmp,-7,-7,2147483647,2147483647\n");
   ASSERT_EQ((std::pair{P->Ini.NormalWidth, P->Ini.NormalHeight}), (std::pair{120, 40}));
-  for (int32_t W : {1, 64, 5000}) {
-    TRef<TImage> Image = P->Produce(0, false, W, 0, 0, 0);
-    ASSERT_TRUE(Image);
-    EXPECT_EQ(Image->Params().Size.X, W);
-  }
+  // As a set and as a theme (nine-patch margins from the same rectangles).
+  for (bool IsTheme : {false, true})
+    for (int32_t W : {1, 64, 5000}) {
+      TRef<TImage> Image = P->Produce(0, IsTheme, W, 0, 0, 0);
+      ASSERT_TRUE(Image);
+      EXPECT_EQ(Image->Params().Size.X, W);
+    }
   SetLog(nullptr);
 }
 
