@@ -152,7 +152,7 @@ void TShadowGenerator::Dispose() {
 }
 
 TRef<TSysBitmap> TShadowGenerator::NewWorkBitmap(const TShadowParams& Params, float W0, float H0, double& F) {
-  if (!std::isfinite(W0) || !std::isfinite(H0) || !std::isfinite(W0 * H0)) {
+  if (!std::isfinite(W0) || !std::isfinite(H0)) {
     TShadowParams Named = Params;
     GetLog()->Log(u"Shadow: working size of " + ShadowImageName(Named) + u" is no finite number; refused");
     return nullptr;

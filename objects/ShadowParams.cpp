@@ -12,6 +12,7 @@ void ShadowParamsStore(TShadowParams& P, T& Field, const T& Value) {
   if (Field == Value) return;
   Field = Value;
   P.Key.clear();
+  P.NormalizedKey.clear();
 }
 
 }  // namespace
@@ -30,6 +31,7 @@ void TShadowParams::SetMargins(float X, float Y) {
   MarginX = X;
   MarginY = Y;
   Key.clear();
+  NormalizedKey.clear();
 }
 
 void TShadowParams::SetRect(const TFloatRect& Value) {
@@ -37,6 +39,7 @@ void TShadowParams::SetRect(const TFloatRect& Value) {
     return;
   Rect = Value;
   Key.clear();
+  NormalizedKey.clear();
 }
 
 const std::u16string& ShadowKey(TShadowParams& P) {

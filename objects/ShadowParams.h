@@ -33,7 +33,7 @@ struct TShadowParams {
   std::u16string Key;
   std::u16string NormalizedKey;
 
-  // Each stores the value and clears Key when it differs from the one held.
+  // Each stores the value and clears both keys when it differs from the one held.
   void SetMipLevel(int32_t Value);
   void SetSize(float Value);
   void SetCurvePreset(int32_t Value);
