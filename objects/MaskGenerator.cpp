@@ -85,8 +85,8 @@ TRef<TImage> TMaskGenerator::Generate(const TMaskParams& Params) {
 
   const double Cx = (W - 1) / 2.0, Cy = (H - 1) / 2.0;
   const int32_t A = std::min(W / 2, H / 2);
-  // The corner radius; above half the short side (Amount over 100) the corners would overlap.
-  const auto E = static_cast<int32_t>(std::clamp(std::trunc(A * Amount / 100), 0.0, static_cast<double>(A)));
+  // The corner radius, kept where an int holds it (a show may write any Amount).
+  const auto E = static_cast<int32_t>(std::clamp(std::trunc(A * Amount / 100), -1073741824.0, 1073741824.0));
   const double S0 = E * Softness / 100 + 1;
   const double S1 = A * Softness / 100;
   const double K = std::nearbyint(Softness) < 1 ? 1.0 : 100 / Softness;

@@ -89,7 +89,8 @@ TEST(MaskNames, WriteAndReadBack) {
 
 TEST(MaskGenerator, EveryKindFollowsTheModel) {
   const TMaskParams Cases[] = {
-      Mask(0, 40, 30, 30, 60),  Mask(0, 200, 100, 0, 100), Mask(0, 23, 17, 100, 35),
+      Mask(0, 40, 30, 30, 60),  Mask(0, 200, 100, 0, 100), Mask(0, 23, 17, 100, 35), Mask(0, 30, 20, 10, 150),
+      Mask(0, 30, 20, 10, -40),
       Mask(1, 37, 21, 20),      Mask(1, 30, 30, 0),        Mask(2, 33, 25, 50),
       Mask(2, 24, 40, 0.5f),    Mask(2, 31, 31, 7),        Mask(3, 32, 20, 0, 2.5f, 10, 30, true, 0),
       Mask(3, 32, 20, 0, 2.5f, 10, 30, false, 1), Mask(3, 21, 26, 0, 1.5f, -20, 200, true, 2),

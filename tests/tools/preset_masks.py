@@ -4,7 +4,7 @@
 <i>.bin, its rows of bytes blue, green, red, top row first.
 
 Common values: cx = (W - 1) / 2, cy = (H - 1) / 2, A = min(W div 2, H div 2),
-E = trunc(A x amount / 100) kept within 0 .. A. Soft edge f(d, R, S): 255 below R - S, 0
+E = trunc(A x amount / 100) kept within -2^30 .. 2^30. Soft edge f(d, R, S): 255 below R - S, 0
 above R, 255 at d = R when S = 0, else 255 - round(255 s(t)) with t = (d - R + S) / S and
 s(t) = 2t^2 below 0.5, 1 - 2(1 - t)^2 from there. Kind 0: corner squares of side E measured
 from the corner circle centres, bands by |y - cy| against cy and |x - cx| against cx, soft
@@ -53,7 +53,7 @@ def mask(kind, w, h, softness, amount, phase, angle, zero_phase, direction):
     out = np.zeros((h, w, 3), dtype=np.uint8)
     cx, cy = (w - 1) / 2.0, (h - 1) / 2.0
     a = min(w // 2, h // 2)
-    e = int(min(max(math.trunc(a * amount / 100), 0), a))
+    e = int(min(max(math.trunc(a * amount / 100), -(2 ** 30)), 2 ** 30))
     s0 = e * softness / 100 + 1
     s1 = a * softness / 100
     k = 1.0 if np.round(softness) < 1 else 100 / softness
