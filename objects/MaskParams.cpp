@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/NumberText.h"
+#include "foundation/NameFields.h"
 #include "objects/GeneratedNameFields.h"
 
 std::u16string MaskImageName(const TMaskParams& P) {
@@ -15,7 +16,7 @@ std::u16string MaskImageName(const TMaskParams& P) {
 TMaskParams ParseMaskName(std::u16string_view Name) {
   if (Name.starts_with(MaskNamePrefix)) Name.remove_prefix(MaskNamePrefix.size());
   // Nine fields; anything after a tenth ":" is not read.
-  std::vector<std::u16string_view> F = GenNameSplitFields(Name, 10);
+  std::vector<std::u16string_view> F = SplitNameFields(Name, 10);
   F.resize(9);
   for (std::u16string_view& Field : F) Field = GenNameSkipBlanks(Field);
   auto Float = [&F](std::size_t I) { return GenNameSingle(F[I], 0); };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/NumberText.h"
+#include "foundation/NameFields.h"
 #include "objects/GeneratedNameFields.h"
 
 namespace {
@@ -58,7 +59,7 @@ std::u16string ShadowImageName(TShadowParams& P) { return ShadowKey(P) + u":" + 
 
 TShadowParams ParseShadowName(std::u16string_view Name) {
   if (Name.starts_with(ShadowNamePrefix)) Name.remove_prefix(ShadowNamePrefix.size());
-  const std::vector<std::u16string_view> F = GenNameSplitFields(Name, 15);
+  const std::vector<std::u16string_view> F = SplitNameFields(Name, 15);
   auto Field = [&F](std::size_t I) { return I < F.size() ? F[I] : std::u16string_view(); };
   auto Float = [&Field](std::size_t I) { return GenNameSingle(Field(I), 0); };
   auto Int = [&Field](std::size_t I, int64_t Min, int64_t Max, int64_t Default) {
