@@ -99,11 +99,11 @@ TEST(MaskGenerator, EveryKindFollowsTheModel) {
   };
   std::vector<std::string> Args;
   for (const TMaskParams& P : Cases) {
-    std::string Spec;
+    std::string Line;
     for (double V : {double(P.Kind), double(P.Width), double(P.Height), double(P.Softness), double(P.Amount),
                      double(P.Phase), double(P.Angle), double(P.ZeroPhase), double(P.Direction)})
-      Spec += (Spec.empty() ? "" : ",") + ToUtf8(FloatToStrTrim(V, 6));
-    Args.push_back(Spec);
+      Line += (Line.empty() ? "" : ",") + ToUtf8(FloatToStrTrim(V, 6));
+    Args.push_back(Line);
   }
   const std::string Folder = ToolScriptOutput("preset_masks.py", Args);
   for (std::size_t I = 0; I < std::size(Cases); ++I) {

@@ -119,8 +119,8 @@ def mask(kind, w, h, softness, amount, phase, angle, zero_phase, direction):
 
 def main():
     folder = sys.argv[1]
-    for index, spec in enumerate(sys.argv[2:]):
-        f = spec.split(",")
+    for index, arg in enumerate(sys.argv[2:]):
+        f = arg.split(",")
         image = mask(int(f[0]), int(f[1]), int(f[2]), float(f[3]), float(f[4]), float(f[5]), float(f[6]),
                      f[7] == "1", int(f[8]))
         with open(os.path.join(folder, "%d.bin" % index), "wb") as out:
