@@ -1,11 +1,11 @@
 #include "text/TextKeys.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "foundation/CaseMapping.h"
+#include "foundation/NameFields.h"
 #include "foundation/NumberText.h"
 #include "foundation/StringList.h"
 #include "foundation/StringUtils.h"
@@ -15,47 +15,6 @@ namespace {
 constexpr std::u16string_view TextKeyPrefix = u"Text: ";
 constexpr std::u16string_view VectKeyPrefix = u"VectTxt2: ";
 constexpr int TextKeyFieldCount = 10;
-
-// A decimal number with "." as the point (optional sign and exponent); false for anything
-// else, including texts of infinities and NaN and values out of range.
-bool TextKeyParseDouble(std::u16string_view S, double& Value) {
-  if (S.empty() || S.size() > 64) return false;
-  std::string Narrow;
-  Narrow.reserve(S.size());
-  for (char16_t C : S) {
-    const bool Allowed = (C >= u'0' && C <= u'9') || C == u'.' || C == u'-' || C == u'+' || C == u'e' || C == u'E';
-    if (!Allowed) return false;
-    Narrow += static_cast<char>(C);
-  }
-  const char* First = Narrow.data();
-  const char* Last = First + Narrow.size();
-  if (*First == '+') ++First;
-  double V = 0;
-  const auto [End, Error] = std::from_chars(First, Last, V, std::chars_format::general);
-  if (Error != std::errc() || End != Last || !std::isfinite(V)) return false;
-  Value = V;
-  return true;
-}
-
-// Splits Rest (the key after its prefix) into at most Count - 1 fields ended by ":" and the
-// rest as the last field. A key that ends early gives fewer fields; the last field found
-// before the end of the key is ended by the end of the key.
-std::vector<std::u16string_view> TextKeySplitFields(std::u16string_view Rest, int Count) {
-  std::vector<std::u16string_view> Fields;
-  size_t Pos = 0;
-  while (static_cast<int>(Fields.size()) < Count - 1) {
-    const size_t Colon = Rest.find(u':', Pos);
-    if (Colon == std::u16string_view::npos) {
-      // The end of the key ends this field, and no field follows it.
-      Fields.push_back(Rest.substr(Pos));
-      return Fields;
-    }
-    Fields.push_back(Rest.substr(Pos, Colon - Pos));
-    Pos = Colon + 1;
-  }
-  Fields.push_back(Rest.substr(Pos));
-  return Fields;
-}
 
 std::u16string_view TextKeyAfterPrefix(std::u16string_view Key, size_t PrefixLength) {
   return Key.size() > PrefixLength ? Key.substr(PrefixLength) : std::u16string_view();
@@ -229,10 +188,10 @@ std::u16string BuildTextKey(TStringList& Lines, const TTextParams& Params, bool 
 
 void ParseTextKey(std::u16string_view Key, TStringList& Lines, TTextParams& Params, bool& TransformFlag) {
   const std::vector<std::u16string_view> Fields =
-      TextKeySplitFields(TextKeyAfterPrefix(Key, TextKeyPrefix.size()), TextKeyFieldCount);
+      SplitNameFields(TextKeyAfterPrefix(Key, TextKeyPrefix.size()), TextKeyFieldCount);
   const auto Number = [&](size_t Index, double Default) {
     double V = Default;
-    if (!TextKeyParseDouble(Fields[Index], V)) V = Default;
+    if (!TryParseNameNumber(Fields[Index], V)) V = Default;
     return V;
   };
   for (size_t I = 0; I < Fields.size(); ++I) {
@@ -256,7 +215,7 @@ void ParseTextKey(std::u16string_view Key, TStringList& Lines, TTextParams& Para
 
 std::u16string TextKeyToVectKey(std::u16string_view TextKey) {
   const std::vector<std::u16string_view> Fields =
-      TextKeySplitFields(TextKeyAfterPrefix(TextKey, TextKeyPrefix.size()), TextKeyFieldCount);
+      SplitNameFields(TextKeyAfterPrefix(TextKey, TextKeyPrefix.size()), TextKeyFieldCount);
   const auto Field = [&](size_t Index) { return Index < Fields.size() ? Fields[Index] : std::u16string_view(); };
   std::u16string Key(VectKeyPrefix);
   Key += Field(0);
@@ -268,7 +227,7 @@ std::u16string TextKeyToVectKey(std::u16string_view TextKey) {
 }
 
 void ParseVectTextKey(std::u16string_view Key, TStringList& Lines, TFontParams& Font) {
-  const std::vector<std::u16string_view> Fields = TextKeySplitFields(TextKeyAfterPrefix(Key, VectKeyPrefix.size()), 3);
+  const std::vector<std::u16string_view> Fields = SplitNameFields(TextKeyAfterPrefix(Key, VectKeyPrefix.size()), 3);
   if (Fields.size() > 0) Font.Name = std::u16string(Fields[0]);
   if (Fields.size() > 1) Font.Style = TextToFontStyle(Fields[1]);
   if (Fields.size() > 2) ParseKeyLines(Fields[2], Lines);
