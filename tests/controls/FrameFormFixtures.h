@@ -11,6 +11,7 @@
 #include "FrameFixtures.h"
 #include "appframe/AppPostman.h"
 #include "appframe/BackendDrawForm.h"
+#include "appframe/BackendMenuServices.h"
 #include "appframe/MultiTimer.h"
 #include "appframe/Screen.h"
 #include "controls/DrawFrameForm.h"
@@ -36,10 +37,13 @@ class TFrameFormTest : public TAppTest {
  protected:
   void SetUp() override {
     TAppTest::SetUp();
-    StartControls();
+    InitializeImaging();
+    InitializeFileStreams();
     ClearFormControllerFactory();
     InitializeForms();
     InitializeBackendDrawForm();
+    InitializeBackendMenuServices();
+    InitializeControls();
     InitializeAppPostman();
     FSavedTimerHook = CreateTimerHook;
     CreateTimerHook = CreateHandFiredTimer;
@@ -49,16 +53,22 @@ class TFrameFormTest : public TAppTest {
   }
   void TearDown() override {
     Handlers.clear();
-    while (FirstForm()) FirstForm()->Free();
+    FreeForms();
     FreeDeferredHandlers();
     FinalizeMultiTimer();
     CreateTimerHook = FSavedTimerHook;
     FinalizeAppPostman();
+    FinalizeControls();
+    FinalizeBackendMenuServices();
     FinalizeBackendDrawForm();
     DrawerFactoryHook = nullptr;
     FinalizeForms();
     ClearDefaultFormColor();
     TAppTest::TearDown();
+  }
+  // Frees every form, those that own others (a pop-up's shadow) first.
+  virtual void FreeForms() {
+    while (FirstForm()) FirstForm()->Free();
   }
   void Pump() {
     for (int I = 0; I < 5; ++I) App->ProcessMessages();
