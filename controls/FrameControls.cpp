@@ -75,11 +75,15 @@ TFrameControl::TFrameControl(TDrawFrame* AFrame) {
     SetFrame(AFrame);
     if (P) P->ChildAdded(this);
   } catch (...) {
-    // The object is not made after all: nothing may keep pointing at it.
-    if (P && Index >= 0 && Index < P->ChildCount && P->Children[Index] == this) RemoveChildAt(P, Index);
-    if (Frame) SetFrame(nullptr);
+    AbandonCreation();
     throw;
   }
+}
+
+void TFrameControl::AbandonCreation() {
+  if (Parent && Index >= 0 && Index < Parent->ChildCount && Parent->Children[Index] == this)
+    RemoveChildAt(Parent, Index);
+  if (Frame) SetFrame(nullptr);
 }
 
 void TFrameControl::Dispose() {
