@@ -1,6 +1,7 @@
 #include "controls/FrameControls.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "foundation/Assert.h"
@@ -47,6 +48,25 @@ void NavigateByKey(TFrameControl* Root, TKeyboardData* Key) {
   Key->Handled = 1;
 }
 
+// Runs steps that must all run, keeping the first exception one of them raised.
+class TFirstFailure {
+ public:
+  template <class F>
+  void Run(F&& Step) {
+    try {
+      Step();
+    } catch (...) {
+      if (!FFailure) FFailure = std::current_exception();
+    }
+  }
+  void Rethrow() {
+    if (FFailure) std::rethrow_exception(FFailure);
+  }
+
+ private:
+  std::exception_ptr FFailure;
+};
+
 }  // namespace
 
 // ---- creation and teardown ----
@@ -75,23 +95,32 @@ TFrameControl::TFrameControl(TDrawFrame* AFrame) {
     SetFrame(AFrame);
     if (P) P->ChildAdded(this);
   } catch (...) {
-    // The object is not made after all: nothing may keep pointing at it.
-    if (P && Index >= 0 && Index < P->ChildCount && P->Children[Index] == this) RemoveChildAt(P, Index);
-    if (Frame) SetFrame(nullptr);
+    AbandonCreation();
     throw;
   }
 }
 
+void TFrameControl::AbandonCreation() {
+  if (Parent && Index >= 0 && Index < Parent->ChildCount && Parent->Children[Index] == this)
+    RemoveChildAt(Parent, Index);
+  if (Frame) SetFrame(nullptr);
+}
+
 void TFrameControl::Dispose() {
-  Notify(fcnDestroying);
-  DestroyChildren();
+  // Subscribers, children and the parent run code here. What they raise passes on once the
+  // control is wholly torn down, so no list or frame keeps pointing at released memory.
+  TFirstFailure Failure;
+  Failure.Run([&] { Notify(fcnDestroying); });
+  Failure.Run([&] { DestroyChildren(); });
   if (!Destroying && Parent) {
     TFrameControl* P = Parent;
-    if (P->ActiveChild == this) SetActiveChild(P, nullptr);
+    Failure.Run([&] {
+      if (P->ActiveChild == this) SetActiveChild(P, nullptr);
+    });
+    if (P->ActiveChild == this) P->ActiveChild = nullptr;
     const bool Listed = Index >= 0 && Index < P->ChildCount && P->Children[Index] == this;
     if (!Listed) {
-      // Reported, not raised: a teardown cut short here would return the memory while the
-      // parent still lists the control. It leaves the entry that really holds it.
+      // Reported, not raised: it leaves the entry that really holds it.
       try {
         VYK_FAIL("Ctrl`s Index mismatch");
       } catch (...) {
@@ -102,11 +131,12 @@ void TFrameControl::Dispose() {
     }
     if (Index >= 0) RemoveChildAt(P, Index);
     Parent = nullptr;
-    P->ChildRemoved(this);
+    Failure.Run([&] { P->ChildRemoved(this); });
   }
   // The frame is released by the handler's teardown below; the tags and the events go first.
   FreeAndNil(Events);
   TFrameHandler::Dispose();
+  Failure.Rethrow();
 }
 
 void TFrameControl::DestroyChildren() {
@@ -115,14 +145,17 @@ void TFrameControl::DestroyChildren() {
   TFrameControlsArray Former(Children.begin(), Children.begin() + ChildCount);
   std::fill(Children.begin(), Children.end(), nullptr);
   ChildCount = 0;
+  // Every former child goes, whatever one of them raises on the way.
+  TFirstFailure Failure;
   for (TFrameControl* C : Former) {
     C->Index = -1;
-    ChildRemoved(C);
+    Failure.Run([&] { ChildRemoved(C); });
     C->Destroying = 1;
-    C->Free();
+    Failure.Run([&] { C->Free(); });
     // The memory stays until the frame lock ends, so the link can still be cleared.
     C->Parent = nullptr;
   }
+  Failure.Rethrow();
 }
 
 // ---- the control tree ----

@@ -206,4 +206,9 @@ class TFrameControl : public TFrameHandler {
   int32_t RecheckMouse() { return TDrawFrame::RecheckMouse(Frame); }
   void SetName(std::u16string_view S) { Name = TByteString::FromUnicode(S); }
   std::u16string GetName() const;
+
+ protected:
+  // For a constructor that fails after this one ran: the object is not made after all, so
+  // neither the parent's list nor the frame may keep pointing at it.
+  void AbandonCreation();
 };

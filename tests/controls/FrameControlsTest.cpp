@@ -239,6 +239,32 @@ TEST_F(ControlTree, ReleasingAParentDestroysItsChildrenFirst) {
   EndFrameLock();
 }
 
+// Raises on every notification it is subscribed to.
+class TRaisingHandler : public TEventHandler {
+ public:
+  void HandleEvent(TRefObject*, int32_t, void*) override { throw std::runtime_error("subscriber failed"); }
+};
+
+TEST_F(ControlTree, TeardownGoesOnWhenCodeItRunsRaises) {
+  TProbeControl* Box = Add(RootCtl.Get());
+  TProbeControl* A = Add(Box);
+  TProbeControl* B = Add(Box);
+  TProbeControl* Sibling = Add(RootCtl.Get());
+  auto Raiser = MakeRef<TRaisingHandler>();
+  A->GetEvents()->AddHandler(fcnDestroying, Raiser.Get());
+  RootCtl->GetEvents()->AddHandler(fcnChildRemoved, Raiser.Get());
+  B->GetEvents()->AddHandler(fcnDestroying, Log.Get());
+  BeginFrameLock();
+  EXPECT_ANY_THROW(Box->Free());
+  EXPECT_EQ(Log->CountOf(B, fcnDestroying), 1) << "the child after the failing one went too";
+  EXPECT_EQ(Box->ChildCount, 0);
+  EXPECT_EQ(B->Frame, nullptr);
+  EXPECT_EQ(RootCtl->ChildCount, 1) << "the box left its parent's list";
+  EXPECT_EQ(RootCtl->FirstChild(), Sibling);
+  EXPECT_EQ(Box->Frame, nullptr);
+  EndFrameLock();
+}
+
 TEST_F(ControlTree, ChildrenFollowTheOrderOfTheirFrames) {
   TProbeControl* A = Add(RootCtl.Get());
   TProbeControl* B = Add(RootCtl.Get());
