@@ -35,6 +35,7 @@ inline TRef<TCustomTimer> CreateHandFiredTimer() { return MakeRef<TCustomTimer>(
 
 class TFrameFormTest : public TAppTest {
  protected:
+  explicit TFrameFormTest(TPlatformKind Kind = TPlatformKind::Headless) : TAppTest(Kind) {}
   void SetUp() override {
     TAppTest::SetUp();
     InitializeImaging();
@@ -47,9 +48,8 @@ class TFrameFormTest : public TAppTest {
     InitializeAppPostman();
     FSavedTimerHook = CreateTimerHook;
     CreateTimerHook = CreateHandFiredTimer;
-    Headless = HeadlessWndAPI();
-    ASSERT_NE(Headless, nullptr);
-    Headless->SetBorders({0, 0, 0, 0});
+    Headless = HeadlessWndAPI();  // nil on another backend
+    if (Headless) Headless->SetBorders({0, 0, 0, 0});
   }
   void TearDown() override {
     Handlers.clear();
