@@ -9,6 +9,9 @@
 #include "appframe/BackendFormController.h"
 #include "appframe/FrameDialogs.h"
 #include "appframe/PopupMenuForm.h"
+#include "appframe/DesktopHook.h"
+#include "imaging/PixelFormat.h"
+#include "imaging/SysImage.h"
 #include "platform/VirtualKeys.h"
 
 namespace draw_form_services_test {
@@ -444,6 +447,61 @@ TEST_F(DrawFormServices, AllocatingSetsTheDefaultFormColourFromThePalette) {
   EXPECT_EQ(Bgr, FColorToTColor(TFColor{uint8_t(Back), uint8_t(Back >> 8), uint8_t(Back >> 16)}));
   EXPECT_EQ(S->Form->Color() & 0xFFFFFF, Back & 0xFFFFFF);
   EXPECT_EQ(static_cast<TRootControl*>(S->RootControl)->Palette, 0);
+}
+
+}  // namespace draw_form_services_test
+
+namespace draw_form_services_test {
+
+TEST_F(DrawFormServices, ServicesFreedFirstTakeTheirFormAlong) {
+  TDrawFormServices* Keep = Shown(2, {0, 0, 100, 100});
+  TDrawFormServices* S = Shown(2, {0, 0, 100, 100});
+  AddFill(S->RootControl, {0, 0, 10, 10}, 0);
+  const int32_t Forms = FormCount();
+  const int32_t Live = FormServicesCount();
+  S->Free();
+  EXPECT_EQ(FormCount(), Forms - 1);
+  EXPECT_EQ(FormServicesCount(), Live - 1);
+  EXPECT_TRUE(Keep->GetOption(0));
+}
+
+TEST_F(DrawFormServices, KeyStateProgressAndLayeredContentGoToTheController) {
+  TDrawFormServices* S = Shown(2, {0, 0, 100, 100});
+  Headless->SetKeyState(vkShift, true);
+  EXPECT_TRUE(S->IsKeyDown(vkShift));
+  EXPECT_FALSE(S->IsKeyDown('Q'));
+  S->SetTaskbarProgress(2, 30, 60);
+  EXPECT_EQ(static_cast<TBackendFormController*>(S->Form->Controller())->ProgressFlag(), 4);
+  S->SetTaskbarProgress(1, 5, 0);  // no maximum: no division
+  const int32_t Requests = Headless->LayeredRequests();
+  auto Picture = MakeRef<TDirectBitmap>(4, 3, PixelFormatA8R8G8B8);
+  TRef<TImage> Image = SysImageFromBitmap(Picture.Detach(), true, u"layered");
+  EXPECT_FALSE(S->UpdateLayered(Image.Get(), false, 0.5f)) << "the window system cannot";
+  EXPECT_EQ(Headless->LayeredRequests(), Requests + 1);
+}
+
+TEST_F(DrawFormServices, ADesktopSwitchRepaintsEveryWindow) {
+  TDrawFormServices* S = Shown(2, {0, 0, 100, 100});
+  TFillControl* C = AddFill(S->RootControl, {0, 0, 10, 10}, 0xFF102030);
+  S->Refresh();
+  const int32_t Paints = C->Paints;
+  NotifyDesktopChange();
+  EXPECT_EQ(C->Paints, Paints + 1);
+}
+
+TEST_F(DrawFormServices, FinalizingPutsBackTheHooksItFound) {
+  FinalizeControls();
+  EXPECT_EQ(AllocFormFunc, nullptr);
+  EXPECT_EQ(MenuStyleHook, nullptr);
+  EXPECT_EQ(DialogOwnerWindowHook, nullptr);
+  InitializeControls();
+  EXPECT_EQ(AllocFormFunc, &CreateDrawFormServices);
+  EXPECT_EQ(MenuStyleHook, &ControlMenuStyle);
+  EXPECT_EQ(DialogOwnerWindowHook, &ControlDialogOwnerWindow);
+  InitializeControls();  // once only: the hooks found stay the ones before
+  FinalizeControls();
+  EXPECT_EQ(MenuStyleHook, nullptr);
+  InitializeControls();
 }
 
 }  // namespace draw_form_services_test

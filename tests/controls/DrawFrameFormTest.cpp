@@ -327,3 +327,89 @@ TEST_F(DrawFrameForm, AMaximizedWindowRestoredGetsItsEarlierBoundsBack) {
 }
 
 }  // namespace draw_frame_form_test
+
+namespace draw_frame_form_test {
+
+// A pre-paint hook that records its turn and may widen the clip.
+struct THookProbe {
+  std::vector<int>* Order;
+  int Id;
+  bool Widen;
+  static bool Call(void* Data, TRect& Clip) {
+    auto* P = static_cast<THookProbe*>(Data);
+    P->Order->push_back(P->Id);
+    if (!P->Widen) return false;
+    Clip = {0, 0, 200, 100};
+    return true;
+  }
+};
+
+TEST_F(DrawFrameForm, PrePaintHooksRunFromTheOldestAndAWidenedClipIsRepainted) {
+  auto* F = ShownForm();
+  TRecHandler* A = Attach(F->RootFrame, 10, 10, {0, 0, 20, 20});
+  TRecHandler* B = Attach(F->RootFrame, 150, 50, {0, 0, 20, 20});
+  F->BeginUpdate();
+  F->EndUpdate();
+  std::vector<int> Order;
+  THookProbe P1{&Order, 1, false}, P2{&Order, 2, true};
+  TPaintHook H1{nullptr, &THookProbe::Call, &P1}, H2{nullptr, &THookProbe::Call, &P2};
+  F->LinkPaintHook(&H1);
+  F->LinkPaintHook(&H2);
+  const int32_t BPaints = B->Paints;
+  F->BeginUpdate();
+  A->Invalidate();
+  F->EndUpdate();
+  EXPECT_EQ(Order, (std::vector<int>{1, 2})) << "the hook linked first runs first";
+  EXPECT_EQ(B->Paints, BPaints + 1) << "the widened clip takes in B";
+  F->UnlinkPaintHook(&H2);
+  F->UnlinkPaintHook(&H1);
+  EXPECT_EQ(F->PaintHooks, nullptr);
+}
+
+TEST_F(DrawFrameForm, TheWheelGoesToTheFrameUnderTheMouseUnlessInputIsBlocked) {
+  auto* F = ShownForm({100, 100, 300, 200});
+  TRecHandler* A = Attach(F->RootFrame, 10, 10, {0, 0, 20, 20});
+  const TWindowHandle W = F->Controller()->ExistingHandle();
+  Headless->SetCursorPos({115, 115});
+  Headless->SetPointerWindow(W, {15, 15});
+  ASSERT_TRUE(Headless->SimulateInput(W, wmMouseMove, 0, MousePos(15, 15)));
+  Pump();
+  TWheelRecord Wheel = MakeWheelRecord(1, 0, nullptr);
+  F->MouseWheelEvent(0, 15, 15, Wheel);
+  ASSERT_EQ(A->Events.size(), 2u);
+  EXPECT_EQ(A->Events[1].Kind, mkWheel);
+  F->InputBlocked = 1;
+  F->MouseWheelEvent(0, 15, 15, Wheel);
+  F->MouseInput(0, 16, 15, 0, mkMove);
+  EXPECT_EQ(A->Events.size(), 2u) << "a disabled window takes no mouse";
+  F->InputBlocked = 0;
+  EXPECT_EQ(F->UpdateLock, 0);
+}
+
+TEST_F(DrawFrameForm, ResizesAndMovesReachTheHandlersInsideABracket) {
+  auto* F = ShownForm({100, 100, 300, 200});
+  struct TSizes {
+    TCountingFrameForm* Form;
+    std::vector<TPoint> Sizes;
+    int32_t Moves = 0, LockAtMove = -1;
+    void Resized(int32_t W, int32_t H) { Sizes.push_back({W, H}); }
+    void Moved() {
+      ++Moves;
+      LockAtMove = Form->UpdateLock;
+    }
+  } Rec{F, {}};
+  F->OnResized = MakeMethod<&TSizes::Resized>(&Rec);
+  F->OnMoved = MakeMethod<&TSizes::Moved>(&Rec);
+  const int32_t Paints = F->Paints;
+  F->SetBoundsRect({120, 100, 420, 250});
+  Pump();
+  ASSERT_FALSE(Rec.Sizes.empty());
+  EXPECT_EQ(Rec.Sizes.back().X, 300);
+  EXPECT_EQ(Rec.Sizes.back().Y, 150);
+  EXPECT_EQ(Rec.Moves, 1);
+  EXPECT_EQ(Rec.LockAtMove, 1);
+  EXPECT_GT(F->Paints, Paints) << "the new client area was painted";
+  EXPECT_EQ(Presented(F, 299, 149), F->Color() & 0xFFFFFF);
+}
+
+}  // namespace draw_frame_form_test
