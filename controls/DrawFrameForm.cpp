@@ -31,6 +31,28 @@ TFontParams FontAtDpi(const TFontParams& Font, float DpiY) {
   return F;
 }
 
+// An update bracket with the form's mouse handling marked busy, closed on every path.
+class TMouseBusyBracket {
+ public:
+  explicit TMouseBusyBracket(TDrawFrameForm* Form) : FForm(Form) {
+    FForm->BeginUpdate(1);
+    ++FForm->MouseBusy;
+  }
+  ~TMouseBusyBracket() {
+    --FForm->MouseBusy;
+    try {
+      FForm->EndUpdate();
+    } catch (...) {
+      ReportSwallowedException("TDrawFrameForm mouse bracket");
+    }
+  }
+  TMouseBusyBracket(const TMouseBusyBracket&) = delete;
+  TMouseBusyBracket& operator=(const TMouseBusyBracket&) = delete;
+
+ private:
+  TDrawFrameForm* FForm;
+};
+
 }  // namespace drawframeform_impl
 }  // namespace
 
@@ -225,14 +247,7 @@ void TDrawFrameForm::MouseEvent(TShiftState Shift, int32_t X, int32_t Y, int32_t
 
 void TDrawFrameForm::MouseInput(TShiftState Shift, int32_t X, int32_t Y, int32_t Button, uint8_t Kind) {
   if (InputBlocked || MouseBusy > 0) return;
-  BeginUpdate(1);
-  ++MouseBusy;
-  TScopeGuard End(
-      [this] {
-        --MouseBusy;
-        EndUpdate();
-      },
-      "TDrawFrameForm.MouseInput");
+  TMouseBusyBracket Bracket(this);
   const TPoint Pos{X, Y};
   const TPoint Origin = Device->GetOrigin(RootFrame);
   const TPoint ScreenPos{Origin.X + X, Origin.Y + Y};
@@ -260,14 +275,7 @@ void TDrawFrameForm::MouseTick(TTimerEvent*) {
   const bool Inside = MouseInside(Pos, ScreenPos);
   if (MouseCaptured && !HasMouseCapture()) {
     MouseCaptured = 0;
-    BeginUpdate(1);
-    ++MouseBusy;
-    TScopeGuard End(
-        [this] {
-          --MouseBusy;
-          EndUpdate();
-        },
-        "TDrawFrameForm.MouseTick");
+    TMouseBusyBracket Bracket(this);
     SetCursor(Device->RouteMouse(RootFrame, Pos, ScreenPos, 0, mkUp, CapturedButton, Inside));
   }
   if (MouseBusy == 0 && (MouseCaptured || Inside)) return;

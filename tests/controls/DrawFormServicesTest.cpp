@@ -114,8 +114,7 @@ TEST_F(DrawFormServicesPopups, APressAnywhereOnTheWindowClosesItsPopupsBeforeItI
     if (M->Kind == mkDown) PopupOpenAtPress = S.Popup->GetOption(0);
   };
   const TWindowHandle W = WindowOf(S.Parent);
-  Headless->SetCursorPos({110, 110});
-  Headless->SetPointerWindow(W, {10, 10});
+  PointAt(S.Parent->Form, 10, 10);
   ASSERT_TRUE(Headless->SimulateClick(W, wmLButtonDown, mkLButton, MousePos(10, 10)));
   Pump();
   ASSERT_FALSE(S.Control->Mouse.empty());
@@ -129,8 +128,7 @@ TEST_F(DrawFormServicesPopups, WithClicksBlockedAPressOnlyClosesThePopups) {
   BlockClicksWhilePopups = true;
   TPopupScene S = Scene();
   const TWindowHandle W = WindowOf(S.Parent);
-  Headless->SetCursorPos({110, 110});
-  Headless->SetPointerWindow(W, {10, 10});
+  PointAt(S.Parent->Form, 10, 10);
   ASSERT_TRUE(Headless->SimulateInput(W, wmMouseMove, 0, MousePos(10, 10)));
   Pump();
   EXPECT_TRUE(S.Control->Mouse.empty()) << "nothing is routed while pop-ups are open";

@@ -145,11 +145,7 @@ TEST_F(DrawFrameForm, DeferredUpdatesWaitForTheRepaintTimerAtMostTwicePerInterva
 TEST_F(DrawFrameForm, TheCursorLeavingWithoutAButtonGivesMouseLeaveWithin50Ms) {
   auto* F = ShownForm({100, 100, 300, 200});
   TRecHandler* A = Attach(F->RootFrame, 10, 10, {0, 0, 20, 20});
-  const TWindowHandle W = F->Controller()->ExistingHandle();
-  Headless->SetCursorPos({115, 115});
-  Headless->SetPointerWindow(W, {15, 15});
-  ASSERT_TRUE(Headless->SimulateInput(W, wmMouseMove, 0, MousePos(15, 15)));
-  Pump();
+  MoveTo(F, 15, 15);
   ASSERT_EQ(A->Events.size(), 1u);
   EXPECT_EQ(A->Events[0].Kind, mkMove);
   EXPECT_TRUE(TimerLinkActive(F->MouseTimer));
@@ -168,8 +164,7 @@ TEST_F(DrawFrameForm, LosingThePlatformCaptureDuringADragDeliversOneRelease) {
   auto* F = ShownForm({100, 100, 300, 200});
   TRecHandler* A = Attach(F->RootFrame, 10, 10, {0, 0, 20, 20});
   const TWindowHandle W = F->Controller()->ExistingHandle();
-  Headless->SetCursorPos({115, 115});
-  Headless->SetPointerWindow(W, {15, 15});
+  PointAt(F, 15, 15);
   ASSERT_TRUE(Headless->SimulateClick(W, wmLButtonDown, mkLButton, MousePos(15, 15)));
   Pump();
   ASSERT_EQ(A->Events.size(), 1u);
@@ -203,10 +198,7 @@ TEST_F(DrawFrameForm, AModifierKeyUnderAStillMouseReroutesIt) {
   } Sink{&Keys};
   F->OnKey = MakeMethod<&TKeySink::Key>(&Sink);
   const TWindowHandle W = F->Controller()->ExistingHandle();
-  Headless->SetCursorPos({115, 115});
-  Headless->SetPointerWindow(W, {15, 15});
-  ASSERT_TRUE(Headless->SimulateInput(W, wmMouseMove, 0, MousePos(15, 15)));
-  Pump();
+  MoveTo(F, 15, 15);
   ASSERT_EQ(Shifts.size(), 1u);
 
   ASSERT_TRUE(Headless->SimulateInput(W, wmKeyDown, vkShift, 1));
@@ -369,11 +361,7 @@ TEST_F(DrawFrameForm, PrePaintHooksRunFromTheOldestAndAWidenedClipIsRepainted) {
 TEST_F(DrawFrameForm, TheWheelGoesToTheFrameUnderTheMouseUnlessInputIsBlocked) {
   auto* F = ShownForm({100, 100, 300, 200});
   TRecHandler* A = Attach(F->RootFrame, 10, 10, {0, 0, 20, 20});
-  const TWindowHandle W = F->Controller()->ExistingHandle();
-  Headless->SetCursorPos({115, 115});
-  Headless->SetPointerWindow(W, {15, 15});
-  ASSERT_TRUE(Headless->SimulateInput(W, wmMouseMove, 0, MousePos(15, 15)));
-  Pump();
+  MoveTo(F, 15, 15);
   TWheelRecord Wheel = MakeWheelRecord(1, 0, nullptr);
   F->MouseWheelEvent(0, 15, 15, Wheel);
   ASSERT_EQ(A->Events.size(), 2u);

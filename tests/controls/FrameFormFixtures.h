@@ -103,6 +103,17 @@ class TFrameFormTest : public TAppTest {
     if (!HeadlessWindowFrame(F->Controller()->ExistingHandle(), P, W, H) || X >= W || Y >= H) return -1;
     return P[static_cast<size_t>(Y) * W + X] & 0xFFFFFF;
   }
+  // The pointer rests over client point (X, Y) of F (no message is sent).
+  void PointAt(TXqForm* F, int32_t X, int32_t Y) {
+    Headless->SetCursorPos(F->ClientToScreen({X, Y}));
+    Headless->SetPointerWindow(F->Controller()->ExistingHandle(), {X, Y});
+  }
+  // The pointer moves onto client point (X, Y) of F, reported as the window system would.
+  void MoveTo(TXqForm* F, int32_t X, int32_t Y) {
+    PointAt(F, X, Y);
+    ASSERT_TRUE(Headless->SimulateInput(F->Controller()->ExistingHandle(), wmMouseMove, 0, MousePos(X, Y)));
+    Pump();
+  }
   static intptr_t MousePos(int32_t X, int32_t Y) { return (static_cast<intptr_t>(Y) << 16) | (X & 0xFFFF); }
 
   TFakeClock Clock;
