@@ -39,6 +39,11 @@ const TKindStyle& KindStyleOf(uint8_t Kind) { return KindStyles[Kind >= 1 && Kin
 
 TDrawFormServices* DrawServicesOf(TFormServices* S) { return dynamic_cast<TDrawFormServices*>(S); }
 
+// The colour part of an ARGB value.
+TFColor FColorOfArgb(uint32_t C) {
+  return TFColor{static_cast<uint8_t>(C), static_cast<uint8_t>(C >> 8), static_cast<uint8_t>(C >> 16)};
+}
+
 }  // namespace drawformservices_impl
 }  // namespace
 
@@ -61,9 +66,7 @@ std::vector<uint32_t> PremultipliedPixels(TBitmap* Bitmap) {
 }
 
 TFormServices* CreateDrawFormServices(uint8_t Kind, uint32_t BackgroundColour) {
-  SetDefaultFormColor(FColorToTColor(TFColor{static_cast<uint8_t>(BackgroundColour),
-                                             static_cast<uint8_t>(BackgroundColour >> 8),
-                                             static_cast<uint8_t>(BackgroundColour >> 16)}));
+  SetDefaultFormColor(FColorToTColor(FColorOfArgb(BackgroundColour)));
   return new TDrawFormServices(Kind);
 }
 
@@ -97,6 +100,8 @@ void TDrawFormServices::Dispose() {
   DesktopHook = nullptr;
   PosHelper = nullptr;
   LeavePopupParent();
+  // The menu services know the form's controller: they go before the form does.
+  FreeAndNil(MenuServices);
   if (TServiceForm* F = Form) {
     ClosePopups();
     SetRootControl(nullptr);
@@ -107,7 +112,6 @@ void TDrawFormServices::Dispose() {
   TFormServices::Dispose();
   for (TDrawFormServices* P : Popups) P->PopupParent = nullptr;
   Popups.clear();
-  FreeAndNil(MenuServices);
 }
 
 void TDrawFormServices::KeyEntry(TKeyboardData* Key) {
@@ -352,8 +356,7 @@ bool ControlMenuStyle(TRefObject* StyleControl, TMenuStyleInfo& Info) {
   if (!S) return false;
   Info.DarkPalette = S->IsDark();
   Info.Font = S->Font;
-  const uint32_t Mid = S->Store->PaletteColor(0.5f);
-  Info.MidColor = TFColor{static_cast<uint8_t>(Mid), static_cast<uint8_t>(Mid >> 8), static_cast<uint8_t>(Mid >> 16)};
+  Info.MidColor = FColorOfArgb(S->Store->PaletteColor(0.5f));
   return true;
 }
 
