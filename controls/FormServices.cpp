@@ -21,7 +21,7 @@ int64_t FormRectWidth(const TRect& R) { return int64_t{R.Right} - R.Left; }
 int64_t FormRectHeight(const TRect& R) { return int64_t{R.Bottom} - R.Top; }
 
 // The area A and B share (0 when they do not meet).
-int64_t OverlapArea(const TRect& A, const TRect& B) {
+int64_t FormOverlapArea(const TRect& A, const TRect& B) {
   const int64_t W = int64_t{std::min(A.Right, B.Right)} - std::max(A.Left, B.Left);
   const int64_t H = int64_t{std::min(A.Bottom, B.Bottom)} - std::max(A.Top, B.Top);
   return W > 0 && H > 0 ? W * H : 0;
@@ -29,7 +29,7 @@ int64_t OverlapArea(const TRect& A, const TRect& B) {
 
 // Where a window of Size starting at Pos goes on the span [Lo, Hi) of a monitor: centred
 // when it is at least as large, else moved inside when it sticks out.
-int32_t FitSpan(int32_t Pos, int64_t Size, int32_t Lo, int32_t Hi) {
+int32_t FormFitSpan(int32_t Pos, int64_t Size, int32_t Lo, int32_t Hi) {
   if (Size >= int64_t{Hi} - Lo) return static_cast<int32_t>((int64_t{Lo} + Hi - Size) / 2);
   if (Pos < Lo) return Lo;
   if (Pos + Size > Hi) return static_cast<int32_t>(Hi - Size);
@@ -171,7 +171,7 @@ void TFormServices::FitToMonitor(bool Center) {
   TRect Best{0, 0, 0, 0};
   for (int32_t I = 0; I < Screen->MonitorCount(); ++I) {
     const TRect WorkArea = display::TMonitor::GetWorkArea(Screen->GetMonitor(I));
-    const int64_t Overlap = OverlapArea(B, WorkArea);
+    const int64_t Overlap = FormOverlapArea(B, WorkArea);
     if (Overlap == Area) return;  // the window lies on one monitor
     if (Overlap > BestOverlap) {
       BestOverlap = Overlap;
@@ -186,8 +186,8 @@ void TFormServices::FitToMonitor(bool Center) {
     CenterInRect(Best);
     return;
   }
-  const int32_t Left = FitSpan(B.Left, W, Best.Left, Best.Right);
-  const int32_t Top = FitSpan(B.Top, H, Best.Top, Best.Bottom);
+  const int32_t Left = FormFitSpan(B.Left, W, Best.Left, Best.Right);
+  const int32_t Top = FormFitSpan(B.Top, H, Best.Top, Best.Bottom);
   if (Left == B.Left && Top == B.Top) return;
   SetBounds({Left, Top, static_cast<int32_t>(Left + W), static_cast<int32_t>(Top + H)});
 }

@@ -49,7 +49,7 @@ void NavigateByKey(TFrameControl* Root, TKeyboardData* Key) {
 }
 
 // Runs steps that must all run, keeping the first exception one of them raised.
-class TFirstFailure {
+class TTeardownFailure {
  public:
   template <class F>
   void Run(F&& Step) {
@@ -109,7 +109,7 @@ void TFrameControl::AbandonCreation() {
 void TFrameControl::Dispose() {
   // Subscribers, children and the parent run code here. What they raise passes on once the
   // control is wholly torn down, so no list or frame keeps pointing at released memory.
-  TFirstFailure Failure;
+  TTeardownFailure Failure;
   Failure.Run([&] { Notify(fcnDestroying); });
   Failure.Run([&] { DestroyChildren(); });
   if (!Destroying && Parent) {
@@ -146,7 +146,7 @@ void TFrameControl::DestroyChildren() {
   std::fill(Children.begin(), Children.end(), nullptr);
   ChildCount = 0;
   // Every former child goes, whatever one of them raises on the way.
-  TFirstFailure Failure;
+  TTeardownFailure Failure;
   for (TFrameControl* C : Former) {
     C->Index = -1;
     Failure.Run([&] { ChildRemoved(C); });
