@@ -606,6 +606,10 @@ void TBackendFormController::FormWindowMessage(TWindowHandle Window, TMessage& M
       break;
     }
     case wmMove:
+      // A drag of the left or top edge moves and resizes the window; the move may come
+      // first, and reading the window back would then store the new size before the size
+      // event could offer it to the form's bounds adjustment.
+      UserSized();
       ReadBack();
       Handled = true;
       break;

@@ -1,6 +1,10 @@
 #pragma once
 // Start-up and shutdown of the control toolkit. InitializeControls registers the compiled-in
-// resources (the built-in style text) and installs the style-section lookup; FinalizeControls
-// releases the style stores and the memory of the handlers still queued for release.
+// resources (the built-in style text), installs the style-section lookup and fills three hooks,
+// keeping what it found there: the allocation of form services (the toolkit's own windows),
+// the menus' style of a control and the owner window of a control's dialogs. Call it after
+// the forms, the backend's draw forms and its menu services are initialized. FinalizeControls
+// puts the hooks back and releases the shared styles, the style stores and the memory of the
+// handlers still queued for release.
 void InitializeControls();
 void FinalizeControls();

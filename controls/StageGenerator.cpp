@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "appframe/DrawRect.h"
 #include "foundation/Assert.h"
 #include "imaging/Colors.h"
 #include "imaging/Path.h"

@@ -8,6 +8,7 @@
 #include "AppFixture.h"
 #include "appframe/BackendDrawForm.h"
 #include "imaging/Imaging.h"
+#include "support/SdlWindows.h"
 
 namespace sdldrawformtest {
 
@@ -20,24 +21,6 @@ class TSdlPatternForm : public TDrawForm {
     S->FillRect({0, 40, 200, 60}, 0x80FFFFFF);  // blended over the background
   }
 };
-
-// The SDL window whose title is Title; nil when none.
-SDL_Window* SdlWindowTitled(const char* Title) {
-  for (Uint32 Id = 1; Id < 1000; ++Id)
-    if (SDL_Window* W = SDL_GetWindowFromID(Id))
-      if (std::string(SDL_GetWindowTitle(W)) == Title) return W;
-  return nullptr;
-}
-
-// Pixel (X, Y) of the window surface as 0xRRGGBB.
-uint32_t SurfacePixel(SDL_Surface* S, int X, int Y) {
-  uint32_t V = 0;
-  const auto* P = static_cast<const uint8_t*>(S->pixels) + Y * S->pitch + X * S->format->BytesPerPixel;
-  std::memcpy(&V, P, S->format->BytesPerPixel);
-  Uint8 R, G, B;
-  SDL_GetRGB(V, S->format, &R, &G, &B);
-  return (uint32_t(R) << 16) | (uint32_t(G) << 8) | B;
-}
 
 class SdlDrawForm : public TAppTest {
  protected:
