@@ -168,6 +168,8 @@ bool TGLRenderer::CreateDevice(TWindowHandle Window, int32_t Width, int32_t Heig
     return false;
   }
   GLAssertThread("TGLRenderer.CreateDevice");
+  // The context may have been used without the layer: nothing set before is relied on.
+  GLForgetState();
   GLDevice = new TGLDevice(FContext, FContext->Version());
   MatrixConstants = new TGLConstantBuffer(GLDevice, OneParam(glpt_Matrix));
   if (MatrixConstants->Map()) {
@@ -271,6 +273,9 @@ uint32_t TGLRenderer::FramebufferFor(uint32_t Texture0, uint32_t Texture1) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Fbo);
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Texture0, 0);
   if (Texture1) glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, Texture1, 0);
+  // The draw buffers belong to the framebuffer: set once, they stay with it.
+  const GLenum Buffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+  glDrawBuffers(Texture1 ? 2 : 1, Buffers);
   const GLenum Status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(Old));
   if (Status != GL_FRAMEBUFFER_COMPLETE) {
@@ -301,10 +306,8 @@ void TGLRenderer::BindTargets() {
   const uint32_t T0 = TargetTexture(CurrentTarget);
   const uint32_t T1 = FTwoTargets && SecondTarget ? TargetTexture(SecondTarget) : 0;
   glBindFramebuffer(GL_FRAMEBUFFER, FramebufferFor(T0, T1));
-  const GLenum Buffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-  glDrawBuffers(T1 ? 2 : 1, Buffers);
-  glViewport(ViewportRect.Left, ViewportRect.Top, ViewportRect.Right - ViewportRect.Left,
-             ViewportRect.Bottom - ViewportRect.Top);
+  GLSetViewport(ViewportRect.Left, ViewportRect.Top, ViewportRect.Right - ViewportRect.Left,
+                ViewportRect.Bottom - ViewportRect.Top);
   GLSetCullNone(CullNone);
 }
 
@@ -313,6 +316,8 @@ bool TGLRenderer::BeginScene() {
   GLAssertThread("TGLRenderer.BeginScene");
   TGLLockGuard G;
   GLDrainQueues();
+  // Each frame sets its state afresh once, whatever was done with the context in between.
+  GLForgetState();
   if (Offscreen) return SetRenderTarget(OffscreenTexture->GetSurface(0), false);
   BindTargets();
   return true;
@@ -460,7 +465,7 @@ bool TGLRenderer::SetViewport(const TRect& R, float, float) {
   GLAssertThread("TGLRenderer.SetViewport");
   TGLLockGuard G;
   ViewportRect = R;
-  glViewport(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+  GLSetViewport(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
   return true;
 }
 
