@@ -1,6 +1,7 @@
 #include "device3d/CustomTexture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,25 @@ bool CustomTextureRows(TBitmap& B, TBitmapParams& P) {
 }
 
 bool IsRenderTargetKind(uint8_t Kind) { return Kind == 1 || Kind == 2 || Kind == 3 || Kind == 6; }
+
+// Every pixel of a 32-bit bitmap with an alpha channel in the top byte has alpha 255.
+bool FullAlpha(const TBitmap& B) {
+  const TPixelFormat* F = B.PixelFormat();
+  if (F != PixelFormatA8R8G8B8 && F != PixelFormatA8r8g8b8) return false;
+  if (!BitmapClassInheritsFrom(B.BitmapClass(), &TSysBitmap::ClassInfo)) return false;
+  const auto& S = static_cast<const TSysBitmap&>(B);
+  for (int32_t Y = 0; Y < S.Height(); ++Y) {
+    const uint8_t* Row = S.ScanLines()[static_cast<std::size_t>(Y)];
+    uint32_t All = 0xFFFFFFFFu;
+    for (int32_t X = 0; X < S.Width(); ++X) {
+      uint32_t P;
+      std::memcpy(&P, Row + static_cast<std::size_t>(X) * 4, 4);
+      All &= P;
+    }
+    if ((All >> 24) != 255) return false;
+  }
+  return true;
+}
 
 }  // namespace customtexture_impl
 }  // namespace
@@ -139,6 +159,16 @@ void TCustomTexture::UpdateTexture() {
   if (Uploaded) return;
   Uploaded = true;
   if (customtexture_impl::IsRenderTargetKind(Format) || !Texture) return;
+  // Checked while level 0 is locked, published once every level is written back.
+  bool Opaque = false;
+  FillLevels(Opaque);
+  if (Opaque && Uploaded) {
+    Texture->OpaqueWidth = Width;
+    Texture->OpaqueHeight = Height;
+  }
+}
+
+void TCustomTexture::FillLevels(bool& Opaque) {
   const int32_t N = Texture->GetLevelCount();
   VYK_ASSERT(N <= 16, "TCustomTexture.UpdateTexture: more than 16 levels");
   std::vector<TRef<TBitmap>> Levels;
@@ -172,6 +202,7 @@ void TCustomTexture::UpdateTexture() {
       } else {
         FillLevel(*B);
       }
+      Opaque = customtexture_impl::FullAlpha(*B);
     } else {
       DownsampleLevel(Levels[static_cast<std::size_t>(L) - 1].Get(), B.Get());
     }

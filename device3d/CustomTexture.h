@@ -54,6 +54,9 @@ class TCustomTexture : public T3DObject {
   void AdoptTexture(TCustomTexture& From);
 
  private:
+  // Locks, fills (level 0) or downsamples and writes back every level; Opaque tells whether
+  // level 0 came out with full alpha everywhere.
+  void FillLevels(bool& Opaque);
   void LostTexture(TRefObject*) { ReleaseDeviceResource(); }
 };
 

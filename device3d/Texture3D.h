@@ -1,5 +1,6 @@
 #pragma once
 // Textures, the surfaces of their levels (or of a render target) and volume surfaces.
+#include <atomic>
 #include <cstdint>
 
 #include "device3d/Device3DTypes.h"
@@ -30,6 +31,9 @@ class T3DTexture : public TRefObject {
   uint8_t Kind;
   // The pixels carry premultiplied alpha.
   bool Premultiplied = false;
+  // Every texel of level 0 from (0, 0) to (OpaqueWidth, OpaqueHeight) has full alpha. Set by
+  // the texture's filler after an upload it checked; locking a surface sets both to 0.
+  std::atomic<int32_t> OpaqueWidth{0}, OpaqueHeight{0};
   // Set by the texture's owner to hear that the device texture was destroyed.
   T3DLostEvent OnLost;
 };

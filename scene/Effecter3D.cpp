@@ -201,6 +201,17 @@ TVertexBuffer* TCustom3DEffecter::GetBuffer(bool Textured) {
 void TCustom3DEffecter::CopyRegion(TRenderTargetTexture* Target, int32_t SrcX, int32_t SrcY, int32_t W, int32_t H,
                                    int32_t DstX, int32_t DstY) {
   if (!Target || W <= 0 || H <= 0) return;
+  // Rectangles apart (the edge extension's always are) are copied in one step inside the
+  // target; overlapping ones go through the scratch texture.
+  const bool Apart = SrcX + W <= DstX || DstX + W <= SrcX || SrcY + H <= DstY || DstY + H <= SrcY;
+  if (Apart) {
+    T3DTexture* T = Screen->IsReady() && Screen->Renderer ? Target->GetTexture() : nullptr;
+    if (T3DSurface* TS = T ? T->GetSurface(0) : nullptr) {
+      const TRect Src{SrcX, SrcY, SrcX + W, SrcY + H}, Dst{DstX, DstY, DstX + W, DstY + H};
+      Screen->Renderer->CopyRects(TS, TS, {&Src, 1}, {&Dst, 1}, 1);
+    }
+    return;
+  }
   if (!Scratch)
     Scratch = MakeRef<TRenderTargetTexture>(Screen, TPoint{effecter3d_impl::ScratchSize, effecter3d_impl::ScratchSize},
                                            true, false, false);

@@ -57,7 +57,8 @@ class TCustom3DEffecter : public TRefObject {
   T3DTriController* RenderItem(const TEffectRenderCallback& Callback, bool ExtendEdges);
   // The textured buffer bound to TargetA, or the colour buffer bound to no texture.
   TVertexBuffer* GetBuffer(bool Textured);
-  // Copies a region inside one target through the scratch texture.
+  // Copies a region inside one target: at once when the two rectangles are apart, else
+  // through the scratch texture.
   void CopyRegion(TRenderTargetTexture* Target, int32_t SrcX, int32_t SrcY, int32_t W, int32_t H, int32_t DstX,
                   int32_t DstY);
   // Copies the last column of R (relative to the target) one pixel right, then the last row

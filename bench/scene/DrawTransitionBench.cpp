@@ -1,17 +1,22 @@
 // Transition frames of 1920 x 1080 drawn by the scene drawer between two full-screen photo
 // slides, on the headless context (llvmpipe), against bare GL drawing the same layers: the
-// cross-fade at half time against two textured full-screen quads, and the straight page roll
-// at half time against the outgoing quad and the roll's own triangles, computed beforehand.
-// The bare program uses the program's vertex shader and shader conventions; glFinish ends
-// each frame. Reports the ratio and the GL objects made per warm frame (0).
+// cross-fade at half time against two textured full-screen quads, the straight page roll at
+// half time against the outgoing quad and the roll's own triangles, and the card turning over
+// (its first half, which shows the outgoing slide) against the card's own triangles, computed
+// beforehand. The bare program uses the program's vertex shader and shader conventions;
+// glFinish ends each frame. Reports the ratio, the GL objects made per warm frame (0) and the
+// GL calls of one frame of each side.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/device3d/BareQuads.h"
 #include "bench/device3d/BenchScreen.h"
+#include "bench/support/GLCallCount.h"
 #include "device3d/CustomTexture.h"
 #include "device3d/Screen3D.h"
 #include "imaging/SysBitmap.h"
@@ -194,9 +199,10 @@ void BareLayer(const barequads::TBareQuads& Q, GLuint Framebuffer, GLuint Textur
   glDrawArrays(GL_TRIANGLES, First, Count);
 }
 
-// The transition of Effect at half time, ours against the bare layers: the outgoing quad, then
-// the incoming slide through the filter's triangles (recorded from a filter of its own).
-void RunTransition(benchmark::State& State, TRef<TVykEffect> Effect) {
+// The transition of Effect at Time (of 2 s), ours against the bare layers: the outgoing quad
+// (unless the filter shows one slide alone), then the slide the filter shows through its
+// triangles (recorded from a filter of its own).
+void RunTransition(benchmark::State& State, TRef<TVykEffect> Effect, double Time, bool OneSlide) {
   std::string Error;
   TTransitionScene* S = Scene(Error);
   if (!S) {
@@ -206,7 +212,7 @@ void RunTransition(benchmark::State& State, TRef<TVykEffect> Effect) {
   TRef<TVykFilter> Holder(new TVykFilter);
   Holder->Effect = Effect;
   Holder->Duration = 2;
-  Holder->Time = 1;
+  Holder->Time = Time;
   Holder->Smoothness = 0.05f;
   TRef<TTransitionRoot> Root(new TTransitionRoot);
   Root->Out = S->Out.Get();
@@ -214,11 +220,11 @@ void RunTransition(benchmark::State& State, TRef<TVykEffect> Effect) {
   Root->Holder = Holder.Get();
 
   const float TexW = static_cast<float>(S->InPhoto->TexWidth), TexH = static_cast<float>(S->InPhoto->TexHeight);
-  std::vector<TBareVertex> Vertices = FullQuad(TexW, TexH, 1);
+  std::vector<TBareVertex> Vertices = OneSlide ? std::vector<TBareVertex>{} : FullQuad(TexW, TexH, 1);
   const int Layer = static_cast<int>(Vertices.size());
   TRef<TDrawFilter> F = CreateTransitionFilter({0, 0, SlideW, SlideH}, Effect.Get(), 2, 0.05, S->In.Get());
   F->OutRect = {0, 0, SlideW, SlideH};
-  F->SetTime(1);
+  F->SetTime(static_cast<float>(Time));
   TRef<TBareController> Controller(new TBareController(&Vertices, TexW, TexH));
   const std::vector<float> XB{0, SlideW}, YB{0, SlideH};
   Controller->SetGrid(XB, YB);
@@ -233,22 +239,46 @@ void RunTransition(benchmark::State& State, TRef<TVykEffect> Effect) {
       ShaderVSMatrix, BareTextured, Vertices.data(), Vertices.size() * sizeof(TBareVertex), NoIndex, Identity);
   const GLuint Framebuffer = ScreenFramebuffer(*S), OutName = TextureName(S->OutPhoto.Get()),
                InName = TextureName(S->InPhoto.Get());
+  // The card shows the outgoing slide in its first half, the incoming one in its second.
+  const GLuint Shown = OneSlide && Time < 1 ? OutName : InName;
+  int64_t OursCalls = 0, BareCalls = 0, Frames = 0;
+  // With VYK_GL_CALLS set, the calls of one warm frame of ours by entry point go to stderr.
+  if (getenv("VYK_GL_CALLS")) {
+    S->Drawer->DrawItem(Root.Get(), S->View);
+    const auto Before = GLCallCountsByName();
+    S->Drawer->DrawItem(Root.Get(), S->View);
+    const auto After = GLCallCountsByName();
+    for (std::size_t I = 0; I < After.size(); ++I)
+      if (After[I].second != Before[I].second)
+        std::fprintf(stderr, "%s %lld\n", After[I].first.c_str(),
+                     static_cast<long long>(After[I].second - Before[I].second));
+  }
   barequads::RunFrameAgainstBare(
       State,
       [&] {
+        const int64_t Before = GLCallCount();
         S->Drawer->DrawItem(Root.Get(), S->View);
         glFinish();
+        OursCalls += GLCallCount() - Before;
+        ++Frames;
       },
       [&] {
-        BareLayer(Bare, Framebuffer, OutName, 0, Layer);
-        BareLayer(Bare, Framebuffer, InName, Layer, Triangles);
+        const int64_t Before = GLCallCount();
+        if (Layer > 0) BareLayer(Bare, Framebuffer, OutName, 0, Layer);
+        BareLayer(Bare, Framebuffer, Shown, Layer, Triangles);
         glFinish();
+        BareCalls += GLCallCount() - Before;
       });
   State.counters["filter_vertices"] = Triangles;
+  // The first frame of ours is the warm-up frame, which the bare side has none of.
+  if (GLCallCount() >= 0 && Frames > 1) {
+    State.counters["gl_calls_per_frame"] = static_cast<double>(OursCalls) / static_cast<double>(Frames);
+    State.counters["bare_gl_calls_per_frame"] = static_cast<double>(BareCalls) / static_cast<double>(Frames - 1);
+  }
 }
 
 void BM_CrossFadeFrameAgainstBareGL(benchmark::State& State) {
-  RunTransition(State, TVykEffect::Create(vtkDissolve));
+  RunTransition(State, TVykEffect::Create(vtkDissolve), 1, false);
 }
 BENCHMARK(BM_CrossFadeFrameAgainstBareGL)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -257,9 +287,19 @@ void BM_PageRollFrameAgainstBareGL(benchmark::State& State) {
   E->Options.assign(12, 0);
   E->IntParams = {0, 0};
   E->FloatParams = {0.1f, 0};
-  RunTransition(State, E);
+  RunTransition(State, E, 1, false);
 }
 BENCHMARK(BM_PageRollFrameAgainstBareGL)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The card turning about its vertical middle line, a third of the way through its first half.
+void BM_CardFrameAgainstBareGL(benchmark::State& State) {
+  TRef<TVykEffect> E = TVykEffect::Create(vtkFlip);
+  E->Options.assign(12, 0);
+  E->Options[0] = 1;  // about the vertical middle line
+  E->FloatParams = {0.5f};
+  RunTransition(State, E, 0.6, true);
+}
+BENCHMARK(BM_CardFrameAgainstBareGL)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace drawtransition_bench
 }  // namespace

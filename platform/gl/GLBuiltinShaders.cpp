@@ -36,21 +36,21 @@ const char ShaderPSTexture[] = VYK_GLSL_PS_HEAD
     "  Target0 = texture(Texture0, vTexCoord.xy);\n"
     "}\n";
 
+// A premultiplied texel times a straight-alpha colour: (rgb / a x colour) premultiplied again
+// by a x colour.a, which is rgb x colour.rgb x colour.a; a texel without alpha gives nothing.
+// Written without the division (and without a branch) because these two draw most pixels.
 const char ShaderPSPremulColor[] = VYK_GLSL_PS_HEAD
     "void main() {\n"
     "  vec4 c = texture(Texture0, vTexCoord.xy);\n"
-    "  if (c.a <= 0.0) { Target0 = vec4(0.0); return; }\n"
-    "  c.rgb = c.rgb / c.a;\n"
-    "  c = c * vColor;\n"
-    "  Target0 = vec4(c.rgb * c.a, c.a);\n"
+    "  vec4 r = vec4(c.rgb * (vColor.rgb * vColor.a), c.a * vColor.a);\n"
+    "  Target0 = c.a > 0.0 ? r : vec4(0.0);\n"
     "}\n";
 
+// A premultiplied texel with its alpha times the colour's: rgb / a x (a x colour.a).
 const char ShaderPSPremulAlpha[] = VYK_GLSL_PS_HEAD
     "void main() {\n"
     "  vec4 c = texture(Texture0, vTexCoord.xy);\n"
-    "  if (c.a <= 0.0) { Target0 = vec4(0.0); return; }\n"
-    "  float a = c.a * vColor.a;\n"
-    "  Target0 = vec4(c.rgb / c.a * a, a);\n"
+    "  Target0 = c.a > 0.0 ? c * vColor.a : vec4(0.0);\n"
     "}\n";
 
 const char ShaderPSTextureColor[] = VYK_GLSL_PS_HEAD

@@ -8,8 +8,9 @@
 //   is the top, and z moves from [0, w] to [-w, w].
 //   ShaderPSTexture: the texel. ShaderPSTextureColor: texel x colour. ShaderPSTextureAlpha:
 //   (texel.rgb, texel.a x colour.a). ShaderPSColor: the colour.
-//   ShaderPSPremulColor, ShaderPSPremulAlpha: premultiplied texels; the colour is divided
-//   out, the vertex colour (or its alpha) applied and the result premultiplied again. A texel
+//   ShaderPSPremulColor, ShaderPSPremulAlpha: premultiplied texels with the vertex colour (or
+//   its alpha) applied as if the texel's colour were divided out and the result premultiplied
+//   again, computed without the division (rgb x colour.rgb x colour.a, a x colour.a). A texel
 //   of alpha 0 gives transparent black.
 extern const char ShaderVSMatrix[];
 extern const char ShaderVSViewport[];

@@ -1,6 +1,7 @@
 #include "platform/gl/GLRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "device3d/DrawDevice.h"
@@ -136,6 +137,8 @@ bool TGLVertexList::SetVertices(int32_t Start, std::span<const TVertexParams> V,
     FreeAndNil(Vertices);
     Vertices = new TGLVertexBuffer(Renderer->GLDevice, GLVertexLayout(), Start + Count);
   }
+  Quad = Start == 0 && Count == 6;
+  if (Quad) std::copy_n(V.begin() + First, 6, QuadVertices);
   if (!Vertices->Map()) return false;
   Vertices->SetVectors(Start, 0, Pos, Count);
   Vertices->SetVectors(Start, 1, Tex, Count);
@@ -165,6 +168,8 @@ bool TGLRenderer::CreateDevice(TWindowHandle Window, int32_t Width, int32_t Heig
     return false;
   }
   GLAssertThread("TGLRenderer.CreateDevice");
+  // The context may have been used without the layer: nothing set before is relied on.
+  GLForgetState();
   GLDevice = new TGLDevice(FContext, FContext->Version());
   MatrixConstants = new TGLConstantBuffer(GLDevice, OneParam(glpt_Matrix));
   if (MatrixConstants->Map()) {
@@ -268,6 +273,9 @@ uint32_t TGLRenderer::FramebufferFor(uint32_t Texture0, uint32_t Texture1) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Fbo);
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Texture0, 0);
   if (Texture1) glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, Texture1, 0);
+  // The draw buffers belong to the framebuffer: set once, they stay with it.
+  const GLenum Buffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+  glDrawBuffers(Texture1 ? 2 : 1, Buffers);
   const GLenum Status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(Old));
   if (Status != GL_FRAMEBUFFER_COMPLETE) {
@@ -298,10 +306,8 @@ void TGLRenderer::BindTargets() {
   const uint32_t T0 = TargetTexture(CurrentTarget);
   const uint32_t T1 = FTwoTargets && SecondTarget ? TargetTexture(SecondTarget) : 0;
   glBindFramebuffer(GL_FRAMEBUFFER, FramebufferFor(T0, T1));
-  const GLenum Buffers[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-  glDrawBuffers(T1 ? 2 : 1, Buffers);
-  glViewport(ViewportRect.Left, ViewportRect.Top, ViewportRect.Right - ViewportRect.Left,
-             ViewportRect.Bottom - ViewportRect.Top);
+  GLSetViewport(ViewportRect.Left, ViewportRect.Top, ViewportRect.Right - ViewportRect.Left,
+                ViewportRect.Bottom - ViewportRect.Top);
   GLSetCullNone(CullNone);
 }
 
@@ -310,6 +316,8 @@ bool TGLRenderer::BeginScene() {
   GLAssertThread("TGLRenderer.BeginScene");
   TGLLockGuard G;
   GLDrainQueues();
+  // Each frame sets its state afresh once, whatever was done with the context in between.
+  GLForgetState();
   if (Offscreen) return SetRenderTarget(OffscreenTexture->GetSurface(0), false);
   BindTargets();
   return true;
@@ -457,7 +465,7 @@ bool TGLRenderer::SetViewport(const TRect& R, float, float) {
   GLAssertThread("TGLRenderer.SetViewport");
   TGLLockGuard G;
   ViewportRect = R;
-  glViewport(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+  GLSetViewport(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
   return true;
 }
 
@@ -509,6 +517,9 @@ TRef<TDrawOperator> TGLRenderer::CreateDrawOperator(const TByteString& Code, uin
   }
   Op->VertexBuffer = MatrixConstants;
   Op->Prepared = true;
+  for (const char* Texel : {ShaderPSTexture, ShaderPSTextureColor, ShaderPSTextureAlpha, ShaderPSPremulColor,
+                            ShaderPSPremulAlpha})
+    Op->KeepsOpaqueTexels = Op->KeepsOpaqueTexels || Code.View() == Texel;
   return Op;
 }
 
@@ -613,6 +624,7 @@ bool TGLRenderer::DrawPrimitives(std::span<T3DTexture* const> Textures, int32_t 
   // reaching past either buffer would read memory GL does not bound, so it draws nothing.
   const int64_t Last = static_cast<int64_t>(L->FirstIndex) + L->IndexCount;
   if (L->FirstIndex < 0 || Last > L->Indices->Count() || Last > L->Vertices->Count()) return false;
+  if (Count == 1 && S == Op && DrawAsCopy(dynamic_cast<TGLTexture*>(Textures[0]), *L, *S)) return !GLCheckError();
   BindTargets();
   TRef<TGLPixelShaderParams> P(new TGLPixelShaderParams(GLDevice, S->BlendKind, Params));
   if (!S->DrawingState->Apply(P.Get())) return false;
@@ -628,6 +640,90 @@ bool TGLRenderer::DrawPrimitives(std::span<T3DTexture* const> Textures, int32_t 
   glDrawElements(GL_TRIANGLES, L->IndexCount, GL_UNSIGNED_SHORT,
                  reinterpret_cast<const void*>(static_cast<intptr_t>(L->FirstIndex) * 2));
   return !GLCheckError();
+}
+
+bool TGLRenderer::DrawAsCopy(TGLTexture* T, const TGLVertexList& L, const TGLShader& S) {
+  using namespace glrenderer_impl;
+  // The draw must be one quad of the plain texel shaders, with no colour applied, sampling
+  // level 0 of an opaque 2D texture of the target's format, into one target without culling.
+  if (!BlitCopies || !S.KeepsOpaqueTexels || !L.Quad || L.FirstIndex != 0 || L.IndexCount != 6 || !T || !T->Name ||
+      T->Kind == tkVolume || T->LODBias > 0 || FTwoTargets || !CullNone)
+    return false;
+  const uint32_t TargetName = TargetTexture(CurrentTarget);
+  auto* TargetSurface = dynamic_cast<TGLSurface*>(CurrentTarget);
+  const TGLTexture* Target = TargetSurface && TargetSurface->Texture ? TargetSurface->Texture
+                             : Offscreen                             ? OffscreenTexture
+                                                                     : BackBufferTexture;
+  if (!TargetName || !Target || TargetName == T->Name ||
+      GLTextureFormat(Target->Kind).Internal != GLTextureFormat(T->Kind).Internal)
+    return false;
+  // Each corner in window pixels (as the matrix shader and the viewport place it) and in
+  // texels; every one must fall on a whole pixel and a whole texel.
+  const T3DMatrix& M = WorldViewProjMatrix;
+  const double VW = ViewportRect.Right - ViewportRect.Left, VH = ViewportRect.Bottom - ViewportRect.Top;
+  double PX[6], PY[6], TX[6], TY[6];
+  auto Whole = [](double V) { return std::fabs(V - std::round(V)) < 1e-3; };
+  for (int I = 0; I < 6; ++I) {
+    const TVertexParams& V = L.QuadVertices[I];
+    if (V.Color != 0xFFFFFFFFu) return false;
+    double C[4];
+    for (int J = 0; J < 4; ++J) C[J] = V.X * M.M[0][J] + V.Y * M.M[1][J] + V.Z * M.M[2][J] + M.M[3][J];
+    if (!(C[3] > 1e-9) || std::fabs((2 * C[2] - C[3]) / C[3]) >= 1) return false;
+    PX[I] = ViewportRect.Left + (C[0] / C[3] + 1) * VW / 2;
+    PY[I] = ViewportRect.Top + (1 - C[1] / C[3]) * VH / 2;
+    TX[I] = static_cast<double>(V.Tex[0].U) * T->Width;
+    TY[I] = static_cast<double>(V.Tex[0].V) * T->Height;
+    if (!Whole(PX[I]) || !Whole(PY[I]) || !Whole(TX[I]) || !Whole(TY[I])) return false;
+  }
+  // One to one: along each axis the texel follows the pixel with a step of +1 or -1.
+  const double SX = PX[1] != PX[0] ? (TX[1] - TX[0]) / (PX[1] - PX[0]) : (TX[2] - TX[0]) / (PX[2] - PX[0]);
+  const double SY = PY[1] != PY[0] ? (TY[1] - TY[0]) / (PY[1] - PY[0]) : (TY[2] - TY[0]) / (PY[2] - PY[0]);
+  if (std::fabs(std::fabs(SX) - 1) > 1e-6 || std::fabs(std::fabs(SY) - 1) > 1e-6) return false;
+  const double FX = SX > 0 ? 1 : -1, FY = SY > 0 ? 1 : -1;
+  double X0 = PX[0], X1 = PX[0], Y0 = PY[0], Y1 = PY[0];
+  for (int I = 0; I < 6; ++I) {
+    if (std::fabs(TX[I] - (TX[0] + FX * (PX[I] - PX[0]))) > 1e-3 ||
+        std::fabs(TY[I] - (TY[0] + FY * (PY[I] - PY[0]))) > 1e-3)
+      return false;
+    X0 = std::min(X0, PX[I]), X1 = std::max(X1, PX[I]), Y0 = std::min(Y0, PY[I]), Y1 = std::max(Y1, PY[I]);
+  }
+  // The two triangles cover the rectangle: each has three of its corners, and they share the
+  // two ends of one diagonal.
+  auto CornerOf = [&](int I) {
+    const bool Left = PX[I] == X0, Right = PX[I] == X1, Top = PY[I] == Y0, Bottom = PY[I] == Y1;
+    return (Left || Right) && (Top || Bottom) ? (Right ? 1 : 0) | (Bottom ? 2 : 0) : -1;
+  };
+  if (!(X1 > X0) || !(Y1 > Y0)) return false;
+  int Seen[2] = {0, 0};
+  for (int I = 0; I < 6; ++I) {
+    const int C = CornerOf(I);
+    if (C < 0 || (Seen[I / 3] & (1 << C))) return false;
+    Seen[I / 3] |= 1 << C;
+  }
+  const int Shared = Seen[0] & Seen[1];
+  if (Shared != 0b1001 && Shared != 0b0110) return false;
+  // The rectangle as the rasteriser fills it: inside the viewport and the target.
+  const int32_t TW = Target->Width, TH = Target->Height;
+  const int32_t CX0 = std::max({static_cast<int32_t>(std::lround(X0)), ViewportRect.Left, 0});
+  const int32_t CY0 = std::max({static_cast<int32_t>(std::lround(Y0)), ViewportRect.Top, 0});
+  const int32_t CX1 = std::min({static_cast<int32_t>(std::lround(X1)), ViewportRect.Right, TW});
+  const int32_t CY1 = std::min({static_cast<int32_t>(std::lround(Y1)), ViewportRect.Bottom, TH});
+  if (CX1 <= CX0 || CY1 <= CY0) return true;  // nothing to draw
+  // The texels under it, which must be inside the texture's opaque part.
+  auto TexelX = [&](int32_t X) { return static_cast<int32_t>(std::lround(TX[0] + FX * (X - PX[0]))); };
+  auto TexelY = [&](int32_t Y) { return static_cast<int32_t>(std::lround(TY[0] + FY * (Y - PY[0]))); };
+  const int32_t SX0 = TexelX(CX0), SX1 = TexelX(CX1), SY0 = TexelY(CY0), SY1 = TexelY(CY1);
+  if (std::min(SX0, SX1) < 0 || std::min(SY0, SY1) < 0 || std::max(SX0, SX1) > T->OpaqueWidth ||
+      std::max(SY0, SY1) > T->OpaqueHeight)
+    return false;
+  const GLuint From = FramebufferFor(T->Name, 0);
+  if (!From) return false;
+  BindTargets();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, From);
+  glBlitFramebuffer(SX0, SY0, SX1, SY1, CX0, CY0, CX1, CY1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferFor(TargetName, 0));
+  ++CopiesBlitted;
+  return true;
 }
 
 bool TGLRenderer::CopyRects(T3DSurface* Source, T3DSurface* Dest, std::span<const TRect> SrcRects,

@@ -45,6 +45,9 @@ class TGLShader : public TDrawOperator {
   TGLConstantBuffer* VertexBuffer = nullptr;
   // Whether DrawingState was made with ParamBuffer.
   bool StateHasParams = false;
+  // Its pixel shader is one of the built-in texel-times-colour shaders: an opaque texel under
+  // opaque white comes out unchanged.
+  bool KeepsOpaqueTexels = false;
 };
 
 // Vertices of one renderer: 48-byte vertices (POSITION, TEXCOORD, COLOR) and identity indices.
@@ -60,6 +63,10 @@ class TGLVertexList : public T3DVertexList {
   int32_t IndexCount = 0;
   TGLVertexBuffer* Vertices = nullptr;
   TGLIndexBuffer* Indices = nullptr;
+  // A copy of the vertices last set when they were one quad's six (from vertex 0), for the
+  // renderer to tell a plain copy; Quad is false otherwise.
+  TVertexParams QuadVertices[6]{};
+  bool Quad = false;
 };
 
 // The parameter list of a vertex: three Vector4 named POSITION, TEXCOORD and COLOR.
@@ -114,6 +121,11 @@ class TGLRenderer : public T3DRenderer {
   // Framebuffers made so far (for tests and benchmarks).
   int32_t FramebufferCount() const { return static_cast<int32_t>(FFramebuffers.size()); }
 
+  // Draws that only copy opaque texels one to one onto whole pixels are made as blits (see
+  // DrawAsCopy); false draws everything through its shader (tests compare the two).
+  bool BlitCopies = true;
+  // Draws made as blits so far (for tests and benchmarks).
+  int32_t CopiesBlitted = 0;
   bool Initialized = false;
   bool Offscreen = false;
   bool CullNone = true;
@@ -142,6 +154,9 @@ class TGLRenderer : public T3DRenderer {
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> FFramebuffers;
   TGLContext* FContext;
   bool FTwoTargets = false;
+  // A draw of L's quad with Texture that puts each opaque texel of a rectangle unchanged on
+  // one whole pixel of the current target, made as a blit; false (nothing done) for any other.
+  bool DrawAsCopy(TGLTexture* Texture, const TGLVertexList& L, const TGLShader& S);
   // Window mode's two ways of presenting the back buffer's framebuffer.
   bool PresentToStore(uint32_t Fbo);
   bool PresentToWindow(uint32_t Fbo);

@@ -19,6 +19,8 @@ constexpr int Units = 32;
 GLuint LastSampler[Units];
 bool SamplersKnown = false;
 int LastCull = -1;
+bool ViewportKnown = false;
+int32_t LastViewport[4] = {0, 0, 0, 0};
 int Anisotropic = -1;
 
 using TSamplerKey = std::tuple<bool, uint8_t, uint8_t, uint32_t, bool>;
@@ -142,4 +144,16 @@ void GLForgetState() {
   LastBlend = -1;
   SamplersKnown = false;
   LastCull = -1;
+  ViewportKnown = false;
+}
+
+void GLSetViewport(int32_t X, int32_t Y, int32_t W, int32_t H) {
+  using namespace glstate_impl;
+  GLAssertThread("GLSetViewport");
+  TGLLockGuard G;
+  if (ViewportKnown && LastViewport[0] == X && LastViewport[1] == Y && LastViewport[2] == W && LastViewport[3] == H)
+    return;
+  glViewport(X, Y, W, H);
+  LastViewport[0] = X, LastViewport[1] = Y, LastViewport[2] = W, LastViewport[3] = H;
+  ViewportKnown = true;
 }

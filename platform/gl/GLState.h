@@ -1,6 +1,6 @@
 #pragma once
 // Pipeline state that the layer sets only when it changes: the blend kind, the sampler on
-// each texture unit (samplers are cached per process), and back-face culling.
+// each texture unit (samplers are cached per process), back-face culling and the viewport.
 #include <cstdint>
 
 struct TShaderTextureParam;
@@ -19,5 +19,7 @@ void GLSetSampler(uint32_t Unit, uint32_t Sampler);
 // True draws both faces; false culls back faces (front faces are counter-clockwise in GL,
 // clockwise on screen, with the layer's y flip).
 void GLSetCullNone(bool CullNone);
+// Sets the viewport when it changes.
+void GLSetViewport(int32_t X, int32_t Y, int32_t W, int32_t H);
 // Forgets what the layer believes is set, for code that changed GL state itself.
 void GLForgetState();

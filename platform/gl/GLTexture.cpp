@@ -244,6 +244,9 @@ TRef<TBitmap> TGLSurface::LockRect(const TRect& R, uint8_t) {
   const int32_t W = R.Right - R.Left, H = R.Bottom - R.Top;
   const int32_t LW = std::max(Texture->Width >> Level, 1), LH = std::max(Texture->Height >> Level, 1);
   if (W <= 0 || H <= 0 || W > LW || H > LH) return nullptr;
+  // Whatever is written now is not known to be opaque.
+  Texture->OpaqueWidth = 0;
+  Texture->OpaqueHeight = 0;
   TPixelFormat* Format = GetPixelFormat();
   const int32_t Stride = W * Format->BytesPerPixel;
   TPoolItem* Item = Pool->Acquire(static_cast<std::size_t>(Stride) * H);

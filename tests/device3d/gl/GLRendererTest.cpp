@@ -12,6 +12,7 @@
 #include "device3d/Engine3D.h"
 #include "foundation/Log.h"
 #include "imaging/SysBitmap.h"
+#include "platform/gl/GLApi.h"
 #include "platform/gl/GLBuiltinShaders.h"
 #include "platform/gl/GLEngine.h"
 #include "platform/gl/GLRenderer.h"
@@ -553,6 +554,23 @@ TEST_F(GLRenderer, VertexListsIndicesColoursAndRange) {
   EXPECT_FALSE(R->DrawPrimitives({}, 0, Short.Get(), Op.Get()));
   ASSERT_TRUE(L->SetPrimitives(3, 2, pkTriangleList));
   EXPECT_FALSE(R->DrawPrimitives({}, 0, L, Op.Get()));
+}
+
+TEST_F(GLRenderer, AViewportChangedOutsideTheLayerIsSetAgainInTheNextFrame) {
+  TRef<TDrawOperator> Op = ColorOp();
+  ASSERT_TRUE(R->BeginScene());
+  ASSERT_TRUE(R->SetViewport({0, 0, W, H}, 0, 1));
+  ClearAll(0xFF000000);
+  ASSERT_TRUE(Draw(Quad(0, 0, W, H, 0xFFFF0000), Op.Get()));
+  ASSERT_TRUE(R->EndScene());
+  glViewport(0, 0, 1, 1);
+  ASSERT_TRUE(R->BeginScene());
+  ASSERT_TRUE(R->SetViewport({0, 0, W, H}, 0, 1));
+  ASSERT_TRUE(Draw(Quad(0, 0, W, H, 0xFF00FF00), Op.Get()));
+  ASSERT_TRUE(R->EndScene());
+  TRef<TDirectBitmap> F = Frame();
+  for (const TPoint P : {TPoint{0, 0}, TPoint{W - 1, H - 1}, TPoint{W / 2, H / 3}})
+    EXPECT_EQ(GetArgbPixel(*F, P.X, P.Y), 0xFF00FF00u) << P.X << "," << P.Y;
 }
 
 TEST_F(GLRenderer, CopyRectsBetweenTargets) {

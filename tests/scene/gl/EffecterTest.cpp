@@ -164,6 +164,48 @@ TEST_F(EffecterTest, EdgeExtensionCopiesTheLastColumnThenTheLastRow) {
   }
 }
 
+TEST_F(EffecterTest, RegionCopiesApartOrOverlappingMoveThePixelsAsTheyWere) {
+  struct TCase {
+    const char* Name;
+    int32_t SrcX, SrcY, W, H, DstX, DstY;
+  };
+  const TCase Cases[] = {
+      {"apart", 2, 3, 20, 10, 30, 40},
+      {"side by side", 10, 5, 12, 30, 22, 5},
+      {"overlapping, down right", 4, 4, 40, 30, 7, 6},
+      {"overlapping, up left", 9, 12, 40, 30, 4, 10},
+      {"overlapping, reaching past the target", 10, 10, 60, 20, 30, 12},
+  };
+  Eff->SetRect({0, 0, 64, 64});
+  Eff->SetClipRect({0, 0, 64, 64});
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Eff->AcquireTargets(false);
+    // Cells of 4 x 4 pixels, each of its own colour.
+    Eff->RenderItem(
+        [&](const TRect&) {
+          for (int32_t Y = 0; Y < 64; Y += 4)
+            for (int32_t X = 0; X < 64; X += 4)
+              Screen->ClearRect(0xFF000000u | static_cast<uint32_t>(X * 4) << 16 | static_cast<uint32_t>(Y * 4) << 8 |
+                                    static_cast<uint32_t>((X + Y) * 2),
+                                {X, Y, X + 4, Y + 4});
+        },
+        false);
+    TRenderTargetTexture* T = Eff->GetTarget(0);
+    const TImage Before = ImageOf(*ReadTarget(T));
+    TImage Want = Before;
+    for (int32_t Y = 0; Y < C.H; ++Y)
+      for (int32_t X = 0; X < C.W; ++X) {
+        const int32_t SX = C.SrcX + X, SY = C.SrcY + Y, DX = C.DstX + X, DY = C.DstY + Y;
+        if (SX < T->Width && SY < T->Height && DX < T->Width && DY < T->Height)
+          Want.Px[static_cast<std::size_t>(DY * Want.W + DX)] = Before.Px[static_cast<std::size_t>(SY * Before.W + SX)];
+      }
+    Eff->CopyRegion(T, C.SrcX, C.SrcY, C.W, C.H, C.DstX, C.DstY);
+    EXPECT_EQ(MaxDifference(ImageOf(*ReadTarget(T)), Want), 0);
+    Eff->ReleaseTargets();
+  }
+}
+
 TEST_F(EffecterTest, TilesBatchTrianglesWithTheirEdgeShiftColoursAndShader) {
   Eff->SetRect({0, 0, 64, 64});
   Eff->SetClipRect({0, 0, 64, 64});
