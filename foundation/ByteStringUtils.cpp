@@ -158,46 +158,74 @@ uint32_t HashCodePoint(uint32_t H, int32_t Cp) {
 
 namespace {
 
-// The text hash of a byte range, folded or not.
+// 'A' .. 'Z' of the ASCII bytes of W before its first byte of 0x80 or above given their 0x20
+// bit (as + 32 would), without a branch per byte; bytes from that one on may change (a carry
+// moves only towards later bytes).
+inline uint64_t FoldASCIIBytes(uint64_t W) {
+  constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+  const uint64_t AtLeastA = (W + Ones * (0x80 - 'A')) & Highs;
+  const uint64_t AboveZ = (W + Ones * (0x80 - 'Z' - 1)) & Highs;
+  return W | ((AtLeastA & ~AboveZ) >> 2);
+}
+
+// H mixed with the N low bytes of W, the lowest first.
+inline uint32_t MixLowBytes(uint32_t H, uint64_t W, int32_t N) {
+  for (int32_t K = 0; K < N; ++K, W >>= 8) H = HashMix(H, static_cast<uint8_t>(W));
+  return H;
+}
+
+// The text hash of a byte range, folded or not. Runs of ASCII bytes are read eight at a time
+// (the last ones of the range as the eight bytes that end it, which is never before the
+// buffer), folded without a branch per byte and mixed in order; each other sequence is
+// decoded where it stands.
 template <bool Fold>
 uint32_t HashRange(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) {
   if (End > Len) End = Len;
-  TByteCursor C = ByteRange(Buf, Start, End);
+  const TByteCursor Range = ByteRange(Buf, Start, End);
+  const int32_t Stop = Range.End;
+  int32_t Pos = Range.Pos;
   uint32_t H = 0;
-  while (C.More()) {
-    if (C.End - C.Pos >= 8) {
-      // Eight ASCII bytes at a time: each of 'A' .. 'Z' gets its 0x20 bit (as + 32 would),
-      // found without a branch per byte; then mixed in order.
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  constexpr uint64_t Highs = 0x8080808080808080ull;
+  while (Pos < Stop) {
+    const int32_t Left = Stop - Pos;
+    if (Left >= 8 || Stop >= 8) {
       uint64_t W;
-      std::memcpy(&W, Buf + C.Pos, 8);
-      constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
-      if ((W & Highs) == 0) {
-        if (Fold) {
-          const uint64_t AtLeastA = (W + Ones * (0x80 - 'A')) & Highs;
-          const uint64_t AboveZ = (W + Ones * (0x80 - 'Z' - 1)) & Highs;
-          W |= (AtLeastA & ~AboveZ) >> 2;
-        }
-        static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
-        for (int K = 0; K < 8; ++K) H = HashMix(H, static_cast<uint8_t>(W >> (8 * K)));
-        C.Pos += 8;
-        continue;
+      int32_t Count = 8;
+      if (Left >= 8) {
+        std::memcpy(&W, Buf + Pos, 8);
+      } else {
+        std::memcpy(&W, Buf + Stop - 8, 8);
+        W >>= 8 * (8 - Left);
+        Count = Left;
       }
+      // The ASCII bytes before the first other one (the bytes shifted in are 0).
+      const uint64_t High = W & Highs;
+      const int32_t Run = High ? std::countr_zero(High) / 8 : Count;
+      if (Fold) W = FoldASCIIBytes(W);
+      if (Run == 8) {
+        for (int K = 0; K < 8; ++K) H = HashMix(H, static_cast<uint8_t>(W >> (8 * K)));
+      } else {
+        H = MixLowBytes(H, W, Run);
+      }
+      Pos += Run;
+      if (Pos >= Stop || Run == 8) continue;
+    } else if (Buf[Pos] < 0x80) {
+      const uint8_t B = Buf[Pos++];
+      H = HashMix(H, (Fold && B >= 'A' && B <= 'Z') ? B + 32 : B);
+      continue;
     }
-    const uint8_t B = Buf[C.Pos];
-    if (B >= 0xC0 && B < 0xE0 && C.End - C.Pos >= 2 && IsCont(Buf[C.Pos + 1])) {
+    // A byte of 0x80 or above at Pos.
+    const uint8_t B = Buf[Pos];
+    if (B >= 0xC0 && B < 0xE0 && Stop - Pos >= 2 && IsCont(Buf[Pos + 1])) {
       // A two-byte sequence, decoded here as DecodeUTF8Char decodes it.
-      const int32_t Cp = ((B & 0x1F) << 6) | (Buf[C.Pos + 1] & 0x3F);
-      C.Pos += 2;
+      const int32_t Cp = ((B & 0x1F) << 6) | (Buf[Pos + 1] & 0x3F);
+      Pos += 2;
       H = HashCodePoint(H, Fold ? FoldCodePoint(Cp) : Cp);
       continue;
     }
-    if (B < 0x80) {
-      H = HashMix(H, (Fold && B >= 'A' && B <= 'Z') ? B + 32 : B);
-      ++C.Pos;
-    } else {
-      const int32_t Cp = C.Next();
-      H = HashCodePoint(H, Fold ? FoldCodePoint(Cp) : Cp);
-    }
+    const int32_t Cp = DecodeUTF8Char(Buf, Stop, Pos);
+    H = HashCodePoint(H, Fold ? FoldCodePoint(Cp) : Cp);
   }
   return H;
 }

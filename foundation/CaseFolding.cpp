@@ -86,17 +86,20 @@ int CompareTextPart(std::u16string_view A, int32_t StartA, int32_t CountA, std::
   if (I > 0 && I < Common && IsHighSurrogate(PA[I - 1])) --I;
   int32_t J = I;
   while (I < Common && J < Common) {
-    if (I + 8 <= Common && J + 8 <= Common) {
+    // The last units of sides still in step are taken as the last eight, which overlap units
+    // already found equal once folded.
+    const int32_t Back = (I == J && I + 8 > Common && Common >= 8) ? I + 8 - Common : 0;
+    if ((I + 8 <= Common && J + 8 <= Common) || Back > 0) {
       // Eight ASCII units of each side: equal once folded, or the first pair that differs
       // gives the result the unit-by-unit comparison gives.
-      const TUnits8 VA = LoadUnits8(PA + I), VB = LoadUnits8(PB + J);
+      const TUnits8 VA = LoadUnits8(PA + I - Back), VB = LoadUnits8(PB + J - Back);
       const TMask8 NonASCII = (VA | VB) >= static_cast<uint16_t>(0x80);
       if (FirstSetLane(NonASCII) == 8) {
         const TUnits8 FA = FoldASCII8(VA), FB = FoldASCII8(VB);
         const int32_t K = FirstSetLane(FA != FB);
         if (K < 8) return static_cast<int>(FA[K]) - static_cast<int>(FB[K]);
-        I += 8;
-        J += 8;
+        I += 8 - Back;
+        J += 8 - Back;
         continue;
       }
     }

@@ -42,12 +42,72 @@ void InterpolateRow(uint8_t* Dst, const uint8_t* Src, const TColumnEntry* Map, i
   }
 }
 
+#if defined(__x86_64__)
+// Whether the processor has AVX2, asked once.
+bool BilinearHasAvx2() {
+  static const bool Has = __builtin_cpu_supports("avx2");
+  return Has;
+}
+
+// InterpolateRow<4>'s arithmetic on eight destination pixels at a time: the eight source
+// pixel pairs gathered as 64-bit words, each channel in a 16-bit lane (p0 * (256 - w) +
+// p1 * w stays below 256 x 256); the pixels done.
+__attribute__((target("avx2"))) int32_t InterpolateRow4Avx2(uint8_t* Dst, const uint8_t* Src,
+                                                            const TColumnEntry* Map, int32_t Count) {
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i Full = _mm256_set1_epi16(256);
+  // Indices of the entries' columns to the low half, their weights to the high half.
+  const __m256i Split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const __m256i LowPixels = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i HighPixels = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  const auto* Base = reinterpret_cast<const long long*>(Src);
+  int32_t I = 0;
+  for (; I + 8 <= Count; I += 8) {
+    const __m256i E0 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Map + I)), Split);
+    const __m256i E1 =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Map + I + 4)), Split);
+    // Pairs (left, right) of pixels 0-3 and 4-7; each index counts 4-byte pixels.
+    const __m256i P0 = _mm256_i32gather_epi64(Base, _mm256_castsi256_si128(E0), 4);
+    const __m256i P1 = _mm256_i32gather_epi64(Base, _mm256_castsi256_si128(E1), 4);
+    // Left pixels in the order 0 1 4 5 | 2 3 6 7, right pixels alike.
+    const __m256i L = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(P0), _mm256_castsi256_ps(P1), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i R = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(P0), _mm256_castsi256_ps(P1), _MM_SHUFFLE(3, 1, 3, 1)));
+    // Weights 0-7 in order, each in both 16-bit halves of its 32 bits.
+    __m256i W = _mm256_permute2x128_si256(E0, E1, 0x31);
+    W = _mm256_or_si256(W, _mm256_slli_epi32(W, 16));
+    // The unpacked low halves hold pixels 0 1 | 2 3, the high halves 4 5 | 6 7: each weight
+    // in the four lanes of its pixel.
+    const __m256i WLo = _mm256_permutevar8x32_epi32(W, LowPixels);
+    const __m256i WHi = _mm256_permutevar8x32_epi32(W, HighPixels);
+    const __m256i Lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(L, Zero), _mm256_sub_epi16(Full, WLo)),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(R, Zero), WLo)),
+        8);
+    const __m256i Hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(L, Zero), _mm256_sub_epi16(Full, WHi)),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(R, Zero), WHi)),
+        8);
+    // Packed as pixels 0 1 4 5 | 2 3 6 7, put in order.
+    const __m256i V = _mm256_permute4x64_epi64(_mm256_packus_epi16(Lo, Hi), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dst + static_cast<std::size_t>(I) * 4), V);
+  }
+  return I;
+}
+#endif
+
 // The 32-bit form works on two channels at a time in 16-bit lanes of one word: each lane's
-// sum stays below 256 x 256, so no carry crosses into the next lane.
+// sum stays below 256 x 256, so no carry crosses into the next lane (eight pixels at a time
+// with AVX2).
 template <>
 void InterpolateRow<4>(uint8_t* Dst, const uint8_t* Src, const TColumnEntry* Map, int32_t Count) {
   constexpr uint32_t Mask = 0x00FF00FFu;
-  for (int32_t I = 0; I < Count; ++I, Dst += 4) {
+  int32_t I = 0;
+#if defined(__x86_64__)
+  if (BilinearHasAvx2()) I = InterpolateRow4Avx2(Dst, Src, Map, Count);
+#endif
+  for (Dst += static_cast<std::size_t>(I) * 4; I < Count; ++I, Dst += 4) {
     uint32_t A, B;
     std::memcpy(&A, Src + static_cast<std::size_t>(Map[I].Index) * 4, 4);
     std::memcpy(&B, Src + static_cast<std::size_t>(Map[I].Index) * 4 + 4, 4);
@@ -70,12 +130,6 @@ void FillRow(uint8_t* Dst, const uint8_t* Src, const TColumnEntry*, int32_t Coun
 }
 
 #if defined(__x86_64__)
-// Whether the processor has AVX2, asked once.
-bool BilinearHasAvx2() {
-  static const bool Has = __builtin_cpu_supports("avx2");
-  return Has;
-}
-
 // BlendRows' arithmetic on 32 bytes at a time, each byte in a 16-bit lane (the sum stays
 // below 256 x 256); the bytes done.
 __attribute__((target("avx2"))) std::size_t BlendRowsAvx2(uint8_t* Dst, const uint8_t* A, const uint8_t* B,
@@ -144,6 +198,9 @@ void BuildColumnMap(TBilinearParams& St, int32_t SrcWidth, int32_t DstWidth) {
   St.MapDstWidth = DstWidth;
 }
 
+// Destination pixels interpolated after each piece of the vertical blend.
+constexpr int32_t BlendRun = 128;
+
 template <int B>
 void Scale(TBilinearParams& St, const TBitmapParams& Dst, const TBitmapParams& Src) {
   const int32_t SW = Src.Width, SH = Src.Height, DW = Dst.Width, DH = Dst.Height;
@@ -169,6 +226,27 @@ void Scale(TBilinearParams& St, const TBitmapParams& Dst, const TBitmapParams& S
       continue;
     }
     const int32_t R2 = R < SH - 1 ? R + 1 : R;
+    if (St.RowFunc == &InterpolateRow<B> && SH > 1) {
+      // A piece of the row at a time: the columns a run of destination pixels reads are
+      // blended just before those pixels (the bytes are the same either way; a column at the
+      // edge of two runs is blended twice), while the same columns of the next row's source
+      // rows are fetched into the cache, so that reading the source overlaps the arithmetic.
+      const int32_t NextR = J + 1 < DH ? std::min(static_cast<int32_t>((J + 1) * RowStep), SH - 1) : R;
+      const uint8_t* Next1 = Src.Rows[NextR];
+      const uint8_t* Next2 = Src.Rows[NextR < SH - 1 ? NextR + 1 : NextR];
+      for (int32_t I = 0; I < DW; I += BlendRun) {
+        const int32_t N = std::min(BlendRun, DW - I);
+        const std::size_t From = std::size_t{Map[I].Index} * B;
+        const std::size_t To = std::min(RowBytes, (std::size_t{Map[I + N - 1].Index} + 2) * B);
+        for (std::size_t K = From; K < To; K += 64) {
+          __builtin_prefetch(Next1 + K);
+          __builtin_prefetch(Next2 + K);
+        }
+        BlendRows(Buf + From, Src.Rows[R] + From, Src.Rows[R2] + From, W, To - From);
+        St.RowFunc(Dst.Rows[J] + static_cast<std::size_t>(I) * B, Buf, Map + I, N);
+      }
+      continue;
+    }
     BlendRows(Buf, Src.Rows[R], Src.Rows[R2], W, RowBytes);
     St.RowFunc(Dst.Rows[J], Buf, Map, DW);
   }

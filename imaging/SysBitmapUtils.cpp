@@ -196,22 +196,6 @@ bool BlendHasAvx2() {
   return Has;
 }
 
-// The reciprocals of the blend table by output alpha (the same for every pair of alphas that
-// gives that output), for a gather.
-struct TBlendReciprocals {
-  alignas(32) int32_t Of[256];
-  explicit TBlendReciprocals(const TBlendTable& T) {
-    for (int32_t A = 0; A < 256; ++A) Of[A] = 0;
-    for (int32_t Da = 0; Da < 256; ++Da)
-      for (int32_t Sa = 0; Sa < 256; ++Sa) Of[T.Entries[Da][Sa].OutAlpha] = static_cast<int32_t>(T.Entries[Da][Sa].Reciprocal);
-  }
-};
-
-const TBlendReciprocals& BlendReciprocals() {
-  static const TBlendReciprocals R(BlendTable());
-  return R;
-}
-
 // x / 255 for 0 <= x <= 255 x 255, in each 32-bit lane.
 __attribute__((target("avx2"))) inline __m256i BlendDiv255(__m256i X) {
   const __m256i Plus = _mm256_add_epi32(_mm256_add_epi32(X, _mm256_set1_epi32(1)), _mm256_srli_epi32(X, 8));
@@ -222,11 +206,49 @@ __attribute__((target("avx2"))) inline __m256i BlendDiv255(__m256i X) {
 // the low halves (the high halves are 0).
 __attribute__((target("avx2"))) inline __m256i BlendMul16(__m256i A, __m256i B) { return _mm256_mullo_epi16(A, B); }
 
-// BlendOver32's pixels eight at a time, with the table's arithmetic (its entries computed
-// here, its reciprocal gathered), the same result for every pair of alphas; the pixels done.
-__attribute__((target("avx2"))) int32_t BlendOverRowAvx2(TFColorA* D, const TFColorA* S, int32_t W,
-                                                        const int32_t* Reciprocals) {
-  const __m256i K255 = _mm256_set1_epi32(255), Zero = _mm256_setzero_si256();
+// The bytes of a shuffle that puts the 16-bit value at byte First of each pixel of a 128-bit
+// part into the four 16-bit lanes of that pixel's channels: the part's pixels 0 and 1 for
+// Pixel 0, 2 and 3 for Pixel 2 (the pixels the unpacking of low and high bytes widens). A byte
+// value (Wide false) is zero-extended. Parts 128-bit parts, alike.
+void BlendSpreadBytes(int8_t* M, int Parts, int First, int Pixel, bool Wide) {
+  for (int Part = 0; Part < Parts; ++Part)
+    for (int Lane = 0; Lane < 8; ++Lane) {
+      const int From = (Pixel + Lane / 4) * 4 + First;
+      M[Part * 16 + Lane * 2] = static_cast<int8_t>(From);
+      M[Part * 16 + Lane * 2 + 1] = static_cast<int8_t>(Wide ? From + 1 : -1);
+    }
+}
+
+__attribute__((target("avx2"))) inline __m256i BlendSpread(int First, int Pixel, bool Wide) {
+  int8_t M[32];
+  BlendSpreadBytes(M, 2, First, Pixel, Wide);
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(M));
+}
+
+// (Dc x DstW + Sc x Sa) x R >> 20, the low byte, in 16-bit lanes (R's halves in RLow, RHigh).
+__attribute__((target("avx2"))) inline __m256i BlendMixChannels(__m256i Dc, __m256i Sc, __m256i DstW, __m256i Sa,
+                                                                __m256i RLow, __m256i RHigh) {
+  const __m256i Sum = _mm256_add_epi16(_mm256_mullo_epi16(Dc, DstW), _mm256_mullo_epi16(Sc, Sa));
+  const __m256i Product = _mm256_add_epi16(_mm256_mullo_epi16(Sum, RHigh), _mm256_mulhi_epu16(Sum, RLow));
+  return _mm256_and_si256(_mm256_srli_epi16(Product, 4), _mm256_set1_epi16(255));
+}
+
+// BlendOver32's pixels eight at a time with the table's arithmetic, its entries computed here,
+// the same result for every pair of alphas; the pixels done. The reciprocal 2^20 / OutAlpha
+// (rounded) comes from a float division, which truncated gives the table's integer quotient
+// for every output alpha (rounding to nearest, the processor's default); the colour channels are worked in 16-bit lanes: the sum
+// Dc x DstWeight + Sc x Sa stays below 2^16, and its product with the reciprocal R shifted
+// by 16, Sum x (R >> 16) + (Sum x (R & 0xFFFF) >> 16), stays below 2^13.
+__attribute__((target("avx2"))) int32_t BlendOverRowAvx2(TFColorA* D, const TFColorA* S, int32_t W) {
+  const __m256i K255 = _mm256_set1_epi32(255), Zero = _mm256_setzero_si256(), One = _mm256_set1_epi32(1);
+  const __m256i Bias = _mm256_set1_epi32(1 << 20), Fixed = _mm256_set1_epi32(4112), Fix = _mm256_set1_epi32(4113);
+  const __m256i Colours = _mm256_set1_epi32(0x00FFFFFF);
+  // Weights: byte 0 the destination weight, byte 2 the source alpha; the reciprocal's 16-bit
+  // halves at bytes 0 and 2.
+  const __m256i DstWLo = BlendSpread(0, 0, false), DstWHi = BlendSpread(0, 2, false);
+  const __m256i SaLo = BlendSpread(2, 0, false), SaHi = BlendSpread(2, 2, false);
+  const __m256i RLowLo = BlendSpread(0, 0, true), RLowHi = BlendSpread(0, 2, true);
+  const __m256i RHighLo = BlendSpread(2, 0, true), RHighHi = BlendSpread(2, 2, true);
   int32_t J = 0;
   for (; J + 8 <= W; J += 8) {
     const __m256i Sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(S + J));
@@ -236,15 +258,20 @@ __attribute__((target("avx2"))) int32_t BlendOverRowAvx2(TFColorA* D, const TFCo
     const __m256i OutA =
         _mm256_sub_epi32(K255, BlendDiv255(BlendMul16(_mm256_sub_epi32(K255, Da), NotSa)));
     const __m256i DstW = BlendDiv255(BlendMul16(NotSa, Da));
-    const __m256i Recip = _mm256_i32gather_epi32(Reciprocals, OutA, 4);
-    __m256i Out = _mm256_slli_epi32(OutA, 24);
-    for (int Shift = 0; Shift < 24; Shift += 8) {
-      const __m256i Dc = _mm256_and_si256(_mm256_srli_epi32(Dp, Shift), K255);
-      const __m256i Sc = _mm256_and_si256(_mm256_srli_epi32(Sp, Shift), K255);
-      const __m256i Sum = _mm256_add_epi32(BlendMul16(Dc, DstW), BlendMul16(Sc, Sa));
-      const __m256i C = _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(Sum, Recip), 20), K255);
-      Out = _mm256_or_si256(Out, _mm256_slli_epi32(C, Shift));
-    }
+    // (2^20 + OutA / 2) / OutA, 4112 made 4113; the pixels of output alpha 0 (both
+    // transparent) are replaced below, whatever is computed for them here.
+    const __m256 Quotient = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(Bias, _mm256_srli_epi32(OutA, 1))),
+                                          _mm256_cvtepi32_ps(_mm256_max_epi32(OutA, One)));
+    __m256i Recip = _mm256_cvttps_epi32(Quotient);
+    Recip = _mm256_blendv_epi8(Recip, Fix, _mm256_cmpeq_epi32(Recip, Fixed));
+    const __m256i Weights = _mm256_or_si256(DstW, _mm256_slli_epi32(Sa, 16));
+    const __m256i Lo = BlendMixChannels(_mm256_unpacklo_epi8(Dp, Zero), _mm256_unpacklo_epi8(Sp, Zero),
+                                        _mm256_shuffle_epi8(Weights, DstWLo), _mm256_shuffle_epi8(Weights, SaLo),
+                                        _mm256_shuffle_epi8(Recip, RLowLo), _mm256_shuffle_epi8(Recip, RHighLo));
+    const __m256i Hi = BlendMixChannels(_mm256_unpackhi_epi8(Dp, Zero), _mm256_unpackhi_epi8(Sp, Zero),
+                                        _mm256_shuffle_epi8(Weights, DstWHi), _mm256_shuffle_epi8(Weights, SaHi),
+                                        _mm256_shuffle_epi8(Recip, RLowHi), _mm256_shuffle_epi8(Recip, RHighHi));
+    __m256i Out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(Lo, Hi), Colours), _mm256_slli_epi32(OutA, 24));
     // An opaque source, or a transparent destination, takes the source; a transparent source
     // keeps the destination.
     const __m256i TakeSrc = _mm256_or_si256(_mm256_cmpeq_epi32(Sa, K255), _mm256_cmpeq_epi32(Da, Zero));
@@ -254,6 +281,77 @@ __attribute__((target("avx2"))) int32_t BlendOverRowAvx2(TFColorA* D, const TFCo
   }
   return J;
 }
+
+// Whether the processor has AVX-512 with byte and word operations, asked once.
+bool BlendHasAvx512() {
+  static const bool Has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return Has;
+}
+
+#define VYK_BLEND_AVX512 __attribute__((target("avx512f,avx512bw")))
+// The compiler's AVX-512 intrinsics start some results from an undefined value on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+VYK_BLEND_AVX512 inline __m512i BlendSpread512(int First, int Pixel, bool Wide) {
+  int8_t M[64];
+  BlendSpreadBytes(M, 4, First, Pixel, Wide);
+  return _mm512_loadu_si512(M);
+}
+
+VYK_BLEND_AVX512 inline __m512i BlendDiv255x16(__m512i X) {
+  const __m512i Plus = _mm512_add_epi32(_mm512_add_epi32(X, _mm512_set1_epi32(1)), _mm512_srli_epi32(X, 8));
+  return _mm512_srli_epi32(Plus, 8);
+}
+
+VYK_BLEND_AVX512 inline __m512i BlendMixChannels512(__m512i Dc, __m512i Sc, __m512i DstW, __m512i Sa, __m512i RLow,
+                                                    __m512i RHigh) {
+  const __m512i Sum = _mm512_add_epi16(_mm512_mullo_epi16(Dc, DstW), _mm512_mullo_epi16(Sc, Sa));
+  const __m512i Product = _mm512_add_epi16(_mm512_mullo_epi16(Sum, RHigh), _mm512_mulhi_epu16(Sum, RLow));
+  return _mm512_and_si512(_mm512_srli_epi16(Product, 4), _mm512_set1_epi16(255));
+}
+
+// BlendOverRowAvx2 sixteen pixels at a time.
+VYK_BLEND_AVX512 int32_t BlendOverRowAvx512(TFColorA* D, const TFColorA* S, int32_t W) {
+  const __m512i K255 = _mm512_set1_epi32(255), Zero = _mm512_setzero_si512(), One = _mm512_set1_epi32(1);
+  const __m512i Bias = _mm512_set1_epi32(1 << 20), Fixed = _mm512_set1_epi32(4112), Fix = _mm512_set1_epi32(4113);
+  const __m512i Colours = _mm512_set1_epi32(0x00FFFFFF);
+  const __m512i DstWLo = BlendSpread512(0, 0, false), DstWHi = BlendSpread512(0, 2, false);
+  const __m512i SaLo = BlendSpread512(2, 0, false), SaHi = BlendSpread512(2, 2, false);
+  const __m512i RLowLo = BlendSpread512(0, 0, true), RLowHi = BlendSpread512(0, 2, true);
+  const __m512i RHighLo = BlendSpread512(2, 0, true), RHighHi = BlendSpread512(2, 2, true);
+  int32_t J = 0;
+  for (; J + 16 <= W; J += 16) {
+    const __m512i Sp = _mm512_loadu_si512(S + J);
+    const __m512i Dp = _mm512_loadu_si512(D + J);
+    const __m512i Sa = _mm512_srli_epi32(Sp, 24), Da = _mm512_srli_epi32(Dp, 24);
+    const __m512i NotSa = _mm512_sub_epi32(K255, Sa);
+    const __m512i OutA =
+        _mm512_sub_epi32(K255, BlendDiv255x16(_mm512_mullo_epi16(_mm512_sub_epi32(K255, Da), NotSa)));
+    const __m512i DstW = BlendDiv255x16(_mm512_mullo_epi16(NotSa, Da));
+    const __m512 Quotient = _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_add_epi32(Bias, _mm512_srli_epi32(OutA, 1))),
+                                          _mm512_cvtepi32_ps(_mm512_max_epi32(OutA, One)));
+    __m512i Recip = _mm512_cvttps_epi32(Quotient);
+    Recip = _mm512_mask_mov_epi32(Recip, _mm512_cmpeq_epi32_mask(Recip, Fixed), Fix);
+    const __m512i Weights = _mm512_or_si512(DstW, _mm512_slli_epi32(Sa, 16));
+    const __m512i Lo =
+        BlendMixChannels512(_mm512_unpacklo_epi8(Dp, Zero), _mm512_unpacklo_epi8(Sp, Zero),
+                            _mm512_shuffle_epi8(Weights, DstWLo), _mm512_shuffle_epi8(Weights, SaLo),
+                            _mm512_shuffle_epi8(Recip, RLowLo), _mm512_shuffle_epi8(Recip, RHighLo));
+    const __m512i Hi =
+        BlendMixChannels512(_mm512_unpackhi_epi8(Dp, Zero), _mm512_unpackhi_epi8(Sp, Zero),
+                            _mm512_shuffle_epi8(Weights, DstWHi), _mm512_shuffle_epi8(Weights, SaHi),
+                            _mm512_shuffle_epi8(Recip, RLowHi), _mm512_shuffle_epi8(Recip, RHighHi));
+    __m512i Out = _mm512_or_si512(_mm512_and_si512(_mm512_packus_epi16(Lo, Hi), Colours), _mm512_slli_epi32(OutA, 24));
+    const __mmask16 TakeSrc = _mm512_cmpeq_epi32_mask(Sa, K255) | _mm512_cmpeq_epi32_mask(Da, Zero);
+    Out = _mm512_mask_mov_epi32(Out, TakeSrc, Sp);
+    Out = _mm512_mask_mov_epi32(Out, _mm512_cmpeq_epi32_mask(Sa, Zero), Dp);
+    _mm512_storeu_si512(D + J, Out);
+  }
+  return J;
+}
+#pragma GCC diagnostic pop
+#undef VYK_BLEND_AVX512
 #endif
 
 }  // namespace
@@ -373,14 +471,15 @@ bool BlendOver32(TSysBitmap& Dst, int32_t X, int32_t Y, int32_t W, int32_t H, TS
   if (!ClipCopyRects(X, Y, W, H, SrcX, SrcY, Dst.Size(), Src.Size())) return false;
   const TBlendTable& Table = BlendTable();
 #if defined(__x86_64__)
-  const int32_t* Reciprocals = BlendHasAvx2() ? BlendReciprocals().Of : nullptr;
+  const bool Wide = BlendHasAvx2(), Wider = Wide && BlendHasAvx512();
 #endif
   for (int32_t I = 0; I < H; ++I) {
     TFColorA* D = Dst.Line32(Y + I) + X;
     const TFColorA* S = Src.Line32(SrcY + I) + SrcX;
     int32_t J = 0;
 #if defined(__x86_64__)
-    if (Reciprocals) J = BlendOverRowAvx2(D, S, W, Reciprocals);
+    if (Wider) J = BlendOverRowAvx512(D, S, W);
+    if (Wide) J += BlendOverRowAvx2(D + J, S + J, W - J);
 #endif
     for (; J < W; ++J) {
       const TFColorA Sp = S[J];

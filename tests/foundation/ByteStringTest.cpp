@@ -354,6 +354,20 @@ TEST(ByteStringUtils, IntToDigits) {
 
 namespace {
 
+// The text hash as it was written byte by byte, the reference for the faster form, unfolded.
+uint32_t HashUTF8ByteByByte(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) {
+  if (End > Len) End = Len;
+  if (Start < 0) Start = 0;
+  if (End < Start) End = Start;
+  int32_t Pos = Start;
+  uint32_t H = 0;
+  while (Pos < End) {
+    if (Buf[Pos] < 0x80) H = HashMix(H, Buf[Pos++]);
+    else H = HashCodePoint(H, DecodeUTF8Char(Buf, End, Pos));
+  }
+  return H;
+}
+
 // The folded text hash as it was written byte by byte, the reference for the faster form.
 uint32_t HashUTF8IgnoreCaseByteByByte(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) {
   if (End > Len) End = Len;
@@ -390,6 +404,7 @@ TEST(ByteString, FoldedHashMatchesTheByteByByteForm) {
     const int32_t L = static_cast<int32_t>(S.size());
     const int32_t Start = static_cast<int32_t>(Rng() % 5) - 1, End = Rng() % 3 ? L : static_cast<int32_t>(Rng() % (L + 2));
     ASSERT_EQ(HashUTF8IgnoreCase(P, L, Start, End), HashUTF8IgnoreCaseByteByByte(P, L, Start, End)) << Round;
+    ASSERT_EQ(HashUTF8(P, L, Start, End), HashUTF8ByteByByte(P, L, Start, End)) << Round;
     const TByteString B = TByteString::FromString(S);
     ASSERT_EQ(B.HashIgnoreCase(), HashUTF8IgnoreCaseByteByByte(P, L, 0, L)) << Round;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -197,4 +198,39 @@ TEST(CaseFolding, CompareTextPartMatchesTheUnitByUnitForm) {
     ++Checked;
   }
   EXPECT_EQ(Checked, 4000);
+}
+
+// Keys as lists hold them: mostly ASCII, so the units are compared eight at a time, the last
+// eight overlapping those before; a rare non-ASCII unit, a difference or a length change
+// anywhere, the end of the shorter part included.
+TEST(CaseFolding, CompareTextPartMatchesTheUnitByUnitFormOnMostlyASCIIText) {
+  const std::u16string ASCII = u"@AZ[`az{mM09 .:_";
+  const std::u16string Other = u"\u00C9\u00E9\u0130\xD801\xDC00";
+  std::mt19937 Rng(85);
+  auto Pick = [&](size_t N) { return static_cast<size_t>(Rng() % N); };
+  for (int Round = 0; Round < 6000; ++Round) {
+    std::u16string A;
+    const size_t Len = Pick(48);
+    for (size_t I = 0; I < Len; ++I) A += Pick(30) == 0 ? Other[Pick(Other.size())] : ASCII[Pick(ASCII.size())];
+    std::u16string B = A;
+    for (char16_t& C : B)
+      if (Pick(2) == 0) C = static_cast<char16_t>(C >= 'a' && C <= 'z' ? C - 32 : (C >= 'A' && C <= 'Z' ? C + 32 : C));
+    switch (Pick(4)) {
+      case 0:
+        if (!B.empty()) B[B.size() - 1 - Pick(std::min<size_t>(B.size(), 10))] = ASCII[Pick(ASCII.size())];
+        break;
+      case 1: B += ASCII[Pick(ASCII.size())]; break;
+      case 2:
+        if (!B.empty()) B.pop_back();
+        break;
+      default: break;
+    }
+    const int32_t SA = static_cast<int32_t>(Pick(3)), SB = static_cast<int32_t>(Pick(3));
+    const int32_t CA = Pick(3) == 0 ? static_cast<int32_t>(Pick(50)) : INT32_MAX;
+    const int32_t CB = Pick(3) == 0 ? static_cast<int32_t>(Pick(50)) : INT32_MAX;
+    ASSERT_EQ(CompareTextPart(A, SA, CA, B, SB, CB), CompareTextPartUnitByUnit(A, SA, CA, B, SB, CB))
+        << Round;
+    ASSERT_EQ(CompareTextPart(B, 1, INT32_MAX, A, 1, INT32_MAX), CompareTextPartUnitByUnit(B, 1, INT32_MAX, A, 1, INT32_MAX))
+        << Round;
+  }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "RandomBitmap.h"
@@ -125,6 +126,43 @@ TEST(BilinearResize, MatchesThePlainScalerUpAndDown) {
       EXPECT_EQ(Bytes(*Dst), PlainResize(*Src, S[1].X, S[1].Y))
           << Format->BitsPerPixel << " bits, " << S[0].X << "x" << S[0].Y << " -> " << S[1].X << "x" << S[1].Y;
     }
+  }
+}
+
+// The 32-bit rows are interpolated eight pixels at a time where the processor allows: every
+// width around those groups, the right edge (weight 256), exact columns (weight 0), up and down,
+// and a source that is a part of a larger bitmap (so a read past its last column would show),
+// all against the plain scaler.
+TEST(BilinearResize, ThirtyTwoBitRowsMatchThePlainScalerAtEveryWidth) {
+  struct TCase {
+    TPoint Src, Dst;
+  };
+  std::vector<TCase> Cases = {{{2, 3}, {7, 2}},    {{2, 3}, {8, 2}},    {{3, 2}, {9, 3}},     {{9, 4}, {16, 5}},
+                              {{17, 2}, {17, 2}},  {{17, 3}, {9, 3}},   {{33, 5}, {17, 4}},   {{100, 3}, {31, 2}},
+                              {{16, 2}, {63, 3}},  {{65, 2}, {33, 2}},  {{1000, 2}, {15, 3}}, {{15, 2}, {1000, 2}},
+                              {{3841, 3}, {1921, 2}}, {{5, 1}, {24, 3}}, {{40, 6}, {25, 1}}};
+  std::mt19937 Random(85);
+  for (int32_t I = 0; I < 40; ++I)
+    Cases.push_back({{static_cast<int32_t>(2 + Random() % 90), static_cast<int32_t>(1 + Random() % 6)},
+                     {static_cast<int32_t>(1 + Random() % 90), static_cast<int32_t>(1 + Random() % 6)}});
+  uint32_t Seed = 100;
+  for (const TCase& C : Cases) {
+    // The source is a part of a bitmap wider than it: three columns left of it, two right.
+    TRef<TDirectBitmap> Whole = MakeRef<TDirectBitmap>(C.Src.X + 5, C.Src.Y, PixelFormatA8R8G8B8);
+    TRef<TSysBitmap> Part = RandomBitmap(C.Src.X, C.Src.Y, PixelFormatA8R8G8B8, ++Seed);
+    TRef<TSysBitmap> Noise = RandomBitmap(C.Src.X + 5, C.Src.Y, PixelFormatA8R8G8B8, ++Seed);
+    for (int32_t Y = 0; Y < C.Src.Y; ++Y) {
+      std::copy(Noise->ScanLine(Y), Noise->ScanLine(Y) + (C.Src.X + 5) * 4, Whole->RowAddress(Y));
+      std::copy(Part->ScanLine(Y), Part->ScanLine(Y) + C.Src.X * 4, Whole->RowAddress(Y) + 3 * 4);
+    }
+    TBitmapParams S, D;
+    const TRect Inside{3, 0, 3 + C.Src.X, C.Src.Y};
+    DirectBitmapParams(S, *Whole, &Inside);
+    TByteDynArray Out;
+    AllocBitmapParams(D, C.Dst.X, C.Dst.Y, 32, Out);
+    BilinearResize32(D, S);
+    EXPECT_EQ(std::vector<uint8_t>(Out.begin(), Out.end()), PlainResize(*Part, C.Dst.X, C.Dst.Y))
+        << C.Src.X << "x" << C.Src.Y << " -> " << C.Dst.X << "x" << C.Dst.Y;
   }
 }
 

@@ -242,6 +242,56 @@ TFColorA BlendOverPixel(TFColorA D, TFColorA S) {
 
 }  // namespace
 
+// Every pair of alphas again, with channels at the ends of their range, where the sums and
+// products of the arithmetic are largest or smallest.
+TEST(SysBitmapUtils, BlendOverMatchesItsArithmeticAtTheChannelExtremes) {
+  struct TCase {
+    uint8_t Dc, Sc;
+  };
+  const TCase Cases[] = {{255, 255}, {255, 0}, {0, 255}, {0, 0}, {254, 1}, {128, 127}};
+  constexpr int32_t W = 256;
+  for (const TCase& C : Cases) {
+    TRef<TSysBitmap> Dst = CreateSysBitmap(W, 256, PixelFormatA8R8G8B8), Src = CreateSysBitmap(W, 256, PixelFormatA8R8G8B8);
+    for (int32_t Y = 0; Y < 256; ++Y)
+      for (int32_t X = 0; X < W; ++X) {
+        Dst->Line32(Y)[X] = {C.Dc, C.Sc, C.Dc, static_cast<uint8_t>(Y)};
+        Src->Line32(Y)[X] = {C.Sc, C.Dc, C.Sc, static_cast<uint8_t>(X)};
+      }
+    ASSERT_TRUE(BlendOver32(*Dst, 0, 0, W, 256, *Src, 0, 0));
+    for (int32_t Y = 0; Y < 256; ++Y)
+      for (int32_t X = 0; X < W; ++X) {
+        const TFColorA Want = BlendOverPixel({C.Dc, C.Sc, C.Dc, static_cast<uint8_t>(Y)},
+                                             {C.Sc, C.Dc, C.Sc, static_cast<uint8_t>(X)});
+        ASSERT_EQ(Px(*Dst, X, Y), Want) << int{C.Dc} << "/" << int{C.Sc} << " at " << X << "," << Y;
+      }
+  }
+}
+
+// The row is worked sixteen, eight and one pixel at a time as the processor allows: each pair of
+// alphas blended in pieces of every width around those steps goes through each way.
+TEST(SysBitmapUtils, BlendOverMatchesItsArithmeticInPiecesOfEveryWidth) {
+  constexpr int32_t W = 256;
+  for (int32_t Piece : {1, 7, 8, 9, 15, 16, 17, 24, 31, 32, 40, W}) {
+    TRef<TSysBitmap> Dst = CreateSysBitmap(W, 256, PixelFormatA8R8G8B8), Src = CreateSysBitmap(W, 256, PixelFormatA8R8G8B8);
+    std::mt19937 Rng(static_cast<uint32_t>(Piece));
+    for (int32_t Y = 0; Y < 256; ++Y)
+      for (int32_t X = 0; X < W; ++X) {
+        const uint32_t R = Rng(), Q = Rng();
+        Dst->Line32(Y)[X] = {static_cast<uint8_t>(R), static_cast<uint8_t>(R >> 8), static_cast<uint8_t>(R >> 16),
+                             static_cast<uint8_t>(Y)};
+        Src->Line32(Y)[X] = {static_cast<uint8_t>(Q), static_cast<uint8_t>(Q >> 8), static_cast<uint8_t>(Q >> 16),
+                             static_cast<uint8_t>(X)};
+      }
+    TRef<TSysBitmap> Before = CreateSysBitmap(W, 256, PixelFormatA8R8G8B8);
+    for (int32_t Y = 0; Y < 256; ++Y) std::copy(Dst->Line32(Y), Dst->Line32(Y) + W, Before->Line32(Y));
+    for (int32_t X = 0; X < W; X += Piece) ASSERT_TRUE(BlendOver32(*Dst, X, 0, std::min(Piece, W - X), 256, *Src, X, 0));
+    for (int32_t Y = 0; Y < 256; ++Y)
+      for (int32_t X = 0; X < W; ++X)
+        ASSERT_EQ(Px(*Dst, X, Y), BlendOverPixel(Before->Line32(Y)[X], Src->Line32(Y)[X]))
+            << "pieces of " << Piece << " at " << X << "," << Y;
+  }
+}
+
 TEST(SysBitmapUtils, BlendOverMatchesItsArithmeticForEveryPairOfAlphas) {
   // Each row holds one destination alpha against every source alpha, colours random, extremes
   // included; the blended part starts at an odd column and is of an odd width, so that pixels
