@@ -147,7 +147,7 @@ void TFormServices::CenterInRect(const TRect& R) {
   GetBounds(B);
   const int64_t W = FormRectWidth(B);
   const int64_t H = FormRectHeight(B);
-  // Division truncates toward zero, as the window layer always placed them.
+  // The division truncates toward zero: a left edge of -985.5 becomes -985.
   const auto Left = static_cast<int32_t>((int64_t{R.Left} + R.Right - W) / 2);
   const auto Top = static_cast<int32_t>((int64_t{R.Top} + R.Bottom - H) / 2);
   SetBounds({Left, Top, static_cast<int32_t>(Left + W), static_cast<int32_t>(Top + H)});

@@ -69,7 +69,13 @@ class TCountedMenu : public TMenuDesc {
   int32_t* Disposed;
 };
 
-bool SameBounds(const TRect& A, const TRect& B) { return DrawSameRect(A, B); }
+// Got equals Want; both shown when not.
+testing::AssertionResult SameBounds(const TRect& Got, const TRect& Want) {
+  if (DrawSameRect(Got, Want)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "(" << Got.Left << ", " << Got.Top << ", " << Got.Right << ", " << Got.Bottom
+                                     << ") instead of (" << Want.Left << ", " << Want.Top << ", " << Want.Right << ", "
+                                     << Want.Bottom << ")";
+}
 
 class FormServices : public TAppTest {
  protected:
@@ -114,8 +120,7 @@ TEST_F(FormServices, DefaultBoundsTakeFifteenAndTenPercentOffTheWorkArea) {
     SetDisplays({{C.WorkArea, C.WorkArea}});
     auto S = MakeRef<TMemServices>(2);
     S->SetDefaultBounds();
-    EXPECT_TRUE(SameBounds(S->Bounds, C.Expected))
-        << S->Bounds.Left << "," << S->Bounds.Top << "," << S->Bounds.Right << "," << S->Bounds.Bottom;
+    EXPECT_TRUE(SameBounds(S->Bounds, C.Expected));
   }
 }
 
@@ -134,8 +139,7 @@ TEST_F(FormServices, CenteringTruncatesTowardZero) {
     auto S = MakeRef<TMemServices>(2);
     S->Bounds = C.Window;
     S->CenterInRect(C.Area);
-    EXPECT_TRUE(SameBounds(S->Bounds, C.Expected))
-        << S->Bounds.Left << "," << S->Bounds.Top << "," << S->Bounds.Right << "," << S->Bounds.Bottom;
+    EXPECT_TRUE(SameBounds(S->Bounds, C.Expected));
   }
 }
 
@@ -164,8 +168,7 @@ TEST_F(FormServices, FitToMonitor) {
     auto S = MakeRef<TMemServices>(2);
     S->Bounds = C.Window;
     S->FitToMonitor(C.Center);
-    EXPECT_TRUE(SameBounds(S->Bounds, C.Expected))
-        << S->Bounds.Left << "," << S->Bounds.Top << "," << S->Bounds.Right << "," << S->Bounds.Bottom;
+    EXPECT_TRUE(SameBounds(S->Bounds, C.Expected));
     EXPECT_EQ(S->BoundsSets, C.Sets);
   }
 }

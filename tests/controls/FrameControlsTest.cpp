@@ -192,6 +192,13 @@ TEST_F(ControlTree, NotificationsOfSizeMovesAndChildren) {
   EXPECT_EQ(Log->CountOf(A, fcnMoved), 1);
   EXPECT_TRUE(DrawSameRect(A->GetBoundsRect(), TRect{3, 4, 13, 24}));
 
+  A->GetEvents()->AddHandler(fcnVisibleChanged, Log.Get());
+  A->SetVisible(true);
+  A->SetVisible(false);
+  A->SetVisible(false);
+  EXPECT_EQ(Log->CountOf(A, fcnVisibleChanged), 1) << "only a change of the frame's flag";
+  EXPECT_FALSE(A->IsVisible());
+
   TProbeControl* B = Add(RootCtl.Get());
   EXPECT_EQ(Log->CountOf(RootCtl.Get(), fcnChildAdded), 1);
   B->Free();
