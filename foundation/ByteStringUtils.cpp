@@ -221,10 +221,22 @@ uint32_t HashRange(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) 
       // A two-byte sequence, decoded here as DecodeUTF8Char decodes it.
       const int32_t Cp = ((B & 0x1F) << 6) | (Buf[Pos + 1] & 0x3F);
       Pos += 2;
-      H = HashCodePoint(H, Fold ? FoldCodePoint(Cp) : Cp);
+      const int32_t F = Fold ? FoldCodePoint(Cp) : Cp;
+      // HashCodePoint's one- and two-byte forms in place.
+      if (F < 0x80) {
+        H = HashMix(H, static_cast<uint8_t>(F));
+      } else if (F < 0x800) {
+        H = HashMix(H, static_cast<uint8_t>(0xC0 | (F >> 6)));
+        H = HashMix(H, static_cast<uint8_t>(0x80 | (F & 0x3F)));
+      } else {
+        H = HashCodePoint(H, F);
+      }
       continue;
     }
-    const int32_t Cp = DecodeUTF8Char(Buf, Stop, Pos);
+    // (Through a copy, so that Pos itself never needs an address.)
+    int32_t At = Pos;
+    const int32_t Cp = DecodeUTF8Char(Buf, Stop, At);
+    Pos = At;
     H = HashCodePoint(H, Fold ? FoldCodePoint(Cp) : Cp);
   }
   return H;

@@ -120,14 +120,16 @@ namespace hashlist_impl {
 
 // The PJW hash of Key (as PJWHashWide) and, in the same pass, a check value over every bit of
 // every code unit, which tells most keys of one PJW hash apart.
+// The PJW step H = ((X >> 24) & 0xF0) ^ X) & 0x0FFFFFFF with X = (H << 4) + unit is carried
+// as G = H << 4 = (X << 4) ^ ((X >> 20) & 0xF00), which takes fewer dependent steps per unit.
 inline void HashAndCheck(std::u16string_view Key, uint32_t& Hash, uint32_t& Check) {
-  uint32_t H = 0, C = static_cast<uint32_t>(Key.size()) * 0x9E3779B1u;
+  uint32_t G = 0, X = 0, C = static_cast<uint32_t>(Key.size()) * 0x9E3779B1u;
   for (const char16_t U : Key) {
-    H = (H << 4) + static_cast<uint8_t>(U);
-    H = (((H >> 24) & 0xF0u) ^ H) & 0x0FFFFFFFu;
+    X = G + static_cast<uint8_t>(U);
+    G = (X << 4) ^ ((X >> 20) & 0xF00u);
     C = (C ^ U) * 0x01000193u;
   }
-  Hash = H;
+  Hash = ((X >> 24) & 0xF0u) ^ (X & 0x0FFFFFFFu);
   Check = C;
 }
 

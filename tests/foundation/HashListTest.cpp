@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -195,6 +196,27 @@ class TFoldingHashList : public THashList {
 };
 
 }  // namespace
+
+// Keys long enough for PJW to fold its top bits back: each key the list makes lands in the
+// bucket of its PJW hash, and a long key made by hand on that bucket is found.
+TEST(HashList, LongKeysLandInTheBucketOfTheirPJWHash) {
+  std::mt19937 Rng(85);
+  for (int32_t Buckets : {251, 9997}) {
+    auto H = MakeRef<THashList>(Buckets);
+    for (int I = 0; I < 400; ++I) {
+      std::u16string K;
+      const int Len = static_cast<int>(Rng() % 40);
+      for (int J = 0; J < Len; ++J) K.push_back(static_cast<char16_t>(Rng() % 3 ? 0x20 + Rng() % 0x60 : Rng() % 0xD800));
+      TKeyItem* Item = H->FindOrAdd(K);
+      ASSERT_EQ(Item->Bucket(), H->GetBucket(PJWHashWide(K))) << I;
+    }
+    const std::u16string Long = u"Slides/Slide12/Objects/Picture7/Mask";
+    TKeyItem* ByHand = new TKeyItem(H->GetBucket(PJWHashWide(Long)), Long);
+    TKeyItem* Found = nullptr;
+    EXPECT_TRUE(H->TryGet(Long, Found));
+    EXPECT_EQ(Found, ByHand);
+  }
+}
 
 TEST(HashList, LookupsInLongChainsFindEveryKey) {
   // One and a few buckets, so that chains are long and hold keys of equal and of other hashes
