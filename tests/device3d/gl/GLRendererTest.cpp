@@ -573,6 +573,55 @@ TEST_F(GLRenderer, AViewportChangedOutsideTheLayerIsSetAgainInTheNextFrame) {
     EXPECT_EQ(GetArgbPixel(*F, P.X, P.Y), 0xFF00FF00u) << P.X << "," << P.Y;
 }
 
+// A quad of an opaque texture whose corners land on whole pixels and texels one to one is a
+// blit only when its corners share one depth: with depths apart the texels are spread as the
+// perspective divides them, which a copy cannot do.
+TEST_F(GLRenderer, OneToOneQuadsAreCopiedOnlyAtOneDepth) {
+  constexpr int32_t S = 16;
+  TRef<T3DTexture> Tex = R->CreateTexture(tkColor, {S, S}, {S, S}, false);
+  T3DSurface* Surface = Tex->GetSurface(0);
+  TRef<TBitmap> B = Surface->LockRect({0, 0, S, S}, 0);
+  ASSERT_TRUE(B);
+  for (int32_t Y = 0; Y < S; ++Y)
+    for (int32_t X = 0; X < S; ++X)
+      static_cast<TSysBitmap*>(B.Get())->FillRect({X, Y, X + 1, Y + 1}, 0xFF000000u | (X * 16u) << 16 | (Y * 16u) << 8);
+  ASSERT_TRUE(Surface->UnlockRect(B));
+  Tex->OpaqueWidth = S;
+  Tex->OpaqueHeight = S;
+  TRef<TDrawOperator> Op = R->CreateDrawOperator(Code(ShaderPSTexture), bkReplace, 0);
+  // w = z: a vertex at depth D is placed at D times its clip position.
+  T3DMatrix Perspective{};
+  Perspective.M[0][0] = Perspective.M[1][1] = 1;
+  Perspective.M[2][2] = 0.5f;
+  Perspective.M[2][3] = 1;
+  struct TCase {
+    const char* Name;
+    float LeftDepth, RightDepth;
+    bool Copied;
+  };
+  const TCase Cases[] = {{"one depth", 2, 2, true}, {"the right side deeper", 1, 3, false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<TVertexParams> V = Quad(8, 8, 8 + S, 8 + S, 0xFFFFFFFFu);
+    for (TVertexParams& P : V) {
+      const float D = P.Tex[0].U == 0 ? C.LeftDepth : C.RightDepth;
+      P.X *= D, P.Y *= D, P.Z = D;
+    }
+    ASSERT_TRUE(R->SetTransform(trProjection, Perspective));
+    TRef<TDirectBitmap> Frames[2];
+    for (bool Copies : {false, true}) {
+      R->BlitCopies = Copies;
+      const int32_t Before = R->CopiesBlitted;
+      ClearAll(0xFF000000);
+      ASSERT_TRUE(Draw(V, Op.Get(), {Tex.Get()}));
+      EXPECT_EQ(R->CopiesBlitted - Before, Copies && C.Copied ? 1 : 0);
+      Frames[Copies] = Frame();
+    }
+    ExpectImageNear(*Frames[1], *Frames[0], 1);
+  }
+  R->BlitCopies = true;
+}
+
 TEST_F(GLRenderer, CopyRectsBetweenTargets) {
   TRef<T3DTexture> A = R->CreateTexture(tkTarget1, {16, 16}, {16, 16}, false);
   TRef<T3DTexture> B = R->CreateTexture(tkTarget1, {16, 16}, {16, 16}, false);
