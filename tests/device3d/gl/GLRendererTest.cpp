@@ -622,6 +622,41 @@ TEST_F(GLRenderer, OneToOneQuadsAreCopiedOnlyAtOneDepth) {
   R->BlitCopies = true;
 }
 
+// A texture known opaque loses its texels with the device: drawn again after the device is
+// made anew, it is drawn (blended as the empty texture it now is), not copied.
+TEST_F(GLRenderer, ATextureEmptiedWithTheDeviceIsNoLongerCopied) {
+  constexpr int32_t S = 16;
+  TRef<T3DTexture> Tex = R->CreateTexture(tkColor, {S, S}, {S, S}, false);
+  T3DSurface* Surface = Tex->GetSurface(0);
+  TRef<TBitmap> B = Surface->LockRect({0, 0, S, S}, 0);
+  ASSERT_TRUE(B);
+  static_cast<TSysBitmap*>(B.Get())->FillRect({0, 0, S, S}, 0xFFFF0000u);
+  ASSERT_TRUE(Surface->UnlockRect(B));
+  Tex->OpaqueWidth = S;
+  Tex->OpaqueHeight = S;
+  // At depth 0.5: the plain transform puts depth 0 on the near plane, which no copy takes.
+  std::vector<TVertexParams> V = Quad(8, 8, 8 + S, 8 + S, 0xFFFFFFFFu);
+  for (TVertexParams& P : V) P.Z = 0.5f;
+  {
+    TRef<TDrawOperator> Op = R->CreateDrawOperator(Code(ShaderPSTexture), bkPremultiplied, 0);
+    const int32_t Before = R->CopiesBlitted;
+    ASSERT_TRUE(Draw(V, Op.Get(), {Tex.Get()}));
+    EXPECT_EQ(R->CopiesBlitted, Before + 1);
+  }
+  List = nullptr;
+  ASSERT_TRUE(R->ReleaseDevice());
+  ASSERT_TRUE(R->CreateDevice(Device->Handle(), W, H));
+  ASSERT_TRUE(R->SetViewport({0, 0, W, H}, 0, 1));
+  List = R->CreateVertexList(0, 0, 0);
+  TRef<TDrawOperator> Op = R->CreateDrawOperator(Code(ShaderPSTexture), bkPremultiplied, 0);
+  ClearAll(0xFF0000FFu);
+  const int32_t Before = R->CopiesBlitted;
+  ASSERT_TRUE(Draw(V, Op.Get(), {Tex.Get()}));
+  EXPECT_EQ(R->CopiesBlitted, Before);
+  // The empty texels leave the background as it was.
+  EXPECT_EQ(GetArgbPixel(*Frame(), 12, 12), 0xFF0000FFu);
+}
+
 TEST_F(GLRenderer, CopyRectsBetweenTargets) {
   TRef<T3DTexture> A = R->CreateTexture(tkTarget1, {16, 16}, {16, 16}, false);
   TRef<T3DTexture> B = R->CreateTexture(tkTarget1, {16, 16}, {16, 16}, false);
