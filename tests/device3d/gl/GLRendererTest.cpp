@@ -101,6 +101,20 @@ class GLRenderer : public testing::Test {
     return R->DrawPrimitives(Textures, static_cast<int32_t>(Textures.size()), List.Get(), Op);
   }
   TRef<TDrawOperator> ColorOp(uint8_t Blend = bkReplace) { return R->CreateDrawOperator(Code(ShaderPSColor), Blend, 0); }
+  // A Size x Size texture of Argb(X, Y) marked wholly opaque, as its filler marks one; nil
+  // when it could not be written.
+  TRef<T3DTexture> OpaqueTexture(int32_t Size, uint32_t (*Argb)(int32_t, int32_t)) {
+    TRef<T3DTexture> T = R->CreateTexture(tkColor, {Size, Size}, {Size, Size}, false);
+    T3DSurface* S = T->GetSurface(0);
+    TRef<TBitmap> B = S->LockRect({0, 0, Size, Size}, 0);
+    if (!B) return nullptr;
+    for (int32_t Y = 0; Y < Size; ++Y)
+      for (int32_t X = 0; X < Size; ++X) static_cast<TSysBitmap*>(B.Get())->FillRect({X, Y, X + 1, Y + 1}, Argb(X, Y));
+    if (!S->UnlockRect(B)) return nullptr;
+    T->OpaqueWidth = Size;
+    T->OpaqueHeight = Size;
+    return T;
+  }
 
   TRef<T3DEngine> Engine;
   TRef<TRendererDevice> Device;
@@ -578,16 +592,8 @@ TEST_F(GLRenderer, AViewportChangedOutsideTheLayerIsSetAgainInTheNextFrame) {
 // perspective divides them, which a copy cannot do.
 TEST_F(GLRenderer, OneToOneQuadsAreCopiedOnlyAtOneDepth) {
   constexpr int32_t S = 16;
-  TRef<T3DTexture> Tex = R->CreateTexture(tkColor, {S, S}, {S, S}, false);
-  T3DSurface* Surface = Tex->GetSurface(0);
-  TRef<TBitmap> B = Surface->LockRect({0, 0, S, S}, 0);
-  ASSERT_TRUE(B);
-  for (int32_t Y = 0; Y < S; ++Y)
-    for (int32_t X = 0; X < S; ++X)
-      static_cast<TSysBitmap*>(B.Get())->FillRect({X, Y, X + 1, Y + 1}, 0xFF000000u | (X * 16u) << 16 | (Y * 16u) << 8);
-  ASSERT_TRUE(Surface->UnlockRect(B));
-  Tex->OpaqueWidth = S;
-  Tex->OpaqueHeight = S;
+  TRef<T3DTexture> Tex = OpaqueTexture(S, [](int32_t X, int32_t Y) { return 0xFF000000u | (X * 16u) << 16 | (Y * 16u) << 8; });
+  ASSERT_TRUE(Tex);
   TRef<TDrawOperator> Op = R->CreateDrawOperator(Code(ShaderPSTexture), bkReplace, 0);
   // w = z: a vertex at depth D is placed at D times its clip position.
   T3DMatrix Perspective{};
@@ -626,14 +632,8 @@ TEST_F(GLRenderer, OneToOneQuadsAreCopiedOnlyAtOneDepth) {
 // made anew, it is drawn (blended as the empty texture it now is), not copied.
 TEST_F(GLRenderer, ATextureEmptiedWithTheDeviceIsNoLongerCopied) {
   constexpr int32_t S = 16;
-  TRef<T3DTexture> Tex = R->CreateTexture(tkColor, {S, S}, {S, S}, false);
-  T3DSurface* Surface = Tex->GetSurface(0);
-  TRef<TBitmap> B = Surface->LockRect({0, 0, S, S}, 0);
-  ASSERT_TRUE(B);
-  static_cast<TSysBitmap*>(B.Get())->FillRect({0, 0, S, S}, 0xFFFF0000u);
-  ASSERT_TRUE(Surface->UnlockRect(B));
-  Tex->OpaqueWidth = S;
-  Tex->OpaqueHeight = S;
+  TRef<T3DTexture> Tex = OpaqueTexture(S, [](int32_t, int32_t) { return 0xFFFF0000u; });
+  ASSERT_TRUE(Tex);
   // At depth 0.5: the plain transform puts depth 0 on the near plane, which no copy takes.
   std::vector<TVertexParams> V = Quad(8, 8, 8 + S, 8 + S, 0xFFFFFFFFu);
   for (TVertexParams& P : V) P.Z = 0.5f;
