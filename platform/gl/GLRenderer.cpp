@@ -661,7 +661,7 @@ bool TGLRenderer::DrawAsCopy(TGLTexture* T, const TGLVertexList& L, const TGLSha
   // texels; every one must fall on a whole pixel and a whole texel.
   const T3DMatrix& M = WorldViewProjMatrix;
   const double VW = ViewportRect.Right - ViewportRect.Left, VH = ViewportRect.Bottom - ViewportRect.Top;
-  double PX[6], PY[6], TX[6], TY[6];
+  double PX[6], PY[6], TX[6], TY[6], W0 = 0;
   auto Whole = [](double V) { return std::fabs(V - std::round(V)) < 1e-3; };
   for (int I = 0; I < 6; ++I) {
     const TVertexParams& V = L.QuadVertices[I];
@@ -669,6 +669,9 @@ bool TGLRenderer::DrawAsCopy(TGLTexture* T, const TGLVertexList& L, const TGLSha
     double C[4];
     for (int J = 0; J < 4; ++J) C[J] = V.X * M.M[0][J] + V.Y * M.M[1][J] + V.Z * M.M[2][J] + M.M[3][J];
     if (!(C[3] > 1e-9) || std::fabs((2 * C[2] - C[3]) / C[3]) >= 1) return false;
+    // Corners at different depths spread the texels as the perspective divides them.
+    if (I == 0) W0 = C[3];
+    else if (std::fabs(C[3] - W0) > 1e-6 * W0) return false;
     PX[I] = ViewportRect.Left + (C[0] / C[3] + 1) * VW / 2;
     PY[I] = ViewportRect.Top + (1 - C[1] / C[3]) * VH / 2;
     TX[I] = static_cast<double>(V.Tex[0].U) * T->Width;

@@ -204,6 +204,9 @@ bool TGLTexture::CreateResources() {
 void TGLTexture::ReleaseResources() {
   if (!Name) return;
   TGLLockGuard G;
+  // The texels go with the name: a texture made again holds nothing known to be opaque.
+  OpaqueWidth = 0;
+  OpaqueHeight = 0;
   if (Renderer) Renderer->ForgetTexture(Name);
   GLDeleteName(TGLNameKind::Texture, std::exchange(Name, 0));
 }

@@ -101,6 +101,20 @@ class GLRenderer : public testing::Test {
     return R->DrawPrimitives(Textures, static_cast<int32_t>(Textures.size()), List.Get(), Op);
   }
   TRef<TDrawOperator> ColorOp(uint8_t Blend = bkReplace) { return R->CreateDrawOperator(Code(ShaderPSColor), Blend, 0); }
+  // A Size x Size texture of Argb(X, Y) marked wholly opaque, as its filler marks one; nil
+  // when it could not be written.
+  TRef<T3DTexture> OpaqueTexture(int32_t Size, uint32_t (*Argb)(int32_t, int32_t)) {
+    TRef<T3DTexture> T = R->CreateTexture(tkColor, {Size, Size}, {Size, Size}, false);
+    T3DSurface* S = T->GetSurface(0);
+    TRef<TBitmap> B = S->LockRect({0, 0, Size, Size}, 0);
+    if (!B) return nullptr;
+    for (int32_t Y = 0; Y < Size; ++Y)
+      for (int32_t X = 0; X < Size; ++X) static_cast<TSysBitmap*>(B.Get())->FillRect({X, Y, X + 1, Y + 1}, Argb(X, Y));
+    if (!S->UnlockRect(B)) return nullptr;
+    T->OpaqueWidth = Size;
+    T->OpaqueHeight = Size;
+    return T;
+  }
 
   TRef<T3DEngine> Engine;
   TRef<TRendererDevice> Device;
@@ -571,6 +585,76 @@ TEST_F(GLRenderer, AViewportChangedOutsideTheLayerIsSetAgainInTheNextFrame) {
   TRef<TDirectBitmap> F = Frame();
   for (const TPoint P : {TPoint{0, 0}, TPoint{W - 1, H - 1}, TPoint{W / 2, H / 3}})
     EXPECT_EQ(GetArgbPixel(*F, P.X, P.Y), 0xFF00FF00u) << P.X << "," << P.Y;
+}
+
+// A quad of an opaque texture whose corners land on whole pixels and texels one to one is a
+// blit only when its corners share one depth: with depths apart the texels are spread as the
+// perspective divides them, which a copy cannot do.
+TEST_F(GLRenderer, OneToOneQuadsAreCopiedOnlyAtOneDepth) {
+  constexpr int32_t S = 16;
+  TRef<T3DTexture> Tex = OpaqueTexture(S, [](int32_t X, int32_t Y) { return 0xFF000000u | (X * 16u) << 16 | (Y * 16u) << 8; });
+  ASSERT_TRUE(Tex);
+  TRef<TDrawOperator> Op = R->CreateDrawOperator(Code(ShaderPSTexture), bkReplace, 0);
+  // w = z: a vertex at depth D is placed at D times its clip position.
+  T3DMatrix Perspective{};
+  Perspective.M[0][0] = Perspective.M[1][1] = 1;
+  Perspective.M[2][2] = 0.5f;
+  Perspective.M[2][3] = 1;
+  struct TCase {
+    const char* Name;
+    float LeftDepth, RightDepth;
+    bool Copied;
+  };
+  const TCase Cases[] = {{"one depth", 2, 2, true}, {"the right side deeper", 1, 3, false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<TVertexParams> V = Quad(8, 8, 8 + S, 8 + S, 0xFFFFFFFFu);
+    for (TVertexParams& P : V) {
+      const float D = P.Tex[0].U == 0 ? C.LeftDepth : C.RightDepth;
+      P.X *= D, P.Y *= D, P.Z = D;
+    }
+    ASSERT_TRUE(R->SetTransform(trProjection, Perspective));
+    TRef<TDirectBitmap> Frames[2];
+    for (bool Copies : {false, true}) {
+      R->BlitCopies = Copies;
+      const int32_t Before = R->CopiesBlitted;
+      ClearAll(0xFF000000);
+      ASSERT_TRUE(Draw(V, Op.Get(), {Tex.Get()}));
+      EXPECT_EQ(R->CopiesBlitted - Before, Copies && C.Copied ? 1 : 0);
+      Frames[Copies] = Frame();
+    }
+    ExpectImageNear(*Frames[1], *Frames[0], 1);
+  }
+  R->BlitCopies = true;
+}
+
+// A texture known opaque loses its texels with the device: drawn again after the device is
+// made anew, it is drawn (blended as the empty texture it now is), not copied.
+TEST_F(GLRenderer, ATextureEmptiedWithTheDeviceIsNoLongerCopied) {
+  constexpr int32_t S = 16;
+  TRef<T3DTexture> Tex = OpaqueTexture(S, [](int32_t, int32_t) { return 0xFFFF0000u; });
+  ASSERT_TRUE(Tex);
+  // At depth 0.5: the plain transform puts depth 0 on the near plane, which no copy takes.
+  std::vector<TVertexParams> V = Quad(8, 8, 8 + S, 8 + S, 0xFFFFFFFFu);
+  for (TVertexParams& P : V) P.Z = 0.5f;
+  {
+    TRef<TDrawOperator> Op = R->CreateDrawOperator(Code(ShaderPSTexture), bkPremultiplied, 0);
+    const int32_t Before = R->CopiesBlitted;
+    ASSERT_TRUE(Draw(V, Op.Get(), {Tex.Get()}));
+    EXPECT_EQ(R->CopiesBlitted, Before + 1);
+  }
+  List = nullptr;
+  ASSERT_TRUE(R->ReleaseDevice());
+  ASSERT_TRUE(R->CreateDevice(Device->Handle(), W, H));
+  ASSERT_TRUE(R->SetViewport({0, 0, W, H}, 0, 1));
+  List = R->CreateVertexList(0, 0, 0);
+  TRef<TDrawOperator> Op = R->CreateDrawOperator(Code(ShaderPSTexture), bkPremultiplied, 0);
+  ClearAll(0xFF0000FFu);
+  const int32_t Before = R->CopiesBlitted;
+  ASSERT_TRUE(Draw(V, Op.Get(), {Tex.Get()}));
+  EXPECT_EQ(R->CopiesBlitted, Before);
+  // The empty texels leave the background as it was.
+  EXPECT_EQ(GetArgbPixel(*Frame(), 12, 12), 0xFF0000FFu);
 }
 
 TEST_F(GLRenderer, CopyRectsBetweenTargets) {
