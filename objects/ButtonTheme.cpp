@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "foundation/JSON.h"
+#include "foundation/Log.h"
+#include "foundation/NumberText.h"
 #include "foundation/JSONReader.h"
 #include "imaging/LinearGradient.h"
 #include "imaging/Path.h"
@@ -16,6 +18,10 @@ namespace {
 namespace button_theme_impl {
 
 constexpr TFColorA ThemeGrey{128, 128, 128, 255};
+// The largest corner radius painted, in pixels (four design heights). Curves are flattened
+// in steps of about two pixels, so the work grows with the radius a theme text names; a
+// radius beyond this only bends the shape outside the image further.
+constexpr double ThemeMaxCornerPixels = 4.0 * ThemeImageHeight;
 
 uint32_t ThemeARGB(TFColorA C) { return std::bit_cast<uint32_t>(C); }
 
@@ -38,7 +44,9 @@ TButtonThemeState ReadThemeState(TJSONItem* Node) {
   S.BorderWidth = ThemeNumber(TJSONItem::FindPath(Border, u"Width"), 0);
   S.BorderColor = ThemeColorOf(TJSONItem::FindPath(Border, u"Color"), TFColorA{0, 0, 0, 0});
   TJSONItem* Fill = TJSONItem::FindPath(Node, u"FillColor");
-  S.FillType = static_cast<uint8_t>(TJSONItem::GetInt(TJSONItem::FindPath(Fill, u"FillType"), 0));
+  // A kind past a byte is no kind a theme defines (filled as solid), not its low byte.
+  const auto Kind = static_cast<int64_t>(TJSONItem::GetInt(TJSONItem::FindPath(Fill, u"FillType"), 0));
+  S.FillType = Kind >= 0 && Kind <= 255 ? static_cast<uint8_t>(Kind) : uint8_t{255};
   S.Color1 = ThemeColorOf(TJSONItem::FindPath(Fill, u"Color1"), ThemeGrey);
   S.Color2 = ThemeColorOf(TJSONItem::FindPath(Fill, u"Color2"), ThemeGrey);
   S.Color3 = ThemeColorOf(TJSONItem::FindPath(Fill, u"Color3"), ThemeGrey);
@@ -99,7 +107,13 @@ const TButtonThemeState& TButtonGenerator::StateOf(int32_t State) const {
 TRef<TImage> TButtonGenerator::Render(int32_t State) const {
   const TButtonThemeState& S = StateOf(State);
   constexpr float W = ThemeImageWidth, H = ThemeImageHeight;
-  const auto R = static_cast<float>(0.5 * H * S.Radius);
+  double Corner = 0.5 * H * S.Radius;
+  if (std::fabs(Corner) > ThemeMaxCornerPixels) {
+    GetLog()->Log(u"Button theme: corner radius " + FloatToStrTrim(Corner, 2) + u" cut to " +
+                  FloatToStrTrim(ThemeMaxCornerPixels, 0) + u" pixels");
+    Corner = std::copysign(ThemeMaxCornerPixels, Corner);
+  }
+  const auto R = static_cast<float>(Corner);
   const auto B = static_cast<float>(0.25 * H * S.BorderWidth);
   TRef<TRasterHelper> Raster = MakeRef<TRasterHelper>();
   // Cleared to the border's own colour at alpha 0, so that anti-aliased edges blend towards it.

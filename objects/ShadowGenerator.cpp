@@ -176,6 +176,7 @@ TRef<TImage> TShadowGenerator::Blur(const TShadowParams& Params, TRef<TSysBitmap
                   u" for \"" + Name + u"\"");
     Size = ShadowMaxBlur;
   }
+  std::lock_guard Guard(FProducerLock);
   Producer->SetBlur(Size);
   Producer->SetColor(0xFFFFFFFFu);
   Producer->GetCurves().SetPreset(Params.CurvePreset);

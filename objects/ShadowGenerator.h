@@ -3,6 +3,7 @@
 // reduced size holding the source's alpha (or a procedural rectangle or ramp), blurred and
 // shaped by a TShadowProducer. The image is white; colour, opacity and offset come at drawing.
 #include <cstdint>
+#include <mutex>
 
 #include "foundation/List.h"
 #include "foundation/Ref.h"
@@ -42,6 +43,10 @@ class TShadowGenerator : public TRefObject {
   TRef<TShadowProducer> Producer;
 
  private:
+  // Held while the producer is set up and runs: one generator serves the slide loader
+  // thread and, for dialog slides, the GUI thread, and the producer keeps its settings.
+  // Recursive, as the producer's progress may come back for another shadow.
+  std::recursive_mutex FProducerLock;
   // The working bitmap of a W0 x H0 area (nil when not finite, logged) and its factor.
   TRef<TSysBitmap> NewWorkBitmap(const TShadowParams& Params, float W0, float H0, double& F);
   // The blurred image of Work under Name; Work's own image when the producer stopped.

@@ -8,6 +8,7 @@
 
 #include "ButtonFixtures.h"
 #include "foundation/ByteString.h"
+#include "support/LinesLog.h"
 
 using buttonfix::PixelsOf;
 using buttonfix::TPixels;
@@ -201,6 +202,8 @@ TEST(ButtonTheme, GradientsRunAlongTheirAxis) {
       {0, 1199, 399, Red, 0},   // solid Color1
       {9, 600, 200, Red, 0},    // a kind no theme defines fills with Color1
       {255, 0, 0, Red, 0},
+      {257, 600, 0, Red, 0},    // past a byte: not read as its low byte (1, a gradient)
+      {-255, 600, 399, Red, 0},
   };
   for (const auto& C : Cases) {
     const TPixels P = RenderNone(
@@ -245,4 +248,23 @@ TEST(ButtonTheme, StateMarginsRoundHalvesToEven) {
   EXPECT_EQ(PixelsOf(G->Render(7).Get()).ARGB(600, 200), 0xFFFF0000u);
   EXPECT_EQ(PixelsOf(G->Render(-3).Get()).ARGB(600, 200), 0xFFFF0000u);
   EXPECT_EQ(PixelsOf(G->Render(1).Get()).ARGB(600, 200), 0xFF808080u);
+}
+
+// Curves are flattened in steps of about two pixels: a corner radius a theme text makes huge
+// (100000 is 20 million pixels) would cost minutes and gigabytes. It is cut to four design
+// heights (Radius 8), with a log line, which paints the same image as that radius.
+TEST(ButtonTheme, CornerRadiusFarBeyondTheImageIsCut) {
+  TLinesLog* Log = InstallLinesLog();
+  for (const char* Sign : {"", "-"}) {
+    const std::string Fill = "\"Color1\":\"FF00FF00\"";
+    const TPixels Cut = RenderNone(NoneTheme(std::string("\"Radius\":") + Sign + "8,\"Width\":0.1,\"Color\":\"FF0000FF\"", Fill));
+    const TPixels Huge =
+        RenderNone(NoneTheme(std::string("\"Radius\":") + Sign + "100000,\"Width\":0.1,\"Color\":\"FF0000FF\"", Fill));
+    ASSERT_EQ(Huge.W, 1202);
+    ASSERT_EQ(Huge.H, 402);
+    EXPECT_TRUE(Huge.P == Cut.P) << "radius " << Sign << "100000";
+  }
+  EXPECT_TRUE(Log->Has(u"Button theme: corner radius 20000000 cut to 1600 pixels"));
+  EXPECT_TRUE(Log->Has(u"Button theme: corner radius -20000000 cut to 1600 pixels"));
+  SetLog(nullptr);
 }

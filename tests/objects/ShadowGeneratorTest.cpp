@@ -4,11 +4,14 @@
 // through the accessor's images, text-line shadows, and what the generator refuses or cuts.
 #include <gtest/gtest.h>
 
+
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Log.h"
@@ -240,6 +243,38 @@ TEST(ShadowGenerator, BlurredShadowIsWhiteAndPadded) {
   const TFColorA Centre = Pixels(*S).Line32(20 + Pad)[30 + Pad];
   EXPECT_TRUE(Centre.R == 255 && Centre.G == 255 && Centre.B == 255 && Centre.A > 240);
   EXPECT_EQ(AlphaAt(*S, 0, 0), 0);
+}
+
+// One generator serves the loader thread and the GUI thread: shadows of different blurs made
+// on both at once each come out as made alone (the producer's settings are not mixed).
+TEST(ShadowGenerator, OneGeneratorOnTwoThreadsKeepsEachShadowsBlur) {
+  TRef<TShadowGenerator> G = MakeRef<TShadowGenerator>(TResampleProgress());
+  auto Make = [&G](float Blur) {
+    TShadowParams P = Params({0, 0, 60, 40}, 0, 0);
+    P.GradAlpha1 = P.GradAlpha2 = 255;
+    P.Size = Blur;
+    return G->MakeShadow(P, nullptr);
+  };
+  auto BytesOf = [](TImage& I) {
+    TSysBitmap& B = Pixels(I);
+    std::string R;
+    for (int32_t Y = 0; Y < B.Height(); ++Y)
+      R.append(reinterpret_cast<const char*>(B.Line32(Y)), static_cast<size_t>(B.Width()) * 4);
+    return R;
+  };
+  const float Blurs[2] = {2, 12};
+  std::string Alone[2];
+  for (int I = 0; I < 2; ++I) Alone[I] = BytesOf(*Make(Blurs[I]));
+  ASSERT_NE(Alone[0].size(), Alone[1].size());
+  std::atomic<int> Wrong{0};
+  auto Run = [&](int I) {
+    for (int K = 0; K < 15; ++K)
+      if (BytesOf(*Make(Blurs[I])) != Alone[I]) ++Wrong;
+  };
+  std::thread A(Run, 0), B(Run, 1);
+  A.join();
+  B.join();
+  EXPECT_EQ(Wrong.load(), 0);
 }
 
 TEST(ShadowGenerator, SourcesCastTheirAlpha) {
