@@ -496,6 +496,33 @@ TEST_F(DrawFormServices, ServicesFreedFirstTakeTheirFormAlong) {
   EXPECT_TRUE(Keep->GetOption(0));
 }
 
+// Resizes the form that sends it its destruction.
+class TResizeOnDestroying : public TEventHandler {
+ public:
+  void HandleEvent(TRefObject* Sender, int32_t Code, void* Data) override {
+    TEventHandler::HandleEvent(Sender, Code, Data);
+    if (Code == feDestroying) {
+      static_cast<TXqForm*>(Sender)->SetBoundsRect({0, 0, 333, 222});
+      ++Resizes;
+    }
+  }
+  int32_t Resizes = 0;
+};
+
+TEST_F(DrawFormServices, AWindowResizedWhileItGoesReachesNoFreedControl) {
+  TDrawFormServices* Keep = Shown(2, {0, 0, 100, 100});
+  TDrawFormServices* S = Shown(2, {100, 100, 500, 400});
+  AddFill(S->RootControl, {0, 0, 10, 10}, 0);
+  auto Resizer = MakeRef<TResizeOnDestroying>();
+  S->Form->Events()->AddHandler(feDestroying, Resizer.Get());
+  const int32_t Forms = FormCount();
+  S->Form->Free();
+  Pump();
+  EXPECT_EQ(Resizer->Resizes, 1);
+  EXPECT_EQ(FormCount(), Forms - 1);
+  EXPECT_TRUE(Keep->GetOption(0));
+}
+
 TEST_F(DrawFormServices, KeyStateProgressAndLayeredContentGoToTheController) {
   TDrawFormServices* S = Shown(2, {0, 0, 100, 100});
   Headless->SetKeyState(vkShift, true);
