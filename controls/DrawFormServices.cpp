@@ -119,6 +119,8 @@ void TDrawFormServices::KeyEntry(TKeyboardData* Key) {
     TDrawFormServices* P = Popups.back();
     if (!P->Form) return;
     TServiceForm* F = P->Form;
+    // The pop-up's code may free it on this key: its form goes once the bracket is closed.
+    const TRef<TServiceForm> Hold = ShareRef(F);
     F->BeginUpdate(1);
     TScopeGuard End([F] { F->EndUpdate(); }, "TDrawFormServices.KeyEntry");
     if (P->Enabled && P->KeyDispatch && P->RootControl) P->KeyDispatch(P->RootControl, Key);

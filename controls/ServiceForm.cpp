@@ -24,6 +24,11 @@ void TServiceForm::Dispose() {
     S->Form = nullptr;
     S->Free();
   }
+  // The window's handlers lead to the root control: what the rest of the teardown fires (a
+  // resize by a subscriber of the form's destruction) must not reach it once it is gone.
+  OnResized = {};
+  OnMoved = {};
+  OnKey = {};
   FreeAndNil(RootControl);
   TDrawFrameForm::Dispose();
 }

@@ -402,6 +402,21 @@ TEST_F(BackendFormTest, WindowEventsBecomeFormUpdates) {
   EXPECT_EQ(Form->Width(), 600);
   EXPECT_EQ(Api->GetWindowBounds(W).Right, 650);
 
+  // A drag of the left edge moves and resizes at once (the move reported first): the new
+  // size is offered to the adjustment all the same, before the form takes it.
+  Log1->Codes.clear();
+  Log1->OnEvent = [](int32_t Code, void* Data) {
+    if (Code == feAdjustBounds) static_cast<TAdjustBoundsData*>(Data)->Rect.Left -= 30;
+  };
+  Api->SimulateUserBounds(W, {80, 60, 650, 360});
+  Pump();
+  Log1->OnEvent = nullptr;
+  ASSERT_FALSE(Log1->Codes.empty());
+  EXPECT_EQ(Log1->Codes[0], feAdjustBounds);
+  EXPECT_EQ(Form->BoundsRect().Left, 50);
+  EXPECT_EQ(Form->Width(), 600);
+  EXPECT_EQ(Api->GetWindowBounds(W).Left, 50);
+
   std::vector<uint8_t> States;
   Log1->OnEvent = [&](int32_t Code, void*) {
     if (Code == feWindowState) States.push_back(Form->WindowState());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "ServiceFormFixtures.h"
 #include "appframe/BackendFormController.h"
 #include "appframe/FrameDialogs.h"
@@ -220,6 +222,37 @@ TEST_F(DrawFormServicesPopups, KeysGoToTheNewestPopupNotToTheWindowsOwnTree) {
   ASSERT_TRUE(Headless->SimulateInput(W, wmKeyDown, 'D', 1));
   Pump();
   EXPECT_EQ(S.Control->Keys, std::vector<uint16_t>{'C'});
+}
+
+// Frees the services it is given on the first key it gets (a pop-up that goes on Enter).
+class TFreeOnKey : public TFillControl {
+ public:
+  using TFillControl::TFillControl;
+  void KeyInput(TKeyboardData* K) override {
+    TFillControl::KeyInput(K);
+    if (Victim) std::exchange(Victim, nullptr)->Free();
+  }
+  TDrawFormServices* Victim = nullptr;
+};
+
+TEST_F(DrawFormServicesPopups, APopupFreedByTheKeyItIsGivenLeavesItsParentWorking) {
+  TPopupScene S = Scene();
+  S.Control->TabStop = 1;
+  S.Control->SetFocus();
+  auto* Closer = new TFreeOnKey(S.Popup->RootControl->CreateChildFrame(), 0xFF0000FF);
+  Closer->SetBounds({0, 0, 50, 50});
+  Closer->Victim = S.Popup;
+  Closer->SetFocus();
+  const int32_t Forms = FormCount();
+  const TWindowHandle W = WindowOf(S.Parent);
+  ASSERT_TRUE(Headless->SimulateInput(W, wmKeyDown, vkReturn, 1));
+  Pump();
+  EXPECT_EQ(FormCount(), Forms - 1) << "the pop-up's form went once its key bracket closed";
+  EXPECT_TRUE(S.Parent->Popups.empty());
+  EXPECT_EQ(S.Parent->Form->UpdateLock, 0);
+  ASSERT_TRUE(Headless->SimulateInput(W, wmKeyDown, 'A', 1));
+  Pump();
+  EXPECT_EQ(S.Control->Keys, std::vector<uint16_t>{'A'}) << "the window's tree has the keys again";
 }
 
 TEST_F(DrawFormServices, ASizeBelowTheMinimumKeepsTheEdgeThatDidNotMove) {
@@ -460,6 +493,33 @@ TEST_F(DrawFormServices, ServicesFreedFirstTakeTheirFormAlong) {
   S->Free();
   EXPECT_EQ(FormCount(), Forms - 1);
   EXPECT_EQ(FormServicesCount(), Live - 1);
+  EXPECT_TRUE(Keep->GetOption(0));
+}
+
+// Resizes the form that sends it its destruction.
+class TResizeOnDestroying : public TEventHandler {
+ public:
+  void HandleEvent(TRefObject* Sender, int32_t Code, void* Data) override {
+    TEventHandler::HandleEvent(Sender, Code, Data);
+    if (Code == feDestroying) {
+      static_cast<TXqForm*>(Sender)->SetBoundsRect({0, 0, 333, 222});
+      ++Resizes;
+    }
+  }
+  int32_t Resizes = 0;
+};
+
+TEST_F(DrawFormServices, AWindowResizedWhileItGoesReachesNoFreedControl) {
+  TDrawFormServices* Keep = Shown(2, {0, 0, 100, 100});
+  TDrawFormServices* S = Shown(2, {100, 100, 500, 400});
+  AddFill(S->RootControl, {0, 0, 10, 10}, 0);
+  auto Resizer = MakeRef<TResizeOnDestroying>();
+  S->Form->Events()->AddHandler(feDestroying, Resizer.Get());
+  const int32_t Forms = FormCount();
+  S->Form->Free();
+  Pump();
+  EXPECT_EQ(Resizer->Resizes, 1);
+  EXPECT_EQ(FormCount(), Forms - 1);
   EXPECT_TRUE(Keep->GetOption(0));
 }
 

@@ -12,6 +12,7 @@
 #include "appframe/Screen.h"
 #include "controls/FormComponent.h"
 #include "controls/StylesStore.h"
+#include "foundation/ScopeGuard.h"
 
 namespace form_services_test {
 
@@ -268,6 +269,13 @@ TEST_F(FormServices, AllocationThroughTheHook) {
   static bool AnswerNil = false;
   const TAllocFormFunc Saved = AllocFormFunc;
   const uint8_t SavedPalette = CurrentPalette;
+  // Put back on every path, a failed assertion's too, so later tests of the process see them.
+  TScopeGuard Restore(
+      [&] {
+        CurrentPalette = SavedPalette;
+        AllocFormFunc = Saved;
+      },
+      "AllocationThroughTheHook");
   AllocFormFunc = nullptr;
   EXPECT_EQ(AssertTextOf([] { AllocFormServices(2, false); }), u"AllocFormFunc not Assigned");
   AllocFormFunc = [](uint8_t Kind, uint32_t Colour) -> TFormServices* {
@@ -304,8 +312,6 @@ TEST_F(FormServices, AllocationThroughTheHook) {
   A = nullptr;
   B = nullptr;
   EXPECT_EQ(FormServicesCount(), Before);
-  CurrentPalette = SavedPalette;
-  AllocFormFunc = Saved;
 }
 
 TEST_F(FormServices, TheRootTagLeadsControlsToTheirServices) {

@@ -42,9 +42,11 @@ class TServicesTest : public TFrameFormTest {
   void SetUp() override {
     TFrameFormTest::SetUp();
     ServiceFormDrawerSelection = 0;
+    FSavedPalette = CurrentPalette;
   }
   void TearDown() override {
     ServiceFormDrawerSelection = 1;
+    CurrentPalette = FSavedPalette;
     ShadowEnabled = true;
     BlockClicksWhilePopups = false;
     TFrameFormTest::TearDown();
@@ -81,6 +83,9 @@ class TServicesTest : public TFrameFormTest {
     return C;
   }
   static TWindowHandle WindowOf(TDrawFormServices* S) { return S->Form->Controller()->ExistingHandle(); }
+
+ private:
+  uint8_t FSavedPalette = 1;  // tests switch the palette; the next test finds it as it was
 };
 
 }  // namespace framefix
