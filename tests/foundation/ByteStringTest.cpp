@@ -354,22 +354,9 @@ TEST(ByteStringUtils, IntToDigits) {
 
 namespace {
 
-// The text hash as it was written byte by byte, the reference for the faster form, unfolded.
-uint32_t HashUTF8ByteByByte(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) {
-  if (End > Len) End = Len;
-  if (Start < 0) Start = 0;
-  if (End < Start) End = Start;
-  int32_t Pos = Start;
-  uint32_t H = 0;
-  while (Pos < End) {
-    if (Buf[Pos] < 0x80) H = HashMix(H, Buf[Pos++]);
-    else H = HashCodePoint(H, DecodeUTF8Char(Buf, End, Pos));
-  }
-  return H;
-}
-
-// The folded text hash as it was written byte by byte, the reference for the faster form.
-uint32_t HashUTF8IgnoreCaseByteByByte(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End) {
+// The text hash as it was written byte by byte (letters folded or not), the reference for the
+// faster forms.
+uint32_t HashUTF8ByteByByte(const uint8_t* Buf, int32_t Len, int32_t Start, int32_t End, bool Fold) {
   if (End > Len) End = Len;
   if (Start < 0) Start = 0;
   if (End < Start) End = Start;
@@ -378,10 +365,11 @@ uint32_t HashUTF8IgnoreCaseByteByByte(const uint8_t* Buf, int32_t Len, int32_t S
   while (Pos < End) {
     const uint8_t B = Buf[Pos];
     if (B < 0x80) {
-      H = HashMix(H, (B >= 'A' && B <= 'Z') ? B + 32 : B);
+      H = HashMix(H, (Fold && B >= 'A' && B <= 'Z') ? B + 32 : B);
       ++Pos;
     } else {
-      H = HashCodePoint(H, FoldCodePoint(DecodeUTF8Char(Buf, End, Pos)));
+      const auto C = DecodeUTF8Char(Buf, End, Pos);
+      H = HashCodePoint(H, Fold ? FoldCodePoint(C) : C);
     }
   }
   return H;
@@ -403,9 +391,9 @@ TEST(ByteString, FoldedHashMatchesTheByteByByteForm) {
     const auto* P = reinterpret_cast<const uint8_t*>(S.data());
     const int32_t L = static_cast<int32_t>(S.size());
     const int32_t Start = static_cast<int32_t>(Rng() % 5) - 1, End = Rng() % 3 ? L : static_cast<int32_t>(Rng() % (L + 2));
-    ASSERT_EQ(HashUTF8IgnoreCase(P, L, Start, End), HashUTF8IgnoreCaseByteByByte(P, L, Start, End)) << Round;
-    ASSERT_EQ(HashUTF8(P, L, Start, End), HashUTF8ByteByByte(P, L, Start, End)) << Round;
+    ASSERT_EQ(HashUTF8IgnoreCase(P, L, Start, End), HashUTF8ByteByByte(P, L, Start, End, true)) << Round;
+    ASSERT_EQ(HashUTF8(P, L, Start, End), HashUTF8ByteByByte(P, L, Start, End, false)) << Round;
     const TByteString B = TByteString::FromString(S);
-    ASSERT_EQ(B.HashIgnoreCase(), HashUTF8IgnoreCaseByteByByte(P, L, 0, L)) << Round;
+    ASSERT_EQ(B.HashIgnoreCase(), HashUTF8ByteByByte(P, L, 0, L, true)) << Round;
   }
 }
