@@ -4,6 +4,7 @@
 #include "foundation/NumberText.h"
 
 TRef<TVykSlide> TVykSlide::Create(TVykSlideHost* Host, int32_t Index, TSlideProducer* Producer) {
+  VYK_ASSERT(Host != nullptr, u"xqVykObjects4: TVykSlide.Create needs a slide host");
   TRef<TVykSlide> Slide(new TVykSlide);
   Slide->OwnProps = MakeRef<TVykObjectProps>();
   Slide->Construct(nullptr, Slide->OwnProps.Get(), false);

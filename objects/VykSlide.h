@@ -21,7 +21,7 @@ enum : int32_t { stStart = 0, stStartAfterTransition = 1, stEnd = 2, stEndWithTr
 // The root object of a slide.
 class TVykSlide : public TVykObject {
  public:
-  // A slide for Host (nil for now stands for the process's output profile), the loop Index
+  // A slide for Host (assigned: assertion), the loop Index
   // (how many whole runs of the show lie before it) and its Producer, with properties of its
   // own; PosMode "Absolute". The slide's container holds the answered reference.
   static TRef<TVykSlide> Create(TVykSlideHost* Host, int32_t Index, TSlideProducer* Producer);

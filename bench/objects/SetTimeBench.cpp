@@ -17,6 +17,7 @@
 #include "objects/Objects.h"
 #include "objects/VykObject.h"
 #include "objects/VykSlide.h"
+#include "objects/VykSlideHost.h"
 #include "show/Show.h"
 
 namespace {
@@ -66,7 +67,12 @@ std::string SlideText(bool Moving) {
   return S + "end\n";
 }
 
+// The view-size and section answers of a host without a producer.
+TPoint BenchViewSize(void*) { return {1920, 1080}; }
+TIniSection* BenchNoSection(void*, const std::u16string&) { return nullptr; }
+
 struct TBenchSlide {
+  TRef<TVykSlideHost> Host;
   TRef<TIniFile> Ini;
   TRef<TVykSlide> Slide;
   std::vector<TVykObjectProps*> Props;
@@ -88,7 +94,9 @@ TBenchSlide MakeSlide(bool Moving) {
   Stream->SetPosition(0);
   B.Ini = MakeRef<TIniFile>();
   B.Ini->LoadFromStream(Stream.Get());
-  B.Slide = TVykSlide::Create(nullptr, 0, nullptr);
+  B.Host = MakeRef<TVykSlideHost>(nullptr, false, u"", TGetViewSizeMethod(&BenchViewSize, nullptr),
+                                   TFindSectionMethod(&BenchNoSection, nullptr), TGetEffectResourceMethod());
+  B.Slide = TVykSlide::Create(B.Host.Get(), 0, nullptr);
   B.Slide->SetSize({1920, 1080});
   B.Slide->End = 10000;
   B.Slide->OwnProps->Load(TIniList::FindObject(B.Ini->FindSection(u"Slide"), u"Root"), TSlideTiming{10000, 0, 0});

@@ -16,6 +16,7 @@
 #include "objects/Objects.h"
 #include "objects/VykObject.h"
 #include "objects/VykSlide.h"
+#include "objects/VykSlideHost.h"
 #include "scene/DrawItem.h"
 #include "show/Show.h"
 
@@ -71,8 +72,14 @@ void AskEveryObject(TVykObject* O) {
   for (int32_t I = 0; I < O->ChildCount(); ++I) AskEveryObject(O->GetChild(I));
 }
 
+TPoint FuzzViewSize(void*) { return {640, 360}; }
+TIniSection* FuzzNoSection(void*, const std::u16string&) { return nullptr; }
+
 void Exercise(TIniObject* Root, const TSlideTiming& Timing) {
-  TRef<TVykSlide> Slide = TVykSlide::Create(nullptr, 0, nullptr);
+  TRef<TVykSlideHost> Host =
+      MakeRef<TVykSlideHost>(nullptr, false, u"", TGetViewSizeMethod(&FuzzViewSize, nullptr),
+                             TFindSectionMethod(&FuzzNoSection, nullptr), TGetEffectResourceMethod());
+  TRef<TVykSlide> Slide = TVykSlide::Create(Host.Get(), 0, nullptr);
   Slide->SetSize({640, 360});
   Slide->End = Timing.SlideLength;
   Slide->OwnTransition = Timing.PrevEffect;

@@ -13,6 +13,7 @@
 #include "imaging/SysBitmap.h"
 #include "objects/VykObject.h"
 #include "objects/VykSlide.h"
+#include "objects/SlideHostFixture.h"
 #include "show/ShowTreeText.h"
 
 namespace objects_fixtures {
@@ -50,7 +51,7 @@ inline TRef<TVykObject> TestObjectFactory(TVykObjectType Kind, TVykObject* Paren
   return TVykObject::Create<TTestObject>(Parent, Props);
 }
 
-// A slide built from tree text, with its document.
+// A slide built from tree text, with its document and its host.
 struct TSlideTree {
   // Loads Body (the lines inside "object Root:Frame") into a slide of W x H lasting Timing,
   // keeping the slide when there is one (a reload). Without Children the objects are not
@@ -62,7 +63,7 @@ struct TSlideTree {
     Ini = ShowTreeOf("[Slide]\nobject Root:Frame\nGUID={root}\n" + Body + "end\n");
     TIniObject* Root = TIniList::FindObject(Ini->FindSection(u"Slide"), u"Root");
     ASSERT_NE(Root, nullptr);
-    if (!Slide) Slide = TVykSlide::Create(nullptr, 0, nullptr);
+    if (!Slide) Slide = TVykSlide::Create(Host.Get(), 0, nullptr);
     Slide->SetSize({W, H});
     Slide->End = Timing.SlideLength;
     Slide->NextTransition = Timing.NextEffect;
@@ -87,6 +88,8 @@ struct TSlideTree {
     return Names;
   }
 
+  // Declared first: the slide goes before its host.
+  THostFixture Host;
   TRef<TIniFile> Ini;
   TRef<TVykSlide> Slide;
 };
