@@ -102,6 +102,20 @@ void TVykObject::ComputeOrigin(TFloatPoint ParentSize) {
       Basis3DInit(Placement, Origin, {M[0], M[1], M[2]}, {M[3], M[4], M[5]}, {M[6], M[7], M[8]});
 }
 
+void TVykObject::ComputeFrame() {
+  FrameParams = BorderParams;
+  if (!BorderParams.EnableAspect) FrameParams.Aspect = 0;
+  // Frame.S is the key frames' zoom in percent; an offset or a zoom needs the aspect box.
+  const double Zoom = 100.0 / (FrameS() * 0.01);
+  FrameParams.AspectSize = std::isfinite(Zoom) ? static_cast<float>(Zoom) : 100.0f;
+  FrameParams.AspectOffset = {FrameX(), FrameY()};
+  FrameParams.EnableAspect = BorderParams.EnableAspect || FrameParams.AspectSize != 100 ||
+                             FrameParams.AspectOffset.X != 0 || FrameParams.AspectOffset.Y != 0;
+  float B = 0;
+  CalcImageFrameRect(FrameRect, FrameParams, GetImageSize(), 1.0f, B);
+  DrawnSize = {FloatRectWidth(FrameRect) + 2 * B, FloatRectHeight(FrameRect) + 2 * B};
+}
+
 void TVykObject::UpdateLayout(bool Recursive) {
   const TFloatPoint ParentSize = GetParentSize();
   // The fit rule; "None" keeps the object at its own size.
@@ -128,6 +142,9 @@ void TVykObject::UpdateLayout(bool Recursive) {
     // "Absolute": Center in the object's own pixels.
     ContentOrigin = {static_cast<float>(-C.X - Size.X * 0.5), static_cast<float>(-C.Y - Size.Y * 0.5)};
   }
+
+  const TVykObjectType Kind = Props ? Props->Kind : pot_Unknown;
+  if (Kind == pot_StaticImage || Kind == pot_AniImage || Kind == pot_Video) ComputeFrame();
 
   Hidden = (ChildInvis && !IsVisibleSide()) || (Parent && Parent->Hidden);
 

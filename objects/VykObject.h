@@ -254,6 +254,9 @@ class TVykObject : public TVykParams {
   // The layout steps (ObjectLayout.cpp).
   void ComputeBasis();
   void ComputeOrigin(TFloatPoint ParentSize);
+  // Image and video kinds: FrameParams from BorderParams with the key frames' zoom and offset,
+  // FrameRect of the picture (GetImageSize) within them, and DrawnSize with the border.
+  void ComputeFrame();
   // The key-frame filter state now: progress, previous index, active.
   void CurrentFilterState(double& Progress, int32_t& Index, bool& IsActive) const;
 };
