@@ -2,10 +2,12 @@
 
 #include "objects/ButtonBitmaps.h"
 #include "objects/ColorGradeTables.h"
+#include "objects/ObjectFactory.h"
 
 void InitializeObjects() {
   InitializeSharedColorTables();
   InitializeButtonBitmaps();
+  InstallObjectFactory();
 }
 
 void FinalizeObjects() {

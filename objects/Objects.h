@@ -1,8 +1,8 @@
 #pragma once
 // Start-up and shutdown of the slide objects.
 
-// Makes the shared colour tables' slots and lock and the cache of button part images. Runs
-// again harmlessly.
+// Makes the shared colour tables' slots and lock and the cache of button part images, and
+// installs the object factory (InstallObjectFactory). Runs again harmlessly.
 void InitializeObjects();
 // Releases the shared colour tables, their lock and the button part images.
 void FinalizeObjects();
