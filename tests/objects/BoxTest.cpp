@@ -198,4 +198,76 @@ TEST_F(TBoxDrawing, SplitterIsHitButNeverDrawn) {
   EXPECT_EQ(Tree.Slide->HitTest(4, 4, Local, nullptr), nullptr);
 }
 
+
+TEST_F(TBoxDrawing, DesignSizedBoxFillsTheSlideAsProduced) {
+  Tree.Host.Get()->DesignSize = {1920, 1080};
+  // At 64 x 64 the design-sized box covers the whole slide; a box of another size keeps its
+  // own shape and is fitted into the slide (a band above and below stays empty).
+  scenegl_support::TImage F = Draw(Obj("A", "Size=1920,1080\nColor1=#FF0000\n", "Box"));
+  EXPECT_EQ(F.At(32, 1) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(F.At(1, 62) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(Box("A")->GetSize().X, 1920);
+  EXPECT_EQ(Box("A")->GetSize().Y, 1080);
+  F = Draw(Obj("A", "Size=1920,1000\nColor1=#FF0000\n", "Box"));
+  EXPECT_EQ(F.At(32, 1) & 0xFFFFFF, 0u);
+  EXPECT_EQ(F.At(32, 32) & 0xFFFFFF, 0xFF0000u);
+
+  for (const TFloatPoint Slide : {TFloatPoint{1280, 720}, TFloatPoint{1080, 1920}}) {
+    Tree.Slide = nullptr;
+    Tree.Build(Obj("A", "Size=1920,1080\n", "Frame"), {6000, 0, 0}, Slide.X, Slide.Y);
+    EXPECT_EQ(Box("A")->Size.X, Slide.X);
+    EXPECT_EQ(Box("A")->Size.Y, Slide.Y);
+  }
+}
+
+TEST_F(TBoxDrawing, ShadowIsDrawnUnderTheBox) {
+  // A red 24 x 24 box (20 .. 44) whose blue shadow lies half its size to the right.
+  const std::string Shadowed = "Size=24,24\nFitMode=None\nColor1=#FF0000\nShadowEnable=1\nShadowSize=1\n"
+                               "ShadowDistance=50\nShadowAngle=0\nShadowColor=#0000FF\n";
+  const struct {
+    const char* Lines;
+    double Opacity;  // of the shadow, percent
+    bool Opaque;     // the box
+  } Cases[] = {
+      {"ShadowOpacity=100\n", 100, true},
+      {"ShadowOpacity=50\n", 50, true},
+      {"ShadowOpacity=100\nObject K:KeyPoint\nTime=0\nOpacity=50\nend\n", 50, false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Lines);
+    const scenegl_support::TImage F = Draw(Obj("A", Shadowed + C.Lines, "Box"));
+    TVykBox* A = Box("A");
+    ASSERT_NE(A->Shadow, nullptr);
+    EXPECT_TRUE(A->Shadow->Normalized);
+    // Beside the box the shadow's blue at its opacity; over it the box.
+    EXPECT_NEAR(F.At(50, 32) & 0xFF, 255 * C.Opacity / 100, 12) << std::hex << F.At(50, 32);
+    EXPECT_EQ((F.At(50, 32) >> 16) & 0xFF, 0u);
+    if (C.Opaque) {
+      EXPECT_EQ(F.At(40, 32) & 0xFFFFFF, 0xFF0000u) << "the box lies over its shadow";
+    }
+    EXPECT_EQ(F.At(10, 32) & 0xFFFFFF, 0u);
+    EXPECT_EQ(F.At(50, 12) & 0xFFFFFF, 0u) << "nothing above the shadow";
+  }
+
+  // The same shadow is kept from frame to frame; a new size makes it again.
+  TVykBox* A = Box("A");
+  const TRef<TShadow> First = A->Shadow;
+  A->PrepareShadow();
+  EXPECT_EQ(A->Shadow, First);
+  A->SetSize({30, 24});
+  A->PrepareShadow();
+  EXPECT_NE(A->Shadow->Params.Rect.Right, First->Params.Rect.Right);
+
+  // A box that draws nothing casts nothing, through drawing or preloading.
+  for (const char* Lines : {"Alpha1=0\n", "FillMode=VGradient\nAlpha1=0\nAlpha2=0\n"}) {
+    const scenegl_support::TImage F = Draw(Obj("A", Shadowed + Lines, "Box"));
+    Box("A")->Preload(Drawer.Get());
+    EXPECT_EQ(Box("A")->Shadow, nullptr) << Lines;
+    EXPECT_EQ(F.At(50, 32) & 0xFFFFFF, 0u) << Lines;
+  }
+  Draw(Obj("A", Shadowed, "Splitter"));
+  Box("A")->Preload(Drawer.Get());
+  EXPECT_EQ(Box("A")->Shadow, nullptr);
+}
+
 }  // namespace boxtest
