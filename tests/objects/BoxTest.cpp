@@ -6,8 +6,8 @@
 #include <string>
 
 #include "imaging/ColorProfile.h"
-#include "objects/ObjectFactory.h"
 #include "objects/ObjectFixtures.h"
+#include "objects/SlideObjectFixture.h"
 #include "objects/VykBox.h"
 #include "scene/Drawer3D.h"
 #include "support/scene/DrawerGLFixture.h"
@@ -16,26 +16,12 @@ namespace boxtest {
 
 using objects_fixtures::Key;
 using objects_fixtures::Obj;
-using objects_fixtures::TObjectTest;
 
-// The object tests with the library's own factory.
+// Boxes of the library's own factory.
 template <class Base = testing::Test>
-class TBoxTest : public TObjectTest<Base> {
+class TBoxTest : public objects_fixtures::TSlideObjectTest<Base> {
  protected:
-  void SetUp() override {
-    TObjectTest<Base>::SetUp();
-    ObjectFactoryHook = &CreateSlideObject;
-  }
-  // The box whose node is named Name, searched through the tree.
-  TVykBox* Box(const std::string& Name, TVykObject* From = nullptr) {
-    TVykObject* O = From ? From : this->Tree.Slide.Get();
-    for (int32_t I = 0; I < O->ChildCount(); ++I) {
-      TVykObject* C = O->GetChild(I);
-      if (std::string(C->Props->Name.View()) == Name) return dynamic_cast<TVykBox*>(C);
-      if (TVykBox* Deeper = Box(Name, C)) return Deeper;
-    }
-    return nullptr;
-  }
+  TVykBox* Box(const std::string& Name) { return this->template Named<TVykBox>(Name); }
 };
 
 using TBoxKeys = TBoxTest<>;
