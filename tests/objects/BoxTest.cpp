@@ -244,6 +244,15 @@ TEST_F(TBoxDrawing, ShadowIsDrawnUnderTheBox) {
   A->PrepareShadow();
   EXPECT_NE(A->Shadow->Params.Rect.Right, First->Params.Rect.Right);
 
+  // Preloading makes the shadow before the first drawing.
+  Tree.Slide = nullptr;
+  Tree.Build(Obj("A", Shadowed, "Box"), {6000, 0, 0}, 64, 64);
+  Tree.Slide->SetTime(100, true);
+  ASSERT_EQ(Box("A")->Shadow, nullptr);
+  Box("A")->Preload(Drawer.Get());
+  ASSERT_NE(Box("A")->Shadow, nullptr);
+  EXPECT_EQ(Box("A")->Shadow->Params.GradType, 8);
+
   // A box that draws nothing casts nothing, through drawing or preloading.
   for (const char* Lines : {"Alpha1=0\n", "FillMode=VGradient\nAlpha1=0\nAlpha2=0\n"}) {
     const scenegl_support::TImage F = Draw(Obj("A", Shadowed + Lines, "Box"));
