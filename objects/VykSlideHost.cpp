@@ -280,23 +280,28 @@ bool IsGeneratedImageName(std::u16string_view Name) { return FindGenerator(Name)
 
 std::u16string ReadExeGuid(TStream* Stream) {
   if (!Stream) return {};
-  const int64_t Rest = Stream->GetRemaining();
-  if (Rest < 4) {
-    GetLog()->Log(u"ExeGUID: no length in a stream of " + U16(std::to_string(Rest)) + u" bytes");
+  try {
+    const int64_t Rest = Stream->GetRemaining();
+    if (Rest < 4) {
+      GetLog()->Log(u"ExeGUID: no length in a stream of " + HostDecimal(Rest) + u" bytes");
+      return {};
+    }
+    const int32_t N = Stream->ReadInt32();
+    if (N < 0 || int64_t{N} * 2 > Rest - 4) {
+      GetLog()->Log(u"ExeGUID: a length of " + HostDecimal(N) + u" units does not fit the " + HostDecimal(Rest - 4) +
+                    u" bytes left; no identifier");
+      return {};
+    }
+    std::u16string Id(static_cast<size_t>(N), u'\0');
+    if (N > 0 && Stream->ReadUnicodeStr(Id, 1, N) != N) {
+      GetLog()->Log(u"ExeGUID: the identifier could not be read");
+      return {};
+    }
+    return Id;
+  } catch (const std::exception& E) {
+    GetLog()->Log(u"ExeGUID: not read: " + U16(E.what()));
     return {};
   }
-  const int32_t N = Stream->ReadInt32();
-  if (N < 0 || int64_t{N} * 2 > Rest - 4) {
-    GetLog()->Log(u"ExeGUID: a length of " + U16(std::to_string(N)) + u" units does not fit the " +
-                  U16(std::to_string(Rest - 4)) + u" bytes left; no identifier");
-    return {};
-  }
-  std::u16string Id(static_cast<size_t>(N), u'\0');
-  if (N > 0 && Stream->ReadUnicodeStr(Id, 1, N) != N) {
-    GetLog()->Log(u"ExeGUID: the identifier could not be read");
-    return {};
-  }
-  return Id;
 }
 
 TVykSlideHost::TVykSlideHost(TFileAccessor* Accessor, bool OwnsAccessor, const std::u16string& ButtonsFolder,
