@@ -24,6 +24,7 @@
 #include "imaging/SysBitmap.h"
 #include "imaging/SysImage.h"
 #include "objects/MaskParams.h"
+#include "objects/Shadow.h"
 #include "objects/ObjectFixtures.h"
 #include "objects/ShadowParams.h"
 #include "objects/SlideHostFixture.h"
@@ -84,11 +85,11 @@ const std::u16string GreenTheme =
     u"\"FF00FF00\"}}}";
 const std::u16string RedTheme = u"{\"None\":{\"FillColor\":{\"Color1\":\"FF0000FF\"}}}";  // alpha, blue, green, red
 
-// A text key of one line in the default font.
-std::u16string HelloTextKey() {
+// A text key of one line in the default font; with Split one image per glyph.
+std::u16string TextKeyOf(const std::u16string& Line, bool Split = false) {
   TRef<TStringList> Lines = MakeRef<TStringList>();
-  Lines->Add(u"Hello");
-  return BuildTextKey(*EscapeKeyLines(*Lines), DefaultTextParams, false);
+  Lines->Add(Line);
+  return BuildTextKey(*EscapeKeyLines(*Lines), DefaultTextParams, Split);
 }
 
 // Records every name that reaches the source's callbacks after the host's resolver.
@@ -136,7 +137,7 @@ TEST_F(SlideHost, ResolverAnswersEachPrefixInItsOrder) {
   Mask.Width = 32;
   Mask.Height = 16;
   const std::u16string MaskName = MaskImageName(Mask);
-  const std::u16string TextName = HelloTextKey();
+  const std::u16string TextName = TextKeyOf(u"Hello");
   const std::u16string OpaqueMask = u"Mask: " + PathOf("opaque.png");
 
   const struct {
@@ -146,8 +147,8 @@ TEST_F(SlideHost, ResolverAnswersEachPrefixInItsOrder) {
     std::u16string FileName;  // empty: not checked
   } Cases[] = {
       {u"CustomBtn:1:" + GreenTheme, 1202, 402, PixelFormatA8R8G8B8, u""},
-      {u"Button: 1:300:0:0:0:CustomBtn:" + GreenTheme, 300, 402, PixelFormatA8R8G8B8,
-       u"Button: 1:300:0:0:0:CustomBtn:" + GreenTheme},
+      {TVykSlideHost::BuildButtonImageName(u"CustomBtn:" + GreenTheme, 1, 300, 0, 0, 0), 300, 402,
+       PixelFormatA8R8G8B8, u"Button: 1:300:0:0:0:CustomBtn:" + GreenTheme},
       {u"Button: 0:100:0:0:0:no such set", 0, 0, nullptr, u""},
       {ShadowName, -1, -1, nullptr, ShadowName},
       {u"Shadow:" + ShadowName.substr(8), 0, 0, nullptr, u""},
@@ -188,6 +189,34 @@ TEST_F(SlideHost, ResolverAnswersEachPrefixInItsOrder) {
   // Without a resource callback an effect resource is nil.
   Host.Make(nullptr, u"", false);
   EXPECT_FALSE(Host.Host->ResolveImageName(u"EffectResource:1"));
+}
+
+// A shadow whose source is a text image split into glyphs casts one shadow per glyph image
+// (carried by a small image); without the text-source flag, or of a picture, it is the
+// shadow of the whole image.
+TEST_F(SlideHost, TextSourceShadowsCastOneShadowPerGlyph) {
+  TVykSlideHost* H = Host.Make();
+  const struct {
+    std::u16string Source;
+    bool TextSource;
+    int32_t Lines;  // -1: an image shadow
+  } Cases[] = {
+      {TextKeyOf(u"Hi", true), true, 2},
+      {TextKeyOf(u"Hi", true), false, -1},
+      {u"Mask: " + PathOf("opaque.png"), true, -1},
+  };
+  for (const auto& C : Cases) {
+    TShadowParams P;
+    P.SetRect({0, 0, 40, 20});
+    P.SetSize(2);
+    P.SetFillAlpha(255);
+    P.SetTextSource(C.TextSource);
+    P.SourceName = C.Source;
+    TRef<TImage> Shadow = H->ResolveImageName(ShadowImageName(P));
+    ASSERT_TRUE(Shadow);
+    TShadowList* Lines = Shadow->Store()->FindTag<TShadowList>();
+    EXPECT_EQ(Lines ? Lines->Count() : -1, C.Lines) << ToUtf8(C.Source.substr(0, 40)) << " " << C.TextSource;
+  }
 }
 
 // A mask of a picture without alpha takes the brightest channel as alpha (ImageMagick's own
@@ -363,14 +392,25 @@ TEST_F(SlideHost, ShowIdentifierKeepsOrEmptiesTheGlyphCache) {
     int32_t Pos = -1;
     return GlyphFontCache->Find(u"Probe:", Pos) != nullptr;
   };
-  auto ShowWith = [&](const std::string& Name, const std::string& Bytes) {
-    Dir.Write(Name + ".guid", Bytes);
-    return PackedShow(Dir, Name + ".show", {{u"ExeGUID", Dir.File(Name + ".guid")}});
+  // Four shows written in one run of the show writer.
+  const struct {
+    const char* Name;
+    std::string Bytes;
+  } Shows[] = {{"first", ExeGuidBytes(5, u"ABC-1")},
+               {"same", ExeGuidBytes(5, u"ABC-1")},
+               {"other", ExeGuidBytes(5, u"XYZ-2")},
+               {"huge", ExeGuidBytes(INT32_MAX, u"XYZ-2")}};
+  std::string Batch;
+  for (const auto& S : Shows) {
+    const std::string Guid = Dir.Write(std::string(S.Name) + ".guid", S.Bytes);
+    Batch += "[\"" + Dir.File(std::string(S.Name) + ".show") + "\", \"--entry\", \"ExeGUID\", \"1\", \"@" + Guid + "\"]\n";
+  }
+  RunToolScript("showwriter.py", {"--batch", Dir.Write("shows.batch", Batch)});
+  auto Open = [&](const char* Name) {
+    TRef<TVykUnpack> Unpack = MakeRef<TVykUnpack>(FromUtf8(Dir.File(std::string(Name) + ".show")));
+    return MakeRef<TFileAccessor>(MakeRef<TPackedFileSource>(Unpack.Get(), false).Get());
   };
-  TRef<TFileAccessor> First = ShowWith("first", ExeGuidBytes(5, u"ABC-1"));
-  TRef<TFileAccessor> Same = ShowWith("same", ExeGuidBytes(5, u"ABC-1"));
-  TRef<TFileAccessor> Other = ShowWith("other", ExeGuidBytes(5, u"XYZ-2"));
-  TRef<TFileAccessor> Huge = ShowWith("huge", ExeGuidBytes(INT32_MAX, u"XYZ-2"));
+  TRef<TFileAccessor> First = Open("first"), Same = Open("same"), Other = Open("other"), Huge = Open("huge");
 
   Host.Make(First.Get());
   EXPECT_EQ(GlyphFontCache->Owner, u"ABC-1");
