@@ -1,16 +1,15 @@
 #include "objects/VykSlideHost.h"
 
 #include <algorithm>
-
 #include <cmath>
 #include <exception>
 #include <vector>
 
 #include "foundation/Assert.h"
-#include "foundation/NameFields.h"
-#include "foundation/StringList.h"
 #include "foundation/Log.h"
+#include "foundation/NameFields.h"
 #include "foundation/PathText.h"
+#include "foundation/StringList.h"
 #include "foundation/TextConv.h"
 #include "imaging/FrameworkServices.h"
 #include "imaging/SysBilinearUtils.h"
@@ -66,7 +65,8 @@ std::vector<std::u16string_view> HostFields(std::u16string_view Rest, int32_t Co
   return F;
 }
 
-// An "R8G8B8" bitmap of the view size named Name; nil (logged) for a size no image may have.
+// A new "R8G8B8" bitmap of the view size; nil (logged under Name) for a size no image may
+// have.
 TRef<TSysBitmap> HostViewBitmap(TVykSlideHost& Host, std::u16string_view Name) {
   const TPoint View = Host.GetViewSize();
   if (!HostSizeAllowed(View.X, View.Y, Name)) return nullptr;
@@ -79,6 +79,7 @@ TRef<TImage> ResolveCustomButton(TVykSlideHost& Host, const std::u16string&, std
   const std::vector<std::u16string_view> F = HostFields(Rest, 2);
   const int32_t State = static_cast<int32_t>(GenNameInt(F[0], INT32_MIN, INT32_MAX, 0));
   std::lock_guard Guard(Host.Lock);
+  if (!Host.ButtonGenerator) return nullptr;
   Host.ButtonGenerator->LoadTheme(std::u16string(F[1]));
   return Host.ButtonGenerator->Render(State);
 }
@@ -215,7 +216,7 @@ TRef<TImage> SizedTextImage(TVykSlideHost& Host, std::u16string_view Text, int32
   const double Scale = M.X / M.Y >= Fit ? SizedTextWidthShare * W / M.X : SizedTextHeightShare * H / M.Y;
   Host.TextProducer->SetVectorText(VT.Detach(), true);
   TRef<TImage> Image = Host.TextProducer->CreateBitmapEx(SizedTextFrameColor, SizedTextFieldColor, Scale, false,
-                                                         false, {0, 0}, SizedTextImageName.data());
+                                                         false, {0, 0}, std::u16string(SizedTextImageName));
   Host.TextProducer->SetVectorText(nullptr, false);
   return Image;
 }
