@@ -1,16 +1,15 @@
 #include "objects/VykSlideHost.h"
 
 #include <algorithm>
-
 #include <cmath>
 #include <exception>
 #include <vector>
 
 #include "foundation/Assert.h"
-#include "foundation/NameFields.h"
-#include "foundation/StringList.h"
 #include "foundation/Log.h"
+#include "foundation/NameFields.h"
 #include "foundation/PathText.h"
+#include "foundation/StringList.h"
 #include "foundation/TextConv.h"
 #include "imaging/FrameworkServices.h"
 #include "imaging/SysBilinearUtils.h"
@@ -66,7 +65,8 @@ std::vector<std::u16string_view> HostFields(std::u16string_view Rest, int32_t Co
   return F;
 }
 
-// An "R8G8B8" bitmap of the view size named Name; nil (logged) for a size no image may have.
+// A new "R8G8B8" bitmap of the view size; nil (logged under Name) for a size no image may
+// have.
 TRef<TSysBitmap> HostViewBitmap(TVykSlideHost& Host, std::u16string_view Name) {
   const TPoint View = Host.GetViewSize();
   if (!HostSizeAllowed(View.X, View.Y, Name)) return nullptr;
@@ -79,6 +79,7 @@ TRef<TImage> ResolveCustomButton(TVykSlideHost& Host, const std::u16string&, std
   const std::vector<std::u16string_view> F = HostFields(Rest, 2);
   const int32_t State = static_cast<int32_t>(GenNameInt(F[0], INT32_MIN, INT32_MAX, 0));
   std::lock_guard Guard(Host.Lock);
+  if (!Host.ButtonGenerator) return nullptr;
   Host.ButtonGenerator->LoadTheme(std::u16string(F[1]));
   return Host.ButtonGenerator->Render(State);
 }
@@ -215,7 +216,7 @@ TRef<TImage> SizedTextImage(TVykSlideHost& Host, std::u16string_view Text, int32
   const double Scale = M.X / M.Y >= Fit ? SizedTextWidthShare * W / M.X : SizedTextHeightShare * H / M.Y;
   Host.TextProducer->SetVectorText(VT.Detach(), true);
   TRef<TImage> Image = Host.TextProducer->CreateBitmapEx(SizedTextFrameColor, SizedTextFieldColor, Scale, false,
-                                                         false, {0, 0}, SizedTextImageName.data());
+                                                         false, {0, 0}, std::u16string(SizedTextImageName));
   Host.TextProducer->SetVectorText(nullptr, false);
   return Image;
 }
@@ -280,23 +281,28 @@ bool IsGeneratedImageName(std::u16string_view Name) { return FindGenerator(Name)
 
 std::u16string ReadExeGuid(TStream* Stream) {
   if (!Stream) return {};
-  const int64_t Rest = Stream->GetRemaining();
-  if (Rest < 4) {
-    GetLog()->Log(u"ExeGUID: no length in a stream of " + U16(std::to_string(Rest)) + u" bytes");
+  try {
+    const int64_t Rest = Stream->GetRemaining();
+    if (Rest < 4) {
+      GetLog()->Log(u"ExeGUID: no length in a stream of " + HostDecimal(Rest) + u" bytes");
+      return {};
+    }
+    const int32_t N = Stream->ReadInt32();
+    if (N < 0 || int64_t{N} * 2 > Rest - 4) {
+      GetLog()->Log(u"ExeGUID: a length of " + HostDecimal(N) + u" units does not fit the " + HostDecimal(Rest - 4) +
+                    u" bytes left; no identifier");
+      return {};
+    }
+    std::u16string Id(static_cast<size_t>(N), u'\0');
+    if (N > 0 && Stream->ReadUnicodeStr(Id, 1, N) != N) {
+      GetLog()->Log(u"ExeGUID: the identifier could not be read");
+      return {};
+    }
+    return Id;
+  } catch (const std::exception& E) {
+    GetLog()->Log(u"ExeGUID: not read: " + U16(E.what()));
     return {};
   }
-  const int32_t N = Stream->ReadInt32();
-  if (N < 0 || int64_t{N} * 2 > Rest - 4) {
-    GetLog()->Log(u"ExeGUID: a length of " + U16(std::to_string(N)) + u" units does not fit the " +
-                  U16(std::to_string(Rest - 4)) + u" bytes left; no identifier");
-    return {};
-  }
-  std::u16string Id(static_cast<size_t>(N), u'\0');
-  if (N > 0 && Stream->ReadUnicodeStr(Id, 1, N) != N) {
-    GetLog()->Log(u"ExeGUID: the identifier could not be read");
-    return {};
-  }
-  return Id;
 }
 
 TVykSlideHost::TVykSlideHost(TFileAccessor* Accessor, bool OwnsAccessor, const std::u16string& ButtonsFolder,
