@@ -234,10 +234,10 @@ void TVykImage::LoadImage() {
   } else {
     Name = PictureRequestName(ImageName, RestoreAlpha, IsSheet());
   }
+  FRequestName = Name;
   TRef<TImage> Loaded = GetImage(Host->FileAccessor, Name);
   if (!Loaded) return;
   Image = std::move(Loaded);
-  FRequestName = Name;
   const TPoint S = Image->Params().Size;
   if (Props) Props->ApplyAspect(S.X, S.Y);
   PreviousImage = nullptr;

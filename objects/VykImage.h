@@ -77,6 +77,8 @@ class TVykImage : public TVykObject {
   bool IsSheet() const { return Animation.Enabled; }
   // The sheet's grid has at least one pixel per cell (the drawer cuts nothing finer).
   bool SheetFits() const;
+  // The name the image was last asked for.
+  const std::u16string& RequestName() const { return FRequestName; }
 
   // Fields, in the order of the object record.
   TRef<TShadow> Shadow;

@@ -1,0 +1,188 @@
+// Image objects drawn through the scene drawer on the headless GL device and read back, with
+// solid-colour pictures so that order and opacity show in the pixels: the shadow under the
+// picture, the border around it, the opacity group, the cell of a sheet, the accessor's card
+// for a missing file, and preloading at a mip level.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "objects/ImageFixtures.h"
+#include "objects/VykImage.h"
+#include "scene/Drawer3D.h"
+#include "support/scene/DrawerGLFixture.h"
+
+namespace imagedraw_test {
+
+using namespace image_fixtures;
+
+class TImageDraw : public TImageTest<scenegl_support::TDrawerGLFixture> {
+ protected:
+  void SetUp() override {
+    TImageTest<scenegl_support::TDrawerGLFixture>::SetUp();
+    OpenDrawer(96, 96);
+  }
+  // Builds Body on a 96 x 96 slide and draws it at Time.
+  void DrawSlide(const std::string& Body, double Time = 100) {
+    Tree.Slide = nullptr;
+    Tree.Build(Body, {6000, 0, 0}, 96, 96);
+    Redraw(Time);
+  }
+  void Redraw(double Time) {
+    Screen->Clear(0, true);
+    Tree.Slide->SetTime(Time, true);
+    ASSERT_TRUE(Drawer->DrawItem(Tree.Slide.Get(), Full));
+    Pixels = ImageOf(*Frame());
+  }
+  // Red, green, blue of a pixel.
+  struct TRgb {
+    int R, G, B;
+  };
+  TRgb At(int32_t X, int32_t Y) const {
+    const uint32_t P = Pixels.At(X, Y);
+    return {static_cast<int>((P >> 16) & 255), static_cast<int>((P >> 8) & 255), static_cast<int>(P & 255)};
+  }
+  void ExpectRgb(int32_t X, int32_t Y, TRgb Want, int Tolerance = 6) {
+    const TRgb Got = At(X, Y);
+    EXPECT_NEAR(Got.R, Want.R, Tolerance) << "red at " << X << "," << Y;
+    EXPECT_NEAR(Got.G, Want.G, Tolerance) << "green at " << X << "," << Y;
+    EXPECT_NEAR(Got.B, Want.B, Tolerance) << "blue at " << X << "," << Y;
+  }
+  scenegl_support::TImage Pixels;
+};
+
+TEST_F(TImageDraw, ShadowUnderThePictureAndOpacityOnce) {
+  const std::string Red = Solid("red.png", 32, 32, "red");
+  // A 32 x 32 picture at 32..64; its blue shadow, little blurred, moved by the picture's size
+  // along 45 degrees (about 23 pixels on each axis), at half strength.
+  const std::string Lines = "ImageName=" + Red +
+                            "\nFitMode=None\nShadowEnable=1\nShadowColor=0,0,255\nShadowOpacity=50\n"
+                            "ShadowDistance=100\nShadowAngle=45\nShadowSize=4\n";
+  const struct {
+    const char* Extra;
+    int Picture;     // red of the picture
+    double Shadow;   // strength of the shadow alone against the first case
+    bool ShowsUnder; // the shadow shows through the picture
+  } Cases[] = {
+      {"", 255, 1, false},
+      // Opacity 50: the shadow fades with the picture (50 % of 50 %) and shows through it.
+      {"object K:KeyPoint\nTime=0\nOpacity=50\nend\n", 128, 0.5, true},
+      // In an opacity group the group fades once: the content is drawn at 100, so the
+      // picture covers the shadow before the group is faded.
+      {"NestedOpacity=1\nobject K:KeyPoint\nTime=0\nOpacity=50\nend\n", 128, 0.5, false},
+  };
+  int Full = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Extra);
+    DrawSlide(Pic("P", Lines + C.Extra));
+    TVykImage* P = Image();
+    ASSERT_NE(P->Shadow, nullptr);
+    EXPECT_EQ(P->GetContentOpacity(), P->NeedsOpacityGroup() ? 100 : P->GetOpacity());
+    ExpectRgb(36, 36, {C.Picture, 0, 0});
+    ExpectRgb(20, 20, {0, 0, 0});
+    // The shadow alone, at ShadowOpacity of the object's opacity.
+    const TRgb Alone = At(76, 76);
+    if (!Full) {
+      Full = Alone.B;
+      EXPECT_NEAR(Full, 128, 8);
+    }
+    ExpectRgb(76, 76, {0, 0, static_cast<int>(Full * C.Shadow)}, 4);
+    // Where both lie the picture is on top: the shadow was drawn first.
+    const TRgb Under = At(62, 62);
+    EXPECT_NEAR(Under.R, C.Picture, 6);
+    if (C.ShowsUnder) EXPECT_GT(Under.B, 10);
+    else EXPECT_LE(Under.B, 3);
+  }
+  EXPECT_TRUE(Image()->NeedsOpacityGroup());
+}
+
+TEST_F(TImageDraw, BorderAroundThePicture) {
+  const std::string Red = Solid("red.png", 32, 32, "red");
+  DrawSlide(Pic("P", "ImageName=" + Red + "\nFitMode=None\nEnableBorder=1\nBorderWidth=25\nBorderColor=0,255,0\n"));
+  TVykImage* P = Image();
+  const float B = P->BorderOffset.X;
+  ASSERT_GT(B, 2);
+  EXPECT_EQ(P->Size.X, 32 + 2 * B);
+  // The border fills the outer ring of the object, the picture the inside.
+  const int32_t Left = static_cast<int32_t>(48 - P->Size.X / 2);
+  ExpectRgb(Left + 1, 48, {0, 255, 0});
+  ExpectRgb(47, Left + 1, {0, 255, 0});
+  ExpectRgb(48, 48, {255, 0, 0});
+  ExpectRgb(static_cast<int32_t>(Left + B + 1), 48, {255, 0, 0});
+  ExpectRgb(Left - 2, 48, {0, 0, 0});
+}
+
+TEST_F(TImageDraw, SheetShowsTheCellOfItsFrame) {
+  const std::string Sheet = Dir.File("sheet.png");
+  Convert({"-size", "16x16", "(", "xc:red", "xc:lime", "xc:blue", "xc:yellow", "+append", ")", "(", "xc:cyan",
+           "xc:magenta", "xc:white", "xc:gray50", "+append", ")", "-append", "png32:" + Sheet});
+  DrawSlide(Pic("S", "ImageName=" + Sheet +
+                         "\nFitMode=None\nAnimEnable=1\nAnimColumns=4\nAnimRows=2\nAnimCount=8\nAnimInterval=100\n"),
+            50);
+  const struct {
+    double Time;
+    TRgb Colour;
+  } Cases[] = {{50, {255, 0, 0}},   {150, {0, 255, 0}},   {350, {255, 255, 0}},
+               {450, {0, 255, 255}}, {650, {255, 255, 255}}, {750, {128, 128, 128}}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Time);
+    Redraw(C.Time);
+    // The 16 x 16 cell at 40..56, and nothing of its neighbours at its edges.
+    ExpectRgb(48, 48, C.Colour, 3);
+    ExpectRgb(41, 41, C.Colour, 3);
+    ExpectRgb(54, 54, C.Colour, 3);
+    ExpectRgb(38, 48, {0, 0, 0});
+  }
+}
+
+TEST_F(TImageDraw, MissingFileShowsTheAccessorsCard) {
+  DrawSlide(Pic("P", "ImageName=" + Dir.File("nowhere.png") + "\n"));
+  TVykImage* P = Image();
+  ASSERT_NE(P->Image, nullptr);
+  ASSERT_GT(P->Size.X, 0);
+  // The card's grey (100, 100, 100) fills much of the slide it is fitted into.
+  int32_t Grey = 0;
+  for (int32_t Y = 0; Y < 96; ++Y)
+    for (int32_t X = 0; X < 96; ++X) {
+      const TRgb C = At(X, Y);
+      Grey += std::abs(C.R - 100) <= 3 && std::abs(C.G - 100) <= 3 && std::abs(C.B - 100) <= 3;
+    }
+  EXPECT_GT(Grey, 96 * 96 / 8);
+}
+
+TEST_F(TImageDraw, PreloadedLevelIsNeverRefined) {
+  const std::string Red = Solid("big.png", 256, 256, "red");
+  Tree.Build(Pic("P", "ImageName=" + Red + "\nFitMode=None\n"), {6000, 0, 0}, 96, 96);
+  TVykImage* P = Image();
+  Tree.Slide->SetTime(100, true);
+  // Shown 40 pixels wide, the picture needs a coarser level than 0.
+  P->ScreenSize = {40, 40};
+  P->UpdateLayout(false);
+  const int32_t Needed = P->MipLevel;
+  ASSERT_GT(Needed, 0);
+  P->MipLevel = Needed + 1;
+  P->Preload(Drawer.Get());
+  EXPECT_EQ(P->MinMipLevel, Needed + 1);
+  TDrawImageParams Params = DefaultImageParams;
+  P->GetDrawParams(Params, Drawer.Get());
+  EXPECT_EQ(Params.Level, Needed + 1);
+  // Larger on screen the layout would want a finer level; it keeps the preloaded one, and a
+  // coarser one is still taken.
+  const struct {
+    float Screen;
+    int32_t Level;
+  } Cases[] = {{1000, Needed + 1}, {40, Needed + 1}, {3, 5}};
+  for (const auto& C : Cases) {
+    P->ScreenSize = {C.Screen, C.Screen};
+    P->UpdateLayout(false);
+    EXPECT_EQ(P->MipLevel, C.Level) << C.Screen;
+  }
+  // Drawn at the preloaded level: 256 pixels shown 256 wide, red.
+  P->ScreenSize = {1000, 1000};
+  P->UpdateLayout(false);
+  Redraw(100);
+  ExpectRgb(48, 48, {255, 0, 0});
+}
+
+}  // namespace imagedraw_test
