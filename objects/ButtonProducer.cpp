@@ -300,12 +300,18 @@ void TButtonProducerHost::Dispose() {
   TRefObject::Dispose();
 }
 
-TRef<TButtonProducer> TButtonProducerHost::FindOrCreate(const std::u16string& ProducerName) {
+TRef<TButtonProducer> TButtonProducerHost::Find(const std::u16string& ProducerName) {
   std::lock_guard Guard(ButtonBitmapsLock());
   for (int32_t I = Producers->Count() - 1; I >= 0; --I) {
     auto* P = static_cast<TButtonProducer*>(Producers->Get(I));
     if (P && P->Name == ProducerName) return ShareRef(P);
   }
+  return nullptr;
+}
+
+TRef<TButtonProducer> TButtonProducerHost::FindOrCreate(const std::u16string& ProducerName) {
+  std::lock_guard Guard(ButtonBitmapsLock());
+  if (TRef<TButtonProducer> Found = Find(ProducerName)) return Found;
   TRef<TButtonProducer> P = MakeRef<TButtonProducer>();
   P->LoadImage = LoadImage;
   P->Progress = Progress;

@@ -110,8 +110,10 @@ class TButtonProducerHost : public TRefObject {
  public:
   TButtonProducerHost();
   void Dispose() override;
-  // The last producer named Name, else a new, unloaded one (its name is set by loading) that
-  // gets the host's two methods.
+  // The last producer named Name; nil when there is none.
+  TRef<TButtonProducer> Find(const std::u16string& Name);
+  // Find, else a new, unloaded one (its name is set by loading) that gets the host's two
+  // methods.
   TRef<TButtonProducer> FindOrCreate(const std::u16string& Name);
 
   TRef<TList> Producers;

@@ -1,55 +1,308 @@
 #include "objects/VykSlideHost.h"
 
 #include <algorithm>
+#include <cmath>
+#include <exception>
+#include <vector>
 
 #include "foundation/Assert.h"
 #include "foundation/Log.h"
+#include "foundation/NameFields.h"
 #include "foundation/PathText.h"
+#include "foundation/StringList.h"
 #include "foundation/TextConv.h"
 #include "imaging/FrameworkServices.h"
+#include "imaging/SysBilinearUtils.h"
+#include "imaging/SysBitmap.h"
+#include "imaging/SysBitmapUtils.h"
+#include "imaging/SysImage.h"
+#include "imaging/loaders/DecodeLimits.h"
+#include "objects/GeneratedNameFields.h"
+#include "objects/MaskParams.h"
+#include "objects/ShadowGenerator.h"
+#include "objects/ShadowParams.h"
 #include "text/GlyphCache.h"
+#include "text/TextBitmapStore.h"
+#include "text/TextParams.h"
+#include "text/VectorTextStore.h"
 
 namespace {
 namespace slide_host_impl {
 
-// The generated prefixes in the resolver's order.
-constexpr std::u16string_view HostGeneratedPrefixes[] = {
-    GenCustomButtonPrefix,      GenButtonPrefix,         GenShadowPrefix,      GenTextPrefix,
-    GenMaskPrefix,              GenPresetMaskPrefix,     GenSlideEffectBufferPrefix,
-    GenEffectResourcePrefix,    GenTextWithSizePrefix};
-
 // The name of the stream that carries the show's identifier.
 constexpr char16_t HostExeGuidName[] = u"ExeGUID";
+// How deep generated names may nest (a mask of a shadow of ...): each level is asked of the
+// accessor again, so a long name of nested prefixes would otherwise run the stack out.
+constexpr int32_t HostMaxNesting = 8;
+thread_local int32_t HostNesting = 0;
+
+// The "TextWithSize:" card: its frame and text, its field and the text's share of it.
+constexpr uint32_t SizedTextFrameColor = 0xFFAAAAAA;  // grey 170
+constexpr uint32_t SizedTextFieldColor = 0xFF646464;  // grey 100
+constexpr double SizedTextWidthShare = 0.9;
+constexpr double SizedTextHeightShare = 0.2;
+constexpr double SizedTextMargin = 0.02;
+
+std::u16string HostDecimal(int64_t V) { return U16(std::to_string(V)); }
+
+TRef<TImage> HostImageOf(TBitmap* Bitmap, std::u16string_view Name) {
+  const std::u16string N(Name);
+  return ImageFromBitmapHook ? ImageFromBitmapHook(Bitmap, true, N) : SysImageFromBitmap(Bitmap, true, N);
+}
+
+// Whether W x H may be made for Name; logs a refusal.
+bool HostSizeAllowed(int64_t W, int64_t H, std::u16string_view Name) {
+  if (DecodeSizeAllowed(W, H)) return true;
+  GetLog()->Log(u"Generated image \"" + std::u16string(Name.substr(0, 200)) + u"\" refused: a size of " +
+                HostDecimal(W) + u" x " + HostDecimal(H) + u" pixels");
+  return false;
+}
+
+// Rest split at ":" into Count fields (the last one free), missing ones empty.
+std::vector<std::u16string_view> HostFields(std::u16string_view Rest, int32_t Count) {
+  std::vector<std::u16string_view> F = SplitNameFields(Rest, Count);
+  F.resize(static_cast<size_t>(Count));
+  return F;
+}
+
+// A new "R8G8B8" bitmap of the view size; nil (logged under Name) for a size no image may
+// have.
+TRef<TSysBitmap> HostViewBitmap(TVykSlideHost& Host, std::u16string_view Name) {
+  const TPoint View = Host.GetViewSize();
+  if (!HostSizeAllowed(View.X, View.Y, Name)) return nullptr;
+  return CreateSysBitmap(View.X, View.Y, PixelFormatR8G8B8);
+}
+
+// State ":" theme: the theme loaded into the host's generator and rendered, under the host's
+// lock (the generator keeps the last theme in its fields).
+TRef<TImage> ResolveCustomButton(TVykSlideHost& Host, const std::u16string&, std::u16string_view Rest) {
+  const std::vector<std::u16string_view> F = HostFields(Rest, 2);
+  const int32_t State = static_cast<int32_t>(GenNameInt(F[0], INT32_MIN, INT32_MAX, 0));
+  std::lock_guard Guard(Host.Lock);
+  if (!Host.ButtonGenerator) return nullptr;
+  Host.ButtonGenerator->LoadTheme(std::u16string(F[1]));
+  return Host.ButtonGenerator->Render(State);
+}
+
+// State ":" width ":" hue ":" saturation ":" lightness ":" producer: the producer's image;
+// nil when the producer was never loaded.
+TRef<TImage> ResolveButton(TVykSlideHost& Host, const std::u16string&, std::u16string_view Rest) {
+  const std::vector<std::u16string_view> F = HostFields(Rest, 6);
+  auto Int = [&F](size_t I) { return static_cast<int32_t>(GenNameInt(F[I], INT32_MIN, INT32_MAX, 0)); };
+  const int32_t State = static_cast<int32_t>(GenNameInt(F[0], 0, 255, 0));
+  const std::u16string ProducerName(F[5]);
+  // Looked up, not made: a name from a show must not add producers nobody loads.
+  TRef<TButtonProducer> Producer = Host.ButtonProducerHost ? Host.ButtonProducerHost->Find(ProducerName) : nullptr;
+  if (!Producer || !Producer->Loaded) return nullptr;
+  return Producer->Produce(State, ProducerName.starts_with(GenCustomButtonPrefix), Int(1), Int(2), Int(3), Int(4));
+}
+
+// The shadow of the name's parameters from a generator made for this request: the lines of
+// a text image cast separate shadows when the name asks for that.
+TRef<TImage> ResolveShadow(TVykSlideHost& Host, const std::u16string& Name, std::u16string_view) {
+  TShadowParams Params = ParseShadowName(Name);
+  TRef<TShadowGenerator> Generator = MakeRef<TShadowGenerator>(MakeMethod<&TVykSlideHost::LoadProgress>(&Host));
+  if (Params.TextSource && Host.FileAccessor) {
+    TRef<TImage> Source = GetImage(Host.FileAccessor, Params.SourceName);
+    if (auto* Text = Source ? dynamic_cast<TTextBitmapStore*>(Source->Store()) : nullptr) {
+      Source->GetBitmap();  // renders the text and its line images
+      TRef<TList> Lines = MakeRef<TList>();
+      for (const TRef<TImage>& Line : Text->GlyphImages)
+        if (Line) Lines->Add(ShareRef(Line.Get()).Detach());
+      TRef<TImage> Result = Generator->MakeTextShadow(Params, Lines.Get());
+      Lines->FreeItems();
+      return Result;
+    }
+  }
+  return Generator->MakeShadow(Params, Host.FileAccessor);
+}
+
+// The text key's vector text, measured, over a store that renders it when first asked.
+TRef<TImage> ResolveText(TVykSlideHost& Host, const std::u16string& Name, std::u16string_view) {
+  TRef<TVectorText> VectorText;
+  TTextParams Params;
+  bool SplitGlyphs = false;
+  TPoint Size{0, 0};
+  try {
+    Size = LoadVectorText(Name, Host.FileAccessor, VectorText, Params, SplitGlyphs);
+  } catch (const std::exception& E) {
+    GetLog()->Log(u"Text image \"" + Name.substr(0, 200) + u"\" not made: " + U16(E.what()));
+    return nullptr;
+  }
+  if (VectorText && !HostSizeAllowed(Size.X, Size.Y, Name)) return nullptr;
+  Size = {std::max(Size.X, 1), std::max(Size.Y, 1)};
+  return MakeRef<TImage>(MakeRef<TTextBitmapStore>(Name, Size, PixelFormatA8R8G8B8, TProgressEvent(),
+                                                   std::move(VectorText), Params, SplitGlyphs)
+                             .Get());
+}
+
+// The named image as "A8R8G8B8"; a picture without alpha, or fully opaque, takes the
+// brightest of its channels as alpha.
+TRef<TImage> ResolveMask(TVykSlideHost& Host, const std::u16string& Name, std::u16string_view Rest) {
+  if (!Host.FileAccessor) return nullptr;
+  TRef<TImage> Source = GetImage(Host.FileAccessor, std::u16string(Rest));
+  if (!Source) return nullptr;
+  TRef<TSysBitmap> Copy;
+  try {
+    auto* Level =
+        dynamic_cast<TSysBitmap*>(Source->Store()->GetLevelBitmap(0, PixelFormatA8R8G8B8, &TSysBitmap::ClassInfo));
+    if (!Level || !HostSizeAllowed(Level->Width(), Level->Height(), Name)) return nullptr;
+    Copy = CreateSysBitmap(Level->Width(), Level->Height(), PixelFormatA8R8G8B8);
+    Copy->AssignFrom(*Level);
+  } catch (const std::exception& E) {
+    GetLog()->Log(u"Mask \"" + Name.substr(0, 200) + u"\" not made: " + U16(E.what()));
+    return nullptr;
+  }
+  const TPixelFormat* Format = Source->Params().PixelFormat;
+  if (!Format || !Format->HasAlpha || IsFullyOpaque(Copy.Get())) AlphaFromMaxChannel(*Copy);
+  return HostImageOf(Copy.Detach(), Name);
+}
+
+TRef<TImage> ResolvePresetMask(TVykSlideHost& Host, const std::u16string& Name, std::u16string_view) {
+  return Host.MaskGenerator ? Host.MaskGenerator->Generate(ParseMaskName(Name)) : nullptr;
+}
+
+TRef<TImage> ResolveSlideEffectBuffer(TVykSlideHost& Host, const std::u16string& Name, std::u16string_view) {
+  TRef<TSysBitmap> Buffer = HostViewBitmap(Host, Name);
+  return Buffer ? HostImageOf(Buffer.Detach(), SlideEffectBufferImageName) : nullptr;
+}
+
+// One digit right after the prefix: the resource image of that index at the view size.
+TRef<TImage> ResolveEffectResource(TVykSlideHost& Host, const std::u16string& Name, std::u16string_view Rest) {
+  if (Rest.empty() || Rest[0] < u'0' || Rest[0] > u'9' || !Host.GetEffectResource) return nullptr;
+  TRef<TImage> Resource = Host.GetEffectResource(static_cast<uint8_t>(Rest[0] - u'0'));
+  if (!Resource) return nullptr;
+  TRef<TSysBitmap> Result = HostViewBitmap(Host, Name);
+  if (!Result) return nullptr;
+  try {
+    TBitmap* Source = Resource->Store()->GetLevelBitmap(0, PixelFormatR8G8B8, &TSysBitmap::ClassInfo);
+    if (!Source || !BilinearResize(*Result, *Source)) {
+      GetLog()->Log(u"Effect resource " + std::u16string(1, Rest[0]) + u": no picture to scale");
+      return nullptr;
+    }
+  } catch (const std::exception& E) {
+    GetLog()->Log(u"Effect resource " + std::u16string(1, Rest[0]) + u" not read: " + U16(E.what()));
+    return nullptr;
+  }
+  return HostImageOf(Result.Detach(), EffectResourceImageName);
+}
+
+// Adds the lines of Text (broken at CR LF, CR or LF) to Lines.
+void HostAddLines(std::u16string_view Text, TStringList& Lines) {
+  size_t Start = 0;
+  for (size_t I = 0; I <= Text.size(); ++I) {
+    if (I < Text.size() && Text[I] != u'\r' && Text[I] != u'\n') continue;
+    Lines.Add(std::u16string(Text.substr(Start, I - Start)));
+    if (I + 1 < Text.size() && Text[I] == u'\r' && Text[I + 1] == u'\n') ++I;
+    Start = I + 1;
+  }
+}
+
+// The text rendered for the card, grey on grey, at the scale that fills 90 % of its width or
+// 20 % of its height, whichever limits first; nil without text rendering.
+TRef<TImage> SizedTextImage(TVykSlideHost& Host, std::u16string_view Text, int32_t W, int32_t H) {
+  if (!CreateVectorText || !MeasureVectorText) return nullptr;
+  TRef<TStringList> Lines = MakeRef<TStringList>();
+  HostAddLines(Text, *Lines);
+  std::lock_guard Guard(Host.Lock);
+  if (!Host.TextProducer) return nullptr;
+  TRef<TVectorText> VT = CreateVectorText(DefaultFontParams, *Lines);
+  if (!VT) return nullptr;
+  Host.TextProducer->Alignment = 1;
+  Host.TextProducer->LineSpacing = 0;
+  const TFloatPoint M = MeasureVectorText(VT.Get(), 1.0, 0.0f);
+  if (!(M.X > 0 && M.Y > 0)) return nullptr;
+  const double Fit = (SizedTextWidthShare * W) / (SizedTextHeightShare * H);
+  const double Scale = M.X / M.Y >= Fit ? SizedTextWidthShare * W / M.X : SizedTextHeightShare * H / M.Y;
+  Host.TextProducer->SetVectorText(VT.Detach(), true);
+  TRef<TImage> Image = Host.TextProducer->CreateBitmapEx(SizedTextFrameColor, SizedTextFieldColor, Scale, false,
+                                                         false, {0, 0}, std::u16string(SizedTextImageName));
+  Host.TextProducer->SetVectorText(nullptr, false);
+  return Image;
+}
+
+// Width ":" height ":" text: a card of that size, a frame of grey 170 around a field of grey
+// 100, the text centred on it.
+TRef<TImage> ResolveTextWithSize(TVykSlideHost& Host, const std::u16string& Name, std::u16string_view Rest) {
+  std::vector<std::u16string_view> F = HostFields(Rest, 3);
+  for (std::u16string_view& Field : F) Field = GenNameSkipBlanks(Field);
+  const int64_t W = GenNameInt(F[0], INT64_MIN, INT64_MAX, 0);
+  const int64_t H = GenNameInt(F[1], INT64_MIN, INT64_MAX, 0);
+  if (!HostSizeAllowed(W, H, Name)) return nullptr;
+  const int32_t CW = static_cast<int32_t>(W), CH = static_cast<int32_t>(H);
+  TRef<TSysBitmap> Card = CreateSysBitmap(CW, CH, PixelFormatR8G8B8);
+  const int32_t Margin = static_cast<int32_t>(std::lround(SizedTextMargin * CH));
+  Card->FillRect({0, 0, CW, CH}, SizedTextFrameColor);
+  Card->FillRect({Margin, Margin, CW - Margin, CH - Margin}, SizedTextFieldColor);
+  TRef<TImage> Text;
+  try {
+    Text = SizedTextImage(Host, F[2], CW, CH);
+  } catch (const std::exception& E) {
+    GetLog()->Log(u"Sized text card: the text was not rendered: " + U16(E.what()));
+  }
+  if (TBitmap* T = Text ? Text->GetBitmap() : nullptr) {
+    const int32_t TW = T->Width(), TH = T->Height();
+    Card->CopyFrom({(CW - TW) / 2, (CH - TH) / 2, (CW + TW) / 2, (CH + TH) / 2}, *T, {0, 0}, 0);
+  }
+  return HostImageOf(Card.Detach(), SizedTextImageName);
+}
+
+using TGenHandler = TRef<TImage> (*)(TVykSlideHost& Host, const std::u16string& Name, std::u16string_view Rest);
+
+// The generated prefixes in the order they are tried, each with the handler of its names.
+struct TGenEntry {
+  std::u16string_view Prefix;
+  TGenHandler Handler;
+};
+constexpr TGenEntry HostGenerators[] = {
+    {GenCustomButtonPrefix, ResolveCustomButton},
+    {GenButtonPrefix, ResolveButton},
+    {GenShadowPrefix, ResolveShadow},
+    {GenTextPrefix, ResolveText},
+    {GenMaskPrefix, ResolveMask},
+    {GenPresetMaskPrefix, ResolvePresetMask},
+    {GenSlideEffectBufferPrefix, ResolveSlideEffectBuffer},
+    {GenEffectResourcePrefix, ResolveEffectResource},
+    {GenTextWithSizePrefix, ResolveTextWithSize},
+};
+
+const TGenEntry* FindGenerator(std::u16string_view Name) {
+  for (const TGenEntry& E : HostGenerators)
+    if (Name.starts_with(E.Prefix)) return &E;
+  return nullptr;
+}
 
 }  // namespace slide_host_impl
 }  // namespace
 
 using namespace slide_host_impl;
 
-bool IsGeneratedImageName(std::u16string_view Name) {
-  return std::any_of(std::begin(HostGeneratedPrefixes), std::end(HostGeneratedPrefixes),
-                     [&](std::u16string_view P) { return Name.starts_with(P); });
-}
+bool IsGeneratedImageName(std::u16string_view Name) { return FindGenerator(Name) != nullptr; }
 
 std::u16string ReadExeGuid(TStream* Stream) {
   if (!Stream) return {};
-  const int64_t Rest = Stream->GetRemaining();
-  if (Rest < 4) {
-    GetLog()->Log(u"ExeGUID: no length in a stream of " + U16(std::to_string(Rest)) + u" bytes");
+  try {
+    const int64_t Rest = Stream->GetRemaining();
+    if (Rest < 4) {
+      GetLog()->Log(u"ExeGUID: no length in a stream of " + HostDecimal(Rest) + u" bytes");
+      return {};
+    }
+    const int32_t N = Stream->ReadInt32();
+    if (N < 0 || int64_t{N} * 2 > Rest - 4) {
+      GetLog()->Log(u"ExeGUID: a length of " + HostDecimal(N) + u" units does not fit the " + HostDecimal(Rest - 4) +
+                    u" bytes left; no identifier");
+      return {};
+    }
+    std::u16string Id(static_cast<size_t>(N), u'\0');
+    if (N > 0 && Stream->ReadUnicodeStr(Id, 1, N) != N) {
+      GetLog()->Log(u"ExeGUID: the identifier could not be read");
+      return {};
+    }
+    return Id;
+  } catch (const std::exception& E) {
+    GetLog()->Log(u"ExeGUID: not read: " + U16(E.what()));
     return {};
   }
-  const int32_t N = Stream->ReadInt32();
-  if (N < 0 || int64_t{N} * 2 > Rest - 4) {
-    GetLog()->Log(u"ExeGUID: a length of " + U16(std::to_string(N)) + u" units does not fit the " +
-                  U16(std::to_string(Rest - 4)) + u" bytes left; no identifier");
-    return {};
-  }
-  std::u16string Id(static_cast<size_t>(N), u'\0');
-  if (N > 0 && Stream->ReadUnicodeStr(Id, 1, N) != N) {
-    GetLog()->Log(u"ExeGUID: the identifier could not be read");
-    return {};
-  }
-  return Id;
 }
 
 TVykSlideHost::TVykSlideHost(TFileAccessor* Accessor, bool OwnsAccessor, const std::u16string& ButtonsFolder,
@@ -106,8 +359,18 @@ TRef<TImage> TVykSlideHost::ResolveForSource(TFileSource*, const std::u16string&
 }
 
 TRef<TImage> TVykSlideHost::ResolveImageName(const std::u16string& Name) {
-  (void)Name;
-  return nullptr;
+  const TGenEntry* Entry = FindGenerator(Name);
+  if (!Entry) return nullptr;
+  if (HostNesting >= HostMaxNesting) {
+    GetLog()->Log(u"Generated image \"" + Name.substr(0, 200) + u"\" refused: its names nest more than " +
+                  HostDecimal(HostMaxNesting) + u" deep");
+    return nullptr;
+  }
+  ++HostNesting;
+  struct TLeave {
+    ~TLeave() { --HostNesting; }
+  } Leave;
+  return Entry->Handler(*this, Name, std::u16string_view(Name).substr(Entry->Prefix.size()));
 }
 
 TRef<TImage> TVykSlideHost::LoadButtonImage(const std::u16string& Name) {
@@ -129,9 +392,8 @@ TRef<TButtonProducer> TVykSlideHost::GetButtonProducer(const std::u16string& Nam
 
 std::u16string TVykSlideHost::BuildButtonImageName(const std::u16string& Theme, int32_t State, int32_t Width,
                                                    int32_t Hue, int32_t Saturation, int32_t Lightness) {
-  auto D = [](int32_t V) { return U16(std::to_string(V)); };
-  return std::u16string(GenButtonPrefix) + D(State) + u":" + D(Width) + u":" + D(Hue) + u":" + D(Saturation) +
-         u":" + D(Lightness) + u":" + Theme;
+  return std::u16string(GenButtonPrefix) + HostDecimal(State) + u":" + HostDecimal(Width) + u":" + HostDecimal(Hue) +
+         u":" + HostDecimal(Saturation) + u":" + HostDecimal(Lightness) + u":" + Theme;
 }
 
 TPoint TVykSlideHost::GetViewSize() { return FGetViewSize(); }
