@@ -265,38 +265,53 @@ TEST_F(TImageObject, ProfileLookupFromTheEmbeddedProfile) {
   const std::string SRGB = ProfiledPng(Dir, "srgb.png", ColorProfileSRGB);
   const std::string Plain = ProfiledPng(Dir, "plain.png", nullptr);
 
-  // The reference: the identity table transformed from AdobeRGB into the output profile.
-  TRef<TColorTransform> Transform = CreateColorTransform(ColorProfileAdobeRGB, nullptr);
-  ASSERT_NE(Transform, nullptr);
-  TRef<TSysBitmap> Expected = CreateSysBitmap(ColorLookupWidth, ColorLookupHeight, PixelFormatR8G8B8);
-  FillIdentityColorLookup(*Expected);
-  Transform->Transform(*Expected);
+  // The reference: the identity table transformed from Source into Output (nil: the output
+  // profile).
+  const auto Reference = [](TColorProfile* Source, TColorProfile* Output) {
+    TRef<TColorTransform> Transform = CreateColorTransform(Source, Output);
+    EXPECT_NE(Transform, nullptr);
+    TRef<TSysBitmap> Table = CreateSysBitmap(ColorLookupWidth, ColorLookupHeight, PixelFormatR8G8B8);
+    FillIdentityColorLookup(*Table);
+    if (Transform) Transform->Transform(*Table);
+    return Table;
+  };
 
   const bool WasOff = ColorManagementOff();
   const struct {
     const std::string& File;
     bool Off;
-    bool Lookup;
-  } Cases[] = {{Adobe, false, true}, {Adobe, true, false}, {SRGB, false, false}, {Plain, false, false}};
+    TColorProfile* HostProfile;
+    TColorProfile* From;  // nil: no lookup
+  } Cases[] = {
+      {Adobe, false, nullptr, ColorProfileAdobeRGB},
+      {Adobe, true, nullptr, nullptr},
+      {SRGB, false, nullptr, nullptr},
+      {Plain, false, nullptr, nullptr},
+      // Into the host's profile: an sRGB picture needs a lookup there.
+      {SRGB, false, ColorProfileFunkyRGB, ColorProfileSRGB},
+  };
   for (const auto& C : Cases) {
-    SCOPED_TRACE(C.File + (C.Off ? " off" : ""));
+    SCOPED_TRACE(C.File + (C.Off ? " off" : "") + (C.HostProfile ? " into FunkyRGB" : ""));
     SetColorManagementOff(C.Off);
     Tree.Slide = nullptr;
+    Tree.Host.Get()->OutputProfile = C.HostProfile;
     Tree.Build(Pic("P", "ImageName=" + C.File + "\n"));
     TVykImage* P = Image();
     P->LoadImage();
     ASSERT_NE(P->Image, nullptr);
     TSysBitmap* L = P->GetProfileLookup();
-    ASSERT_EQ(L != nullptr, C.Lookup);
+    ASSERT_EQ(L != nullptr, C.From != nullptr);
     if (!L) continue;
     ASSERT_EQ(L->Width(), ColorLookupWidth);
     ASSERT_EQ(L->Height(), ColorLookupHeight);
     ASSERT_EQ(L->PixelFormat(), PixelFormatR8G8B8);
+    TRef<TSysBitmap> Expected = Reference(C.From, C.HostProfile);
     int Differing = 0;
     for (int32_t Y = 0; Y < ColorLookupHeight; ++Y)
       Differing += std::memcmp(L->ScanLine(Y), Expected->ScanLine(Y), ColorLookupWidth * 3) != 0;
     EXPECT_EQ(Differing, 0);
   }
+  Tree.Host.Get()->OutputProfile = nullptr;
   SetColorManagementOff(WasOff);
 }
 
