@@ -316,3 +316,47 @@ TEST_F(TImageObject, ProfileLookupFromTheEmbeddedProfile) {
 }
 
 }  // namespace imageobject_test
+
+namespace imageobject_test {
+
+TEST_F(TImageObject, DrawParamsOfPictureAndSheet) {
+  const std::string Red = Solid("red.png", 64, 32, "red");
+  const struct {
+    std::string Lines;
+    bool Antialias;
+    int32_t Columns, Rows;
+    TFilteringMode Filtering;
+    float Bias;
+  } Cases[] = {
+      {"", true, 1, 1, fm_Default, 0},
+      {"Antialiased=0\nFiltering=Nearest\nMipLodBias=-1.5\n", false, 1, 1, fm_Nearest, -1.5f},
+      // A sheet is never antialiased at its edges (its cells touch), whatever the key says.
+      {"AnimEnable=1\nAnimColumns=4\nAnimRows=2\nAnimCount=8\n", false, 4, 2, fm_Default, 0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Lines);
+    Tree.Slide = nullptr;
+    Tree.Build(Pic("P", "ImageName=" + Red + "\n" + C.Lines));
+    Tree.Slide->SetTime(100, true);
+    TDrawImageParams P = DefaultImageParams;
+    Image()->GetDrawParams(P, nullptr);
+    EXPECT_EQ(P.Antialias, C.Antialias);
+    EXPECT_EQ(P.SpriteGrid, C.Columns > 1);
+    EXPECT_EQ(P.Columns, C.Columns);
+    EXPECT_EQ(P.Rows, C.Rows);
+    EXPECT_EQ(P.Filtering, C.Filtering);
+    EXPECT_EQ(P.LODBias, C.Bias);
+    EXPECT_EQ(P.Opacity, 100);
+    EXPECT_FALSE(P.UseColor);
+  }
+  EXPECT_EQ(Image()->ImageIndex, ImageIndexNone);
+  // The defaults before any key is read (a missing "MipLodBias" key reads as 0).
+  auto Props = MakeRef<TVykObjectProps>();
+  TRef<TVykImage> Fresh = TVykObject::Create<TVykImage>(nullptr, Props.Get());
+  EXPECT_EQ(Fresh->MipLodBias, -0.5f);
+  EXPECT_EQ(Fresh->Filtering, fm_Default);
+  EXPECT_TRUE(Fresh->Antialiased);
+  EXPECT_EQ(Fresh->MinMipLevel, -1);
+}
+
+}  // namespace imageobject_test
