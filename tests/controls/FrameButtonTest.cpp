@@ -16,6 +16,17 @@ using stdfix::TPlainCheckBox;
 // Keys the button helper answers.
 constexpr uint16_t KeyEnter = 13, KeyEscape = 27;
 
+// Counts DefaultChanged.
+class TCountingButton : public TFrameButton {
+ public:
+  using TFrameButton::TFrameButton;
+  void DefaultChanged() override {
+    ++Changes;
+    TFrameButton::DefaultChanged();
+  }
+  int32_t Changes = 0;
+};
+
 class FrameButtons : public stdfix::TStdControlsTest {
  protected:
   void TearDown() override {
@@ -112,15 +123,6 @@ TEST_F(FrameButtons, EscClicksAnEnabledCancelButtonAndLeavesTheKeyAsItWas) {
 }
 
 TEST_F(FrameButtons, TheDefaultLookFollowsTheFocus) {
-  // Counts DefaultChanged.
-  struct TCountingButton : TFrameButton {
-    using TFrameButton::TFrameButton;
-    void DefaultChanged() override {
-      ++Changes;
-      TFrameButton::DefaultChanged();
-    }
-    int32_t Changes = 0;
-  };
   auto* Def = Make<TCountingButton>(Root.Get());
   auto* Other = Make<TCountingButton>(Root.Get());
   auto* Box = Make<TPlainCheckBox>(Root.Get());
@@ -154,7 +156,7 @@ TEST_F(FrameButtons, TheDefaultLookFollowsTheFocus) {
 
 TEST_F(FrameButtons, OneHelperPerTreeAndButtonsLeaveItAsTheyGo) {
   auto* Box = Make<TPlainCheckBox>(Root.Get());
-  TFrameButton* A = AddButton(Box);
+  auto* A = Make<TCountingButton>(Box);
   TFrameButton* B = AddButton(Root.Get());
   ASSERT_NE(A->Helper, nullptr);
   EXPECT_EQ(A->Helper, B->Helper);
@@ -168,9 +170,11 @@ TEST_F(FrameButtons, OneHelperPerTreeAndButtonsLeaveItAsTheyGo) {
   A->SetDefault(true);
   A->SetCancel(true);
   B->SetFocus();
+  const int32_t Before = A->Changes;
   B->Free();
   EXPECT_EQ(H->FocusedButton, nullptr);
   EXPECT_TRUE(A->HasDefaultLook()) << "with the focused button gone the default leads again";
+  EXPECT_EQ(A->Changes, Before + 1) << "and is told so, to draw its look";
   A->Free();
   EXPECT_EQ(H->DefaultButton, nullptr);
   EXPECT_EQ(H->CancelButton, nullptr);
