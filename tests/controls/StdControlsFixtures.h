@@ -76,19 +76,11 @@ class TStdControlsTest : public testing::Test {
   }
   // A key record dispatched from the root, as the form hands it over; answers it.
   TRef<TKeyboardData> Press(uint16_t Code, uint8_t Action = 1, uint8_t Shift = 0) {
-    auto K = MakeRef<TKeyboardData>();
-    K->Key = Code;
-    K->Action = Action;
-    K->Shift = Shift;
+    TRef<TKeyboardData> K = framefix::MakeKey(Code, Shift, Action);
     TFrameControl::DispatchKey(Root.Get(), K.Get());
     return K;
   }
-  // The deepest control of the focused chain.
-  TFrameControl* FocusEnd() const {
-    TFrameControl* C = Root.Get();
-    while (C->ActiveChild) C = C->ActiveChild;
-    return C;
-  }
+  TFrameControl* FocusEnd() const { return framefix::FocusEnd(Root.Get()); }
 
   bool Started = framefix::StartControls();
   TRef<framefix::TRecDevice> Dev = MakeRef<framefix::TRecDevice>();
