@@ -10,12 +10,7 @@
 #include "controls/StdControlHooks.h"
 #include "controls/StyledButton.h"
 #include "controls/StyledSpeedButton.h"
-#include "device3d/Dev3DDrawer.h"
-#include "device3d/Engine3D.h"
-#include "device3d/Screen3D.h"
-#include "device3d/Shader3D.h"
-#include "platform/gl/GLEngine.h"
-#include "support/gl/GLTestHarness.h"
+#include "GLDrawerFixture.h"
 
 namespace styled_button_pixels_test {
 
@@ -189,18 +184,11 @@ class StyledButtonPixelsGL : public StyledButtonPixels {
   void SetUp() override {
     StyledButtonPixels::SetUp();
     ASSERT_TRUE(GLTestContext());
-    InitializeDevice3D();
-    InitializeGLEngine();
-    Release3DEngine();
-    InitializeDev3DDrawer();
+    framefix::StartGLDrawer();
   }
   void TearDown() override {
     FreeForms();
-    FinalizeDev3DDrawer();
-    Release3DEngine();
-    FinalizeGLEngine();
-    InitializeDevice3D();
-    ResetBuiltin3DPixelShaders();
+    framefix::StopGLDrawer();
     StyledButtonPixels::TearDown();
   }
 };

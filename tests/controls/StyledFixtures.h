@@ -45,9 +45,7 @@ struct TStyledTree {
   void Release(int32_t X, int32_t Y) { Mouse(mkUp, X, Y, 0, mbLeft); }
   // A key record of Action (0 up, 1 down) dispatched from the root; answers it.
   TRef<TKeyboardData> Key(uint16_t Code, uint8_t Action) {
-    auto K = MakeRef<TKeyboardData>();
-    K->Key = Code;
-    K->Action = Action;
+    TRef<TKeyboardData> K = framefix::MakeKey(Code, 0, Action);
     TFrameControl::DispatchKey(Root.Get(), K.Get());
     return K;
   }
