@@ -74,6 +74,18 @@ TEST(CustomStyles, OneStylePerClassAndScaleListedInItsSectionAndReleasedWithIt) 
     EXPECT_EQ(FindCustomStyle<TProbeStyle>(Item, 1.0f), nullptr) << "another class";
     EXPECT_EQ(FindCustomStyle<TCustomStyle>(Item, 1.0f), Sa) << "a base class finds its descendants";
 
+    // States and views of the section at the style's scale.
+    EXPECT_EQ(Sc->GetState(u"def"), Item->GetState(u"def", 1.5f));
+    TRef<TStageView> V = Sa->GetView(u"def", 30, 20);
+    ASSERT_NE(V, nullptr);
+    EXPECT_EQ(V->Width, 30);
+    TRef<TStageView> Held;
+    EXPECT_TRUE(Sa->UpdateView(Held, u"def", 30, 20));
+    EXPECT_EQ(Held, V) << "the shared view of that size";
+    EXPECT_FALSE(Sa->UpdateView(Held, u"def", 30, 20));
+    EXPECT_TRUE(Sa->UpdateView(Held, u"def", 31, 20));
+    EXPECT_EQ(Held->Width, 31);
+
     // A registered style is listed before it loads; an unregistered one is the caller's.
     TProbeStyle* P = TCustomStyle::Create<TProbeStyle>(Item, 2.0f, true);
     P->Gone = &Gone;

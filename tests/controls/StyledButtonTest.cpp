@@ -125,6 +125,28 @@ TEST_F(StyledButtons, AClickNeedsPressAndReleaseOnTheOpaqueArea) {
   EXPECT_EQ(ShownState(B), u"disabled");
 }
 
+TEST_F(StyledButtons, OnlyTheOpaquePixelsOfTheHitTestStateTakeTheMouse) {
+  // Rounded corners: the corner pixels are clear.
+  auto Rounded = styledfix::TextStore("[light_btn]\nobject hittest\n  fone=#000000\n  round=8\nend\n");
+  TStyledTree T(Rounded.Get(), 96);
+  TStyledButton* B = AddButton(T);
+  B->GetEvents()->AddHandler(fcnClick, Clicks.Get());
+  ASSERT_NE(B->HitView, nullptr);
+  EXPECT_FALSE(B->ContainsPoint(0, 0));
+  EXPECT_TRUE(B->ContainsPoint(B->Width / 2, B->Height / 2));
+  EXPECT_FALSE(B->ContainsPoint(B->Width, 0));
+  T.Mouse(mkMove, 10, 10);
+  T.Press(10, 10);
+  T.Release(10, 10);
+  EXPECT_FALSE(B->Hot);
+  EXPECT_EQ(Clicks->Count, 0) << "a press on a clear corner";
+  T.Mouse(mkMove, 30, 20);
+  EXPECT_TRUE(B->Hot);
+  T.Press(30, 20);
+  T.Release(30, 20);
+  EXPECT_EQ(Clicks->Count, 1);
+}
+
 TEST_F(StyledButtons, HeldSpaceShowsDownOnceAndClicksOnceOnRelease) {
   TStyledTree T(Store.Get(), 96);
   TStyledButton* B = AddButton(T);
