@@ -79,8 +79,18 @@ class TFuzzDevice : public TFrameDevice {
   }
 };
 
-// Renders the state Name's view of Item at W x H and hit-tests it.
+// The most pixels a view the fuzzer renders may have: larger ones are legitimate (each size
+// key is held to StyleSizeLimit) but take seconds to fill; their sizes are checked instead.
+constexpr int64_t RenderedPixelLimit = 1 << 20;
+
+// A size a styled control was given beyond what the keys can call for.
+void CheckSize(int32_t W, int32_t H, int32_t MaxW) {
+  if (W < 0 || H < 0 || W > MaxW || H > StyleSizeLimit) __builtin_trap();
+}
+
+// Renders the state Name's view of Item at W x H and hit-tests it, within the pixel limit.
 void RenderState(TStyleItem* Item, const char16_t* Name, float Scale, int32_t W, int32_t H) {
+  if (int64_t(W) * H > RenderedPixelLimit) return;
   if (TRef<TStageView> V = Item->GetState(Name, Scale)->GetStage(W, H)) {
     V->GetImage();
     V->HitTest(W / 2, H / 2);
@@ -97,6 +107,7 @@ void ExerciseButtonStyles(TStylesStore* S, float Dpi, bool Render) {
   Root->Styles = MakeRef<TControlStyles>(S, Device.Get());
   const float Scale = static_cast<float>(Root->Styles->ScaleX);
   auto* Button = new TStyledButton(Root->CreateChildFrame());
+  CheckSize(Button->Width, Button->Height, StyleSizeLimit);
   if (TButtonStyle* B = Button->Style) {
     B->GetContentRect(Button, Button->Width, Button->Height);
     if (Render) RenderState(B->Item, u"def", Scale, Button->Width, Button->Height);
@@ -104,10 +115,14 @@ void ExerciseButtonStyles(TStylesStore* S, float Dpi, bool Render) {
   auto* Speed = new TStyledSpeedButton(Root->CreateChildFrame());
   Speed->DropDown = 1;
   Speed->SetSize(0, 0);
+  // The default width and the drop-down part's, each held to the limit.
+  CheckSize(Speed->Width, Speed->Height, 2 * StyleSizeLimit);
   if (TSpeedButtonStyle* Sp = Speed->Style; Sp && Render) {
     RenderState(Sp->Item, u"def", Scale, Speed->Width, Speed->Height);
-    Sp->GetGlyph(0);
-    Sp->GetGlyph(1);
+    if (int64_t(Sp->DropWidth) * Sp->DefHeight <= RenderedPixelLimit) {
+      Sp->GetGlyph(0);
+      Sp->GetGlyph(1);
+    }
   }
   Root = nullptr;
   FreeDeferredHandlers();
