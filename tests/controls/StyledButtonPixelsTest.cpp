@@ -117,6 +117,13 @@ TEST_F(StyledButtonPixels, AButtonAtRestAndHoveredShowsItsStatesBoxExactly) {
   S->Refresh();
   ASSERT_TRUE(B->Hot);
   ExpectBox(Pixels(S), Box, Caption, 0xFFE5F1FB, 0xFF0078D7);
+
+  // A button in another window of the same DPI shares the style.
+  TStyledButton* Other = nullptr;
+  ButtonWindow(Other);
+  ASSERT_NE(Other, nullptr);
+  EXPECT_NE(B->Style, nullptr);
+  EXPECT_EQ(Other->Style, B->Style);
 }
 
 TEST_F(StyledButtonPixels, TheCaptionsInkIsItsTextElementDrawnAloneAtItsPlace) {
