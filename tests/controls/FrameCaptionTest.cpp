@@ -184,45 +184,53 @@ TEST_F(FrameCaption, ANarrowCaptionShowsTheLeadingPartThatFitsAndTheEllipsis) {
   EXPECT_EQ(C->ShownWidth(), Full);
 }
 
-TEST_F(FrameCaption, TheShortenedTextAndTheEllipsisPaintAsTheElementsAlone) {
+TEST_F(FrameCaption, WhatACaptionPaintsIsItsElementsDrawnAloneWhereItPlacedThem) {
+  enum TWidth { TwoThirds, BelowEllipsis, Whole };
   struct TCase {
     std::u16string Text;
     bool RightToLeft;
+    TWidth Width;
+    int32_t Mode;
   };
-  const TCase Cases[] = {{u"Annual report of the society", false},
-                         {u"\u05D3\u05D5\u05D7 \u05E9\u05E0\u05EA\u05D9 \u05E9\u05DC \u05D4\u05D0\u05D2\u05D5\u05D3\u05D4", true}};
+  const std::u16string Latin = u"Annual report of the society";
+  const std::u16string Hebrew = u"\u05D3\u05D5\u05D7 \u05E9\u05E0\u05EA\u05D9 \u05E9\u05DC \u05D4\u05D0\u05D2\u05D5\u05D3\u05D4";
+  const TCase Cases[] = {
+      {Latin, false, TwoThirds, cdmShortened},  {Hebrew, true, TwoThirds, cdmShortened},
+      {Latin, false, BelowEllipsis, cdmShortened}, {Hebrew, true, BelowEllipsis, cdmShortened},
+      {Latin, false, Whole, cdmWhole},          {Hebrew, true, Whole, cdmWhole},
+  };
   for (const TCase& T : Cases) {
+    SCOPED_TRACE(testing::Message() << T.RightToLeft << " " << T.Width);
     TFrameCaption* C = AddCaption(T.Text, {10, 10, 400, 40});
     ASSERT_NE(C->TextElement, nullptr);
     EXPECT_EQ(C->RightToLeft != 0, T.RightToLeft);
     const int32_t Full = C->TextElement->GetWidth();
-    C->SetBounds({10, 10, 10 + Full * 2 / 3, 40});
-    ASSERT_EQ(C->DisplayMode, cdmShortened);
-    ASSERT_NE(C->ShortElement, nullptr);
+    C->SetSize(Full - 1, 30);  // the ellipsis is made the first time the text does not fit
+    ASSERT_NE(C->EllipsisElement, nullptr);
     const int32_t Dots = C->EllipsisElement->GetWidth();
-    const int32_t ShortWidth = C->ShortElement->GetWidth();
+    const int32_t Width = T.Width == TwoThirds ? Full * 2 / 3 : T.Width == BelowEllipsis ? Dots - 2 : Full + 40;
+    C->SetSize(Width, 30);
+    ASSERT_EQ(C->DisplayMode, T.Mode);
+    EXPECT_EQ(C->ShortElement != nullptr, T.Width == TwoThirds);
+    const int32_t ShortWidth = C->ShortElement ? C->ShortElement->GetWidth() : 0;
     // By direction: left to right on the left, the ellipsis after the text; right to left on
     // the right, the ellipsis before it.
-    const int32_t Expected = T.RightToLeft ? C->Width - (Dots + ShortWidth) : 0;
-    EXPECT_EQ(C->TextX, Expected);
+    const int32_t Shown = T.Mode == cdmWhole ? Full : T.Width == BelowEllipsis ? Width : Dots + ShortWidth;
+    EXPECT_EQ(C->ShownWidth(), Shown);
+    EXPECT_EQ(C->TextX, T.RightToLeft ? Width - Shown : 0);
     auto* Ref = new TElementPainter(Root->CreateChildFrame());
-    Ref->SetBounds({10, 110, 10 + C->Width, 140});
-    Ref->Clip = {0, 0, C->Width, C->Height};
-    const TPoint DotsAt{T.RightToLeft ? C->TextX : C->TextX + ShortWidth, C->TextTop};
-    const TPoint TextAt{T.RightToLeft ? C->TextX + Dots : C->TextX, C->TextTop};
-    Ref->Items = {{C->ShortElement, TextAt}, {C->EllipsisElement, DotsAt}};
-    EXPECT_GT(ExpectSameArea({10, 10, 10 + C->Width, 40}, 100), 0);
-    // The ink of the ellipsis lies on its side.
-    int32_t W = 0;
-    const std::vector<uint32_t> P = Pixels(W);
-    auto ColumnHasInk = [&](int32_t X) {
-      for (int32_t Y = 10; Y < 40; ++Y)
-        if (P[static_cast<size_t>(Y) * W + X] != P[0]) return true;
-      return false;
-    };
-    bool DotsInk = false;
-    for (int32_t X = 10 + DotsAt.X; X < 10 + DotsAt.X + Dots; ++X) DotsInk = DotsInk || ColumnHasInk(X);
-    EXPECT_TRUE(DotsInk);
+    Ref->SetBounds({10, 110, 10 + Width, 140});
+    if (T.Mode == cdmWhole) {
+      Ref->Clip = {-1000, -1000, 1000, 1000};
+      Ref->Items = {{C->TextElement, {C->TextX, C->TextTop}}};
+    } else {
+      Ref->Clip = {0, 0, Width, 30};
+      const TPoint DotsAt{T.RightToLeft ? C->TextX : C->TextX + ShortWidth, C->TextTop};
+      Ref->Items = {{C->EllipsisElement, DotsAt}};
+      if (C->ShortElement) Ref->Items.push_back({C->ShortElement, {T.RightToLeft ? C->TextX + Dots : C->TextX, C->TextTop}});
+    }
+    // Some pixels past the caption's right edge too: a shortened text stays inside.
+    EXPECT_GT(ExpectSameArea({10, 10, 10 + Width + 20, 40}, 100), 0);
     Ref->Free();
     C->Free();
   }
