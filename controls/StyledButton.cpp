@@ -22,6 +22,7 @@ TStyledButton::TStyledButton(TDrawFrame* Frame) : TFrameButton(Frame) {
     if (FocusEvents) FocusEvents->AddHandler(fcnChanged, this);
     SetSize(Width, Height);
   } catch (...) {
+    if (FocusEvents) FocusEvents->RemoveAllOf(this);
     AbandonCreation();
     throw;
   }
