@@ -208,8 +208,8 @@ TEST_F(StyledButtonPixelsGL, AKindOneWindowShowsTheButtonWithin2OfTheSoftwarePic
   ServiceFormDrawerSelection = 1;
   TDrawFormServices* Gl = ButtonWindow(B);
   ASSERT_TRUE(Gl->GetOption(4)) << "the accelerated drawer";
-  // The box and the window around it. The caption's text is left out: the GL drawer draws
-  // its text run softer than the software drawer does (up to 97 apart).
+  // The box and the window around it. The caption's text is left out: the GL drawer spreads
+  // a 1-pixel stroke of a drawn image over three pixels, which shows on text (up to 97 apart).
   std::vector<uint32_t> P = Pixels(Gl);
   const TRect C = WindowRect(B->Caption);
   for (int32_t Y = C.Top; Y < C.Bottom; ++Y)
