@@ -6,6 +6,9 @@
 #include "controls/DrawFrames.h"
 #include "controls/RootControl.h"
 #include "controls/StylesStore.h"
+#include "controls/StdControlHooks.h"
+#include "controls/StyledButton.h"
+#include "controls/StyledSpeedButton.h"
 
 namespace {
 namespace controls_impl {
@@ -15,6 +18,8 @@ bool GHooksInstalled = false;
 TAllocFormFunc GSavedAllocForm = nullptr;
 TMenuStyleHook GSavedMenuStyle = nullptr;
 TDialogOwnerWindowFunc GSavedDialogOwner = nullptr;
+TCreateButtonFunc GSavedCreateButton = nullptr;
+TCreateSpeedButtonFunc GSavedCreateSpeedButton = nullptr;
 
 }  // namespace controls_impl
 }  // namespace
@@ -34,6 +39,10 @@ void InitializeControls() {
   MenuStyleHook = ControlMenuStyle;
   GSavedDialogOwner = DialogOwnerWindowHook;
   DialogOwnerWindowHook = ControlDialogOwnerWindow;
+  GSavedCreateButton = CreateButtonFunc;
+  CreateButtonFunc = CreateStyledButton;
+  GSavedCreateSpeedButton = CreateSpeedButtonFunc;
+  CreateSpeedButtonFunc = CreateStyledSpeedButton;
 }
 
 void FinalizeControls() {
@@ -42,6 +51,8 @@ void FinalizeControls() {
     AllocFormFunc = GSavedAllocForm;
     MenuStyleHook = GSavedMenuStyle;
     DialogOwnerWindowHook = GSavedDialogOwner;
+    CreateButtonFunc = GSavedCreateButton;
+    CreateSpeedButtonFunc = GSavedCreateSpeedButton;
   }
   ReleaseSharedControlStyles();
   ReleaseStylesStores();

@@ -95,6 +95,8 @@ TStyleItem::TStyleItem(TStylesStore* AStore, const TByteString& AName, TIniSecti
     : Name(AName), Store(AStore), Section(ASection) {}
 
 void TStyleItem::Dispose() {
+  // The list holds one reference per custom style: they go with the section.
+  if (CustomStyles) ClearListVar(CustomStyles);
   CustomStyles = nullptr;
   TRefObject::Dispose();
 }

@@ -29,7 +29,8 @@ class TStyleItem : public TRefObject {
   TByteString Name;
   TStylesStore* Store;
   TIniSection* Section;
-  // The styled controls' own styles of this section, made on first use.
+  // The styled controls' own styles of this section (one reference each, released with the
+  // item), made on first use.
   TRef<TList> CustomStyles;
 };
 

@@ -4,12 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ServiceFormFixtures.h"
-#include "device3d/Dev3DDrawer.h"
-#include "device3d/Engine3D.h"
-#include "device3d/Screen3D.h"
-#include "device3d/Shader3D.h"
-#include "platform/gl/GLEngine.h"
-#include "support/gl/GLTestHarness.h"
+#include "GLDrawerFixture.h"
 
 namespace draw_form_services_gl_test {
 
@@ -20,18 +15,11 @@ class DrawFormServicesGL : public framefix::TServicesTest {
   void SetUp() override {
     TServicesTest::SetUp();
     ASSERT_TRUE(GLTestContext());
-    InitializeDevice3D();
-    InitializeGLEngine();
-    Release3DEngine();
-    InitializeDev3DDrawer();
+    framefix::StartGLDrawer();
   }
   void TearDown() override {
     FreeForms();
-    FinalizeDev3DDrawer();
-    Release3DEngine();
-    FinalizeGLEngine();
-    InitializeDevice3D();
-    ResetBuiltin3DPixelShaders();
+    framefix::StopGLDrawer();
     TServicesTest::TearDown();
   }
   // The window's presented frame as an "A8R8G8B8" bitmap.

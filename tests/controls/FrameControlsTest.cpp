@@ -89,18 +89,9 @@ class ControlTree : public testing::Test {
     return C;
   }
   static TRef<TKeyboardData> MakeKey(uint16_t Code, uint8_t Shift, uint8_t Action) {
-    auto K = MakeRef<TKeyboardData>();
-    K->Key = Code;
-    K->Shift = Shift;
-    K->Action = Action;
-    return K;
+    return framefix::MakeKey(Code, Shift, Action);
   }
-  // The deepest control of the active-child chain.
-  TFrameControl* FocusEnd() const {
-    TFrameControl* C = RootCtl.Get();
-    while (C->ActiveChild) C = C->ActiveChild;
-    return C;
-  }
+  TFrameControl* FocusEnd() const { return framefix::FocusEnd(RootCtl.Get()); }
 
   bool Started = framefix::StartControls();
   TRef<TRecDevice> Dev = MakeRef<TRecDevice>();

@@ -5,6 +5,7 @@
 
 #include "controls/Controls.h"
 #include "controls/DrawFrames.h"
+#include "controls/FrameControls.h"
 #include "foundation/FileStream.h"
 #include "imaging/Imaging.h"
 
@@ -84,5 +85,21 @@ class TRecHandler : public TFrameHandler {
   std::function<void(TMouseData*)> OnMouse;
   std::function<void()> OnUpdate;
 };
+
+// A key record: Action 0 key up, 1 key down, 2 character.
+inline TRef<TKeyboardData> MakeKey(uint16_t Code, uint8_t Shift, uint8_t Action) {
+  auto K = MakeRef<TKeyboardData>();
+  K->Key = Code;
+  K->Shift = Shift;
+  K->Action = Action;
+  return K;
+}
+
+// The deepest control of Root's active-child chain.
+inline TFrameControl* FocusEnd(TFrameControl* Root) {
+  TFrameControl* C = Root;
+  while (C->ActiveChild) C = C->ActiveChild;
+  return C;
+}
 
 }  // namespace framefix

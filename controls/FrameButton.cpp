@@ -1,0 +1,103 @@
+#include "controls/FrameButton.h"
+
+#include <utility>
+
+#include "controls/FrameCaption.h"
+#include "controls/StdControlHooks.h"
+
+uint8_t DefaultButtonSizeMode = 3;
+
+TFrameButton::TFrameButton(TDrawFrame* Frame) : TStdControl(Frame) {
+  WidthMode = DefaultButtonSizeMode;
+  HeightMode = DefaultButtonSizeMode;
+  SetTabStop(true);
+  try {
+    Helper = ButtonHelperOf(this);
+  } catch (...) {
+    AbandonCreation();
+    throw;
+  }
+}
+
+void TFrameButton::Dispose() {
+  if (TButtonHelper* H = std::exchange(Helper, nullptr)) {
+    if (H->CancelButton == this) H->CancelButton = nullptr;
+    if (H->DefaultButton == this) H->DefaultButton = nullptr;
+    if (H->FocusedButton == this) {
+      H->FocusedButton = nullptr;
+      // With no button focused the default one takes the default look again.
+      if (H->DefaultButton) H->DefaultButton->DefaultChanged();
+    }
+  }
+  TStdControl::Dispose();
+}
+
+void TFrameButton::CaptionChanged() { Changed(nullptr); }
+void TFrameButton::DefaultChanged() { Invalidate(); }
+void TFrameButton::DownChanged() { Invalidate(); }
+
+void TFrameButton::SetWidthMode(uint8_t Mode) {
+  if (Mode == WidthMode) return;
+  WidthMode = Mode;
+  Changed(nullptr);
+}
+
+void TFrameButton::SetHeightMode(uint8_t Mode) {
+  if (Mode == HeightMode) return;
+  HeightMode = Mode;
+  Changed(nullptr);
+}
+
+void TFrameButton::HandleEvent(TRefObject* Sender, int32_t Code, void* Data) {
+  if (Code == fcnChanged && Caption && Sender == Caption) CaptionChanged();
+  TStdControl::HandleEvent(Sender, Code, Data);
+}
+
+void TFrameButton::FocusChanged() {
+  if (Helper) {
+    if (Focused) Helper->SetFocusedButton(this);
+    else if (Helper->FocusedButton == this) Helper->SetFocusedButton(nullptr);
+  }
+  TStdControl::FocusChanged();
+}
+
+void TFrameButton::ChildRemoved(TFrameControl* Child) {
+  if (Child && Child == Caption) Caption = nullptr;
+  TStdControl::ChildRemoved(Child);
+}
+
+TFrameCaption* TFrameButton::GetCaption() {
+  if (Caption) return Caption;
+  TDrawFrame* F = CreateChildFrame();
+  if (!F) return nullptr;
+  TFrameCaption* C = CreateFrameCaption(F, u"");
+  C->TextFilter = ButtonCaptionFilter;
+  C->SetAlignment(caCenter);
+  C->GetEvents()->AddHandler(fcnChanged, this);
+  Caption = C;
+  return C;
+}
+
+void TFrameButton::SetDefault(bool Value) {
+  if (!Helper) return;
+  if (Value) Helper->SetDefaultButton(this);
+  else if (Helper->DefaultButton == this) Helper->SetDefaultButton(nullptr);
+}
+
+void TFrameButton::SetCancel(bool Value) {
+  if (!Helper) return;
+  if (Value) Helper->SetCancelButton(this);
+  else if (Helper->CancelButton == this) Helper->SetCancelButton(nullptr);
+}
+
+bool TFrameButton::HasDefaultLook() const {
+  if (!Helper) return false;
+  if (!DefaultFollowsFocus) return IsDefault();
+  return Helper->FocusedButton == this || (!Helper->FocusedButton && Helper->DefaultButton == this);
+}
+
+void TFrameButton::SetDownLook(bool Value) {
+  if ((DownLook != 0) == Value) return;
+  DownLook = Value ? 1 : 0;
+  DownChanged();
+}
