@@ -119,6 +119,13 @@ TEST_F(FramePanelImage, APanelTilesItsImageFromItsCornerAndThenIgnoresColours) {
   P->SetImage(Other.Get(), true);
   EXPECT_EQ(Image->RefCount(), Before);
   EXPECT_TRUE(Near(At(16, 14), 0x000080u));
+  // Again with the image only the panel holds: it stays alive through the exchange.
+  TImage* Own = Other.Get();
+  Other = nullptr;
+  P->SetImage(Own, false);
+  EXPECT_EQ(P->Image.Get(), Own);
+  EXPECT_EQ(Own->RefCount(), 1);
+  EXPECT_TRUE(Near(At(16, 14), 0x000080u));
   P->SetImage(nullptr, false);
   EXPECT_EQ(At(16, 14), Back);  // the colour stays the transparent one stored before the image
 }
