@@ -4,6 +4,10 @@
 #include <cstring>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/Assert.h"
 #include "foundation/PJWHash.h"
 
@@ -14,8 +18,14 @@ void THashItem::Dispose() {
 
 TKeyItem::TKeyItem(THashItem* Bucket, std::u16string_view Key) : FBucket(Bucket), FKey(Key) {
   VYK_ASSERT(Bucket != nullptr, "");
-  // Into the array first, so that nothing is linked when that fails.
-  Bucket->FEntries.push_back({0, 0, this});
+  // Into the arrays first, so that nothing is linked when that fails.
+  Bucket->FItems.push_back(this);
+  try {
+    Bucket->FHashes.push_back(0);
+  } catch (...) {
+    Bucket->FItems.pop_back();
+    throw;
+  }
   ++Bucket->FUnhashed;
   FPrev = Bucket->FLast;
   if (FPrev) FPrev->FNext = this;
@@ -42,11 +52,10 @@ void TKeyItem::Dispose() {
 }
 
 void TKeyItem::SetHash(uint32_t Hash, uint32_t Check) {
-  auto& Entries = FBucket->FEntries;
-  for (size_t I = Entries.size(); I-- > 0;)
-    if (Entries[I].Item == this) {
-      Entries[I].Hash = Hash;
-      Entries[I].Check = Check;
+  auto& Items = FBucket->FItems;
+  for (size_t I = Items.size(); I-- > 0;)
+    if (Items[I] == this) {
+      FBucket->FHashes[I] = static_cast<uint64_t>(Check) << 32 | Hash;
       if (!FHashKnown) --FBucket->FUnhashed;
       break;
     }
@@ -55,10 +64,11 @@ void TKeyItem::SetHash(uint32_t Hash, uint32_t Check) {
 }
 
 void TKeyItem::LeaveBucketArrays() {
-  auto& Entries = FBucket->FEntries;
-  for (size_t I = Entries.size(); I-- > 0;)
-    if (Entries[I].Item == this) {
-      Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(I));
+  auto& Items = FBucket->FItems;
+  for (size_t I = Items.size(); I-- > 0;)
+    if (Items[I] == this) {
+      Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(I));
+      FBucket->FHashes.erase(FBucket->FHashes.begin() + static_cast<std::ptrdiff_t>(I));
       if (!FHashKnown) --FBucket->FUnhashed;
       return;
     }
@@ -82,7 +92,10 @@ void TKeyItem::Unlink() {
   if (Bucket->FOwner) Bucket->FOwner->ItemRemoved(this);
 }
 
-THashList::THashList(int32_t BucketCount) : FBuckets(static_cast<size_t>(std::max(BucketCount, 1)), nullptr) {}
+THashList::THashList(int32_t BucketCount)
+    : FBuckets(static_cast<size_t>(std::max(BucketCount, 1)), nullptr),
+      FBucketCount(static_cast<uint32_t>(FBuckets.size())),
+      FBucketReciprocal(UINT64_MAX / FBucketCount + 1) {}
 
 void THashList::Dispose() {
   FLastBucket = nullptr;
@@ -99,7 +112,11 @@ void THashList::Dispose() {
 uint32_t THashList::HashOf(std::u16string_view Key) { return PJWHashWide(Key); }
 
 THashItem* THashList::GetBucket(uint32_t Hash) {
-  THashItem*& Slot = FBuckets[Hash % FBuckets.size()];
+  // Hash mod the count from the fraction Hash / count held in 64 bits, exact for every
+  // 32-bit hash and count (the reciprocal is rounded up).
+  const uint64_t Fraction = FBucketReciprocal * Hash;
+  const auto Index = static_cast<size_t>((static_cast<unsigned __int128>(Fraction) * FBucketCount) >> 64);
+  THashItem*& Slot = FBuckets[Index];
   if (!Slot) Slot = new THashItem(this);
   return Slot;
 }
@@ -133,14 +150,58 @@ inline void HashAndCheck(std::u16string_view Key, uint32_t& Hash, uint32_t& Chec
   Check = C;
 }
 
-// Exact equality of two keys, the last code units first (keys of one table tend to share
-// their beginnings), then the rest as bytes.
+template <class TWord>
+inline TWord LoadKeyWord(const char* P) {
+  TWord W;
+  std::memcpy(&W, P, sizeof W);
+  return W;
+}
+
+// Exact equality of two keys, inline and a word at a time: the last eight bytes first (keys
+// of one table tend to share their beginnings), then the rest from the front; the words of
+// a key under four code units overlap.
 inline bool SameKeyBytes(std::u16string_view A, std::u16string_view B) {
-  const size_t N = A.size();
-  if (N != B.size()) return false;
-  if (N == 0) return true;
-  if (A[N - 1] != B[N - 1]) return false;
-  return std::memcmp(A.data(), B.data(), (N - 1) * sizeof(char16_t)) == 0;
+  if (A.size() != B.size()) return false;
+  const size_t Bytes = A.size() * sizeof(char16_t);
+  const char* P = reinterpret_cast<const char*>(A.data());
+  const char* Q = reinterpret_cast<const char*>(B.data());
+  if (Bytes >= 8) {
+    if (LoadKeyWord<uint64_t>(P + Bytes - 8) != LoadKeyWord<uint64_t>(Q + Bytes - 8)) return false;
+    for (size_t I = 0; I + 8 < Bytes; I += 8)
+      if (LoadKeyWord<uint64_t>(P + I) != LoadKeyWord<uint64_t>(Q + I)) return false;
+    return true;
+  }
+  if (Bytes >= 4)
+    return LoadKeyWord<uint32_t>(P) == LoadKeyWord<uint32_t>(Q) &&
+           LoadKeyWord<uint32_t>(P + Bytes - 4) == LoadKeyWord<uint32_t>(Q + Bytes - 4);
+  return Bytes == 0 || LoadKeyWord<uint16_t>(P) == LoadKeyWord<uint16_t>(Q);
+}
+
+// The first item of Items (N of them) whose word in Hashes is Want and whose
+// key is Key, in chain order; nil when none. Two words are compared at a time as four 32-bit
+// halves: a word matches where both its halves do.
+inline TKeyItem* FindByWord(const uint64_t* Hashes, TKeyItem* const* Items, size_t N, uint64_t Want,
+                            std::u16string_view Key) {
+  size_t I = 0;
+#if defined(__SSE2__)
+  const __m128i W = _mm_set1_epi64x(static_cast<long long>(Want));
+  for (; I + 4 <= N; I += 4) {
+    __m128i A = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Hashes + I)), W);
+    __m128i B = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Hashes + I + 2)), W);
+    A = _mm_and_si128(A, _mm_shuffle_epi32(A, _MM_SHUFFLE(2, 3, 0, 1)));
+    B = _mm_and_si128(B, _mm_shuffle_epi32(B, _MM_SHUFFLE(2, 3, 0, 1)));
+    unsigned Mask = static_cast<unsigned>(_mm_movemask_pd(_mm_castsi128_pd(A)) |
+                                          _mm_movemask_pd(_mm_castsi128_pd(B)) << 2);
+    while (Mask) {
+      const size_t J = I + static_cast<size_t>(__builtin_ctz(Mask));
+      if (SameKeyBytes(Items[J]->Key(), Key)) return Items[J];
+      Mask &= Mask - 1;
+    }
+  }
+#endif
+  for (; I < N; ++I)
+    if (Hashes[I] == Want && SameKeyBytes(Items[I]->Key(), Key)) return Items[I];
+  return nullptr;
 }
 
 }  // namespace hashlist_impl
@@ -167,17 +228,14 @@ TKeyItem* THashList::Lookup(std::u16string_view Key) {
   FLastCheck = Check;
   TKeyItem* Found = nullptr;
   if (Bucket->FUnhashed == 0 && Exact) {
-    for (const THashItem::TEntry& E : Bucket->FEntries)
-      if (E.Hash == Hash && E.Check == Check && hashlist_impl::SameKeyBytes(E.Item->Key(), Key)) {
-        Found = E.Item;
-        break;
-      }
+    Found = hashlist_impl::FindByWord(Bucket->FHashes.data(), Bucket->FItems.data(), Bucket->FItems.size(),
+                                      static_cast<uint64_t>(Check) << 32 | Hash, Key);
   } else if (Bucket->FUnhashed == 0) {
     // Keys that are the same have the same hash: only items of this hash are compared, in
     // chain order.
-    for (const THashItem::TEntry& E : Bucket->FEntries) {
-      if (E.Hash != Hash) continue;
-      TKeyItem* K = E.Item;
+    for (size_t I = 0; I < Bucket->FItems.size(); ++I) {
+      if (static_cast<uint32_t>(Bucket->FHashes[I]) != Hash) continue;
+      TKeyItem* K = Bucket->FItems[I];
       if (SameKey(K->Key(), Key)) {
         Found = K;
         break;
@@ -235,7 +293,8 @@ bool THashList::Remove(std::u16string_view Key) {
 void THashList::FreeKeyItems(THashItem* Bucket, bool FreeValues) {
   // Every item goes: the arrays are dropped at once (not item by item from the front), and
   // lookups meanwhile walk the chain.
-  Bucket->FEntries.clear();
+  Bucket->FItems.clear();
+  Bucket->FHashes.clear();
   Bucket->FUnhashed = 1;
   struct TRearm {
     THashItem* B;

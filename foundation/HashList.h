@@ -31,14 +31,11 @@ class THashItem : public TRefObject {
   THashList* FOwner;
   TKeyItem* FFirst = nullptr;
   TKeyItem* FLast = nullptr;
-  // The chain's items in chain order, with their hashes side by side (0 while unknown), so
-  // that a lookup compares hashes in one run of memory; FUnhashed items have none yet.
-  struct TEntry {
-    uint32_t Hash;
-    uint32_t Check;  // see THashList::Lookup
-    TKeyItem* Item;
-  };
-  std::vector<TEntry> FEntries;
+  // The chain's items in chain order, and beside them (same index) each item's hash and
+  // check value as one word, Check << 32 | Hash (0 while unknown), so that a lookup scans a
+  // bucket's words in one run of memory, several at a time; FUnhashed items have none yet.
+  std::vector<uint64_t> FHashes;
+  std::vector<TKeyItem*> FItems;
   int32_t FUnhashed = 0;
 };
 
@@ -121,6 +118,9 @@ class THashList : public TRefObject {
   friend class TKeyItem;
 
   std::vector<THashItem*> FBuckets;
+  // Hash mod the bucket count without a division: the count and its 64-bit reciprocal.
+  uint32_t FBucketCount;
+  uint64_t FBucketReciprocal;
   std::u16string FLastKey;
   THashItem* FLastBucket = nullptr;  // nil when nothing is cached
   uint32_t FLastHash = 0;            // the hash of the last key looked up

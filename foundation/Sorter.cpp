@@ -2,25 +2,21 @@
 
 #include <utility>
 
-namespace {
-
-using TCompareFn = std::function<int32_t(int32_t, int32_t)>;
-using TExchangeFn = std::function<void(int32_t, int32_t)>;
-
-}  // namespace
-
-TSortCallbacks MakeSortCallbacks(std::function<int32_t(int32_t, int32_t)> Compare,
-                                 std::function<void(int32_t, int32_t)> Exchange) {
+TSortCallbacks MakeSortCallbacks(TSortCallback<int32_t(int32_t, int32_t)> Compare,
+                                 TSortCallback<void(int32_t, int32_t)> Exchange) {
   return TSortCallbacks{std::move(Compare), std::move(Exchange)};
 }
 
 void SortWithCallbacks(const TSortCallbacks& Callbacks, int32_t L, int32_t R) {
-  SortWithCallbacks(Callbacks.Compare, Callbacks.Exchange, L, R);
+  // The views by value, so that the loops load the function and its target from the stack.
+  auto Compare = Callbacks.Compare.View();
+  auto Exchange = Callbacks.Exchange.View();
+  SortWithCallbacks(Compare, Exchange, L, R);
 }
 
 int32_t BubbleSortWithCallbacks(const TSortCallbacks& Callbacks, int32_t L, int32_t R) {
-  const TCompareFn& Compare = Callbacks.Compare;
-  const TExchangeFn& Exchange = Callbacks.Exchange;
+  const auto Compare = Callbacks.Compare.View();
+  const auto Exchange = Callbacks.Exchange.View();
   int32_t Exchanges = 0;
   int32_t Lo = L;
   int32_t Hi = R;

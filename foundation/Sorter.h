@@ -4,7 +4,10 @@
 // through virtual comparisons (the string list, TListSorter2); TValue is what Find looks for.
 // The callback sorts order any indexable data through a record of two callbacks.
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 #include "foundation/RefObject.h"
 
@@ -166,14 +169,78 @@ class TSorter : public TRefObject {
   }
 };
 
-// The two callbacks through which the callback sorts see the data.
-struct TSortCallbacks {
-  std::function<int32_t(int32_t I, int32_t J)> Compare;
-  std::function<void(int32_t I, int32_t J)> Exchange;
+// One callback of the callback sorts. It owns a copy of any callable of its signature, as
+// std::function does (copied with it; calling an empty one throws std::bad_function_call),
+// but is called through a plain function pointer and the callable's address: a sort's loop
+// pays one indirect call with its arguments in registers and no emptiness check.
+template <class TSignature>
+class TSortCallback;
+
+template <class TResult, class... TArgs>
+class TSortCallback<TResult(TArgs...)> {
+ public:
+  // What the sort loops call: the function and its target, held by value.
+  struct TView {
+    TResult (*Call)(void* Target, TArgs... Args);
+    void* Target;
+    TResult operator()(TArgs... Args) const { return Call(Target, Args...); }
+  };
+
+  TSortCallback() = default;
+  TSortCallback(std::nullptr_t) {}
+  template <class TFn, class TStored = std::decay_t<TFn>,
+            class = std::enable_if_t<!std::is_same_v<TStored, TSortCallback> &&
+                                     std::is_invocable_r_v<TResult, TStored&, TArgs...>>>
+  TSortCallback(TFn&& Fn)
+      : FTarget(new TStored(std::forward<TFn>(Fn))), FCall(&CallStored<TStored>), FOps(&OpsOf<TStored>) {}
+  TSortCallback(const TSortCallback& Other)
+      : FTarget(Other.FOps ? Other.FOps->Clone(Other.FTarget) : nullptr), FCall(Other.FCall), FOps(Other.FOps) {}
+  TSortCallback(TSortCallback&& Other) noexcept : FTarget(Other.FTarget), FCall(Other.FCall), FOps(Other.FOps) {
+    Other.FTarget = nullptr;
+    Other.FCall = &CallEmpty;
+    Other.FOps = nullptr;
+  }
+  TSortCallback& operator=(TSortCallback Other) noexcept {
+    std::swap(FTarget, Other.FTarget);
+    std::swap(FCall, Other.FCall);
+    std::swap(FOps, Other.FOps);
+    return *this;
+  }
+  ~TSortCallback() {
+    if (FOps) FOps->Destroy(FTarget);
+  }
+
+  TResult operator()(TArgs... Args) const { return FCall(FTarget, Args...); }
+  explicit operator bool() const { return FOps != nullptr; }
+  TView View() const { return TView{FCall, FTarget}; }
+
+ private:
+  struct TOps {
+    void* (*Clone)(const void* Target);
+    void (*Destroy)(void* Target);
+  };
+  template <class TStored>
+  static TResult CallStored(void* Target, TArgs... Args) {
+    return static_cast<TResult>((*static_cast<TStored*>(Target))(Args...));
+  }
+  static TResult CallEmpty(void*, TArgs...) { throw std::bad_function_call(); }
+  template <class TStored>
+  static constexpr TOps OpsOf{[](const void* T) -> void* { return new TStored(*static_cast<const TStored*>(T)); },
+                              [](void* T) { delete static_cast<TStored*>(T); }};
+
+  void* FTarget = nullptr;
+  TResult (*FCall)(void*, TArgs...) = &CallEmpty;
+  const TOps* FOps = nullptr;
 };
 
-TSortCallbacks MakeSortCallbacks(std::function<int32_t(int32_t, int32_t)> Compare,
-                                 std::function<void(int32_t, int32_t)> Exchange);
+// The two callbacks through which the callback sorts see the data.
+struct TSortCallbacks {
+  TSortCallback<int32_t(int32_t I, int32_t J)> Compare;
+  TSortCallback<void(int32_t I, int32_t J)> Exchange;
+};
+
+TSortCallbacks MakeSortCallbacks(TSortCallback<int32_t(int32_t, int32_t)> Compare,
+                                 TSortCallback<void(int32_t, int32_t)> Exchange);
 // Sorts L..R: selection sort while R - L < 16 (so up to 16 items), else the introspective
 // quicksort (depth budget 32, heap sort below it). Not stable.
 void SortWithCallbacks(const TSortCallbacks& Callbacks, int32_t L, int32_t R);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -252,4 +253,73 @@ TEST(HashList, LookupsInLongChainsFindEveryKey) {
   EXPECT_EQ(F->FindOrAdd(u"slide/IMAGE"), Mixed);
   EXPECT_TRUE(F->Exists(u"SLIDE/image"));
   EXPECT_FALSE(F->Exists(u"Slide/Images"));
+}
+
+// A table of random key sets, bucket counts and operations against a plain model: every key
+// lands in the bucket at its PJW hash mod the count (the remainder as the division gives it),
+// the chain keeps the order keys were made in, and lookups of present, absent and removed
+// keys answer as the model does. Bucket counts around the scan's groups of four and large
+// ones, keys with equal low bytes (equal PJW hashes) and one pair whose check values are
+// equal too, so the scan must compare keys past a matching word.
+TEST(HashList, RandomKeysAgainstAPlainModel) {
+  const std::u16string Twin1{0x314d, 0x9961, 0x9173, 0x3f6b}, Twin2{0x064d, 0x8361, 0x8a73, 0xbd6b};
+  struct TCase {
+    int32_t Buckets;
+    int Keys;
+    int HighBytes;  // code units' high bytes vary over this many values (0: ASCII only)
+  } const Cases[] = {{1, 300, 4}, {2, 90, 256}, {3, 200, 2}, {4, 64, 0}, {5, 500, 8}, {251, 2000, 3},
+                     {9997, 3000, 256}, {65521, 500, 0}, {1000003, 400, 16}};
+  std::mt19937 Rng(8501);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Buckets);
+    auto H = MakeRef<THashList>(C.Buckets);
+    std::vector<std::u16string> Made;
+    std::vector<TKeyItem*> Items;
+    auto Add = [&](const std::u16string& K) {
+      bool Added = false;
+      TKeyItem* Item = H->FindOrAddEx(K, Added);
+      ASSERT_TRUE(Added);
+      ASSERT_EQ(Item->Bucket(), H->GetBucket(PJWHashWide(K)));
+      EXPECT_EQ(H->GetBucket(PJWHashWide(K)), H->GetBucket(PJWHashWide(K) % static_cast<uint32_t>(C.Buckets)));
+      Made.push_back(K);
+      Items.push_back(Item);
+    };
+    Add(Twin1);
+    Add(Twin2);
+    auto RandomKey = [&] {
+      std::u16string K;
+      const int Len = 1 + static_cast<int>(Rng() % 12);
+      for (int J = 0; J < Len; ++J)
+        K.push_back(static_cast<char16_t>(u'a' + Rng() % 6 + (C.HighBytes ? (Rng() % C.HighBytes) << 8 : 0)));
+      return K;
+    };
+    for (int I = 0; I < C.Keys; ++I) {
+      std::u16string K = RandomKey();
+      if (!H->Exists(K) && std::find(Made.begin(), Made.end(), K) == Made.end()) Add(K);
+    }
+    // Remove every third key, then look up everything made and some random keys.
+    std::vector<bool> Gone(Made.size());
+    for (size_t I = 2; I < Made.size(); I += 3) {
+      ASSERT_TRUE(H->Remove(Made[I]));
+      Gone[I] = true;
+    }
+    for (size_t I = 0; I < Made.size(); ++I) {
+      TKeyItem* Found = nullptr;
+      ASSERT_EQ(H->TryGet(Made[I], Found), !Gone[I]) << I;
+      if (!Gone[I]) {
+        EXPECT_EQ(Found, Items[I]) << I;
+      }
+    }
+    for (int I = 0; I < 200; ++I) {
+      const std::u16string K = RandomKey();
+      const auto At = std::find(Made.begin(), Made.end(), K);
+      const bool Present = At != Made.end() && !Gone[static_cast<size_t>(At - Made.begin())];
+      EXPECT_EQ(H->Exists(K), Present);
+    }
+    // Each bucket's chain holds its remaining keys in the order they were made.
+    std::vector<std::u16string> Expected;
+    for (size_t I = 0; I < Made.size(); ++I)
+      if (!Gone[I] && H->GetBucket(PJWHashWide(Made[I])) == H->GetBucket(PJWHashWide(Twin1))) Expected.push_back(Made[I]);
+    EXPECT_EQ(Chain(H->GetBucket(PJWHashWide(Twin1))), Expected);
+  }
 }

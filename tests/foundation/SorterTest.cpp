@@ -336,3 +336,31 @@ TEST(BubbleSortWithCallbacks, StableAndCountsExchanges) {
     EXPECT_TRUE(std::is_sorted(T.Values.begin(), T.Values.end()));  // equal keys keep their order
   }
 }
+
+TEST(SortCallback, OwnsACopyOfItsCallableAndThrowsWhenEmpty) {
+  // Copies own their callable, as std::function's do: a counter in a copy counts apart.
+  int Seen = 0;
+  TSortCallback<int32_t(int32_t, int32_t)> A = [Calls = 0, &Seen](int32_t I, int32_t J) mutable {
+    Seen = ++Calls;
+    return I - J;
+  };
+  EXPECT_EQ(A(5, 3), 2);
+  TSortCallback<int32_t(int32_t, int32_t)> B = A;
+  EXPECT_EQ(B(1, 4), -3);
+  EXPECT_EQ(Seen, 2);
+  EXPECT_EQ(A(0, 0), 0);
+  EXPECT_EQ(Seen, 2);  // A's own count, not B's
+  TSortCallback<int32_t(int32_t, int32_t)> C = std::move(B);
+  B = C;
+  EXPECT_EQ(B(2, 2), 0);
+  EXPECT_EQ(C(2, 2), 0);
+  EXPECT_EQ(Seen, 3);
+  // An empty one throws as an empty std::function does, also through a view.
+  TSortCallback<void(int32_t, int32_t)> Empty;
+  EXPECT_FALSE(Empty);
+  EXPECT_TRUE(A);
+  EXPECT_THROW(Empty(0, 1), std::bad_function_call);
+  EXPECT_THROW(Empty.View()(0, 1), std::bad_function_call);
+  EXPECT_THROW(SortWithCallbacks(TSortCallbacks{[](int32_t, int32_t) { return -1; }, nullptr}, 0, 1),
+               std::bad_function_call);
+}
