@@ -218,7 +218,7 @@ void TFrameCaption::LayoutText() {
       };
       const int32_t Count = TextElement->FitCount(1, Available - EllipsisWidth, Step);
       const int32_t Had = ShortElement ? ShortElement->CharCount() : 0;
-      if (Count != Had || (Count > 0 && !ShortElement))
+      if (Count != Had)
         ShortElement = Count > 0 ? TextElement->CreateSubElement(1, Count) : nullptr;
       FShownWidth = EllipsisWidth + (ShortElement ? ShortElement->GetWidth() : 0);
     } else {

@@ -6,6 +6,24 @@
 #include "imaging/DirectBitmap.h"
 #include "imaging/PixelFormat.h"
 
+namespace {
+
+// The corners of a Width x Height image placed by T lie within int32 reach: the bounding
+// rectangle can be taken in whole pixels (a point far away or not a number is not drawn).
+bool ImageTransformInReach(const TDrawTransform& T, int32_t Width, int32_t Height) {
+  constexpr double Reach = 1e9;
+  const double W = Width, H = Height;
+  const double Xs[4] = {T.OffsetX, T.OffsetX + W * T.AxisX.X, T.OffsetX + H * T.AxisY.X,
+                        T.OffsetX + W * T.AxisX.X + H * T.AxisY.X};
+  const double Ys[4] = {T.OffsetY, T.OffsetY + W * T.AxisX.Y, T.OffsetY + H * T.AxisY.Y,
+                        T.OffsetY + W * T.AxisX.Y + H * T.AxisY.Y};
+  for (int I = 0; I < 4; ++I)
+    if (!(std::fabs(Xs[I]) <= Reach && std::fabs(Ys[I]) <= Reach)) return false;
+  return true;
+}
+
+}  // namespace
+
 TFrameImage* CreateFrameImage(TDrawFrame* Frame) { return new TFrameImage(Frame); }
 
 TFrameImage::TFrameImage(TDrawFrame* AFrame) : TFrameControl(AFrame) { DrawTransformInit(Transform); }
@@ -142,5 +160,6 @@ void TFrameImage::Paint(TDrawSurface* Surface) {
     Surface->DrawImage(Shown, {0, 0, Size.X, Size.Y}, 0, 0);
     return;
   }
+  if (!ImageTransformInReach(Transform, Size.X, Size.Y)) return;
   Surface->DrawImageRect(Shown, DrawTransformBounds(Transform, Size.X, Size.Y), Transform);
 }

@@ -14,12 +14,14 @@ void TFramePanel::Dispose() {
 }
 
 void TFramePanel::SetImage(TImage* AImage, bool Adopt) {
+  // Held before the old one goes: it may be the same image, held by the panel alone.
+  TRef<TImage> New = Adopt ? TRef<TImage>(AImage) : ShareRef(AImage);
   const bool Had = Image != nullptr;
   if (Had) {
     Invalidate();
     Image = nullptr;
   }
-  Image = Adopt ? TRef<TImage>(AImage) : ShareRef(AImage);
+  Image = std::move(New);
   if (!Had) Invalidate();
 }
 

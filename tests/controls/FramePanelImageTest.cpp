@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "ServiceFormFixtures.h"
@@ -117,6 +118,13 @@ TEST_F(FramePanelImage, APanelTilesItsImageFromItsCornerAndThenIgnoresColours) {
   RefAddRef(Other.Get());  // the reference handed over
   P->SetImage(Other.Get(), true);
   EXPECT_EQ(Image->RefCount(), Before);
+  EXPECT_TRUE(Near(At(16, 14), 0x000080u));
+  // Again with the image only the panel holds: it stays alive through the exchange.
+  TImage* Own = Other.Get();
+  Other = nullptr;
+  P->SetImage(Own, false);
+  EXPECT_EQ(P->Image.Get(), Own);
+  EXPECT_EQ(Own->RefCount(), 1);
   EXPECT_TRUE(Near(At(16, 14), 0x000080u));
   P->SetImage(nullptr, false);
   EXPECT_EQ(At(16, 14), Back);  // the colour stays the transparent one stored before the image
@@ -322,6 +330,15 @@ TEST_F(FramePanelImage, TransformsPlaceTheBitmapAndDegenerateAxesDrawNothing) {
     }
   I->ResetTransform();
   EXPECT_TRUE(Near(At(20, 20), 0xFF0000u));
+
+  // A place beyond any pixel, or not a number, is not drawn (and does not upset the bounds).
+  const float Inf = std::numeric_limits<float>::infinity(), NaN = std::numeric_limits<float>::quiet_NaN();
+  const TFloatPoint Far[][3] = {{{3e9f, 0}, {1, 0}, {0, 1}}, {{0, 0}, {1e9f, 0}, {0, 1}},
+                                {{NaN, 0}, {1, 0}, {0, 1}},  {{0, 0}, {2, 1}, {Inf, 2}}};
+  for (const auto& F : Far) {
+    I->SetTransform(F[0], {0, 0}, F[1], F[2]);
+    EXPECT_EQ(At(20, 20), Back);
+  }
 }
 
 TEST_F(FramePanelImage, TheHitTestFollowsTheAlphaUnderThePoint) {
