@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "StdControlsFixtures.h"
 #include "imaging/Colors.h"
@@ -99,12 +101,32 @@ TEST_F(CheckBoxes, DisabledTextTakesTheShadowColourAndEnablingRepaints) {
     EXPECT_EQ(F.Color, Shadow);
     EXPECT_TRUE(FontParamsSameFont(F, S->Font)) << "only the colour changes";
   }
-  TDrawFrame::UpdatePass(Root->Frame, {0, 0}, {0, 0, 400, 400});
-  Dev->Rects.clear();
-  Box->SetEnabled(true);
-  Radio->SetEnabled(true);
-  TDrawFrame::UpdatePass(Root->Frame, {0, 0}, {0, 0, 400, 400});
-  EXPECT_FALSE(Dev->Rects.empty());
+}
+
+// The base classes paint nothing, but they ask for a repaint whenever their look would change:
+// the check box on enabling and focus, the radio button on enabling and on becoming or ceasing
+// to be the active child.
+TEST_F(CheckBoxes, ChangesOfTheLookRepaintTheControl) {
+  auto* Box = Make<TPlainCheckBox>(Root.Get());
+  auto* Radio = Make<TPlainRadioButton>(Root.Get());
+  Radio->SetPosition(30, 0);
+  Box->SetFocus();
+  // The rectangles an update pass gives after Step.
+  auto RepaintedBy = [&](const std::function<void()>& Step) {
+    TDrawFrame::UpdatePass(Root->Frame, {0, 0}, {0, 0, 400, 400});
+    Dev->Rects.clear();
+    Step();
+    TDrawFrame::UpdatePass(Root->Frame, {0, 0}, {0, 0, 400, 400});
+    const TRect D = Dev->Dirty();
+    return std::vector<int32_t>{D.Left, D.Top, D.Right, D.Bottom};
+  };
+  const std::vector<int32_t> BoxRect{0, 0, 20, 10}, RadioRect{30, 0, 50, 10};
+  EXPECT_EQ(RepaintedBy([&] { Box->SetEnabled(false); }), BoxRect);
+  EXPECT_EQ(RepaintedBy([&] { Radio->SetEnabled(false); }), RadioRect);
+  EXPECT_EQ(RepaintedBy([&] { Root->SetFocused(false); }), BoxRect) << "the check box lost the focus";
+  EXPECT_EQ(RepaintedBy([&] { TFrameControl::SetActiveChild(Root.Get(), Radio); }), RadioRect)
+      << "the radio button became active; the check box had no focus to lose";
+  EXPECT_EQ(RepaintedBy([&] { TFrameControl::SetActiveChild(Root.Get(), nullptr); }), RadioRect);
 }
 
 TEST_F(RadioButtons, CheckingOneUnchecksItsSiblingsOnly) {
