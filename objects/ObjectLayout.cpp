@@ -12,6 +12,7 @@
 #include "objects/ColorGradeWrapper.h"
 #include "objects/VykObject.h"
 #include "objects/VykSlide.h"
+#include "objects/VykSlideHost.h"
 #include "scene/Drawer3D.h"
 #include "show/FilterChain.h"
 
@@ -60,8 +61,9 @@ T3DPoint TVykObject::GetCamera() {
 }
 
 TColorProfile* TVykObject::GetOutputProfile() {
-  // The host's profile comes with the slide host; without one the process's output profile.
-  return nullptr;
+  // The host's profile (nil while no mask stencil replaces it): the process's output profile.
+  TVykSlideHost* Host = GetHost();
+  return Host ? Host->OutputProfile : nullptr;
 }
 
 // ---- Layout

@@ -156,23 +156,22 @@ TEST_F(TImageDraw, PreloadedLevelIsNeverRefined) {
   Tree.Build(Pic("P", "ImageName=" + Red + "\nFitMode=None\n"), {6000, 0, 0}, 96, 96);
   TVykImage* P = Image();
   Tree.Slide->SetTime(100, true);
-  // Shown 40 pixels wide, the picture needs a coarser level than 0.
-  P->ScreenSize = {40, 40};
+  // Shown 60 pixels wide (80 with the host's size factor), the picture needs level 1.
+  P->ScreenSize = {60, 60};
   P->UpdateLayout(false);
-  const int32_t Needed = P->MipLevel;
-  ASSERT_GT(Needed, 0);
-  P->MipLevel = Needed + 1;
+  ASSERT_EQ(P->MipLevel, 1);
+  P->MipLevel = 2;
   P->Preload(Drawer.Get());
-  EXPECT_EQ(P->MinMipLevel, Needed + 1);
+  EXPECT_EQ(P->MinMipLevel, 2);
   TDrawImageParams Params = DefaultImageParams;
   P->GetDrawParams(Params, Drawer.Get());
-  EXPECT_EQ(Params.Level, Needed + 1);
-  // Larger on screen the layout would want a finer level; it keeps the preloaded one, and a
-  // coarser one is still taken.
+  EXPECT_EQ(Params.Level, 2);
+  // Larger on screen the layout would want level 1 or 0; it keeps the preloaded level 2, and
+  // a coarser one is still taken.
   const struct {
     float Screen;
     int32_t Level;
-  } Cases[] = {{1000, Needed + 1}, {40, Needed + 1}, {3, 5}};
+  } Cases[] = {{1000, 2}, {60, 2}, {3, 5}};
   for (const auto& C : Cases) {
     P->ScreenSize = {C.Screen, C.Screen};
     P->UpdateLayout(false);

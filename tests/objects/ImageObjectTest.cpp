@@ -265,39 +265,98 @@ TEST_F(TImageObject, ProfileLookupFromTheEmbeddedProfile) {
   const std::string SRGB = ProfiledPng(Dir, "srgb.png", ColorProfileSRGB);
   const std::string Plain = ProfiledPng(Dir, "plain.png", nullptr);
 
-  // The reference: the identity table transformed from AdobeRGB into the output profile.
-  TRef<TColorTransform> Transform = CreateColorTransform(ColorProfileAdobeRGB, nullptr);
-  ASSERT_NE(Transform, nullptr);
-  TRef<TSysBitmap> Expected = CreateSysBitmap(ColorLookupWidth, ColorLookupHeight, PixelFormatR8G8B8);
-  FillIdentityColorLookup(*Expected);
-  Transform->Transform(*Expected);
+  // The reference: the identity table transformed from Source into Output (nil: the output
+  // profile).
+  const auto Reference = [](TColorProfile* Source, TColorProfile* Output) {
+    TRef<TColorTransform> Transform = CreateColorTransform(Source, Output);
+    EXPECT_NE(Transform, nullptr);
+    TRef<TSysBitmap> Table = CreateSysBitmap(ColorLookupWidth, ColorLookupHeight, PixelFormatR8G8B8);
+    FillIdentityColorLookup(*Table);
+    if (Transform) Transform->Transform(*Table);
+    return Table;
+  };
 
   const bool WasOff = ColorManagementOff();
   const struct {
     const std::string& File;
     bool Off;
-    bool Lookup;
-  } Cases[] = {{Adobe, false, true}, {Adobe, true, false}, {SRGB, false, false}, {Plain, false, false}};
+    TColorProfile* HostProfile;
+    TColorProfile* From;  // nil: no lookup
+  } Cases[] = {
+      {Adobe, false, nullptr, ColorProfileAdobeRGB},
+      {Adobe, true, nullptr, nullptr},
+      {SRGB, false, nullptr, nullptr},
+      {Plain, false, nullptr, nullptr},
+      // Into the host's profile: an sRGB picture needs a lookup there.
+      {SRGB, false, ColorProfileFunkyRGB, ColorProfileSRGB},
+  };
   for (const auto& C : Cases) {
-    SCOPED_TRACE(C.File + (C.Off ? " off" : ""));
+    SCOPED_TRACE(C.File + (C.Off ? " off" : "") + (C.HostProfile ? " into FunkyRGB" : ""));
     SetColorManagementOff(C.Off);
     Tree.Slide = nullptr;
+    Tree.Host.Get()->OutputProfile = C.HostProfile;
     Tree.Build(Pic("P", "ImageName=" + C.File + "\n"));
     TVykImage* P = Image();
     P->LoadImage();
     ASSERT_NE(P->Image, nullptr);
     TSysBitmap* L = P->GetProfileLookup();
-    ASSERT_EQ(L != nullptr, C.Lookup);
+    ASSERT_EQ(L != nullptr, C.From != nullptr);
     if (!L) continue;
     ASSERT_EQ(L->Width(), ColorLookupWidth);
     ASSERT_EQ(L->Height(), ColorLookupHeight);
     ASSERT_EQ(L->PixelFormat(), PixelFormatR8G8B8);
+    TRef<TSysBitmap> Expected = Reference(C.From, C.HostProfile);
     int Differing = 0;
     for (int32_t Y = 0; Y < ColorLookupHeight; ++Y)
       Differing += std::memcmp(L->ScanLine(Y), Expected->ScanLine(Y), ColorLookupWidth * 3) != 0;
     EXPECT_EQ(Differing, 0);
   }
+  Tree.Host.Get()->OutputProfile = nullptr;
   SetColorManagementOff(WasOff);
+}
+
+}  // namespace imageobject_test
+
+namespace imageobject_test {
+
+TEST_F(TImageObject, DrawParamsOfPictureAndSheet) {
+  const std::string Red = Solid("red.png", 64, 32, "red");
+  const struct {
+    std::string Lines;
+    bool Antialias;
+    int32_t Columns, Rows;
+    TFilteringMode Filtering;
+    float Bias;
+  } Cases[] = {
+      {"", true, 1, 1, fm_Default, 0},
+      {"Antialiased=0\nFiltering=Nearest\nMipLodBias=-1.5\n", false, 1, 1, fm_Nearest, -1.5f},
+      // A sheet is never antialiased at its edges (its cells touch), whatever the key says.
+      {"AnimEnable=1\nAnimColumns=4\nAnimRows=2\nAnimCount=8\n", false, 4, 2, fm_Default, 0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Lines);
+    Tree.Slide = nullptr;
+    Tree.Build(Pic("P", "ImageName=" + Red + "\n" + C.Lines));
+    Tree.Slide->SetTime(100, true);
+    TDrawImageParams P = DefaultImageParams;
+    Image()->GetDrawParams(P, nullptr);
+    EXPECT_EQ(P.Antialias, C.Antialias);
+    EXPECT_EQ(P.SpriteGrid, C.Columns > 1);
+    EXPECT_EQ(P.Columns, C.Columns);
+    EXPECT_EQ(P.Rows, C.Rows);
+    EXPECT_EQ(P.Filtering, C.Filtering);
+    EXPECT_EQ(P.LODBias, C.Bias);
+    EXPECT_EQ(P.Opacity, 100);
+    EXPECT_FALSE(P.UseColor);
+  }
+  EXPECT_EQ(Image()->ImageIndex, ImageIndexNone);
+  // The defaults before any key is read (a missing "MipLodBias" key reads as 0).
+  auto Props = MakeRef<TVykObjectProps>();
+  TRef<TVykImage> Fresh = TVykObject::Create<TVykImage>(nullptr, Props.Get());
+  EXPECT_EQ(Fresh->MipLodBias, -0.5f);
+  EXPECT_EQ(Fresh->Filtering, fm_Default);
+  EXPECT_TRUE(Fresh->Antialiased);
+  EXPECT_EQ(Fresh->MinMipLevel, -1);
 }
 
 }  // namespace imageobject_test
