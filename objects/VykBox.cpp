@@ -92,11 +92,6 @@ void TVykBox::DrawContent(T3DDrawer* Drawer) {
   Drawer->DrawBox(C[0], {0, 0}, AxisX, AxisY, BoxParams);
 }
 
-TFileAccessor* TVykBox::ShadowAccessor() {
-  TVykSlideHost* Host = GetHost();
-  return Host ? Host->FileAccessor : nullptr;
-}
-
 bool TVykBox::HasVisibleFill() const {
   if (Splitter) return false;
   return FillMode == bfmSolid ? Alpha1 != 0 : Alpha1 != 0 || Alpha2 != 0;
@@ -113,7 +108,9 @@ void TVykBox::PrepareShadow() {
   ShadowParams.SetFillAlpha(255);
   if (Shadow && Shadow->Matches(ShadowParams)) return;
   Shadow = nullptr;
-  if (TFileAccessor* Accessor = ShadowAccessor()) Shadow = TShadow::CreateNormalized(ShadowParams, Accessor);
+  // The shadow's image is asked of the show's accessor.
+  TVykSlideHost* Host = GetHost();
+  if (Host && Host->FileAccessor) Shadow = TShadow::CreateNormalized(ShadowParams, Host->FileAccessor);
 }
 
 void TVykBox::Preload(T3DDrawer* Drawer) {

@@ -57,8 +57,6 @@ class TVykBox : public TVykObject {
   // With ShadowEnable, a visible fill and a positive Size: the shadow of the rectangle, normalised, made
   // again only when its parameters changed. Nothing without a host's file accessor.
   void PrepareShadow();
-  // The shadow's image is asked of this accessor: the host's.
-  TFileAccessor* ShadowAccessor();
 
   // Fields, in the order of the object record.
   TFloatPoint DeclaredSize{0, 0};
