@@ -184,15 +184,17 @@ TPoint TVykImage::GetImageSize() {
 
 void TVykImage::Preload(T3DDrawer* Drawer) {
   LoadImage();
-  if (!(Size.X > 0 && Size.Y > 0) || !Image || !Drawer || !Drawer->IsDeviceReady()) return;
-  if (!IsSheet() || SheetFits()) {
-    MinMipLevel = MipLevel;
-    TDrawImageParams P = DefaultImageParams;
-    GetDrawParams(P, Drawer);
-    Drawer->PreloadImage(Image.Get(), P);
+  if (Size.X > 0 && Size.Y > 0 && Image && Drawer && Drawer->IsDeviceReady()) {
+    if (!IsSheet() || SheetFits()) {
+      MinMipLevel = MipLevel;
+      TDrawImageParams P = DefaultImageParams;
+      GetDrawParams(P, Drawer);
+      Drawer->PreloadImage(Image.Get(), P);
+    }
+    PrepareShadow();
+    if (Shadow) Shadow->Preload(Drawer);
   }
-  PrepareShadow();
-  if (Shadow) Shadow->Preload(Drawer);
+  // The children are drawn whatever this picture is, so they are preloaded in any case.
   TVykObject::Preload(Drawer);
 }
 

@@ -42,7 +42,7 @@ class TVykImage : public TVykObject {
   // A transition buffer: the slide's size; else the loaded image's, (0, 0) without one.
   TPoint GetImageSize() override;
   // LoadImage; with a ready device, a positive size and an image: the texture at the current
-  // mip level (never a finer one afterwards) and the shadow, then the children.
+  // mip level (never a finer one afterwards) and the shadow; then the children.
   void Preload(T3DDrawer* Drawer) override;
   // Records the animation frame drawn, then the base's commit.
   void CommitState(bool Recursive) override;
