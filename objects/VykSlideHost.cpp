@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "foundation/CaseMapping.h"
 #include "foundation/Log.h"
 #include "foundation/NameFields.h"
 #include "foundation/PathText.h"
@@ -42,6 +43,9 @@ constexpr uint32_t SizedTextFieldColor = 0xFF646464;  // grey 100
 constexpr double SizedTextWidthShare = 0.9;
 constexpr double SizedTextHeightShare = 0.2;
 constexpr double SizedTextMargin = 0.02;
+// The most UTF-16 units of text the card shows: every unit becomes a glyph outline, and a name
+// in a show's file may be as long as the file.
+constexpr size_t SizedTextMaxUnits = 1024;
 
 std::u16string HostDecimal(int64_t V) { return U16(std::to_string(V)); }
 
@@ -234,9 +238,15 @@ TRef<TImage> ResolveTextWithSize(TVykSlideHost& Host, const std::u16string& Name
   const int32_t Margin = static_cast<int32_t>(std::lround(SizedTextMargin * CH));
   Card->FillRect({0, 0, CW, CH}, SizedTextFrameColor);
   Card->FillRect({Margin, Margin, CW - Margin, CH - Margin}, SizedTextFieldColor);
+  std::u16string_view Shown = F[2];
+  if (Shown.size() > SizedTextMaxUnits) {
+    GetLog()->Log(u"Sized text card: a text of " + HostDecimal(static_cast<int64_t>(Shown.size())) +
+                  u" units is cut to " + HostDecimal(SizedTextMaxUnits));
+    Shown = Shown.substr(0, SizedTextMaxUnits);
+  }
   TRef<TImage> Text;
   try {
-    Text = SizedTextImage(Host, F[2], CW, CH);
+    Text = SizedTextImage(Host, Shown, CW, CH);
   } catch (const std::exception& E) {
     GetLog()->Log(u"Sized text card: the text was not rendered: " + U16(E.what()));
   }
@@ -270,6 +280,14 @@ const TGenEntry* FindGenerator(std::u16string_view Name) {
   for (const TGenEntry& E : HostGenerators)
     if (Name.starts_with(E.Prefix)) return &E;
   return nullptr;
+}
+
+// Whether Name starts with a generated prefix in any letter case: the shared image cache and
+// a show's files do not tell "MASK: x" from "Mask: x".
+bool HostGeneratedInAnyCase(std::u16string_view Name) {
+  for (const TGenEntry& E : HostGenerators)
+    if (Name.size() >= E.Prefix.size() && StrUpper(Name.substr(0, E.Prefix.size())) == StrUpper(E.Prefix)) return true;
+  return false;
 }
 
 }  // namespace slide_host_impl
@@ -378,7 +396,7 @@ TRef<TImage> TVykSlideHost::LoadButtonImage(const std::u16string& Name) {
   std::u16string Path = ButtonsPath + Name;
   for (size_t I = ButtonsPath.size(); I < Path.size(); ++I)
     if (Path[I] == u'/' || Path[I] == u'\\') Path[I] = Delimiter;
-  if (IsGeneratedImageName(Path)) {
+  if (HostGeneratedInAnyCase(Path)) {
     GetLog()->Log(u"Button part \"" + Path + u"\" refused: a generated image cannot be a part of a button");
     return nullptr;
   }

@@ -83,8 +83,9 @@ class TVykSlideHost : public TRefObject {
   // a generator declines.
   TRef<TImage> ResolveImageName(const std::u16string& Name);
   // A part image of a nine-part button: ButtonsPath + Name, delimiters in the form of
-  // ButtonsPath, through the accessor. Nil for a name the resolver would answer (logged): a
-  // part load runs under the button cache's lock and must not come back to a producer.
+  // ButtonsPath, through the accessor. Nil for a name the resolver would answer, in any letter
+  // case (logged): a part load runs under the button cache's lock and must not come back to a
+  // producer, nor wait for the shared image of a generated name of another case.
   TRef<TImage> LoadButtonImage(const std::u16string& Name);
   // The producer named Name of the show (made, unloaded, when there is none).
   TRef<TButtonProducer> GetButtonProducer(const std::u16string& Name);

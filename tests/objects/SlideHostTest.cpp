@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ButtonFixtures.h"
+#include "foundation/CaseMapping.h"
 #include "foundation/Log.h"
 #include "foundation/MemoryStream.h"
 #include "foundation/StringList.h"
@@ -269,6 +270,14 @@ TEST_F(SlideHost, SizedTextCardFramesItsCentredText) {
   EXPECT_GE(B - T + 1, 10);
   EXPECT_LT(R - L + 1, 360);
 
+  // A text as long as a show's file may make it is cut before any glyph is made.
+  TRef<TImage> Long = H->ResolveImageName(u"TextWithSize:40:20:" + std::u16string(200000, u'W'));
+  ASSERT_TRUE(Long);
+  EXPECT_EQ(Long->Params().Size.X, 40);
+  EXPECT_EQ(Long->Params().Size.Y, 20);
+  EXPECT_EQ(Log->Count(u"a text of 200000 units is cut to 1024"), 1);
+  EXPECT_EQ(Log->Count(u"is cut to"), 1);  // the 5-unit "Hello" above was not
+
   TRef<TImage> Missing = GetImage(Host.Accessor.Get(), u"TextWithSize:0:100:x");
   TRef<TImage> NotFound = MakePlaceholderImage(u"TextWithSize:0:100:x", false, false);
   ASSERT_TRUE(Missing && NotFound);
@@ -314,10 +323,13 @@ TEST_F(SlideHost, ButtonPartsNeverComeBackToTheResolver) {
   const char16_t* Prefixes[] = {u"CustomBtn:",        u"Button: ",        u"Shadow: ",
                                 u"Text: ",            u"Mask: ",          u"PresetedMask:",
                                 u"SlideEffectBuffer:", u"EffectResource:", u"TextWithSize:"};
-  for (const char16_t* Prefix : Prefixes) {
-    EXPECT_FALSE(H->LoadButtonImage(std::u16string(Prefix) + u"1:2:3")) << ToUtf8(Prefix);
-    EXPECT_TRUE(Log->Has(u"Button part \"" + std::u16string(Prefix) + u"1:2:3\" refused")) << ToUtf8(Prefix);
-  }
+  // In any letter case too: the shared image of "mask: x" is the one of "Mask: x".
+  for (const char16_t* Prefix : Prefixes)
+    for (const std::u16string& Part :
+         {std::u16string(Prefix), StrUpper(Prefix), StrLower(Prefix)}) {
+      EXPECT_FALSE(H->LoadButtonImage(Part + u"1:2:3")) << ToUtf8(Part);
+      EXPECT_TRUE(Log->Has(u"Button part \"" + Part + u"1:2:3\" refused")) << ToUtf8(Part);
+    }
   EXPECT_TRUE(Probe.Names.empty());
 
   // A set naming a generated image as its part composes the "Incorrect Image: " card; the
