@@ -12,6 +12,7 @@
 #include "foundation/PathText.h"
 #include "foundation/StringList.h"
 #include "foundation/TextConv.h"
+#include "imaging/CustomNavBar.h"
 #include "imaging/FrameworkServices.h"
 #include "imaging/SysBilinearUtils.h"
 #include "imaging/SysBitmap.h"
@@ -227,18 +228,16 @@ TRef<TImage> SizedTextImage(TVykSlideHost& Host, std::u16string_view Text, int32
 
 // Width ":" height ":" text: a card of that size, a frame of grey 170 around a field of grey
 // 100, the text centred on it.
-TRef<TImage> ResolveTextWithSize(TVykSlideHost& Host, const std::u16string& Name, std::u16string_view Rest) {
-  std::vector<std::u16string_view> F = HostFields(Rest, 3);
-  for (std::u16string_view& Field : F) Field = GenNameSkipBlanks(Field);
-  const int64_t W = GenNameInt(F[0], INT64_MIN, INT64_MAX, 0);
-  const int64_t H = GenNameInt(F[1], INT64_MIN, INT64_MAX, 0);
-  if (!HostSizeAllowed(W, H, Name)) return nullptr;
-  const int32_t CW = static_cast<int32_t>(W), CH = static_cast<int32_t>(H);
+TRef<TImage> ResolveTextWithSize(TVykSlideHost& Host, const std::u16string& Name, std::u16string_view) {
+  int32_t CW = 0, CH = 0;
+  std::u16string Given;
+  ParseSizedText(Name, CW, CH, Given);
+  if (!HostSizeAllowed(CW, CH, Name)) return nullptr;
   TRef<TSysBitmap> Card = CreateSysBitmap(CW, CH, PixelFormatR8G8B8);
   const int32_t Margin = static_cast<int32_t>(std::lround(SizedTextMargin * CH));
   Card->FillRect({0, 0, CW, CH}, SizedTextFrameColor);
   Card->FillRect({Margin, Margin, CW - Margin, CH - Margin}, SizedTextFieldColor);
-  std::u16string_view Shown = F[2];
+  std::u16string_view Shown = Given;
   if (Shown.size() > SizedTextMaxUnits) {
     GetLog()->Log(u"Sized text card: a text of " + HostDecimal(static_cast<int64_t>(Shown.size())) +
                   u" units is cut to " + HostDecimal(SizedTextMaxUnits));
