@@ -46,7 +46,7 @@ constexpr double SizedTextHeightShare = 0.2;
 constexpr double SizedTextMargin = 0.02;
 // The most UTF-16 units of text the card shows: every unit becomes a glyph outline, and a name
 // in a show's file may be as long as the file.
-constexpr size_t SizedTextMaxUnits = 1024;
+constexpr size_t SizedTextMaxUnits = 256;
 
 std::u16string HostDecimal(int64_t V) { return U16(std::to_string(V)); }
 

@@ -275,7 +275,7 @@ TEST_F(SlideHost, SizedTextCardFramesItsCentredText) {
   ASSERT_TRUE(Long);
   EXPECT_EQ(Long->Params().Size.X, 40);
   EXPECT_EQ(Long->Params().Size.Y, 20);
-  EXPECT_EQ(Log->Count(u"a text of 200000 units is cut to 1024"), 1);
+  EXPECT_EQ(Log->Count(u"a text of 200000 units is cut to 256"), 1);
   EXPECT_EQ(Log->Count(u"is cut to"), 1);  // the 5-unit "Hello" above was not
 
   TRef<TImage> Missing = GetImage(Host.Accessor.Get(), u"TextWithSize:0:100:x");
