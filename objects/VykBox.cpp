@@ -86,8 +86,9 @@ void TVykBox::DrawContent(T3DDrawer* Drawer) {
     // The distance is a share of the box's size: the normalised rectangle's edge.
     const TFloatRect& R = Shadow->Params.Rect;
     Shadow->DistanceScale = std::sqrt(std::max((R.Right - R.Left) * (R.Bottom - R.Top), 0.0f));
+    // At the box's own opacity: inside an opacity group (100) the group fades shadow and box once.
     Shadow->Draw(Drawer, C[0], {0, 0}, AxisX, AxisY, ShadowDistance, ShadowAngle,
-                 GetOpacity() * ShadowOpacity / 100.0f, ShadowColorOut);
+                 BoxParams.Opacity * ShadowOpacity / 100.0f, ShadowColorOut);
   }
   Drawer->DrawBox(C[0], {0, 0}, AxisX, AxisY, BoxParams);
 }

@@ -218,6 +218,8 @@ TEST_F(TBoxDrawing, ShadowIsDrawnUnderTheBox) {
       {"ShadowOpacity=100\n", 100, true},
       {"ShadowOpacity=50\n", 50, true},
       {"ShadowOpacity=100\nObject K:KeyPoint\nTime=0\nOpacity=50\nend\n", 50, false},
+      // In an opacity group the group fades shadow and box once: not 25 %.
+      {"ShadowOpacity=100\nNestedOpacity=1\nObject K:KeyPoint\nTime=0\nOpacity=50\nend\n", 50, false},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Lines);
