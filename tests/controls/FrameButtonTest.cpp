@@ -122,6 +122,57 @@ TEST_F(FrameButtons, EscClicksAnEnabledCancelButtonAndLeavesTheKeyAsItWas) {
   EXPECT_EQ(Cancel->Helper->CancelButton, nullptr);
 }
 
+// A click from Enter or Esc that frees the button, its parent or the whole tree (a dialog
+// closing on OK or Cancel): the helper touches nothing freed, the key is marked as usual, and
+// the buttons left take themselves out of the helper. Run under ASan.
+TEST_F(FrameButtons, AClickThatFreesTheButtonOrItsTreeLeavesNothingDangling) {
+  enum TRole { rFocused, rDefault, rCancel };
+  enum TGone { gButton, gParent, gRoot };
+  struct TCase {
+    const char* Name;
+    TRole Role;
+    TGone Gone;
+    uint8_t Handled;
+  } Cases[] = {
+      {"focused frees itself", rFocused, gButton, 1}, {"default frees its parent", rDefault, gParent, 1},
+      {"default frees the tree", rDefault, gRoot, 1}, {"cancel frees itself", rCancel, gButton, 0},
+      {"cancel frees the tree", rCancel, gRoot, 0},   {"focused frees the tree", rFocused, gRoot, 1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Root = MakeRef<TRootControl>(TDrawFrame::CreateRoot(Dev.Get()).Detach(), 0);
+    Log->Notes.clear();
+    auto* Holder = Make<TPlainCheckBox>(Root.Get());
+    TFrameButton* Target = AddButton(Holder);
+    TFrameButton* Other = AddButton(Root.Get());
+    Other->SetDefault(C.Role != rDefault);
+    Other->SetCancel(C.Role != rCancel);
+    if (C.Role == rFocused) Target->SetFocus();
+    if (C.Role == rDefault) Target->SetDefault(true);
+    if (C.Role == rCancel) Target->SetCancel(true);
+    TButtonHelper* H = Target->Helper;
+    Log->OnNote = [&](TRefObject* Sender, int32_t Code) {
+      if (Code != fcnClick || Sender != Target) return;
+      if (C.Gone == gButton) Target->Free();
+      if (C.Gone == gParent) Holder->Free();
+      if (C.Gone == gRoot) Root = nullptr;
+    };
+    TRef<TKeyboardData> K = Press(C.Role == rCancel ? KeyEscape : KeyEnter);
+    Log->OnNote = nullptr;
+    EXPECT_EQ(Log->CountOf(Target, fcnClick), 1);
+    EXPECT_EQ(K->Handled, C.Handled);
+    if (C.Gone != gRoot) {
+      EXPECT_NE(H->FocusedButton, Target);
+      EXPECT_NE(H->DefaultButton, Target);
+      EXPECT_NE(H->CancelButton, Target);
+      // The button left behind still answers the keys.
+      Press(C.Role == rCancel ? KeyEnter : KeyEscape);
+      EXPECT_EQ(Log->CountOf(Other, fcnClick), 1);
+    }
+    FreeDeferredHandlers();
+  }
+}
+
 TEST_F(FrameButtons, TheDefaultLookFollowsTheFocus) {
   auto* Def = Make<TCountingButton>(Root.Get());
   auto* Other = Make<TCountingButton>(Root.Get());
