@@ -28,7 +28,7 @@ class TFrameButton : public TStdControl {
   void Dispose() override;
 
   TFrameCaption* Caption = nullptr;  // a child control; made by GetCaption
-  TButtonHelper* Helper = nullptr;   // the root's; not owned
+  TButtonHelper* Helper = nullptr;   // the root's, with one reference of the button's own
   uint8_t WidthMode = 3;
   uint8_t HeightMode = 3;
   uint8_t DownLook = 0;  // the owner forces the pressed look (an open combo list)

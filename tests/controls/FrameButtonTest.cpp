@@ -173,6 +173,29 @@ TEST_F(FrameButtons, AClickThatFreesTheButtonOrItsTreeLeavesNothingDangling) {
   }
 }
 
+// A button someone else still holds outlives its tree (the tree's teardown drops only the
+// tree's reference): it keeps its helper alive, so its own teardown and its setters touch
+// nothing freed. Run under ASan.
+TEST_F(FrameButtons, AButtonHeldPastItsTreeKeepsItsHelper) {
+  for (const bool Focus : {false, true}) {
+    SCOPED_TRACE(Focus ? "focused" : "default and cancel");
+    Root = MakeRef<TRootControl>(TDrawFrame::CreateRoot(Dev.Get()).Detach(), 0);
+    TFrameButton* B = AddButton(Root.Get());
+    B->SetDefault(true);
+    B->SetCancel(true);
+    if (Focus) B->SetFocus();
+    TRef<TFrameButton> Kept = ShareRef(B);
+    Root = nullptr;
+    FreeDeferredHandlers();
+    ASSERT_NE(Kept->Helper, nullptr);
+    Kept->SetDefault(false);
+    Kept->SetDefault(true);
+    EXPECT_TRUE(Kept->IsDefault());
+    Kept = nullptr;
+    FreeDeferredHandlers();
+  }
+}
+
 TEST_F(FrameButtons, TheDefaultLookFollowsTheFocus) {
   auto* Def = Make<TCountingButton>(Root.Get());
   auto* Other = Make<TCountingButton>(Root.Get());
