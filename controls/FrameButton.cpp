@@ -21,6 +21,10 @@ TFrameButton::TFrameButton(TDrawFrame* Frame) : TStdControl(Frame) {
   }
 }
 
+TFrameButton::~TFrameButton() {
+  if (Helper) Helper->Free();
+}
+
 void TFrameButton::Dispose() {
   if (TButtonHelper* H = std::exchange(Helper, nullptr)) {
     if (H->CancelButton == this) H->CancelButton = nullptr;

@@ -24,6 +24,8 @@ class TFrameButton : public TStdControl {
   // Size modes from DefaultButtonSizeMode, a tab stop, and the root's helper (made there when
   // missing).
   explicit TFrameButton(TDrawFrame* Frame);
+  // Gives the helper's reference back when Dispose never ran (a subclass constructor raised).
+  ~TFrameButton() override;
   // Takes the button out of its helper's three entries, then the control's teardown.
   void Dispose() override;
 

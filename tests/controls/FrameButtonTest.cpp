@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "StdControlsFixtures.h"
@@ -194,6 +195,27 @@ TEST_F(FrameButtons, AButtonHeldPastItsTreeKeepsItsHelper) {
     Kept = nullptr;
     FreeDeferredHandlers();
   }
+}
+
+// A button whose subclass constructor refuses (as a styled button's does when its style
+// cannot be had): the base part's reference to the helper is given back all the same.
+class TRefusingButton : public TFrameButton {
+ public:
+  explicit TRefusingButton(TDrawFrame* Frame) : TFrameButton(Frame) {
+    AbandonCreation();
+    throw std::runtime_error("refused");
+  }
+};
+
+TEST_F(FrameButtons, ARefusedButtonGivesItsHelperBack) {
+  TButtonHelper* H = ButtonHelperOf(Root.Get());
+  const int32_t Refs = H->RefCount();
+  EXPECT_THROW((void)new TRefusingButton(Root->CreateChildFrame()), std::runtime_error);
+  EXPECT_EQ(H->RefCount(), Refs);
+  TFrameButton* B = AddButton(Root.Get());
+  EXPECT_EQ(H->RefCount(), Refs + 1) << "a live button holds one";
+  B->Free();
+  EXPECT_EQ(H->RefCount(), Refs);
 }
 
 TEST_F(FrameButtons, TheDefaultLookFollowsTheFocus) {
