@@ -51,12 +51,22 @@ void DrawTransformAttach(TDrawTransform& T, TRefObject* Object) {
 namespace {
 namespace drawtransform_impl {
 
-int32_t TransformFloor(double V) { return static_cast<int32_t>(std::floor(V)); }
-int32_t TransformCeil(double V) { return static_cast<int32_t>(std::ceil(V)); }
+// Bounds are held within +-2^30, so a width or height taken from them still fits in int32.
+constexpr double TransformReach = 1073741824.0;
 
-// One axis of a scale: the image extent Size times Scale, from Origin.
-void ScaledSpan(float Origin, float Scale, int32_t Size, int32_t& Low, int32_t& High) {
-  const float Far = static_cast<float>(Size) * Scale + Origin;
+// Whole-pixel edges of finite coordinates, held within the reach (a far edge stays far).
+int32_t TransformFloor(double V) { return static_cast<int32_t>(std::floor(std::clamp(V, -TransformReach, TransformReach))); }
+int32_t TransformCeil(double V) { return static_cast<int32_t>(std::ceil(std::clamp(V, -TransformReach, TransformReach))); }
+
+bool TransformFinite(const TDrawTransform& T) {
+  return std::isfinite(T.OffsetX) && std::isfinite(T.OffsetY) && std::isfinite(T.AxisX.X) &&
+         std::isfinite(T.AxisX.Y) && std::isfinite(T.AxisY.X) && std::isfinite(T.AxisY.Y);
+}
+
+// One axis of a scale: the image extent Size times Scale, from Origin (in double: finite
+// floats never overflow there).
+void ScaledSpan(double Origin, double Scale, int32_t Size, int32_t& Low, int32_t& High) {
+  const double Far = static_cast<double>(Size) * Scale + Origin;
   if (Scale > 0) {
     Low = TransformFloor(Origin);
     High = TransformCeil(Far);
@@ -71,7 +81,9 @@ void ScaledSpan(float Origin, float Scale, int32_t Size, int32_t& Low, int32_t& 
 
 TRect DrawTransformBounds(const TDrawTransform& T, int32_t Width, int32_t Height) {
   using namespace drawtransform_impl;
-  const float W = static_cast<float>(Width), H = static_cast<float>(Height);
+  // A transform that is not a number anywhere maps the image nowhere.
+  if (!TransformFinite(T)) return {0, 0, 0, 0};
+  const double W = Width, H = Height;
   switch (T.Kind) {
     case dtkTranslate:
       return {TransformFloor(T.OffsetX), TransformFloor(T.OffsetY), TransformCeil(W + T.OffsetX),
@@ -85,10 +97,9 @@ TRect DrawTransformBounds(const TDrawTransform& T, int32_t Width, int32_t Height
     default: {
       TRect R{TransformFloor(T.OffsetX), TransformFloor(T.OffsetY), TransformCeil(T.OffsetX),
               TransformCeil(T.OffsetY)};
-      const float Xs[3] = {T.OffsetX + W * T.AxisX.X, T.OffsetX + H * T.AxisY.X,
-                           T.OffsetX + W * T.AxisX.X + H * T.AxisY.X};
-      const float Ys[3] = {T.OffsetY + W * T.AxisX.Y, T.OffsetY + H * T.AxisY.Y,
-                           T.OffsetY + W * T.AxisX.Y + H * T.AxisY.Y};
+      const double Ox = T.OffsetX, Oy = T.OffsetY;
+      const double Xs[3] = {Ox + W * T.AxisX.X, Ox + H * T.AxisY.X, Ox + W * T.AxisX.X + H * T.AxisY.X};
+      const double Ys[3] = {Oy + W * T.AxisX.Y, Oy + H * T.AxisY.Y, Oy + W * T.AxisX.Y + H * T.AxisY.Y};
       for (int I = 0; I < 3; ++I) {
         R.Left = std::min(R.Left, TransformFloor(Xs[I]));
         R.Top = std::min(R.Top, TransformFloor(Ys[I]));

@@ -33,7 +33,8 @@ void DrawTransformSetAxes(TDrawTransform& T, TFloatPoint AxisX, TFloatPoint Axis
 // Identity axes and kind 0; the offset stays.
 void DrawTransformReset(TDrawTransform& T);
 // The integer bounding box (floor left and top, ceiling right and bottom) of the image
-// rectangle (0, 0, Width, Height) mapped by the transform.
+// rectangle (0, 0, Width, Height) mapped by the transform. Edges beyond +-2^30 are held
+// there; a transform with a coordinate that is not finite gives the empty (0, 0, 0, 0).
 TRect DrawTransformBounds(const TDrawTransform& T, int32_t Width, int32_t Height);
 // Replaces the attached object (taking over the caller's reference; nil: none).
 void DrawTransformAttach(TDrawTransform& T, TRefObject* Object);

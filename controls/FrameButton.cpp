@@ -13,10 +13,16 @@ TFrameButton::TFrameButton(TDrawFrame* Frame) : TStdControl(Frame) {
   SetTabStop(true);
   try {
     Helper = ButtonHelperOf(this);
+    // Held: a button someone else keeps outlives its tree, whose tags release the helper.
+    if (Helper) RefAddRef(Helper);
   } catch (...) {
     AbandonCreation();
     throw;
   }
+}
+
+TFrameButton::~TFrameButton() {
+  if (Helper) Helper->Free();
 }
 
 void TFrameButton::Dispose() {
@@ -28,6 +34,7 @@ void TFrameButton::Dispose() {
       // With no button focused the default one takes the default look again.
       if (H->DefaultButton) H->DefaultButton->DefaultChanged();
     }
+    H->Free();
   }
   TStdControl::Dispose();
 }

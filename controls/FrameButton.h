@@ -24,11 +24,13 @@ class TFrameButton : public TStdControl {
   // Size modes from DefaultButtonSizeMode, a tab stop, and the root's helper (made there when
   // missing).
   explicit TFrameButton(TDrawFrame* Frame);
+  // Gives the helper's reference back when Dispose never ran (a subclass constructor raised).
+  ~TFrameButton() override;
   // Takes the button out of its helper's three entries, then the control's teardown.
   void Dispose() override;
 
   TFrameCaption* Caption = nullptr;  // a child control; made by GetCaption
-  TButtonHelper* Helper = nullptr;   // the root's; not owned
+  TButtonHelper* Helper = nullptr;   // the root's, with one reference of the button's own
   uint8_t WidthMode = 3;
   uint8_t HeightMode = 3;
   uint8_t DownLook = 0;  // the owner forces the pressed look (an open combo list)

@@ -186,12 +186,10 @@ void TFrameCaption::LayoutText() {
     }
   }
   RowHeight = std::max(RowHeight, Ascent + Descent);
-  // 2. and 3. The text's share of the row and its vertical place.
+  // 2. and 3. The text's vertical place.
   if (TextElement) {
     TFontMetrics M;
     TextElement->GetMetrics(M);
-    Ascent = std::max(Ascent, M.Ascent);
-    Descent = std::max(Descent, M.Descent);
     TextTop = (Height - M.Height) / 2;
     Baseline = TextTop + M.Ascent;
   } else {
@@ -199,7 +197,6 @@ void TFrameCaption::LayoutText() {
     TextTop = (Height - M.LineHeight) / 2;
     Baseline = TextTop + M.Ascent;
   }
-  const int32_t FullRow = std::max(RowHeight, Ascent + Descent);
   // 4. to 6. What of the text is shown.
   const int32_t Available = Width - ChildrenWidth;
   if (!TextElement || Available <= 0) {
@@ -244,11 +241,13 @@ void TFrameCaption::LayoutText() {
   } else {
     TextX = Start + ChildrenWidth;
   }
-  // 8. The children side by side, on the baseline or centred in their row.
+  // 8. The children side by side, on the text's baseline or centred in their row. (Adding
+  // half the spare height of the full row to the baseline, as well, would put a child on the
+  // baseline only at the caption's preferred height: the baseline has that half already.)
   for (int32_t I = 0; I < ChildCount; ++I) {
     TFrameControl* C = Children[I];
     if (!C->IsVisible()) continue;
-    const int32_t Y = C->Baseline >= 0 ? Baseline + (Height - FullRow) / 2 - C->Baseline
+    const int32_t Y = C->Baseline >= 0 ? Baseline - C->Baseline
                                        : (Height - RowHeight) / 2 + (RowHeight - C->Height) / 2;
     C->SetPosition(ChildX, Y);
     ChildX += C->Width;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "appframe/DrawRect.h"
 
 namespace drawtransformtest {
@@ -53,6 +55,37 @@ TEST(DrawTransform, BoundsOfEachKind) {
     DrawTransformSetAxes(T, C.X, C.Y);
     const TRect R = DrawTransformBounds(T, C.W, C.H);
     EXPECT_TRUE(DrawSameRect(R, C.Want)) << R.Left << "," << R.Top << "," << R.Right << "," << R.Bottom;
+  }
+}
+
+// Coordinates past int32 reach are held at +-2^30 (a huge image still covers what it covers);
+// a coordinate that is not finite maps the image nowhere. UBSan stops an unguarded cast here.
+TEST(DrawTransform, BoundsStayInReachForFarOrNonFiniteTransforms) {
+  constexpr int32_t Reach = 1 << 30;
+  const float Inf = std::numeric_limits<float>::infinity(), NaN = std::numeric_limits<float>::quiet_NaN();
+  struct TCase {
+    float Ox, Oy;
+    TFloatPoint X, Y;
+    TRect Want;
+  } Cases[] = {
+      {3e9f, -3e9f, {1, 0}, {0, 1}, {Reach, -Reach, Reach, -Reach}},           // translation
+      {0, 0, {1e30f, 0}, {0, 1}, {0, 0, Reach, 10}},                          // scale
+      {-5, 0, {-3e38f, 0}, {0, 1}, {-Reach, 0, -5, 10}},                      // mirrored scale
+      {0, 0, {3e38f, 3e38f}, {-3e38f, 3e38f}, {-Reach, 0, Reach, Reach}},     // general
+      {NaN, 0, {1, 0}, {0, 1}, {0, 0, 0, 0}},
+      {0, Inf, {1, 0}, {0, 1}, {0, 0, 0, 0}},
+      {0, 0, {2, 0}, {0, NaN}, {0, 0, 0, 0}},
+      {0, 0, {2, 1}, {Inf, 2}, {0, 0, 0, 0}},
+  };
+  for (const TCase& C : Cases) {
+    TDrawTransform T;
+    DrawTransformInit(T);
+    DrawTransformOffset(T, C.Ox, C.Oy);
+    DrawTransformSetAxes(T, C.X, C.Y);
+    const TRect R = DrawTransformBounds(T, 10, 10);
+    EXPECT_TRUE(R.Left == C.Want.Left && R.Top == C.Want.Top && R.Right == C.Want.Right && R.Bottom == C.Want.Bottom)
+        << C.Ox << "," << C.Oy << " / " << C.X.X << "," << C.X.Y << " / " << C.Y.X << "," << C.Y.Y << " -> "
+        << R.Left << "," << R.Top << "," << R.Right << "," << R.Bottom;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "StdControlsFixtures.h"
@@ -120,6 +121,101 @@ TEST_F(FrameButtons, EscClicksAnEnabledCancelButtonAndLeavesTheKeyAsItWas) {
   EXPECT_EQ(Cancel->Helper->CancelButton, Cancel) << "false clears only its own entry";
   Cancel->SetCancel(false);
   EXPECT_EQ(Cancel->Helper->CancelButton, nullptr);
+}
+
+// A click from Enter or Esc that frees the button, its parent or the whole tree (a dialog
+// closing on OK or Cancel): the helper touches nothing freed, the key is marked as usual, and
+// the buttons left take themselves out of the helper. Run under ASan.
+TEST_F(FrameButtons, AClickThatFreesTheButtonOrItsTreeLeavesNothingDangling) {
+  enum TRole { rFocused, rDefault, rCancel };
+  enum TGone { gButton, gParent, gRoot };
+  struct TCase {
+    const char* Name;
+    TRole Role;
+    TGone Gone;
+    uint8_t Handled;
+  } Cases[] = {
+      {"focused frees itself", rFocused, gButton, 1}, {"default frees its parent", rDefault, gParent, 1},
+      {"default frees the tree", rDefault, gRoot, 1}, {"cancel frees itself", rCancel, gButton, 0},
+      {"cancel frees the tree", rCancel, gRoot, 0},   {"focused frees the tree", rFocused, gRoot, 1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Root = MakeRef<TRootControl>(TDrawFrame::CreateRoot(Dev.Get()).Detach(), 0);
+    Log->Notes.clear();
+    auto* Holder = Make<TPlainCheckBox>(Root.Get());
+    TFrameButton* Target = AddButton(Holder);
+    TFrameButton* Other = AddButton(Root.Get());
+    Other->SetDefault(C.Role != rDefault);
+    Other->SetCancel(C.Role != rCancel);
+    if (C.Role == rFocused) Target->SetFocus();
+    if (C.Role == rDefault) Target->SetDefault(true);
+    if (C.Role == rCancel) Target->SetCancel(true);
+    TButtonHelper* H = Target->Helper;
+    Log->OnNote = [&](TRefObject* Sender, int32_t Code) {
+      if (Code != fcnClick || Sender != Target) return;
+      if (C.Gone == gButton) Target->Free();
+      if (C.Gone == gParent) Holder->Free();
+      if (C.Gone == gRoot) Root = nullptr;
+    };
+    TRef<TKeyboardData> K = Press(C.Role == rCancel ? KeyEscape : KeyEnter);
+    Log->OnNote = nullptr;
+    EXPECT_EQ(Log->CountOf(Target, fcnClick), 1);
+    EXPECT_EQ(K->Handled, C.Handled);
+    if (C.Gone != gRoot) {
+      EXPECT_NE(H->FocusedButton, Target);
+      EXPECT_NE(H->DefaultButton, Target);
+      EXPECT_NE(H->CancelButton, Target);
+      // The button left behind still answers the keys.
+      Press(C.Role == rCancel ? KeyEnter : KeyEscape);
+      EXPECT_EQ(Log->CountOf(Other, fcnClick), 1);
+    }
+    FreeDeferredHandlers();
+  }
+}
+
+// A button someone else still holds outlives its tree (the tree's teardown drops only the
+// tree's reference): it keeps its helper alive, so its own teardown and its setters touch
+// nothing freed. Run under ASan.
+TEST_F(FrameButtons, AButtonHeldPastItsTreeKeepsItsHelper) {
+  for (const bool Focus : {false, true}) {
+    SCOPED_TRACE(Focus ? "focused" : "default and cancel");
+    Root = MakeRef<TRootControl>(TDrawFrame::CreateRoot(Dev.Get()).Detach(), 0);
+    TFrameButton* B = AddButton(Root.Get());
+    B->SetDefault(true);
+    B->SetCancel(true);
+    if (Focus) B->SetFocus();
+    TRef<TFrameButton> Kept = ShareRef(B);
+    Root = nullptr;
+    FreeDeferredHandlers();
+    ASSERT_NE(Kept->Helper, nullptr);
+    Kept->SetDefault(false);
+    Kept->SetDefault(true);
+    EXPECT_TRUE(Kept->IsDefault());
+    Kept = nullptr;
+    FreeDeferredHandlers();
+  }
+}
+
+// A button whose subclass constructor refuses (as a styled button's does when its style
+// cannot be had): the base part's reference to the helper is given back all the same.
+class TRefusingButton : public TFrameButton {
+ public:
+  explicit TRefusingButton(TDrawFrame* Frame) : TFrameButton(Frame) {
+    AbandonCreation();
+    throw std::runtime_error("refused");
+  }
+};
+
+TEST_F(FrameButtons, ARefusedButtonGivesItsHelperBack) {
+  TButtonHelper* H = ButtonHelperOf(Root.Get());
+  const int32_t Refs = H->RefCount();
+  EXPECT_THROW((void)new TRefusingButton(Root->CreateChildFrame()), std::runtime_error);
+  EXPECT_EQ(H->RefCount(), Refs);
+  TFrameButton* B = AddButton(Root.Get());
+  EXPECT_EQ(H->RefCount(), Refs + 1) << "a live button holds one";
+  B->Free();
+  EXPECT_EQ(H->RefCount(), Refs);
 }
 
 TEST_F(FrameButtons, TheDefaultLookFollowsTheFocus) {

@@ -380,7 +380,12 @@ TEST_F(FrameCaption, AChildWithABaselineSitsOnTheTextsBaseline) {
   EXPECT_EQ(C->TextTop, 7 / 2);
   EXPECT_EQ(C->Baseline, 7 / 2 + M.Ascent);
   EXPECT_EQ(Plain->GetPosition().Y, (C->Height - Row) / 2 + (Row - 7) / 2);
-  EXPECT_EQ(Tall->GetPosition().Y, C->Baseline + (C->Height - Row) / 2 - Tall->Baseline);
+  // Taller or shorter than its preferred height, the child stays on the text's baseline.
+  for (const int32_t H : {M.Height + 7, Row + 9, Row - 3}) {
+    C->SetSize(300, H);
+    EXPECT_EQ(Tall->GetPosition().Y + Tall->Baseline, C->Baseline) << H;
+    EXPECT_EQ(C->Baseline, (H - M.Height) / 2 + M.Ascent) << H;
+  }
   // The children side by side in order, after the text's room on the left.
   EXPECT_EQ(Tall->GetPosition().X, 0);
   EXPECT_EQ(Plain->GetPosition().X, 14);
