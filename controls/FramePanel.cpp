@@ -1,6 +1,6 @@
 #include "controls/FramePanel.h"
 
-#include "controls/ControlStyles.h"
+#include "controls/StdControl.h"
 
 TFramePanel* CreateFramePanel(TDrawFrame* Frame, std::u16string_view Name) {
   auto* P = new TFramePanel(Frame);
@@ -46,11 +46,7 @@ void TFramePanel::SetClipChildren(bool Value) {
 
 void TFramePanel::GetFont(TFontParams& Font) {
   TFrameControl::GetFont(Font);
-  if (!IsEnabled())
-    if (TControlStyles* S = GetControlStyles()) {
-      const uint32_t C = S->Shadow3D;
-      Font.Color = MakeFColor(static_cast<uint8_t>(C >> 16), static_cast<uint8_t>(C >> 8), static_cast<uint8_t>(C));
-    }
+  DimDisabledTextFont(this, Font);
   if (IsOpaque() && Font.Transparent) Font.BkColor = MakeFColor(Color.R, Color.G, Color.B);
 }
 
