@@ -61,6 +61,12 @@ bool GLHasAnisotropic() {
                    std::strcmp(Name, "GL_EXT_texture_filter_anisotropic") == 0))
         Anisotropic = 1;
     }
+    // Mesa's software rasterizer filters anisotropic samples with a Gaussian footprint that is
+    // never narrower than about three texels: an image drawn 1:1 comes out blurred (a one-pixel
+    // line spreads to its neighbours by a fifth). Hardware samples a 1:1 footprint exactly, so
+    // only there is the extension used.
+    const char* Renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (Renderer && std::strstr(Renderer, "llvmpipe")) Anisotropic = 0;
   }
   return Anisotropic == 1;
 }

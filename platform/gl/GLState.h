@@ -9,7 +9,8 @@ struct TShaderTextureParam;
 uint32_t GLSamplerFor(const TShaderTextureParam& Texture);
 // Samplers in the cache.
 int GLSamplerCacheCount();
-// Whether the driver offers anisotropic filtering (found with glGetStringi).
+// Whether the driver offers anisotropic filtering (found with glGetStringi) that samples a 1:1
+// footprint exactly (not on Mesa's software rasterizer, which blurs it).
 bool GLHasAnisotropic();
 // Sets blending for a blend kind (0 straight alpha, 1 premultiplied, 2 replace); another
 // kind asserts.

@@ -1,6 +1,6 @@
 // What a styled button shows in a window of the light palette (kind 3, software drawer): the
 // box of its state exactly, its caption's ink as the same text element drawn alone, a flat
-// speed button nothing at rest; and the same button's box on the GL drawer within 2.
+// speed button nothing at rest; and the same button on the GL drawer within 2 (its caption 3).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -208,14 +208,17 @@ TEST_F(StyledButtonPixelsGL, AKindOneWindowShowsTheButtonWithin2OfTheSoftwarePic
   ServiceFormDrawerSelection = 1;
   TDrawFormServices* Gl = ButtonWindow(B);
   ASSERT_TRUE(Gl->GetOption(4)) << "the accelerated drawer";
-  // The box and the window around it. The caption's text is left out: the GL drawer spreads
-  // a 1-pixel stroke of a drawn image over three pixels, which shows on text (up to 97 apart).
-  std::vector<uint32_t> P = Pixels(Gl);
+  // The box and the window around it within 2; the caption's text, one-pixel strokes and all,
+  // within 3 (its partly covered pixels are rounded once more on the way through a premultiplied
+  // texture and the GL blend: a few come out 3 apart, none more).
+  const std::vector<uint32_t> G = Pixels(Gl);
+  std::vector<uint32_t> P = G;
   const TRect C = WindowRect(B->Caption);
   for (int32_t Y = C.Top; Y < C.Bottom; ++Y)
     for (int32_t X = C.Left; X < C.Right; ++X)
       P[static_cast<size_t>(Y) * FormW + X] = GetArgbPixel(*Expected, X, Y);
   ExpectImageNear(*AsBitmap(P), *Expected, 2);
+  ExpectImageNear(*AsBitmap(G), *Expected, 3);
 }
 
 }  // namespace styled_button_pixels_test

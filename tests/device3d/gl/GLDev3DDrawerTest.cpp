@@ -21,15 +21,16 @@
 
 namespace gldev3ddrawer_test {
 
-// Fills its background and draws its image at (10, 20).
+// Fills its background and draws its image at (ImageX, ImageY), (10, 20) unless told.
 class TImageForm : public TDrawForm {
  public:
   using TDrawForm::TDrawForm;
   void Paint(TDevDrawSurface* S) override {
     S->FillRect({0, 0, 10000, 10000}, 0xFF204080);
-    if (Image) S->DrawImage(Image.Get(), {0, 0, 10000, 10000}, 10, 20);
+    if (Image) S->DrawImage(Image.Get(), {0, 0, 10000, 10000}, ImageX, ImageY);
   }
   TRef<TImage> Image;
+  int32_t ImageX = 10, ImageY = 20;
 };
 
 std::vector<uint8_t> KindsAsked;
@@ -90,10 +91,8 @@ class GLDev3DDrawer : public TAppTest {
       for (int32_t X = 0; X < W; ++X) SetArgbPixel(*B, X, Y, P[static_cast<size_t>(Y) * W + X]);
     return B;
   }
-  // Frame is 400 x 300: the background with the 300 x 200 ramp at (X0, Y0). (A ramp: the
-  // drawer draws images mip-mapped, which the GL layer samples with anisotropic filtering, and
-  // llvmpipe's mixes in neighbouring texels even at 1:1; a gentle image stays within the
-  // tolerance, and its edges against the background show its place.)
+  // Frame is 400 x 300: the background with the 300 x 200 ramp at (X0, Y0) (its edges against
+  // the background show its place).
   static void ExpectImageAt(const TDirectBitmap& Frame, int32_t X0, int32_t Y0) {
     ASSERT_EQ(Frame.Width(), 400);
     ASSERT_EQ(Frame.Height(), 300);
@@ -158,6 +157,47 @@ TEST_F(GLDev3DDrawer, TwoFormsKeepTwoTexturesOfOneImageAndAClosedFormsGoesAtTheN
   const uint32_t Got = GetArgbPixel(*Presented(B), 10 + 50, 20 + 70), Want = imagestore_fixture::RampPixel(50, 70);
   for (int Shift = 0; Shift < 32; Shift += 8)
     EXPECT_NEAR(static_cast<int>((Got >> Shift) & 255), static_cast<int>((Want >> Shift) & 255), 1) << Shift;
+}
+
+// Dark one-pixel lines, a column at x 17 and a row at y 11 (a caption's strokes), on light grey
+// or on clear.
+uint32_t HairlinePixel(int32_t X, int32_t Y) { return X == 17 || Y == 11 ? 0xFF202020u : 0xFFE1E1E1u; }
+uint32_t ClearHairlinePixel(int32_t X, int32_t Y) { return X == 17 || Y == 11 ? 0xFF202020u : 0u; }
+
+TEST_F(GLDev3DDrawer, AnImageDrawnOneToOneKeepsItsOnePixelLinesSharp) {
+  // Odd and even places and sizes, opaque and clear around the lines, premultiplied or not: every
+  // pixel is the image's own (no texel of a neighbour or of a smaller mip level mixed in).
+  struct TCase {
+    int32_t W, H, X0, Y0;
+    uint32_t (*Pixel)(int32_t, int32_t);
+    bool Premul;
+  };
+  const TCase Cases[] = {{40, 30, 10, 20, &HairlinePixel, false},      {21, 13, 7, 3, &HairlinePixel, false},
+                         {300, 200, 33, 41, &HairlinePixel, false},    {40, 30, 10, 20, &ClearHairlinePixel, false},
+                         {21, 13, 7, 3, &ClearHairlinePixel, true},    {57, 19, 120, 77, &ClearHairlinePixel, false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.W << " x " << C.H << " at " << C.X0 << ", " << C.Y0
+                                    << (C.Pixel == &HairlinePixel ? " opaque" : " clear") << (C.Premul ? " premul" : ""));
+    TRef<TImage> Image = imagestore_fixture::PatternImage(C.W, C.H, true, C.Premul, u"hairline.png", C.Pixel);
+    TImageForm* F = ShownForm(dkGL, nullptr);
+    F->ImageX = C.X0;
+    F->ImageY = C.Y0;
+    F->Image = Image;
+    F->Invalidate({0, 0, 400, 300});
+    Pump();
+    TRef<TDirectBitmap> Frame = Presented(F);
+    ASSERT_NE(Frame, nullptr);
+    TRef<TDirectBitmap> Expected = NewArgbBitmap(400, 300);
+    for (int32_t Y = 0; Y < 300; ++Y)
+      for (int32_t X = 0; X < 400; ++X) {
+        const int32_t IX = X - C.X0, IY = Y - C.Y0;
+        const bool InImage = IX >= 0 && IX < C.W && IY >= 0 && IY < C.H;
+        const uint32_t P = InImage ? C.Pixel(IX, IY) : 0u;
+        SetArgbPixel(*Expected, X, Y, P >> 24 ? P : 0xFF204080u);
+      }
+    ExpectImageNear(*Frame, *Expected, 2);
+    F->Free();
+  }
 }
 
 TEST_F(GLDev3DDrawer, KindZeroThatNoFactoryServesIsRetriedAsKindOneAndWithout3DNoGLDrawerIsMade) {
