@@ -379,3 +379,38 @@ TEST(HashList, KeyCompareStaysInsideKeysEndingAtTheirAllocation) {
     }
   }
 }
+
+// In one bucket, keys taken out at the front, the middle and the end and made again keep each
+// item's hash word beside it: the two keys of equal hash and check value among them, and more
+// keys than one group of the scan, so that both the groups and the rest are searched.
+TEST(HashList, RemovedAndMadeAgainKeysKeepTheirWords) {
+  const std::u16string Twin1{0x314d, 0x9961, 0x9173, 0x3f6b}, Twin2{0x064d, 0x8361, 0x8a73, 0xbd6b};
+  auto H = MakeRef<THashList>(1);
+  std::vector<std::u16string> Model{u"a", Twin1, u"bb", u"ccc", Twin2, u"dddd", u"e", u"ffffffffff", u"g"};
+  for (const auto& K : Model) H->FindOrAdd(K);
+  struct TStep {
+    std::u16string Key;
+    bool Remove;  // else made again, at the chain's end
+  } const Steps[] = {{Twin1, true}, {u"a", true},  {u"g", true},  {Twin1, false}, {u"ccc", true},
+                     {u"a", false}, {Twin2, true}, {Twin2, false}, {u"g", false}, {u"ccc", false}};
+  for (const TStep& S : Steps) {
+    SCOPED_TRACE(std::string(S.Key.begin(), S.Key.end()));
+    if (S.Remove) {
+      ASSERT_TRUE(H->Remove(S.Key));
+      Model.erase(std::find(Model.begin(), Model.end(), S.Key));
+    } else {
+      bool Added = false;
+      H->FindOrAddEx(S.Key, Added);
+      ASSERT_TRUE(Added);
+      Model.push_back(S.Key);
+    }
+    EXPECT_EQ(Chain(H->GetBucket(0)), Model);
+    for (const auto& K : Model) {
+      H->Exists(u"none");  // another key between, so that the cache does not answer
+      TKeyItem* Found = nullptr;
+      ASSERT_TRUE(H->TryGet(K, Found));
+      EXPECT_EQ(Found->Key(), K);
+    }
+    EXPECT_EQ(H->Exists(S.Key), !S.Remove);
+  }
+}
