@@ -113,9 +113,17 @@ uint32_t THashList::HashOf(std::u16string_view Key) { return PJWHashWide(Key); }
 
 THashItem* THashList::GetBucket(uint32_t Hash) {
   // Hash mod the count from the fraction Hash / count held in 64 bits, exact for every
-  // 32-bit hash and count (the reciprocal is rounded up).
+  // 32-bit hash and count (the reciprocal is rounded up; one bucket: it wraps to 0, and so
+  // does the index). The index is the high half of Fraction * count.
   const uint64_t Fraction = FBucketReciprocal * Hash;
+#if defined(__SIZEOF_INT128__)
   const auto Index = static_cast<size_t>((static_cast<unsigned __int128>(Fraction) * FBucketCount) >> 64);
+#else
+  // Without a 128-bit type: the two 32-bit halves of Fraction times the count (under 2^32),
+  // the low product's carry added before the last shift.
+  const uint64_t High = (Fraction >> 32) * FBucketCount + ((Fraction & 0xffffffffu) * FBucketCount >> 32);
+  const auto Index = static_cast<size_t>(High >> 32);
+#endif
   THashItem*& Slot = FBuckets[Index];
   if (!Slot) Slot = new THashItem(this);
   return Slot;

@@ -191,8 +191,15 @@ class TSortCallback<TResult(TArgs...)> {
   template <class TFn, class TStored = std::decay_t<TFn>,
             class = std::enable_if_t<!std::is_same_v<TStored, TSortCallback> &&
                                      std::is_invocable_r_v<TResult, TStored&, TArgs...>>>
-  TSortCallback(TFn&& Fn)
-      : FTarget(new TStored(std::forward<TFn>(Fn))), FCall(&CallStored<TStored>), FOps(&OpsOf<TStored>) {}
+  TSortCallback(TFn&& Fn) {
+    // A null function pointer or an empty std::function makes an empty callback, as it makes
+    // an empty std::function (calling the null pointer would crash instead of throwing).
+    if constexpr (std::is_pointer_v<TStored> || std::is_member_pointer_v<TStored> || IsStdFunction<TStored>::value)
+      if (Fn == nullptr) return;
+    FTarget = new TStored(std::forward<TFn>(Fn));
+    FCall = &CallStored<TStored>;
+    FOps = &OpsOf<TStored>;
+  }
   TSortCallback(const TSortCallback& Other)
       : FTarget(Other.FOps ? Other.FOps->Clone(Other.FTarget) : nullptr), FCall(Other.FCall), FOps(Other.FOps) {}
   TSortCallback(TSortCallback&& Other) noexcept : FTarget(Other.FTarget), FCall(Other.FCall), FOps(Other.FOps) {
@@ -215,6 +222,10 @@ class TSortCallback<TResult(TArgs...)> {
   TView View() const { return TView{FCall, FTarget}; }
 
  private:
+  template <class T>
+  struct IsStdFunction : std::false_type {};
+  template <class T>
+  struct IsStdFunction<std::function<T>> : std::true_type {};
   struct TOps {
     void* (*Clone)(const void* Target);
     void (*Destroy)(void* Target);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -321,5 +322,95 @@ TEST(HashList, RandomKeysAgainstAPlainModel) {
     for (size_t I = 0; I < Made.size(); ++I)
       if (!Gone[I] && H->GetBucket(PJWHashWide(Made[I])) == H->GetBucket(PJWHashWide(Twin1))) Expected.push_back(Made[I]);
     EXPECT_EQ(Chain(H->GetBucket(PJWHashWide(Twin1))), Expected);
+  }
+}
+
+// The bucket index is Hash mod the count for the hashes where a reciprocal would be off by
+// one first: 0, the ends of 32 bits, and around multiples of the count, over small, prime,
+// power-of-two and random counts.
+TEST(HashList, BucketIndexIsTheRemainderAtTheEdges) {
+  std::vector<int32_t> Counts{1, 2, 3, 4, 5, 6, 7, 8, 16, 251, 256, 641, 9997, 65521, 65536, 65537, 1000003};
+  std::mt19937 Rng(8502);
+  for (int I = 0; I < 12; ++I) Counts.push_back(1 + static_cast<int32_t>(Rng() % 300000));
+  for (int32_t Count : Counts) {
+    SCOPED_TRACE(Count);
+    auto H = MakeRef<THashList>(Count);
+    const uint32_t D = static_cast<uint32_t>(Count);
+    std::vector<uint32_t> Hashes{0, 1, UINT32_MAX, UINT32_MAX - 1, 0x80000000u, 0x7fffffffu};
+    for (uint64_t Q : {uint64_t{1}, uint64_t{2}, uint64_t{UINT32_MAX / D}, uint64_t{UINT32_MAX / D / 2}})
+      for (int Delta : {-1, 0, 1}) {
+        const uint64_t V = Q * D + static_cast<uint64_t>(Delta);
+        if (V <= UINT32_MAX) Hashes.push_back(static_cast<uint32_t>(V));
+      }
+    for (int J = 0; J < 50; ++J) Hashes.push_back(static_cast<uint32_t>(Rng()));
+    // Each remainder's bucket is told apart from its neighbours' too.
+    for (uint32_t Hash : Hashes) {
+      const uint32_t R = Hash % D;
+      THashItem* B = H->GetBucket(Hash);
+      EXPECT_EQ(B, H->GetBucket(R)) << Hash;
+      if (D > 1) {
+        EXPECT_NE(B, H->GetBucket((R + 1) % D)) << Hash;
+      }
+    }
+  }
+}
+
+// Keys compared a word at a time are read within their own code units only: each key sits
+// at the very end of an allocation of its exact size (the sanitizer catches a read past it),
+// at every length around the words' sizes, and differs from the last key looked up (which
+// every lookup compares with first) in one code unit at each place.
+TEST(HashList, KeyCompareStaysInsideKeysEndingAtTheirAllocation) {
+  auto H = MakeRef<THashList>(1);
+  for (size_t Len = 0; Len <= 19; ++Len) {
+    const std::u16string Stored(Len, u'k');
+    bool Added = false;
+    TKeyItem* Item = H->FindOrAddEx(Stored, Added);
+    ASSERT_TRUE(Added);
+    std::unique_ptr<char16_t[]> Exact(new char16_t[Len == 0 ? 1 : Len]);
+    std::fill_n(Exact.get(), Len, u'k');
+    TKeyItem* Found = nullptr;
+    EXPECT_TRUE(H->TryGet(std::u16string_view(Exact.get(), Len), Found)) << Len;
+    EXPECT_EQ(Found, Item) << Len;
+    for (size_t At = 0; At < Len; ++At) {
+      // The same PJW hash (low byte kept) but another code unit: only the compare tells.
+      Exact[At] = static_cast<char16_t>(u'k' | 0x100);
+      EXPECT_FALSE(H->Exists(std::u16string_view(Exact.get(), Len))) << Len << " " << At;
+      Exact[At] = u'k';
+    }
+  }
+}
+
+// In one bucket, keys taken out at the front, the middle and the end and made again keep each
+// item's hash word beside it: the two keys of equal hash and check value among them, and more
+// keys than one group of the scan, so that both the groups and the rest are searched.
+TEST(HashList, RemovedAndMadeAgainKeysKeepTheirWords) {
+  const std::u16string Twin1{0x314d, 0x9961, 0x9173, 0x3f6b}, Twin2{0x064d, 0x8361, 0x8a73, 0xbd6b};
+  auto H = MakeRef<THashList>(1);
+  std::vector<std::u16string> Model{u"a", Twin1, u"bb", u"ccc", Twin2, u"dddd", u"e", u"ffffffffff", u"g"};
+  for (const auto& K : Model) H->FindOrAdd(K);
+  struct TStep {
+    std::u16string Key;
+    bool Remove;  // else made again, at the chain's end
+  } const Steps[] = {{Twin1, true}, {u"a", true},  {u"g", true},  {Twin1, false}, {u"ccc", true},
+                     {u"a", false}, {Twin2, true}, {Twin2, false}, {u"g", false}, {u"ccc", false}};
+  for (const TStep& S : Steps) {
+    SCOPED_TRACE(std::string(S.Key.begin(), S.Key.end()));
+    if (S.Remove) {
+      ASSERT_TRUE(H->Remove(S.Key));
+      Model.erase(std::find(Model.begin(), Model.end(), S.Key));
+    } else {
+      bool Added = false;
+      H->FindOrAddEx(S.Key, Added);
+      ASSERT_TRUE(Added);
+      Model.push_back(S.Key);
+    }
+    EXPECT_EQ(Chain(H->GetBucket(0)), Model);
+    for (const auto& K : Model) {
+      H->Exists(u"none");  // another key between, so that the cache does not answer
+      TKeyItem* Found = nullptr;
+      ASSERT_TRUE(H->TryGet(K, Found));
+      EXPECT_EQ(Found->Key(), K);
+    }
+    EXPECT_EQ(H->Exists(S.Key), !S.Remove);
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -363,4 +364,47 @@ TEST(SortCallback, OwnsACopyOfItsCallableAndThrowsWhenEmpty) {
   EXPECT_THROW(Empty.View()(0, 1), std::bad_function_call);
   EXPECT_THROW(SortWithCallbacks(TSortCallbacks{[](int32_t, int32_t) { return -1; }, nullptr}, 0, 1),
                std::bad_function_call);
+}
+
+// Made from a null function pointer or an empty std::function, a callback is empty as a
+// std::function would be: it throws std::bad_function_call (a null pointer called would
+// crash). A compare that throws part way leaves the data a permutation of what it was.
+int32_t SortCallbackCompareAscending(int32_t I, int32_t J) { return I < J ? -1 : (I > J ? 1 : 0); }
+
+TEST(SortCallback, NullSourcesAreEmptyAndAThrowingCompareKeepsTheItems) {
+  int32_t (*NullFn)(int32_t, int32_t) = nullptr;
+  const std::function<int32_t(int32_t, int32_t)> EmptyFn;
+  const TSortCallback<int32_t(int32_t, int32_t)> FromNullFn = NullFn, FromEmptyFn = EmptyFn,
+                                                 FromFn = &SortCallbackCompareAscending;
+  for (const auto* C : {&FromNullFn, &FromEmptyFn}) {
+    EXPECT_FALSE(*C);
+    EXPECT_THROW((*C)(0, 1), std::bad_function_call);
+    EXPECT_THROW(SortWithCallbacks(TSortCallbacks{*C, [](int32_t, int32_t) {}}, 0, 40), std::bad_function_call);
+  }
+  ASSERT_TRUE(FromFn);
+  EXPECT_EQ(FromFn(1, 2), -1);
+
+  std::vector<int> Values(300);
+  std::mt19937 Rng(85);
+  for (int& V : Values) V = static_cast<int>(Rng() % 1000);
+  std::vector<int> Sorted = Values;
+  std::sort(Sorted.begin(), Sorted.end());
+  for (int ThrowAt : {1, 17, 400, 1500}) {
+    std::vector<int> V = Values;
+    int Calls = 0;
+    const TSortCallbacks CB = MakeSortCallbacks(
+        [&](int32_t I, int32_t J) {
+          if (++Calls == ThrowAt) throw std::runtime_error("compare failed");
+          return V[I] < V[J] ? -1 : (V[I] > V[J] ? 1 : 0);
+        },
+        [&](int32_t I, int32_t J) { std::swap(V[I], V[J]); });
+    EXPECT_THROW(SortWithCallbacks(CB, 0, static_cast<int32_t>(V.size()) - 1), std::runtime_error) << ThrowAt;
+    std::vector<int> Kept = V;
+    std::sort(Kept.begin(), Kept.end());
+    EXPECT_EQ(Kept, Sorted) << ThrowAt;
+    // The same record sorts fully once the compare stops throwing.
+    Calls = -1000000;
+    SortWithCallbacks(CB, 0, static_cast<int32_t>(V.size()) - 1);
+    EXPECT_EQ(V, Sorted) << ThrowAt;
+  }
 }
