@@ -185,7 +185,7 @@ TEST(StyleSizeKeys, DefaultsForMissingOrInvalidValuesAndTheBoundOfEveryKey) {
 
 TEST(StyleSizeKeys, AStylesFileUnderTheDeveloperRootWithoutTheKeysGivesTheDefaults) {
   framefix::StartControls();
-  ReleaseStylesStores();
+  framefix::ReleaseStyles();
   TTempDir Root;
   std::filesystem::create_directories(Root.Path() + "/Src/Composite/Controls");
   Root.Write("Src/Composite/Controls/styles.txt",
@@ -215,7 +215,7 @@ TEST(StyleSizeKeys, AStylesFileUnderTheDeveloperRootWithoutTheKeysGivesTheDefaul
     EXPECT_EQ(B->WidthFor(T.Root.Get(), 40), 50);
     EXPECT_EQ(B->HeightFor(T.Root.Get(), 16), 26);
   }
-  ReleaseStylesStores();
+  framefix::ReleaseStyles();
 }
 
 }  // namespace custom_styles_test

@@ -6,6 +6,8 @@
 #include "controls/Controls.h"
 #include "controls/DrawFrames.h"
 #include "controls/FrameControls.h"
+#include "controls/RootControl.h"
+#include "controls/StylesStore.h"
 #include "foundation/FileStream.h"
 #include "imaging/Imaging.h"
 
@@ -18,6 +20,13 @@ inline bool StartControls() {
   InitializeFileStreams();
   InitializeControls();
   return true;
+}
+
+// Drops the loaded style stores so the next use reads "styles.txt" again; the shared control
+// styles, which point into the stores, go first (the order FinalizeControls keeps).
+inline void ReleaseStyles() {
+  ReleaseSharedControlStyles();
+  ReleaseStylesStores();
 }
 
 // Records what the tree asks of its device.

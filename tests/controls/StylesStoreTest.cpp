@@ -164,9 +164,9 @@ class StoreLoading : public testing::Test {
  protected:
   void SetUp() override {
     framefix::StartControls();
-    ReleaseStylesStores();
+    framefix::ReleaseStyles();
   }
-  void TearDown() override { ReleaseStylesStores(); }
+  void TearDown() override { framefix::ReleaseStyles(); }
 };
 
 TEST_F(StoreLoading, AStylesFileUnderTheDeveloperRootReplacesTheBuiltInText) {
