@@ -36,7 +36,8 @@ TBitmap* Level0(TBitmapStore& Store) { return Store.GetLevelBitmap(0, nullptr, n
 
 std::pair<int32_t, int32_t> Dims(int32_t W, int32_t H) { return {W, H}; }
 
-// The process's peak resident memory so far, in MiB (each test runs in a process of its own).
+// The process's peak resident memory so far, in MiB (the case that reads it runs alone:
+// ALONE in tests/CMakeLists.txt).
 int64_t PeakMiB() {
   rusage U{};
   getrusage(RUSAGE_SELF, &U);

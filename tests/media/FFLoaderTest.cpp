@@ -1,6 +1,6 @@
 // The FFmpeg loader and start-up: which libraries load, in what order, and how a missing
-// library or function is reported. Each case runs in its own process (ctest), so each starts
-// with nothing of FFmpeg loaded.
+// library or function is reported. Each case runs in a process of its own (ALONE in
+// tests/CMakeLists.txt), so each starts with nothing of FFmpeg loaded.
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>

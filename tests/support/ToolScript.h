@@ -9,6 +9,6 @@ void RunToolScript(const std::string& Script, const std::vector<std::string>& Ar
 
 // The folder of files that tests/tools/<Script> writes when run with the folder followed by
 // Args. Made once per build for each script text and Args, and shared by every test process
-// after that (each case of a suite runs as its own process). The files are read-only fixtures:
+// after that (tests run in several processes at once). The files are read-only fixtures:
 // a test that changes one must copy it first.
 std::string ToolScriptOutput(const std::string& Script, const std::vector<std::string>& Args = {});

@@ -228,7 +228,7 @@ TEST_F(GLDev3DDrawer, KindZeroThatNoFactoryServesIsRetriedAsKindOneAndWithout3DN
 }
 
 // The same forms on SDL's offscreen driver, whose GL context is SDL's: it needs a process
-// without a GL context yet (ctest runs every case in a process of its own).
+// without a GL context yet (ctest runs each of them alone: ALONE in tests/CMakeLists.txt).
 class SdlGLDev3DDrawer : public TAppTest {
  protected:
   SdlGLDev3DDrawer() : TAppTest(TPlatformKind::Sdl) {}

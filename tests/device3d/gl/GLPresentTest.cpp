@@ -89,7 +89,7 @@ TRef<TDirectBitmap> ReadWindow(TWindowHandle Window, int32_t W, int32_t H) {
 
 // The SDL cases make the process's GL context through SDL. The layer's caches (programs,
 // samplers, pipeline state) belong to the first context a process makes, so they run only
-// in a process that has none yet: ctest runs every case in a process of its own.
+// in a process that has none yet: ctest runs each alone (ALONE in tests/CMakeLists.txt).
 constexpr const char* SdlCaseNeedsItsOwnProcess =
     "needs a process without a GL context (run it alone, as ctest does)";
 
