@@ -69,7 +69,7 @@ void TVykSlide::SetTime(double Time, bool Recursive) {
 float TVykSlide::GetSlideOpacity() { return 100.0f; }
 
 // ---- Stubs, filled in step by step.
-void TVykSlide::Load(TIniObject*, TIniObject*, TIniObject*, bool, int32_t ASlideNumber, double AOwnTransition,
+void TVykSlide::Load(TIniList*, TIniList*, TIniList*, bool, int32_t ASlideNumber, double AOwnTransition,
                      double ANextTransition, bool) {
   SlideNumber = ASlideNumber;
   OwnTransition = AOwnTransition;
@@ -107,7 +107,7 @@ TImage* TVykSlide::GetBackgroundPicture(const TSlideBackground&, TFloatPoint& Ou
   return nullptr;
 }
 
-void TVykSlide::LoadBackground(TIniObject*, TIniObject*) {}
+void TVykSlide::LoadBackground(TIniList*, TIniList*) {}
 void TVykSlide::PrepareScreenSizes() {}
 void TVykSlide::DrawBackground(T3DDrawer*, const TSlideBackground&, int32_t, const TFloatPoint*) {}
 void TVykSlide::DrawBackgroundObjects(T3DDrawer*, const std::vector<TRef<TVykObject>>&) {}

@@ -13,7 +13,7 @@
 #include "imaging/Colors.h"
 #include "objects/VykObject.h"
 
-class TIniObject;
+class TIniList;
 class TImage;
 class TSysBitmap;
 class TVykFilter;
@@ -59,7 +59,7 @@ class TVykSlide : public TVykObject {
   // Reads the slide from the show's "Main" node, its own section and the "Times" node (nil
   // nodes read as empty): its times (unless NoTimes), its timing, its background and its
   // object tree. With KeepCopies the slide keeps copies of the three nodes and reads those.
-  virtual void Load(TIniObject* MainNode, TIniObject* SlideNode, TIniObject* TimesNode, bool KeepCopies,
+  virtual void Load(TIniList* MainNode, TIniList* SlideNode, TIniList* TimesNode, bool KeepCopies,
                     int32_t ASlideNumber, double AOwnTransition, double ANextTransition, bool NoTimes);
   // The backgrounds and background objects (unless the draw item skips its background), then
   // the children; while the drawer captures a slide without its background the children up
@@ -114,9 +114,9 @@ class TVykSlide : public TVykObject {
   TVykSlideHost* Host = nullptr;
   TSlideProducer* Producer = nullptr;
   // Copies of the nodes the slide was loaded from, when asked for.
-  TRef<TIniObject> KeptMain;
-  TRef<TIniObject> KeptSlide;
-  TRef<TIniObject> KeptTimes;
+  TRef<TIniList> KeptMain;
+  TRef<TIniList> KeptSlide;
+  TRef<TIniList> KeptTimes;
   // Show time - start, ms.
   double SlideTime = 0.0;
   // The drawer the slide was last preloaded for (compared, never dereferenced later).
@@ -159,7 +159,7 @@ class TVykSlide : public TVykObject {
 
  protected:
   // Reads the background keys of SlideNode, or of MainNode with "opt_".
-  void LoadBackground(TIniObject* MainNode, TIniObject* SlideNode);
+  void LoadBackground(TIniList* MainNode, TIniList* SlideNode);
   // Samples the tree at its key-frame times for the screen-size estimate.
   void PrepareScreenSizes();
   // One background over the slide quad Q at Alpha (0..255).
