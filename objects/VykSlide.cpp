@@ -309,10 +309,10 @@ void TVykSlide::PrepareScreenSizes() {
     Measuring = true;
     SetTime(T + Start, true);
     Measuring = false;
+    for (int32_t I = 0; I < ChildCount(); ++I) GetChild(I)->AccumulateScreenSize();
     bool Cancel = false;
     if (Host) Host->LoadProgress(this, Cancel);
     if (Cancel) break;
-    for (int32_t I = 0; I < ChildCount(); ++I) GetChild(I)->AccumulateScreenSize();
   }
   Measuring = true;
   SetTime(SavedTime, true);
