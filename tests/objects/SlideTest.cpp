@@ -14,7 +14,11 @@
 #include "imaging/FrameworkServices.h"
 #include "objects/ImageFixtures.h"
 #include "objects/VykSlide.h"
+#include "scene/DrawItem.h"
 #include "scene/Drawer3D.h"
+#include "scene/transitions/TransitionFactory.h"
+#include "show/VykEffect.h"
+#include "show/VykFilter.h"
 #include "show/VykObjectProps.h"
 #include "support/LinesLog.h"
 #include "support/scene/DrawerGLFixture.h"
@@ -381,6 +385,70 @@ TEST_F(TSlideDraw, CaptureLeavesOutTheObjectsUpToTheSplitter) {
     // The background is left out while the slide is captured without it.
     ExpectRgb(48, 48, C.EffectCapture ? TRgb{0, 0, 0} : TRgb{255, 0, 0});
   }
+}
+
+// An effect-slide filter that records what the slide asks of it.
+class TRecordingEffFilter : public TSlideEffFilter {
+ public:
+  void BindSlideBuffers(TCustom3DEffecter*) override {}
+  void UnbindSlideBuffers() override {}
+  void Preload() override { ++Preloads; }
+  void SetProgress(float P) override { Progress = P; }
+  void SetSlides(TDrawItem*, TDrawItem*) override {}
+  void Draw(TEffController*) override {}
+
+  int32_t Preloads = 0;
+  float Progress = -1;
+};
+
+// The slide the factory was last asked for, and the filters it made.
+TDrawItem* MadeForSlide = nullptr;
+int32_t FiltersMade = 0;
+TRef<TDrawFilter> MakeRecordingFilter(TDrawItem* Slide, TIniSection*, double) {
+  MadeForSlide = Slide;
+  ++FiltersMade;
+  return MakeRef<TRecordingEffFilter>();
+}
+
+TEST_F(TSlideDraw, PreloadOncePerDrawerWithTheSlidesTransitionFilter) {
+  const TSlideEffectFilterHook Saved = SlideEffectFilterHook;
+  SlideEffectFilterHook = &MakeRecordingFilter;
+  FiltersMade = 0;
+  const struct {
+    int32_t Kind;
+    bool EffectFilter;
+  } Cases[] = {{vtkCustom, true}, {vtkDissolve, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Kind);
+    TVykSlide* S = LoadTimed(SlideSection(0, "bstyle=1\nbcolor=255\n", Obj("A", "Width=10\nHeight=10\n")));
+    S->Transition = MakeRef<TVykFilter>();
+    S->Transition->Effect = TVykEffect::Create(C.Kind);
+    S->Transition->Duration = 2;
+    S->Transition->Smoothness = 0.25f;
+    const int32_t Before = FiltersMade;
+    S->Preload(Drawer.Get());
+    EXPECT_EQ(S->PreloadedDrawer, Drawer.Get());
+    // The first layout ran: the reference size is the slide's.
+    EXPECT_EQ(S->ReferenceSize.X, 96);
+    auto* F = dynamic_cast<TRecordingEffFilter*>(S->Transition->Filter.Get());
+    EXPECT_EQ(F != nullptr, C.EffectFilter);
+    if (C.EffectFilter) {
+      EXPECT_EQ(FiltersMade, Before + 1);
+      EXPECT_EQ(MadeForSlide, S);
+      EXPECT_EQ(F->Preloads, 1);
+      EXPECT_FLOAT_EQ(F->Progress, 0.5f);
+      EXPECT_EQ(F->OutRect.Right, 96);
+    } else {
+      // Other kinds get their filter when the transition is first drawn.
+      EXPECT_EQ(S->Transition->Filter, nullptr);
+    }
+    // Preloaded for this drawer, the slide does nothing again.
+    S->Preload(Drawer.Get());
+    if (F) EXPECT_EQ(F->Preloads, 1);
+    EXPECT_EQ(FiltersMade, Before + (C.EffectFilter ? 1 : 0));
+    S->Transition = nullptr;
+  }
+  SlideEffectFilterHook = Saved;
 }
 
 }  // namespace slide_test
