@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -234,6 +235,65 @@ TEST_F(TSlide, BackgroundPicturesAreCachedTwoSizesDeep) {
   EXPECT_EQ(Log->Count(u"is not above 0; no picture drawn"), 2);
 }
 
+TEST_F(TSlide, BackgroundSettersMarkOnlyRealChanges) {
+  TVykSlide* S = LoadSlide(SlideSection(0, "bstyle=2\nbfn=Pics\\Sky.png\nbsize=40\n"), 0);
+  const TFColor Red{0, 0, 255};
+  const struct {
+    const char* What;
+    std::function<void()> Set;
+    bool Changes;
+  } Cases[] = {
+      {"same name in other letters", [&] { S->SetBackgroundPicture(u"pics\\SKY.png"); }, false},
+      {"other name", [&] { S->SetBackgroundPicture(u"pics/other.png"); }, true},
+      {"same size", [&] { S->SetBackgroundSize(40); }, false},
+      {"other size", [&] { S->SetBackgroundSize(41); }, true},
+      {"same colour 1", [&] { S->SetBackgroundColor1({0, 0, 0}); }, false},
+      {"other colour 1", [&] { S->SetBackgroundColor1(Red); }, true},
+      {"other colour 2", [&] { S->SetBackgroundColor2(Red); }, true},
+      {"same style", [&] { S->SetBackgroundStyle(3); }, false},
+      {"other style", [&] { S->SetBackgroundStyle(1); }, true},
+      {"second background", [&] { S->SetSecondBackground(0.5f, 0, Red, Red, u"", 100); }, true},
+      {"same second background", [&] { S->SetSecondBackground(0.5f, 0, Red, Red, u"", 100); }, false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    S->Changed = false;
+    C.Set();
+    EXPECT_EQ(S->Changed, C.Changes);
+  }
+  const TSlideBackground& B = S->Background;
+  EXPECT_EQ(B.FileName, u"pics/other.png");
+  EXPECT_EQ(B.Size, 41);
+  EXPECT_EQ(B.Style, 1);
+  EXPECT_EQ(B.Color1, Red);
+  // The drawn colours follow (the output profile of the tests keeps them).
+  EXPECT_EQ(B.Color1Out, Red);
+  EXPECT_EQ(B.Color2Out, Red);
+  EXPECT_EQ(S->SecondProgress, 0.5f);
+  EXPECT_EQ(S->SecondBackground.Color1Out, Red);
+  EXPECT_EQ(S->GetSlideOpacity(), 100);
+}
+
+TEST_F(TSlide, BackgroundObjectsAreTheChildrenOfOtherSlides) {
+  TVykSlide* S = LoadSlide(SlideSection(0, ""), 0);
+  TRef<TIniFile> OtherIni = ShowTreeOf(SlideSection(1, "", Obj("A", "") + Obj("B", "")));
+  TRef<TVykSlide> Other = TVykSlide::Create(this->Tree.Host.Get(), 0, nullptr);
+  Other->SetSize({640, 480});
+  Other->Load(nullptr, OtherIni->FindSection(u"Slide1"), nullptr, false, 1, 0, 0, false);
+  S->SetBackgroundObjects(Other.Get(), nullptr);
+  ASSERT_EQ(S->BgObjects1.size(), 2u);
+  EXPECT_TRUE(S->BgObjects2.empty());
+  EXPECT_EQ(S->BgObjects1[1].Object.Get(), Other->GetChild(1));
+  EXPECT_EQ(S->BgObjects1[1].SlideSize.X, 640);
+  // A nil slide leaves its list as it is.
+  S->SetBackgroundObjects(nullptr, Other.Get());
+  EXPECT_EQ(S->BgObjects1.size(), 2u);
+  EXPECT_EQ(S->BgObjects2.size(), 2u);
+  S->Dispose();
+  EXPECT_TRUE(S->BgObjects1.empty());
+  Other->Dispose();
+}
+
 // Counts its calls and stops the loading after Limit of them.
 struct TSampleStopper {
   bool Check(void*) { return ++Calls < Limit; }
@@ -444,7 +504,9 @@ TEST_F(TSlideDraw, PreloadOncePerDrawerWithTheSlidesTransitionFilter) {
     }
     // Preloaded for this drawer, the slide does nothing again.
     S->Preload(Drawer.Get());
-    if (F) EXPECT_EQ(F->Preloads, 1);
+    if (F) {
+      EXPECT_EQ(F->Preloads, 1);
+    }
     EXPECT_EQ(FiltersMade, Before + (C.EffectFilter ? 1 : 0));
     S->Transition = nullptr;
   }
