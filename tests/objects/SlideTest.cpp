@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "foundation/IniFile.h"
 #include "foundation/TextConv.h"
+#include "imaging/ColorProfile.h"
 #include "imaging/FrameworkServices.h"
 #include "objects/ImageFixtures.h"
 #include "objects/VykSlide.h"
@@ -390,6 +393,32 @@ TEST_F(TSlideDraw, BackgroundStyles) {
   S = LoadTimed(SlideSection(0, "bstyle=2\nbfn=" + Halves + "\nbsize=0\n"));
   Draw(S);
   ExpectRgb(48, 48, {0, 0, 0});
+}
+
+TEST_F(TSlideDraw, PictureWithAProfileIsGradedIntoTheOutput) {
+  // One colour, in a file without a profile and in one tagged Adobe RGB: the tagged one is
+  // graded through the lookup of its profile, kept in the slide's first grading slot.
+  const std::string Icc = Dir.File("adobe.icc");
+  std::ofstream(Icc, std::ios::binary)
+      .write(reinterpret_cast<const char*>(ColorProfileAdobeRGB->Data().data()),
+             static_cast<std::streamsize>(ColorProfileAdobeRGB->Data().size()));
+  Convert({"-size", "8x8", "xc:rgb(60,140,200)", "png24:" + Dir.File("plain.png")});
+  Convert({"-size", "8x8", "xc:rgb(60,140,200)", "-profile", Icc, "png24:" + Dir.File("adobe.png")});
+  TRgb Drawn[2];
+  for (int I = 0; I < 2; ++I) {
+    const bool Tagged = I == 1;
+    TVykSlide* S = LoadTimed(SlideSection(0, "bstyle=2\nbfn=" + Dir.File(Tagged ? "adobe.png" : "plain.png") + "\n"));
+    Draw(S);
+    EXPECT_EQ(S->BgProfileLookup != nullptr, Tagged);
+    EXPECT_EQ(S->ColorGrades->Get(0) != nullptr, Tagged);
+    const uint32_t P = Pixels.At(48, 48);
+    Drawn[I] = {static_cast<int>((P >> 16) & 255), static_cast<int>((P >> 8) & 255), static_cast<int>(P & 255)};
+  }
+  ExpectRgb(48, 48, Drawn[1]);
+  EXPECT_NEAR(Drawn[0].R, 60, 3);
+  EXPECT_NEAR(Drawn[0].B, 200, 3);
+  // Adobe RGB's wider gamut moves the colour when seen in the output profile.
+  EXPECT_GT(std::abs(Drawn[1].R - Drawn[0].R) + std::abs(Drawn[1].G - Drawn[0].G) + std::abs(Drawn[1].B - Drawn[0].B), 12);
 }
 
 TEST_F(TSlideDraw, SecondBackgroundOverTheFirst) {
