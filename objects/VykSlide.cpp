@@ -171,6 +171,8 @@ float TVykSlide::GetSlideOpacity() { return 100.0f; }
 
 void TVykSlide::Load(TIniList* MainNode, TIniList* SlideNode, TIniList* TimesNode, bool KeepCopies,
                      int32_t ASlideNumber, double AOwnTransition, double ANextTransition, bool NoTimes) {
+  // Old copies stay until the properties have let go of their nodes.
+  const TRef<TIniList> OldCopies[3] = {KeptMain, KeptSlide, KeptTimes};
   if (KeepCopies) {
     auto CopyOf = [](TIniList* Node) -> TRef<TIniList> {
       if (!Node) return nullptr;

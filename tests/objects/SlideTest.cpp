@@ -97,6 +97,29 @@ TEST_F(TSlide, TimesOnTheShowTimeline) {
   EXPECT_EQ(S->End, 456);
 }
 
+TEST_F(TSlide, KeptCopiesOutliveTheDocument) {
+  TRef<TIniFile> Doc = ShowTreeOf("[Main]\nopt_bstyle=1\nopt_bcolor=255\n" + FiveSlideTimes +
+                                  SlideSection(2, "", Obj("A", Key(0) + Key(500))));
+  TRef<TVykSlide> S = TVykSlide::Create(this->Tree.Host.Get(), 0, nullptr);
+  S->SetSize({1920, 1080});
+  TIniSection* Section = Doc->FindSection(u"Slide2");
+  S->Load(Doc->FindSection(u"Main"), Section, Doc->FindSection(u"Times"), true, 2, 0, 0, false);
+  ASSERT_NE(S->KeptSlide, nullptr);
+  EXPECT_NE(S->KeptSlide.Get(), static_cast<TIniList*>(Section));
+  EXPECT_TRUE(S->KeptSlide->IsAncestorOf(S->OwnProps->Node));
+  EXPECT_EQ(S->Start, 7000);
+  EXPECT_EQ(S->Background.Color1, (TFColor{255, 0, 0}));
+  // Loaded again from its own copies, and timed with the document gone.
+  S->Load(S->KeptMain.Get(), S->KeptSlide.Get(), S->KeptTimes.Get(), true, 2, 0, 0, false);
+  Section = nullptr;
+  Doc = nullptr;
+  S->SetTime(7250, true);
+  ASSERT_EQ(S->ChildCount(), 1);
+  EXPECT_EQ(S->GetChild(0)->Props->KeyFrames.Count, 2);
+  EXPECT_EQ(S->End, 10000);
+  S->Dispose();
+}
+
 TEST_F(TSlide, ScaleModeStretchesKeyFrames) {
   // Slide 0 lasts 10000 ms (12000 with a next transition of 2000).
   const std::string Times = "[Times]\nopt_slidescount=2\nopt_synchpos1=10000\nopt_synchpos2=20000\n";
