@@ -251,6 +251,10 @@ TEST_F(TSlide, BackgroundPicturesAreCachedTwoSizesDeep) {
   EXPECT_EQ(Out.X, 1920);
   EXPECT_EQ(Out.Y, 1440);
   ASSERT_EQ(S->BgCache.size(), 2u);
+  // A picture kept at its own size is found again by its cache name too.
+  EXPECT_EQ(S->GetBackgroundPicture(Other, Out), Full);
+  ASSERT_EQ(S->BgCache.size(), 2u);
+  EXPECT_EQ(S->BgCache[0].Name, U16("SlideBg: 10:" + Sky));
   // A third size evicts the oldest.
   Other.Size = 50;
   ASSERT_NE(S->GetBackgroundPicture(Other, Out), nullptr);
