@@ -267,9 +267,10 @@ void TVykSlide::LoadBackground(TIniList* MainNode, TIniList* SlideNode) {
       if (!Bg.FileName.empty()) Bg.Style = 3;
       // Beyond the float range a size reads as infinite (and is refused below).
       const double Percent = TIniItem::GetFloat(Item(u"bsize"), Bg.Size);
+      constexpr float Inf = std::numeric_limits<float>::infinity();
       Bg.Size = std::fabs(Percent) <= std::numeric_limits<float>::max() || Percent != Percent
                     ? static_cast<float>(Percent)
-                    : std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(Percent > 0 ? 1 : -1));
+                    : (Percent > 0 ? Inf : -Inf);
       if (Bg.Style == 3 && !(Bg.Size > 0 && std::isfinite(Bg.Size)))
         GetLog()->Log(u"Slide \"" + TIniItem::GetKey(SlideNode) + u"\": background picture size " +
                       TIniItem::GetString(Item(u"bsize")) + u" is not a finite size above 0; no picture drawn");
