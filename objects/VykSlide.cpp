@@ -224,6 +224,10 @@ void TVykSlide::Load(TIniList* MainNode, TIniList* SlideNode, TIniList* TimesNod
     const double Divisor = ScaleMode == 2 ? static_cast<double>(L) : static_cast<double>(L + T2);
     const double Dividend = ScaleMode == 2 ? Actual - Timing.NextEffect : Actual;
     Factor = Divisor == 0 ? 0 : Dividend / Divisor;
+    if (Divisor == 0)
+      GetLog()->Log(u"Slide \"" + TIniItem::GetKey(SlideNode) + u"\": \"ScaleTimes\" " +
+                    TIniItem::GetString(TIniList::FindItem(SlideNode, u"ScaleTimes")) +
+                    u" gives no designed length; key frames not scaled");
     Designed.SlideLength = static_cast<int32_t>(std::clamp<int64_t>(L + T2, INT32_MIN, INT32_MAX));
     Designed.PrevEffect = static_cast<int32_t>(T1);
     Designed.NextEffect = static_cast<int32_t>(T2);

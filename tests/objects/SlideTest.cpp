@@ -140,6 +140,7 @@ TEST_F(TSlide, ScaleModeStretchesKeyFrames) {
       {"ScaleMode=1\nScaleTimes=1000,0,-1000\n", 0, 1},
       {"ScaleMode=3\nScaleTimes=5000,1000,1000\n", 0, 1},
   };
+  TLinesLog* Log = InstallLinesLog();
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Keys);
     TVykSlide* S = LoadSlide(Times + SlideSection(0, C.Keys, Body), 0, 0, C.Next);
@@ -150,6 +151,8 @@ TEST_F(TSlide, ScaleModeStretchesKeyFrames) {
     EXPECT_EQ(K.GetItem(1)->Time, 3000 * C.Factor);
     EXPECT_EQ(S->OwnProps->Timing.SlideLength, 10000 + C.Next);
   }
+  // The two zero divisors are logged.
+  EXPECT_EQ(Log->Count(u"gives no designed length; key frames not scaled"), 2);
 }
 
 TEST_F(TSlide, BackgroundKeysOfTheSlideOrOfTheShow) {
