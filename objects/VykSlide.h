@@ -37,6 +37,18 @@ struct TSlideBackground {
   TFColor Color2Out{0, 0, 0};
 };
 
+// A background picture kept by its cache name.
+struct TSlideBgPicture {
+  std::u16string Name;
+  TRef<TImage> Image;
+};
+
+// An object of another slide drawn behind this one, with the size of the slide it came from.
+struct TSlideBgObject {
+  TRef<TVykObject> Object;
+  TFloatPoint SlideSize{0, 0};
+};
+
 // The most background-picture sizes a slide keeps.
 constexpr int32_t SlideBgCacheSize = 2;
 // Tiles of a background picture drawn from the centre in each direction at most.
@@ -68,8 +80,8 @@ class TVykSlide : public TVykObject {
   // the children; while the drawer captures a slide without its background the children up
   // to the first splitter are left out.
   void Draw(T3DDrawer* Drawer) override;
-  // The reference size on the first layout, the screen sizes once per Load, then the object
-  // layout; nothing else while measuring.
+  // Unless measuring: the reference size on the first layout and the screen sizes once per
+  // Load. Then the object layout.
   void UpdateLayout(bool Recursive) override;
   // Once per drawer: layout, background picture, children, and a slide-transition filter.
   void Preload(T3DDrawer* Drawer) override;
@@ -104,6 +116,10 @@ class TVykSlide : public TVykObject {
   // slide leaves its list unchanged).
   void SetBackgroundObjects(TVykSlide* SlideA, TVykSlide* SlideB);
 
+  // One background over the slide quad Q[0..3] (top-left, top-right, bottom-right,
+  // bottom-left) at Alpha (0..255), in the drawer's current view.
+  void DrawBackground(T3DDrawer* Drawer, const TSlideBackground& Bg, int32_t Alpha, const TFloatPoint* Q);
+
   // The output size of a W x H picture at Percent on a slide of SlideSize: the picture
   // covers the slide at 100.
   static TFloatPoint BackgroundOutputSize(TPoint Picture, TFloatPoint SlideSize, float Percent);
@@ -122,11 +138,12 @@ class TVykSlide : public TVykObject {
   TRef<TIniList> KeptTimes;
   // Show time - start, ms.
   double SlideTime = 0.0;
-  // The drawer the slide was last preloaded for (compared, never dereferenced later).
+  // The drawer the slide was last preloaded for (compared, never dereferenced later; the
+  // viewer's drawer outlives its slides).
   T3DDrawer* PreloadedDrawer = nullptr;
   bool ScreenSizesPrepared = false;
   // Background pictures, oldest first, named "SlideBg: " + size + ":" + file.
-  std::vector<TRef<TImage>> BgCache;
+  std::vector<TSlideBgPicture> BgCache;
   TSlideBackground Background;
   TSlideBackground SecondBackground;
   // 0..1: how far the second background covers the first.
@@ -139,8 +156,8 @@ class TVykSlide : public TVykObject {
   std::vector<double> KeyFrameTimes;
   int32_t LoopIndex = 0;
   // Objects of other slides drawn behind this one (effect slides).
-  std::vector<TRef<TVykObject>> BgObjects1;
-  std::vector<TRef<TVykObject>> BgObjects2;
+  std::vector<TSlideBgObject> BgObjects1;
+  std::vector<TSlideBgObject> BgObjects2;
   // The lookup of the background picture's embedded profile; nil when none.
   TRef<TSysBitmap> BgProfileLookup;
   // The slide's Size at its first layout.
@@ -165,8 +182,6 @@ class TVykSlide : public TVykObject {
   void LoadBackground(TIniList* MainNode, TIniList* SlideNode);
   // Samples the tree at its key-frame times for the screen-size estimate.
   void PrepareScreenSizes();
-  // One background over the slide quad Q at Alpha (0..255).
-  void DrawBackground(T3DDrawer* Drawer, const TSlideBackground& Bg, int32_t Alpha, const TFloatPoint* Q);
   // The objects of List, each in a view of its own slide's size centred in the current one.
-  void DrawBackgroundObjects(T3DDrawer* Drawer, const std::vector<TRef<TVykObject>>& List);
+  void DrawBackgroundObjects(T3DDrawer* Drawer, const std::vector<TSlideBgObject>& List);
 };
