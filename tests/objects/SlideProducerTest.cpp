@@ -185,6 +185,21 @@ TEST(SlideProducer, SlidesVisibleAtATime) {
     EXPECT_EQ(First, -1);
     EXPECT_EQ(Last, -1);
   }
+
+  // Transitions far longer than the whole show keep every slide visible for loops on end:
+  // the search still ends, near the time, with a range.
+  TProducerShow Long(ProducerShow({1, 2, 3}, "", {}, "", 2000000000));
+  ASSERT_GT(Long.Source->Slides()[0].Outgoing, 1e9);
+  for (double T : {1e9, 5e8, 1e9 + 7, 2.0}) {
+    SCOPED_TRACE(T);
+    int32_t First = 0, Last = 0;
+    Long.Producer->FindSlideRange(T, First, Last);
+    EXPECT_GE(First, -1);
+    EXPECT_TRUE(Last == First || Last == First + 1);
+    TSlideInfo Info;
+    Long.Source->GetSlideTiming(First, Info);
+    EXPECT_LE(Info.Start, T);
+  }
 }
 
 TEST(SlideProducer, ContainersOfIndices) {
