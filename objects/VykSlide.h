@@ -59,6 +59,9 @@ enum : int32_t { stStart = 0, stStartAfterTransition = 1, stEnd = 2, stEndWithTr
 
 // The root object of a slide.
 class TVykSlide : public TVykObject {
+  // The producer gives the blank slide before the first the background of slide 0.
+  friend class TSlideProducer;
+
  public:
   // A slide for Host (assigned: assertion), the loop Index
   // (how many whole runs of the show lie before it) and its Producer, with properties of its
