@@ -7,4 +7,8 @@ void TDrawContainer::Dispose() {
   TRefObject::Dispose();
 }
 
-void TDrawContainer::SetTime(double Time) { (void)Time; }
+void TDrawContainer::SetTime(double Time) {
+  if (Slide) Slide->SetTime(Time - LoopOffset, true);
+  // The holder counts seconds into the transition.
+  if (Filter) Filter->Time = (Time - Begin) / 1000;
+}

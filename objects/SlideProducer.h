@@ -19,8 +19,11 @@
 
 class TVykDialog;
 
-// The slide size of a slide that is too small to draw, and the narrowest slide.
+// The narrowest slide (slide units): a narrower one is made this wide and reported too small.
 inline constexpr int32_t MinSlideWidth = 32;
+// The widest and highest slide made, in pixels: a show's extreme aspect with a covering view
+// could ask for any size.
+inline constexpr int32_t MaxSlidePixels = 16384;
 
 class TSlideProducer : public TRefObject {
  public:
@@ -88,6 +91,12 @@ class TSlideProducer : public TRefObject {
 
  private:
   void UpdateSlidePixelSize();
+  // Slide's Scale.X and Scale.Y values: Size is drawn at the produced pixel size.
+  void ScaleToPixels(TVykSlide* Slide, TFloatPoint Size) const;
+  // The section name after "dialog_" for a custom dialog Name: N + "_" for the first
+  // "custom_dialog" + N of "Main" (N up to "opt_customdialogscount") that holds Name in any
+  // letter case; else Name itself. Under the project lock.
+  std::u16string CustomDialogKey(const std::u16string& Name) const;
   // "No Slides in Presentation" is logged once per producer.
   bool FReportedNoSlides = false;
 };

@@ -1,9 +1,10 @@
 #include "objects/VykDialog.h"
 
 #include "foundation/Assert.h"
+#include "scene/Drawer3D.h"
 
 TRef<TVykDialog> TVykDialog::Create(TVykSlideHost* Host, int32_t Index, TSlideProducer* Producer) {
-  VYK_ASSERT(Host != nullptr, u"TVykDialog.Create needs a slide host");
+  VYK_ASSERT(Host != nullptr, u"xqVykDialogs: TVykDialog.Create needs a slide host");
   TRef<TVykDialog> Dialog(new TVykDialog);
   Dialog->OwnProps = MakeRef<TVykObjectProps>();
   Dialog->Construct(nullptr, Dialog->OwnProps.Get(), false);
@@ -14,6 +15,11 @@ TRef<TVykDialog> TVykDialog::Create(TVykSlideHost* Host, int32_t Index, TSlidePr
   return Dialog;
 }
 
-void TVykDialog::Draw(T3DDrawer* Drawer) { (void)Drawer; }
+void TVykDialog::Draw(T3DDrawer* Drawer) {
+  // A copy: drawing a child changes the drawer's view while it runs.
+  const T3DViewInfo View = Drawer->GetCurrentView();
+  for (int32_t I = 0; I < ChildCount(); ++I) Drawer->DrawItem(GetChild(I), View);
+  CommitState(false);
+}
 
 float TVykDialog::GetSlideOpacity() { return Fade; }

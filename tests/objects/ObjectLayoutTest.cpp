@@ -229,6 +229,8 @@ TEST_F(TObjectLayout, ScreenSizeEstimate) {
     Tree.Build(Plain("A", Key(0, std::string("ZPos=") + C.Depth + "\n")));
     Tree.Slide->SetTime(0, true);
     TTestObject& A = *Find("A");
+    // The slide's first layout made its own estimate; what follows is counted from here.
+    A.Notices = 0;
     A.ResetScreenSize();
     A.AccumulateScreenSize();
     A.FinishScreenSize(false, false);
@@ -243,6 +245,7 @@ TEST_F(TObjectLayout, ScreenSizeEstimate) {
   Tree.Slide->SetTime(0, true);
   TTestObject& S = *Find("S");
   TTestObject& S1 = *Find("S1");
+  S.Notices = S1.Notices = 0;
   Tree.Slide->ResetScreenSize();
   Tree.Slide->AccumulateScreenSize();
   Tree.Slide->FinishScreenSize(false, false);
