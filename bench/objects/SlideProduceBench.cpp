@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "imaging/Colors.h"
 #include "imaging/Image.h"
 #include "imaging/ImageLoaders.h"
+#include "imaging/PixelFormat.h"
 #include "objects/DrawContainer.h"
 #include "objects/Objects.h"
 #include "objects/SlideProducer.h"
@@ -78,8 +80,8 @@ TSlideFiles WriteSlideFiles() {
   RunConvert("-size 800x600 radial-gradient:white-none png32:" + F.Mask);
   // Eight 128 x 128 cells, four by two.
   F.Sheet = F.Folder + "/sheet.png";
-  RunConvert("-size 128x128 ( xc:red xc:lime xc:blue xc:yellow +append ) ( xc:cyan xc:magenta xc:white xc:gray50 "
-             "+append ) -append png32:" + F.Sheet);
+  RunConvert("-size 128x128 \\( xc:red xc:lime xc:blue xc:yellow +append \\) \\( xc:cyan xc:magenta xc:white "
+             "xc:gray50 +append \\) -append png32:" + F.Sheet);
   F.Gif = F.Folder + "/anim.gif";
   RunConvert("-delay 10 -size 320x240 xc:red xc:green xc:blue xc:orange -loop 0 " + F.Gif);
   return F;
@@ -124,7 +126,7 @@ TProduceScene* MakeProduceScene(std::string& Error) {
   InitializeShow();
   InitializeScene();
   InitializeObjects();
-  auto* S = new TProduceScene;
+  auto S = std::make_unique<TProduceScene>();
   if (!benchscreen::OpenOffscreenScreen(SlideW, SlideH, S->Device, S->Screen, Error)) return nullptr;
   S->Drawer = MakeRef<T3DDrawer>(S->Screen.Get());
   S->Drawer->CreateShaders();
@@ -145,7 +147,7 @@ TProduceScene* MakeProduceScene(std::string& Error) {
     }
     S->Level0MiB += double(B->Width()) * B->Height() * 4 / 1048576;
   }
-  return S;
+  return S.release();
 }
 
 TProduceScene* Scene(std::string& Error) {
@@ -247,7 +249,7 @@ TBareUploads& BareUploads(const TSlideFiles& Files) {
     auto* Made = new TBareUploads;
     for (const std::string& File : Files.All()) {
       TRef<TImage> Image = LoadImageFile(FromUtf8(File));
-      TBitmap* B = Image->GetBitmap();
+      TRef<TBitmap> B = Image->GetBitmap()->CloneAs(PixelFormatA8R8G8B8, nullptr, {});
       TBareUploads::TPicture P{B->Width(), B->Height(), {}, 0};
       P.Pixels.resize(static_cast<size_t>(P.Width) * P.Height);
       for (int32_t Y = 0; Y < P.Height; ++Y)
