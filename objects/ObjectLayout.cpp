@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_set>
 
 #include "device3d/Screen3D.h"
 #include "foundation/Assert.h"
@@ -38,6 +39,17 @@ T3DPoint UnitAxis(const T3DPoint& V, const T3DPoint& Fallback) {
 TObjectFilter* KeyFrameFilters(const TVykObjectProps* Props, int32_t Index) {
   const TVykKeyFrame* K = Props ? Props->KeyFrames.GetItem(Index) : nullptr;
   return K ? K->Filters.Get() : nullptr;
+}
+
+// The key-frame times of O's subtree not in Seen, appended to Times in tree order.
+void AppendNewKeyFrameTimes(TVykObject* O, std::vector<double>& Times, std::unordered_set<double>& Seen) {
+  if (O->Props)
+    for (int32_t I = 0; I < O->Props->KeyFrames.Count; ++I) {
+      const double T = O->Props->KeyFrames.GetItem(I)->Time;
+      // NaN is never equal to itself: every one is appended, as a search would do.
+      if (Seen.insert(T).second || T != T) Times.push_back(T);
+    }
+  for (int32_t I = 0; I < O->ChildCount(); ++I) AppendNewKeyFrameTimes(O->GetChild(I), Times, Seen);
 }
 
 }  // namespace objectlayout_impl
@@ -255,12 +267,9 @@ void TVykObject::FinishScreenSize(bool Notify, bool Force) {
 }
 
 void TVykObject::CollectKeyFrameTimes(std::vector<double>& Times) {
-  if (Props)
-    for (int32_t I = 0; I < Props->KeyFrames.Count; ++I) {
-      const double T = Props->KeyFrames.GetItem(I)->Time;
-      if (std::find(Times.begin(), Times.end(), T) == Times.end()) Times.push_back(T);
-    }
-  for (int32_t I = 0; I < ChildCount(); ++I) GetChild(I)->CollectKeyFrameTimes(Times);
+  // A set answers "seen already" at once: a slide of many key frames costs linear time.
+  std::unordered_set<double> Seen(Times.begin(), Times.end());
+  objectlayout_impl::AppendNewKeyFrameTimes(this, Times, Seen);
 }
 
 // ---- Colour grading between key frames

@@ -171,6 +171,8 @@ float TVykSlide::GetSlideOpacity() { return 100.0f; }
 
 void TVykSlide::Load(TIniList* MainNode, TIniList* SlideNode, TIniList* TimesNode, bool KeepCopies,
                      int32_t ASlideNumber, double AOwnTransition, double ANextTransition, bool NoTimes) {
+  // Old copies stay until the properties have let go of their nodes.
+  const TRef<TIniList> OldCopies[3] = {KeptMain, KeptSlide, KeptTimes};
   if (KeepCopies) {
     auto CopyOf = [](TIniList* Node) -> TRef<TIniList> {
       if (!Node) return nullptr;
@@ -309,10 +311,10 @@ void TVykSlide::PrepareScreenSizes() {
     Measuring = true;
     SetTime(T + Start, true);
     Measuring = false;
+    for (int32_t I = 0; I < ChildCount(); ++I) GetChild(I)->AccumulateScreenSize();
     bool Cancel = false;
     if (Host) Host->LoadProgress(this, Cancel);
     if (Cancel) break;
-    for (int32_t I = 0; I < ChildCount(); ++I) GetChild(I)->AccumulateScreenSize();
   }
   Measuring = true;
   SetTime(SavedTime, true);
