@@ -228,9 +228,12 @@ void TSlideProducer::FindSlideRange(double Time, int32_t& First, int32_t& Last) 
   // A time more than a show length away is reached by a jump, so the walk below stays short.
   if (Loops && (T > VisibleEndOf(Cur) + Source->ShowDuration() || T < BeginOf(Cur) - Source->ShowDuration()))
     Cur = std::clamp(Source->SlideAtTime(T), -1, Highest);
-  // Every time before the show belongs to the blank slide -1.
-  while (Cur > -1 && T < VisibleEndOf(Cur - 1)) --Cur;
-  while (Cur < Highest && VisibleEndOf(Cur) < T) ++Cur;
+  // Every time before the show belongs to the blank slide -1. From within a show length the
+  // walks take at most about N steps each; transitions longer than the whole show could make
+  // them cross loop after loop, so each stops after 2N + 16 steps.
+  const int64_t Budget = 2 * static_cast<int64_t>(N) + 16;
+  for (int64_t Steps = 0; Steps < Budget && Cur > -1 && T < VisibleEndOf(Cur - 1); ++Steps) --Cur;
+  for (int64_t Steps = 0; Steps < Budget && Cur < Highest && VisibleEndOf(Cur) < T; ++Steps) ++Cur;
   CurrentIndex = Cur;
   First = Last = Cur;
   if (T >= BeginOf(Cur + 1) && VisibleEndOf(Cur + 1) >= T) Last = Cur + 1;

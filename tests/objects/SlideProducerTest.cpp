@@ -101,11 +101,21 @@ TEST(SlideProducer, SlideSizeAndRectangleForAView) {
   EXPECT_EQ(S.Producer->SlidePixelSize.Y, 1000);
 }
 
+// Answers the transition resource images of a producer's host.
+struct TResourceAnswer {
+  TRef<TImage> Answer(uint8_t) { return nullptr; }
+};
+
 TEST(SlideProducer, HostItMakesAndHostItShares) {
   TProducerShow S(ProducerShow(FiveSlides, "PathToButtons=Buttons\\\nopt_scr_width=1280\nopt_scr_height=720\n"));
+  TResourceAnswer Resources;
+  const TGetEffectResourceMethod Callback = MakeMethod<&TResourceAnswer::Answer>(&Resources);
+  S.Producer = MakeRef<TSlideProducer>(S.Source.Get(), false, Callback);
   TVykSlideHost* Host = S.Producer->Host;
   ASSERT_NE(Host, nullptr);
   EXPECT_TRUE(S.Producer->OwnsHost);
+  EXPECT_TRUE(Host->GetEffectResource == Callback);
+  EXPECT_EQ(Host->FileAccessor, S.Accessor.Get());
   EXPECT_EQ(Host->ButtonsPath, u"Buttons\\");
   EXPECT_EQ(Host->SlideCount, 5);
   EXPECT_EQ(Host->DesignSize.X, 1280);
@@ -185,6 +195,21 @@ TEST(SlideProducer, SlidesVisibleAtATime) {
     EXPECT_EQ(First, -1);
     EXPECT_EQ(Last, -1);
   }
+
+  // Transitions far longer than the whole show keep every slide visible for loops on end:
+  // the search still ends, near the time, with a range.
+  TProducerShow Long(ProducerShow({1, 2, 3}, "", {}, "", 2000000000));
+  ASSERT_GT(Long.Source->Slides()[0].Outgoing, 1e9);
+  for (double T : {1e9, 5e8, 1e9 + 7, 2.0}) {
+    SCOPED_TRACE(T);
+    int32_t First = 0, Last = 0;
+    Long.Producer->FindSlideRange(T, First, Last);
+    EXPECT_GE(First, -1);
+    EXPECT_TRUE(Last == First || Last == First + 1);
+    TSlideInfo Info;
+    Long.Source->GetSlideTiming(First, Info);
+    EXPECT_LE(Info.Start, T);
+  }
 }
 
 TEST(SlideProducer, ContainersOfIndices) {
@@ -209,6 +234,8 @@ TEST(SlideProducer, ContainersOfIndices) {
     EXPECT_EQ(C->End, 40000);
     EXPECT_EQ(C->OwnTransition, 1500);
     EXPECT_EQ(C->NextTransition, 1500);
+    EXPECT_EQ(C->Slide->Start, 10000) << "the slide's own times are the first loop's";
+    EXPECT_EQ(C->Slide->End, 15000);
     EXPECT_EQ(C->Slide->OwnTransition, 1500);
     EXPECT_EQ(C->Slide->NextTransition, 1500);
     // Made at the pixel size: 1600 x 900 in slide units of the same size.
