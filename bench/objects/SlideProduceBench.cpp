@@ -188,6 +188,8 @@ TRef<TDrawContainer> ProduceOnLoaderThread(TFreshShow& Show, T3DDrawer* Drawer) 
   });
   Loader.join();
   if (!Container || !Container->Slide) throw std::runtime_error("no slide produced");
+  // Eight objects and the frame at the top of the tree: a show that lost some measures less.
+  if (Container->Slide->ChildCount() != 9) throw std::runtime_error("the slide lacks objects");
   return Container;
 }
 
