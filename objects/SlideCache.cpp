@@ -1,0 +1,114 @@
+#include "objects/SlideCache.h"
+
+#include <algorithm>
+
+#include "foundation/Assert.h"
+#include "foundation/FloatTypes.h"
+#include "foundation/NumberText.h"
+#include "foundation/Tick.h"
+#include "objects/SlideProducer.h"
+
+TRef<TSlideCache> TSlideCache::Create(TSlideProducer* Producer, bool OwnsProducer, int32_t Window) {
+  VYK_ASSERT(Producer != nullptr, u"TSlideCache.Create: no slide producer");
+  TRef<TSlideProducer> Owned(OwnsProducer ? Producer : nullptr);
+  VYK_ASSERT(Window >= 1 && Window <= MaxItems,
+             u"TSlideCache.Create: a window of " + IntToStr(Window) + u" slides (1 to 3)");
+  TRef<TSlideCache> Cache(new TSlideCache);
+  Cache->FProducer = Producer;
+  Cache->FOwnedProducer = std::move(Owned);
+  Cache->FWindow = std::clamp(Window, 1, MaxItems);
+  return Cache;
+}
+
+void TSlideCache::Dispose() {
+  Clear();
+  FOwnedProducer = nullptr;
+  FProducer = nullptr;
+  TRefObject::Dispose();
+}
+
+void TSlideCache::Clear() {
+  for (auto& Item : FItems) Item = nullptr;
+  FCount = 0;
+}
+
+TDrawContainer* TSlideCache::Item(int32_t I) const { return I >= 0 && I < FCount ? FItems[I].Get() : nullptr; }
+
+bool TSlideCache::Process(double Time) {
+  int32_t First = 0, Last = 0;
+  FProducer->FindSlideRange(Time, First, Last);
+  Last = First + FWindow - 1;
+  DropOutside(First, Last);
+  for (int32_t Index = First; Index <= Last; ++Index) {
+    bool Held = false;
+    for (int32_t I = 0; I < FCount && !Held; ++I) Held = FItems[I]->Index == Index;
+    if (!Held) return ProduceMissing(Index);
+  }
+  return Refresh();
+}
+
+void TSlideCache::DropOutside(int32_t First, int32_t Last) {
+  int32_t I = 0;
+  while (FCount >= 2 && I < FCount) {
+    const int32_t Index = FItems[I]->Index;
+    if (Index >= First && Index <= Last) {
+      ++I;
+      continue;
+    }
+    // Released only after the owner heard that it left the items.
+    TRef<TDrawContainer> Dropped = DeleteAt(I);
+    Changed();
+  }
+}
+
+bool TSlideCache::ProduceMissing(int32_t Index) {
+  TRef<TDrawContainer> Container = FProducer->Produce(Index);
+  if (!Container) return false;
+  if (OnProduced) OnProduced(this, Container.Get());
+  int32_t Pos = 0;
+  while (Pos < FCount && FItems[Pos]->Index < Index) ++Pos;
+  InsertAt(Pos, std::move(Container));
+  Changed();
+  return true;
+}
+
+bool TSlideCache::Refresh() {
+  if (static_cast<uint32_t>(TickCount64()) - FRefreshTick < RefreshInterval) return false;
+  TFloatPoint Size{};
+  if (!FProducer->GetSlideSize(Size)) return false;
+  bool Replaced = false;
+  for (int32_t I = 0; I < FCount; ++I) {
+    // A container without a slide has no size to match: made again it would stay empty.
+    if (!FItems[I]->Slide || SameFloatPoint(FItems[I]->SlideSize, Size)) continue;
+    TRef<TDrawContainer> Container = FProducer->Produce(FItems[I]->Index);
+    if (!Container) continue;
+    if (OnProduced) OnProduced(this, Container.Get());
+    TRef<TDrawContainer> Old = std::exchange(FItems[I], std::move(Container));
+    Changed();
+    Old = nullptr;
+    Replaced = true;
+    FRefreshTick = static_cast<uint32_t>(TickCount64());
+    SleepMs(RefreshPause);
+  }
+  return Replaced;
+}
+
+void TSlideCache::InsertAt(int32_t Pos, TRef<TDrawContainer> Container) {
+  VYK_ASSERT(FCount < MaxItems, u"TSlideCache: no room for another slide");
+  VYK_ASSERT(Pos >= 0 && Pos <= FCount, u"TSlideCache: insertion at " + IntToStr(Pos) + u" of " + IntToStr(FCount));
+  for (int32_t I = FCount; I > Pos; --I) FItems[I] = std::move(FItems[I - 1]);
+  FItems[Pos] = std::move(Container);
+  ++FCount;
+}
+
+TRef<TDrawContainer> TSlideCache::DeleteAt(int32_t Pos) {
+  VYK_ASSERT(Pos >= 0 && Pos < FCount, u"TSlideCache: deletion at " + IntToStr(Pos) + u" of " + IntToStr(FCount));
+  TRef<TDrawContainer> Dropped = std::move(FItems[Pos]);
+  for (int32_t I = Pos; I + 1 < FCount; ++I) FItems[I] = std::move(FItems[I + 1]);
+  --FCount;
+  return Dropped;
+}
+
+void TSlideCache::Changed() {
+  if (OnChanged) OnChanged(this, FItems.data(), MaxItems - 1, FCount);
+}
