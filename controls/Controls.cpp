@@ -8,6 +8,7 @@
 #include "controls/StylesStore.h"
 #include "controls/StdControlHooks.h"
 #include "controls/StyledButton.h"
+#include "controls/StyledScrollBar.h"
 #include "controls/StyledSpeedButton.h"
 
 namespace {
@@ -20,6 +21,7 @@ TMenuStyleHook GSavedMenuStyle = nullptr;
 TDialogOwnerWindowFunc GSavedDialogOwner = nullptr;
 TCreateButtonFunc GSavedCreateButton = nullptr;
 TCreateSpeedButtonFunc GSavedCreateSpeedButton = nullptr;
+TCreateScrollBarFunc GSavedCreateScrollBar = nullptr;
 
 }  // namespace controls_impl
 }  // namespace
@@ -43,6 +45,8 @@ void InitializeControls() {
   CreateButtonFunc = CreateStyledButton;
   GSavedCreateSpeedButton = CreateSpeedButtonFunc;
   CreateSpeedButtonFunc = CreateStyledSpeedButton;
+  GSavedCreateScrollBar = CreateScrollBarFunc;
+  CreateScrollBarFunc = CreateStyledScrollBar;
 }
 
 void FinalizeControls() {
@@ -53,6 +57,7 @@ void FinalizeControls() {
     DialogOwnerWindowHook = GSavedDialogOwner;
     CreateButtonFunc = GSavedCreateButton;
     CreateSpeedButtonFunc = GSavedCreateSpeedButton;
+    CreateScrollBarFunc = GSavedCreateScrollBar;
   }
   ReleaseSharedControlStyles();
   ReleaseStylesStores();
