@@ -8,6 +8,8 @@
 #include "controls/StylesStore.h"
 #include "controls/StdControlHooks.h"
 #include "controls/StyledButton.h"
+#include "controls/StyledCheckBox.h"
+#include "controls/StyledRadioButton.h"
 #include "controls/StyledScrollBar.h"
 #include "controls/StyledSpeedButton.h"
 
@@ -21,6 +23,8 @@ TMenuStyleHook GSavedMenuStyle = nullptr;
 TDialogOwnerWindowFunc GSavedDialogOwner = nullptr;
 TCreateButtonFunc GSavedCreateButton = nullptr;
 TCreateSpeedButtonFunc GSavedCreateSpeedButton = nullptr;
+TCreateCheckBoxFunc GSavedCreateCheckBox = nullptr;
+TCreateRadioButtonFunc GSavedCreateRadioButton = nullptr;
 TCreateScrollBarFunc GSavedCreateScrollBar = nullptr;
 
 }  // namespace controls_impl
@@ -45,6 +49,10 @@ void InitializeControls() {
   CreateButtonFunc = CreateStyledButton;
   GSavedCreateSpeedButton = CreateSpeedButtonFunc;
   CreateSpeedButtonFunc = CreateStyledSpeedButton;
+  GSavedCreateCheckBox = CreateCheckBoxFunc;
+  CreateCheckBoxFunc = CreateStyledCheckBox;
+  GSavedCreateRadioButton = CreateRadioButtonFunc;
+  CreateRadioButtonFunc = CreateStyledRadioButton;
   GSavedCreateScrollBar = CreateScrollBarFunc;
   CreateScrollBarFunc = CreateStyledScrollBar;
 }
@@ -57,6 +65,8 @@ void FinalizeControls() {
     DialogOwnerWindowHook = GSavedDialogOwner;
     CreateButtonFunc = GSavedCreateButton;
     CreateSpeedButtonFunc = GSavedCreateSpeedButton;
+    CreateCheckBoxFunc = GSavedCreateCheckBox;
+    CreateRadioButtonFunc = GSavedCreateRadioButton;
     CreateScrollBarFunc = GSavedCreateScrollBar;
   }
   ReleaseSharedControlStyles();

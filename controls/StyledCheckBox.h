@@ -35,7 +35,11 @@ class TStyledCheckBox : public TFrameCheckBox {
   void HandleEvent(TRefObject* Sender, int32_t Code, void* Data) override;
   void ConstrainSize(int32_t& W, int32_t& H) override;
   void UpdateStyle() override;
+  void EnabledChanged() override;
+  void ChildRemoved(TFrameControl* Child) override;
+  // The hit part (0 for a wheel event, which the check box does not take).
   int32_t HitTest(TMouseData* Mouse) override;
+  // A hit part other than cbhNone.
   bool ContainsPoint(int32_t X, int32_t Y) override;
   void MouseInput(TMouseData* Mouse) override;
   void MouseLeave() override;

@@ -30,8 +30,15 @@ class TStyledRadioButton : public TFrameRadioButton {
   void ConstrainSize(int32_t& W, int32_t& H) override;
   void UpdateStyle() override;
   void EnabledChanged() override;
+  void ChildRemoved(TFrameControl* Child) override;
+  // Inside the caption's bounds (the circle is the thumb's own).
   bool ContainsPoint(int32_t X, int32_t Y) override;
+  // A left press on the caption focuses and clicks; the record goes no further.
   void MouseInput(TMouseData* Mouse) override;
+
+ private:
+  // The thumb's overlay: the dot for the enabled flag while checked, none while unchecked.
+  void UpdateOverlay();
 };
 
 // A styled radio button on Frame named Name (the factory of CreateRadioButtonFunc).
