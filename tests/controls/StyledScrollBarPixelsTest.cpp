@@ -53,6 +53,15 @@ class StyledScrollBarPixels : public framefix::TServicesTest {
       for (int32_t X = R.Left; X < R.Right; ++X) D = std::min<int32_t>(D, (P[static_cast<size_t>(Y) * WinW + X] >> 8) & 0xFF);
     return D;
   }
+  // The bounds of R's pixels darker than the track (the glyph's ink).
+  static TRect InkIn(const std::vector<uint32_t>& P, const TRect& R) {
+    TRect B{R.Right, R.Bottom, R.Left, R.Top};
+    for (int32_t Y = R.Top; Y < R.Bottom; ++Y)
+      for (int32_t X = R.Left; X < R.Right; ++X)
+        if (((P[static_cast<size_t>(Y) * WinW + X] >> 8) & 0xFF) < 0xE0)
+          B = {std::min(B.Left, X), std::min(B.Top, Y), std::max(B.Right, X + 1), std::max(B.Bottom, Y + 1)};
+    return B;
+  }
   static TRect Shifted(const TRect& R, int32_t DX, int32_t DY) { return {R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY}; }
 };
 
@@ -94,6 +103,19 @@ TEST_F(StyledScrollBarPixels, TrackThumbAndArrowsInTheirColours) {
   EXPECT_NEAR(DarkestIn(Hot, Arrows[0]), FullG, 3);
   EXPECT_NEAR(DarkestIn(Hot, Arrows[1]), FullG, 3);
   EXPECT_NEAR(DarkestIn(Hot, Arrows[2]), DimG, 3) << "the other bar stays dimmed";
+  // Each glyph is centred, then nudged one pixel (round(Scale)) the way it points.
+  const TRect Left = InkIn(Hot, Arrows[0]), Right = InkIn(Hot, Arrows[1]);
+  EXPECT_EQ((Left.Left + Left.Right) - (Arrows[0].Left + Arrows[0].Right), -2) << RectText(Left);
+  EXPECT_EQ((Right.Left + Right.Right) - (Arrows[1].Left + Arrows[1].Right), 2) << RectText(Right);
+  // Held down, the pressed arrow's glyph moves one pixel right and down.
+  MoveTo(S->Form, BarX + 5, BarY + 8);
+  ASSERT_TRUE(Headless->SimulateClick(WindowOf(S), wmLButtonDown, mkLButton, MousePos(BarX + 5, BarY + 8)));
+  Pump();
+  S->Refresh();
+  ASSERT_EQ(H->PressedPart, sbpFirstArrow);
+  const std::vector<uint32_t> Down = Pixels(S);
+  EXPECT_EQ(RectText(InkIn(Down, Arrows[0])), RectText(Shifted(Left, 1, 1)));
+  EXPECT_EQ(RectText(InkIn(Down, Arrows[1])), RectText(Right)) << "the other arrow stays";
 }
 
 }  // namespace styled_scroll_bar_pixels_test
