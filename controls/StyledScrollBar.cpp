@@ -28,10 +28,6 @@ class TScrollBarLock {
   int32_t& FC;
 };
 
-bool ScrollBarPointIn(const TRect& R, TPoint P) {
-  return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom;
-}
-
 }  // namespace styled_scroll_bar_impl
 }  // namespace
 
@@ -95,7 +91,7 @@ int32_t TStyledScrollBar::PartAt(int32_t X, int32_t Y) {
     if (Thumb->ContainsPoint(X - P.X, Y - P.Y)) return sbpNone;
   }
   for (int32_t Part = sbpFirstArrow; Part <= sbpTrackAfter; ++Part)
-    if (ScrollBarPointIn(GetPartRect(Part), {X, Y})) return Part;
+    if (PointInRect(GetPartRect(Part), {X, Y})) return Part;
   return sbpNone;
 }
 
@@ -211,7 +207,7 @@ void TStyledScrollBar::Step() {
     const TPoint P = Thumb->GetPosition();
     OnThumb = Thumb->ContainsPoint(PressPoint.X - P.X, PressPoint.Y - P.Y);
   }
-  if (OnThumb || !ScrollBarPointIn(GetPartRect(PressedPart), PressPoint)) EndRepeat();
+  if (OnThumb || !PointInRect(GetPartRect(PressedPart), PressPoint)) EndRepeat();
 }
 
 void TStyledScrollBar::EndRepeat() {
