@@ -116,6 +116,16 @@ TEST_F(StyledScrollBarPixels, TrackThumbAndArrowsInTheirColours) {
   const std::vector<uint32_t> Down = Pixels(S);
   EXPECT_EQ(RectText(InkIn(Down, Arrows[0])), RectText(Shifted(Left, 1, 1)));
   EXPECT_EQ(RectText(InkIn(Down, Arrows[1])), RectText(Right)) << "the other arrow stays";
+  ASSERT_TRUE(Headless->SimulateInput(WindowOf(S), wmLButtonUp, 0, MousePos(BarX + 5, BarY + 8)));
+  Pump();
+  // Disabled: the thumb in the "disabled" state's fill (the palette's background), the glyphs
+  // dimmed though the mouse is over an arrow.
+  H->SetEnabled(false);
+  S->Refresh();
+  const std::vector<uint32_t> Off = Pixels(S);
+  const TRect Thumb = Shifted(H->Thumb->GetBoundsRect(), BarX, BarY);
+  EXPECT_EQ(CountIn(Off, Thumb, Store->PaletteColor(0)), 16 * (Thumb.Right - Thumb.Left));
+  EXPECT_NEAR(DarkestIn(Off, Arrows[0]), DimG, 3);
 }
 
 }  // namespace styled_scroll_bar_pixels_test

@@ -175,6 +175,11 @@ TEST_F(StyledScrollBars, ATrackRepeatStopsWhenTheThumbReachesThePressPoint) {
   Press(20, 8);
   EXPECT_EQ(StepsFrom(0.0f, S, B), 4);
   Release(20, 8);
+  // A disabled bar takes no clicks.
+  B->SetEnabled(false);
+  Press(20, 8);
+  Release(20, 8);
+  EXPECT_EQ(StepsFrom(0.0f, S, B), 4);
 }
 
 TEST(ScrollStyles, ArrowGlyphSideFollowsTheScaleAndTheArrowParity) {
