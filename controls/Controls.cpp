@@ -10,6 +10,7 @@
 #include "controls/StyledButton.h"
 #include "controls/StyledCheckBox.h"
 #include "controls/StyledRadioButton.h"
+#include "controls/StyledScrollBar.h"
 #include "controls/StyledSpeedButton.h"
 
 namespace {
@@ -24,6 +25,7 @@ TCreateButtonFunc GSavedCreateButton = nullptr;
 TCreateSpeedButtonFunc GSavedCreateSpeedButton = nullptr;
 TCreateCheckBoxFunc GSavedCreateCheckBox = nullptr;
 TCreateRadioButtonFunc GSavedCreateRadioButton = nullptr;
+TCreateScrollBarFunc GSavedCreateScrollBar = nullptr;
 
 }  // namespace controls_impl
 }  // namespace
@@ -51,6 +53,8 @@ void InitializeControls() {
   CreateCheckBoxFunc = CreateStyledCheckBox;
   GSavedCreateRadioButton = CreateRadioButtonFunc;
   CreateRadioButtonFunc = CreateStyledRadioButton;
+  GSavedCreateScrollBar = CreateScrollBarFunc;
+  CreateScrollBarFunc = CreateStyledScrollBar;
 }
 
 void FinalizeControls() {
@@ -63,6 +67,7 @@ void FinalizeControls() {
     CreateSpeedButtonFunc = GSavedCreateSpeedButton;
     CreateCheckBoxFunc = GSavedCreateCheckBox;
     CreateRadioButtonFunc = GSavedCreateRadioButton;
+    CreateScrollBarFunc = GSavedCreateScrollBar;
   }
   ReleaseSharedControlStyles();
   ReleaseStylesStores();

@@ -6,7 +6,8 @@
 // the forms, the backend's draw forms and its menu services are initialized. FinalizeControls
 // puts the hooks back and releases the shared styles, the style stores and the memory of the
 // handlers still queued for release.
-// The styled button and speed button are installed (and put back) the same way, as the
-// factories of CreateButtonFunc and CreateSpeedButtonFunc.
+// The styled controls are installed (and put back) the same way, as the factories of the
+// hooks of controls/StdControlHooks.h: buttons, speed buttons, check boxes, radio buttons and
+// scroll bars.
 void InitializeControls();
 void FinalizeControls();
