@@ -8,6 +8,8 @@
 #include "controls/StylesStore.h"
 #include "controls/StdControlHooks.h"
 #include "controls/StyledButton.h"
+#include "controls/StyledCheckBox.h"
+#include "controls/StyledRadioButton.h"
 #include "controls/StyledSpeedButton.h"
 
 namespace {
@@ -20,6 +22,8 @@ TMenuStyleHook GSavedMenuStyle = nullptr;
 TDialogOwnerWindowFunc GSavedDialogOwner = nullptr;
 TCreateButtonFunc GSavedCreateButton = nullptr;
 TCreateSpeedButtonFunc GSavedCreateSpeedButton = nullptr;
+TCreateCheckBoxFunc GSavedCreateCheckBox = nullptr;
+TCreateRadioButtonFunc GSavedCreateRadioButton = nullptr;
 
 }  // namespace controls_impl
 }  // namespace
@@ -43,6 +47,10 @@ void InitializeControls() {
   CreateButtonFunc = CreateStyledButton;
   GSavedCreateSpeedButton = CreateSpeedButtonFunc;
   CreateSpeedButtonFunc = CreateStyledSpeedButton;
+  GSavedCreateCheckBox = CreateCheckBoxFunc;
+  CreateCheckBoxFunc = CreateStyledCheckBox;
+  GSavedCreateRadioButton = CreateRadioButtonFunc;
+  CreateRadioButtonFunc = CreateStyledRadioButton;
 }
 
 void FinalizeControls() {
@@ -53,6 +61,8 @@ void FinalizeControls() {
     DialogOwnerWindowHook = GSavedDialogOwner;
     CreateButtonFunc = GSavedCreateButton;
     CreateSpeedButtonFunc = GSavedCreateSpeedButton;
+    CreateCheckBoxFunc = GSavedCreateCheckBox;
+    CreateRadioButtonFunc = GSavedCreateRadioButton;
   }
   ReleaseSharedControlStyles();
   ReleaseStylesStores();

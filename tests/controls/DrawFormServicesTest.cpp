@@ -12,6 +12,9 @@
 #include "appframe/FrameDialogs.h"
 #include "appframe/PopupMenuForm.h"
 #include "appframe/DesktopHook.h"
+#include "controls/StdControlHooks.h"
+#include "controls/StyledCheckBox.h"
+#include "controls/StyledRadioButton.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/SysImage.h"
 #include "platform/VirtualKeys.h"
@@ -552,10 +555,14 @@ TEST_F(DrawFormServices, FinalizingPutsBackTheHooksItFound) {
   EXPECT_EQ(AllocFormFunc, nullptr);
   EXPECT_EQ(MenuStyleHook, nullptr);
   EXPECT_EQ(DialogOwnerWindowHook, nullptr);
+  EXPECT_EQ(CreateCheckBoxFunc, nullptr);
+  EXPECT_EQ(CreateRadioButtonFunc, nullptr);
   InitializeControls();
   EXPECT_EQ(AllocFormFunc, &CreateDrawFormServices);
   EXPECT_EQ(MenuStyleHook, &ControlMenuStyle);
   EXPECT_EQ(DialogOwnerWindowHook, &ControlDialogOwnerWindow);
+  EXPECT_EQ(CreateCheckBoxFunc, &CreateStyledCheckBox);
+  EXPECT_EQ(CreateRadioButtonFunc, &CreateStyledRadioButton);
   InitializeControls();  // once only: the hooks found stay the ones before
   FinalizeControls();
   EXPECT_EQ(MenuStyleHook, nullptr);
