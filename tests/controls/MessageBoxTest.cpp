@@ -258,6 +258,9 @@ TEST_F(MessageBoxes, TheLayoutFollowsTextIconAndCheckBoxWithEvenSizes) {
       EXPECT_GE(Btn->Width, 10) << "never below the default width";
       X -= Btn->Width + 8;
     }
+    TControlStyles* Styles = B->GetControlStyles();
+    EXPECT_EQ(B->Content->Color, std::bit_cast<TFColorA>(Styles->DlgBack));
+    EXPECT_EQ(B->ButtonBar->Color, std::bit_cast<TFColorA>(Styles->DefBack));
     EXPECT_EQ(B->FormServices->RootControl->Width, W) << "the form's client area is the box";
     EXPECT_EQ(B->FormServices->RootControl->Height, B->Content->Height + Bar);
   }

@@ -119,8 +119,8 @@ class TProbe {
          " " + std::to_string(C.Bottom - C.Top));
     for (size_t I = 0; I < Box->Buttons.size(); ++I) {
       TFrameButton* B = Box->Buttons[I];
-      const TPoint P = TDrawFrame::ToDevice(B->Frame);
-      Line("button " + std::to_string(I) + " " + std::to_string(C.Left + P.X) + " " + std::to_string(C.Top + P.Y) +
+      const TPoint P = B->ClientToScreen(0, 0);
+      Line("button " + std::to_string(I) + " " + std::to_string(P.X) + " " + std::to_string(P.Y) +
            " " + std::to_string(B->Width) + " " + std::to_string(B->Height));
     }
   }

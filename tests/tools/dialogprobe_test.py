@@ -113,13 +113,13 @@ def answers(env, tmp, failures):
         xdo("click", "1")
 
     cases = [
-        ("boxreturn", YES_NO_CANCEL, lambda p: xdo("key", "--window", p.window, "Return"), ["result 0"]),
-        ("boxescape", YES_NO_CANCEL, lambda p: xdo("key", "--window", p.window, "Escape"), ["result 2"]),
+        ("boxreturn", YES_NO_CANCEL, lambda p: xdo("key", "Return"), ["result 0"]),
+        ("boxescape", YES_NO_CANCEL, lambda p: xdo("key", "Escape"), ["result 2"]),
         ("boxclick", YES_NO_CANCEL, click_button_1, ["result 1"]),
         ("boxxclose", YES_NO_CANCEL, lambda p: subprocess.run([XCLOSE, p.window], check=True, timeout=30),
          ["result 2"]),
         ("boxcheck", ["--check", "Do not ask again", *YES_NO_CANCEL],
-         lambda p: [xdo("key", "--window", p.window, k) for k in ("shift+Tab", "space", "Return")],
+         lambda p: [xdo("key", k) for k in ("shift+Tab", "space", "Return")],
          ["result 0", "checked 1"]),
     ]
     for caption, args, act, want in cases:
@@ -180,7 +180,7 @@ def screenshot_matches_dump(env, tmp, failures):
             time.sleep(0.2)
         if bad is None or bad:
             failures.append(f"screenshot and dump differ at {len(bad or [])} pixels, first {(bad or [])[:5]}")
-        xdo("key", "--window", p.window, "Escape")
+        xdo("key", "Escape")
         p.finish()
     except (RuntimeError, subprocess.SubprocessError) as e:
         failures.append(f"boxshot: {e}")
