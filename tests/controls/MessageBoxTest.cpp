@@ -4,6 +4,7 @@
 // 144-DPI wrap width, and the box that only logs where nobody can answer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -415,14 +416,31 @@ class MessageBoxesOffscreen : public TAppTest {
   MessageBoxesOffscreen() : TAppTest(TPlatformKind::Sdl) {}
 };
 
-TEST_F(MessageBoxesOffscreen, CannotAskOnTheOffscreenDriver) {
-  EXPECT_EQ(WndAPI()->VideoDriverName(), "offscreen");
+TEST_F(MessageBoxesOffscreen, TheBoxOnTheOffscreenDriverIsLoggedAndCancelled) {
   EXPECT_FALSE(CanAskUser());
   EXPECT_EQ(ShowFrameMessageBox(nullptr, u"Nobody sees this", u"Note", {u"Ok"}, {}, 0, 3), 3);
   EXPECT_TRUE(Log->Has(u"Message box \"Note\": Nobody sees this"));
-  ForceModalDialogs = true;
-  EXPECT_TRUE(CanAskUser());
-  ForceModalDialogs = false;
+}
+
+// Neither of SDL's drivers without a screen has anybody to answer; nor has a process without
+// a backend.
+TEST(AskUser, NobodyAnswersOnSdlsScreenlessDriversOrWithoutABackend) {
+  const char* Saved = std::getenv("SDL_VIDEODRIVER");
+  const std::string Before = Saved ? Saved : "";
+  EXPECT_FALSE(CanAskUser()) << "no backend";
+  for (const char* Driver : {"offscreen", "dummy"}) {
+    SCOPED_TRACE(Driver);
+    setenv("SDL_VIDEODRIVER", Driver, 1);
+    ASSERT_EQ(InitializePlatform(TPlatformKind::Sdl), TPlatformKind::Sdl);
+    EXPECT_EQ(WndAPI()->VideoDriverName(), Driver);
+    EXPECT_FALSE(CanAskUser());
+    ForceModalDialogs = true;
+    EXPECT_TRUE(CanAskUser());
+    ForceModalDialogs = false;
+    FinalizePlatform();
+  }
+  if (Saved) setenv("SDL_VIDEODRIVER", Before.c_str(), 1);
+  else unsetenv("SDL_VIDEODRIVER");
 }
 
 // At 144 DPI (set before the first form) the lengths scale by 1.5.
