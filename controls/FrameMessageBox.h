@@ -45,7 +45,7 @@ class TFrameMessageBox : public TFormComponent {
   // removed and words move to the next line while a line is too wide. A single word wider
   // than Width stays whole on a line of its own.
   void AddWrappedText(std::u16string_view Text, int32_t Width);
-  // Text cut at every Separator, each piece a paragraph; answers the number of lines held.
+  // Text cut at every Separator, each stretch a paragraph; answers the number of lines held.
   int32_t AddText(std::u16string_view Text, std::u16string_view Separator, int32_t Width);
   // Appends a check box (made in the content panel) and arranges the box.
   void AddCheckBox(TFrameCheckBox* Control);

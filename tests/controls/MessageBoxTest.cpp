@@ -193,6 +193,15 @@ TEST_F(MessageBoxes, TheButtonsPanelPlacesItsRowFromTheRightAndPrefersWhatItNeed
 }
 
 TEST_F(MessageBoxes, TheLayoutFollowsTextIconAndCheckBoxWithEvenSizes) {
+  // A box's window is a kind-3 window drawn in software, whatever new windows are given.
+  ServiceFormDrawerSelection = 1;
+  TFrameMessageBox* Plain = NewBox();
+  EXPECT_EQ(ServiceFormDrawerSelection, 1);
+  ServiceFormDrawerSelection = 0;
+  EXPECT_EQ(Plain->FormServices->Kind, 3);
+  EXPECT_FALSE(Plain->FormServices->GetOption(foAccelerated));
+  EXPECT_EQ(Plain->FormServices->RootControl->GetName(), u"MessageBox");
+  EXPECT_EQ(Plain->ChosenIndex, -1);
   TIconImageRec Icon;
   GetDialogIcon(Icon, ditError);
   ASSERT_NE(Icon.Image, nullptr);
