@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "controls/FrameCaption.h"
-#include "controls/StdControlHooks.h"
 
 uint8_t DefaultButtonSizeMode = 3;
 
@@ -75,14 +74,8 @@ void TFrameButton::ChildRemoved(TFrameControl* Child) {
 
 TFrameCaption* TFrameButton::GetCaption() {
   if (Caption) return Caption;
-  TDrawFrame* F = CreateChildFrame();
-  if (!F) return nullptr;
-  TFrameCaption* C = CreateFrameCaption(F, u"");
-  C->TextFilter = ButtonCaptionFilter;
-  C->SetAlignment(caCenter);
-  C->GetEvents()->AddHandler(fcnChanged, this);
-  Caption = C;
-  return C;
+  Caption = CreateStdCaption(this);
+  return Caption;
 }
 
 void TFrameButton::SetDefault(bool Value) {

@@ -6,6 +6,8 @@
 
 #include "controls/FrameControls.h"
 
+class TFrameCaption;
+
 // Every new standard control copies its RightToLeft from this (false).
 extern bool DefaultRightToLeft;
 
@@ -15,6 +17,10 @@ class TStdControl : public TFrameControl {
 
   uint8_t RightToLeft = 0;  // mirrors the layout (a glyph goes right of the caption)
 };
+
+// A standard control's caption on a new child frame of Owner: mnemonic marks stripped
+// (ButtonCaptionFilter), centred, Owner hearing its event 1. Nil when Owner has no frame.
+TFrameCaption* CreateStdCaption(TStdControl* Owner);
 
 // Font gives disabled text the control styles' "3DShadow" colour when C is not enabled; left
 // as it is while C is enabled or has no styles.

@@ -38,14 +38,8 @@ int32_t TStyledCheckBox::HitPart(int32_t X, int32_t Y) {
 
 TFrameCaption* TStyledCheckBox::GetCaption() {
   if (Caption) return Caption;
-  TDrawFrame* F = CreateChildFrame();
-  if (!F) return nullptr;
-  TFrameCaption* C = CreateFrameCaption(F, u"");
-  C->TextFilter = ButtonCaptionFilter;
-  C->SetAlignment(caCenter);
-  C->GetEvents()->AddHandler(fcnChanged, this);
-  Caption = C;
-  return C;
+  Caption = CreateStdCaption(this);
+  return Caption;
 }
 
 void TStyledCheckBox::LayoutCaption() {

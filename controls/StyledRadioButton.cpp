@@ -28,14 +28,8 @@ void TStyledRadioButton::Dispose() {
 
 TFrameCaption* TStyledRadioButton::GetCaption() {
   if (Caption) return Caption;
-  TDrawFrame* F = CreateChildFrame();
-  if (!F) return nullptr;
-  TFrameCaption* C = CreateFrameCaption(F, u"");
-  C->TextFilter = ButtonCaptionFilter;
-  C->SetAlignment(caCenter);
-  C->GetEvents()->AddHandler(fcnChanged, this);
-  Caption = C;
-  return C;
+  Caption = CreateStdCaption(this);
+  return Caption;
 }
 
 void TStyledRadioButton::LayoutCaption() {
