@@ -155,6 +155,10 @@ class TWndAPI : public TRefObject {
   // asked. GUI thread.
   virtual bool GetDisplayICCProfile(std::vector<uint8_t>& Data);
 
+  // The name of the window system's driver the backend runs on: SDL's video driver ("x11",
+  // "wayland", "offscreen", "dummy", ...), "headless" for the backend without one.
+  virtual std::string VideoDriverName() = 0;
+
   // Shows a modal message box with one OK button; returns idOk, 0 when none could be shown.
   virtual int32_t MessageBox(TWindowHandle Owner, const std::u16string& Text, const std::u16string& Caption,
                              uint32_t Type) = 0;

@@ -18,6 +18,8 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   int32_t MessageBox(TWindowHandle Owner, const std::u16string& Text, const std::u16string& Caption,
                      uint32_t Type) override;
   TWindowHandle GetCapture() override;
+  // "headless".
+  std::string VideoDriverName() override { return "headless"; }
 
   // Any thread: every listening window gets wmClipboardUpdate.
   void SimulateClipboardUpdate() { QueueClipboardUpdate(); }

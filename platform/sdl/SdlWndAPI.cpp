@@ -54,6 +54,11 @@ class TSdlWndAPI : public TQueuedWndAPI {
     return 0;
   }
 
+  std::string VideoDriverName() override {
+    const char* Name = SDL_GetCurrentVideoDriver();
+    return Name ? Name : "";
+  }
+
   TWindowHandle GetCapture() override {
     for (auto& [Id, Handle] : FByWindowId) {
       SDL_Window* W = SDL_GetWindowFromID(Id);
