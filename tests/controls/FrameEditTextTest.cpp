@@ -548,3 +548,42 @@ TEST_F(FrameEditText, TheInputMethodFollowsTheCaretAndInsertsOverTheSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameEditText, PaintingShowsTheSelectionAndTheCaretOnlyWhileFocused) {
+  Start(u"one two three", 13);
+  Edit->SetSelection(4, 8);  // "two " selected, the caret before it
+  TControlStyles* St = Edit->GetControlStyles();
+  ASSERT_NE(St, nullptr);
+  const TPoint O = Edit->GetPosition();
+  const int32_t X1 = Edit->Store->CaretX(4), X2 = Edit->Store->CaretX(8);
+  EXPECT_EQ(Edit->CaretScreenX, X1) << "the caret is drawn where the selection put it";
+  auto Px = [&](int32_t X, int32_t Y) { return Presented(Services->Form, O.X + X, O.Y + Y); };
+  Services->Refresh();
+  Pump();
+  const int64_t Outside = Px(X2 + 3, 0);
+  const uint32_t SelBack = FColorToARGB(St->SelFont.BkColor, 0);
+  const uint32_t InvBack = 0xFFFFFF & ~(St->TextBack & 0xFFFFFF);
+  ASSERT_NE(SelBack, static_cast<uint32_t>(Outside));
+  EXPECT_EQ(Px(X1 + 2, 0), SelBack);
+  EXPECT_EQ(Px(X2 - 1, Edit->LineHeight - 1), SelBack);
+  EXPECT_EQ(Px(X2, 0), Outside) << "the right edge is not part of the selection";
+  EXPECT_EQ(Px(X1, 0), InvBack) << "the caret bar, one pixel wide";
+  EXPECT_EQ(Px(X1, Edit->LineHeight), Outside) << "as high as a line";
+  // Hidden in the blink's off phase; all gone without focus.
+  Clock.Advance(600);
+  Edit->Frame->Device->ProcessUpdates();
+  Services->Refresh();
+  Pump();
+  EXPECT_EQ(Px(X1, 0), SelBack);
+  TFillControl* Other = AddFill(Services->RootControl, {10, 50, 60, 70}, 0xFF00FF00);
+  Other->TabStop = 1;
+  Other->SetFocus();
+  Services->Refresh();
+  Pump();
+  EXPECT_EQ(Px(X1 + 2, 0), Outside);
+  EXPECT_EQ(Px(X1 - 1, 0), Outside);
+}
+
+}  // namespace
