@@ -662,4 +662,39 @@ TEST_F(FrameEditText, AnEditorFreedWhileFocusedTakesItsInputClientAlong) {
   EXPECT_EQ(Services->GetInputClient(), nullptr);
 }
 
+// A panel whose children get a font of its own size.
+class TSizedFontPanel : public TFillControl {
+ public:
+  using TFillControl::TFillControl;
+  void GetFont(TFontParams& F) override {
+    TFillControl::GetFont(F);
+    F.Size = Size;
+    F.Color = Color;
+  }
+  float Size = 9;
+  TFColor Color = MakeFColor(0, 0, 0);
+};
+
+TEST_F(FrameEditText, AStyleChangeBringsTheParentsFontIntoTheStore) {
+  auto* Panel = new TSizedFontPanel(Services->RootControl->CreateChildFrame(), 0xFFFFFFFF);
+  Panel->SetBounds({0, 40, 300, 100});
+  auto* E = new TFrameEditText(Panel->CreateChildFrame());
+  E->SetBounds({0, 0, 200, 50});
+  E->SetText(u"Wide");
+  const int32_t Line = E->LineHeight, Wide = E->Store->TextWidth();
+  EXPECT_EQ(E->Store->Font.Size, 9);
+  Panel->Size = 27;
+  TFrameControl::NotifyStyleChanged(E);
+  EXPECT_EQ(E->Store->Font.Size, 27);
+  EXPECT_GT(E->LineHeight, 2 * Line);
+  EXPECT_GT(E->Store->TextWidth(), 2 * Wide);
+  EXPECT_EQ(E->GetPreferredHeight(0), E->LineHeight);
+  // Only other colours: the laid-out text is kept and recoloured.
+  TTextElement* Laid = E->Store->GetTextElement();
+  Panel->Color = MakeFColor(200, 0, 0);
+  TFrameControl::NotifyStyleChanged(E);
+  EXPECT_EQ(E->Store->Element.Get(), Laid);
+  EXPECT_EQ(Laid->Font().Color.R, 200);
+}
+
 }  // namespace
