@@ -1,5 +1,6 @@
 #include "controls/EditTextUndo.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "controls/FrameEditText.h"
@@ -60,7 +61,11 @@ bool TStdUndo::Undo(bool Redo) {
     --RedoCount;
   }
   const int32_t I = Count - RedoCount - 1;
-  if (I < 0) return false;
+  // An item that no longer fits the text (changed behind the history's back) is refused.
+  if (I < 0 || std::abs(Items[static_cast<size_t>(I)].Pos) > Edit->TextLength()) {
+    if (Redo) ++RedoCount;
+    return false;
+  }
   ++Busy;
   try {
     TStdUndoItem& It = Items[static_cast<size_t>(I)];

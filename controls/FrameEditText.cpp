@@ -101,7 +101,7 @@ void TFrameEditText::ReplaceRange(int32_t Start, int32_t Delta, const std::u16st
 }
 
 void TFrameEditText::MoveCaret(uint8_t Flags, int32_t P) {
-  const bool Moved = SetSelection(P, (Flags & ekShift) ? Anchor : P);
+  const bool Moved = SetSelection(P, (Flags & ssShift) ? Anchor : P);
   ScrollToCaret();
   if (Moved && NotifySelection) Changed(nullptr);
 }
@@ -307,11 +307,11 @@ void TFrameEditText::MouseInput(TMouseData* Mouse) {
   TFrameControl::MouseInput(Mouse);
   if (!IsEnabled()) return;
   Mouse->Cursor = crIBeam;
-  const uint8_t Mods = Mouse->Shift & (ekShift | ekAlt | ekCtrl);
+  const uint8_t Mods = Mouse->Shift & (ssShift | ssAlt | ssCtrl);
   switch (Mouse->Kind) {
     case mkDown:
       if (!Focused) {
-        if (Mouse->Button == mbLeft && !(Mods & (ekShift | ekCtrl))) {
+        if (Mouse->Button == mbLeft && !(Mods & (ssShift | ssCtrl))) {
           const int32_t P = PositionFromX(Mouse->Pos.X);
           const bool Moved = SetSelection(P, P);
           ScrollToCaret();
@@ -324,12 +324,12 @@ void TFrameEditText::MouseInput(TMouseData* Mouse) {
       }
       break;
     case mkMove:
-      if (Mouse->Captured && Mouse->CapturedHitCode == 1 && !SelectAllGuard) MoveCaret(ekShift, PositionFromX(Mouse->Pos.X));
+      if (Mouse->Captured && Mouse->CapturedHitCode == 1 && !SelectAllGuard) MoveCaret(ssShift, PositionFromX(Mouse->Pos.X));
       break;
     case mkDouble:
       if (Mouse->Button == mbLeft) {
         MoveCaret(0, WordLeft(Text(), Caret));
-        MoveCaret(ekShift, WordRight(Text(), Caret));
+        MoveCaret(ssShift, WordRight(Text(), Caret));
       }
       break;
     case mkUp:
@@ -435,10 +435,10 @@ int32_t TFrameEditText::GetPreferredHeight(int32_t W) {
 // ---- keys ----
 
 bool TFrameEditText::HandleDeleteKey(TKeyboardData* Key) {
-  const uint8_t Mods = Key->Shift & (ekShift | ekAlt | ekCtrl);
+  const uint8_t Mods = Key->Shift & (ssShift | ssAlt | ssCtrl);
   const bool Back = Key->Key == vkBack;
-  if (Mods & ekCtrl) {
-    if (Mods & ekShift) return true;
+  if (Mods & ssCtrl) {
+    if (Mods & ssShift) return true;
     if (!HasSelection()) {
       if (Back)
         ReplaceRange(Caret, WordLeft(Text(), Caret) - Caret, std::u16string());
@@ -450,7 +450,7 @@ bool TFrameEditText::HandleDeleteKey(TKeyboardData* Key) {
     return true;
   }
   if (!HasSelection()) {
-    if (Back || (Mods & ekShift)) {
+    if (Back || (Mods & ssShift)) {
       if (Caret > 0) ReplaceRange(Caret, -1, std::u16string());
     } else if (Caret < TextLength()) {
       ReplaceRange(Caret, 1, std::u16string());
@@ -463,20 +463,20 @@ bool TFrameEditText::HandleDeleteKey(TKeyboardData* Key) {
 }
 
 bool TFrameEditText::HandleShortcut(TKeyboardData* Key) {
-  const uint8_t Mods = Key->Shift & (ekShift | ekAlt | ekCtrl);
+  const uint8_t Mods = Key->Shift & (ssShift | ssAlt | ssCtrl);
   const uint16_t K = Key->Key;
-  if (Mods == ekCtrl && K == 'A') {
+  if (Mods == ssCtrl && K == 'A') {
     SelectAll();
     return true;
   }
-  if ((Mods & ~ekShift) == ekCtrl && K == 'Z') return UndoRedo((Mods & ekShift) != 0);
-  if (Mods == ekCtrl && K == 'Y') return UndoRedo(true);
+  if ((Mods & ~ssShift) == ssCtrl && K == 'Z') return UndoRedo((Mods & ssShift) != 0);
+  if (Mods == ssCtrl && K == 'Y') return UndoRedo(true);
   if (Clipboard) {
-    if (Mods == ekCtrl && (K == vkInsert || K == 'C')) {
+    if (Mods == ssCtrl && (K == vkInsert || K == 'C')) {
       if (HasSelection()) Clipboard->SetText(GetSelText());
       return true;
     }
-    if (((Mods == ekCtrl && K == 'V') || (Mods == ekShift && K == vkInsert)) && !ReadOnly) {
+    if (((Mods == ssCtrl && K == 'V') || (Mods == ssShift && K == vkInsert)) && !ReadOnly) {
       std::u16string T;
       Clipboard->GetText(T);
       ReplaceSelection(T);
@@ -500,14 +500,14 @@ bool TFrameEditText::HandleShortcut(TKeyboardData* Key) {
 }
 
 void TFrameEditText::HandleCharacter(TKeyboardData* Key) {
-  const uint8_t Mods = Key->Shift & (ekShift | ekAlt | ekCtrl);
+  const uint8_t Mods = Key->Shift & (ssShift | ssAlt | ssCtrl);
   const char16_t C = Key->Key;
-  if (Mods == ekAlt) {
+  if (Mods == ssAlt) {
     Key->Handled = 1;
     if (C == vkBack) UndoRedo(false);
     return;
   }
-  if (Mods == ekCtrl) {
+  if (Mods == ssCtrl) {
     if (C == vkBack) {
       Key->Handled = 1;
       if (!HasSelection() && Caret > 0) ReplaceRange(Caret, -1, std::u16string());
@@ -523,13 +523,13 @@ void TFrameEditText::HandleCharacter(TKeyboardData* Key) {
 void TFrameEditText::KeyInput(TKeyboardData* Key) {
   TFrameControl::KeyInput(Key);
   if (Key->Handled) return;
-  const uint8_t Mods = Key->Shift & (ekShift | ekAlt | ekCtrl);
+  const uint8_t Mods = Key->Shift & (ssShift | ssAlt | ssCtrl);
   switch (Key->Action) {
     case 0:
-      if (Key->Key == vkBack && (Mods & ekAlt)) Key->Handled = 1;
+      if (Key->Key == vkBack && (Mods & ssAlt)) Key->Handled = 1;
       break;
     case 1:
-      if (Mods & ekAlt) break;
+      if (Mods & ssAlt) break;
       if ((Key->Key == vkBack || Key->Key == vkDelete) && !ReadOnly) {
         if (HandleDeleteKey(Key)) Key->Handled = 1;
         break;

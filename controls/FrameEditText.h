@@ -8,6 +8,7 @@
 
 #include "appframe/DrawRect.h"
 #include "appframe/FormController.h"
+#include "appframe/InputTypes.h"
 #include "controls/EditInputClient.h"
 #include "controls/EditTextUndo.h"
 #include "controls/FormServices.h"
@@ -17,9 +18,6 @@
 
 // Alignment values.
 enum : uint8_t { etaLeft = 0, etaRight = 1, etaCenter = 2 };
-
-// The modifier bits of key records.
-enum : uint8_t { ekShift = 2, ekAlt = 4, ekCtrl = 8 };
 
 class TFrameEditText : public TFrameControl {
  public:
@@ -63,7 +61,7 @@ class TFrameEditText : public TFrameControl {
   void ReplaceSelection(const std::u16string& NewText);
   // Selects Start .. Start + Delta and replaces it with NewText.
   void ReplaceRange(int32_t Start, int32_t Delta, const std::u16string& NewText);
-  // The caret to P (with ekShift in Flags the anchor stays), scrolled into view.
+  // The caret to P (with ssShift in Flags the anchor stays), scrolled into view.
   void MoveCaret(uint8_t Flags, int32_t P);
   void SelectAll();
   // The selected text; empty with a PasswordChar.
@@ -79,9 +77,9 @@ class TFrameEditText : public TFrameControl {
   int32_t AlignmentOffset();
   // The boundary nearest to x (frame coordinates); halfway goes left, past the end the end.
   int32_t PositionFromX(int32_t X);
-  // The context menu's item Index enabled by the editor's state.
+  // Whether the context menu's Command (ecm...) can act now.
   bool MenuCommandEnabled(int32_t Command);
-  // Runs a command of the context menu.
+  // Runs the context menu's Command; the menu ignores ReadOnly.
   void RunMenuCommand(int32_t Command);
 
   // ---- overrides ----

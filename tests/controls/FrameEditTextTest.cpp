@@ -92,15 +92,15 @@ TEST_F(FrameEditText, TypingUndoesAsOneStepAndRedoSelectsItWithTheCaretInFront) 
   Edit->SetFocus();
   Type(u"abc");
   EXPECT_EQ(Edit->Text(), u"abc");
-  Press('Z', ekCtrl);
+  Press('Z', ssCtrl);
   EXPECT_EQ(Edit->Text(), u"");
-  Press('Y', ekCtrl);
+  Press('Y', ssCtrl);
   EXPECT_EQ(Edit->Text(), u"abc");
   EXPECT_EQ(Sel(), (TSel{0, 3}));
   // Ctrl+Shift+Z redoes too; Alt+Backspace (its character record) undoes.
-  Type(u"\b", ekAlt);
+  Type(u"\b", ssAlt);
   EXPECT_EQ(Edit->Text(), u"");
-  Press('Z', ekCtrl | ekShift);
+  Press('Z', ssCtrl | ssShift);
   EXPECT_EQ(Edit->Text(), u"abc");
 }
 
@@ -110,7 +110,7 @@ TEST_F(FrameEditText, BackspacesGatherDeletesDoNotAndACaretMoveEndsTyping) {
   Edit->NoUndo = 0;
   for (int I = 0; I < 3; ++I) Press(vkBack);
   EXPECT_EQ(Edit->Text(), u"abc");
-  Press('Z', ekCtrl);
+  Press('Z', ssCtrl);
   EXPECT_EQ(Edit->Text(), u"abcdef") << "three Backspaces are one step";
   EXPECT_EQ(Sel(), (TSel{6, 3})) << "the restored text selected, the caret at its end";
 
@@ -118,7 +118,7 @@ TEST_F(FrameEditText, BackspacesGatherDeletesDoNotAndACaretMoveEndsTyping) {
   for (int I = 0; I < 3; ++I) Press(vkDelete);
   EXPECT_EQ(Edit->Text(), u"def");
   for (const char16_t* Want : {u"cdef", u"bcdef", u"abcdef"}) {
-    Press('Z', ekCtrl);
+    Press('Z', ssCtrl);
     EXPECT_EQ(Edit->Text(), Want) << "each Delete is a step of its own";
   }
 
@@ -128,14 +128,14 @@ TEST_F(FrameEditText, BackspacesGatherDeletesDoNotAndACaretMoveEndsTyping) {
   Press(vkLeft);
   Press(vkRight);
   Type(u"y");
-  Press('Z', ekCtrl);
+  Press('Z', ssCtrl);
   EXPECT_EQ(Edit->Text(), u"abcdefx");
-  Press('Z', ekCtrl);
+  Press('Z', ssCtrl);
   EXPECT_EQ(Edit->Text(), u"abcdef");
 
   // A change after an undo drops the redo tail.
   Type(u"q");
-  Press('Y', ekCtrl);
+  Press('Y', ssCtrl);
   EXPECT_EQ(Edit->Text(), u"abcdefq");
   auto* H = dynamic_cast<TStdUndo*>(Edit->Undo);
   ASSERT_NE(H, nullptr);
@@ -152,7 +152,7 @@ TEST_F(FrameEditText, BackspacesGatherDeletesDoNotAndACaretMoveEndsTyping) {
   EXPECT_EQ(H->Count, 6) << "the first digit typed where SetText left the caret joins its change";
   EXPECT_EQ(H->Items.size(), 8u);
   for (const char16_t* Want : {u"4321", u"321", u"21", u"1", u"abcdefq"}) {
-    Press('Z', ekCtrl);
+    Press('Z', ssCtrl);
     EXPECT_EQ(Edit->Text(), Want);
   }
 }
@@ -161,7 +161,7 @@ TEST_F(FrameEditText, NoUndoRefusesUndoAndRedo) {
   Edit->SetFocus();
   Type(u"ab");
   Edit->NoUndo = 1;
-  Press('Z', ekCtrl);
+  Press('Z', ssCtrl);
   EXPECT_EQ(Edit->Text(), u"ab");
   EXPECT_FALSE(Edit->UndoRedo(false));
   Edit->NoUndo = 0;
@@ -182,18 +182,18 @@ TEST_F(FrameEditText, WordKeysAndWordDeletion) {
     TSel After;
   };
   const TCase Cases[] = {
-      {"Ctrl+Right", 0, vkRight, ekCtrl, u"one two", {4, 4}},
-      {"Ctrl+Left", 7, vkLeft, ekCtrl, u"one two", {4, 4}},
-      {"Ctrl+Shift+Right extends", 0, vkRight, ekCtrl | ekShift, u"one two", {4, 0}},
-      {"Shift+Left extends", 5, vkLeft, ekShift, u"one two", {4, 5}},
+      {"Ctrl+Right", 0, vkRight, ssCtrl, u"one two", {4, 4}},
+      {"Ctrl+Left", 7, vkLeft, ssCtrl, u"one two", {4, 4}},
+      {"Ctrl+Shift+Right extends", 0, vkRight, ssCtrl | ssShift, u"one two", {4, 0}},
+      {"Shift+Left extends", 5, vkLeft, ssShift, u"one two", {4, 5}},
       {"Home", 5, vkHome, 0, u"one two", {0, 0}},
-      {"Ctrl+End", 1, vkEnd, ekCtrl, u"one two", {7, 7}},
+      {"Ctrl+End", 1, vkEnd, ssCtrl, u"one two", {7, 7}},
       {"Left at the start stays", 0, vkLeft, 0, u"one two", {0, 0}},
-      {"Ctrl+Backspace", 7, vkBack, ekCtrl, u"one ", {4, 4}},
-      {"Ctrl+Delete", 0, vkDelete, ekCtrl, u"two", {0, 0}},
-      {"Ctrl+Shift+Delete does nothing", 0, vkDelete, ekCtrl | ekShift, u"one two", {0, 0}},
-      {"Shift+Delete deletes backwards", 3, vkDelete, ekShift, u"on two", {2, 2}},
-      {"Alt+key is not taken", 3, vkBack, ekAlt, u"one two", {3, 3}},
+      {"Ctrl+Backspace", 7, vkBack, ssCtrl, u"one ", {4, 4}},
+      {"Ctrl+Delete", 0, vkDelete, ssCtrl, u"two", {0, 0}},
+      {"Ctrl+Shift+Delete does nothing", 0, vkDelete, ssCtrl | ssShift, u"one two", {0, 0}},
+      {"Shift+Delete deletes backwards", 3, vkDelete, ssShift, u"on two", {2, 2}},
+      {"Alt+key is not taken", 3, vkBack, ssAlt, u"one two", {3, 3}},
   };
   for (const TCase& C : Cases) {
     Start(u"one two", C.Caret);
@@ -217,41 +217,41 @@ TEST_F(FrameEditText, DoubleClickSelectsTheWordAndItsSeparators) {
 TEST_F(FrameEditText, ClipboardKeys) {
   InitializeClipboard();
   Start(u"one two", 7);
-  Press(vkLeft, ekCtrl | ekShift);
+  Press(vkLeft, ssCtrl | ssShift);
   Press(vkDelete);
   EXPECT_EQ(Edit->Text(), u"one ");
   EXPECT_EQ(ClipText(), u"two") << "Delete over a selection puts it on the clipboard";
 
-  Press('A', ekCtrl);
+  Press('A', ssCtrl);
   EXPECT_EQ(Sel(), (TSel{4, 0}));
-  Press('C', ekCtrl);
+  Press('C', ssCtrl);
   EXPECT_EQ(ClipText(), u"one ");
   Start(u"one two", 0);
-  Press(vkRight, ekShift);
-  Press(vkInsert, ekCtrl);
+  Press(vkRight, ssShift);
+  Press(vkInsert, ssCtrl);
   EXPECT_EQ(ClipText(), u"o");
   Press(vkEnd);
-  Press('V', ekCtrl);
+  Press('V', ssCtrl);
   EXPECT_EQ(Edit->Text(), u"one twoo");
-  Press(vkInsert, ekShift);
+  Press(vkInsert, ssShift);
   EXPECT_EQ(Edit->Text(), u"one twooo");
   // Another program's text is pasted as well.
   Headless->SimulateForeignClipboardText(u"X");
-  Press('V', ekCtrl);
+  Press('V', ssCtrl);
   EXPECT_EQ(Edit->Text(), u"one twoooX");
   // Exactly Alt types nothing; Ctrl+Alt (AltGr) types.
-  Type(u"q", ekAlt);
+  Type(u"q", ssAlt);
   EXPECT_EQ(Edit->Text(), u"one twoooX");
-  Type(u"@", ekCtrl | ekAlt);
+  Type(u"@", ssCtrl | ssAlt);
   EXPECT_EQ(Edit->Text(), u"one twoooX@");
 }
 
 TEST_F(FrameEditText, WithoutAClipboardCopyAndPasteDoNothingAndDeleteStillDeletes) {
   ASSERT_EQ(Clipboard, nullptr);
   Start(u"one two", 7);
-  Press(vkLeft, ekCtrl | ekShift);
-  Press('C', ekCtrl);
-  Press('V', ekCtrl);
+  Press(vkLeft, ssCtrl | ssShift);
+  Press('C', ssCtrl);
+  Press('V', ssCtrl);
   EXPECT_EQ(Edit->Text(), u"one two");
   Press(vkBack);
   EXPECT_EQ(Edit->Text(), u"one ");
@@ -266,9 +266,9 @@ TEST_F(FrameEditText, ReadOnlyBlocksTheKeysButNotTheMenu) {
   Edit->ReadOnly = 1;
   Type(u"x");
   Press(vkBack);
-  Press(vkLeft, ekShift);
+  Press(vkLeft, ssShift);
   Press(vkDelete);
-  Press('V', ekCtrl);
+  Press('V', ssCtrl);
   EXPECT_EQ(Edit->Text(), u"one two");
   EXPECT_EQ(ClipText(), u"P");
   EXPECT_EQ(Sel(), (TSel{6, 7})) << "moving still works";
@@ -287,8 +287,8 @@ TEST_F(FrameEditText, APasswordNeverReachesTheClipboard) {
   ASSERT_NE(Edit->Store->GetTextElement(), nullptr);
   EXPECT_EQ(Edit->Store->GetTextElement()->CharCount(), 6);
   Clipboard->SetText(u"before");
-  Press('A', ekCtrl);
-  Press('C', ekCtrl);
+  Press('A', ssCtrl);
+  Press('C', ssCtrl);
   EXPECT_EQ(ClipText(), u"");
   Clipboard->SetText(u"before");
   Edit->SetSelection(6, 3);
@@ -408,7 +408,7 @@ TEST_F(FrameEditText, ScrollingKeepsTheCaretInViewInSteps) {
     }
     EXPECT_EQ(Edit->ScrollOffset, Max);
     // Going back, by whole steps from the end.
-    Press(vkLeft, ekCtrl);
+    Press(vkLeft, ssCtrl);
     const int32_t X = Edit->Store->CaretX(Edit->Caret);
     int32_t Want = Max;
     while (Want > X) Want = std::max(0, Want - Step);
@@ -510,7 +510,7 @@ TEST_F(FrameEditText, TheContextMenuEnablesItsItemsAndActs) {
   EXPECT_EQ(Edit->Text(), u"h");
   EXPECT_EQ(ClipText(), u"ello");
 
-  Press('A', ekCtrl);
+  Press('A', ssCtrl);
   PopUp(0);  // Undo
   ASSERT_EQ(Seen.size(), 3u);
   EXPECT_TRUE(Seen[2][8]) << "Select All off when all is selected";
@@ -645,10 +645,10 @@ TEST_F(FrameEditText, FrameControlOverrides) {
   Edit->KeyInput(K.Get());
   EXPECT_EQ(K->Handled, 0);
   // Key-up of Alt+Backspace is taken (its key-down is not).
-  K = framefix::MakeKey(vkBack, ekAlt, 0);
+  K = framefix::MakeKey(vkBack, ssAlt, 0);
   Edit->KeyInput(K.Get());
   EXPECT_EQ(K->Handled, 1);
-  K = framefix::MakeKey(vkBack, ekAlt, 1);
+  K = framefix::MakeKey(vkBack, ssAlt, 1);
   Edit->KeyInput(K.Get());
   EXPECT_EQ(K->Handled, 0);
 }
