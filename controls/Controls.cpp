@@ -4,6 +4,7 @@
 #include "appframe/FrameDialogs.h"
 #include "controls/DrawFormServices.h"
 #include "controls/DrawFrames.h"
+#include "controls/EditContextMenu.h"
 #include "controls/RootControl.h"
 #include "controls/StylesStore.h"
 #include "controls/StdControlHooks.h"
@@ -37,6 +38,7 @@ void RegisterControlsResources();
 void InitializeControls() {
   RegisterControlsResources();
   InstallStyleSectionLookup();
+  InitializeEditContextMenu();
   if (GHooksInstalled) return;
   GHooksInstalled = true;
   GSavedAllocForm = AllocFormFunc;
@@ -69,6 +71,7 @@ void FinalizeControls() {
     CreateRadioButtonFunc = GSavedCreateRadioButton;
     CreateScrollBarFunc = GSavedCreateScrollBar;
   }
+  FinalizeEditContextMenu();
   ReleaseSharedControlStyles();
   ReleaseStylesStores();
   FinalizeStageGenerators();

@@ -9,5 +9,7 @@
 // The styled controls are installed (and put back) the same way, as the factories of the
 // hooks of controls/StdControlHooks.h: buttons, speed buttons, check boxes, radio buttons and
 // scroll bars.
+// InitializeControls also makes the editor's context menu (controls/EditContextMenu.h), which
+// FinalizeControls releases.
 void InitializeControls();
 void FinalizeControls();
