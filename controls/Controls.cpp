@@ -4,6 +4,7 @@
 #include "appframe/FrameDialogs.h"
 #include "controls/DrawFormServices.h"
 #include "controls/DrawFrames.h"
+#include "controls/EditContextMenu.h"
 #include "controls/RootControl.h"
 #include "controls/StylesStore.h"
 #include "controls/StdControlHooks.h"
@@ -31,6 +32,7 @@ void RegisterControlsResources();
 void InitializeControls() {
   RegisterControlsResources();
   InstallStyleSectionLookup();
+  InitializeEditContextMenu();
   if (GHooksInstalled) return;
   GHooksInstalled = true;
   GSavedAllocForm = AllocFormFunc;
@@ -54,6 +56,7 @@ void FinalizeControls() {
     CreateButtonFunc = GSavedCreateButton;
     CreateSpeedButtonFunc = GSavedCreateSpeedButton;
   }
+  FinalizeEditContextMenu();
   ReleaseSharedControlStyles();
   ReleaseStylesStores();
   FinalizeStageGenerators();

@@ -6,6 +6,8 @@
 // the forms, the backend's draw forms and its menu services are initialized. FinalizeControls
 // puts the hooks back and releases the shared styles, the style stores and the memory of the
 // handlers still queued for release.
+// InitializeControls also makes the editor's context menu (controls/EditContextMenu.h), which
+// FinalizeControls releases.
 // The styled button and speed button are installed (and put back) the same way, as the
 // factories of CreateButtonFunc and CreateSpeedButtonFunc.
 void InitializeControls();
