@@ -76,7 +76,8 @@ bool TFrameEditText::SetSelection(int32_t NewCaret, int32_t NewAnchor) {
   Caret = NewCaret;
   Anchor = NewAnchor;
   InputClient->TTextInputClient::SetSelection({Anchor, Caret});
-  Invalidate();
+  // The caret is drawn where the selection puts it, whoever set it (undo, the input method).
+  ScrollToCaret();
   return true;
 }
 

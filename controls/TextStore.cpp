@@ -37,7 +37,7 @@ int32_t TTextStore::CaretX(int32_t P) {
   TTextElement* E = GetTextElement();
   if (!E) return 0;
   P = std::min(P, static_cast<int32_t>(Text.size()));
-  return E->MeasureRangeCached(0, P);
+  return E->MeasureRangeCached(1, P);
 }
 
 int32_t TTextStore::TextWidth() {

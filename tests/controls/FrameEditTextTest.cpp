@@ -1,0 +1,589 @@
+// The one-line editor in a headless window: keys and characters through the form's key entry,
+// the mouse through the form, the real clipboard over the headless backend's text, the caret
+// blink against a clock the test moves, the context menu through the menu chooser.
+#include "controls/FrameEditText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../freetype/FontFixture.h"
+#include "ServiceFormFixtures.h"
+#include "appframe/Clipboard.h"
+#include "appframe/MenuDesc.h"
+#include "appframe/XqMenu.h"
+#include "controls/EditContextMenu.h"
+#include "controls/EditWords.h"
+#include "foundation/CodePages.h"
+#include "platform/VirtualKeys.h"
+
+namespace {
+
+using framefix::TFillControl;
+
+// A selection as (caret, anchor).
+struct TSel {
+  int32_t Caret, Anchor;
+  bool operator==(const TSel&) const = default;
+};
+void PrintTo(const TSel& S, std::ostream* Os) { *Os << "caret " << S.Caret << " anchor " << S.Anchor; }
+
+class FrameEditText : public framefix::TServicesTest {
+ protected:
+  void SetUp() override {
+    fontfix::StartFonts();
+    TServicesTest::SetUp();
+    Services = Shown(1, {100, 100, 400, 200});
+    Edit = NewEdit({10, 10, 210, 30});
+  }
+  void TearDown() override {
+    SetMenuChooser(nullptr);
+    FinalizeClipboard();
+    TServicesTest::TearDown();
+  }
+  TFrameEditText* NewEdit(TRect R) {
+    auto* E = new TFrameEditText(Services->RootControl->CreateChildFrame());
+    E->SetBounds(R);
+    E->TabStop = 1;
+    return E;
+  }
+  // Key down and up of K with the modifier bits Mods.
+  void Press(uint16_t K, uint8_t Mods = 0) {
+    uint16_t Down = K, Up = K;
+    Services->Form->KeyEvent(1, Down, Mods);
+    Services->Form->KeyEvent(0, Up, Mods);
+  }
+  // Character records, as the window hands over typed text.
+  void Type(const std::u16string& S, uint8_t Mods = 0) {
+    for (char16_t C : S) {
+      uint16_t K = C;
+      Services->Form->KeyEvent(2, K, Mods);
+    }
+  }
+  // Mouse record of Kind at (X, Y) of the edit, through the form.
+  void Mouse(uint8_t Kind, int32_t X, int32_t Y, int32_t Button, uint8_t Shift) {
+    const TPoint P = Edit->GetPosition();
+    Services->Form->MouseEvent(Shift, P.X + X, P.Y + Y, Button, Kind);
+  }
+  void Click(int32_t X, int32_t Button = mbLeft) {
+    const uint8_t Held = Button == mbLeft ? msLeftHeld : msRightHeld;
+    Mouse(mkDown, X, 5, Button, Held);
+    Mouse(mkUp, X, 5, Button, 0);
+  }
+  // The edit focused with Text in it and the caret at Caret.
+  void Start(const std::u16string& Text, int32_t Caret) {
+    Edit->SetFocus();
+    Edit->SetText(Text);
+    Edit->SetSelection(Caret, Caret);
+  }
+  std::u16string ClipText() {
+    std::u16string T;
+    if (Clipboard) Clipboard->GetText(T);
+    return T;
+  }
+  TSel Sel() const { return {Edit->Caret, Edit->Anchor}; }
+
+  TDrawFormServices* Services = nullptr;
+  TFrameEditText* Edit = nullptr;
+};
+
+TEST_F(FrameEditText, TypingUndoesAsOneStepAndRedoSelectsItWithTheCaretInFront) {
+  Edit->SetFocus();
+  Type(u"abc");
+  EXPECT_EQ(Edit->Text(), u"abc");
+  Press('Z', ekCtrl);
+  EXPECT_EQ(Edit->Text(), u"");
+  Press('Y', ekCtrl);
+  EXPECT_EQ(Edit->Text(), u"abc");
+  EXPECT_EQ(Sel(), (TSel{0, 3}));
+  // Ctrl+Shift+Z redoes too; Alt+Backspace (its character record) undoes.
+  Type(u"\b", ekAlt);
+  EXPECT_EQ(Edit->Text(), u"");
+  Press('Z', ekCtrl | ekShift);
+  EXPECT_EQ(Edit->Text(), u"abc");
+}
+
+TEST_F(FrameEditText, BackspacesGatherDeletesDoNotAndACaretMoveEndsTyping) {
+  Edit->NoUndo = 1;
+  Start(u"abcdef", 6);
+  Edit->NoUndo = 0;
+  for (int I = 0; I < 3; ++I) Press(vkBack);
+  EXPECT_EQ(Edit->Text(), u"abc");
+  Press('Z', ekCtrl);
+  EXPECT_EQ(Edit->Text(), u"abcdef") << "three Backspaces are one step";
+  EXPECT_EQ(Sel(), (TSel{6, 3})) << "the restored text selected, the caret at its end";
+
+  Edit->SetSelection(0, 0);
+  for (int I = 0; I < 3; ++I) Press(vkDelete);
+  EXPECT_EQ(Edit->Text(), u"def");
+  for (const char16_t* Want : {u"cdef", u"bcdef", u"abcdef"}) {
+    Press('Z', ekCtrl);
+    EXPECT_EQ(Edit->Text(), Want) << "each Delete is a step of its own";
+  }
+
+  // Typing "x", moving away and back, typing "y": two steps.
+  Press(vkEnd);
+  Type(u"x");
+  Press(vkLeft);
+  Press(vkRight);
+  Type(u"y");
+  Press('Z', ekCtrl);
+  EXPECT_EQ(Edit->Text(), u"abcdefx");
+  Press('Z', ekCtrl);
+  EXPECT_EQ(Edit->Text(), u"abcdef");
+
+  // A change after an undo drops the redo tail.
+  Type(u"q");
+  Press('Y', ekCtrl);
+  EXPECT_EQ(Edit->Text(), u"abcdefq");
+  auto* H = dynamic_cast<TStdUndo*>(Edit->Undo);
+  ASSERT_NE(H, nullptr);
+  EXPECT_EQ(H->RedoCount, 0);
+  EXPECT_FALSE(H->CanUndo(true));
+
+  // Five separate changes: the items grow from 4 by doubling, and all five undo in turn.
+  Edit->SetText(u"");
+  for (int I = 0; I < 5; ++I) {
+    Press(vkHome);
+    Type(std::u16string(1, static_cast<char16_t>(u'1' + I)));
+  }
+  EXPECT_EQ(Edit->Text(), u"54321");
+  EXPECT_EQ(H->Count, 6) << "the first digit typed where SetText left the caret joins its change";
+  EXPECT_EQ(H->Items.size(), 8u);
+  for (const char16_t* Want : {u"4321", u"321", u"21", u"1", u"abcdefq"}) {
+    Press('Z', ekCtrl);
+    EXPECT_EQ(Edit->Text(), Want);
+  }
+}
+
+TEST_F(FrameEditText, NoUndoRefusesUndoAndRedo) {
+  Edit->SetFocus();
+  Type(u"ab");
+  Edit->NoUndo = 1;
+  Press('Z', ekCtrl);
+  EXPECT_EQ(Edit->Text(), u"ab");
+  EXPECT_FALSE(Edit->UndoRedo(false));
+  Edit->NoUndo = 0;
+  EXPECT_TRUE(Edit->UndoRedo(false));
+  EXPECT_EQ(Edit->Text(), u"");
+  Edit->NoUndo = 1;
+  EXPECT_FALSE(Edit->UndoRedo(true));
+  EXPECT_EQ(Edit->Text(), u"");
+}
+
+TEST_F(FrameEditText, WordKeysAndWordDeletion) {
+  struct TCase {
+    const char* What;
+    int32_t Caret;
+    uint16_t Key;
+    uint8_t Mods;
+    std::u16string Text;
+    TSel After;
+  };
+  const TCase Cases[] = {
+      {"Ctrl+Right", 0, vkRight, ekCtrl, u"one two", {4, 4}},
+      {"Ctrl+Left", 7, vkLeft, ekCtrl, u"one two", {4, 4}},
+      {"Ctrl+Shift+Right extends", 0, vkRight, ekCtrl | ekShift, u"one two", {4, 0}},
+      {"Shift+Left extends", 5, vkLeft, ekShift, u"one two", {4, 5}},
+      {"Home", 5, vkHome, 0, u"one two", {0, 0}},
+      {"Ctrl+End", 1, vkEnd, ekCtrl, u"one two", {7, 7}},
+      {"Left at the start stays", 0, vkLeft, 0, u"one two", {0, 0}},
+      {"Ctrl+Backspace", 7, vkBack, ekCtrl, u"one ", {4, 4}},
+      {"Ctrl+Delete", 0, vkDelete, ekCtrl, u"two", {0, 0}},
+      {"Ctrl+Shift+Delete does nothing", 0, vkDelete, ekCtrl | ekShift, u"one two", {0, 0}},
+      {"Shift+Delete deletes backwards", 3, vkDelete, ekShift, u"on two", {2, 2}},
+      {"Alt+key is not taken", 3, vkBack, ekAlt, u"one two", {3, 3}},
+  };
+  for (const TCase& C : Cases) {
+    Start(u"one two", C.Caret);
+    Press(C.Key, C.Mods);
+    EXPECT_EQ(Edit->Text(), C.Text) << C.What;
+    EXPECT_EQ(Sel(), C.After) << C.What;
+  }
+}
+
+TEST_F(FrameEditText, DoubleClickSelectsTheWordAndItsSeparators) {
+  Start(u"one two", 7);
+  const int32_t X = Edit->Store->CaretX(1) + 1;
+  Mouse(mkDown, X, 5, mbLeft, msLeftHeld);
+  Mouse(mkUp, X, 5, mbLeft, 0);
+  Mouse(mkDouble, X, 5, mbLeft, msLeftHeld);
+  Mouse(mkUp, X, 5, mbLeft, 0);
+  EXPECT_EQ(Sel(), (TSel{4, 0}));
+  EXPECT_EQ(Edit->GetSelText(), u"one ");
+}
+
+TEST_F(FrameEditText, ClipboardKeys) {
+  InitializeClipboard();
+  Start(u"one two", 7);
+  Press(vkLeft, ekCtrl | ekShift);
+  Press(vkDelete);
+  EXPECT_EQ(Edit->Text(), u"one ");
+  EXPECT_EQ(ClipText(), u"two") << "Delete over a selection puts it on the clipboard";
+
+  Press('A', ekCtrl);
+  EXPECT_EQ(Sel(), (TSel{4, 0}));
+  Press('C', ekCtrl);
+  EXPECT_EQ(ClipText(), u"one ");
+  Start(u"one two", 0);
+  Press(vkRight, ekShift);
+  Press(vkInsert, ekCtrl);
+  EXPECT_EQ(ClipText(), u"o");
+  Press(vkEnd);
+  Press('V', ekCtrl);
+  EXPECT_EQ(Edit->Text(), u"one twoo");
+  Press(vkInsert, ekShift);
+  EXPECT_EQ(Edit->Text(), u"one twooo");
+  // Another program's text is pasted as well.
+  Headless->SimulateForeignClipboardText(u"X");
+  Press('V', ekCtrl);
+  EXPECT_EQ(Edit->Text(), u"one twoooX");
+  // Exactly Alt types nothing; Ctrl+Alt (AltGr) types.
+  Type(u"q", ekAlt);
+  EXPECT_EQ(Edit->Text(), u"one twoooX");
+  Type(u"@", ekCtrl | ekAlt);
+  EXPECT_EQ(Edit->Text(), u"one twoooX@");
+}
+
+TEST_F(FrameEditText, WithoutAClipboardCopyAndPasteDoNothingAndDeleteStillDeletes) {
+  ASSERT_EQ(Clipboard, nullptr);
+  Start(u"one two", 7);
+  Press(vkLeft, ekCtrl | ekShift);
+  Press('C', ekCtrl);
+  Press('V', ekCtrl);
+  EXPECT_EQ(Edit->Text(), u"one two");
+  Press(vkBack);
+  EXPECT_EQ(Edit->Text(), u"one ");
+  Edit->RunMenuCommand(ecmPaste);
+  EXPECT_EQ(Edit->Text(), u"one ");
+}
+
+TEST_F(FrameEditText, ReadOnlyBlocksTheKeysButNotTheMenu) {
+  InitializeClipboard();
+  Clipboard->SetText(u"P");
+  Start(u"one two", 7);
+  Edit->ReadOnly = 1;
+  Type(u"x");
+  Press(vkBack);
+  Press(vkLeft, ekShift);
+  Press(vkDelete);
+  Press('V', ekCtrl);
+  EXPECT_EQ(Edit->Text(), u"one two");
+  EXPECT_EQ(ClipText(), u"P");
+  EXPECT_EQ(Sel(), (TSel{6, 7})) << "moving still works";
+  Edit->RunMenuCommand(ecmPaste);
+  EXPECT_EQ(Edit->Text(), u"one twP");
+  Edit->SetSelection(0, 3);
+  Edit->RunMenuCommand(ecmCut);
+  EXPECT_EQ(Edit->Text(), u" twP");
+  EXPECT_EQ(ClipText(), u"one");
+}
+
+TEST_F(FrameEditText, APasswordNeverReachesTheClipboard) {
+  InitializeClipboard();
+  Start(u"secret", 6);
+  Edit->SetPasswordChar(u'\x25CF');
+  ASSERT_NE(Edit->Store->GetTextElement(), nullptr);
+  EXPECT_EQ(Edit->Store->GetTextElement()->CharCount(), 6);
+  Clipboard->SetText(u"before");
+  Press('A', ekCtrl);
+  Press('C', ekCtrl);
+  EXPECT_EQ(ClipText(), u"");
+  Clipboard->SetText(u"before");
+  Edit->SetSelection(6, 3);
+  Edit->RunMenuCommand(ecmCut);
+  EXPECT_EQ(ClipText(), u"");
+  EXPECT_EQ(Edit->Text(), u"sec");
+  Clipboard->SetText(u"before");
+  Edit->SetSelection(0, 2);
+  Press(vkDelete);
+  EXPECT_EQ(ClipText(), u"");
+  EXPECT_EQ(Edit->Text(), u"c");
+  // Below 32: none.
+  Edit->SetPasswordChar(u'\x1F');
+  EXPECT_EQ(Edit->PasswordChar, 0);
+}
+
+TEST_F(FrameEditText, APasswordPaintsOneMarkPerCharacter) {
+  const TWindowHandle W = WindowOf(Services);
+  auto Frame = [&] {
+    Services->Refresh();
+    Pump();
+    std::vector<uint32_t> P;
+    int32_t Wd = 0, Ht = 0;
+    EXPECT_TRUE(HeadlessWindowFrame(W, P, Wd, Ht));
+    return P;
+  };
+  Edit->SetText(u"abc");
+  Edit->SetPasswordChar(u'\x25CF');
+  const std::vector<uint32_t> Masked = Frame();
+  Edit->SetPasswordChar(0);
+  const std::vector<uint32_t> Plain = Frame();
+  Edit->SetText(u"\x25CF\x25CF\x25CF");
+  const std::vector<uint32_t> Marks = Frame();
+  EXPECT_NE(Masked, Plain);
+  EXPECT_EQ(Masked, Marks);
+}
+
+TEST_F(FrameEditText, WordSeparatorsFollowTheCodePage) {
+  const int Saved = DefaultAnsiCodePage();
+  ASSERT_TRUE(SetDefaultAnsiCodePage(1252));
+  struct TCase {
+    char16_t C;
+    bool Separator;
+  };
+  const TCase Cases[] = {
+      {u' ', true},       {u'/', true},       {u'0', false},     {u'9', false},  {u':', true},
+      {u'@', true},       {u'A', false},      {u'[', true},      {u'_', true},   {u'`', true},
+      {u'a', false},      {u'{', true},       {u'\x7F', true},   {u'\xE9', false},
+      {u'\x81', true},    // not in 1252: "?"
+      {u'\x20AC', false}, {u'\x0416', false},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(IsWordSeparator(C.C), C.Separator) << static_cast<int>(C.C);
+  EXPECT_EQ(WordRight(u"caf\xE9 bar", 0), 5);
+  EXPECT_EQ(WordLeft(u"caf\xE9 bar", 4), 0);
+  // A page without the letter splits the word there.
+  ASSERT_TRUE(SetDefaultAnsiCodePage(1251));
+  EXPECT_TRUE(IsWordSeparator(u'\xE9'));
+  EXPECT_EQ(WordRight(u"caf\xE9 bar", 0), 5);
+  EXPECT_EQ(WordLeft(u"caf\xE9x bar", 5), 4);
+  SetDefaultAnsiCodePage(Saved);
+}
+
+TEST_F(FrameEditText, TheStoreMeasuresBoundariesAndReplacesRanges) {
+  TTextStore* S = Edit->Store;
+  auto Width = [&](const std::u16string& T) {
+    auto Other = MakeRef<TTextStore>(S->Services, S->Font);
+    Other->Text = T;
+    return Other->TextWidth();
+  };
+  S->Text = u"one two";
+  S->DropElement();
+  EXPECT_EQ(S->CaretX(-1), 0);
+  EXPECT_EQ(S->CaretX(0), 0);
+  EXPECT_EQ(S->CaretX(1), Width(u"o"));
+  EXPECT_EQ(S->CaretX(3), Width(u"one"));
+  EXPECT_GT(S->CaretX(3), S->CaretX(1));
+  EXPECT_EQ(S->CaretX(7), S->TextWidth());
+  EXPECT_EQ(S->CaretX(70), S->TextWidth());
+  EXPECT_GT(S->LineHeight, 0);
+  struct TCase {
+    int32_t Start, Count;
+    const char16_t* NewText;
+    const char16_t* Text;
+    int32_t Caret;
+  };
+  const TCase Cases[] = {
+      {3, 1, u"_", u"one_two", 4},   // forwards from Start
+      {4, -1, u"", u"onetwo", 3},    // backwards from Start
+      {0, 0, u">", u">one two", 1},  // an insertion
+      {5, 9, u"", u"one t", 5},      // a count past the end is cut
+  };
+  for (const TCase& C : Cases) {
+    S->Text = u"one two";
+    EXPECT_EQ(S->Replace(C.Start, C.Count, C.NewText), C.Caret) << C.Start << " " << C.Count;
+    EXPECT_EQ(S->Text, C.Text);
+    EXPECT_EQ(S->Element, nullptr) << "dropped on every change";
+  }
+}
+
+TEST_F(FrameEditText, ScrollingKeepsTheCaretInViewInSteps) {
+  for (const int32_t ViewWidth : {100, 40}) {
+    SCOPED_TRACE(ViewWidth);
+    Edit->SetBounds({10, 10, 10 + ViewWidth, 30});
+    Start(u"the quick brown fox jumps over the lazy dog again and again", 0);
+    const int32_t V = ViewWidth - 1;
+    const int32_t Step = std::min(64, V);
+    const int32_t Max = Edit->Store->TextWidth() - V;
+    ASSERT_GT(Max, 2 * Step);
+    // Going right, the view moves by whole steps just far enough to show the caret.
+    for (int32_t P = 1; P <= Edit->TextLength(); ++P) {
+      Press(vkRight);
+      const int32_t X = Edit->Store->CaretX(P);
+      const int32_t Need = X - V;
+      const int32_t Want = Need <= 0 ? 0 : std::min(Max, (Need + Step - 1) / Step * Step);
+      ASSERT_EQ(Edit->ScrollOffset, Want) << P;
+      ASSERT_EQ(Edit->CaretScreenX, X - Want);
+    }
+    EXPECT_EQ(Edit->ScrollOffset, Max);
+    // Going back, by whole steps from the end.
+    Press(vkLeft, ekCtrl);
+    const int32_t X = Edit->Store->CaretX(Edit->Caret);
+    int32_t Want = Max;
+    while (Want > X) Want = std::max(0, Want - Step);
+    EXPECT_EQ(Edit->ScrollOffset, Want);
+    Press(vkHome);
+    EXPECT_EQ(Edit->ScrollOffset, 0);
+  }
+}
+
+TEST_F(FrameEditText, TheCaretBlinksAfterEachMoveAndHidesWithoutFocus) {
+  TFillControl* Other = AddFill(Services->RootControl, {10, 50, 60, 70}, 0xFF00FF00);
+  Other->TabStop = 1;
+  Start(u"abc", 3);
+  Press(vkLeft);
+  auto ShownAfter = [&](uint32_t Ms) {
+    Clock.Advance(Ms);
+    Edit->Frame->Device->ProcessUpdates();
+    return Edit->CaretShown != 0;
+  };
+  EXPECT_TRUE(Edit->CaretShown);
+  EXPECT_TRUE(ShownAfter(499));
+  EXPECT_FALSE(ShownAfter(1));
+  EXPECT_FALSE(ShownAfter(499));
+  EXPECT_TRUE(ShownAfter(1));
+  EXPECT_FALSE(ShownAfter(2500));
+  Press(vkLeft);
+  EXPECT_TRUE(Edit->CaretShown) << "a move starts the phase again";
+  EXPECT_TRUE(ShownAfter(400));
+  EXPECT_FALSE(ShownAfter(100));
+
+  ASSERT_EQ(Services->GetInputClient(), Edit->InputClient);
+  Other->SetFocus();
+  EXPECT_FALSE(Edit->Focused);
+  EXPECT_FALSE(Edit->CaretShown);
+  EXPECT_EQ(Services->GetInputClient(), nullptr);
+  EXPECT_FALSE(ShownAfter(500));
+  EXPECT_FALSE(ShownAfter(500));
+}
+
+TEST_F(FrameEditText, FocusSelectsAllAndAClickThatFocusesPlacesTheCaret) {
+  Edit->SetText(u"one two");
+  Edit->SetFocus();
+  EXPECT_EQ(Sel(), (TSel{7, 0}));
+  TFillControl* Other = AddFill(Services->RootControl, {10, 50, 60, 70}, 0xFF00FF00);
+  Other->TabStop = 1;
+  Other->SetFocus();
+  // The click that focuses selects everything; a drag while the button stays down does not
+  // change that; the next press places the caret.
+  const int32_t X1 = Edit->Store->CaretX(1);
+  const int32_t X5 = Edit->Store->CaretX(5);
+  Mouse(mkDown, X1, 5, mbLeft, msLeftHeld);
+  EXPECT_TRUE(Edit->Focused);
+  EXPECT_EQ(Sel(), (TSel{7, 0}));
+  Mouse(mkMove, X5, 5, 0, msLeftHeld);
+  EXPECT_EQ(Sel(), (TSel{7, 0}));
+  Mouse(mkUp, X5, 5, mbLeft, 0);
+  Mouse(mkDown, X1, 5, mbLeft, msLeftHeld);
+  EXPECT_EQ(Sel(), (TSel{1, 1}));
+  Mouse(mkMove, X5, 5, 0, msLeftHeld);
+  EXPECT_EQ(Sel(), (TSel{5, 1})) << "a drag extends";
+  Mouse(mkUp, X5, 5, mbLeft, 0);
+  // Nearest boundary; halfway goes left; past the end the end.
+  const int32_t X2 = Edit->Store->CaretX(2);
+  EXPECT_EQ(Edit->PositionFromX(X1 + (X2 - X1) / 2 - 1 + ((X2 - X1) % 2)), 1);
+  EXPECT_EQ(Edit->PositionFromX(X2 - 1), 2);
+  EXPECT_EQ(Edit->PositionFromX(1000), 7);
+  EXPECT_EQ(Edit->PositionFromX(-5), 0);
+}
+
+TEST_F(FrameEditText, TheContextMenuEnablesItsItemsAndActs) {
+  InitializeClipboard();
+  Headless->SimulateForeignClipboardText(std::nullopt);
+  Edit->SetFocus();
+  std::vector<std::vector<bool>> Seen;  // Disabled of each row per popup
+  int32_t Choose = -1;
+  SetMenuChooser([&](int32_t, const std::vector<TMenuRowInfo>& Rows) {
+    std::vector<bool> D;
+    for (const TMenuRowInfo& R : Rows) D.push_back(R.Disabled);
+    Seen.push_back(D);
+    return Choose;
+  });
+  auto PopUp = [&](int32_t Row) {
+    Choose = Row;
+    Click(5, mbRight);
+    App->ProcessMessages();
+    Pump();
+  };
+  PopUp(-1);
+  ASSERT_EQ(Seen.size(), 1u);
+  // Undo, Redo, -, Cut, Copy, Paste, Delete, -, Select All: all off on an untouched empty edit.
+  EXPECT_EQ(Seen[0], (std::vector<bool>{true, true, false, true, true, true, true, false, true}));
+
+  Type(u"hello");
+  Edit->SetSelection(5, 1);
+  Clipboard->SetText(u"x");
+  PopUp(3);  // Cut
+  ASSERT_EQ(Seen.size(), 2u);
+  EXPECT_EQ(Seen[1], (std::vector<bool>{false, true, false, false, false, false, false, false, false}));
+  EXPECT_EQ(Edit->Text(), u"h");
+  EXPECT_EQ(ClipText(), u"ello");
+
+  Press('A', ekCtrl);
+  PopUp(0);  // Undo
+  ASSERT_EQ(Seen.size(), 3u);
+  EXPECT_TRUE(Seen[2][8]) << "Select All off when all is selected";
+  EXPECT_EQ(Edit->Text(), u"hello");
+  PopUp(1);  // Redo
+  EXPECT_EQ(Edit->Text(), u"h");
+  ASSERT_NE(EditContextMenu, nullptr);
+  EXPECT_EQ(EditContextMenu->Count(), 9) << "the shared menu is left as it was made";
+  for (int32_t I = 0; I < EditContextMenu->Count(); ++I) EXPECT_FALSE(EditContextMenu->Item(I).Disabled);
+}
+
+TEST_F(FrameEditText, TheInputMethodFollowsTheCaretAndInsertsOverTheSelection) {
+  Start(u"one two", 0);
+  const TPoint Origin = Edit->GetPosition();
+  for (int32_t P = 1; P <= 3; ++P) {
+    Press(vkRight);
+    const TRect R = Headless->TextInputRect();
+    EXPECT_EQ(R.Left, Origin.X + Edit->Store->CaretX(P)) << P;
+    EXPECT_EQ(R.Top, Origin.Y) << P;
+  }
+  Edit->SetSelection(7, 4);
+  TTextInputClient* C = Services->GetInputClient();
+  ASSERT_EQ(C, Edit->InputClient);
+  TTextInputClient::InsertText(C, u"three");
+  EXPECT_EQ(Edit->Text(), u"one three");
+  EXPECT_EQ(Sel(), (TSel{9, 9}));
+  std::u16string Part;
+  C->GetText(Part, 4, 3);
+  EXPECT_EQ(Part, u"thr");
+  C->GetText(Part, 8, 10);
+  EXPECT_EQ(Part, u"e");
+  EXPECT_EQ(C->GetTextLength(), 9);
+  EXPECT_TRUE(C->SetSelection({1, 2}));
+  EXPECT_EQ(Sel(), (TSel{2, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameEditText, PaintingShowsTheSelectionAndTheCaretOnlyWhileFocused) {
+  Start(u"one two three", 13);
+  Edit->SetSelection(4, 8);  // "two " selected, the caret before it
+  TControlStyles* St = Edit->GetControlStyles();
+  ASSERT_NE(St, nullptr);
+  const TPoint O = Edit->GetPosition();
+  const int32_t X1 = Edit->Store->CaretX(4), X2 = Edit->Store->CaretX(8);
+  EXPECT_EQ(Edit->CaretScreenX, X1) << "the caret is drawn where the selection put it";
+  auto Px = [&](int32_t X, int32_t Y) { return Presented(Services->Form, O.X + X, O.Y + Y); };
+  Services->Refresh();
+  Pump();
+  const int64_t Outside = Px(X2 + 3, 0);
+  const uint32_t SelBack = FColorToARGB(St->SelFont.BkColor, 0);
+  const uint32_t InvBack = 0xFFFFFF & ~(St->TextBack & 0xFFFFFF);
+  ASSERT_NE(SelBack, static_cast<uint32_t>(Outside));
+  EXPECT_EQ(Px(X1 + 2, 0), SelBack);
+  EXPECT_EQ(Px(X2 - 1, Edit->LineHeight - 1), SelBack);
+  EXPECT_EQ(Px(X2, 0), Outside) << "the right edge is not part of the selection";
+  EXPECT_EQ(Px(X1, 0), InvBack) << "the caret bar, one pixel wide";
+  EXPECT_EQ(Px(X1, Edit->LineHeight), Outside) << "as high as a line";
+  // Hidden in the blink's off phase; all gone without focus.
+  Clock.Advance(600);
+  Edit->Frame->Device->ProcessUpdates();
+  Services->Refresh();
+  Pump();
+  EXPECT_EQ(Px(X1, 0), SelBack);
+  TFillControl* Other = AddFill(Services->RootControl, {10, 50, 60, 70}, 0xFF00FF00);
+  Other->TabStop = 1;
+  Other->SetFocus();
+  Services->Refresh();
+  Pump();
+  EXPECT_EQ(Px(X1 + 2, 0), Outside);
+  EXPECT_EQ(Px(X1 - 1, 0), Outside);
+}
+
+}  // namespace
