@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../appframe/FakeClock.h"
 #include "../freetype/FontFixture.h"
+#include "ServiceFormFixtures.h"
 #include "StyledFixtures.h"
+#include "platform/headless/HeadlessPixelStore.h"
 
 namespace frame_edit_test {
 
@@ -248,6 +253,81 @@ TEST_F(FrameEdits, ADisabledBoxHasAReadOnlyDimmedEditor) {
   EXPECT_EQ(E->Editor->ReadOnly, 0);
   EXPECT_TRUE(E->Editor->Store->Font.Color == Normal);
   EXPECT_EQ(ImageName(E, 0).back(), u'T');
+}
+
+// The box in a headless window, painted and presented.
+class FrameEditWindow : public framefix::TServicesTest {
+ protected:
+  void SetUp() override {
+    fontfix::StartFonts();
+    TServicesTest::SetUp();
+    Services = Shown(1, {100, 100, 400, 200});
+  }
+  // The presented window.
+  std::vector<uint32_t> Frame(int32_t& W, int32_t& H) {
+    Services->Refresh();
+    Pump();
+    std::vector<uint32_t> P;
+    EXPECT_TRUE(HeadlessWindowFrame(WindowOf(Services), P, W, H));
+    return P;
+  }
+  // The pixel of R in the presented window farthest from Back (summed channel distance), RGB:
+  // where text is drawn, its full colour.
+  uint32_t Farthest(const TRect& R, uint32_t Back) {
+    int32_t W = 0, H = 0;
+    const std::vector<uint32_t> P = Frame(W, H);
+    uint32_t Best = Back & 0xFFFFFF;
+    auto Dist = [&](uint32_t C) {
+      int32_t D = 0;
+      for (int Sh = 0; Sh < 24; Sh += 8) D += std::abs(static_cast<int32_t>((C >> Sh) & 0xFF) - static_cast<int32_t>((Back >> Sh) & 0xFF));
+      return D;
+    };
+    for (int32_t Y = R.Top; Y < R.Bottom && Y < H; ++Y)
+      for (int32_t X = R.Left; X < R.Right && X < W; ++X) {
+        const uint32_t C = P[static_cast<size_t>(Y) * W + X] & 0xFFFFFF;
+        if (Dist(C) > Dist(Best)) Best = C;
+      }
+    return Best;
+  }
+  // Each channel within Tol (glyph edges rarely cover a pixel fully).
+  static bool NearColour(uint32_t A, uint32_t B, int32_t Tol) {
+    for (int Sh = 0; Sh < 24; Sh += 8)
+      if (std::abs(static_cast<int32_t>((A >> Sh) & 0xFF) - static_cast<int32_t>((B >> Sh) & 0xFF)) > Tol) return false;
+    return true;
+  }
+  TDrawFormServices* Services = nullptr;
+};
+
+TEST_F(FrameEditWindow, PaintsItsPartsAndDimsTheTextWhenDisabled) {
+  auto* E = new TFrameEdit(Services->RootControl->CreateChildFrame());
+  E->AutoHeight = 0;
+  E->SetButtonKind(2);
+  E->SetBounds({10, 10, 110, 34});
+  E->SetText(u"WWW");
+  const TColorStyles& St = *E->Style->Styles;
+  int32_t W = 0, H = 0;
+  std::vector<uint32_t> P = Frame(W, H);
+  ASSERT_GE(W, 120);
+  auto Px = [&](int32_t X, int32_t Y) { return P[static_cast<size_t>(Y) * W + X] & 0xFFFFFF; };
+  // The frame's line, the text background inside it; the lower button's light corner and the
+  // middle of its arrow's first (3-pixel) line at (7, 4) of the 18 x 10 button.
+  EXPECT_EQ(Px(10, 10), St.TextFrame & 0xFFFFFF);
+  EXPECT_EQ(Px(109, 33), St.TextFrame & 0xFFFFFF);
+  EXPECT_EQ(Px(12, 12), St.TextBack & 0xFFFFFF);
+  EXPECT_EQ(Px(90, 22), St.Light3D & 0xFFFFFF);
+  EXPECT_EQ(Px(98, 26), FColorToARGB(St.TextFont.Color, 0));
+  EXPECT_EQ(Px(96, 27), St.DefBack & 0xFFFFFF) << "the second line is one pixel wide";
+  EXPECT_EQ(Px(98, 27), FColorToARGB(St.TextFont.Color, 0));
+  // The text in the font's colour; disabled, in Shadow3D.
+  const TRect TextArea{15, 14, 87, 30};
+  const uint32_t Ink = FColorToARGB(E->Font.Color, 0);
+  const uint32_t Lit = Farthest(TextArea, St.TextBack);
+  EXPECT_TRUE(NearColour(Lit, Ink, 8)) << std::hex << Lit << " " << Ink;
+  E->SetEnabled(false);
+  const uint32_t Dimmed = Farthest(TextArea, St.TextBack);
+  EXPECT_TRUE(NearColour(Dimmed, St.Shadow3D, 8)) << std::hex << Dimmed << " " << St.Shadow3D;
+  P = Frame(W, H);
+  EXPECT_EQ(Px(10, 10), St.Shadow3D & 0xFFFFFF);
 }
 
 }  // namespace frame_edit_test
