@@ -213,6 +213,13 @@ TEST_F(FrameEdits, TheEditorsHoverAndTheFocusKeepTheFrameLit) {
   Tree.Mouse(mkMove, 10 + 40, 10 + 12);
   Wait(60);
   EXPECT_EQ(ImageName(E, 0), u"DefEditTh:100,24,256,FT") << "moving over the editor keeps it lit";
+  // Back onto the border: the editor's leave comes first, the border's move right after it.
+  Tree.Mouse(mkMove, 11, 11);
+  EXPECT_EQ(E->TextHover, 0);
+  EXPECT_EQ(E->HoverPart, 0);
+  EXPECT_TRUE(E->Fades[0].On);
+  EXPECT_FALSE(E->Fades[0].Active);
+  Tree.Mouse(mkMove, 10 + 40, 10 + 12);
   Tree.Mouse(mkMove, 300, 150);
   EXPECT_EQ(E->TextHover, 0);
   EXPECT_FALSE(E->Fades[0].On);
