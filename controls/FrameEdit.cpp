@@ -49,7 +49,7 @@ TFrameEdit::TFrameEdit(TDrawFrame* Frame) : TFrameControl(Frame) {
     if (!Style) TFrameControl::GetFont(Font);
     if (TDrawFrame* F = CreateChildFrame()) {
       Editor = new TFrameEditText(F);
-      static const int32_t Codes[] = {fcnChanged, fcnMouseInput, fcnMouseLeave};
+      static const int32_t Codes[] = {fcnDestroying, fcnChanged, fcnMouseInput, fcnMouseLeave};
       Editor->GetEvents()->AddHandlers(Codes, this);
     }
     Relayout();
@@ -136,6 +136,9 @@ void TFrameEdit::UpdateFades() {
 void TFrameEdit::HandleEvent(TRefObject* Sender, int32_t Code, void* Data) {
   if (Editor && Sender == Editor) {
     switch (Code) {
+      case fcnDestroying:
+        Editor = nullptr;
+        break;
       case fcnChanged:
         Changed(Data);
         break;

@@ -41,7 +41,7 @@ class TFrameEdit : public TFrameControl {
   int32_t HoverPart = -1;    // the part under the mouse, -1 for none
   int32_t PressedPart = -1;  // the button held down, -1 for none
   uint8_t TextHover = 0;     // the mouse is over the child editor
-  TFrameEditText* Editor = nullptr;  // the child; owned by the control tree
+  TFrameEditText* Editor = nullptr;  // the child, owned by the control tree; nil once destroyed
   uint8_t AutoHeight = 1;            // the height is the style's preferred one
   TFontParams Font;
   int32_t ButtonKind = 0;  // 0 none, 1 one button, 2 two

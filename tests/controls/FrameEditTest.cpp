@@ -92,6 +92,15 @@ TEST_F(FrameEdits, TwoButtonsLayOutTheEditorAndTheParts) {
   EXPECT_EQ(E->GetText(), u"hello");
   EXPECT_EQ(E->Editor->Text(), u"hello");
   EXPECT_GE(Changes->Count, 1);
+
+  // An editor destroyed on its own leaves a box that still lays out, paints and answers.
+  E->Editor->Free();
+  EXPECT_EQ(E->Editor, nullptr);
+  E->SetText(u"gone");
+  EXPECT_EQ(E->GetText(), u"");
+  E->SetSize(120, 24);
+  E->SetEnabled(false);
+  EXPECT_EQ(ImageName(E, 0), u"DefEditTh:120,24,0,FF");
 }
 
 TEST_F(FrameEdits, AutoHeightAndPreferredSizeComeFromTheStyle) {
