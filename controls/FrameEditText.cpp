@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "appframe/Clipboard.h"
 #include "appframe/MenuDesc.h"
@@ -15,6 +16,9 @@
 
 namespace {
 namespace edittext_impl {
+
+// The handler code under which the editor hears that the services holding its client go.
+constexpr int32_t EditHostGoneCode = 101;
 
 // Half a blink period in milliseconds: the caret shows for this long, then hides as long.
 constexpr int32_t EditCaretBlinkTime = 500;
@@ -51,7 +55,7 @@ void TFrameEditText::Dispose() {
   StopBlink();
   BlinkRequests = 0;
   if (InputClient) {
-    if (TFormServices* S = GetFormServices(this); S && S->GetInputClient() == InputClient) S->SetInputClient(nullptr);
+    DetachInputClient();
     InputClient->Edit = nullptr;
     FreeAndNil(InputClient);
   }
@@ -212,16 +216,33 @@ void TFrameEditText::DoUpdate() {
 
 // ---- overrides ----
 
+void TFrameEditText::AttachInputClient() {
+  TFormServices* S = GetFormServices(this);
+  if (S != ClientHost) DetachInputClient();
+  if (!S) return;
+  S->SetInputClient(InputClient);
+  if (!ClientHost && S->Events) {
+    ClientHost = S;
+    S->Events->AddHandlerAs(0, EditHostGoneCode, this);
+  }
+}
+
+void TFrameEditText::DetachInputClient() {
+  TFormServices* S = std::exchange(ClientHost, nullptr);
+  if (!S) return;
+  S->Events->RemoveHandler(0, this);
+  if (S->GetInputClient() == InputClient) S->SetInputClient(nullptr);
+}
+
 void TFrameEditText::FocusChanged() {
   TFrameControl::FocusChanged();
-  TFormServices* S = GetFormServices(this);
   if (Focused) {
     StartBlink();
-    if (S) S->SetInputClient(InputClient);
+    AttachInputClient();
     SelectAll();
   } else {
     StopBlink();
-    if (S && S->GetInputClient() == InputClient) S->SetInputClient(nullptr);
+    DetachInputClient();
   }
   ScrollToCaret();
 }
@@ -374,6 +395,10 @@ void TFrameEditText::RunMenuCommand(int32_t Command) {
 }
 
 void TFrameEditText::HandleEvent(TRefObject* Sender, int32_t Code, void* Data) {
+  if (Code == EditHostGoneCode) {
+    if (Sender == ClientHost) ClientHost = nullptr;
+    return;
+  }
   if (Code == EditMenuHandlerCode) {
     if (auto* M = dynamic_cast<TMenuDesc*>(Sender)) RunMenuCommand(M->SelectedCommand());
     return;

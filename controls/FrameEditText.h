@@ -10,6 +10,7 @@
 #include "appframe/FormController.h"
 #include "controls/EditInputClient.h"
 #include "controls/EditTextUndo.h"
+#include "controls/FormServices.h"
 #include "controls/FrameControls.h"
 #include "controls/TextStore.h"
 #include "imaging/Colors.h"
@@ -114,4 +115,11 @@ class TFrameEditText : public TFrameControl {
   bool HandleShortcut(TKeyboardData* Key);
   void HandleCharacter(TKeyboardData* Key);
   void PopupContextMenu(TMouseData* Mouse);
+  // Hands InputClient to the form services of the window, which are remembered (their going is
+  // watched) so that the client is taken back even once the editor has left the tree.
+  void AttachInputClient();
+  // Takes the client back when the remembered services still hold it.
+  void DetachInputClient();
+
+  TFormServices* ClientHost = nullptr;  // not counted; cleared when they go
 };

@@ -586,4 +586,115 @@ TEST_F(FrameEditText, PaintingShowsTheSelectionAndTheCaretOnlyWhileFocused) {
   EXPECT_EQ(Px(X1 - 1, 0), Outside);
 }
 
+// Counts the Changed notifications of the control it watches.
+class TChangeCounter : public TEventHandler {
+ public:
+  void HandleEvent(TRefObject*, int32_t Code, void*) override { Count += Code == fcnChanged; }
+  int32_t Count = 0;
+};
+
+TEST_F(FrameEditText, FrameControlOverrides) {
+  // A width of 4 or less becomes 4; the height stays.
+  Edit->SetSize(2, 1);
+  EXPECT_EQ(Edit->Width, 4);
+  EXPECT_EQ(Edit->Height, 1);
+  Edit->SetBounds({10, 10, 210, 30});
+  Edit->SetText(u"one two");
+  EXPECT_EQ(Edit->GetPreferredWidth(), Edit->Store->TextWidth());
+  EXPECT_EQ(Edit->GetPreferredHeight(0), Edit->LineHeight);
+
+  // The wheel hits the editor only while it is focused; other events by its area.
+  auto Hit = [&](uint8_t Kind, int32_t X) {
+    auto M = MakeRef<TMouseData>();
+    M->Kind = Kind;
+    M->Pos = {X, 5};
+    return Edit->HitTest(M.Get());
+  };
+  EXPECT_EQ(Hit(mkWheel, 5), 0);
+  EXPECT_NE(Hit(mkMove, 5), 0);
+  EXPECT_EQ(Hit(mkMove, 205), 0);
+  Edit->SetFocus();
+  EXPECT_NE(Hit(mkWheel, 5), 0);
+
+  // Alignment: the free width (less one pixel) on the left, or half of it.
+  const int32_t Free = 200 - Edit->Store->TextWidth() - 1;
+  const std::pair<uint8_t, int32_t> Offsets[] = {{etaLeft, 0}, {etaRight, Free}, {etaCenter, Free / 2}};
+  for (const auto& [Alignment, Offset] : Offsets) {
+    Edit->Alignment = Alignment;
+    EXPECT_EQ(Edit->AlignmentOffset(), Offset) << int(Alignment);
+    EXPECT_EQ(Edit->PositionFromX(Offset + Edit->Store->CaretX(3)), 3) << int(Alignment);
+  }
+  Edit->Alignment = etaLeft;
+
+  // Selection changes fire Changed only with NotifySelection; text changes always.
+  auto Counter = MakeRef<TChangeCounter>();
+  Edit->GetEvents()->AddHandler(fcnChanged, Counter.Get());
+  Press(vkLeft);
+  EXPECT_EQ(Counter->Count, 0);
+  Type(u"x");
+  EXPECT_EQ(Counter->Count, 1);
+  Edit->NotifySelection = 1;
+  Press(vkLeft);
+  EXPECT_EQ(Counter->Count, 2);
+  Press(vkHome);
+  Press(vkHome);
+  EXPECT_EQ(Counter->Count, 3) << "an unchanged selection fires nothing";
+
+  // Up and Down are no edit keys here: left to the tree.
+  auto K = framefix::MakeKey(vkUp, 0, 1);
+  Edit->KeyInput(K.Get());
+  EXPECT_EQ(K->Handled, 0);
+  // Key-up of Alt+Backspace is taken (its key-down is not).
+  K = framefix::MakeKey(vkBack, ekAlt, 0);
+  Edit->KeyInput(K.Get());
+  EXPECT_EQ(K->Handled, 1);
+  K = framefix::MakeKey(vkBack, ekAlt, 1);
+  Edit->KeyInput(K.Get());
+  EXPECT_EQ(K->Handled, 0);
+}
+
+TEST_F(FrameEditText, AnEditorFreedWhileFocusedTakesItsInputClientAlong) {
+  Edit->SetFocus();
+  ASSERT_EQ(Services->GetInputClient(), Edit->InputClient);
+  TFrameControl::RemoveChildAt(Services->RootControl, Edit->Index);
+  Edit->Free();
+  Edit = nullptr;
+  EXPECT_EQ(Services->GetInputClient(), nullptr);
+}
+
+// A panel whose children get a font of its own size.
+class TSizedFontPanel : public TFillControl {
+ public:
+  using TFillControl::TFillControl;
+  void GetFont(TFontParams& F) override {
+    TFillControl::GetFont(F);
+    F.Size = Size;
+    F.Color = Color;
+  }
+  float Size = 9;
+  TFColor Color = MakeFColor(0, 0, 0);
+};
+
+TEST_F(FrameEditText, AStyleChangeBringsTheParentsFontIntoTheStore) {
+  auto* Panel = new TSizedFontPanel(Services->RootControl->CreateChildFrame(), 0xFFFFFFFF);
+  Panel->SetBounds({0, 40, 300, 100});
+  auto* E = new TFrameEditText(Panel->CreateChildFrame());
+  E->SetBounds({0, 0, 200, 50});
+  E->SetText(u"Wide");
+  const int32_t Line = E->LineHeight, Wide = E->Store->TextWidth();
+  EXPECT_EQ(E->Store->Font.Size, 9);
+  Panel->Size = 27;
+  TFrameControl::NotifyStyleChanged(E);
+  EXPECT_EQ(E->Store->Font.Size, 27);
+  EXPECT_GT(E->LineHeight, 2 * Line);
+  EXPECT_GT(E->Store->TextWidth(), 2 * Wide);
+  EXPECT_EQ(E->GetPreferredHeight(0), E->LineHeight);
+  // Only other colours: the laid-out text is kept and recoloured.
+  TTextElement* Laid = E->Store->GetTextElement();
+  Panel->Color = MakeFColor(200, 0, 0);
+  TFrameControl::NotifyStyleChanged(E);
+  EXPECT_EQ(E->Store->Element.Get(), Laid);
+  EXPECT_EQ(Laid->Font().Color.R, 200);
+}
+
 }  // namespace
