@@ -25,6 +25,7 @@
 #include "controls/FramePanel.h"
 #include "controls/StdControlHooks.h"
 #include "platform/VirtualKeys.h"
+#include "RectText.h"
 
 namespace message_box_test {
 
@@ -67,12 +68,6 @@ class TClickCount : public TEventHandler {
   void HandleEvent(TRefObject*, int32_t Code, void*) override { Count += Code == fcnClick; }
   int32_t Count = 0;
 };
-
-// The rectangle as text, for comparisons with a readable failure.
-std::string RectText(const TRect& R) {
-  return std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
-         std::to_string(R.Bottom);
-}
 
 // A button of a fixed width in a size mode of its own.
 TFrameButton* FixedButton(TButtonsPanel* P, int32_t W) {
