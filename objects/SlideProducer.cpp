@@ -186,7 +186,8 @@ bool TSlideProducer::GetSlideSize(TFloatPoint& Size) const {
   const TPoint P = SlidePixelSize;
   Size = {static_cast<float>(P.X / static_cast<double>(PercentW) * 100),
           static_cast<float>(P.Y / static_cast<double>(PercentH) * 100)};
-  if (Size.X >= MinSlideWidth) return true;
+  // A slide without height (a design far wider than any view) cannot be drawn either.
+  if (Size.X >= MinSlideWidth && P.Y > 0) return true;
   if (P.X <= 0 || P.Y <= 0) Size = {static_cast<float>(MinSlideWidth), 18.0f};
   else Size = {static_cast<float>(MinSlideWidth), static_cast<float>(MinSlideWidth * static_cast<double>(P.Y) / P.X)};
   return false;

@@ -47,7 +47,7 @@ class TSlideProducer : public TRefObject {
   // the cover flag; (0, 0, 0, 0) when empty.
   TRect CalcSlideRect(TPoint ViewSize) const;
   // The slide size in slide units for the current pixel size; false (and a 32-unit-wide
-  // size) when the slides would be too small to draw.
+  // size) when the slides would be too small to draw (narrower than 32 or without height).
   bool GetSlideSize(TFloatPoint& Size) const;
   // The slides visible at show time Time: First, and Last = First + 1 while the next slide's
   // transition runs. Moves the current index. A show without slides answers -1, -1.

@@ -58,6 +58,8 @@ TEST(SlideProducer, SlideSizeAndRectangleForAView) {
       {"empty", "", {0, 0}, false, {0, 0}, {32, 18}, false, {0, 0, 0, 0}, {0, 0}},
       {"a design without height", "opt_scr_height=0\n", {1600, 1000}, false, {1334, 1000}, {1334, 1000}, true,
        {133, 0, 1467, 1000}, {1334, 1000}},
+      {"a design too wide to fit", "opt_scr_width=2000000000\nopt_scr_height=1\n", {1600, 1000}, false, {1600, 0},
+       {32, 18}, false, {0, 0, 0, 0}, {0, 0}},
       {"an extreme design covering", "opt_scr_width=2000000000\nopt_scr_height=1\n", {1600, 1000}, true,
        {MaxSlidePixels, 1000}, {MaxSlidePixels, 1000}, true, Unchecked, {1600, 1000}},
   };
