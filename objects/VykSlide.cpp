@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "foundation/Assert.h"
 #include "foundation/CaseFolding.h"
@@ -96,7 +97,6 @@ T3DViewInfo SlideCentredView(const T3DViewInfo& V, TFloatPoint Size) {
 }
 
 }  // namespace
-
 
 TRef<TVykSlide> TVykSlide::Create(TVykSlideHost* Host, int32_t Index, TSlideProducer* Producer) {
   VYK_ASSERT(Host != nullptr, u"xqVykObjects4: TVykSlide.Create needs a slide host");
@@ -265,10 +265,14 @@ void TVykSlide::LoadBackground(TIniList* MainNode, TIniList* SlideNode) {
       TIniItem* Name = Item(u"bfn");
       if (Name) Bg.FileName = TIniItem::GetString(Name);
       if (!Bg.FileName.empty()) Bg.Style = 3;
-      Bg.Size = static_cast<float>(TIniItem::GetFloat(Item(u"bsize"), Bg.Size));
+      // Beyond the float range a size reads as infinite (and is refused below).
+      const double Percent = TIniItem::GetFloat(Item(u"bsize"), Bg.Size);
+      Bg.Size = std::fabs(Percent) <= std::numeric_limits<float>::max() || Percent != Percent
+                    ? static_cast<float>(Percent)
+                    : std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(Percent > 0 ? 1 : -1));
       if (Bg.Style == 3 && !(Bg.Size > 0 && std::isfinite(Bg.Size)))
         GetLog()->Log(u"Slide \"" + TIniItem::GetKey(SlideNode) + u"\": background picture size " +
-                      TIniItem::GetString(Item(u"bsize")) + u" is not above 0; no picture drawn");
+                      TIniItem::GetString(Item(u"bsize")) + u" is not a finite size above 0; no picture drawn");
       break;
     }
     case 3: {
@@ -404,8 +408,7 @@ void TVykSlide::DrawBackground(T3DDrawer* Drawer, const TSlideBackground& Bg, in
   const TPoint PS = Picture->Params().Size;
   if (PS.X <= 0 || PS.Y <= 0) return;
   const double TileW = static_cast<double>(QW) * Out.X / Size.X, TileH = static_cast<double>(QH) * Out.Y / Size.Y;
-  const int32_t NI = static_cast<int32_t>(std::min<double>(std::ceil(Size.X / Out.X / 2), MaxBackgroundTiles));
-  const int32_t NJ = static_cast<int32_t>(std::min<double>(std::ceil(Size.Y / Out.Y / 2), MaxBackgroundTiles));
+  const int32_t NI = BackgroundTileReach(Size.X, Out.X), NJ = BackgroundTileReach(Size.Y, Out.Y);
 
   TDrawImageParams P = DefaultImageParams;
   P.Opacity = static_cast<float>(A8 / 255.0 * 100);
@@ -442,6 +445,14 @@ TFloatPoint TVykSlide::BackgroundOutputSize(TPoint Picture, TFloatPoint SlideSiz
   }
   const double H = Percent / 100.0 * SlideSize.Y;
   return {static_cast<float>(H * PW / PH), static_cast<float>(H)};
+}
+
+int32_t TVykSlide::BackgroundTileReach(float SlideExtent, float OutputExtent) {
+  const double N = std::ceil(static_cast<double>(SlideExtent) / OutputExtent / 2);
+  // A picture far smaller than the slide (or of no size) would ask for more tiles than a
+  // frame can draw.
+  if (!(N < MaxBackgroundTiles)) return MaxBackgroundTiles;
+  return N > 0 ? static_cast<int32_t>(N) : 0;
 }
 
 TPoint TVykSlide::ReducedBackgroundSize(TPoint Picture, TFloatPoint Output) {

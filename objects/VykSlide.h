@@ -1,9 +1,9 @@
 #pragma once
 // TVykSlide: the root of a slide's object tree and the draw item the engine draws for one
-// slide. Here the part the object base relies on: its own properties, its times on the show
-// timeline, the answers it gives its objects (size, placement, host, slide times, opacity,
-// blur option) and its timing. Loading, backgrounds, screen-size preparation, drawing and
-// preloading complete it.
+// slide: its own properties, its times on the show timeline, the answers it gives its objects
+// (size, placement, host, slide times, opacity, blur option), loading from the project, the
+// screen-size estimate of its first layout, its backgrounds (a colour, a gradient or a tiled
+// picture, and a second one that effect slides fade in), drawing and preloading.
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -68,8 +68,9 @@ class TVykSlide : public TVykObject {
   // own; PosMode "Absolute". The slide's container holds the answered reference.
   static TRef<TVykSlide> Create(TVykSlideHost* Host, int32_t Index, TSlideProducer* Producer);
 
-  // The object base's Dispose (children), then the slide's own properties, and with them
-  // every object of the tree.
+  // The transition, the background pictures and lists, the object base's Dispose
+  // (children), then the slide's own properties (with them every object of the tree) and the
+  // kept copies.
   void Dispose() override;
   // Reads the slide from the show's "Main" node, its own section and the "Times" node (nil
   // nodes read as empty): its times (unless NoTimes), its timing, its background and its
@@ -126,6 +127,9 @@ class TVykSlide : public TVykObject {
   // The picture size halved (odd sizes rounding up, never below 1) while twice Output still
   // fits in it.
   static TPoint ReducedBackgroundSize(TPoint Picture, TFloatPoint Output);
+  // How many tiles of OutputExtent lie on each side of the centre tile across SlideExtent,
+  // at most MaxBackgroundTiles.
+  static int32_t BackgroundTileReach(float SlideExtent, float OutputExtent);
   // The background picture of Background (cached; loaded and reduced when missing) and its
   // output size; nil when it has none.
   TImage* GetBackgroundPicture(const TSlideBackground& Background, TFloatPoint& OutputSize);

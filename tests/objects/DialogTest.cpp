@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "foundation/Locks.h"
 #include "objects/DrawContainer.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectFixtures.h"
@@ -139,7 +141,8 @@ TEST_F(TDialogDrawing, ObjectsFadeWithTheDialogOverWhatIsThere) {
 }
 
 // A dialog made on this thread while another thread produces the slides of the same show:
-// both read the project under its lock (a run under ThreadSanitizer shows it clean).
+// both read the project under its lock (a run under ThreadSanitizer shows it clean), which
+// every production waits for.
 TEST(Dialogs, MadeWhileTheLoaderProducesSlides) {
   const TObjectFactoryFunc Saved = ObjectFactoryHook;
   ObjectFactoryHook = &CreateSlideObject;
@@ -167,6 +170,26 @@ TEST(Dialogs, MadeWhileTheLoaderProducesSlides) {
     }
     Stop = true;
     Loader.join();
+
+    // Each production waits while another thread holds the project's lock.
+    const std::function<void()> Productions[] = {
+        [&] { S.Producer->ProduceDialog(u"help"); },
+        [&] { S.Producer->Produce(1); },
+        [&] { S.Producer->Produce(-1); },
+        [&] { S.Producer->ProduceEffectSlide(S.Source->Project()->FindSection(u"dialog_1_")); },
+    };
+    for (const auto& Production : Productions) {
+      S.Source->ProjectLock().Enter();
+      TRef<TEvent> Done = MakeRef<TEvent>();
+      std::thread Other([&] {
+        Production();
+        Done->SetEvent();
+      });
+      EXPECT_FALSE(Done->WaitFor(50)) << "made without the project lock";
+      S.Source->ProjectLock().Leave();
+      EXPECT_TRUE(Done->WaitFor(10000));
+      Other.join();
+    }
   }
   ObjectFactoryHook = Saved;
 }

@@ -99,6 +99,14 @@ TEST(SlideProducer, SlideSizeAndRectangleForAView) {
   EXPECT_EQ(S.Producer->Host->DesignSize.X, 1000);
   EXPECT_EQ(S.Producer->SlidePixelSize.X, 1000);
   EXPECT_EQ(S.Producer->SlidePixelSize.Y, 1000);
+
+  // A size beyond the limit is held there and logged.
+  TLinesLog* Log = new TLinesLog;
+  SetLog(Log);
+  S.Producer->SetScreenSize({2000000000, 1});
+  S.Producer->SetViewParams({1600, 1000}, 100, 100, true);
+  EXPECT_TRUE(Log->Has(u"Slide size limited to 16384 x 1000 pixels")) << (Log->Lines().empty() ? "" : "other lines");
+  SetLog(nullptr);
 }
 
 // Answers the transition resource images of a producer's host.

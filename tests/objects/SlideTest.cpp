@@ -216,6 +216,18 @@ TEST_F(TSlide, BackgroundPictureSizeAndReduction) {
   }
 }
 
+TEST_F(TSlide, BackgroundTilesReachAcrossTheSlideWithinBounds) {
+  const struct {
+    float Slide, Output;
+    int32_t Reach;
+  } Cases[] = {
+      {1920, 1920, 1}, {1920, 3840, 1}, {1920, 960, 1}, {1920, 900, 2}, {1920, 100, 10},
+      // A picture below about 0.4 % of the slide: 128 tiles from the centre, no more.
+      {1920, 7.5f, 128}, {1920, 7.4f, 128}, {1920, 0.0001f, 128}, {1920, 0, 128},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(TVykSlide::BackgroundTileReach(C.Slide, C.Output), C.Reach) << C.Output;
+}
+
 TEST_F(TSlide, BackgroundPicturesAreCachedTwoSizesDeep) {
   const std::string Sky = Solid("sky.png", 1024, 768, "skyblue");
   TLinesLog* Log = InstallLinesLog();
@@ -246,19 +258,19 @@ TEST_F(TSlide, BackgroundPicturesAreCachedTwoSizesDeep) {
   EXPECT_EQ(S->BgCache[0].Name, U16("SlideBg: 100:" + Sky));
   EXPECT_EQ(S->BgCache[1].Name, U16("SlideBg: 50:" + Sky));
 
-  // Sizes that are not finite (set by an effect slide) or not above 0 give no picture; those
-  // read from the show are logged.
+  // Sizes that are not finite or not above 0 give no picture; those read from the show (where
+  // a size beyond the float range reads as infinite) are logged.
   for (float Size : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
     Other.Size = Size;
     EXPECT_EQ(S->GetBackgroundPicture(Other, Out), nullptr);
   }
-  for (const char* Size : {"0", "-5"}) {
+  for (const char* Size : {"0", "-5", "1e39"}) {
     SCOPED_TRACE(Size);
     TVykSlide* Z = LoadSlide(SlideSection(0, "bstyle=2\nbfn=" + Sky + "\nbsize=" + Size + "\n"), 0);
     EXPECT_EQ(Z->GetBackgroundPicture(Z->Background, Out), nullptr);
     EXPECT_TRUE(Z->BgCache.empty());
   }
-  EXPECT_EQ(Log->Count(u"is not above 0; no picture drawn"), 2);
+  EXPECT_EQ(Log->Count(u"is not a finite size above 0; no picture drawn"), 3);
 }
 
 TEST_F(TSlide, BackgroundSettersMarkOnlyRealChanges) {
@@ -409,9 +421,6 @@ TEST_F(TSlideDraw, BackgroundStyles) {
   ExpectRgb(82, 48, {255, 0, 0});
   ExpectRgb(30, 10, {255, 0, 0});
 
-  // A picture far below a pixel: the grid of tiles is bounded and the frame ends.
-  S = LoadTimed(SlideSection(0, "bstyle=2\nbfn=" + Halves + "\nbsize=0.000001\n"));
-  Draw(S);
   // A size of 0 draws nothing: the cleared black stays.
   S = LoadTimed(SlideSection(0, "bstyle=2\nbfn=" + Halves + "\nbsize=0\n"));
   Draw(S);
