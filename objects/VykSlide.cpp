@@ -224,6 +224,10 @@ void TVykSlide::Load(TIniList* MainNode, TIniList* SlideNode, TIniList* TimesNod
     const double Divisor = ScaleMode == 2 ? static_cast<double>(L) : static_cast<double>(L + T2);
     const double Dividend = ScaleMode == 2 ? Actual - Timing.NextEffect : Actual;
     Factor = Divisor == 0 ? 0 : Dividend / Divisor;
+    if (Divisor == 0)
+      GetLog()->Log(u"Slide \"" + TIniItem::GetKey(SlideNode) + u"\": \"ScaleTimes\" " +
+                    TIniItem::GetString(TIniList::FindItem(SlideNode, u"ScaleTimes")) +
+                    u" gives no designed length; key frames not scaled");
     Designed.SlideLength = static_cast<int32_t>(std::clamp<int64_t>(L + T2, INT32_MIN, INT32_MAX));
     Designed.PrevEffect = static_cast<int32_t>(T1);
     Designed.NextEffect = static_cast<int32_t>(T2);
@@ -267,9 +271,10 @@ void TVykSlide::LoadBackground(TIniList* MainNode, TIniList* SlideNode) {
       if (!Bg.FileName.empty()) Bg.Style = 3;
       // Beyond the float range a size reads as infinite (and is refused below).
       const double Percent = TIniItem::GetFloat(Item(u"bsize"), Bg.Size);
+      constexpr float Inf = std::numeric_limits<float>::infinity();
       Bg.Size = std::fabs(Percent) <= std::numeric_limits<float>::max() || Percent != Percent
                     ? static_cast<float>(Percent)
-                    : std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(Percent > 0 ? 1 : -1));
+                    : (Percent > 0 ? Inf : -Inf);
       if (Bg.Style == 3 && !(Bg.Size > 0 && std::isfinite(Bg.Size)))
         GetLog()->Log(u"Slide \"" + TIniItem::GetKey(SlideNode) + u"\": background picture size " +
                       TIniItem::GetString(Item(u"bsize")) + u" is not a finite size above 0; no picture drawn");

@@ -140,6 +140,7 @@ TEST_F(TSlide, ScaleModeStretchesKeyFrames) {
       {"ScaleMode=1\nScaleTimes=1000,0,-1000\n", 0, 1},
       {"ScaleMode=3\nScaleTimes=5000,1000,1000\n", 0, 1},
   };
+  TLinesLog* Log = InstallLinesLog();
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Keys);
     TVykSlide* S = LoadSlide(Times + SlideSection(0, C.Keys, Body), 0, 0, C.Next);
@@ -150,6 +151,8 @@ TEST_F(TSlide, ScaleModeStretchesKeyFrames) {
     EXPECT_EQ(K.GetItem(1)->Time, 3000 * C.Factor);
     EXPECT_EQ(S->OwnProps->Timing.SlideLength, 10000 + C.Next);
   }
+  // The two zero divisors are logged.
+  EXPECT_EQ(Log->Count(u"gives no designed length; key frames not scaled"), 2);
 }
 
 TEST_F(TSlide, BackgroundKeysOfTheSlideOrOfTheShow) {
@@ -251,6 +254,10 @@ TEST_F(TSlide, BackgroundPicturesAreCachedTwoSizesDeep) {
   EXPECT_EQ(Out.X, 1920);
   EXPECT_EQ(Out.Y, 1440);
   ASSERT_EQ(S->BgCache.size(), 2u);
+  // A picture kept at its own size is found again by its cache name too.
+  EXPECT_EQ(S->GetBackgroundPicture(Other, Out), Full);
+  ASSERT_EQ(S->BgCache.size(), 2u);
+  EXPECT_EQ(S->BgCache[0].Name, U16("SlideBg: 10:" + Sky));
   // A third size evicts the oldest.
   Other.Size = 50;
   ASSERT_NE(S->GetBackgroundPicture(Other, Out), nullptr);
