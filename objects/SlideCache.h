@@ -25,7 +25,8 @@ class TSlideCache : public TRefObject {
       TMethod<void(TSlideCache* Cache, const TRef<TDrawContainer>* Items, int32_t High, int32_t Count)>;
 
   // A cache over Producer (assigned: assertion), which it releases when it owns it (it then
-  // takes over the caller's reference). A Window outside 1 .. 3 is an assertion failure.
+  // takes over the caller's reference, released too when Create fails). A Window outside
+  // 1 .. 3 is an assertion failure.
   static TRef<TSlideCache> Create(TSlideProducer* Producer, bool OwnsProducer, int32_t Window);
 
   // Clear, then the producer when owned.
