@@ -454,6 +454,8 @@ class MessageBoxes144 : public MessageBoxes {
 };
 
 TEST_F(MessageBoxes144, TheWrapWidthIs630AndTheIconScales) {
+  // The screen reads its DPI once per process: ctest runs this case in a process of its own.
+  if (GetScreen()->PixelsPerInch().X != 144) GTEST_SKIP() << "the screen's DPI was read before this case";
   TIconImageRec Icon;
   GetDialogIcon(Icon, ditInformation);
   EXPECT_EQ(Icon.Width, 48);
