@@ -189,6 +189,12 @@ TEST_F(FileDialogs, HostileNamesReachZenityAsSingleArgumentsAndRunNothing) {
   const std::string Folder = Dir.Path() + "/a b \"q\" ;$(touch pwned)";
   const std::string Name = "-x 'y' `touch pwned`;$(touch pwned).vyk";
   Answer(Folder + "/" + Name + "\n", 0);
+  // The test runs in the temporary folder, and the process goes back to its own folder
+  // before that folder is deleted: a later test must not find itself in a folder that is gone.
+  struct TBackToFolder {
+    std::filesystem::path Saved = std::filesystem::current_path();
+    ~TBackToFolder() { std::filesystem::current_path(Saved); }
+  } Back;
   ASSERT_EQ(chdir(Dir.Path().c_str()), 0);
   TRef<TFrameFormOpenDialog> D = Open(u"A $(touch pwned)|*.a;$(touch pwned)");
   D->InitialDir = FromUtf8(Folder);

@@ -51,9 +51,10 @@ TEST(Mp3Source, TakesMp3NamesInAnyCase) {
     TRef<TAudioSource> S = Mp3Source("stereo.mp3", Name);
     EXPECT_TRUE(dynamic_cast<TMpg123AudioSource*>(S.Get())) << ToUtf8(Name);
   }
-  // Other names go on along the chain (here to no link at all).
+  // Other names go on along the chain: to no link at all, or to a reader that another test of
+  // the process installed before (FFmpeg's), never to the mp3 reader.
   for (const char16_t* Name : {u"a.mp2", u"a.mp3.bin", u"mp3", u"a.mpeg"})
-    EXPECT_FALSE(Mp3Source("stereo.mp3", Name)) << ToUtf8(Name);
+    EXPECT_FALSE(dynamic_cast<TMpg123AudioSource*>(Mp3Source("stereo.mp3", Name).Get())) << ToUtf8(Name);
 }
 
 TEST(Mp3Source, MonoFileIsAMonoSourceDuplicatedByTheChain) {

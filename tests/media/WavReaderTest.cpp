@@ -50,6 +50,17 @@ TRef<TStream> StreamOf(const std::string& Bytes, int64_t Position = 0) {
 
 TRef<TStream> OpenFailing(const std::u16string&) { throw EStreamError(u"refused by the test"); }
 
+// The built-in WAV reader alone for the test's length: the source hooks that other tests of the
+// process installed (FFmpeg's, mpg123's) would otherwise answer first.
+class TWavReaderAlone {
+ public:
+  TWavReaderAlone() : Saved(CreateAudioSourceHook) { CreateAudioSourceHook = nullptr; }
+  ~TWavReaderAlone() { CreateAudioSourceHook = Saved; }
+
+ private:
+  TCreateAudioSourceFunc Saved;
+};
+
 }  // namespace wavreader_test
 }  // namespace
 
@@ -94,6 +105,7 @@ TEST(WavReader, HeaderCutShortRaisesAndRestoresThePosition) {
 }
 
 TEST(WavReader, SourcePlaysTheDataChunkFromItsStartToItsEnd) {
+  TWavReaderAlone Alone;
   // The data chunk at 64 after a "LIST" chunk, or at 44 with a "LIST" chunk after it: no byte of
   // that chunk is played.
   for (const auto& [Name, At] : {std::pair<const char*, size_t>{"list_odd", 64}, {"list_after", 44}}) {
@@ -116,6 +128,7 @@ TEST(WavReader, SourcePlaysTheDataChunkFromItsStartToItsEnd) {
 }
 
 TEST(WavReader, FactoryOwnershipAndRefusals) {
+  TWavReaderAlone Alone;
   const std::string Wav = FileBytes(WavFixture("s16_stereo"));
   struct TCase {
     const char* Name;
