@@ -140,6 +140,11 @@ void TStyledScrollBar::EnabledChanged() {
   TFrameScrollBar::EnabledChanged();
 }
 
+void TStyledScrollBar::ChildRemoved(TFrameControl* Child) {
+  if (Child && Child == Thumb) Thumb = nullptr;
+  TFrameScrollBar::ChildRemoved(Child);
+}
+
 bool TStyledScrollBar::ContainsPoint(int32_t X, int32_t Y) { return PartAt(X, Y) != sbpNone; }
 
 int32_t TStyledScrollBar::HitTest(TMouseData* Mouse) {
