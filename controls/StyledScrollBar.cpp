@@ -136,6 +136,11 @@ void TStyledScrollBar::Resized() {
 }
 
 void TStyledScrollBar::EnabledChanged() {
+  // A disabled bar hears no release: a repeat in progress ends here, not never.
+  if (!IsEnabled()) {
+    SetWantedPart(sbpNone);
+    Hot = 0;
+  }
   Invalidate();
   TFrameScrollBar::EnabledChanged();
 }

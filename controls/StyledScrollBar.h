@@ -57,6 +57,7 @@ class TStyledScrollBar : public TFrameScrollBar {
   // The thickness is ArrowSize.
   void ConstrainSize(int32_t& W, int32_t& H) override;
   void Resized() override;
+  // Disabled: the repeat ends and the arrows are no longer hot.
   void EnabledChanged() override;
   // A thumb destroyed by someone else is forgotten.
   void ChildRemoved(TFrameControl* Child) override;
