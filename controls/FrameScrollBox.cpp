@@ -29,7 +29,7 @@ TFrameScrollBox::TFrameScrollBox(TDrawFrame* Frame) : TFrameControl(Frame) {
     Viewport->MouseMode = pmmTransparent;
     Content = CreateFramePanel(Viewport->CreateChildFrame(), u"");
     Content->MouseMode = pmmTransparent;
-    static constexpr int32_t Heard[] = {fcnResized, fcnMoved};
+    static constexpr int32_t Heard[] = {fcnResized, fcnMoved, fcnDestroying};
     Content->GetEvents()->AddHandlers(Heard, this);
   } catch (...) {
     AbandonCreation();
@@ -187,8 +187,9 @@ void TFrameScrollBox::SetHeader(TFrameControl* AHeader) {
 void TFrameScrollBox::HandleEvent(TRefObject* Sender, int32_t Code, void* Data) {
   TFrameControl::HandleEvent(Sender, Code, Data);
   if (FDisposing || !Sender) return;
-  if (Code == fcnDestroying && Sender == Header) {
-    Header = nullptr;
+  if (Code == fcnDestroying && (Sender == Header || Sender == Content)) {
+    if (Sender == Header) Header = nullptr;
+    if (Sender == Content) Content = nullptr;
     return;
   }
   if (Code == fcnChanged && Sender && (Sender == HScrollBar || Sender == VScrollBar)) {
@@ -204,6 +205,16 @@ void TFrameScrollBox::Resized() {
   Realign();
   if (Frame) Frame->SetClipRect({0, 0, Width, Height}, true);
   TFrameControl::Resized();
+}
+
+void TFrameScrollBox::ChildRemoved(TFrameControl* Child) {
+  if (Child) {
+    if (Child == HScrollBar) HScrollBar = nullptr;
+    if (Child == VScrollBar) VScrollBar = nullptr;
+    if (Child == Viewport) Viewport = nullptr;
+    if (Child == Header) Header = nullptr;
+  }
+  TFrameControl::ChildRemoved(Child);
 }
 
 TDrawFrame* TFrameScrollBox::CreateChildFrame() {

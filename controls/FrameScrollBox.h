@@ -55,10 +55,13 @@ class TFrameScrollBox : public TFrameControl {
   void SetHeader(TFrameControl* AHeader);
 
   // ---- overrides ----
-  // A bar's change scrolls the content; the content's move or resize re-aligns.
+  // A bar's change scrolls the content; the content's move or resize re-aligns; the content
+  // destroyed by someone else is forgotten.
   void HandleEvent(TRefObject* Sender, int32_t Code, void* Data) override;
   // Realign, the frame clipped to the box, then the inherited handling.
   void Resized() override;
+  // A bar, the viewport or the header destroyed by someone else is forgotten.
+  void ChildRemoved(TFrameControl* Child) override;
   // The content's: controls made on the box are the content's children.
   TDrawFrame* CreateChildFrame() override;
   // Never: the mouse reaches the bars and the content's controls, or passes through.

@@ -136,8 +136,18 @@ void TStyledScrollBar::Resized() {
 }
 
 void TStyledScrollBar::EnabledChanged() {
+  // A disabled bar hears no release: a repeat in progress ends here, not never.
+  if (!IsEnabled()) {
+    SetWantedPart(sbpNone);
+    Hot = 0;
+  }
   Invalidate();
   TFrameScrollBar::EnabledChanged();
+}
+
+void TStyledScrollBar::ChildRemoved(TFrameControl* Child) {
+  if (Child && Child == Thumb) Thumb = nullptr;
+  TFrameScrollBar::ChildRemoved(Child);
 }
 
 bool TStyledScrollBar::ContainsPoint(int32_t X, int32_t Y) { return PartAt(X, Y) != sbpNone; }

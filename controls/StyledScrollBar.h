@@ -57,7 +57,10 @@ class TStyledScrollBar : public TFrameScrollBar {
   // The thickness is ArrowSize.
   void ConstrainSize(int32_t& W, int32_t& H) override;
   void Resized() override;
+  // Disabled: the repeat ends and the arrows are no longer hot.
   void EnabledChanged() override;
+  // A thumb destroyed by someone else is forgotten.
+  void ChildRemoved(TFrameControl* Child) override;
   bool ContainsPoint(int32_t X, int32_t Y) override;
   // The hit part (0 for the wheel).
   int32_t HitTest(TMouseData* Mouse) override;

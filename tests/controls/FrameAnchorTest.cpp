@@ -112,6 +112,24 @@ TEST_F(FrameAnchors, NothingMovesOnceAControlOrTheAnchorIsGone) {
     A->SetSize(300, 150);
     EXPECT_EQ(RectText(T->GetBoundsRect()), RectText((TRect{150, 20, 180, 30})));
   }
+  // The target's own move, made by the anchor, destroys the target and lets the anchor
+  // object go: the anchor finishes the move on neither.
+  {
+    TFrameControl* A = MakeAnchorControl();
+    auto* T = Make<TFrameControl>(A);
+    T->SetBounds({150, 20, 180, 30});
+    TRef<TFrameAnchor> Anchor = CreateFrameAnchor(A, T, fasRight);
+    auto Owner = MakeRef<stdfix::TNotes>();
+    Owner->Watch(T, fcnMoved);
+    Owner->OnNote = [&](TRefObject*, int32_t) {
+      T->Free();
+      Anchor = nullptr;
+    };
+    A->SetSize(300, 150);
+    EXPECT_EQ(Anchor, nullptr);
+    EXPECT_EQ(A->ChildCount, 0);
+    A->SetSize(250, 150);
+  }
 }
 
 }  // namespace frame_anchor_test

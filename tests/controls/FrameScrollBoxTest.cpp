@@ -139,4 +139,35 @@ TEST_F(FrameScrollBoxes, ChildrenLandInTheContentAndTheBoxIsNeverHit) {
   EXPECT_EQ(RectText(AbsoluteControlRect(Child)), RectText({50 - 316 + 10, 60, 50 - 316 + 60, 110}));
 }
 
+TEST_F(FrameScrollBoxes, PartsDestroyedBySomeoneElseAreForgotten) {
+  // Each part freed on its own, its memory gone at once; the box then resizes, scrolls,
+  // makes children and goes without touching it.
+  const auto Pick = [](TFrameScrollBox* B, const std::string& Part) -> TFrameControl* {
+    if (Part == "hbar") return B->HScrollBar;
+    if (Part == "vbar") return B->VScrollBar;
+    if (Part == "viewport") return B->Viewport;
+    return B->Content;
+  };
+  for (const char* Part : {"hbar", "vbar", "viewport", "content"}) {
+    SCOPED_TRACE(Part);
+    TFrameScrollBox* B = MakeBox(400, 400, 500, 500);
+    TFrameControl* C = Pick(B, Part);
+    ASSERT_NE(C, nullptr);
+    C->Free();
+    FreeDeferredHandlers();
+    EXPECT_EQ(Pick(B, Part), nullptr);
+    if (std::string(Part) == "viewport") {
+      EXPECT_EQ(B->Content, nullptr) << "the content goes with its viewport";
+    }
+    B->SetSize(300, 300);
+    if (B->VScrollBar) B->VScrollBar->SetParams(1, B->VScrollBar->PageSize, true);
+    if (B->HScrollBar) B->HScrollBar->SetParams(1, B->HScrollBar->PageSize, true);
+    B->SetVSteps({16, 128});
+    auto* Child = new TFrameControl(B->CreateChildFrame());
+    Child->SetSize(10, 10);
+    B->Free();
+    FreeDeferredHandlers();
+  }
+}
+
 }  // namespace frame_scroll_box_test

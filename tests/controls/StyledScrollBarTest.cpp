@@ -182,6 +182,42 @@ TEST_F(StyledScrollBars, ATrackRepeatStopsWhenTheThumbReachesThePressPoint) {
   EXPECT_EQ(StepsFrom(0.0f, S, B), 4);
 }
 
+TEST_F(StyledScrollBars, DisablingTheBarEndsARepeatInProgress) {
+  TFakeClock Clock;
+  TStyledScrollBar* B = MakeBar(1, 200, 0.25f, 0.5f);
+  const float S = B->SmallStep;
+  Press(195, 8);
+  EXPECT_EQ(StepsFrom(0.5f, S, B), 1);
+  B->SetEnabled(false);
+  EXPECT_EQ(B->PressedPart, sbpNone);
+  for (int32_t I = 0; I < 20; ++I) {
+    Clock.Advance(100);
+    Tree.Device->ProcessUpdates();
+  }
+  Release(195, 8);
+  Clock.Advance(100);
+  Tree.Device->ProcessUpdates();
+  EXPECT_EQ(StepsFrom(0.5f, S, B), 1) << "no step once disabled, nor after the release it ignores";
+  EXPECT_EQ(B->RepeatRequests, 0);
+  EXPECT_EQ(Tree.Device->UpdatePending, 0);
+}
+
+TEST_F(StyledScrollBars, AThumbDestroyedBySomeoneElseIsForgotten) {
+  TStyledScrollBar* B = MakeBar(1, 200, 0.25f, 0.5f);
+  B->Thumb->Free();
+  FreeDeferredHandlers();  // the thumb's memory goes now, not at the end of the test
+  EXPECT_EQ(B->Thumb, nullptr);
+  // Layout, hit test and a track click go on without it (the whole track lies after a
+  // thumb that is not there).
+  B->SetSize(300, 16);
+  B->SetParams(0.25f, 0.5f, true);
+  EXPECT_EQ(B->PartAt(100, 8), sbpTrackAfter);
+  Press(100, 8);
+  Release(100, 8);
+  EXPECT_FLOAT_EQ(B->Position, 0.25f + B->BigStep);
+  EXPECT_EQ(RectText(B->GetPartRect(sbpThumb)), RectText({0, 0, 0, 0}));
+}
+
 TEST(ScrollStyles, ArrowGlyphSideFollowsTheScaleAndTheArrowParity) {
   TRef<TStylesStore> Store = styledfix::BuiltInLightStore();
   struct TCase {
