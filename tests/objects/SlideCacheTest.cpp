@@ -21,12 +21,6 @@
 
 namespace slidecache_test {
 
-// The log every production of these tests writes to (installed once for the process).
-TLinesLog& CacheLog() {
-  static TLinesLog* Log = InstallLinesLog();
-  return *Log;
-}
-
 // Five slides ending at 5000, 10000 ... 25000 ms with transitions of 1500 ms (slide 2, counted
 // from 0, plays 10000 .. 15000 and the transition into slide 3 runs 15000 .. 16500); the show
 // repeats, so it is 25000 ms long.
@@ -53,10 +47,13 @@ struct TCacheUnderTest {
   std::vector<std::vector<int32_t>> Changes;
   // An extra reference to every produced container, to see the cache let go of them.
   std::vector<TRef<TDrawContainer>> Kept;
+  // The log the productions write to: installed by each cache under test, since any other test
+  // of the process may have replaced (and freed) an earlier one.
+  TLinesLog* Log = nullptr;
   size_t LogMark = 0;
 
   explicit TCacheUnderTest(int32_t Window, int32_t Slides = 5) {
-    CacheLog();
+    Log = InstallLinesLog();
     Accessor = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
     Source = MakeRef<TVykSource>(Accessor.Get(), ShowTreeOf(CacheShowText(Slides)).Detach(), true);
     Producer = MakeRef<TSlideProducer>(Source.Get(), false, TGetEffectResourceMethod());
@@ -65,7 +62,7 @@ struct TCacheUnderTest {
     Cache = TSlideCache::Create(Producer.Get(), false, Window);
     Cache->OnProduced = MakeMethod<&TCacheUnderTest::HandleProduced>(this);
     Cache->OnChanged = MakeMethod<&TCacheUnderTest::HandleChanged>(this);
-    LogMark = CacheLog().Lines().size();
+    LogMark = Log->Lines().size();
   }
   ~TCacheUnderTest() {
     Cache = nullptr;
@@ -96,7 +93,7 @@ struct TCacheUnderTest {
   // The indices of the Produce calls logged since the last call.
   std::vector<int32_t> LoggedProductions() {
     const std::u16string Dots(39, u'.');
-    std::vector<std::u16string> Lines = CacheLog().Lines();
+    std::vector<std::u16string> Lines = Log->Lines();
     std::vector<int32_t> Indices;
     for (size_t I = LogMark; I < Lines.size(); ++I) {
       const size_t At = Lines[I].find(Dots + u" ");
