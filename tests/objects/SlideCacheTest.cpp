@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,8 @@ TEST(SlideCache, KeepsTheWindowFromTheFirstVisibleSlide) {
       {2, 23000, {4, 5}},
       // Before the show: the blank slide and the first.
       {2, -10, {-1, 0}},
+      // At the highest index the search answers, the window ends at the highest index there is.
+      {3, 1e300, {std::numeric_limits<int32_t>::max() - 1, std::numeric_limits<int32_t>::max()}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE("window " + std::to_string(C.Window) + " at " + std::to_string(C.Time));
