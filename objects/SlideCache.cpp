@@ -1,6 +1,7 @@
 #include "objects/SlideCache.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "foundation/Assert.h"
 #include "foundation/FloatTypes.h"
@@ -37,12 +38,14 @@ TDrawContainer* TSlideCache::Item(int32_t I) const { return I >= 0 && I < FCount
 bool TSlideCache::Process(double Time) {
   int32_t First = 0, Last = 0;
   FProducer->FindSlideRange(Time, First, Last);
-  Last = First + FWindow - 1;
+  // The window ends at the highest index there is.
+  Last = static_cast<int32_t>(
+      std::min<int64_t>(static_cast<int64_t>(First) + FWindow - 1, std::numeric_limits<int32_t>::max()));
   DropOutside(First, Last);
-  for (int32_t Index = First; Index <= Last; ++Index) {
+  for (int64_t Index = First; Index <= Last; ++Index) {
     bool Held = false;
     for (int32_t I = 0; I < FCount && !Held; ++I) Held = FItems[I]->Index == Index;
-    if (!Held) return ProduceMissing(Index);
+    if (!Held) return ProduceMissing(static_cast<int32_t>(Index));
   }
   return Refresh();
 }

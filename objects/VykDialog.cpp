@@ -6,12 +6,7 @@
 TRef<TVykDialog> TVykDialog::Create(TVykSlideHost* Host, int32_t Index, TSlideProducer* Producer) {
   VYK_ASSERT(Host != nullptr, u"xqVykDialogs: TVykDialog.Create needs a slide host");
   TRef<TVykDialog> Dialog(new TVykDialog);
-  Dialog->OwnProps = MakeRef<TVykObjectProps>();
-  Dialog->Construct(nullptr, Dialog->OwnProps.Get(), false);
-  Dialog->LoopIndex = Index;
-  Dialog->Host = Host;
-  Dialog->Producer = Producer;
-  Dialog->PosMode = 0;
+  Dialog->InitRoot(Host, Index, Producer);
   return Dialog;
 }
 

@@ -101,13 +101,17 @@ T3DViewInfo SlideCentredView(const T3DViewInfo& V, TFloatPoint Size) {
 TRef<TVykSlide> TVykSlide::Create(TVykSlideHost* Host, int32_t Index, TSlideProducer* Producer) {
   VYK_ASSERT(Host != nullptr, u"xqVykObjects4: TVykSlide.Create needs a slide host");
   TRef<TVykSlide> Slide(new TVykSlide);
-  Slide->OwnProps = MakeRef<TVykObjectProps>();
-  Slide->Construct(nullptr, Slide->OwnProps.Get(), false);
-  Slide->LoopIndex = Index;
-  Slide->Host = Host;
-  Slide->Producer = Producer;
-  Slide->PosMode = 0;
+  Slide->InitRoot(Host, Index, Producer);
   return Slide;
+}
+
+void TVykSlide::InitRoot(TVykSlideHost* AHost, int32_t Index, TSlideProducer* AProducer) {
+  OwnProps = MakeRef<TVykObjectProps>();
+  Construct(nullptr, OwnProps.Get(), false);
+  LoopIndex = Index;
+  Host = AHost;
+  Producer = AProducer;
+  PosMode = 0;
 }
 
 void TVykSlide::Dispose() {

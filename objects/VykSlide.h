@@ -182,6 +182,9 @@ class TVykSlide : public TVykObject {
   TRef<TVykObjectProps> OwnProps;
 
  protected:
+  // What every root made by a Create gets: its own properties, the loop Index, Host, Producer
+  // and PosMode "Absolute".
+  void InitRoot(TVykSlideHost* AHost, int32_t Index, TSlideProducer* AProducer);
   // Reads the background keys of SlideNode, or of MainNode with "opt_".
   void LoadBackground(TIniList* MainNode, TIniList* SlideNode);
   // Samples the tree at its key-frame times for the screen-size estimate.

@@ -1,10 +1,10 @@
 // Any bytes as a project file played through a slide producer: the show source over it, the
 // producer with its own host over an empty file source, views of several sizes (fit and
 // cover), the slides around a row of times, the containers of the indices around the show and
-// its loops (built, timed and laid out), the dialogs of the names the project holds, and the
-// slides of its effect blocks. Besides crashes, leaks and undefined behaviour it catches
-// slide searches that do not end or answer a range that is no range, and counts of dialogs
-// or slides that make the work grow without bound.
+// its loops (built, timed and laid out), a slide cache following the times, the dialogs of
+// the names the project holds, and the slides of its effect blocks. Besides crashes, leaks
+// and undefined behaviour it catches slide searches that do not end or answer a range that is
+// no range, and counts of dialogs or slides that make the work grow without bound.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include "imaging/Imaging.h"
 #include "objects/DrawContainer.h"
 #include "objects/Objects.h"
+#include "objects/SlideCache.h"
 #include "objects/SlideProducer.h"
 #include "objects/VykDialog.h"
 #include "objects/VykObject.h"
@@ -84,6 +85,17 @@ void Exercise(TVykSource* Source, TIniFile* Ini, uint8_t Mode) {
     Times.insert(Times.end(), {Info.Start, Info.End, SlideInfoVisibleEnd(Info), Info.End + Source->ShowDuration()});
   }
   for (double T : Times) CheckRange(*P, T);
+
+  // A slide cache following the first of those times: a few steps each, its items unique and
+  // ascending.
+  auto Cache = TSlideCache::Create(P.Get(), false, 1 + (Mode >> 2) % TSlideCache::MaxItems);
+  for (size_t I = 0; I < Times.size() && I < 12; ++I) {
+    for (int32_t Step = 0; Step < 4 && Cache->Process(Times[I]); ++Step) {
+    }
+    Check(Cache->Count() >= 1 && Cache->Count() <= TSlideCache::MaxItems);
+    for (int32_t K = 1; K < Cache->Count(); ++K) Check(Cache->Item(K - 1)->Index < Cache->Item(K)->Index);
+  }
+  Cache = nullptr;
 
   std::vector<int32_t> Indices = {-1, -2, 0, 1, 2};
   if (N > 0) Indices.insert(Indices.end(), {N - 1, N, 2 * N + 1, std::numeric_limits<int32_t>::max()});

@@ -5,47 +5,38 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "appframe/FakeClock.h"
 #include "foundation/Assert.h"
 #include "objects/DrawContainer.h"
+#include "objects/ProducerFixture.h"
 #include "objects/SlideCache.h"
 #include "objects/SlideProducer.h"
-#include "show/FileAccessor.h"
-#include "show/FileSource.h"
-#include "show/ShowTreeText.h"
-#include "show/VykSource.h"
 #include "support/LinesLog.h"
 
 namespace slidecache_test {
 
-// The log every production of these tests writes to (installed once for the process).
-TLinesLog& CacheLog() {
-  static TLinesLog* Log = InstallLinesLog();
-  return *Log;
-}
-
-// Five slides ending at 5000, 10000 ... 25000 ms with transitions of 1500 ms (slide 2, counted
-// from 0, plays 10000 .. 15000 and the transition into slide 3 runs 15000 .. 16500); the show
-// repeats, so it is 25000 ms long.
-std::string CacheShowText(int32_t Slides) {
-  std::string S = "[Main]\nopt_scr_width=1920\nopt_scr_height=1080\n[Times]\nopt_slidescount=" +
-                  std::to_string(Slides) + "\n";
-  for (int32_t I = 1; I <= Slides; ++I) S += "opt_synchpos" + std::to_string(I) + "=" + std::to_string(I * 5000) + "\n";
-  for (int32_t I = 1; I <= Slides; ++I)
-    S += "[Slide" + std::to_string(I) +
-         "]\nobject TheEffect:AnEffect\n  ref=dissolve\n  time=1500\nend\nobject Container:Root\nend\n";
-  return S;
+// Slides ending at 5000, 10000 ... ms with transitions of 1500 ms (slide 2, counted from 0,
+// plays 10000 .. 15000 and the transition into slide 3 runs 15000 .. 16500); the show repeats,
+// so five slides make it 25000 ms long.
+std::vector<int> CacheSlideEnds(int32_t Slides) {
+  std::vector<int> Ends;
+  for (int32_t I = 1; I <= Slides; ++I) Ends.push_back(I * 5000);
+  return Ends;
 }
 
 // A producer over a show of Slides slides making 640 x 360 slides, a cache of Window over it,
 // and what the cache's callbacks reported.
 struct TCacheUnderTest {
-  TRef<TFileAccessor> Accessor;
-  TRef<TVykSource> Source;
-  TRef<TSlideProducer> Producer;
+  // The log the productions write to: installed by each cache under test, since any other test
+  // of the process may have replaced (and freed) an earlier one.
+  TLinesLog* Log = nullptr;
+  size_t LogMark = 0;
+  producer_fixtures::TProducerShow Show;
+  TRef<TSlideProducer>& Producer = Show.Producer;
   TRef<TSlideCache> Cache;
   // The indices of the produced containers, with the count the cache held at that moment.
   std::vector<int32_t> Produced, CountWhenProduced;
@@ -53,19 +44,13 @@ struct TCacheUnderTest {
   std::vector<std::vector<int32_t>> Changes;
   // An extra reference to every produced container, to see the cache let go of them.
   std::vector<TRef<TDrawContainer>> Kept;
-  size_t LogMark = 0;
 
-  explicit TCacheUnderTest(int32_t Window, int32_t Slides = 5) {
-    CacheLog();
-    Accessor = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
-    Source = MakeRef<TVykSource>(Accessor.Get(), ShowTreeOf(CacheShowText(Slides)).Detach(), true);
-    Producer = MakeRef<TSlideProducer>(Source.Get(), false, TGetEffectResourceMethod());
-    Producer->SetViewParams({640, 360}, 100, 100, false);
-    Producer->CurrentTiming = MakeRef<TTiming>();
+  explicit TCacheUnderTest(int32_t Window, int32_t Slides = 5)
+      : Log(InstallLinesLog()), Show(producer_fixtures::ProducerShow(CacheSlideEnds(Slides)), {640, 360}) {
     Cache = TSlideCache::Create(Producer.Get(), false, Window);
     Cache->OnProduced = MakeMethod<&TCacheUnderTest::HandleProduced>(this);
     Cache->OnChanged = MakeMethod<&TCacheUnderTest::HandleChanged>(this);
-    LogMark = CacheLog().Lines().size();
+    LogMark = Log->Lines().size();
   }
   ~TCacheUnderTest() {
     Cache = nullptr;
@@ -96,7 +81,7 @@ struct TCacheUnderTest {
   // The indices of the Produce calls logged since the last call.
   std::vector<int32_t> LoggedProductions() {
     const std::u16string Dots(39, u'.');
-    std::vector<std::u16string> Lines = CacheLog().Lines();
+    std::vector<std::u16string> Lines = Log->Lines();
     std::vector<int32_t> Indices;
     for (size_t I = LogMark; I < Lines.size(); ++I) {
       const size_t At = Lines[I].find(Dots + u" ");
@@ -134,6 +119,8 @@ TEST(SlideCache, KeepsTheWindowFromTheFirstVisibleSlide) {
       {2, 23000, {4, 5}},
       // Before the show: the blank slide and the first.
       {2, -10, {-1, 0}},
+      // At the highest index the search answers, the window ends at the highest index there is.
+      {3, 1e300, {std::numeric_limits<int32_t>::max() - 1, std::numeric_limits<int32_t>::max()}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE("window " + std::to_string(C.Window) + " at " + std::to_string(C.Time));
