@@ -592,7 +592,8 @@ void TVykSlide::SetBackgroundObjects(TVykSlide* SlideA, TVykSlide* SlideB) {
   auto Take = [](TVykSlide* From, std::vector<TSlideBgObject>& List) {
     if (!From) return;
     List.clear();
-    for (int32_t I = 0; I < From->ChildCount(); ++I) List.push_back({ShareRef(From->GetChild(I)), From->Size, ShareRef<TVykObject>(From)});
+    for (int32_t I = 0; I < From->ChildCount(); ++I)
+      List.push_back({ShareRef(From->GetChild(I)), From->Size, ShareRef<TVykObject>(From)});
   };
   Take(SlideA, BgObjects1);
   Take(SlideB, BgObjects2);

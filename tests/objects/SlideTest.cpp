@@ -494,7 +494,8 @@ TEST_F(TSlideDraw, BackgroundObjectsOfADisposedSlideAreLeftOut) {
   for (bool Second : {false, true}) {
     SCOPED_TRACE(Second);
     TVykSlide* S = LoadTimed(SlideSection(0, "bstyle=1\nbcolor=16711680\n"));
-    TRef<TIniFile> OtherIni = ShowTreeOf(FiveSlideTimes + SlideSection(0, "", Obj("Behind", "Width=10\nHeight=10\n")));
+    TRef<TIniFile> OtherIni =
+        ShowTreeOf(FiveSlideTimes + SlideSection(0, "", Obj("Behind", "Width=10\nHeight=10\n")));
     TRef<TVykSlide> Other = TVykSlide::Create(this->Tree.Host.Get(), 0, nullptr);
     Other->SetSize({96, 96});
     Other->Load(nullptr, OtherIni->FindSection(u"Slide0"), OtherIni->FindSection(u"Times"), false, 0, 0, 0, false);
