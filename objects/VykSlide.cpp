@@ -96,6 +96,10 @@ T3DViewInfo SlideCentredView(const T3DViewInfo& V, TFloatPoint Size) {
   return R;
 }
 
+// False once the object's slide was disposed (or the object itself): its properties are gone
+// with that slide's tree.
+bool SlideBgObjectLive(const TSlideBgObject& O) { return O.Object && O.Object->Parent == O.FromSlide.Get(); }
+
 }  // namespace
 
 TRef<TVykSlide> TVykSlide::Create(TVykSlideHost* Host, int32_t Index, TSlideProducer* Producer) {
@@ -351,7 +355,8 @@ void TVykSlide::Draw(T3DDrawer* Drawer) {
         const T3DViewInfo L = LocalViewInfo(V);
         TRef<TSlideBackgroundLayer> Layer = MakeRef<TSlideBackgroundLayer>(this, SecondBackground, Q);
         Drawer->DrawItem(Layer.Get(), L);
-        for (const TSlideBgObject& O : BgObjects2) Drawer->DrawItem(O.Object.Get(), SlideCentredView(L, O.SlideSize));
+        for (const TSlideBgObject& O : BgObjects2)
+          if (SlideBgObjectLive(O)) Drawer->DrawItem(O.Object.Get(), SlideCentredView(L, O.SlideSize));
       } catch (...) {
         Drawer->EndOffscreen();
         throw;
@@ -381,7 +386,8 @@ void TVykSlide::Draw(T3DDrawer* Drawer) {
 
 void TVykSlide::DrawBackgroundObjects(T3DDrawer* Drawer, const std::vector<TSlideBgObject>& List) {
   const T3DViewInfo V = Drawer->GetCurrentView();
-  for (const TSlideBgObject& O : List) Drawer->DrawItem(O.Object.Get(), SlideCentredView(V, O.SlideSize));
+  for (const TSlideBgObject& O : List)
+    if (SlideBgObjectLive(O)) Drawer->DrawItem(O.Object.Get(), SlideCentredView(V, O.SlideSize));
 }
 
 void TVykSlide::DrawBackground(T3DDrawer* Drawer, const TSlideBackground& Bg, int32_t Alpha, const TFloatPoint* Q) {
@@ -590,7 +596,8 @@ void TVykSlide::SetBackgroundObjects(TVykSlide* SlideA, TVykSlide* SlideB) {
   auto Take = [](TVykSlide* From, std::vector<TSlideBgObject>& List) {
     if (!From) return;
     List.clear();
-    for (int32_t I = 0; I < From->ChildCount(); ++I) List.push_back({ShareRef(From->GetChild(I)), From->Size});
+    for (int32_t I = 0; I < From->ChildCount(); ++I)
+      List.push_back({ShareRef(From->GetChild(I)), From->Size, ShareRef<TVykObject>(From)});
   };
   Take(SlideA, BgObjects1);
   Take(SlideB, BgObjects2);

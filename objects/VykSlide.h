@@ -44,9 +44,11 @@ struct TSlideBgPicture {
 };
 
 // An object of another slide drawn behind this one, with the size of the slide it came from.
+// The slide is held too: the object's properties live in that slide's tree.
 struct TSlideBgObject {
   TRef<TVykObject> Object;
   TFloatPoint SlideSize{0, 0};
+  TRef<TVykObject> FromSlide;
 };
 
 // The most background-picture sizes a slide keeps.
@@ -114,7 +116,7 @@ class TVykSlide : public TVykObject {
   void SetSecondBackground(float Progress, uint8_t Style, TFColor Color1, TFColor Color2,
                            const std::u16string& FileName, float Size);
   // The first background-object list becomes SlideA's children, the second SlideB's (a nil
-  // slide leaves its list unchanged).
+  // slide leaves its list unchanged). Objects of a slide disposed later are not drawn.
   void SetBackgroundObjects(TVykSlide* SlideA, TVykSlide* SlideB);
 
   // One background over the slide quad Q[0..3] (top-left, top-right, bottom-right,

@@ -488,6 +488,34 @@ TEST_F(TSlideDraw, SecondBackgroundOverTheFirst) {
   }
 }
 
+TEST_F(TSlideDraw, BackgroundObjectsOfADisposedSlideAreLeftOut) {
+  // The objects' properties live in their own slide's tree: once that slide is disposed and let
+  // go, the lists keep the objects but draw none of them (nor read what was freed).
+  for (bool Second : {false, true}) {
+    SCOPED_TRACE(Second);
+    TVykSlide* S = LoadTimed(SlideSection(0, "bstyle=1\nbcolor=16711680\n"));
+    TRef<TIniFile> OtherIni =
+        ShowTreeOf(FiveSlideTimes + SlideSection(0, "", Obj("Behind", "Width=10\nHeight=10\n")));
+    TRef<TVykSlide> Other = TVykSlide::Create(this->Tree.Host.Get(), 0, nullptr);
+    Other->SetSize({96, 96});
+    Other->Load(nullptr, OtherIni->FindSection(u"Slide0"), OtherIni->FindSection(u"Times"), false, 0, 0, 0, false);
+    Other->SetTime(100, true);
+    S->SetSecondBackground(Second ? 0.25f : 0.0f, 0, {0, 0, 0}, {0, 0, 0}, u"", 100);
+    S->SetBackgroundObjects(Second ? nullptr : Other.Get(), Second ? Other.Get() : nullptr);
+    DrawLog().clear();
+    Draw(S);
+    EXPECT_EQ(DrawLog(), std::vector<std::string>{"Behind"});
+    Other->Dispose();
+    Other = nullptr;
+    OtherIni = nullptr;
+    DrawLog().clear();
+    Draw(S);
+    EXPECT_TRUE(DrawLog().empty());
+    // The slide's own background is still drawn.
+    ExpectRgb(48, 48, Second ? TRgb{191, 0, 0} : TRgb{255, 0, 0}, 3);
+  }
+}
+
 TEST_F(TSlideDraw, CaptureLeavesOutTheObjectsUpToTheSplitter) {
   const std::string Body = Obj("A", "Width=10\nHeight=10\n") + Obj("Split", "Width=10\nHeight=10\n") +
                            Obj("B", "Width=10\nHeight=10\n");
