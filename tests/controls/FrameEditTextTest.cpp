@@ -272,6 +272,23 @@ TEST_F(FrameEditText, ReadOnlyBlocksTheKeysButNotTheMenu) {
   EXPECT_EQ(Edit->Text(), u"one two");
   EXPECT_EQ(ClipText(), u"P");
   EXPECT_EQ(Sel(), (TSel{6, 7})) << "moving still works";
+  // Through the window, a letter's key down is offered to the input client and its character
+  // then goes to the client instead of the form; a committed input-method text goes there too.
+  const TWindowHandle W = WindowOf(Services);
+  Headless->SimulateInput(W, wmKeyDown, 'X', 1);
+  Headless->SimulateInput(W, wmChar, 'x', 1);
+  Headless->SimulateInput(W, wmKeyUp, 'X', 1);
+  Pump();
+  TTextInputClient::InsertText(Services->GetInputClient(), u"ime");
+  EXPECT_EQ(Edit->Text(), u"one two");
+  Edit->ReadOnly = 0;
+  Headless->SimulateInput(W, wmKeyDown, 'X', 1);
+  Headless->SimulateInput(W, wmChar, 'x', 1);
+  Headless->SimulateInput(W, wmKeyUp, 'X', 1);
+  Pump();
+  EXPECT_EQ(Edit->Text(), u"one twx") << "the same path types once writable";
+  Edit->ReadOnly = 1;
+  Edit->SetSelection(7, 6);
   Edit->RunMenuCommand(ecmPaste);
   EXPECT_EQ(Edit->Text(), u"one twP");
   Edit->SetSelection(0, 3);
