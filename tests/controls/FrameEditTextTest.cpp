@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,21 @@ TEST_F(FrameEditText, BackspacesGatherDeletesDoNotAndACaretMoveEndsTyping) {
     Press('Z', ssCtrl);
     EXPECT_EQ(Edit->Text(), Want);
   }
+
+  // A backspacing group goes on only over the one character before the caret: a deletion
+  // after the input method moved the selection on (to nothing, to two characters) starts its own.
+  for (const TTextSelection ImeSel : {TTextSelection{2, 2}, TTextSelection{0, 2}}) {
+    Edit->NoUndo = 1;
+    Edit->SetText(u"abc");
+    Edit->NoUndo = 0;
+    Press(vkBack);
+    Edit->SetSelection(2, 1);
+    Edit->InputClient->SetSelection(ImeSel);
+    Edit->RunMenuCommand(ecmDelete);
+    Press('Z', ssCtrl);
+    Press('Z', ssCtrl);
+    EXPECT_EQ(Edit->Text(), u"abc") << ImeSel.Start << ".." << ImeSel.End;
+  }
 }
 
 TEST_F(FrameEditText, NoUndoRefusesUndoAndRedo) {
@@ -170,6 +187,61 @@ TEST_F(FrameEditText, NoUndoRefusesUndoAndRedo) {
   Edit->NoUndo = 1;
   EXPECT_FALSE(Edit->UndoRedo(true));
   EXPECT_EQ(Edit->Text(), u"");
+}
+
+// Random runs of keys, characters, menu commands, input-method calls and program selections:
+// the selection stays inside the text after every step, and the history, undone to its start
+// and redone to its end, gives back the empty text and then the text the run left.
+TEST_F(FrameEditText, RandomEditingKeepsTheSelectionInsideAndTheHistoryWhole) {
+  InitializeClipboard();
+  Edit->SetFocus();
+  TTextInputClient* Client = Services->GetInputClient();
+  ASSERT_EQ(Client, Edit->InputClient);
+  std::mt19937 Rng(75);
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  const std::u16string Letters = u"ab .\u00e9-Z";
+  const uint8_t Mods[] = {0, ssShift, ssCtrl, ssShift | ssCtrl};
+  const std::vector<std::function<void()>> Steps = {
+      [&] { Type(std::u16string(1, Letters[static_cast<size_t>(Pick(static_cast<int32_t>(Letters.size())))])); },
+      [&] { Type(u"x"); },
+      [&] { Press(vkBack, static_cast<uint8_t>(Pick(2) ? 0 : ssCtrl)); },
+      [&] { Press(vkDelete, static_cast<uint8_t>(Pick(3) == 0 ? ssCtrl : Pick(2) ? ssShift : 0)); },
+      [&] { Press(static_cast<uint16_t>(Pick(2) ? vkLeft : vkRight), Mods[static_cast<size_t>(Pick(4))]); },
+      [&] { Press(static_cast<uint16_t>(Pick(2) ? vkHome : vkEnd), static_cast<uint8_t>(Pick(2) ? ssShift : 0)); },
+      [&] { Press('Z', ssCtrl); },
+      [&] { Press('Z', ssCtrl); },
+      [&] { Press('Y', ssCtrl); },
+      [&] { Press('Z', ssCtrl | ssShift); },
+      [&] { Type(u"\b", ssAlt); },
+      [&] { Type(u"\b", ssCtrl); },
+      [&] { Press('A', ssCtrl); },
+      [&] { Press('C', ssCtrl); },
+      [&] { Press('V', ssCtrl); },
+      [&] { Edit->RunMenuCommand(ecmCut + Pick(ecmSelectAll - ecmCut + 1)); },
+      [&] { TTextInputClient::InsertText(Client, Pick(2) ? u"ime" : u""); },
+      [&] { Client->SetSelection({Pick(Edit->TextLength() + 3) - 1, Pick(Edit->TextLength() + 3) - 1}); },
+      [&] { Edit->SetSelection(Pick(Edit->TextLength() + 3) - 1, Pick(Edit->TextLength() + 3) - 1); },
+  };
+  for (int32_t Run = 0; Run < 6; ++Run) {
+    Edit->NoUndo = 1;
+    Edit->SetText(u"");
+    FreeAndNil(Edit->Undo);
+    Edit->NoUndo = 0;
+    std::vector<size_t> Done;
+    for (int32_t I = 0; I < 150; ++I) {
+      Done.push_back(static_cast<size_t>(Pick(static_cast<int32_t>(Steps.size()))));
+      Steps[Done.back()]();
+      const int32_t Len = Edit->TextLength();
+      ASSERT_TRUE(Edit->Caret >= 0 && Edit->Caret <= Len && Edit->Anchor >= 0 && Edit->Anchor <= Len)
+          << "run " << Run << " step " << I << " kind " << Done.back();
+    }
+    const std::u16string Final = Edit->Text();
+    int32_t Undone = 0;
+    while (Undone < 1000 && Edit->UndoRedo(false)) ++Undone;
+    EXPECT_EQ(Edit->Text(), u"") << "run " << Run;
+    for (int32_t I = 0; I < Undone; ++I) ASSERT_TRUE(Edit->UndoRedo(true)) << "run " << Run << " redo " << I;
+    EXPECT_EQ(Edit->Text(), Final) << "run " << Run;
+  }
 }
 
 TEST_F(FrameEditText, WordKeysAndWordDeletion) {
