@@ -609,6 +609,18 @@ TEST_F(FrameEditText, TheContextMenuEnablesItsItemsAndActs) {
   ASSERT_NE(EditContextMenu, nullptr);
   EXPECT_EQ(EditContextMenu->Count(), 9) << "the shared menu is left as it was made";
   for (int32_t I = 0; I < EditContextMenu->Count(); ++I) EXPECT_FALSE(EditContextMenu->Item(I).Disabled);
+
+  // An editor freed after its right click, before the menu shows: the menu still shows and its
+  // Cut reaches nobody (the editor left the menu's handlers as it went).
+  Click(5, mbRight);
+  TFrameControl::RemoveChildAt(Services->RootControl, Edit->Index);
+  Edit->Free();
+  Edit = nullptr;
+  Choose = 3;
+  App->ProcessMessages();
+  Pump();
+  EXPECT_EQ(Seen.size(), 5u);
+  EXPECT_EQ(ClipText(), u"ello");
 }
 
 TEST_F(FrameEditText, TheInputMethodFollowsTheCaretAndInsertsOverTheSelection) {
