@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../freetype/FontFixture.h"
@@ -752,6 +753,29 @@ TEST_F(FrameEditText, FrameControlOverrides) {
   K = framefix::MakeKey(vkBack, ssAlt, 1);
   Edit->KeyInput(K.Get());
   EXPECT_EQ(K->Handled, 0);
+}
+
+// A Changed handler that lets the editor go while an undo replaces the text: the undo finishes on
+// a history and an editor that stay alive until it returns.
+TEST_F(FrameEditText, AnEditorFreedByItsChangedHandlerDuringUndoOutlivesTheUndo) {
+  struct TFreeOnChange : TEventHandler {
+    TFrameEditText* Edit = nullptr;
+    void HandleEvent(TRefObject*, int32_t, void*) override {
+      if (!Edit) return;
+      TFrameControl::RemoveChildAt(Edit->Parent, Edit->Index);
+      std::exchange(Edit, nullptr)->Free();
+    }
+  };
+  Edit->SetFocus();
+  Type(u"ab");
+  auto* H = new TFreeOnChange();
+  Edit->GetEvents()->AddHandler(fcnChanged, H);
+  H->Edit = Edit;
+  EXPECT_TRUE(Edit->UndoRedo(false));
+  EXPECT_EQ(H->Edit, nullptr);
+  Edit = nullptr;
+  EXPECT_EQ(Services->GetInputClient(), nullptr);
+  H->Free();
 }
 
 TEST_F(FrameEditText, AnEditorFreedWhileFocusedTakesItsInputClientAlong) {
