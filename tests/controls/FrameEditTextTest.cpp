@@ -19,6 +19,7 @@
 #include "controls/EditContextMenu.h"
 #include "controls/EditWords.h"
 #include "foundation/CodePages.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/VirtualKeys.h"
 
 namespace {
@@ -418,6 +419,8 @@ TEST_F(FrameEditText, APasswordPaintsOneMarkPerCharacter) {
 
 TEST_F(FrameEditText, WordSeparatorsFollowTheCodePage) {
   const int Saved = DefaultAnsiCodePage();
+  // The process-wide page comes back on every path, a failed assertion included.
+  TScopeGuard RestorePage([Saved] { SetDefaultAnsiCodePage(Saved); }, "FrameEditText code page");
   ASSERT_TRUE(SetDefaultAnsiCodePage(1252));
   struct TCase {
     char16_t C;
@@ -438,7 +441,6 @@ TEST_F(FrameEditText, WordSeparatorsFollowTheCodePage) {
   EXPECT_TRUE(IsWordSeparator(u'\xE9'));
   EXPECT_EQ(WordRight(u"caf\xE9 bar", 0), 5);
   EXPECT_EQ(WordLeft(u"caf\xE9x bar", 5), 4);
-  SetDefaultAnsiCodePage(Saved);
 }
 
 TEST_F(FrameEditText, TheStoreMeasuresBoundariesAndReplacesRanges) {
