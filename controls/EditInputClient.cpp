@@ -15,7 +15,9 @@ bool TEditInputClient::SetSelection(const TTextSelection& Selection) {
 }
 
 bool TEditInputClient::ReplaceText(const std::u16string& Text, int32_t Start, int32_t Length) {
-  if (!Edit) return false;
+  // The window hands typed characters here once the editor has offered their key, so a
+  // read-only editor refuses them here as it does in its own character handling.
+  if (!Edit || Edit->ReadOnly) return false;
   Edit->ReplaceRange(Start, Length, Text);
   return true;
 }

@@ -15,7 +15,7 @@ class TEditInputClient : public TTextInputClient {
 
   // The editor's Caret and Anchor (End and Start), then the inherited handling.
   bool SetSelection(const TTextSelection& Selection) override;
-  // Replaces Length characters from Start; true.
+  // Replaces Length characters from Start; true. Refused (false) while the editor is ReadOnly.
   bool ReplaceText(const std::u16string& Text, int32_t Start, int32_t Length) override;
   void GetText(std::u16string& Text, int32_t Start, int32_t Length) override;
   int32_t GetTextLength() override;

@@ -38,8 +38,9 @@ bool TStdUndo::BeforeChange(const std::u16string& NewText) {
   if (LastKind == ukChanged && A == C && Last && std::abs(Last->Pos) + Last->Len == M) {
     // Typing goes on: the last item covers the new characters too.
     Last->Len += static_cast<int32_t>(NewText.size());
-  } else if (LastKind == ukBackspace && NewText.empty() && Last && Last->Len == 0 && Last->Pos == -C) {
-    // Backspacing goes on: the character about to go joins the front of the deleted text.
+  } else if (LastKind == ukBackspace && NewText.empty() && C == A + 1 && Last && Last->Len == 0 && Last->Pos == -C) {
+    // Backspacing goes on: the one character about to go joins the front of the deleted text.
+    // (The selection is checked again: the input method may have moved it since.)
     Last->Text.insert(0, 1, Edit->Text()[static_cast<size_t>(M)]);
     Last->Pos += 1;
   } else {

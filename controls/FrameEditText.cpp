@@ -11,6 +11,7 @@
 #include "controls/EditContextMenu.h"
 #include "controls/EditWords.h"
 #include "controls/FormServices.h"
+#include "foundation/Ref.h"
 #include "foundation/Tick.h"
 #include "platform/VirtualKeys.h"
 
@@ -134,7 +135,16 @@ void TFrameEditText::SetPasswordChar(char16_t C) {
   ScrollToCaret();
 }
 
-bool TFrameEditText::UndoRedo(bool Redo) { return Undo && !NoUndo && Undo->Undo(Redo); }
+bool TFrameEditText::UndoRedo(bool Redo) {
+  if (!Undo || NoUndo) return false;
+  // The history replaces the text, which fires Changed; a handler may let the editor (and with
+  // it the history) go meanwhile, so both stay until the history is done.
+  RefAddRef(this);
+  TRef<TFrameEditText> KeepEdit(this);
+  RefAddRef(Undo);
+  TRef<TEditTextUndo> KeepUndo(Undo);
+  return KeepUndo->Undo(Redo);
+}
 
 int32_t TFrameEditText::AlignmentOffset() {
   if (Alignment == etaLeft) return 0;

@@ -23,7 +23,8 @@ int32_t TParamList::EnsureIndex() {
       Head.First = I + 1;
     }
   }
-  return Cap - 1;
+  // The index's own size, not the storage's: storage grown later must not send a lookup past it.
+  return static_cast<int32_t>(Index.size()) - 1;
 }
 
 int32_t TParamList::FindParam(std::u16string_view Name, int32_t Start, int32_t Len) {

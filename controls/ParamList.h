@@ -28,7 +28,8 @@ struct TParamList {
   };
   std::vector<TLink> Index;
 
-  // The hash mask (capacity - 1), building Index first when it is empty; -1 (no index) while
+  // The hash mask (the index's slots - 1, the capacity it was built at), building Index first
+  // when it is empty; -1 (no index) while
   // Count is below 6. Building asserts a capacity that is a power of two of at least 2.
   int32_t EnsureIndex();
   // The entry whose Name equals Len characters of Name from Start (1-based, clamped), compared

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../freetype/FontFixture.h"
@@ -16,6 +19,7 @@
 #include "controls/EditContextMenu.h"
 #include "controls/EditWords.h"
 #include "foundation/CodePages.h"
+#include "foundation/ScopeGuard.h"
 #include "platform/VirtualKeys.h"
 
 namespace {
@@ -155,6 +159,21 @@ TEST_F(FrameEditText, BackspacesGatherDeletesDoNotAndACaretMoveEndsTyping) {
     Press('Z', ssCtrl);
     EXPECT_EQ(Edit->Text(), Want);
   }
+
+  // A backspacing group goes on only over the one character before the caret: a deletion
+  // after the input method moved the selection on (to nothing, to two characters) starts its own.
+  for (const TTextSelection ImeSel : {TTextSelection{2, 2}, TTextSelection{0, 2}}) {
+    Edit->NoUndo = 1;
+    Edit->SetText(u"abc");
+    Edit->NoUndo = 0;
+    Press(vkBack);
+    Edit->SetSelection(2, 1);
+    Edit->InputClient->SetSelection(ImeSel);
+    Edit->RunMenuCommand(ecmDelete);
+    Press('Z', ssCtrl);
+    Press('Z', ssCtrl);
+    EXPECT_EQ(Edit->Text(), u"abc") << ImeSel.Start << ".." << ImeSel.End;
+  }
 }
 
 TEST_F(FrameEditText, NoUndoRefusesUndoAndRedo) {
@@ -170,6 +189,61 @@ TEST_F(FrameEditText, NoUndoRefusesUndoAndRedo) {
   Edit->NoUndo = 1;
   EXPECT_FALSE(Edit->UndoRedo(true));
   EXPECT_EQ(Edit->Text(), u"");
+}
+
+// Random runs of keys, characters, menu commands, input-method calls and program selections:
+// the selection stays inside the text after every step, and the history, undone to its start
+// and redone to its end, gives back the empty text and then the text the run left.
+TEST_F(FrameEditText, RandomEditingKeepsTheSelectionInsideAndTheHistoryWhole) {
+  InitializeClipboard();
+  Edit->SetFocus();
+  TTextInputClient* Client = Services->GetInputClient();
+  ASSERT_EQ(Client, Edit->InputClient);
+  std::mt19937 Rng(75);
+  auto Pick = [&](int32_t N) { return static_cast<int32_t>(Rng() % static_cast<uint32_t>(N)); };
+  const std::u16string Letters = u"ab .\u00e9-Z";
+  const uint8_t Mods[] = {0, ssShift, ssCtrl, ssShift | ssCtrl};
+  const std::vector<std::function<void()>> Steps = {
+      [&] { Type(std::u16string(1, Letters[static_cast<size_t>(Pick(static_cast<int32_t>(Letters.size())))])); },
+      [&] { Type(u"x"); },
+      [&] { Press(vkBack, static_cast<uint8_t>(Pick(2) ? 0 : ssCtrl)); },
+      [&] { Press(vkDelete, static_cast<uint8_t>(Pick(3) == 0 ? ssCtrl : Pick(2) ? ssShift : 0)); },
+      [&] { Press(static_cast<uint16_t>(Pick(2) ? vkLeft : vkRight), Mods[static_cast<size_t>(Pick(4))]); },
+      [&] { Press(static_cast<uint16_t>(Pick(2) ? vkHome : vkEnd), static_cast<uint8_t>(Pick(2) ? ssShift : 0)); },
+      [&] { Press('Z', ssCtrl); },
+      [&] { Press('Z', ssCtrl); },
+      [&] { Press('Y', ssCtrl); },
+      [&] { Press('Z', ssCtrl | ssShift); },
+      [&] { Type(u"\b", ssAlt); },
+      [&] { Type(u"\b", ssCtrl); },
+      [&] { Press('A', ssCtrl); },
+      [&] { Press('C', ssCtrl); },
+      [&] { Press('V', ssCtrl); },
+      [&] { Edit->RunMenuCommand(ecmCut + Pick(ecmSelectAll - ecmCut + 1)); },
+      [&] { TTextInputClient::InsertText(Client, Pick(2) ? u"ime" : u""); },
+      [&] { Client->SetSelection({Pick(Edit->TextLength() + 3) - 1, Pick(Edit->TextLength() + 3) - 1}); },
+      [&] { Edit->SetSelection(Pick(Edit->TextLength() + 3) - 1, Pick(Edit->TextLength() + 3) - 1); },
+  };
+  for (int32_t Run = 0; Run < 6; ++Run) {
+    Edit->NoUndo = 1;
+    Edit->SetText(u"");
+    FreeAndNil(Edit->Undo);
+    Edit->NoUndo = 0;
+    std::vector<size_t> Done;
+    for (int32_t I = 0; I < 150; ++I) {
+      Done.push_back(static_cast<size_t>(Pick(static_cast<int32_t>(Steps.size()))));
+      Steps[Done.back()]();
+      const int32_t Len = Edit->TextLength();
+      ASSERT_TRUE(Edit->Caret >= 0 && Edit->Caret <= Len && Edit->Anchor >= 0 && Edit->Anchor <= Len)
+          << "run " << Run << " step " << I << " kind " << Done.back();
+    }
+    const std::u16string Final = Edit->Text();
+    int32_t Undone = 0;
+    while (Undone < 1000 && Edit->UndoRedo(false)) ++Undone;
+    EXPECT_EQ(Edit->Text(), u"") << "run " << Run;
+    for (int32_t I = 0; I < Undone; ++I) ASSERT_TRUE(Edit->UndoRedo(true)) << "run " << Run << " redo " << I;
+    EXPECT_EQ(Edit->Text(), Final) << "run " << Run;
+  }
 }
 
 TEST_F(FrameEditText, WordKeysAndWordDeletion) {
@@ -272,6 +346,23 @@ TEST_F(FrameEditText, ReadOnlyBlocksTheKeysButNotTheMenu) {
   EXPECT_EQ(Edit->Text(), u"one two");
   EXPECT_EQ(ClipText(), u"P");
   EXPECT_EQ(Sel(), (TSel{6, 7})) << "moving still works";
+  // Through the window, a letter's key down is offered to the input client and its character
+  // then goes to the client instead of the form; a committed input-method text goes there too.
+  const TWindowHandle W = WindowOf(Services);
+  Headless->SimulateInput(W, wmKeyDown, 'X', 1);
+  Headless->SimulateInput(W, wmChar, 'x', 1);
+  Headless->SimulateInput(W, wmKeyUp, 'X', 1);
+  Pump();
+  TTextInputClient::InsertText(Services->GetInputClient(), u"ime");
+  EXPECT_EQ(Edit->Text(), u"one two");
+  Edit->ReadOnly = 0;
+  Headless->SimulateInput(W, wmKeyDown, 'X', 1);
+  Headless->SimulateInput(W, wmChar, 'x', 1);
+  Headless->SimulateInput(W, wmKeyUp, 'X', 1);
+  Pump();
+  EXPECT_EQ(Edit->Text(), u"one twx") << "the same path types once writable";
+  Edit->ReadOnly = 1;
+  Edit->SetSelection(7, 6);
   Edit->RunMenuCommand(ecmPaste);
   EXPECT_EQ(Edit->Text(), u"one twP");
   Edit->SetSelection(0, 3);
@@ -328,6 +419,8 @@ TEST_F(FrameEditText, APasswordPaintsOneMarkPerCharacter) {
 
 TEST_F(FrameEditText, WordSeparatorsFollowTheCodePage) {
   const int Saved = DefaultAnsiCodePage();
+  // The process-wide page comes back on every path, a failed assertion included.
+  TScopeGuard RestorePage([Saved] { SetDefaultAnsiCodePage(Saved); }, "FrameEditText code page");
   ASSERT_TRUE(SetDefaultAnsiCodePage(1252));
   struct TCase {
     char16_t C;
@@ -348,7 +441,6 @@ TEST_F(FrameEditText, WordSeparatorsFollowTheCodePage) {
   EXPECT_TRUE(IsWordSeparator(u'\xE9'));
   EXPECT_EQ(WordRight(u"caf\xE9 bar", 0), 5);
   EXPECT_EQ(WordLeft(u"caf\xE9x bar", 5), 4);
-  SetDefaultAnsiCodePage(Saved);
 }
 
 TEST_F(FrameEditText, TheStoreMeasuresBoundariesAndReplacesRanges) {
@@ -520,6 +612,18 @@ TEST_F(FrameEditText, TheContextMenuEnablesItsItemsAndActs) {
   ASSERT_NE(EditContextMenu, nullptr);
   EXPECT_EQ(EditContextMenu->Count(), 9) << "the shared menu is left as it was made";
   for (int32_t I = 0; I < EditContextMenu->Count(); ++I) EXPECT_FALSE(EditContextMenu->Item(I).Disabled);
+
+  // An editor freed after its right click, before the menu shows: the menu still shows and its
+  // Cut reaches nobody (the editor left the menu's handlers as it went).
+  Click(5, mbRight);
+  TFrameControl::RemoveChildAt(Services->RootControl, Edit->Index);
+  Edit->Free();
+  Edit = nullptr;
+  Choose = 3;
+  App->ProcessMessages();
+  Pump();
+  EXPECT_EQ(Seen.size(), 5u);
+  EXPECT_EQ(ClipText(), u"ello");
 }
 
 TEST_F(FrameEditText, TheInputMethodFollowsTheCaretAndInsertsOverTheSelection) {
@@ -651,6 +755,29 @@ TEST_F(FrameEditText, FrameControlOverrides) {
   K = framefix::MakeKey(vkBack, ssAlt, 1);
   Edit->KeyInput(K.Get());
   EXPECT_EQ(K->Handled, 0);
+}
+
+// A Changed handler that lets the editor go while an undo replaces the text: the undo finishes on
+// a history and an editor that stay alive until it returns.
+TEST_F(FrameEditText, AnEditorFreedByItsChangedHandlerDuringUndoOutlivesTheUndo) {
+  struct TFreeOnChange : TEventHandler {
+    TFrameEditText* Edit = nullptr;
+    void HandleEvent(TRefObject*, int32_t, void*) override {
+      if (!Edit) return;
+      TFrameControl::RemoveChildAt(Edit->Parent, Edit->Index);
+      std::exchange(Edit, nullptr)->Free();
+    }
+  };
+  Edit->SetFocus();
+  Type(u"ab");
+  auto* H = new TFreeOnChange();
+  Edit->GetEvents()->AddHandler(fcnChanged, H);
+  H->Edit = Edit;
+  EXPECT_TRUE(Edit->UndoRedo(false));
+  EXPECT_EQ(H->Edit, nullptr);
+  Edit = nullptr;
+  EXPECT_EQ(Services->GetInputClient(), nullptr);
+  H->Free();
 }
 
 TEST_F(FrameEditText, AnEditorFreedWhileFocusedTakesItsInputClientAlong) {

@@ -75,6 +75,14 @@ TEST(ParamList, MissingNameAndMinusOneValueReadAlikeAndTheIndexIsBuiltOnce) {
   EXPECT_EQ(L.EnsureIndex(), 7);
   EXPECT_EQ(L.FindParam(u"g"), -1);
   EXPECT_EQ(L.FindParam(u"F"), 5);
+
+  // Storage grown behind the index's back: lookups stay inside the index they have.
+  L.Items.resize(16);
+  EXPECT_EQ(L.EnsureIndex(), 7);
+  for (const char16_t* N : {u"a", u"B", u"c", u"D", u"e", u"F", u"zz", u"q", u"m"}) {
+    const int32_t Want = N[1] == 0 && N[0] != u'q' && N[0] != u'm' ? (N[0] | 0x20) - u'a' : -1;
+    EXPECT_EQ(L.FindParam(N), Want) << static_cast<char>(N[0]);
+  }
 }
 
 TEST(ParamList, IndexNeedsAPowerOfTwoCapacity) {
