@@ -462,7 +462,7 @@ TEST(AskUser, NobodyAnswersOnSdlsScreenlessDriversOrWithoutABackend) {
   const char* Saved = std::getenv("SDL_VIDEODRIVER");
   const std::string Before = Saved ? Saved : "";
   EXPECT_FALSE(CanAskUser()) << "no backend";
-  for (const char* Driver : {"offscreen", "dummy"}) {
+  for (const char* Driver : {"offscreen", "dummy", "evdev"}) {
     SCOPED_TRACE(Driver);
     setenv("SDL_VIDEODRIVER", Driver, 1);
     ASSERT_EQ(InitializePlatform(TPlatformKind::Sdl), TPlatformKind::Sdl);
