@@ -12,6 +12,8 @@ bool CanAskUser() {
   if (CurrentPlatformKind() != TPlatformKind::Sdl) return false;
   TWndAPI* Api = WndAPI();
   if (!Api) return false;
+  // "evdev" is SDL's dummy driver reading the input devices: it shows nothing either; no
+  // driver name at all means no video is running.
   const std::string Driver = Api->VideoDriverName();
-  return Driver != "offscreen" && Driver != "dummy";
+  return !Driver.empty() && Driver != "offscreen" && Driver != "dummy" && Driver != "evdev";
 }

@@ -8,5 +8,6 @@
 extern bool ForceModalDialogs;
 
 // False on the headless backend (or with no backend installed) and on SDL's "offscreen" and
-// "dummy" video drivers, unless ForceModalDialogs is on; true otherwise.
+// "dummy" video drivers (also the dummy driver "evdev", or none running), unless
+// ForceModalDialogs is on; true otherwise.
 bool CanAskUser();

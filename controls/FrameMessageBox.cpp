@@ -31,6 +31,27 @@ struct TMsgBoxServicesGuard {
   }
 };
 
+// Shortens a long paragraph before it is wrapped word by word from its end: Text keeps its
+// words up to the first run of them (1, 2, 4, 8, ... words) that Line shows wider than Width
+// and the words after it go to the front of Rest. Each line then measures a few times its own
+// length instead of the whole rest of the paragraph once per word, which made a text of a few
+// thousand words take minutes. Where even the whole text fits, nothing moves.
+void MsgBoxTrimToFirstTooWide(TFrameCaption* Line, std::u16string& Text, std::u16string& Rest, int32_t Width) {
+  // Where a line may end: the start of each word after a blank.
+  std::vector<size_t> Ends;
+  for (size_t I = 1; I < Text.size(); ++I)
+    if (Text[I - 1] <= u' ' && Text[I] > u' ') Ends.push_back(I);
+  for (size_t Words = 1; Words <= Ends.size(); Words *= 2) {
+    const size_t End = Ends[Words - 1];
+    Line->SetText(std::u16string_view(Text).substr(0, End));
+    if (Line->GetPreferredWidth() > Width) {
+      Rest.insert(0, Text, End, std::u16string::npos);
+      Text.resize(End);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 std::u16string RemoveAmpersands(std::u16string_view Text) {
@@ -107,6 +128,7 @@ void TFrameMessageBox::AddWrappedText(std::u16string_view Paragraph, int32_t Wid
     Rest.clear();
     TFrameCaption* Line = CreateFrameCaption(Content->CreateChildFrame(), u"");
     Watch(Line);
+    MsgBoxTrimToFirstTooWide(Line, Text, Rest, Width);
     for (;;) {
       Line->SetText(Text);
       if (Line->GetPreferredWidth() <= Width) break;

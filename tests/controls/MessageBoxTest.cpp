@@ -290,6 +290,36 @@ TEST_F(MessageBoxes, TextIsWrappedByWordsAndLosesEveryAmpersand) {
   EXPECT_EQ(Long->TextLines.back()->Text, Word) << "a single word alone ends the paragraph";
 }
 
+// A paragraph of a few hundred words of mixed lengths: nothing is lost, and every line is as
+// full as it can be (it fits unless it is a single word, and its next word would not fit).
+TEST_F(MessageBoxes, ALongParagraphFillsEveryLineAndLosesNothing) {
+  std::u16string Text;
+  const std::u16string Words[] = {u"a", u"message", u"of", u"considerable", u"length,", u"with", u"Words", u"I"};
+  for (int I = 0; I < 600; ++I) Text += Words[(I * 7 + I / 3) % 8] + (I % 11 == 0 ? u"  " : u" ");
+  Text += u"end";
+  for (int32_t Width : {60, 200, 420}) {
+    SCOPED_TRACE(Width);
+    TFrameMessageBox* B = NewBox();
+    B->AddWrappedText(Text, Width);
+    std::u16string All;
+    for (TFrameCaption* L : B->TextLines) All += L->Text;
+    EXPECT_EQ(All, Text);
+    TFrameCaption* Probe = CreateFrameCaption(B->Content->CreateChildFrame(), u"");
+    for (size_t I = 0; I + 1 < B->TextLines.size(); ++I) {
+      const std::u16string& Line = B->TextLines[I]->Text;
+      const std::u16string& Next = B->TextLines[I + 1]->Text;
+      Probe->SetText(Line);
+      const bool OneWord = Line.find_last_not_of(u' ') < Line.find(u' ');
+      if (!OneWord) {
+        ASSERT_LE(Probe->GetPreferredWidth(), Width) << "line " << I;
+      }
+      // A line is measured with the blanks that end it.
+      Probe->SetText(Line + Next.substr(0, Next.find_first_not_of(u' ', Next.find(u' '))));
+      ASSERT_GT(Probe->GetPreferredWidth(), Width) << "line " << I << " could take its next word";
+    }
+  }
+}
+
 TEST_F(MessageBoxes, EnterEscAClickAndClosingGiveTheirAnswers) {
   const std::vector<std::u16string> YesNoCancel{u"&Yes", u"&No", u"Cancel"};
   struct TCase {
@@ -432,7 +462,7 @@ TEST(AskUser, NobodyAnswersOnSdlsScreenlessDriversOrWithoutABackend) {
   const char* Saved = std::getenv("SDL_VIDEODRIVER");
   const std::string Before = Saved ? Saved : "";
   EXPECT_FALSE(CanAskUser()) << "no backend";
-  for (const char* Driver : {"offscreen", "dummy"}) {
+  for (const char* Driver : {"offscreen", "dummy", "evdev"}) {
     SCOPED_TRACE(Driver);
     setenv("SDL_VIDEODRIVER", Driver, 1);
     ASSERT_EQ(InitializePlatform(TPlatformKind::Sdl), TPlatformKind::Sdl);

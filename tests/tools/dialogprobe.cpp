@@ -103,7 +103,13 @@ class TProbe {
     const TWindowHandle W = Box ? WindowOfBox(Box) : 0;
     // The window appears with the first pass of the loop; ask again until it is there.
     if (!Box || !W || !Box->FormServices->GetVisible()) {
-      if (++Tries < 1000) PlatformApplication()->PostCall(MakeMethod<&TProbe::Run>(this), nullptr, 0, nullptr);
+      if (++Tries < 1000) {
+        PlatformApplication()->PostCall(MakeMethod<&TProbe::Run>(this), nullptr, 0, nullptr);
+      } else {
+        // Never shown: end the modal run rather than wait for ever (no "ready", no dump).
+        std::fputs("dialogprobe: the box was not shown\n", stderr);
+        if (Box) Box->FormServices->Close(0);
+      }
       return;
     }
     Box->FormServices->Refresh();
