@@ -353,6 +353,9 @@ TEST_F(StyledThumbs, ClickModesAndTheMouseFlags) {
   };
   for (const TCase& X : Cases) {
     SCOPED_TRACE(std::to_string(X.Mode) + "/" + std::to_string(X.ReleaseOver));
+    // The notes are counted by sender: a thumb of this case may take the address of the last
+    // case's, so the last case's notes go first.
+    Log->Notes.clear();
     TStyledTree T(Store.Get(), 96);
     TStyledThumb* Th = AddThumb(T, X.Mode);
     T.Mouse(mkMove, 30, 15);
