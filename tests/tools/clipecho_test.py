@@ -10,18 +10,18 @@ import subprocess
 import sys
 import tempfile
 
+from xvfb_session import inside_xvfb, rerun_under_xvfb
+
 TOOLS = sys.argv[1]
 SKIPPED = 77
 
 
 def main():
-    if os.environ.get("CLIPECHO_INNER") != "1":
+    if not inside_xvfb("CLIPECHO_INNER"):
         if not shutil.which("xvfb-run") or not shutil.which("xclip"):
             print("xvfb-run or xclip missing: skipped")
             return SKIPPED
-        env = dict(os.environ, CLIPECHO_INNER="1")
-        return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable,
-                               os.path.abspath(__file__), TOOLS], env=env, timeout=110).returncode
+        return rerun_under_xvfb(__file__, "CLIPECHO_INNER", [TOOLS], 110, "1280x1024x24")
     with tempfile.TemporaryDirectory() as tmp:
         bindir = os.path.join(tmp, "bin")
         os.mkdir(bindir)

@@ -12,6 +12,8 @@ import subprocess
 import sys
 import time
 
+from xvfb_session import inside_xvfb, rerun_under_xvfb, wait_for, xdo
+
 TOOLS = sys.argv[1]
 PROBE = os.path.join(TOOLS, "dialogprobe")
 XCLOSE = os.path.join(TOOLS, "xclose")
@@ -20,25 +22,6 @@ TOLERANCE = 3
 # How long one expected line may take to appear (a loaded machine under the sanitizers).
 LINE_TIMEOUT = 20.0
 YES_NO_CANCEL = ["--default", "0", "--cancel", "2", "Replace the file?", "Yes", "No", "Cancel"]
-
-
-def under_xvfb():
-    env = dict(os.environ, DIALOGPROBE_INNER="1")
-    return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", sys.executable,
-                           os.path.abspath(__file__), TOOLS], env=env, timeout=230).returncode
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True, timeout=30)
-
-
-def wait_for(pred, seconds=LINE_TIMEOUT):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if pred():
-            return True
-        time.sleep(0.05)
-    return pred()
 
 
 class Probe:
@@ -64,7 +47,7 @@ class Probe:
         return None
 
     def wait_line(self, key):
-        if not wait_for(lambda: self.value(key) is not None):
+        if not wait_for(lambda: self.value(key) is not None, LINE_TIMEOUT):
             raise RuntimeError(f"{self.caption}: no {key!r} line within {LINE_TIMEOUT} s: {self.lines()}")
         return self.value(key)
 
@@ -210,10 +193,10 @@ def main():
 
 
 if __name__ == "__main__":
-    if not os.environ.get("DIALOGPROBE_INNER"):
+    if not inside_xvfb("DIALOGPROBE_INNER"):
         missing = [p for p in ("xvfb-run", "xdotool") if not shutil.which(p)]
         if missing:
             print(f"SKIP: {' and '.join(missing)} not installed (scripts/setup installs them)")
             sys.exit(SKIPPED)
-        sys.exit(under_xvfb())
+        sys.exit(rerun_under_xvfb(__file__, "DIALOGPROBE_INNER", [TOOLS], 230))
     sys.exit(main())

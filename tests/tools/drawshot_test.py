@@ -9,15 +9,11 @@ import subprocess
 import sys
 import time
 
+from xvfb_session import inside_xvfb, rerun_under_xvfb
+
 TOOLS = sys.argv[1]
 DRAWSHOT = os.path.join(TOOLS, "drawshot")
 TOLERANCE = 3
-
-
-def under_xvfb():
-    env = dict(os.environ, DRAWSHOT_INNER="1")
-    return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", sys.executable,
-                           os.path.abspath(__file__), TOOLS], env=env, timeout=110).returncode
 
 
 def expected(x, y):
@@ -90,6 +86,6 @@ def main():
 
 
 if __name__ == "__main__":
-    if not os.environ.get("DRAWSHOT_INNER"):
-        sys.exit(under_xvfb())
+    if not inside_xvfb("DRAWSHOT_INNER"):
+        sys.exit(rerun_under_xvfb(__file__, "DRAWSHOT_INNER", [TOOLS], 110))
     sys.exit(main())

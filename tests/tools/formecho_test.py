@@ -12,6 +12,8 @@ import subprocess
 import sys
 import time
 
+from xvfb_session import inside_xvfb, rerun_under_xvfb, wait_for, xdo
+
 TOOLS = sys.argv[1]
 FORMECHO = os.path.join(TOOLS, "formecho")
 XCLOSE = os.path.join(TOOLS, "xclose")
@@ -21,27 +23,8 @@ SKIPPED = 77
 LINE_TIMEOUT = 15.0
 
 
-def under_xvfb():
-    env = dict(os.environ, FORMECHO_INNER="1")
-    return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", sys.executable,
-                           os.path.abspath(__file__), TOOLS], env=env, timeout=170).returncode
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True, timeout=20)
-
-
 def tool(*args):
     return subprocess.run(list(args), timeout=20).returncode
-
-
-def wait_for(pred, seconds=LINE_TIMEOUT):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if pred():
-            return True
-        time.sleep(0.05)
-    return pred()
 
 
 class Echo:
@@ -64,7 +47,7 @@ class Echo:
 
     def wait_line(self, line, count=1):
         """Waits until line has been printed count times; raises when it is not."""
-        if not wait_for(lambda: self.count(line) >= count):
+        if not wait_for(lambda: self.count(line) >= count, LINE_TIMEOUT):
             raise RuntimeError(f"{self.title}: no {line!r} (#{count}) within {LINE_TIMEOUT} s")
 
     def find_window(self):
@@ -74,7 +57,7 @@ class Echo:
                                text=True, timeout=20)
             self.window = r.stdout.split()[0] if r.stdout.split() else ""
             return bool(self.window)
-        if not wait_for(search):
+        if not wait_for(search, LINE_TIMEOUT):
             raise RuntimeError(f"the window {self.title!r} was not found by its name")
         return self.window
 
@@ -205,10 +188,10 @@ def main():
 
 
 if __name__ == "__main__":
-    if not os.environ.get("FORMECHO_INNER"):
+    if not inside_xvfb("FORMECHO_INNER"):
         missing = [p for p in ("xvfb-run", "xdotool") if not shutil.which(p)]
         if missing:
             print(f"SKIP: {' and '.join(missing)} not installed (scripts/setup installs them)")
             sys.exit(SKIPPED)
-        sys.exit(under_xvfb())
+        sys.exit(rerun_under_xvfb(__file__, "FORMECHO_INNER", [TOOLS], 170))
     sys.exit(main())

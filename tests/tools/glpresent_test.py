@@ -8,19 +8,12 @@ import subprocess
 import sys
 import time
 
+from xvfb_session import inside_xvfb, rerun_under_xvfb
+
 TOOLS = sys.argv[1]
 GLPRESENT = os.path.join(TOOLS, "glpresent")
 SCREEN_W, SCREEN_H = 1920, 1080
 TOLERANCE = 8
-
-
-def under_xvfb():
-    env = dict(os.environ, GLPRESENT_INNER="1")
-    # The free display is searched from a number of this process's own, so that window tests
-    # started at the same moment do not both take the first free one.
-    start = str(200 + os.getpid() % 500)
-    return subprocess.run(["xvfb-run", "-a", "-n", start, "-s", f"-screen 0 {SCREEN_W}x{SCREEN_H}x24", sys.executable,
-                           os.path.abspath(__file__), TOOLS], env=env, timeout=110).returncode
 
 
 def screenshot():
@@ -92,6 +85,6 @@ def main():
 
 
 if __name__ == "__main__":
-    if not os.environ.get("GLPRESENT_INNER"):
-        sys.exit(under_xvfb())
+    if not inside_xvfb("GLPRESENT_INNER"):
+        sys.exit(rerun_under_xvfb(__file__, "GLPRESENT_INNER", [TOOLS], 110, f"{SCREEN_W}x{SCREEN_H}x24"))
     sys.exit(main())
