@@ -247,10 +247,30 @@ TEST(AudioChannel, PositionPauseResumeAndSeek) {
   ASSERT_TRUE(C->SetPosition(2500));
   EXPECT_TRUE(C->IsPlaying());
   EXPECT_GE(C->GetPosition(), 2500);
-  Rig.Out.Pull(4410);  // the old channel fades out over 30 ms
-  SleepMs(50);
-  const std::vector<int16_t> S = Rig.Out.Pull(441);
-  EXPECT_NEAR(S[0], (2500 * 441 / 10 + 4410) / 8, 700);
+  // The old channel fades out over 30 ms once the player has taken the seek in; the new one
+  // plays from 2500 ms once its decoder has filled it (both late on a loaded machine). Blocks
+  // are pulled until one is the bare ramp (every sample at least the ramp at 2500 ms, rising by
+  // 0 or 1 a frame: nothing of the old channel mixed in); its first sample lies between the
+  // ramp at 2500 ms and the ramp at 2500 ms plus every frame pulled before it.
+  const int32_t SeekFrame = 2500 * 441 / 10;
+  int32_t Before = 0;
+  int16_t Fresh = 0;
+  for (int I = 0; I < 1000 && Fresh == 0; ++I) {
+    const std::vector<int16_t> S = Rig.Out.Pull(441);
+    bool Bare = S.size() >= 4;
+    for (size_t J = 0; Bare && J < S.size(); J += 2) {
+      Bare = S[J] >= SeekFrame / 8 - 2;
+      if (Bare && J + 2 < S.size()) Bare = S[J + 2] - S[J] == 0 || S[J + 2] - S[J] == 1;
+    }
+    if (Bare) {
+      Fresh = S[0];
+    } else {
+      Before += 441;
+      SleepMs(2);
+    }
+  }
+  EXPECT_GE(Fresh, SeekFrame / 8 - 2);
+  EXPECT_LE(Fresh, (SeekFrame + Before) / 8 + 2);
   // Seeking while paused leaves it paused.
   ASSERT_TRUE(C->Pause(1));
   EXPECT_TRUE(C->SetPosition(100));
