@@ -152,6 +152,7 @@ class TFrameListItem : public TFrameControl {
   void VisibleChanged() override;
   void EnabledChanged() override;
   void FocusChanged() override;
+  void ActiveChanged(bool Active) override;
   void KeyInput(TKeyboardData* Key) override;
   void GetFont(TFontParams& Font) override;
   void MouseInput(TMouseData* Mouse) override;
@@ -159,8 +160,13 @@ class TFrameListItem : public TFrameControl {
   int32_t GetPreferredWidth() override;
   int32_t GetPreferredHeight(int32_t W) override;
 
+  // The caption follows the item's new font; the item and its neighbours repaint.
+  void UpdateLook();
+
  private:
   uint8_t FPressPending = 0;  // a press on a selected item waits for the release
+  // Forgets the caches made under an older LayoutVersion of the list.
+  void CheckCacheVersion();
 };
 
 // A separator line between items: never selectable or selected.

@@ -17,6 +17,7 @@ class TFrameListBox : public TFrameScrollBox {
   // The list "list" from CreateList; the view's background the styles' TextBack, the list's
   // transparent; the box hears the list's events 1, 11, 15 and 18.
   explicit TFrameListBox(TDrawFrame* Frame);
+  void Dispose() override;
 
   TFrameList* List = nullptr;
   uint8_t ClickFocus = 1;          // a left press in the box focuses the list; points inside hit it
@@ -43,6 +44,11 @@ class TFrameListBox : public TFrameScrollBox {
   virtual TFrameList* CreateList(TDrawFrame* AFrame);
 
  private:
+  uint8_t FDisposingBox = 0;
+  // The content's vertical offset set to Y, kept inside the scrollable range.
+  void ScrollContentTo(int32_t Y);
+  // The height of one row: the first visible item's; 0 without one.
+  int32_t RowHeight() const;
   // Page Up / Page Down from the list (true: handled).
   bool PageKey(bool Down);
 };

@@ -29,7 +29,7 @@ struct TListMargins {
 // The look of a list's items, read from a window's control styles.
 class TListTheme : public TRefObject {
  public:
-  // Keeps Styles (one reference), the margins 6, 3, 6, 3 and the styles' TextFrame as FrameColor.
+  // Keeps Styles (one reference of its own), the margins 6, 3, 6, 3 and the styles' TextFrame as FrameColor.
   explicit TListTheme(TControlStyles* AStyles);
 
   TRef<TControlStyles> Styles;
