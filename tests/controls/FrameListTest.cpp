@@ -382,6 +382,38 @@ TEST_F(FrameListTest, EnterClicksTheActiveItemAndTheTabStopFollowsIt) {
   EXPECT_FALSE(L->Item(1)->GetTabStop());
 }
 
+// Counts the themes it makes.
+int32_t GThemesMade = 0;
+TListTheme* CountedListTheme(TControlStyles* Styles) {
+  ++GThemesMade;
+  return CreateListTheme(Styles);
+}
+
+TEST_F(FrameListTest, ListsOfOneStoreShareTheThemeTheHookMakes) {
+  EXPECT_EQ(ListThemeFactory, &CreateListTheme) << "set when the toolkit starts";
+  TRef<TStylesStore> Fresh = styledfix::BuiltInLightStore();
+  const TListThemeFactory Saved = ListThemeFactory;
+  ListThemeFactory = CountedListTheme;
+  GThemesMade = 0;
+  {
+    styledfix::TStyledTree A(Fresh.Get(), 96), B(Fresh.Get(), 144);
+    TFrameList* L1 = CreateFrameList(A.Root->CreateChildFrame(), u"one");
+    TFrameList* L2 = CreateFrameList(A.Root->CreateChildFrame(), u"two");
+    TFrameList* L3 = CreateFrameList(B.Root->CreateChildFrame(), u"three");
+    EXPECT_EQ(GThemesMade, 1);
+    EXPECT_EQ(L1->Theme.Get(), L2->Theme.Get());
+    EXPECT_EQ(L1->Theme.Get(), L3->Theme.Get());
+    EXPECT_EQ(L1->Theme->Margins, (TListMargins{6, 3, 6, 3}));
+    EXPECT_EQ(L1->Theme->FrameColor, A.Root->GetControlStyles()->TextFrame);
+    // At 144 DPI the margins are half as large again, halves rounded to even.
+    L3->AddTextItem(u"x");
+    EXPECT_EQ(L3->Item(0)->GetMargins(), (TListMargins{9, 4, 9, 4}));
+    EXPECT_EQ(L1->Theme->ItemHeight(nullptr), 6);
+    EXPECT_GT(L1->Theme->ItemHeight(A.Device.Get()), 6 + 6);
+  }
+  ListThemeFactory = Saved;
+}
+
 // ---- the list box ----
 
 class FrameListBoxTest : public FrameListTest {
