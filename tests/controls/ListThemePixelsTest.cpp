@@ -11,9 +11,9 @@
 
 #include "../freetype/FontFixture.h"
 #include "ServiceFormFixtures.h"
-#include "support/ToolScript.h"
 #include "controls/FrameList.h"
 #include "controls/StylesStore.h"
+#include "support/ToolScript.h"
 
 namespace list_theme_pixels_test {
 
@@ -62,7 +62,8 @@ class ListThemePixels : public framefix::TServicesTest {
   static int32_t CountIn(const std::vector<uint32_t>& P, const TRect& R, uint32_t Colour, int32_t Tolerance = 2) {
     int32_t N = 0;
     for (int32_t Y = R.Top; Y < R.Bottom; ++Y)
-      for (int32_t X = R.Left; X < R.Right; ++X) N += Near(P[static_cast<size_t>(Y) * WinW + X], Colour & 0xFFFFFF, Tolerance);
+      for (int32_t X = R.Left; X < R.Right; ++X)
+        N += Near(P[static_cast<size_t>(Y) * WinW + X], Colour & 0xFFFFFF, Tolerance);
     return N;
   }
   // The pixel of R farthest from Back (the core of the text's ink).
@@ -73,7 +74,8 @@ class ListThemePixels : public framefix::TServicesTest {
       for (int32_t X = R.Left; X < R.Right; ++X) {
         const uint32_t C = P[static_cast<size_t>(Y) * WinW + X];
         int32_t D = 0;
-        for (int32_t Shift = 0; Shift < 24; Shift += 8) D += std::abs(int32_t((C >> Shift) & 0xFF) - int32_t((Back >> Shift) & 0xFF));
+        for (int32_t Shift = 0; Shift < 24; Shift += 8)
+          D += std::abs(int32_t((C >> Shift) & 0xFF) - int32_t((Back >> Shift) & 0xFF));
         if (D > Most) Most = D, Ink = C;
       }
     return Ink;
@@ -119,7 +121,8 @@ TEST_F(ListThemePixels, ItemBackgroundsAndOutlinesMatchTheModel) {
           const uint32_t Want = uint32_t(M[2]) << 16 | uint32_t(M[1]) << 8 | M[0];
           const uint32_t Got = P[size_t(ListY + Y) * WinW + ListX + X];
           if (!Near(Got, Want, 2) && Wrong++ == 0)
-            First = std::to_string(X) + "," + std::to_string(Y) + ": " + std::to_string(Got) + " not " + std::to_string(Want);
+            First = std::to_string(X) + "," + std::to_string(Y) + ": " + std::to_string(Got) + " not " +
+                    std::to_string(Want);
         }
       EXPECT_EQ(Wrong, 0) << First;
       // The block of the three selected items: one outline, two separator lines inside.
@@ -127,7 +130,8 @@ TEST_F(ListThemePixels, ItemBackgroundsAndOutlinesMatchTheModel) {
       TFColor Frame{};
       ASSERT_TRUE(L->Theme->ItemColors(Focused, true, lisSelected, F, Frame));
       const uint32_t Line = ColourOf(Frame);
-      EXPECT_EQ(CountIn(P, {ListX + 1, ListY + Row + 1, ListX + ListW - 1, ListY + 4 * Row - 1}, Line, 0), 2 * (ListW - 2))
+      EXPECT_EQ(CountIn(P, {ListX + 1, ListY + Row + 1, ListX + ListW - 1, ListY + 4 * Row - 1}, Line, 0),
+                2 * (ListW - 2))
           << "inside the block: the bottom rows of the first two items";
       // Another list of the window reads the same theme.
       TFrameList* Other = MakeList(S);
