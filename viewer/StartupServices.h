@@ -6,6 +6,7 @@
 #include <string_view>
 
 class TFormServices;
+class TFrameMessageBox;
 
 // True when the screen shows more than 15 bits per pixel; otherwise the warning box tells the
 // user and the answer is false (the program then ends).
@@ -35,6 +36,8 @@ std::u16string GetPlayerVersionText();
 // The About box over Owner (may be nil): made on the first call, reused afterwards. Its first
 // button opens the maker's web site.
 void ShowAboutBox(TFormServices* Owner);
+// The About box when made, else nil.
+TFrameMessageBox* AboutBox();
 // Frees the About box (at the end of the program; a later call makes it again).
 void ReleaseAboutBox();
 // Opens Address with the system's handler; an empty address only logs "No web address
