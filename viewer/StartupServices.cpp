@@ -63,7 +63,9 @@ bool CheckColorDepth() {
   return false;
 }
 
-std::u16string ErrorCaption() { return ChangeExt(ExtractName(ExeName()), u"") + u" Error"; }
+std::u16string ErrorCaptionFor(std::u16string_view ExePath) { return ChangeExt(ExtractName(ExePath), u"") + u" Error"; }
+
+std::u16string ErrorCaption() { return ErrorCaptionFor(ExeName()); }
 
 void ShowWarningBox(std::u16string_view Text) {
   if (TWndAPI* Api = WndAPI()) {

@@ -13,6 +13,8 @@ class TFrameMessageBox;
 bool CheckColorDepth();
 // The executable's name without extension and " Error" ("vykviewer Error").
 std::u16string ErrorCaption();
+// The same for the program file ExePath ("/opt/Show.exe" gives "Show Error").
+std::u16string ErrorCaptionFor(std::u16string_view ExePath);
 // The window system's own message box with the ErrorCaption caption and a warning icon; for
 // where the program's own windows may not work. Writes to the log without a display.
 void ShowWarningBox(std::u16string_view Text);
