@@ -6,12 +6,15 @@
 #include <string_view>
 
 class TFormServices;
+class TFrameMessageBox;
 
 // True when the screen shows more than 15 bits per pixel; otherwise the warning box tells the
 // user and the answer is false (the program then ends).
 bool CheckColorDepth();
 // The executable's name without extension and " Error" ("vykviewer Error").
 std::u16string ErrorCaption();
+// The same for the program file ExePath ("/opt/Show.exe" gives "Show Error").
+std::u16string ErrorCaptionFor(std::u16string_view ExePath);
 // The window system's own message box with the ErrorCaption caption and a warning icon; for
 // where the program's own windows may not work. Writes to the log without a display.
 void ShowWarningBox(std::u16string_view Text);
@@ -35,6 +38,8 @@ std::u16string GetPlayerVersionText();
 // The About box over Owner (may be nil): made on the first call, reused afterwards. Its first
 // button opens the maker's web site.
 void ShowAboutBox(TFormServices* Owner);
+// The About box when made, else nil.
+TFrameMessageBox* AboutBox();
 // Frees the About box (at the end of the program; a later call makes it again).
 void ReleaseAboutBox();
 // Opens Address with the system's handler; an empty address only logs "No web address
