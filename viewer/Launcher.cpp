@@ -18,6 +18,7 @@
 #include "platform/WndAPI.h"
 #include "show/ShowDiskPath.h"
 #include "viewer/CommandLine.h"
+#include "viewer/StartupServices.h"
 
 const char16_t* const DeniedCommands[37] = {
     u">",        u"at",       u"attrib", u"call",   u"cmd",    u"command", u"copy",    u"del",
@@ -74,9 +75,10 @@ bool LaunchMayStartProgram(const std::u16string& File, const std::u16string& Par
   std::u16string Text = u"This show wants to start a program:\r" + File;
   if (!Params.empty()) Text += u" " + Params;
   if (StartQuestionSeam) return StartQuestionSeam(Text);
+  // Nobody to ask: the box below writes itself to the log and answers Cancel.
   if (!CanAskUser()) {
+    WriteBoxToStdErr(u"Quorvane Player", Text);
     GetLog()->Log(u"Launch: not started, nobody can be asked: " + File);
-    return false;
   }
   TIconImageRec Icon;
   GetDialogIcon(Icon, ditQuestion);

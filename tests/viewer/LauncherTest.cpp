@@ -219,9 +219,15 @@ TEST_F(LaunchTest, AProgramStartsOnlyWithTheUsersConsent) {
   // Nobody to ask (the headless backend): refused, with a log line.
   SetProgramStartQuestion(nullptr);
   LtStarted.clear();
+  testing::internal::CaptureStderr();
   LaunchFiles(Entry, {}, nullptr);
+  const std::string Err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(LtStarted.empty());
+  // On standard error the line break is a line feed: a bare CR would let the path overwrite it.
+  EXPECT_NE(Err.find("Quorvane Player: This show wants to start a program:\n" + ToUtf8(Entry) + "\n"), std::string::npos)
+      << Err;
   EXPECT_TRUE(Log->Has(u"Launch: not started, nobody can be asked: " + FromUtf8(Prog)));
+  EXPECT_TRUE(Log->Has(u"Message box \"Quorvane Player\": This show wants to start a program:\r" + Entry));
   // Documents and addresses open without a question.
   LaunchFiles(u"https://x.org/a.html", {}, nullptr);
   EXPECT_EQ(LtStarted.size(), 1u);
