@@ -101,9 +101,10 @@ int32_t LaunchProgram(const std::u16string& Path, bool Desktop, const std::u16st
     ParseCommandLine(Params, *Tokens, *Storage);
     for (int32_t I = 0; I < Tokens->GetCount(); ++I) Argv.push_back(ToUtf8(Tokens->Get(I)));
   }
+  // The file was found: a failure now (a missing interpreter or gio) is no reason to look for
+  // it elsewhere.
   const int Error = LaunchStart(Argv, Directory.empty() ? std::string() : ToUtf8(ShowDiskPath(Directory)));
-  if (Error == 0) return LaunchStarted;
-  return Error == ENOENT ? LaunchFileNotFound : LaunchFailed;
+  return Error == 0 ? LaunchStarted : LaunchFailed;
 }
 
 // The executable regular file Name on PATH; empty when there is none.

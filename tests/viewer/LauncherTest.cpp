@@ -200,6 +200,11 @@ TEST_F(LaunchTest, WhatAFileIsDecidesHowItOpens) {
   LtStartError = ENOENT;
   EXPECT_EQ(ShellExec(nullptr, {}, FromUtf8(Doc), {}, {}, 5), LaunchFailed);
   EXPECT_TRUE(Log->Has(u"Launch: xdg-open is not installed; cannot open " + FromUtf8(Doc)));
+  // A program found but not startable (its interpreter missing) is not looked for elsewhere.
+  LtQuestions.clear();
+  LaunchFiles(u"tool.sh", D, nullptr);
+  EXPECT_EQ(LtQuestions.size(), 1u);
+  EXPECT_EQ(ShellExec(nullptr, {}, u"tool.sh", {}, D, 5), LaunchFailed);
 }
 
 TEST_F(LaunchTest, AProgramStartsOnlyWithTheUsersConsent) {
