@@ -1,6 +1,5 @@
 #include "viewer/StartupServices.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include <sys/stat.h>
