@@ -1,6 +1,5 @@
 #include "viewer/StartupServices.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -23,6 +22,7 @@
 #include "show/ShowColorManagement.h"
 #include "show/SystemColorProfile.h"
 #include "viewer/CommandLine.h"
+#include "viewer/Launcher.h"
 #include "viewer/WebAddresses.h"
 
 namespace {
@@ -77,9 +77,13 @@ void ShowWarningBox(std::u16string_view Text) {
 }
 
 void WriteBoxToStdErr(std::u16string_view Caption, std::u16string_view Text) {
-  std::u16string Line = std::u16string(Caption) + u": " + std::u16string(Text);
-  for (char16_t& C : Line)
-    if (C == u'\r') C = u'\n';
+  // A CR (or CR LF) is a line break; a bare CR on a terminal would return to the line start.
+  std::u16string Line = std::u16string(Caption) + u": ";
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] != u'\r') Line += Text[I];
+    else if (I + 1 < Text.size() && Text[I + 1] == u'\n') continue;
+    else Line += u'\n';
+  }
   const std::string Bytes = WideToUTF8(Line) + "\n";
   std::fwrite(Bytes.data(), 1, Bytes.size(), stderr);
   std::fflush(stderr);
@@ -122,8 +126,6 @@ std::u16string GetPlayerVersionText() {
   if (!PlayerBetaLabel.empty()) Text += u" Beta " + std::u16string(PlayerBetaLabel);
   return Text;
 }
-
-void (*OpenAddressHook)(std::u16string_view Address) = nullptr;
 
 TFrameMessageBox* AboutBox() { return AboutBoxInstance; }
 
@@ -178,5 +180,5 @@ void OpenWebAddress(std::u16string_view Address) {
     GetLog()->Log(u"No web address configured");
     return;
   }
-  if (OpenAddressHook) OpenAddressHook(Address);
+  OpenDocument(std::u16string(Address));
 }

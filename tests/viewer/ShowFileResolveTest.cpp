@@ -18,8 +18,6 @@
 
 namespace resolve_test {
 
-std::u16string U(const std::string& S) { return UTF8ToWide(S); }
-
 TEST(WordLists, ExtensionsWordsAndPrefixedLists) {
   const std::vector<std::u16string> Words = {u"tif", u"tiff", u"webp", u"жпг"};
   struct TCase {

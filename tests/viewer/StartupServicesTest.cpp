@@ -200,6 +200,9 @@ TEST_F(Startup, TheErrorBoxWithoutAUserWritesToStandardErrorAndTheLog) {
   ShowErrorBox(nullptr, u"Can`t Load Show\r/shows/x.vykav");
   const std::string Err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Err, WideToUTF8(ErrorCaption()) + ": Can`t Load Show\n/shows/x.vykav\n");
+  testing::internal::CaptureStderr();
+  ShowErrorBox(nullptr, u"First\r\nSecond\rThird");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), WideToUTF8(ErrorCaption()) + ": First\nSecond\nThird\n");
   EXPECT_TRUE(Log->Has(u"Message box \"" + ErrorCaption() + u"\": Can`t Load Show\r/shows/x.vykav"));
   EXPECT_EQ(FormCount(), 0);
 }
