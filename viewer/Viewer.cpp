@@ -2,6 +2,7 @@
 
 #include "imaging/CustomNavBar.h"
 #include "viewer/NavBar.h"
+#include "viewer/Translation.h"
 #include "viewer/VideoNavBar.h"
 
 namespace {
@@ -18,7 +19,12 @@ TRef<TCustomNavBar> CreateVideoNavBar(const std::u16string& Kind) {
 
 }  // namespace
 
+// Generated from resources/ by vyk_add_resources.
+void RegisterViewerResources();
+
 void InitializeViewer() {
+  RegisterViewerResources();
+  InitializeTranslation();
   if (CreateNavBar == &CreateVideoNavBar) return;
   CreateNavBar = &CreateGridNavBar;
   PreviousNavBarFactory = CreateNavBar;

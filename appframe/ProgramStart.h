@@ -1,0 +1,17 @@
+#pragma once
+// Starting outside programs without waiting for them: an argument vector handed to
+// posix_spawnp (never a shell), the child reaped on a thread of its own so that the GUI thread
+// never blocks on it. The launcher and printing start their programs here.
+#include <string>
+#include <vector>
+
+// Starts Argv[0] (looked up on PATH when it holds no "/") with Argv, standard input from
+// /dev/null, the default signal dispositions and an empty signal mask; Directory, when not
+// empty, is its working folder. Answers 0 when the program started, else the errno of the
+// failure (ENOENT: no such program). A failure to start and an end other than exit status 0
+// are logged with the program's name.
+int StartAndReap(const std::vector<std::string>& Argv, const std::string& Directory = {});
+
+// Waits up to TimeoutMs until every program started by StartAndReap has ended and been
+// reaped; true when none is left running.
+bool WaitForStartedPrograms(int TimeoutMs);

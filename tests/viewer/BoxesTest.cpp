@@ -1,0 +1,122 @@
+// The error box and the About box driven on the headless backend with ForceModalDialogs: the
+// error box's caption, icon and single button; the About box made once with its translated
+// buttons and text, whose first button would open the (unset) web site.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "../controls/ServiceFormFixtures.h"
+#include "../freetype/FontFixture.h"
+#include "appframe/XqForm.h"
+#include "controls/AskUser.h"
+#include "controls/FrameButton.h"
+#include "controls/FrameCaption.h"
+#include "controls/FrameImage.h"
+#include "controls/FrameMessageBox.h"
+#include "platform/VirtualKeys.h"
+#include "viewer/StartupServices.h"
+#include "viewer/Translation.h"
+#include "viewer/Viewer.h"
+
+namespace boxes_test {
+
+class Boxes : public framefix::TServicesTest {
+ protected:
+  void SetUp() override {
+    TServicesTest::SetUp();
+    fontfix::StartFonts();
+    InitializeViewer();
+    ForceModalDialogs = true;
+    Shown(2, {0, 0, 100, 100});  // the main window
+  }
+  void TearDown() override {
+    ReleaseAboutBox();
+    ForceModalDialogs = false;
+    TServicesTest::TearDown();
+  }
+  // The running message box: the service form whose root is named "MessageBox".
+  static TFrameMessageBox* RunningBox() {
+    for (TXqForm* F = FirstForm(); F; F = NextForm(F))
+      if (auto* S = dynamic_cast<TServiceForm*>(F))
+        if (S->Services && S->Services->RootControl && S->Services->RootControl->GetName() == u"MessageBox")
+          if (S->Services->GetOption(foVisible))
+            return dynamic_cast<TFrameMessageBox*>(S->Services->RootControl->FirstChild());
+    return nullptr;
+  }
+  // Runs Act inside the modal loop of the next box.
+  struct TInBox {
+    std::function<void(TFrameMessageBox*, TWindowHandle)> Act;
+    bool Ran = false;
+    void Run(TRefObject*, int32_t, TRefObject*) {
+      TFrameMessageBox* Box = RunningBox();
+      ASSERT_NE(Box, nullptr);
+      Ran = true;
+      Act(Box, WindowOf(static_cast<TDrawFormServices*>(Box->FormServices)));
+    }
+  };
+  void InBox(TInBox& Probe) { App->PostCall(MakeMethod<&TInBox::Run>(&Probe), nullptr, 0, nullptr); }
+  void Press(TWindowHandle W, int32_t Key) {
+    ASSERT_TRUE(Headless->SimulateInput(W, wmKeyDown, Key, 1));
+    ASSERT_TRUE(Headless->SimulateInput(W, wmKeyUp, Key, 1));
+  }
+  static std::u16string Lines(TFrameMessageBox* B) {
+    std::u16string S;
+    for (TFrameCaption* L : B->TextLines) S += L->Text + u"|";
+    return S;
+  }
+};
+
+TEST_F(Boxes, TheErrorBoxHasTheCaptionTheErrorIconAndOneOkButton) {
+  CurrentPalette = 1;
+  TInBox Probe;
+  std::u16string Caption;
+  Probe.Act = [&](TFrameMessageBox* B, TWindowHandle W) {
+    B->FormServices->GetCaption(Caption);
+    ASSERT_EQ(B->Buttons.size(), 1u);
+    EXPECT_EQ(B->Buttons[0]->GetCaption()->Text, u"Ok");
+    EXPECT_TRUE(B->Buttons[0]->IsDefault());
+    EXPECT_TRUE(B->Icon && B->Icon->Bitmap) << "an icon";
+    EXPECT_EQ(Lines(B), u"The show cannot be opened.|/shows/x.vykav|");
+    Press(W, vkEscape);  // the one button is the cancel button too
+  };
+  InBox(Probe);
+  const int32_t Forms = FormCount();
+  ShowErrorBox(nullptr, u"The show cannot be opened.\r/shows/x.vykav");
+  EXPECT_TRUE(Probe.Ran);
+  EXPECT_EQ(Caption, ErrorCaption());
+  EXPECT_EQ(CurrentPalette, 0) << "the palette is set to light and stays so";
+  EXPECT_EQ(FormCount(), Forms);
+}
+
+TEST_F(Boxes, TheAboutBoxIsMadeOnceAndKeepsItsContent) {
+  TFrameMessageBox* First = nullptr;
+  for (int Call = 0; Call < 2; ++Call) {
+    SCOPED_TRACE(Call);
+    TInBox Probe;
+    std::u16string Caption;
+    Probe.Act = [&](TFrameMessageBox* B, TWindowHandle W) {
+      B->FormServices->GetCaption(Caption);
+      ASSERT_EQ(B->Buttons.size(), 2u);
+      EXPECT_EQ(B->Buttons[0]->GetCaption()->Text, u"Visit Website");
+      EXPECT_EQ(B->Buttons[1]->GetCaption()->Text, u"OK");
+      EXPECT_TRUE(B->Buttons[0]->IsDefault());
+      const std::u16string Text = Lines(B);
+      EXPECT_EQ(Text.find(u"Quorvane Player application plays shows"), 0u) << "translated";
+      EXPECT_NE(Text.find(u"||"), std::u16string::npos) << "an empty line before the closing line";
+      EXPECT_TRUE(B->Icon && B->Icon->Bitmap) << "an icon";
+      Press(W, Call == 0 ? vkReturn : vkEscape);
+    };
+    InBox(Probe);
+    ShowAboutBox(nullptr);
+    EXPECT_TRUE(Probe.Ran);
+    EXPECT_EQ(Caption, u"Quorvane Player 11.0");
+    ASSERT_NE(AboutBox(), nullptr);
+    if (Call == 0) First = AboutBox();
+    EXPECT_EQ(AboutBox(), First) << "made once";
+    // The first button opens the web site; this build has none to open.
+    EXPECT_EQ(Log->Count(u"No web address configured"), 1);
+  }
+}
+
+}  // namespace boxes_test

@@ -1,0 +1,47 @@
+#pragma once
+// The plain routines the main program and the main form call around start-up and show
+// opening: the colour-depth gate, the two error boxes, the log and output-profile switches of
+// the command line, the version text and the About box.
+#include <string>
+#include <string_view>
+
+class TFormServices;
+class TFrameMessageBox;
+
+// True when the screen shows more than 15 bits per pixel; otherwise the warning box tells the
+// user and the answer is false (the program then ends).
+bool CheckColorDepth();
+// The executable's name without extension and " Error" ("vykviewer Error").
+std::u16string ErrorCaption();
+// The same for the program file ExePath ("/opt/Show.exe" gives "Show Error").
+std::u16string ErrorCaptionFor(std::u16string_view ExePath);
+// The window system's own message box with the ErrorCaption caption and a warning icon; for
+// where the program's own windows may not work. Writes to the log without a display.
+void ShowWarningBox(std::u16string_view Text);
+// The program's own error box over Owner (may be nil) with the ErrorCaption caption, the error
+// icon and one "Ok" button. Where nobody can answer, the caption and text go to standard error
+// and the log and the call returns at once.
+void ShowErrorBox(TFormServices* Owner, std::u16string_view Text);
+// Writes "<Caption>: <Text>" as lines to standard error, each CR of Text as a line feed (a bare
+// CR on a terminal would let the next line overwrite the message). For boxes nobody can answer.
+void WriteBoxToStdErr(std::u16string_view Caption, std::u16string_view Text);
+
+// "-filelog": a new "<executable path without extension>.log" each run; else "-log": lines to
+// standard error. Then the start banner and SetupOutputColorProfile.
+void SetupLogging();
+// The display's profile name, and "-noicc" / "-icc [name|auto|file]" for the show loader's
+// colour management.
+void SetupOutputColorProfile();
+
+// "Quorvane Player 11.0".
+std::u16string GetPlayerVersionText();
+// The About box over Owner (may be nil): made on the first call, reused afterwards. Its first
+// button opens the maker's web site.
+void ShowAboutBox(TFormServices* Owner);
+// The About box when made, else nil.
+TFrameMessageBox* AboutBox();
+// Frees the About box (at the end of the program; a later call makes it again).
+void ReleaseAboutBox();
+// Opens Address with the system's handler; an empty address only logs "No web address
+// configured".
+void OpenWebAddress(std::u16string_view Address);
