@@ -54,7 +54,7 @@ class TProbeSlide : public TVykSlide {
 
 // A slide entry of the show timeline; Effect: its incoming transition has an effect to draw
 // (every entry has a transition holder, as the producer makes them).
-struct TEntrySpec {
+struct TEntryTimes {
   double Begin, End, Own, Next;
   bool Effect;
 };
@@ -65,7 +65,7 @@ struct TEntries {
   std::vector<TRef<TDrawContainer>> List;
   std::vector<TDrawContainer*> Raw;
 
-  void Add(const TEntrySpec& S, TFloatPoint Size = {64, 48}, uint32_t Color = 0xFFFFFFFFu) {
+  void Add(const TEntryTimes& S, TFloatPoint Size = {64, 48}, uint32_t Color = 0xFFFFFFFFu) {
     TRef<TDrawContainer> E = MakeRef<TDrawContainer>();
     E->Timing = Clock;
     E->Slide = TRef<TVykSlide>(new TProbeSlide(Size, Color));
@@ -93,7 +93,7 @@ constexpr int NoItem = -3;
 TEST(RootItem, PrepareChoosesTheEntriesOfTheFrame) {
   const struct {
     const char* Name;
-    std::vector<TEntrySpec> Entries;
+    std::vector<TEntryTimes> Entries;
     double Time;
     double Offset;
     bool Ok;
@@ -204,7 +204,7 @@ TEST(RootItem, PrepareChoosesTheEntriesOfTheFrame) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     TEntries E;
-    for (const TEntrySpec& S : C.Entries) E.Add(S);
+    for (const TEntryTimes& S : C.Entries) E.Add(S);
     E.Clock->SetTime(C.Time);
     TRef<TRootItem> Root = MakeRef<TRootItem>(true);
     Root->TimeOffset = C.Offset;
@@ -422,28 +422,44 @@ TEST_F(TRootDrawTest, BarsInTheHiderColourOnlyWithoutAnOverlay) {
 TEST_F(TRootDrawTest, SharpeningPassOnlyWithAnAmount) {
   ASSERT_EQ(Drawer->GetApiKind(), 2);
   constexpr uint32_t Grey = 0xFF606060u;
-  for (float Amount : {0.0f, 40.0f}) {
-    SCOPED_TRACE(Amount);
-    TEntries E;
-    E.Add({0, 2000, 0, 0, false}, {SlideW, SlideH}, Grey);
-    E.Clock->SetTime(500);
-    TRef<TRecordingItem> Overlay = MakeRef<TRecordingItem>();
-    Root->UnsharpAmount = Amount;
-    ASSERT_TRUE(E.Prepare(*Root, Overlay.Get()));
-    const TImage F = DrawFrame(Amount > 0 ? "root-sharpened" : "root-unsharpened");
-    // The slide is drawn inside the pass, the overlay after it.
-    EXPECT_EQ(E.Slide(0)->Sharpening, std::vector<bool>{Amount > 0});
-    ASSERT_EQ(Overlay->Snapshots.size(), 1u);
-    EXPECT_FALSE(Overlay->Snapshots[0].Sharpening);
-    EXPECT_EQ(Drawer->SharpenTarget, nullptr) << "the pass is closed";
-    // The slide lands in its rectangle either way; its inside stays flat, and sharpening
-    // brightens the inner edge against the black around it.
-    EXPECT_EQ(Misses(F, {12, 10, 68, 50}, Grey, 3), 0);
-    const int Edge = static_cast<int>(F.At(SlideRect.Left, 30) & 255);
-    if (Amount > 0) {
-      EXPECT_GT(Edge, 0x60 + 5);
-    } else {
-      EXPECT_NEAR(Edge, 0x60, 2);
+  // The whole screen as the view, and a view rectangle 16 pixels in from the left, whose
+  // content the pass draws at the target's origin and puts back in place.
+  T3DViewInfo Inset = Root->View;
+  Inset.Viewport = {16, 0, W, H};
+  Inset.Area = {0, 6, SlideW, 6 + SlideH};
+  const struct {
+    const char* Name;
+    T3DViewInfo View;
+    TRect Slide;  // where the slide lands on the screen
+  } Views[] = {{"full", Root->View, SlideRect}, {"inset", Inset, {16, 6, 80, 54}}};
+  for (const auto& V : Views) {
+    for (float Amount : {0.0f, 40.0f}) {
+      SCOPED_TRACE(std::string(V.Name) + " " + std::to_string(Amount));
+      TEntries E;
+      E.Add({0, 2000, 0, 0, false}, {SlideW, SlideH}, Grey);
+      E.Clock->SetTime(500);
+      TRef<TRecordingItem> Overlay = MakeRef<TRecordingItem>();
+      Root->View = V.View;
+      Root->UnsharpAmount = Amount;
+      ASSERT_TRUE(E.Prepare(*Root, Overlay.Get()));
+      const TImage F = DrawFrame((std::string("root-") + V.Name + (Amount > 0 ? "-sharpened" : "-plain")).c_str());
+      // The slide is drawn inside the pass, the overlay after it.
+      EXPECT_EQ(E.Slide(0)->Sharpening, std::vector<bool>{Amount > 0});
+      ASSERT_EQ(Overlay->Snapshots.size(), 1u);
+      EXPECT_FALSE(Overlay->Snapshots[0].Sharpening);
+      EXPECT_EQ(Drawer->SharpenTarget, nullptr) << "the pass is closed";
+      // The slide lands in its rectangle either way, black around it; its inside stays flat,
+      // and sharpening brightens its bottom row against the black below.
+      const TRect& R = V.Slide;
+      EXPECT_EQ(Misses(F, {R.Left + 2, R.Top + 2, R.Right - 2, R.Bottom - 2}, Grey, 3), 0);
+      EXPECT_EQ(Misses(F, {0, 0, W, R.Top}, 0), 0);
+      EXPECT_EQ(Misses(F, {0, R.Top, R.Left, R.Bottom}, 0), 0);
+      const int Edge = static_cast<int>(F.At(40, R.Bottom - 1) & 255);
+      if (Amount > 0) {
+        EXPECT_GT(Edge, 0x60 + 5);
+      } else {
+        EXPECT_NEAR(Edge, 0x60, 2);
+      }
     }
   }
 }
