@@ -26,7 +26,9 @@
 #include "show/ShowColorManagement.h"
 #include "show/SystemColorProfile.h"
 #include "viewer/CommandLine.h"
+#include "viewer/Launcher.h"
 #include "viewer/StartupServices.h"
+#include "viewer/WebAddresses.h"
 
 namespace startup_test {
 
@@ -205,6 +207,28 @@ TEST_F(Startup, TheErrorBoxWithoutAUserWritesToStandardErrorAndTheLog) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), WideToUTF8(ErrorCaption()) + ": First\nSecond\nThird\n");
   EXPECT_TRUE(Log->Has(u"Message box \"" + ErrorCaption() + u"\": Can`t Load Show\r/shows/x.vykav"));
   EXPECT_EQ(FormCount(), 0);
+}
+
+// What the web-address button starts, recorded instead of run.
+std::vector<std::vector<std::string>> StartedArgv;
+int RecordStartedArgv(const std::vector<std::string>& Argv, const std::string&) {
+  StartedArgv.push_back(Argv);
+  return 0;
+}
+
+// An empty address (this build's) only logs; a set one goes to the system's opener unchanged.
+TEST_F(Startup, AWebAddressOpensThroughTheLauncherAndAnEmptyOneOnlyLogs) {
+  EXPECT_TRUE(MakerWebSite.empty());
+  EXPECT_TRUE(MakerDownloadPage.empty());
+  StartedArgv.clear();
+  SetProcessStarter(&RecordStartedArgv);
+  OpenWebAddress(MakerWebSite);
+  EXPECT_TRUE(Log->Has(u"No web address configured"));
+  EXPECT_TRUE(StartedArgv.empty());
+  OpenWebAddress(u"https://x.org/a?b=1;c");
+  SetProcessStarter(nullptr);
+  ASSERT_EQ(StartedArgv.size(), 1u);
+  EXPECT_EQ(StartedArgv[0], (std::vector<std::string>{"xdg-open", "https://x.org/a?b=1;c"}));
 }
 
 }  // namespace startup_test
