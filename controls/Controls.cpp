@@ -5,6 +5,7 @@
 #include "controls/DrawFormServices.h"
 #include "controls/DrawFrames.h"
 #include "controls/EditContextMenu.h"
+#include "controls/ListTheme.h"
 #include "controls/RootControl.h"
 #include "controls/StylesStore.h"
 #include "controls/StdControlHooks.h"
@@ -27,6 +28,7 @@ TCreateSpeedButtonFunc GSavedCreateSpeedButton = nullptr;
 TCreateCheckBoxFunc GSavedCreateCheckBox = nullptr;
 TCreateRadioButtonFunc GSavedCreateRadioButton = nullptr;
 TCreateScrollBarFunc GSavedCreateScrollBar = nullptr;
+TListThemeFactory GSavedListThemeFactory = nullptr;
 
 }  // namespace controls_impl
 }  // namespace
@@ -57,6 +59,8 @@ void InitializeControls() {
   CreateRadioButtonFunc = CreateStyledRadioButton;
   GSavedCreateScrollBar = CreateScrollBarFunc;
   CreateScrollBarFunc = CreateStyledScrollBar;
+  GSavedListThemeFactory = ListThemeFactory;
+  ListThemeFactory = CreateListTheme;
 }
 
 void FinalizeControls() {
@@ -70,6 +74,7 @@ void FinalizeControls() {
     CreateCheckBoxFunc = GSavedCreateCheckBox;
     CreateRadioButtonFunc = GSavedCreateRadioButton;
     CreateScrollBarFunc = GSavedCreateScrollBar;
+    ListThemeFactory = GSavedListThemeFactory;
   }
   FinalizeEditContextMenu();
   ReleaseSharedControlStyles();
