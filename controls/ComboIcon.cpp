@@ -11,12 +11,12 @@ TRef<TDirectBitmap> DropDownIconBitmap(double Scale, TFColor Colour) {
   const int32_t H = std::max(1, static_cast<int32_t>(4 * Scale));
   auto B = MakeRef<TDirectBitmap>(W, H, PixelFormatA8R8G8B8);
   auto& Rows = B->Rows32();
-  // A pixel is in the triangle (W wide at the top, its tip at the bottom centre) when its
-  // centre is.
+  // Row Y leaves floor((Y + 0.5) x W / 2H) pixels out at each end: 7, 5, 3 and 1 pixels at
+  // 7 x 4; a tip of two pixels for an even width.
   for (int32_t Y = 0; Y < H; ++Y) {
-    const double Half = W / 2.0 * (1.0 - (Y + 0.5) / H);
+    const int32_t Inset = std::min(static_cast<int32_t>((Y + 0.5) * W / (2.0 * H)), (W - 1) / 2);
     for (int32_t X = 0; X < W; ++X) {
-      const bool In = std::fabs(X + 0.5 - W / 2.0) <= Half;
+      const bool In = X >= Inset && X < W - Inset;
       Rows[Y][X] = In ? TFColorA{Colour.B, Colour.G, Colour.R, 255} : TFColorA{0, 0, 0, 0};
     }
   }
