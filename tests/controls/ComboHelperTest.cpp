@@ -20,6 +20,8 @@
 #include "controls/StdControlHooks.h"
 #include "imaging/FrameworkServices.h"
 #include "platform/headless/HeadlessPixelStore.h"
+#include "support/TempDir.h"
+#include "support/ToolScript.h"
 
 namespace combo_helper_test {
 
@@ -247,7 +249,7 @@ TEST_F(ComboHelpers, NearTheBottomTheListOpensUpwardsAndStaysWithinTwoThirds) {
 }
 
 // The icon's place and its pixels in the window: the text colour where the triangle is.
-void CheckDropDownIcon(ComboHelpers* T, int32_t W, int32_t H, int32_t Gap) {
+void CheckDropDownIcon(ComboHelpers* T, double Scale, int32_t W, int32_t H, int32_t Gap) {
   TFrameImage* Icon = T->Helper->Icon;
   ASSERT_NE(Icon, nullptr);
   EXPECT_EQ(Icon->Width, W);
@@ -266,22 +268,25 @@ void CheckDropDownIcon(ComboHelpers* T, int32_t W, int32_t H, int32_t Gap) {
   const TPoint Origin = T->Host->RootControl->ScreenToClient(Icon->ClientToScreen(0, 0).X, Icon->ClientToScreen(0, 0).Y);
   const TFColor C = T->Button->GetControlStyles()->Font.Color;
   const uint32_t Text = (uint32_t(C.R) << 16) | (uint32_t(C.G) << 8) | C.B;
-  // The top row is the triangle's full width; the bottom row only its middle.
   auto IsText = [&](int32_t X, int32_t Y) {
     const uint32_t P = Pixels[size_t(Origin.Y + Y) * WW + Origin.X + X];
     for (int Shift : {0, 8, 16})
       if (std::abs(int((P >> Shift) & 255) - int((Text >> Shift) & 255)) > 2) return false;
     return true;
   };
-  for (int32_t X = 0; X < W; ++X) EXPECT_TRUE(IsText(X, 0)) << "top row, x " << X;
-  EXPECT_TRUE(IsText(W / 2, H - 1));
-  EXPECT_FALSE(IsText(0, H - 1));
-  EXPECT_FALSE(IsText(W - 1, H - 1));
-  EXPECT_FALSE(IsText(-1, 0)) << "left of the icon";
-  EXPECT_FALSE(IsText(W, 0)) << "right of the icon";
+  // Against the numpy model of the triangle, with a ring of one pixel around it.
+  const std::string Mask = TTempDir::Read(ToolScriptOutput("dropdown_icon.py", {std::to_string(Scale)}) + "/icon.a");
+  ASSERT_EQ(Mask.size(), size_t(W) * H);
+  int32_t Mismatches = 0;
+  for (int32_t Y = -1; Y <= H; ++Y)
+    for (int32_t X = -1; X <= W; ++X) {
+      const bool In = X >= 0 && Y >= 0 && X < W && Y < H && Mask[size_t(Y) * W + X];
+      if (IsText(X, Y) != In && ++Mismatches <= 5) ADD_FAILURE() << "pixel (" << X << ", " << Y << ")";
+    }
+  EXPECT_EQ(Mismatches, 0);
 }
 
-TEST_F(ComboHelpers, TheDropDownIconIs7By4Kept8PixelsFromTheRightEdge) { CheckDropDownIcon(this, 7, 4, 8); }
+TEST_F(ComboHelpers, TheDropDownIconIs7By4Kept8PixelsFromTheRightEdge) { CheckDropDownIcon(this, 1, 7, 4, 8); }
 
 // At 144 DPI (set before the first form) the icon scales by 1.5.
 class ComboIcon144 : public ComboHelpers {
@@ -292,7 +297,7 @@ class ComboIcon144 : public ComboHelpers {
 TEST_F(ComboIcon144, TheDropDownIconIs10By6Kept12PixelsFromTheRightEdge) {
   // The screen reads its DPI once per process: ctest runs this case in a process of its own.
   if (GetScreen()->PixelsPerInch().X != 144) GTEST_SKIP() << "the screen's DPI was read before this case";
-  CheckDropDownIcon(this, 10, 6, 12);
+  CheckDropDownIcon(this, 1.5, 10, 6, 12);
 }
 
 }  // namespace combo_helper_test
