@@ -17,6 +17,7 @@
 #include "controls/ComboIcon.h"
 #include "controls/FrameButton.h"
 #include "controls/FrameCaption.h"
+#include "controls/FrameEdit.h"
 #include "controls/StdControlHooks.h"
 #include "imaging/FrameworkServices.h"
 #include "platform/headless/HeadlessPixelStore.h"
@@ -246,6 +247,43 @@ TEST_F(ComboHelpers, NearTheBottomTheListOpensUpwardsAndStaysWithinTwoThirds) {
   ClickButton();
   ASSERT_TRUE(Open());
   EXPECT_EQ(BoundsOf(Helper->GetMenu()->FormServices).Top, Button->ClientToScreen(0, Button->Height).Y);
+}
+
+// Reads and writes an edit's text for its combo helper.
+struct TComboEditAccess {
+  TFrameEdit* Edit;
+  std::u16string Get(TFrameControl*) { return Edit->GetText(); }
+  void Set(TFrameControl*, const std::u16string& Text, bool) { Edit->SetText(Text); }
+};
+
+TEST_F(ComboHelpers, AnEditableAnchorsTextFocusesItsMatchAndTheAnchorGoingClosesTheList) {
+  auto* Edit = new TFrameEdit(Component->CreateChildFrame());
+  Edit->SetBounds({300, 10, 400, 34});
+  ASSERT_NE(Edit->Editor, nullptr);
+  TComboEditAccess Access{Edit};
+  auto H = MakeRef<TComboHelper>(Component);
+  for (const char16_t* S : {u"Alpha", u"Gamma", u"Delta", u"Dell"}) H->Items->Add(S);
+  TComboData* D = H->Register(Edit, Edit->Editor, MakeMethod<&TComboEditAccess::Get>(&Access),
+                              MakeMethod<&TComboEditAccess::Set>(&Access), {}, true);
+  ASSERT_NE(D, nullptr);
+  Edit->SetText(u"Gam");
+  H->OpenList(D);
+  ASSERT_TRUE(H->GetMenu()->FormServices->GetVisible());
+  TFrameList* L = H->GetMenu()->List();
+  EXPECT_EQ(L->ActiveItem()->ItemIndex, 1);
+  EXPECT_TRUE(Edit->Editor->Focused) << "the face takes the focus with the focus flag";
+  Edit->SetText(u"de");
+  EXPECT_EQ(L->ActiveItem()->ItemIndex, 2);
+  Edit->SetText(u"DEL");
+  EXPECT_EQ(L->ActiveItem()->ItemIndex, 2) << "the active item begins with the text already";
+  Edit->SetText(u"dell");
+  EXPECT_EQ(L->ActiveItem()->ItemIndex, 3);
+
+  Edit->Free();
+  Pump();
+  EXPECT_FALSE(H->GetMenu()->FormServices->GetVisible());
+  EXPECT_EQ(H->OpenAnchor, nullptr);
+  EXPECT_TRUE(H->Controls.empty()) << "unregistered";
 }
 
 // The icon's place and its pixels in the window: the text colour where the triangle is.
