@@ -10,7 +10,8 @@ TFrameListBox::TFrameListBox(TDrawFrame* Frame) : TFrameScrollBox(Frame) {
   try {
     if (TControlStyles* S = GetControlStyles(); S && Viewport) {
       const uint32_t C = S->TextBack;
-      Viewport->SetColor(TFColorA{static_cast<uint8_t>(C), static_cast<uint8_t>(C >> 8), static_cast<uint8_t>(C >> 16), 255});
+      Viewport->SetColor(
+          TFColorA{static_cast<uint8_t>(C), static_cast<uint8_t>(C >> 8), static_cast<uint8_t>(C >> 16), 255});
     }
     List = CreateList(CreateChildFrame());
     if (List) {
@@ -31,7 +32,9 @@ void TFrameListBox::Dispose() {
   List = nullptr;
 }
 
-TFrameList* TFrameListBox::CreateList(TDrawFrame* AFrame) { return AFrame ? CreateFrameList(AFrame, u"list") : nullptr; }
+TFrameList* TFrameListBox::CreateList(TDrawFrame* AFrame) {
+  return AFrame ? CreateFrameList(AFrame, u"list") : nullptr;
+}
 
 void TFrameListBox::UpdateListLayout() {
   if (!List || !Content || !Viewport) return;
@@ -141,7 +144,8 @@ void TFrameListBox::HandleEvent(TRefObject* Sender, int32_t Code, void* Data) {
         TControlStyles* S = GetControlStyles();
         Amount = Delta * (S ? S->ScaleY : 1.0);
       } else {
-        Amount = static_cast<double>(WheelSteps(M->WheelInfo)) * ((ScrollFlags & lbsFixedWheelStep) ? WheelStep : RowHeight());
+        Amount = static_cast<double>(WheelSteps(M->WheelInfo)) *
+                 ((ScrollFlags & lbsFixedWheelStep) ? WheelStep : RowHeight());
       }
       ScrollContentTo(Content->GetPosition().Y + RoundToInt32(Amount));
       break;

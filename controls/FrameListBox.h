@@ -33,6 +33,8 @@ class TFrameListBox : public TFrameScrollBox {
   void ScrollIntoView(const TRect& R);
   void ScrollItemIntoView(TFrameListItem* AItem);
   void ScrollActiveIntoView();
+  // The content's vertical offset set to Y, kept inside the scrollable range.
+  void ScrollContentTo(int32_t Y);
 
   // ---- overrides ----
   void HandleEvent(TRefObject* Sender, int32_t Code, void* Data) override;
@@ -45,8 +47,6 @@ class TFrameListBox : public TFrameScrollBox {
 
  private:
   uint8_t FDisposingBox = 0;
-  // The content's vertical offset set to Y, kept inside the scrollable range.
-  void ScrollContentTo(int32_t Y);
   // The height of one row: the first visible item's; 0 without one.
   int32_t RowHeight() const;
   // Page Up / Page Down from the list (true: handled).
