@@ -70,7 +70,11 @@ void TPopupHelper::Unregister(TComboData* D) {
     for (int32_t Code : {fcnClick, fcnKeyInputUnhandled, fcnDestroying, fcnMouseInput})
       D->Anchor->Events->RemoveHandler(Code, this);
   }
-  if (D->Face != D->Anchor && D->Face->Events) D->Face->Events->RemoveHandler(fcnMouseInput, this);
+  if (D->Face->Events) {
+    // The face's events of an open list, too.
+    for (int32_t Code : {fcnMouseInput, fcnKeyInput, fcnChanged})
+      if (D->Face != D->Anchor || Code != fcnMouseInput) D->Face->Events->RemoveHandler(Code, this);
+  }
   delete D;
 }
 
@@ -365,10 +369,9 @@ void TComboHelper::StepValue(TComboData* D, int32_t Step) {
   const int32_t N = Items->GetCount();
   if (N == 0) return;
   const std::u16string Text = D->Getter ? D->Getter(D->Face) : std::u16string();
-  int32_t I = FindItemWithPrefix(Text, FirstSelectable);
-  I = std::min(static_cast<int64_t>(I) + Step, static_cast<int64_t>(N - 1)) < FirstSelectable
-          ? FirstSelectable
-          : static_cast<int32_t>(std::min(static_cast<int64_t>(I) + Step, static_cast<int64_t>(N - 1)));
+  // Clamped to the last item, then to the first selectable one.
+  const int64_t Target = std::min<int64_t>(static_cast<int64_t>(FindItemWithPrefix(Text, FirstSelectable)) + Step, N - 1);
+  const int32_t I = static_cast<int32_t>(std::max<int64_t>(Target, FirstSelectable));
   // A divider is no value: the step goes on past it, or back when nothing lies beyond.
   const int32_t Dir = Step >= 0 ? 1 : -1;
   int32_t J = I;
@@ -424,7 +427,7 @@ TFrameCaption* ComboCaptionOf(TFrameControl* C) {
 }
 
 // The read and write methods of a caption face, and the pressed look while dropped.
-class TComboCaptionAccess : public TRefObject {
+class TComboCaptionAccess {
  public:
   std::u16string Get(TFrameControl* Face) {
     TFrameCaption* C = ComboCaptionOf(Face);

@@ -249,6 +249,50 @@ TEST_F(ComboHelpers, NearTheBottomTheListOpensUpwardsAndStaysWithinTwoThirds) {
   EXPECT_EQ(BoundsOf(Helper->GetMenu()->FormServices).Top, Button->ClientToScreen(0, Button->Height).Y);
 }
 
+// Hears the helper's hook before a drop and makes every other list item itself.
+struct TComboProbe {
+  std::vector<TFrameControl*> Dropped;
+  void Before(TFrameControl* Anchor) { Dropped.push_back(Anchor); }
+  TFrameListItem* Make(TFrameList* L, int32_t Index, const std::u16string& Text) {
+    return Index % 2 ? nullptr : L->AddTextItem(Text + u"!");
+  }
+};
+
+TEST_F(ComboHelpers, TheItemFactoryTheHookBeforeADropAndTheFixedDirections) {
+  TComboProbe Probe;
+  Helper->OnBeforeDrop = MakeMethod<&TComboProbe::Before>(&Probe);
+  Helper->ItemFactory = MakeMethod<&TComboProbe::Make>(&Probe);
+  Helper->AlwaysUpwards = 1;
+  Helper->AlwaysRightAligned = 1;
+  PutAnchorAt(10, 500);  // room above the button for the whole list
+  ClickButton();
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Probe.Dropped, std::vector<TFrameControl*>{Button});
+  TPopupMenu* M = Helper->GetMenu();
+  TFrameList* L = M->List();
+  ASSERT_EQ(L->Count(), 8);
+  EXPECT_EQ(L->Item(0)->GetCaption(false)->Text, u"Alpha!") << "made by the factory";
+  EXPECT_EQ(L->Item(1)->GetCaption(false)->Text, u"Beta") << "the factory made none";
+  const TRect R = BoundsOf(M->FormServices);
+  const TPoint A = Button->ClientToScreen(Button->Width, 0);
+  EXPECT_EQ(R.Bottom, A.Y) << "upwards although there is room below";
+  EXPECT_EQ(R.Right, A.X) << "right-aligned";
+  // A factory's item is chosen by its click like any other; the text written is the choice's.
+  const TPoint P = L->Item(4)->ClientToScreen(5, L->Item(4)->Height / 2);
+  ClickIn(static_cast<TDrawFormServices*>(M->FormServices), P.X - R.Left, P.Y - R.Top);
+  EXPECT_FALSE(Open());
+  EXPECT_EQ(Shown(), u"Gamma");
+
+  // Without refill the list stays as it was made.
+  Helper->Refill = 0;
+  Helper->Items->Add(u"Eta");
+  Clock.Advance(300);
+  ClickButton();
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(L->Count(), 8);
+  EXPECT_EQ(Probe.Dropped.size(), 2u);
+}
+
 // Reads and writes an edit's text for its combo helper.
 struct TComboEditAccess {
   TFrameEdit* Edit;
