@@ -411,6 +411,17 @@ TEST_F(FrameListTest, ListsOfOneStoreShareTheThemeTheHookMakes) {
     EXPECT_EQ(L1->Theme->ItemHeight(nullptr), 6);
     EXPECT_GT(L1->Theme->ItemHeight(A.Device.Get()), 6 + 6);
   }
+  // The windows are gone, the theme stays with the store: it still reads valid styles.
+  {
+    styledfix::TStyledTree C(Fresh.Get(), 96);
+    TFrameList* L = CreateFrameList(C.Root->CreateChildFrame(), u"later");
+    EXPECT_EQ(GThemesMade, 1);
+    TFrameListItem* It = L->AddTextItem(u"x");
+    TFontParams F;
+    It->GetFont(F);
+    EXPECT_EQ(F.Name, C.Root->GetControlStyles()->TextFont.Name);
+    EXPECT_EQ(FColorToARGB(F.BkColor, 0), C.Root->GetControlStyles()->TextBack & 0xFFFFFF);
+  }
   ListThemeFactory = Saved;
 }
 
