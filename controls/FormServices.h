@@ -38,6 +38,10 @@ class TRootTag : public TRefObject {
   TFormServices* Services;  // not counted
 };
 
+// Events the services fire on their Events list: they go (Dispose), their window was hidden
+// (closed or hidden by its code or by the window of a pop-up).
+enum : int32_t { fseDestroying = 0, fseHidden = 1 };
+
 // Asked before a window closes; false keeps it open.
 using TCloseQueryMethod = TMethod<bool(TFormServices* Sender)>;
 

@@ -93,6 +93,7 @@ void TServiceForm::Changed(int32_t Kind) {
         if (Services) {
           Services->ClosePopups();
           Services->LeavePopupParent();
+          if (Services->Events) Services->Events->Fire(fseHidden, nullptr);
         }
       }
       break;

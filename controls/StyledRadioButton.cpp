@@ -1,5 +1,6 @@
 #include "controls/StyledRadioButton.h"
 
+#include "controls/FrameCheckBox.h"
 #include "controls/StdControlHooks.h"
 
 TStyledRadioButton::TStyledRadioButton(TDrawFrame* Frame) : TFrameRadioButton(Frame) {
