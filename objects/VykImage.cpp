@@ -111,7 +111,7 @@ void TVykImage::DrawContent(T3DDrawer* Drawer) {
   // group the group fades them with the picture.
   const TFloatPoint ContentAnchor{-ContentOrigin.X, -ContentOrigin.Y};
   if (ShadowEnable && Shadow) {
-    Shadow->DistanceScale = static_cast<float>(std::sqrt(std::max(Size.X * Size.Y, 0.0f)));
+    Shadow->DistanceScale = ShadowDistanceScale();
     Shadow->Draw(Drawer, Placement.Origin, ContentAnchor, Placement.AxisX, Placement.AxisY, ShadowDistance, ShadowAngle,
                  GetContentOpacity() * ShadowOpacity / 100, ShadowColorOut);
   }
@@ -334,6 +334,13 @@ void TVykImage::RecomputeFrame() {
   BorderOffset = {B, B};
 }
 
+float TVykImage::ShadowBlurFactor() {
+  const double K = std::ldexp(1.0, -std::clamp(MipLevel, 0, 30));
+  return static_cast<float>(std::sqrt(K * K * Size.X * Size.Y) / 400.0);
+}
+
+float TVykImage::ShadowDistanceScale() { return static_cast<float>(std::sqrt(std::max(Size.X * Size.Y, 0.0f))); }
+
 int32_t TVykImage::CurrentFrame() const { return SheetFrameAt(Animation, Props ? Props->CurrentTime : 0.0); }
 
 bool TVykImage::SheetFits() const {
@@ -351,7 +358,9 @@ void TVykImage::PrepareShadow() {
   SP.NoSource = IsSheet();
   const TPoint S = Image->Params().Size;
   const int32_t Shift = std::clamp(MipLevel, 0, 30);
-  if (IsSheet()) {
+  // Sheets, texts and buttons cast from the whole image (a cell of a sheet).
+  const TVykObjectType Kind = Props ? Props->Kind : pot_Unknown;
+  if (IsSheet() || Kind == pot_Text || Kind == pot_Button) {
     SP.SetRect({0, 0, static_cast<float>((S.X >> Shift) / Animation.Columns),
                 static_cast<float>((S.Y >> Shift) / Animation.Rows)});
     SP.SetMargins(0, 0);
@@ -366,9 +375,8 @@ void TVykImage::PrepareShadow() {
     Shadow->Params.AlongObjectAxes = SP.AlongObjectAxes;
   } else {
     TVykSlideHost* Host = GetHost();
-    const double K = std::ldexp(1.0, -Shift);
-    const auto Blur = static_cast<float>(std::sqrt(K * K * Size.X * Size.Y) / 400.0);
-    Shadow = TShadow::CreateForImage(Image->GetBitmap(), FRequestName, SP, Blur, Host ? Host->FileAccessor : nullptr);
+    Shadow = TShadow::CreateForImage(Image->GetBitmap(), FRequestName, SP, ShadowBlurFactor(),
+                                     Host ? Host->FileAccessor : nullptr);
   }
   ShadowDirty = false;
 }
