@@ -2,6 +2,7 @@
 
 #include "objects/VykBox.h"
 #include "objects/VykImage.h"
+#include "objects/VykText.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ TRef<TVykObject> CreateSlideObject(TVykObjectType Kind, TVykObject* Parent, TVyk
     case pot_StaticImage:
     case pot_AniImage:
       return TVykObject::Create<TVykImage>(Parent, Props);
+    case pot_Text:
+      return TVykObject::Create<TVykText>(Parent, Props);
     default:
       return nullptr;
   }

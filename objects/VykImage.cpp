@@ -13,6 +13,7 @@
 #include "objects/ImageRequestName.h"
 #include "objects/ProfileLookup.h"
 #include "objects/SheetAnimation.h"
+#include "objects/VykText.h"
 #include "objects/VykSlide.h"
 #include "objects/VykSlideHost.h"
 #include "scene/Drawer3D.h"
@@ -351,9 +352,10 @@ void TVykImage::PrepareShadow() {
   SP.NoSource = IsSheet();
   const TPoint S = Image->Params().Size;
   const int32_t Shift = std::clamp(MipLevel, 0, 30);
-  if (IsSheet()) {
-    SP.SetRect({0, 0, static_cast<float>((S.X >> Shift) / Animation.Columns),
-                static_cast<float>((S.Y >> Shift) / Animation.Rows)});
+  const auto* Text = dynamic_cast<const TVykText*>(this);
+  if (IsSheet() || Text) {
+    const int32_t Columns = IsSheet() ? Animation.Columns : 1, Rows = IsSheet() ? Animation.Rows : 1;
+    SP.SetRect({0, 0, static_cast<float>((S.X >> Shift) / Columns), static_cast<float>((S.Y >> Shift) / Rows)});
     SP.SetMargins(0, 0);
     SP.SetFillAlpha(255);
   } else {
@@ -367,7 +369,9 @@ void TVykImage::PrepareShadow() {
   } else {
     TVykSlideHost* Host = GetHost();
     const double K = std::ldexp(1.0, -Shift);
-    const auto Blur = static_cast<float>(std::sqrt(K * K * Size.X * Size.Y) / 400.0);
+    // A text blurs by its font's height at the mip level, anything else by its area.
+    const auto Blur = Text ? static_cast<float>((static_cast<int32_t>(Text->LineHeight) >> Shift) / 400.0 * 1.1)
+                           : static_cast<float>(std::sqrt(K * K * Size.X * Size.Y) / 400.0);
     Shadow = TShadow::CreateForImage(Image->GetBitmap(), FRequestName, SP, Blur, Host ? Host->FileAccessor : nullptr);
   }
   ShadowDirty = false;

@@ -109,9 +109,13 @@ class TVykImage : public TVykObject {
   TRef<TImage> PreviousImage;
   TImageAnimationParams Animation;
 
+ protected:
+  // Image moves to PreviousImage (the next layout loads again).
+  void DropImage();
+  // The name a kind that loads its own image asked for it under.
+  void SetRequestName(const std::u16string& Name) { FRequestName = Name; }
+
  private:
   // The name the image was asked for (the shadow casts from it).
   std::u16string FRequestName;
-  // Image moves to PreviousImage (the next layout loads again).
-  void DropImage();
 };
