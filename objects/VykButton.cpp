@@ -166,6 +166,12 @@ void TVykButton::LoadImage() {
 
 float TVykButton::GetContentOpacity() { return GetOpacity() * BtnOpacity / 100.0f; }
 
+float TVykButton::ShadowBlurFactor() {
+  return static_cast<float>(Size.Y * std::ldexp(1.0, -std::clamp(MipLevel, 0, 30)) / 400.0 * 1.1);
+}
+
+float TVykButton::ShadowDistanceScale() { return Size.Y * 3; }
+
 // ---- Setters
 
 void TVykButton::SetTheme(const std::u16string& Name) {

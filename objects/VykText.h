@@ -6,6 +6,7 @@
 // glyph through a text transformer. A rasterized text shows the finished image the authoring
 // program stored instead. The first child of a button is its caption, a text with its own rules.
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "foundation/ByteString.h"
@@ -28,6 +29,10 @@ class TImage;
 // scale is halved until it fits.
 inline constexpr double TextImageMaxSide = 30000.0;
 inline constexpr double TextImageMaxArea = 10000000.0;
+
+// Scale halved until a text of Size (pixels at scale 1) rendered at it fits those bounds; 0 for
+// a scale that is not a finite number above 0.
+double FitTextRenderScale(double Scale, TFloatPoint Size);
 
 // The text of a slide.
 class TVykText : public TVykImage {
@@ -148,5 +153,6 @@ class TVykText : public TVykImage {
   TFloatPoint FPixelOrigin{0, 0};
   TFloatPoint FImageOrigin{0, 0};
   T3DBasis FPrevBasis{};
-  bool FLoaded = false;
+  // The animation progress the glyph test saw last (NaN: none yet).
+  float FLastProgress = std::numeric_limits<float>::quiet_NaN();
 };

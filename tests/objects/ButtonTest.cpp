@@ -111,6 +111,8 @@ TEST_F(TButton, ThemeFallsBackToAquaThenKeepsItsLook) {
   EXPECT_EQ(Button()->Image->Params().Size.Y, 24);
 
   // Without "Aqua" too the button keeps what it had and no producer is made for it.
+  Tree.Slide = nullptr;
+  Tree.Host.Make(nullptr, U16(Sets() + "/"));
   Build(ButtonObj("Mine"));
   std::filesystem::remove_all(Sets() + "/Aqua");
   Button()->SetTheme(u"Gone");
@@ -182,14 +184,14 @@ TEST_F(TButton, CustomThemeSetsTheCaptionsColourAndScale) {
 }
 
 TEST_F(TButton, PreloadedStatesNeedNoNewImage) {
-  Build(ButtonObj("Mine", "Hue=10\n"));
+  Build(ButtonObj("Mine"));
   TVykButton* B = Button();
   B->Preload(nullptr);
   ASSERT_NE(B->HoverImage, nullptr);
   ASSERT_NE(B->PressedImage, nullptr);
   ASSERT_NE(B->NormalImage, nullptr);
   const std::u16string Asked = B->RequestName();
-  EXPECT_EQ(Asked, TVykSlideHost::BuildButtonImageName(u"Mine", 0, B->ButtonWidth, 10, 0, 0));
+  EXPECT_EQ(Asked, TVykSlideHost::BuildButtonImageName(u"Mine", 0, B->ButtonWidth, 0, 0, 0));
   const struct {
     uint8_t State;
     TImage* Image;
