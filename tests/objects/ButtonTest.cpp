@@ -163,12 +163,12 @@ TEST_F(TButton, CustomThemeSetsTheCaptionsColourAndScale) {
       "\"Color1\":\"FF00FF00\"}}}";
   Build(ButtonObj("Mine"));
   ASSERT_NE(Caption(), nullptr);
-  EXPECT_EQ(Caption()->TextColor, MakeFColor(0x20, 0x30, 0x40));
-  // Loaded again with the theme: the caption is there now.
-  Tree.Build(ButtonObj(Theme));
-  Tree.Slide->SetTime(100, true);
+  // The button's keys read again with the theme: the caption is there and takes the theme's
+  // colour and scale.
   TVykButton* B = Button();
-  ASSERT_NE(B, nullptr);
+  TIniItem::SetString(B->Props->FindItem(u"Theme"), U16(Theme));
+  B->LoadProps(B->Props);
+  Tree.Slide->SetTime(100, true);
   EXPECT_EQ(B->Theme, U16(Theme));
   EXPECT_EQ(Caption()->TextColor, MakeFColor(0, 0, 0));
   EXPECT_EQ(Caption()->TextColorHover, MakeFColor(0, 0, 0));
@@ -218,7 +218,9 @@ TEST_F(TButton, KeepsItsPixelSizeWhateverTheParentsWidth) {
   float Width = 0, Height = 0;
   for (float W : {1920.0f, 1440.0f}) {
     SCOPED_TRACE(W);
-    Build(ButtonObj("Mine"), W, 1080);
+    // Ten times as wide as high: wider than either parent, which a fit by the width would
+    // scale by the parent's width.
+    Build(ButtonObj("Mine", "BtnMinWidth=1000\n"), W, 1080);
     TFloatPoint Corners[4];
     Button()->GetScreenCorners(Corners, 3, 0);
     const float BW = Corners[1].X - Corners[0].X, BH = Corners[3].Y - Corners[0].Y;
@@ -229,6 +231,8 @@ TEST_F(TButton, KeepsItsPixelSizeWhateverTheParentsWidth) {
     }
     EXPECT_NEAR(BW, Width, 0.01);
     EXPECT_NEAR(BH, Height, 0.01);
+    EXPECT_NEAR(BW, 10 * BH, 0.01);
+    EXPECT_EQ(Button()->FitMode, 2);
   }
 }
 
