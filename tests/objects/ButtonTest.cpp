@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -233,6 +234,104 @@ TEST_F(TButton, KeepsItsPixelSizeWhateverTheParentsWidth) {
     EXPECT_NEAR(BH, Height, 0.01);
     EXPECT_NEAR(BW, 10 * BH, 0.01);
     EXPECT_EQ(Button()->FitMode, 2);
+  }
+}
+
+}  // namespace button_test
+
+namespace button_test {
+
+// The centre of Object on the slide.
+TFloatPoint CentreOf(TVykObject* Object) {
+  TFloatPoint C[4];
+  Object->GetScreenCorners(C, 3, 0);
+  return {(C[0].X + C[2].X) / 2, (C[0].Y + C[2].Y) / 2};
+}
+
+TEST_F(TButton, MouseShowsHoverAndPressedAndClicks) {
+  // The button under a picture that lets clicks through, and a text with an action beside it.
+  Build(ButtonObj("Mine", "Action=nextslide\n") +
+        Obj("I", "ImageName=TextWithSize:1920:1080:I\nFitMode=None\nTranspForClick=1\n", "Image") +
+        Obj("T", "Text=Hi\nAction=prevslide\n" + Key(0, "Position=30,30\nScaleX=10\nScaleY=10\n"), "Text"));
+  TVykButton* B = Button();
+  TVykText* C = Caption();
+  auto* T = Named<TVykText>("T");
+  ASSERT_TRUE(B && C && T);
+  const TFloatPoint P = CentreOf(B), Q = CentreOf(T);
+  TVykActionInfo Action;
+  auto Event = [&](int32_t Kind, TFloatPoint At, TShiftState Shift = 0, int32_t Btn = 1) {
+    return ObjectTreeMouseEvent(Tree.Slide.Get(), Shift, At.X, At.Y, Btn, Kind, Action, true);
+  };
+  const TVykActionInfo Next = ActionFromCommand(u"nextslide");
+  const struct {
+    const char* Step;
+    int32_t Kind;
+    TFloatPoint At;
+    TShiftState Shift;
+    TVykObject* Hit;
+    uint8_t ButtonState, TextState;
+    bool Pressed;
+    int32_t ActionType;
+  } Steps[] = {
+      {"hover", omeMove, P, 0, B, bsHover, 0, false, vatNone},
+      {"moved over with the left button held", omeMove, P, ssLeft, B, bsPressed, 0, false, vatNone},
+      {"press", omePress, P, ssLeft, B, bsPressed, 0, true, vatNone},
+      {"release hands the action over", omeRelease, P, 0, B, bsHover, 0, false, Next.Type},
+      {"the text with an action", omeMove, Q, 0, T, bsNormal, bsHover, false, vatNone},
+      {"a modifier tests nothing", omeMove, P, ssLeft | 1, nullptr, bsNormal, 0, false, vatNone},
+  };
+  for (const auto& S : Steps) {
+    SCOPED_TRACE(S.Step);
+    EXPECT_EQ(Event(S.Kind, S.At, S.Shift), S.Hit);
+    EXPECT_EQ(B->ButtonState, S.ButtonState);
+    EXPECT_EQ(C->MouseState, S.ButtonState);
+    EXPECT_EQ(T->MouseState, S.TextState);
+    EXPECT_EQ(B->Pressed, S.Pressed);
+    EXPECT_EQ(Action.Type, S.ActionType);
+  }
+  // A button without an action takes no look; a press and release still click it.
+  Build(ButtonObj("Mine"));
+  EXPECT_EQ(Event(omeMove, CentreOf(Button())), Button());
+  EXPECT_EQ(Button()->ButtonState, bsNormal);
+}
+
+using TButtonDraw = TButtonTestBase<scenegl_support::TDrawerGLFixture>;
+
+// With VYK_TEST_PNG_DIR set, Pixels as <Name>.png there (to look at what was drawn).
+void WritePngIfAsked(const scenegl_support::TImage& Pixels, const std::string& Name) {
+  const char* Folder = std::getenv("VYK_TEST_PNG_DIR");
+  if (!Folder) return;
+  const std::string Raw = std::string(Folder) + "/" + Name + ".bgra";
+  std::ofstream(Raw, std::ios::binary)
+      .write(reinterpret_cast<const char*>(Pixels.Px.data()), static_cast<std::streamsize>(Pixels.Px.size() * 4));
+  image_fixtures::Convert({"-size", std::to_string(Pixels.W) + "x" + std::to_string(Pixels.H), "-depth", "8",
+                           "bgra:" + Raw, std::string(Folder) + "/" + Name + ".png"});
+}
+
+TEST_F(TButtonDraw, OpacityOfTheButtonAndOfItsCaption) {
+  OpenDrawer(160, 90);
+  // The red normal image filling the slide's height, at BtnOpacity 50 and, second, with the
+  // button itself at opacity 50 too.
+  const struct {
+    const char* Lines;
+    int Red;
+  } Cases[] = {{"BtnOpacity=50\n", 128}, {"BtnOpacity=50\n" "object K:KeyPoint\nTime=0\nOpacity=50\nend\n", 64}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Lines);
+    Tree.Slide = nullptr;
+    Tree.Build(ButtonObj("Mine", C.Lines, " "), {6000, 0, 0}, 160, 90);
+    Screen->Clear(0, true);
+    Tree.Slide->SetTime(100, true);
+    ASSERT_TRUE(Drawer->DrawItem(Tree.Slide.Get(), Full));
+    const scenegl_support::TImage Pixels = ImageOf(*Frame());
+    const uint32_t Mid = Pixels.At(80, 45);
+    EXPECT_NEAR(static_cast<int>((Mid >> 16) & 255), C.Red, 6);
+    EXPECT_LE(static_cast<int>((Mid >> 8) & 255), 6);
+    TVykButton* B = Button();
+    EXPECT_FLOAT_EQ(B->GetContentOpacity(), B->GetOpacity() * 0.5f);
+    // The caption at its own opacity times the button's.
+    EXPECT_FLOAT_EQ(Caption()->GetContentOpacity(), Caption()->GetOpacity() * B->GetOpacity() / 100);
+    WritePngIfAsked(Pixels, "button_opacity" + std::to_string(C.Red));
   }
 }
 
