@@ -56,9 +56,9 @@ void TVykButton::Dispose() {
 void TVykButton::UpdateLayout(bool Recursive) {
   LoadImage();
   PrepareShadow();
-  // A button fills its share of the parent's height: with the height ratio the smaller
-  // (fit into) and the larger (cover) of the two fit scales are both PH / DH, so the button
-  // keeps its size in pixels whatever the parent's width.
+  // A button scales by the parent's height (Scale x PH / DH): fitting into the parent when it
+  // is no wider than the parent's aspect and covering it otherwise, the fit scale is PH / DH
+  // either way, so the button keeps its size in pixels whatever the parent's width.
   const TFloatPoint ParentSize = GetParentSize();
   const double DW = Size.X, DH = Size.Y;
   if (DH > 0 && ParentSize.Y > 0) FitMode = DW / DH <= ParentSize.X / ParentSize.Y ? 1 : 2;
@@ -68,10 +68,6 @@ void TVykButton::UpdateLayout(bool Recursive) {
   DrawnSize = Size;
   BorderOffset = {0, 0};
   TVykObject::UpdateLayout(false);
-  if (DH > 0) {
-    EffScaleX = ScaleX() * ParentSize.Y / DH * 0.01;
-    EffScaleY = ScaleY() * ParentSize.Y / DH * 0.01;
-  }
 
   // The mip level of the size on screen.
   if (Image && ScreenSize.X > 0 && ScreenSize.Y > 0) {
