@@ -7,7 +7,6 @@
 #include "foundation/Log.h"
 #include "foundation/PathText.h"
 #include "foundation/CaseFolding.h"
-#include "imaging/BitmapStore.h"
 #include "objects/SlideProducer.h"
 #include "objects/VykSlide.h"
 #include "objects/VykSlideHost.h"
@@ -70,16 +69,7 @@ void TVykButton::UpdateLayout(bool Recursive) {
   TVykObject::UpdateLayout(false);
 
   // The mip level of the size on screen.
-  if (Image && ScreenSize.X > 0 && ScreenSize.Y > 0) {
-    const double Factor = GetHost() ? GetHost()->SizeFactor : HostSizeFactor;
-    const double C = std::max(std::nearbyint(ScreenSize.X * Factor), 1.0);
-    const double E = std::max(std::nearbyint(ScreenSize.Y * Factor), 1.0);
-    int32_t Level = 0;
-    if (C < 2147483647.0 && E < 2147483647.0)
-      Level = MipLevelForSize(Image->Params().Size, static_cast<int32_t>(C), static_cast<int32_t>(E));
-    if (MinMipLevel > 0) Level = std::max(Level, MinMipLevel);
-    MipLevel = Level;
-  }
+  if (Image && ScreenSize.X > 0 && ScreenSize.Y > 0) MipLevel = ScreenMipLevel(Image->Params().Size);
   if (Recursive)
     for (int32_t I = 0; I < ChildCount(); ++I) GetChild(I)->UpdateLayout(true);
 }
