@@ -153,6 +153,8 @@ class TVykText : public TVykImage {
   TFloatPoint FPixelOrigin{0, 0};
   TFloatPoint FImageOrigin{0, 0};
   T3DBasis FPrevBasis{};
+  // RequestImage lays the object out for its bounds: the layout asks for no second image.
+  bool FRequesting = false;
   // The animation progress the glyph test saw last (NaN: none yet).
   float FLastProgress = std::numeric_limits<float>::quiet_NaN();
 };
