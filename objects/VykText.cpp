@@ -282,9 +282,8 @@ void TVykText::ScreenSizeChanged() {
 
 void TVykText::GetDrawParams(TDrawImageParams& Params, T3DDrawer* Drawer) {
   TVykImage::GetDrawParams(Params, Drawer);
-  // A text rendered white takes the colour of its state when drawn; one rendered in its only
-  // colour is drawn as it is.
-  if (!Rasterize && !(TextColor == TextColorHover && TextColor == TextColorClick)) {
+  // The text layer renders every text white: the colour of the state comes with the drawing.
+  if (!Rasterize) {
     Params.UseColor = true;
     Params.Color = StateDisplayColor();
   }
