@@ -1,6 +1,7 @@
 #include "objects/ObjectFactory.h"
 
 #include "objects/VykBox.h"
+#include "objects/VykButton.h"
 #include "objects/VykImage.h"
 #include "objects/VykText.h"
 
@@ -49,6 +50,8 @@ TRef<TVykObject> CreateSlideObject(TVykObjectType Kind, TVykObject* Parent, TVyk
       return TVykObject::Create<TVykImage>(Parent, Props);
     case pot_Text:
       return TVykObject::Create<TVykText>(Parent, Props);
+    case pot_Button:
+      return TVykObject::Create<TVykButton>(Parent, Props);
     default:
       return nullptr;
   }

@@ -87,4 +87,10 @@ class TVykButton : public TVykImage {
   int32_t Lightness = 0;
   // Set by the caption when it is made; cleared by it when it goes (a plain link).
   TVykText* Caption = nullptr;
+
+ protected:
+  // The height at the mip level / 400 × 1.1.
+  float ShadowBlurFactor() override;
+  // Three times the height.
+  float ShadowDistanceScale() override;
 };

@@ -112,7 +112,7 @@ void TVykImage::DrawContent(T3DDrawer* Drawer) {
   // group the group fades them with the picture.
   const TFloatPoint ContentAnchor{-ContentOrigin.X, -ContentOrigin.Y};
   if (ShadowEnable && Shadow) {
-    Shadow->DistanceScale = static_cast<float>(std::sqrt(std::max(Size.X * Size.Y, 0.0f)));
+    Shadow->DistanceScale = ShadowDistanceScale();
     Shadow->Draw(Drawer, Placement.Origin, ContentAnchor, Placement.AxisX, Placement.AxisY, ShadowDistance, ShadowAngle,
                  GetContentOpacity() * ShadowOpacity / 100, ShadowColorOut);
   }
@@ -335,6 +335,13 @@ void TVykImage::RecomputeFrame() {
   BorderOffset = {B, B};
 }
 
+float TVykImage::ShadowBlurFactor() {
+  const double K = std::ldexp(1.0, -std::clamp(MipLevel, 0, 30));
+  return static_cast<float>(std::sqrt(K * K * Size.X * Size.Y) / 400.0);
+}
+
+float TVykImage::ShadowDistanceScale() { return static_cast<float>(std::sqrt(std::max(Size.X * Size.Y, 0.0f))); }
+
 int32_t TVykImage::CurrentFrame() const { return SheetFrameAt(Animation, Props ? Props->CurrentTime : 0.0); }
 
 bool TVykImage::SheetFits() const {
@@ -352,8 +359,10 @@ void TVykImage::PrepareShadow() {
   SP.NoSource = IsSheet();
   const TPoint S = Image->Params().Size;
   const int32_t Shift = std::clamp(MipLevel, 0, 30);
+  // Sheets, texts and buttons cast from the whole image (a cell of a sheet).
   const auto* Text = dynamic_cast<const TVykText*>(this);
-  if (IsSheet() || Text) {
+  const TVykObjectType Kind = Props ? Props->Kind : pot_Unknown;
+  if (IsSheet() || Text || Kind == pot_Button) {
     const int32_t Columns = IsSheet() ? Animation.Columns : 1, Rows = IsSheet() ? Animation.Rows : 1;
     SP.SetRect({0, 0, static_cast<float>((S.X >> Shift) / Columns), static_cast<float>((S.Y >> Shift) / Rows)});
     SP.SetMargins(0, 0);
@@ -368,10 +377,9 @@ void TVykImage::PrepareShadow() {
     Shadow->Params.AlongObjectAxes = SP.AlongObjectAxes;
   } else {
     TVykSlideHost* Host = GetHost();
-    const double K = std::ldexp(1.0, -Shift);
-    // A text blurs by its font's height at the mip level, anything else by its area.
+    // A text blurs by its font's height at the mip level, anything else by its own rule.
     const auto Blur = Text ? static_cast<float>((static_cast<int32_t>(Text->LineHeight) >> Shift) / 400.0 * 1.1)
-                           : static_cast<float>(std::sqrt(K * K * Size.X * Size.Y) / 400.0);
+                           : ShadowBlurFactor();
     Shadow = TShadow::CreateForImage(Image->GetBitmap(), FRequestName, SP, Blur, Host ? Host->FileAccessor : nullptr);
   }
   ShadowDirty = false;

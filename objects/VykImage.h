@@ -114,6 +114,11 @@ class TVykImage : public TVykObject {
   void DropImage();
   // The name a kind that loads its own image asked for it under.
   void SetRequestName(const std::u16string& Name) { FRequestName = Name; }
+  // The blur factor the shadow is made with at the current mip level: here from the
+  // picture's area.
+  virtual float ShadowBlurFactor();
+  // The scale of the shadow's distance: here the square root of the picture's area.
+  virtual float ShadowDistanceScale();
 
  private:
   // The name the image was asked for (the shadow casts from it).
