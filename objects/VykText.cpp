@@ -159,7 +159,7 @@ void TVykText::DrawContent(T3DDrawer* Drawer) {
     return;
   }
   if (ShadowEnable && Shadow) {
-    Shadow->DistanceScale = static_cast<float>(std::sqrt(std::max(Size.X * Size.Y, 0.0f)));
+    Shadow->DistanceScale = ShadowDistanceScale();
     Shadow->Draw(Drawer, Placement.Origin, Anchor, Placement.AxisX, Placement.AxisY, ShadowDistance, ShadowAngle,
                  GetContentOpacity() * ShadowOpacity / 100, ShadowColorOut);
   }
@@ -316,6 +316,10 @@ void TVykText::LoadImage() {
 float TVykText::GetContentOpacity() {
   if (IsButtonCaption()) return GetOpacity() * Parent->GetOpacity() / 100;
   return TVykImage::GetContentOpacity();
+}
+
+float TVykText::ShadowBlurFactor() {
+  return static_cast<float>((static_cast<int32_t>(LineHeight) >> std::clamp(MipLevel, 0, 30)) / 400.0 * 1.1);
 }
 
 // ---- Setters

@@ -147,6 +147,10 @@ class TVykText : public TVykImage {
   TByteString RawText;
   TRef<TTextTransformer> GlyphAnimator;
 
+ protected:
+  // The font's height (a line's) at the mip level / 400 × 1.1.
+  float ShadowBlurFactor() override;
+
  private:
   std::u16string FRequestedKey;
   // The pixel origin of the image in the object (from the size and the anchor).
