@@ -13,7 +13,6 @@
 #include "objects/ImageRequestName.h"
 #include "objects/ProfileLookup.h"
 #include "objects/SheetAnimation.h"
-#include "objects/VykText.h"
 #include "objects/VykSlide.h"
 #include "objects/VykSlideHost.h"
 #include "scene/Drawer3D.h"
@@ -362,9 +361,8 @@ void TVykImage::PrepareShadow() {
   const TPoint S = Image->Params().Size;
   const int32_t Shift = std::clamp(MipLevel, 0, 30);
   // Sheets, texts and buttons cast from the whole image (a cell of a sheet).
-  const auto* Text = dynamic_cast<const TVykText*>(this);
   const TVykObjectType Kind = Props ? Props->Kind : pot_Unknown;
-  if (IsSheet() || Text || Kind == pot_Button) {
+  if (IsSheet() || Kind == pot_Text || Kind == pot_Button) {
     const int32_t Columns = IsSheet() ? Animation.Columns : 1, Rows = IsSheet() ? Animation.Rows : 1;
     SP.SetRect({0, 0, static_cast<float>((S.X >> Shift) / Columns), static_cast<float>((S.Y >> Shift) / Rows)});
     SP.SetMargins(0, 0);
@@ -379,10 +377,8 @@ void TVykImage::PrepareShadow() {
     Shadow->Params.AlongObjectAxes = SP.AlongObjectAxes;
   } else {
     TVykSlideHost* Host = GetHost();
-    // A text blurs by its font's height at the mip level, anything else by its own rule.
-    const auto Blur = Text ? static_cast<float>((static_cast<int32_t>(Text->LineHeight) >> Shift) / 400.0 * 1.1)
-                           : ShadowBlurFactor();
-    Shadow = TShadow::CreateForImage(Image->GetBitmap(), FRequestName, SP, Blur, Host ? Host->FileAccessor : nullptr);
+    Shadow = TShadow::CreateForImage(Image->GetBitmap(), FRequestName, SP, ShadowBlurFactor(),
+                                     Host ? Host->FileAccessor : nullptr);
   }
   ShadowDirty = false;
 }

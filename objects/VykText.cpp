@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/CommaList.h"
 #include "foundation/IniFile.h"
 #include "foundation/Locks.h"
 #include "foundation/Log.h"
@@ -42,6 +43,13 @@ T3DPoint AddScaled(T3DPoint P, T3DPoint A, double K) {
 // Axis V of a glyph (in text pixels) carried into the object's placement.
 T3DPoint PlacedAxis(const T3DBasis& B, T3DPoint V) {
   return AddScaled(AddScaled(AddScaled({0, 0, 0}, B.AxisX, V.X), B.AxisY, V.Y), B.AxisZ, V.Z);
+}
+
+// The declared size: "Size", two comma-separated integers (missing parts 0).
+TFloatPoint DeclaredSize(const TVykObjectProps* Props) {
+  TCommaList List;
+  TIniItem::GetList(Props ? Props->FindItem(u"Size") : nullptr, List);
+  return {static_cast<float>(List.GetInt(0, 0)), static_cast<float>(List.GetInt(1, 0))};
 }
 
 }  // namespace vyktext_impl
@@ -151,7 +159,7 @@ void TVykText::DrawContent(T3DDrawer* Drawer) {
     return;
   }
   if (ShadowEnable && Shadow) {
-    Shadow->DistanceScale = static_cast<float>(std::sqrt(std::max(Size.X * Size.Y, 0.0f)));
+    Shadow->DistanceScale = ShadowDistanceScale();
     Shadow->Draw(Drawer, Placement.Origin, Anchor, Placement.AxisX, Placement.AxisY, ShadowDistance, ShadowAngle,
                  GetContentOpacity() * ShadowOpacity / 100, ShadowColorOut);
   }
@@ -274,9 +282,8 @@ void TVykText::ScreenSizeChanged() {
 
 void TVykText::GetDrawParams(TDrawImageParams& Params, T3DDrawer* Drawer) {
   TVykImage::GetDrawParams(Params, Drawer);
-  // A text rendered white takes the colour of its state when drawn; one rendered in its only
-  // colour is drawn as it is.
-  if (!Rasterize && !(TextColor == TextColorHover && TextColor == TextColorClick)) {
+  // The text layer renders every text white: the colour of the state comes with the drawing.
+  if (!Rasterize) {
     Params.UseColor = true;
     Params.Color = StateDisplayColor();
   }
@@ -289,16 +296,16 @@ void TVykText::LoadImage() {
     if (Image) return;
     TVykImage::LoadImage();
     if (!Image) return;
-    if (Props && TIniItem::GetFloat(Props->FindItem(u"Width"), 0) == 0 &&
-        TIniItem::GetFloat(Props->FindItem(u"Height"), 0) == 0) {
+    TFloatPoint Declared = vyktext_impl::DeclaredSize(Props);
+    if (Declared.X == 0 && Declared.Y == 0) {
       const TPoint S = Image->Params().Size;
-      SetSize({static_cast<float>(S.X), static_cast<float>(S.Y)});
+      Declared = {static_cast<float>(S.X), static_cast<float>(S.Y)};
     }
     const int32_t N = std::max(Lines ? Lines->GetCount() : 1, 1);
-    const double Declared = Props ? TIniItem::GetFloat(Props->FindItem(u"Height"), Size.Y) : Size.Y;
-    LineHeight = static_cast<float>(Declared / ((N - 1) * LineSpacing / 200.0 + N));
+    LineHeight = static_cast<float>(Declared.Y / ((N - 1) * LineSpacing / 200.0 + N));
     return;
   }
+  if (FRequesting) return;
   if (Image && !ParamsChanged && FontStyle == TextParams.Style && TextAlign == TextParams.Alignment &&
       LineSpacing == TextParams.LineSpacing && FontName == TextParams.FontName)
     return;
@@ -309,6 +316,10 @@ void TVykText::LoadImage() {
 float TVykText::GetContentOpacity() {
   if (IsButtonCaption()) return GetOpacity() * Parent->GetOpacity() / 100;
   return TVykImage::GetContentOpacity();
+}
+
+float TVykText::ShadowBlurFactor() {
+  return static_cast<float>((static_cast<int32_t>(LineHeight) >> std::clamp(MipLevel, 0, 30)) / 400.0 * 1.1);
 }
 
 // ---- Setters
@@ -482,7 +493,9 @@ void TVykText::RequestImage() {
   if (IsEmptyFloatRect(TextBounds)) {
     VectorTextStoreBounds(VectorStore, TextBounds, RenderScale);
     SetSize({FloatRectWidth(TextBounds), FloatRectHeight(TextBounds)});
+    FRequesting = true;
     UpdateLayout(false);
+    FRequesting = false;
   }
   const double W = std::round(FloatRectWidth(TextBounds)), H = std::round(FloatRectHeight(TextBounds));
   const TFloatPoint A = Center();
@@ -559,8 +572,8 @@ void TVykText::ApplyImage(TImage* Img, const std::u16string& Key) {
   }
 
   if (!IsButtonCaption() && Props) {
-    const double Dw = TIniItem::GetFloat(Props->FindItem(u"Width"), 0);
-    const double Dh = TIniItem::GetFloat(Props->FindItem(u"Height"), 0);
+    const TFloatPoint D = DeclaredSize(Props);
+    const double Dw = D.X, Dh = D.Y;
     const double Ih = FloatRectHeight(TextBounds);
     if (Dw != 0 && Dh != 0 && Ih != 0) FitMode = FloatRectWidth(TextBounds) / Ih >= Dw / Dh ? 1 : 2;
   }

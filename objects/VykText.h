@@ -147,12 +147,18 @@ class TVykText : public TVykImage {
   TByteString RawText;
   TRef<TTextTransformer> GlyphAnimator;
 
+ protected:
+  // The font's height (a line's) at the mip level / 400 × 1.1.
+  float ShadowBlurFactor() override;
+
  private:
   std::u16string FRequestedKey;
   // The pixel origin of the image in the object (from the size and the anchor).
   TFloatPoint FPixelOrigin{0, 0};
   TFloatPoint FImageOrigin{0, 0};
   T3DBasis FPrevBasis{};
+  // RequestImage lays the object out for its bounds: the layout asks for no second image.
+  bool FRequesting = false;
   // The animation progress the glyph test saw last (NaN: none yet).
   float FLastProgress = std::numeric_limits<float>::quiet_NaN();
 };
