@@ -25,7 +25,8 @@ class TVykButton : public TVykImage {
   // LoadImage, PrepareShadow, the layout scaled by the parent's height, the mip level and the
   // fit mode; then the children (the caption among them) with Recursive.
   void UpdateLayout(bool Recursive) override;
-  // Drops the image, then the button keys, the image keys and the caption's sizes.
+  // Drops the image; the theme (applied when it changed), the opacity and colour shift, the
+  // image keys, then the caption's room (BtnMinWidth, BtnOffsetX); no border or crop.
   void LoadProps(TVykObjectProps* Node) override;
   // Records Time, then the base's Animate.
   void Animate(double ATime, bool Recursive) override;
@@ -61,7 +62,7 @@ class TVykButton : public TVykImage {
   // ButtonWidth for the caption: its share of the height at its own aspect, BtnOffsetX % of
   // the height around it, at least BtnMinWidth % of the height and the height itself.
   void UpdateButtonWidth();
-  // The caption, when it is still the first child.
+  // The caption text (nil without one).
   TVykText* GetCaption() const;
 
   // Fields, in the order of the object record.

@@ -156,6 +156,12 @@ TEST_F(TButton, WidthMakesRoomForTheCaption) {
     EXPECT_EQ(B->Size.X, C.Width);
     EXPECT_EQ(B->RequestName(), TVykSlideHost::BuildButtonImageName(u"Mine", 0, C.Width, 0, 0, 0));
   }
+  // An empty caption as measured (one blank): at least the minimum and the height.
+  Build(ButtonObj("Mine", "BtnMinWidth=250\n", ""));
+  ASSERT_NE(Caption(), nullptr);
+  EXPECT_GE(Button()->ButtonWidth, 100);
+  Build(ButtonObj("Mine", "BtnMinWidth=10\nBtnOffsetX=0\n", ""));
+  EXPECT_GE(Button()->ButtonWidth, 40);
 }
 
 TEST_F(TButton, CustomThemeSetsTheCaptionsColourAndScale) {
