@@ -83,6 +83,16 @@ TEST_F(TextObject, AsksForItsImageUnderTheKeyOfItsParameters) {
   ASSERT_NE(Red->Image, nullptr);
   ASSERT_NE(Blue->Image, nullptr);
   EXPECT_EQ(Red->Image->Store(), Blue->Image->Store());
+
+  // A new screen-size estimate asks for an image at the new scale on the next layout.
+  Red->CommitState(false);
+  Red->Changed = false;
+  EXPECT_FALSE(Red->ParamsChanged);
+  Red->FinishScreenSize(true, true);
+  EXPECT_TRUE(Red->ParamsChanged);
+  EXPECT_TRUE(Red->Changed);
+  Red->UpdateLayout(false);
+  EXPECT_FALSE(Red->ParamsChanged);
 }
 
 TEST_F(TextObject, KeepsTheLinesOfTheRawValue) {
