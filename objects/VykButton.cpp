@@ -7,7 +7,6 @@
 #include "foundation/Log.h"
 #include "foundation/PathText.h"
 #include "foundation/CaseFolding.h"
-#include "imaging/BitmapStore.h"
 #include "objects/SlideProducer.h"
 #include "objects/VykSlide.h"
 #include "objects/VykSlideHost.h"
@@ -56,9 +55,9 @@ void TVykButton::Dispose() {
 void TVykButton::UpdateLayout(bool Recursive) {
   LoadImage();
   PrepareShadow();
-  // A button fills its share of the parent's height: with the height ratio the smaller
-  // (fit into) and the larger (cover) of the two fit scales are both PH / DH, so the button
-  // keeps its size in pixels whatever the parent's width.
+  // A button scales by the parent's height (Scale x PH / DH): fitting into the parent when it
+  // is no wider than the parent's aspect and covering it otherwise, the fit scale is PH / DH
+  // either way, so the button keeps its size in pixels whatever the parent's width.
   const TFloatPoint ParentSize = GetParentSize();
   const double DW = Size.X, DH = Size.Y;
   if (DH > 0 && ParentSize.Y > 0) FitMode = DW / DH <= ParentSize.X / ParentSize.Y ? 1 : 2;
@@ -68,22 +67,9 @@ void TVykButton::UpdateLayout(bool Recursive) {
   DrawnSize = Size;
   BorderOffset = {0, 0};
   TVykObject::UpdateLayout(false);
-  if (DH > 0) {
-    EffScaleX = ScaleX() * ParentSize.Y / DH * 0.01;
-    EffScaleY = ScaleY() * ParentSize.Y / DH * 0.01;
-  }
 
   // The mip level of the size on screen.
-  if (Image && ScreenSize.X > 0 && ScreenSize.Y > 0) {
-    const double Factor = GetHost() ? GetHost()->SizeFactor : HostSizeFactor;
-    const double C = std::max(std::nearbyint(ScreenSize.X * Factor), 1.0);
-    const double E = std::max(std::nearbyint(ScreenSize.Y * Factor), 1.0);
-    int32_t Level = 0;
-    if (C < 2147483647.0 && E < 2147483647.0)
-      Level = MipLevelForSize(Image->Params().Size, static_cast<int32_t>(C), static_cast<int32_t>(E));
-    if (MinMipLevel > 0) Level = std::max(Level, MinMipLevel);
-    MipLevel = Level;
-  }
+  if (Image && ScreenSize.X > 0 && ScreenSize.Y > 0) MipLevel = ScreenMipLevel(Image->Params().Size);
   if (Recursive)
     for (int32_t I = 0; I < ChildCount(); ++I) GetChild(I)->UpdateLayout(true);
 }

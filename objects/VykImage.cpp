@@ -83,20 +83,22 @@ void TVykImage::UpdateLayout(bool Recursive) {
 
   // The mip level the estimated size on screen needs.
   if (!(ScreenSize.X > 0 && ScreenSize.Y > 0)) return;
+  const TPoint FrameSize{vykimage_impl::NearestInt(FloatRectWidth(FrameRect)),
+                         vykimage_impl::NearestInt(FloatRectHeight(FrameRect))};
+  MipLevel = ScreenMipLevel(IsSheet() ? TPoint{0, 0} : FrameSize);
+}
+
+int32_t TVykImage::ScreenMipLevel(TPoint PictureSize) {
   int32_t Level = 0;
-  if (!IsSheet()) {
+  if (PictureSize.X > 0 && PictureSize.Y > 0) {
     const double Factor = GetHost() ? GetHost()->SizeFactor : HostSizeFactor;
     const double C = std::max(std::nearbyint(ScreenSize.X * Factor), 1.0);
     const double E = std::max(std::nearbyint(ScreenSize.Y * Factor), 1.0);
     constexpr double Largest = 2147483647.0;
-    if (C < Largest && E < Largest) {
-      const TPoint FrameSize{vykimage_impl::NearestInt(FloatRectWidth(FrameRect)),
-                             vykimage_impl::NearestInt(FloatRectHeight(FrameRect))};
-      Level = MipLevelForSize(FrameSize, static_cast<int32_t>(C), static_cast<int32_t>(E));
-    }
+    if (C < Largest && E < Largest) Level = MipLevelForSize(PictureSize, static_cast<int32_t>(C), static_cast<int32_t>(E));
   }
   if (MinMipLevel > 0) Level = std::max(Level, MinMipLevel);
-  MipLevel = Level;
+  return Level;
 }
 
 void TVykImage::DrawContent(T3DDrawer* Drawer) {

@@ -114,6 +114,10 @@ class TVykImage : public TVykObject {
   void DropImage();
   // The name a kind that loads its own image asked for it under.
   void SetRequestName(const std::u16string& Name) { FRequestName = Name; }
+  // The mip level that shows PictureSize at the estimated size on screen (times the host's
+  // size factor), never finer than the level preloaded; 0 without a picture size or with a
+  // side on screen beyond 32 bits.
+  int32_t ScreenMipLevel(TPoint PictureSize);
   // The blur factor the shadow is made with at the current mip level: here from the
   // picture's area.
   virtual float ShadowBlurFactor();
