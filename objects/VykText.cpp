@@ -45,6 +45,23 @@ T3DPoint PlacedAxis(const T3DBasis& B, T3DPoint V) {
   return AddScaled(AddScaled(AddScaled({0, 0, 0}, B.AxisX, V.X), B.AxisY, V.Y), B.AxisZ, V.Z);
 }
 
+// Holds the slide's project lock, when it has one, while key-frame nodes are read or written:
+// a text may ask for its image again on the GUI thread while the loader reads the tree.
+class TProjectLockHold {
+ public:
+  explicit TProjectLockHold(TVykObject* O) : FLock(O && O->GetSlide() ? O->GetSlide()->ProjectLock() : nullptr) {
+    if (FLock) FLock->Enter();
+  }
+  ~TProjectLockHold() {
+    if (FLock) FLock->Leave();
+  }
+  TProjectLockHold(const TProjectLockHold&) = delete;
+  TProjectLockHold& operator=(const TProjectLockHold&) = delete;
+
+ private:
+  TCriticalSection* FLock;
+};
+
 // The declared size: "Size", two comma-separated integers (missing parts 0).
 TFloatPoint DeclaredSize(const TVykObjectProps* Props) {
   TCommaList List;
@@ -459,7 +476,7 @@ void TVykText::RequestImage() {
   // The largest scale the key frames give the text (a caption: its button's).
   TVykObjectProps* ScaleProps = Caption ? Parent->Props : Props;
   double M = 0;
-  if (ScaleProps)
+  if (TProjectLockHold Hold(this); ScaleProps)
     for (int32_t I = 0; I < ScaleProps->KeyFrames.Count; ++I) {
       const TVykKeyFrame* K = ScaleProps->KeyFrames.GetItem(I);
       float X = 0, Y = 0;
@@ -556,8 +573,7 @@ void TVykText::ApplyImage(TImage* Img, const std::u16string& Key) {
   // The key frames' scale follows the measured height: the text keeps its size on screen when
   // its lines grow or shrink. The nodes are the project's, shared with the GUI thread.
   if (Props && Params.HeightRatio != 1 && std::isfinite(Params.HeightRatio)) {
-    TCriticalSection* Lock = GetSlide() ? GetSlide()->ProjectLock() : nullptr;
-    if (Lock) Lock->Enter();
+    TProjectLockHold Hold(this);
     for (int32_t I = 0; I < Props->KeyFrames.Count; ++I) {
       TVykKeyFrame* K = Props->KeyFrames.GetItem(I);
       if (!AnimatesScale(K)) continue;
@@ -568,7 +584,6 @@ void TVykText::ApplyImage(TImage* Img, const std::u16string& Key) {
       K->SetFieldValue(ScaleYRow, Y * Params.HeightRatio);
     }
     Props->EvaluateAt(Time - GetSlideTime(0), false);
-    if (Lock) Lock->Leave();
   }
 
   if (!IsButtonCaption() && Props) {

@@ -153,10 +153,8 @@ class TVykText : public TVykImage {
 
  private:
   std::u16string FRequestedKey;
-  // The pixel origin of the image in the object (from the size and the anchor).
-  TFloatPoint FPixelOrigin{0, 0};
+  // Where the text's bounds begin in its image: their top-left corner + (1, 1).
   TFloatPoint FImageOrigin{0, 0};
-  T3DBasis FPrevBasis{};
   // RequestImage lays the object out for its bounds: the layout asks for no second image.
   bool FRequesting = false;
   // The animation progress the glyph test saw last (NaN: none yet).

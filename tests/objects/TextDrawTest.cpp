@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "freetype/FontFixture.h"
 #include "objects/TextObjectFixtures.h"
 #include "objects/VykText.h"
 #include "scene/Drawer3D.h"
@@ -138,6 +139,33 @@ TEST_F(TextDraw, AnimatedTextDrawsGlyphByGlyph) {
     SCOPED_TRACE(S.Time);
     T->Animate(S.Time, false);
     EXPECT_EQ(T->GlyphAnimationChanged(), S.Changed);
+  }
+}
+
+TEST_F(TextDraw, RealFontsMeasureAndDraw) {
+  // No show streams: the outlines come from the installed fonts.
+  fontfix::StartFonts();
+  Tree.Host.Make();
+  const struct {
+    const char* Text;
+  } Cases[] = {{"Hi"}, {"Hello there"}};
+  float LastWidth = 0;
+  double LastInk = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    Tree.Slide = nullptr;
+    Tree.Build(TextObj("T", std::string("Text=") + C.Text + "\nFontName=DejaVu Sans\n", 20), {6000, 0, 0}, 96, 96);
+    Redraw(100);
+    TVykText* T = Text("T");
+    ASSERT_NE(T->Image, nullptr);
+    EXPECT_GT(T->MeasuredSize.X, LastWidth);
+    EXPECT_GT(T->LineHeight, 0);
+    // 20 % of the slide's height.
+    EXPECT_NEAR(T->Size.Y * T->EffScaleY, 96 * 0.2, 0.5);
+    const double Ink = InkNow().Sum;
+    EXPECT_GT(Ink, LastInk);
+    LastWidth = T->MeasuredSize.X;
+    LastInk = Ink;
   }
 }
 

@@ -83,6 +83,16 @@ TEST_F(TextObject, AsksForItsImageUnderTheKeyOfItsParameters) {
   ASSERT_NE(Red->Image, nullptr);
   ASSERT_NE(Blue->Image, nullptr);
   EXPECT_EQ(Red->Image->Store(), Blue->Image->Store());
+
+  // A new screen-size estimate asks for an image at the new scale on the next layout.
+  Red->CommitState(false);
+  Red->Changed = false;
+  EXPECT_FALSE(Red->ParamsChanged);
+  Red->FinishScreenSize(true, true);
+  EXPECT_TRUE(Red->ParamsChanged);
+  EXPECT_TRUE(Red->Changed);
+  Red->UpdateLayout(false);
+  EXPECT_FALSE(Red->ParamsChanged);
 }
 
 TEST_F(TextObject, KeepsTheLinesOfTheRawValue) {
@@ -177,6 +187,59 @@ TEST_F(TextObject, HalfAPixelApartChangesOnlyTheOffset) {
   const double DX = std::stod(ToUtf8(B[3])) - std::stod(ToUtf8(A[3]));
   EXPECT_NEAR(std::fabs(DX), 0.5, 1e-3);
   EXPECT_EQ(Text("A")->TextOffset.X, static_cast<float>(std::stod(ToUtf8(A[3]))));
+}
+
+TEST_F(TextObject, SettersMarkWhatTheChangeNeeds) {
+  UseShow({{u"Arial", 0, {u"Hi"}}});
+  Layout(TextObj("T", "Text=Hi\n"));
+  TVykText* T = Text("T");
+  ASSERT_NE(T->Image, nullptr);
+  const TFColor Red{0, 0, 255}, Green{0, 255, 0}, Blue{255, 0, 0}, White = WhiteTextColor;
+  const struct {
+    const char* What;
+    void (*Set)(TVykText*, TFColor);
+    TFColor Value;
+    bool NewImage;  // ParamsChanged: the colour moves between the image and the tint
+  } Colours[] = {
+      {"equal no more", [](TVykText* X, TFColor C) { X->SetTextColorHover(C); }, Red, true},
+      {"still unequal", [](TVykText* X, TFColor C) { X->SetTextColorClick(C); }, Green, false},
+      {"still unequal", [](TVykText* X, TFColor C) { X->SetTextColor(C); }, Blue, false},
+      {"the same value", [](TVykText* X, TFColor C) { X->SetTextColor(C); }, Blue, false},
+      {"still unequal", [](TVykText* X, TFColor C) { X->SetTextColorHover(C); }, White, false},
+      {"still unequal", [](TVykText* X, TFColor C) { X->SetTextColor(C); }, White, false},
+      {"equal again", [](TVykText* X, TFColor C) { X->SetTextColorClick(C); }, White, true},
+  };
+  for (const auto& C : Colours) {
+    SCOPED_TRACE(C.What);
+    T->ParamsChanged = false;
+    T->Changed = false;
+    C.Set(T, C.Value);
+    EXPECT_EQ(T->ParamsChanged, C.NewImage);
+    EXPECT_EQ(T->Changed, C.NewImage);
+  }
+
+  // The mouse state only marks the layout; the line spacing drops the image as well.
+  T->Changed = T->ChildChanged = false;
+  T->SetMouseState(1);
+  EXPECT_TRUE(T->ChildChanged);
+  EXPECT_FALSE(T->Changed);
+  EXPECT_EQ(T->StateColor(), T->TextColorHover);
+  T->SetLineSpacing(50);
+  EXPECT_TRUE(T->Changed);
+  EXPECT_EQ(T->Image, nullptr);
+  T->UpdateLayout(false);
+  EXPECT_EQ(T->TextParams.LineSpacing, 50);
+  T->SetRasterize(true);
+  EXPECT_TRUE(T->ParamsChanged);
+  EXPECT_EQ(T->Image, nullptr);
+
+  // Every line goes through the macro parser before it is measured.
+  Tree.Host.Host->SlideCount = 7;
+  TIniItem::SetString(T->Props->ForceItem(u"Text"), u"<%SlidesCount%> slides");
+  T->Reload(T->Props, false);
+  T->FillTextParams();
+  ASSERT_EQ(T->ExpandedLines->GetCount(), 1);
+  EXPECT_EQ(T->ExpandedLines->Get(0), u"7 slides");
 }
 
 TEST_F(TextObject, OneCommentTextPerSlide) {

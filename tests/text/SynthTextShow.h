@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/MemoryStream.h"
 #include "foundation/Ref.h"
 #include "foundation/TextConv.h"
+#include "fuzz/objects/SynthTextSource.h"
 #include "imaging/Bitmap.h"
 #include "imaging/Colors.h"
 #include "show/FileAccessor.h"
@@ -18,28 +18,17 @@
 #include "show/VykUnpack.h"
 #include "support/TempDir.h"
 #include "support/ToolScript.h"
-#include "text/CachedVectorText.h"
 
 namespace synth_text {
 
 // The synthetic font: index 36 a square with ink from (2, -8) to (12, 2), index 37 a triangle
 // of base 6 and height 10, ascent 8 and descent 2 at 72 points.
-constexpr char16_t SynthKey[] = u"Synth:";
+constexpr const char16_t* SynthKey = synth_source::SynthFont;
 constexpr double SquareInk = 100, TriangleInk = 30;
 
-// The vector-text stream of LineCount lines, each two squares and a triangle 20 pixels apart.
-inline std::string SynthVectorTextBytes(int32_t LineCount = 1) {
-  TRef<TCachedVectorText> Text = MakeRef<TCachedVectorText>(LineCount);
-  Text->Metrics = {8, 2, -1, 1, 3, 1};
-  for (int32_t L = 0; L < LineCount; ++L) {
-    Text->Lines[static_cast<size_t>(L)]->AddGlyph(SynthKey, 36, 0, 72);
-    Text->Lines[static_cast<size_t>(L)]->AddGlyph(SynthKey, 36, 20, 72);
-    Text->Lines[static_cast<size_t>(L)]->AddGlyph(SynthKey, 37, 40, 72);
-  }
-  TRef<TMemoryStream> S = MakeRef<TMemoryStream>();
-  WriteCachedVectorText(Text.Get(), S.Get());
-  return std::string(reinterpret_cast<const char*>(S->Memory()), static_cast<size_t>(S->GetSize()));
-}
+// The vector-text stream of LineCount lines, each two squares and a triangle 20 pixels apart
+// (the one the in-memory synthetic show of the fuzz targets serves).
+inline std::string SynthVectorTextBytes(int32_t LineCount = 1) { return synth_source::VectorTextBytes(LineCount); }
 
 // An accessor over a packed show written by the show writer from (name, file) entries.
 inline TRef<TFileAccessor> ShowAccessor(const TTempDir& Dir, const std::string& Name,
