@@ -1,7 +1,9 @@
 #include "objects/ObjectFactory.h"
 
 #include "objects/VykBox.h"
+#include "objects/VykButton.h"
 #include "objects/VykImage.h"
+#include "objects/VykText.h"
 
 namespace {
 
@@ -46,6 +48,10 @@ TRef<TVykObject> CreateSlideObject(TVykObjectType Kind, TVykObject* Parent, TVyk
     case pot_StaticImage:
     case pot_AniImage:
       return TVykObject::Create<TVykImage>(Parent, Props);
+    case pot_Text:
+      return TVykObject::Create<TVykText>(Parent, Props);
+    case pot_Button:
+      return TVykObject::Create<TVykButton>(Parent, Props);
     default:
       return nullptr;
   }

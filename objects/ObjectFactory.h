@@ -9,7 +9,7 @@
 #include "objects/VykObject.h"
 
 // Kinds 1 to 3 (frame, box, splitter) make a TVykBox, 4 and 5 (still and animated picture) a
-// TVykImage; every other kind nil.
+// TVykImage, 6 a TVykText, 7 a TVykButton; every other kind nil.
 TRef<TVykObject> CreateSlideObject(TVykObjectType Kind, TVykObject* Parent, TVykObjectProps* Props);
 // Puts CreateSlideObject into an empty ObjectFactoryHook: a chain already built stays.
 void InstallObjectFactory();

@@ -11,9 +11,9 @@
 // Mouse events of ObjectTreeMouseEvent.
 enum : int32_t { omeMove = 0, omePress = 1, omeRelease = 2 };
 
-// Puts one object back into its normal look (no hover, no pressed look); the kinds that have
-// such looks install it, keeping the value they find and passing every other object on. Nil
-// does nothing.
+// Puts one object back into its normal look (no hover, no pressed look): buttons and texts by
+// default; kinds added later that have such looks install theirs, keeping the value they find
+// and passing every other object on. Nil does nothing.
 using TObjectStateResetFunc = void (*)(TVykObject* Object);
 extern TObjectStateResetFunc ObjectStateResetHook;
 
@@ -23,9 +23,12 @@ void ResetObjectStates(TVykObject* Root);
 
 // One mouse event at (X, Y) in slide pixels: Button 1 is the left button; Event omeMove,
 // omePress or omeRelease. The states are reset; then, when Root exists, Enabled is true and
-// Shift is 0 or ssLeft alone, the topmost object that does not let clicks through is hit: a
-// press marks it pressed, a release hands its parsed "Action" over in Action when it was
-// pressed and clears the mark. Answers the object hit (nil without one); Action is the empty
+// Shift is 0 or ssLeft alone, the topmost object that does not let clicks through is hit. A
+// button (with its caption) or a text whose "Action" has a type shows hover when moved over,
+// pressed when moved over with the left button held or pressed with it; the left button's
+// press marks it pressed, its release shows hover again. Any other object is marked pressed
+// by a press of any button. A release hands the parsed "Action" over in Action when the
+// object was pressed and clears the mark. Answers the object hit (nil without one); Action is the empty
 // action unless a click completed.
 TVykObject* ObjectTreeMouseEvent(TVykObject* Root, TShiftState Shift, float X, float Y, int32_t Button, int32_t Event,
                                  TVykActionInfo& Action, bool Enabled);

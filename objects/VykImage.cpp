@@ -83,20 +83,22 @@ void TVykImage::UpdateLayout(bool Recursive) {
 
   // The mip level the estimated size on screen needs.
   if (!(ScreenSize.X > 0 && ScreenSize.Y > 0)) return;
+  const TPoint FrameSize{vykimage_impl::NearestInt(FloatRectWidth(FrameRect)),
+                         vykimage_impl::NearestInt(FloatRectHeight(FrameRect))};
+  MipLevel = ScreenMipLevel(IsSheet() ? TPoint{0, 0} : FrameSize);
+}
+
+int32_t TVykImage::ScreenMipLevel(TPoint PictureSize) {
   int32_t Level = 0;
-  if (!IsSheet()) {
+  if (PictureSize.X > 0 && PictureSize.Y > 0) {
     const double Factor = GetHost() ? GetHost()->SizeFactor : HostSizeFactor;
     const double C = std::max(std::nearbyint(ScreenSize.X * Factor), 1.0);
     const double E = std::max(std::nearbyint(ScreenSize.Y * Factor), 1.0);
     constexpr double Largest = 2147483647.0;
-    if (C < Largest && E < Largest) {
-      const TPoint FrameSize{vykimage_impl::NearestInt(FloatRectWidth(FrameRect)),
-                             vykimage_impl::NearestInt(FloatRectHeight(FrameRect))};
-      Level = MipLevelForSize(FrameSize, static_cast<int32_t>(C), static_cast<int32_t>(E));
-    }
+    if (C < Largest && E < Largest) Level = MipLevelForSize(PictureSize, static_cast<int32_t>(C), static_cast<int32_t>(E));
   }
   if (MinMipLevel > 0) Level = std::max(Level, MinMipLevel);
-  MipLevel = Level;
+  return Level;
 }
 
 void TVykImage::DrawContent(T3DDrawer* Drawer) {
@@ -111,7 +113,7 @@ void TVykImage::DrawContent(T3DDrawer* Drawer) {
   // group the group fades them with the picture.
   const TFloatPoint ContentAnchor{-ContentOrigin.X, -ContentOrigin.Y};
   if (ShadowEnable && Shadow) {
-    Shadow->DistanceScale = static_cast<float>(std::sqrt(std::max(Size.X * Size.Y, 0.0f)));
+    Shadow->DistanceScale = ShadowDistanceScale();
     Shadow->Draw(Drawer, Placement.Origin, ContentAnchor, Placement.AxisX, Placement.AxisY, ShadowDistance, ShadowAngle,
                  GetContentOpacity() * ShadowOpacity / 100, ShadowColorOut);
   }
@@ -334,6 +336,13 @@ void TVykImage::RecomputeFrame() {
   BorderOffset = {B, B};
 }
 
+float TVykImage::ShadowBlurFactor() {
+  const double K = std::ldexp(1.0, -std::clamp(MipLevel, 0, 30));
+  return static_cast<float>(std::sqrt(K * K * Size.X * Size.Y) / 400.0);
+}
+
+float TVykImage::ShadowDistanceScale() { return static_cast<float>(std::sqrt(std::max(Size.X * Size.Y, 0.0f))); }
+
 int32_t TVykImage::CurrentFrame() const { return SheetFrameAt(Animation, Props ? Props->CurrentTime : 0.0); }
 
 bool TVykImage::SheetFits() const {
@@ -351,9 +360,11 @@ void TVykImage::PrepareShadow() {
   SP.NoSource = IsSheet();
   const TPoint S = Image->Params().Size;
   const int32_t Shift = std::clamp(MipLevel, 0, 30);
-  if (IsSheet()) {
-    SP.SetRect({0, 0, static_cast<float>((S.X >> Shift) / Animation.Columns),
-                static_cast<float>((S.Y >> Shift) / Animation.Rows)});
+  // Sheets, texts and buttons cast from the whole image (a cell of a sheet).
+  const TVykObjectType Kind = Props ? Props->Kind : pot_Unknown;
+  if (IsSheet() || Kind == pot_Text || Kind == pot_Button) {
+    const int32_t Columns = IsSheet() ? Animation.Columns : 1, Rows = IsSheet() ? Animation.Rows : 1;
+    SP.SetRect({0, 0, static_cast<float>((S.X >> Shift) / Columns), static_cast<float>((S.Y >> Shift) / Rows)});
     SP.SetMargins(0, 0);
     SP.SetFillAlpha(255);
   } else {
@@ -366,9 +377,8 @@ void TVykImage::PrepareShadow() {
     Shadow->Params.AlongObjectAxes = SP.AlongObjectAxes;
   } else {
     TVykSlideHost* Host = GetHost();
-    const double K = std::ldexp(1.0, -Shift);
-    const auto Blur = static_cast<float>(std::sqrt(K * K * Size.X * Size.Y) / 400.0);
-    Shadow = TShadow::CreateForImage(Image->GetBitmap(), FRequestName, SP, Blur, Host ? Host->FileAccessor : nullptr);
+    Shadow = TShadow::CreateForImage(Image->GetBitmap(), FRequestName, SP, ShadowBlurFactor(),
+                                     Host ? Host->FileAccessor : nullptr);
   }
   ShadowDirty = false;
 }

@@ -109,9 +109,22 @@ class TVykImage : public TVykObject {
   TRef<TImage> PreviousImage;
   TImageAnimationParams Animation;
 
+ protected:
+  // Image moves to PreviousImage (the next layout loads again).
+  void DropImage();
+  // The name a kind that loads its own image asked for it under.
+  void SetRequestName(const std::u16string& Name) { FRequestName = Name; }
+  // The mip level that shows PictureSize at the estimated size on screen (times the host's
+  // size factor), never finer than the level preloaded; 0 without a picture size or with a
+  // side on screen beyond 32 bits.
+  int32_t ScreenMipLevel(TPoint PictureSize);
+  // The blur factor the shadow is made with at the current mip level: here from the
+  // picture's area.
+  virtual float ShadowBlurFactor();
+  // The scale of the shadow's distance: here the square root of the picture's area.
+  virtual float ShadowDistanceScale();
+
  private:
   // The name the image was asked for (the shadow casts from it).
   std::u16string FRequestName;
-  // Image moves to PreviousImage (the next layout loads again).
-  void DropImage();
 };

@@ -20,6 +20,7 @@
 #include "imaging/SysImage.h"
 #include "objects/ColorGradeWrapper.h"
 #include "objects/ProfileLookup.h"
+#include "objects/SlideProducer.h"
 #include "objects/VykSlideHost.h"
 #include "scene/DrawParams.h"
 #include "scene/Drawer3D.h"
@@ -311,6 +312,16 @@ void TVykSlide::UpdateLayout(bool Recursive) {
     }
   }
   TVykObject::UpdateLayout(Recursive);
+}
+
+void TVykSlide::EnsureScreenSizes() {
+  if (ScreenSizesPrepared || Measuring) return;
+  ScreenSizesPrepared = true;
+  PrepareScreenSizes();
+}
+
+TCriticalSection* TVykSlide::ProjectLock() const {
+  return Producer && Producer->Source ? &Producer->Source->ProjectLock() : nullptr;
 }
 
 void TVykSlide::PrepareScreenSizes() {

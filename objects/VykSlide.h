@@ -13,6 +13,8 @@
 #include "imaging/Colors.h"
 #include "objects/VykObject.h"
 
+class TCriticalSection;
+
 class TIniList;
 class TImage;
 class TSysBitmap;
@@ -105,6 +107,12 @@ class TVykSlide : public TVykObject {
   void SetTime(double Time, bool Recursive) override;
   // The factor of its objects' opacity: 100.
   virtual float GetSlideOpacity();
+  // The slide is sampled for its objects' screen-size estimate (their layout is provisional).
+  bool IsMeasuring() const { return Measuring; }
+  // Makes the screen-size estimate now unless it was made since the last Load or is being made.
+  void EnsureScreenSizes();
+  // The lock of the project tree the slide was read from; nil for a slide without a producer.
+  TCriticalSection* ProjectLock() const;
 
   // Background setters of effect slides: each sets Changed when the value differs.
   void SetBackgroundPicture(const std::u16string& FileName);

@@ -8,7 +8,9 @@
 #include "objects/Objects.h"
 #include "objects/SlideObjectFixture.h"
 #include "objects/VykBox.h"
+#include "objects/VykButton.h"
 #include "objects/VykImage.h"
+#include "objects/VykText.h"
 
 namespace objectfactory_test {
 
@@ -31,12 +33,13 @@ TEST_F(TObjectFactory, KindsMakeTheirClasses) {
   Tree.Build("");
   const struct {
     int32_t Kind;
-    bool Box, Image, Splitter;
+    bool Box, Image, Splitter, Text, Button;
   } Cases[] = {
-      {pot_Unknown, false, false, false}, {pot_Frame, true, false, false},
-      {pot_Box, true, false, false},      {pot_Splitter, true, false, true},
-      {pot_StaticImage, false, true, false}, {pot_AniImage, false, true, false},
-      {pot_Text, false, false, false},    {12, false, false, false},
+      {pot_Unknown, false, false, false, false, false},   {pot_Frame, true, false, false, false, false},
+      {pot_Box, true, false, false, false, false},        {pot_Splitter, true, false, true, false, false},
+      {pot_StaticImage, false, true, false, false, false}, {pot_AniImage, false, true, false, false, false},
+      {pot_Text, false, true, false, true, false},        {pot_Button, false, true, false, false, true},
+      {12, false, false, false, false, false},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Kind);
@@ -49,13 +52,15 @@ TEST_F(TObjectFactory, KindsMakeTheirClasses) {
     Made->Reload(Props.Get(), false);
     EXPECT_EQ(dynamic_cast<TVykBox*>(Made.Get()) != nullptr, C.Box);
     EXPECT_EQ(dynamic_cast<TVykImage*>(Made.Get()) != nullptr, C.Image);
+    EXPECT_EQ(dynamic_cast<TVykText*>(Made.Get()) != nullptr, C.Text);
+    EXPECT_EQ(dynamic_cast<TVykButton*>(Made.Get()) != nullptr, C.Button);
     EXPECT_EQ(Made->Splitter, C.Splitter);
     EXPECT_EQ(Made->Parent, Tree.Slide.Get());
   }
 
   // In a tree: a kind nobody makes is skipped, the rest is built.
   Tree.Slide = nullptr;
-  Tree.Build(Obj("A", "", "Frame") + Obj("T", "", "Text") + Obj("S", "", "Splitter") + Obj("P", "", "Image"));
+  Tree.Build(Obj("A", "", "Frame") + Obj("V", "", "Video") + Obj("S", "", "Splitter") + Obj("P", "", "Image"));
   EXPECT_EQ(Tree.Slide->ChildCount(), 3);
   EXPECT_NE(Named<TVykBox>("A"), nullptr);
   EXPECT_TRUE(Named<TVykBox>("S")->Splitter);

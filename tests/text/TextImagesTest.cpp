@@ -26,6 +26,7 @@
 #include "support/TempDir.h"
 #include "support/ToolScript.h"
 #include "text/CachedVectorText.h"
+#include "text/SynthTextShow.h"
 #include "text/GlyphCache.h"
 #include "text/RectList.h"
 #include "text/Text.h"
@@ -37,10 +38,7 @@
 
 namespace textimages_test {
 
-// The synthetic font of tests/tools/glyphcache.py: index 36 a square with ink from (2, -8) to
-// (12, 2), index 37 a triangle of base 6 and height 10, ascent 8 and descent 2 at 72 points.
-constexpr char16_t SynthKey[] = u"Synth:";
-constexpr double SquareInk = 100, TriangleInk = 30;
+using namespace synth_text;
 
 // The text key of one line, "Abc" unless given (its capital makes the escapes show in the
 // stream name).
@@ -53,42 +51,6 @@ std::u16string SynthTextKey(double Scale, uint8_t Style, bool Split, const std::
   P.Style = Style;
   P.Alignment = 0;
   return BuildTextKey(*EscapeKeyLines(*Lines), P, Split);
-}
-
-// The vector-text stream of that line: two squares and a triangle, 20 pixels apart.
-std::string SynthVectorTextBytes() {
-  TRef<TCachedVectorText> Text = MakeRef<TCachedVectorText>(1);
-  Text->Metrics = {8, 2, -1, 1, 3, 1};
-  Text->Lines[0]->AddGlyph(SynthKey, 36, 0, 72);
-  Text->Lines[0]->AddGlyph(SynthKey, 36, 20, 72);
-  Text->Lines[0]->AddGlyph(SynthKey, 37, 40, 72);
-  TRef<TMemoryStream> S = MakeRef<TMemoryStream>();
-  WriteCachedVectorText(Text.Get(), S.Get());
-  return std::string(reinterpret_cast<const char*>(S->Memory()), static_cast<size_t>(S->GetSize()));
-}
-
-// An accessor over a packed show written by the show writer from (name, file) entries.
-TRef<TFileAccessor> ShowAccessor(const TTempDir& Dir, const std::string& Name,
-                                 const std::vector<std::pair<std::u16string, std::string>>& Entries) {
-  std::vector<std::string> Args{Dir.File(Name)};
-  for (const auto& [Entry, File] : Entries) Args.insert(Args.end(), {"--entry", ToUtf8(Entry), "1", "@" + File});
-  RunToolScript("showwriter.py", Args);
-  TRef<TVykUnpack> Unpack = MakeRef<TVykUnpack>(FromUtf8(Dir.File(Name)));
-  TRef<TPackedFileSource> Source = MakeRef<TPackedFileSource>(Unpack.Get(), false);
-  return MakeRef<TFileAccessor>(Source.Get());
-}
-
-std::string GlyphCacheFile(const std::string& Name) { return ToolScriptOutput("glyphcache.py") + "/" + Name + ".bin"; }
-
-// The sum of the alpha of every pixel, in whole pixels.
-double InkOf(TBitmap* Bitmap) {
-  double Sum = 0;
-  std::vector<TFColorA> Row(static_cast<size_t>(Bitmap->Width()));
-  for (int32_t Y = 0; Y < Bitmap->Height(); ++Y) {
-    Bitmap->GetPixels32(Row, 0, 0, Y, Bitmap->Width());
-    for (const TFColorA& C : Row) Sum += C.A / 255.0;
-  }
-  return Sum;
 }
 
 class TextImages : public ::testing::Test {
