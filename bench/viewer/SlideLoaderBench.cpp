@@ -11,7 +11,9 @@
 //   those that were not);
 // - uncovered_share: the share of frames after the first slide whose entries do not cover the
 //   time (0 when the loader keeps ahead);
-// - loader_cpu_ratio: the loader thread's CPU time over the show's duration.
+// - loader_cpu_ratio: the loader thread's CPU time over the show's duration;
+// - slides_built, preload_ms_mean: the slides the loader built and the mean time of laying one
+//   out and preloading it (the rest of a slide's time is its production).
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <time.h>
@@ -185,13 +187,19 @@ struct TPlayer {
   std::vector<bool> Seen = std::vector<bool>(SlideCount, false);
   std::atomic<bool> HaveLoaderClock{false};
   clockid_t LoaderClock{};
+  // Slides built (the blank and empty ones included) and the time their preloads took.
+  std::atomic<int32_t> Built{0};
+  std::atomic<int64_t> PreloadUs{0};
 
   // Loader thread: what the engine does with a new slide, laid out at its start and preloaded.
   void SlideLoaded(TSlideCache*, TDrawContainer* Container) {
     if (!HaveLoaderClock.load() && pthread_getcpuclockid(pthread_self(), &LoaderClock) == 0) HaveLoaderClock = true;
+    ++Built;
     if (!Container->Slide) return;
+    const TClock::time_point T0 = TClock::now();
     Container->SetTime(Container->Begin);
     Container->Slide->Preload(Drawer);
+    PreloadUs += std::chrono::duration_cast<std::chrono::microseconds>(TClock::now() - T0).count();
   }
   // GUI thread: the engine's take-over of a set (a set of another loader is dropped).
   void SlidesReady(TSlidesCache* Set) {
@@ -223,7 +231,7 @@ void BM_SlideLoader_KeepsAhead(benchmark::State& State) {
     return;
   }
   TPlatformApplication* App = PlatformApplication();
-  double LeadMin = 0, LeadMean = 0, Uncovered = 0, CpuRatio = 0;
+  double LeadMin = 0, LeadMean = 0, Uncovered = 0, CpuRatio = 0, Built = 0, PreloadMs = 0;
   int32_t Late = 0;
   for (auto _ : State) {
     auto Stream = MakeRef<TMemoryStream>();
@@ -287,6 +295,8 @@ void BM_SlideLoader_KeepsAhead(benchmark::State& State) {
     }
     Uncovered = Frames > 0 ? double(Missed) / double(Frames) : 1;
     CpuRatio = CpuSeconds / (ShowMs / 1000);
+    Built = Player.Built;
+    PreloadMs = Player.Built > 0 ? Player.PreloadUs / 1000.0 / Player.Built : 0;
     State.SetIterationTime(ShowMs / 1000);
   }
   State.counters["lead_min"] = LeadMin;
@@ -294,6 +304,8 @@ void BM_SlideLoader_KeepsAhead(benchmark::State& State) {
   State.counters["late_slides"] = Late;
   State.counters["uncovered_share"] = Uncovered;
   State.counters["loader_cpu_ratio"] = CpuRatio;
+  State.counters["slides_built"] = Built;
+  State.counters["preload_ms_mean"] = PreloadMs;
 }
 
 }  // namespace slideloaderbench

@@ -229,7 +229,10 @@ TEST_F(SlideLoader, ARealShowStartedAtFiveSecondsDeliversTheWindowAroundIt) {
   TRef<TVykShowLocator> Locator = OpenShow(FromUtf8(Packed), Error);
   ASSERT_TRUE(Locator) << ToUtf8(Error);
   TRef<TVykSlideLoader> L = Start(ShareRef(Locator->GetSource()).Detach(), 5000);
+  // The GUI thread writes the shared time as the engine does in every step, while the loader
+  // thread reads it (the case run under ThreadSanitizer).
   ASSERT_TRUE(WaitUntil([&] {
+    L->SetTime(5000);
     App->ProcessAll();
     return !Delivered.Indices.empty() && Delivered.Indices.back().size() == 3;
   }));
