@@ -32,6 +32,8 @@ void TVykDrawController::Dispose() {
 }
 
 void TVykDrawController::InitDrawer() {
+  // A drawer needs a screen to draw on (its texture store refuses to start without one).
+  if (!Screen && !Drawer) return;
   if (!Drawer) {
     Drawer = TRef<T3DDrawer>(new T3DDrawer(Screen.Get()));
     DeviceHook = nullptr;

@@ -40,7 +40,7 @@ class TVykDrawController : public TRefObject {
   void Dispose() override;
 
   // Makes the drawer on first use and hooks the screen's events; makes sure the drawer's
-  // shaders exist.
+  // shaders exist. Nothing without a screen.
   void InitDrawer();
   // The screen's event callback: code 1 (the renderer went) marks the device lost.
   void RndLost(T3DScreen* Sender, int32_t Code, intptr_t Param);

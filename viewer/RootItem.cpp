@@ -124,8 +124,12 @@ T3DViewInfo TRootItem::ItemView(TDrawItem* Item) const {
 void TRootItem::DrawContent(T3DDrawer* Drawer) {
   if (!Drawer || Items.empty()) return;
   // The sharpening pass needs the GL engine's offscreen targets.
-  const bool Sharpen = UnsharpAmount > 0 && Drawer->GetApiKind() == 2;
-  if (Sharpen) Drawer->BeginSharpen();
+  bool Sharpen = UnsharpAmount > 0 && Drawer->GetApiKind() == 2;
+  if (Sharpen) {
+    Drawer->BeginSharpen();
+    // Without a target to draw into the slides are drawn as they are, in place.
+    Sharpen = Drawer->SharpenTarget != nullptr;
+  }
   // A pass left open by an item that throws is closed before the exception goes on.
   struct TSharpenGuard {
     T3DDrawer* Drawer;

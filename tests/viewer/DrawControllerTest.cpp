@@ -112,6 +112,11 @@ TEST(DrawController, WithoutAScreen) {
   EXPECT_EQ(C->GetState(), ChangedBit);
   TRef<TTestDrawItem> Item = MakeRef<TTestDrawItem>();
   EXPECT_FALSE(C->DrawItem(Item.Get(), T3DViewInfo{}));
+  // Nothing to make a drawer for.
+  C->InitDrawer();
+  EXPECT_EQ(C->GetState(), 0u);
+  EXPECT_FALSE(C->DrawItem(Item.Get(), T3DViewInfo{}));
+  EXPECT_EQ(Item->DrawCount, 0);
 }
 
 // Written on this thread, read on another: every rectangle read is one that was written
