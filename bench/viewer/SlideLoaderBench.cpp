@@ -1,8 +1,6 @@
 // The slide loader keeping ahead of playback: a show of 30 slides of 2000 ms with transitions
-// of 500 ms, each slide the ten objects of the slide-production benchmark (four 4000 x 3000
-// JPEG photos, two with shadows, a PNG mask, two gradient boxes with shadows, a sprite sheet, a
-// GIF and a frame holding a photo), every slide over files of its own names (hard links), so
-// no picture comes out of the image cache. The loader builds, lays out and preloads each slide
+// of 500 ms, each slide the ten objects of bench/support/TenObjectSlide.h, every slide over
+// files of its own names (hard links), so no picture comes out of the image cache. The loader builds, lays out and preloads each slide
 // on its thread; this thread plays as the GUI thread: it waits for the first window of slides,
 // then advances the shared time in real time at 60 Hz, takes each delivered set over as the
 // engine does and drains the queued texture uploads. Reported:
@@ -34,6 +32,7 @@
 #include "appframe/HookManager.h"
 #include "appframe/PlatformApplication.h"
 #include "bench/device3d/BenchScreen.h"
+#include "bench/support/TenObjectSlide.h"
 #include "foundation/FileStream.h"
 #include "foundation/IniFile.h"
 #include "foundation/MemoryStream.h"
@@ -57,80 +56,39 @@ namespace slideloaderbench {
 constexpr int32_t SlideCount = 30, SlideMs = 2000, TransitionMs = 500, ViewW = 1920, ViewH = 1080;
 constexpr double FrameMs = 1000.0 / 60;
 
-void RunConvert(const std::string& Args) {
-  const std::string Command = "convert " + Args + " >/dev/null 2>&1";
-  if (std::system(Command.c_str()) != 0) throw std::runtime_error("ImageMagick failed: " + Command);
-}
+using tenobjectslide::TSlideFiles;
 
-// The files of one slide, by their names in the folder.
-struct TSlidePictures {
-  std::string Photos[4], Mask, Sheet, Gif;
-};
-
-// Writes the pictures once and links them under the names of every slide.
-std::vector<TSlidePictures> WriteShowFiles(std::string& Folder) {
-  char Template[] = "/tmp/vyk_loaderbench_XXXXXX";
-  if (!mkdtemp(Template)) throw std::runtime_error("no temporary folder");
-  Folder = Template;
-  TSlidePictures Base;
-  for (int I = 0; I < 4; ++I) {
-    Base.Photos[I] = Folder + "/photo" + std::to_string(I) + ".jpg";
-    RunConvert("-size 500x375 -seed " + std::to_string(I + 1) + " plasma:red-blue -resize 4000x3000! -quality 90 " +
-               Base.Photos[I]);
-  }
-  Base.Mask = Folder + "/mask.png";
-  RunConvert("-size 800x600 radial-gradient:white-none png32:" + Base.Mask);
-  Base.Sheet = Folder + "/sheet.png";
-  RunConvert("-size 128x128 \\( xc:red xc:lime xc:blue xc:yellow +append \\) \\( xc:cyan xc:magenta xc:white "
-             "xc:gray50 +append \\) -append png32:" + Base.Sheet);
-  Base.Gif = Folder + "/anim.gif";
-  RunConvert("-delay 10 -size 320x240 xc:red xc:green xc:blue xc:orange -loop 0 " + Base.Gif);
-  std::vector<TSlidePictures> Slides(SlideCount);
-  auto LinkAs = [&](const std::string& From, int32_t Slide) {
-    const std::string To = From.substr(0, From.rfind('.')) + "_s" + std::to_string(Slide) + From.substr(From.rfind('.'));
-    if (link(From.c_str(), To.c_str()) != 0) throw std::runtime_error("cannot link " + To);
-    return To;
-  };
+// Writes the pictures once and links them under names of every slide's own.
+std::vector<TSlideFiles> WriteShowFiles(std::string& Folder) {
+  const TSlideFiles Base = tenobjectslide::WriteSlideFiles("vyk_loaderbench");
+  Folder = Base.Folder;
+  std::vector<TSlideFiles> Slides(SlideCount);
   for (int32_t S = 0; S < SlideCount; ++S) {
-    for (int I = 0; I < 4; ++I) Slides[S].Photos[I] = LinkAs(Base.Photos[I], S);
-    Slides[S].Mask = LinkAs(Base.Mask, S);
-    Slides[S].Sheet = LinkAs(Base.Sheet, S);
-    Slides[S].Gif = LinkAs(Base.Gif, S);
+    auto LinkAs = [&](const std::string& From) {
+      const size_t Dot = From.rfind('.');
+      const std::string To = From.substr(0, Dot) + "_s" + std::to_string(S) + From.substr(Dot);
+      if (link(From.c_str(), To.c_str()) != 0) throw std::runtime_error("cannot link " + To);
+      return To;
+    };
+    TSlideFiles& F = Slides[S];
+    F.Folder = Folder;
+    for (const std::string& Photo : Base.Photos) F.Photos.push_back(LinkAs(Photo));
+    F.Mask = LinkAs(Base.Mask);
+    F.Sheet = LinkAs(Base.Sheet);
+    F.Gif = LinkAs(Base.Gif);
   }
   return Slides;
 }
 
-std::string LoaderBenchObject(const std::string& Name, const std::string& Type, const std::string& Lines) {
-  return "object " + Name + ":" + Type + "\nGUID={" + Name + "}\n" + Lines + "end\n";
-}
-
-std::string ShowText(const std::vector<TSlidePictures>& Slides) {
-  const std::string Shadow = "ShadowEnable=1\nShadowSize=24\nShadowDistance=20\n";
+std::string ShowText(const std::vector<TSlideFiles>& Slides) {
   std::string Text = "[Main]\nopt_scr_width=1920\nopt_scr_height=1080\n[Times]\nopt_slidescount=" +
                      std::to_string(SlideCount) + "\n";
   for (int32_t S = 0; S < SlideCount; ++S)
     Text += "opt_synchpos" + std::to_string(S + 1) + "=" + std::to_string((S + 1) * SlideMs) + "\n";
-  for (int32_t S = 0; S < SlideCount; ++S) {
-    const TSlidePictures& F = Slides[S];
-    const std::string N = "_" + std::to_string(S);
-    std::string Objects;
-    for (int I = 0; I < 3; ++I)
-      Objects += LoaderBenchObject("Photo" + std::to_string(I) + N, "Image",
-                                   "ImageName=" + F.Photos[I] + "\n" + (I < 2 ? Shadow : std::string()));
-    Objects += LoaderBenchObject("Mask" + N, "Image", "ImageName=" + F.Mask + "\nRestoreAlpha=1\n");
-    for (int I = 0; I < 2; ++I)
-      Objects += LoaderBenchObject("Box" + std::to_string(I) + N, "Box",
-                                   "Size=600,300\nFillMode=5\nColor1=255,0,0\nColor2=0,0,255\nAlpha1=255\nAlpha2=128\n" +
-                                       Shadow);
-    Objects += LoaderBenchObject("Sheet" + N, "Image",
-                                 "ImageName=" + F.Sheet +
-                                     "\nAnimEnable=1\nAnimColumns=4\nAnimRows=2\nAnimCount=8\nAnimInterval=100\n");
-    Objects += LoaderBenchObject("Gif" + N, "Image", "ImageName=" + F.Gif + "\nAnimEnable=1\n");
-    Objects += LoaderBenchObject("Frame" + N, "Frame",
-                                 LoaderBenchObject("Photo3" + N, "Image", "ImageName=" + F.Photos[3] + "\n"));
+  for (int32_t S = 0; S < SlideCount; ++S)
     Text += "[Slide" + std::to_string(S + 1) + "]\nobject TheEffect:AnEffect\nref=dissolve\ntime=" +
-            std::to_string(TransitionMs) + "\nend\nobject Container:Root\n" + Objects + "end\n";
-  }
+            std::to_string(TransitionMs) + "\nend\nobject Container:Root\n" +
+            tenobjectslide::SlideObjects(Slides[S], "_" + std::to_string(S)) + "end\n";
   return Text;
 }
 
