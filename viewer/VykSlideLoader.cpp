@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "foundation/Log.h"
 #include "foundation/Rect.h"
 #include "foundation/Tick.h"
 #include "objects/DrawContainer.h"
@@ -41,7 +42,7 @@ TRef<TVykSlideLoader> TVykSlideLoader::Create(TVykSource* Source, bool OwnsSourc
   L->Cache->OnChanged = MakeMethod<&TVykSlideLoader::OnCacheChanged>(L.Get());
   L->WindowSize = L->Cache->Window();
   L->UpdateViewSize();
-  L->Start();
+  if (!L->Start()) GetLog()->Log(u"TVykSlideLoader.Create: the loader thread did not start");
   return L;
 }
 
