@@ -50,7 +50,7 @@ class TRootItem : public TDrawItem {
   double SlideTime = 0;
   bool HasTransition = false;
   // Viewport: the view rectangle; Area: the slide rectangle; Size: the slide size; Origin:
-  // where the slide's centre is placed. Written by the engine before each Prepare.
+  // where the slide is placed in the view. Written by the engine before each Prepare.
   T3DViewInfo View{};
   uint8_t HiderColor[3] = {0, 0, 0};
   float UnsharpAmount = 0;
