@@ -11,8 +11,10 @@
 #include "appframe/XqForm.h"
 #include "controls/AskUser.h"
 #include "controls/FrameMessageBox.h"
+#include "foundation/CaseFolding.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Log.h"
+#include "foundation/PathText.h"
 #include "foundation/StringList.h"
 #include "foundation/TextConv.h"
 #include "platform/WndAPI.h"
@@ -128,6 +130,16 @@ std::u16string LaunchFindOnPath(const std::u16string& Name) {
   return {};
 }
 
+// Files the desktop's handler would run as programs (through a compatibility layer or a
+// runtime) rather than show: they need the user's consent like any other program.
+bool LaunchIsForeignProgram(const std::u16string& Path) {
+  static const char16_t* const Kinds[] = {u".exe", u".com", u".bat", u".cmd", u".msi", u".scr", u".pif", u".jar"};
+  const std::u16string Ext = ExtractExt(Path);
+  for (const char16_t* Kind : Kinds)
+    if (SameTextFolded(Ext, Kind)) return true;
+  return false;
+}
+
 void LaunchSetZOrder(TXqForm* Form, uint8_t Mode) {
   if (Form->Controller() && Form->Controller()->SetZOrder(Mode)) return;
   TFormUpdate U;
@@ -163,6 +175,10 @@ int32_t LaunchOpen(const std::u16string& File, const std::u16string& Params, con
   if (S_ISREG(St.st_mode)) {
     const bool Desktop = Disk.size() > 8 && StartsWithNoCase(Disk.substr(Disk.size() - 8), u".desktop");
     if (Desktop || access(DiskPath.c_str(), X_OK) == 0) return LaunchProgram(Disk, Desktop, File, Params, Directory);
+    if (LaunchIsForeignProgram(Disk) && !LaunchMayStartProgram(File, Params)) {
+      GetLog()->Log(u"Launch: the program was not started: " + File);
+      return LaunchRefused;
+    }
   }
   return LaunchWithHandler(Disk, Params);
 }
