@@ -16,6 +16,7 @@
 #include "foundation/Log.h"
 #include "foundation/PathText.h"
 #include "foundation/StringList.h"
+#include "foundation/StringUtils.h"
 #include "foundation/TextConv.h"
 #include "platform/WndAPI.h"
 #include "show/ShowDiskPath.h"
@@ -33,13 +34,6 @@ namespace {
 
 TProgramStartQuestion StartQuestionSeam = nullptr;
 TProcessStarter ProcessStarterSeam = nullptr;
-
-std::u16string LaunchTrimSpaces(const std::u16string& S) {
-  size_t B = 0, E = S.size();
-  while (B < E && S[B] == u' ') ++B;
-  while (E > B && S[E - 1] == u' ') --E;
-  return S.substr(B, E - B);
-}
 
 // The fallbacks' unquoting: a text of at least 6 characters loses a leading and then a
 // trailing double quote.
@@ -193,7 +187,7 @@ std::vector<std::u16string> SplitLaunchRequest(const std::u16string& Text) {
   for (char16_t C : Text + u",") {
     if (C == u'"') Quoted = !Quoted;
     if (C == u',' && !Quoted) {
-      Entries.push_back(LaunchTrimSpaces(Piece));
+      Entries.push_back(TrimSpaces(Piece));
       Piece.clear();
     } else {
       Piece += C;
@@ -219,8 +213,8 @@ void SplitLaunchEntry(const std::u16string& Entry, std::u16string& File, std::u1
       if (C == u' ' && !Quoted) Split = true;
     }
   }
-  File = LaunchTrimSpaces(File);
-  Params = LaunchTrimSpaces(Params);
+  File = TrimSpaces(File);
+  Params = TrimSpaces(Params);
   if (Quoted) File = u"\"" + File + u"\"";
   if (DroppedQuote) Params = u"\"" + Params + u"\"";
 }
