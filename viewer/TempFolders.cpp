@@ -117,6 +117,14 @@ std::u16string GetTempRoot() {
   if (!TempRootPath.empty()) return TempRootPath;
   const std::u16string Root = TempRootCandidate();
   const std::string Path = ToUtf8(Root);
+  // Whoever may rename entries of the folder that holds the root could swap the root for a
+  // link after the checks below: that folder must be the user's own or the system's, and
+  // sticky where others may write to it (as the shared temporary folder is).
+  struct stat Parent;
+  const std::string ParentPath = Path.substr(0, Path.rfind('/') + 1);
+  if (stat(ParentPath.c_str(), &Parent) != 0 || (Parent.st_uid != geteuid() && Parent.st_uid != 0) ||
+      ((Parent.st_mode & 022) != 0 && (Parent.st_mode & S_ISVTX) == 0))
+    TempFail(ERROR_ACCESS_DENIED, u"VendorTemp Create Error: " + Root);
   if (mkdir(Path.c_str(), 0700) != 0 && errno != EEXIST) TempFail(ERROR_ACCESS_DENIED, u"VendorTemp Create Error: " + Root);
   // Frames sent to the printer wait here: the root must be the user's own, closed to others,
   // and no link that could lead elsewhere.

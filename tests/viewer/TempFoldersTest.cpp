@@ -207,6 +207,11 @@ TEST_F(TempFolders, ARootThatIsNotTheUsersOwnClosedFolderIsNotUsed) {
          ASSERT_EQ(mkdir(R.c_str(), 0700), 0);
          ASSERT_EQ(chmod(R.c_str(), 0740), 0);
        }},
+      // Others could rename the root and put a link in its place after the checks.
+      {"a folder in a folder others may write to",
+       [](const std::string& R, const std::string&) {
+         ASSERT_EQ(chmod(R.substr(0, R.rfind('/')).c_str(), 0777), 0);
+       }},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -223,6 +228,11 @@ TEST_F(TempFolders, ARootThatIsNotTheUsersOwnClosedFolderIsNotUsed) {
     EXPECT_TRUE(TfEntries(Elsewhere).empty()) << "a folder was made through the link";
     if (rmdir(Root.c_str()) != 0) unlink(Root.c_str());
   }
+  // Sticky, as the shared temporary folder is: others cannot rename what is not theirs.
+  ReleaseAllTempFolders();
+  ASSERT_EQ(chmod(Runtime.Path().c_str(), 01777), 0);
+  EXPECT_TRUE(TfExists(ToUtf8(NewTempFolder(false))));
+  ASSERT_EQ(chmod(Runtime.Path().c_str(), 0700), 0);
 }
 
 int TfFailingOpenerCalls = 0;
