@@ -11,9 +11,12 @@
 #include "appframe/XqForm.h"
 #include "controls/AskUser.h"
 #include "controls/FrameMessageBox.h"
+#include "foundation/CaseFolding.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Log.h"
+#include "foundation/PathText.h"
 #include "foundation/StringList.h"
+#include "foundation/StringUtils.h"
 #include "foundation/TextConv.h"
 #include "platform/WndAPI.h"
 #include "show/ShowDiskPath.h"
@@ -31,13 +34,6 @@ namespace {
 
 TProgramStartQuestion StartQuestionSeam = nullptr;
 TProcessStarter ProcessStarterSeam = nullptr;
-
-std::u16string LaunchTrimSpaces(const std::u16string& S) {
-  size_t B = 0, E = S.size();
-  while (B < E && S[B] == u' ') ++B;
-  while (E > B && S[E - 1] == u' ') --E;
-  return S.substr(B, E - B);
-}
 
 // The fallbacks' unquoting: a text of at least 6 characters loses a leading and then a
 // trailing double quote.
@@ -128,6 +124,16 @@ std::u16string LaunchFindOnPath(const std::u16string& Name) {
   return {};
 }
 
+// Files the desktop's handler would run as programs (through a compatibility layer or a
+// runtime) rather than show: they need the user's consent like any other program.
+bool LaunchIsForeignProgram(const std::u16string& Path) {
+  static const char16_t* const Kinds[] = {u".exe", u".com", u".bat", u".cmd", u".msi", u".scr", u".pif", u".jar"};
+  const std::u16string Ext = ExtractExt(Path);
+  for (const char16_t* Kind : Kinds)
+    if (SameTextFolded(Ext, Kind)) return true;
+  return false;
+}
+
 void LaunchSetZOrder(TXqForm* Form, uint8_t Mode) {
   if (Form->Controller() && Form->Controller()->SetZOrder(Mode)) return;
   TFormUpdate U;
@@ -163,6 +169,10 @@ int32_t LaunchOpen(const std::u16string& File, const std::u16string& Params, con
   if (S_ISREG(St.st_mode)) {
     const bool Desktop = Disk.size() > 8 && StartsWithNoCase(Disk.substr(Disk.size() - 8), u".desktop");
     if (Desktop || access(DiskPath.c_str(), X_OK) == 0) return LaunchProgram(Disk, Desktop, File, Params, Directory);
+    if (LaunchIsForeignProgram(Disk) && !LaunchMayStartProgram(File, Params)) {
+      GetLog()->Log(u"Launch: the program was not started: " + File);
+      return LaunchRefused;
+    }
   }
   return LaunchWithHandler(Disk, Params);
 }
@@ -177,7 +187,7 @@ std::vector<std::u16string> SplitLaunchRequest(const std::u16string& Text) {
   for (char16_t C : Text + u",") {
     if (C == u'"') Quoted = !Quoted;
     if (C == u',' && !Quoted) {
-      Entries.push_back(LaunchTrimSpaces(Piece));
+      Entries.push_back(TrimSpaces(Piece));
       Piece.clear();
     } else {
       Piece += C;
@@ -203,8 +213,8 @@ void SplitLaunchEntry(const std::u16string& Entry, std::u16string& File, std::u1
       if (C == u' ' && !Quoted) Split = true;
     }
   }
-  File = LaunchTrimSpaces(File);
-  Params = LaunchTrimSpaces(Params);
+  File = TrimSpaces(File);
+  Params = TrimSpaces(Params);
   if (Quoted) File = u"\"" + File + u"\"";
   if (DroppedQuote) Params = u"\"" + Params + u"\"";
 }

@@ -52,6 +52,15 @@ void TempMarkAgain(const std::string& LockPath) {
   if (Fd >= 0) close(Fd);
 }
 
+// True when the lock held through Fd is still the file at LockPath. A clean-up of another run
+// may open a new lock file before its maker locks it, take the lock, and delete the file and
+// its folder; the maker then gets its lock on a file no longer there.
+bool TempLockStillNamed(int Fd, const std::string& LockPath) {
+  struct stat Held, Named;
+  return fstat(Fd, &Held) == 0 && lstat(LockPath.c_str(), &Named) == 0 && Held.st_dev == Named.st_dev &&
+         Held.st_ino == Named.st_ino;
+}
+
 // A real folder (not a link to one) at Path.
 bool TempIsRealDir(const std::string& Path) {
   struct stat St;
@@ -108,6 +117,14 @@ std::u16string GetTempRoot() {
   if (!TempRootPath.empty()) return TempRootPath;
   const std::u16string Root = TempRootCandidate();
   const std::string Path = ToUtf8(Root);
+  // Whoever may rename entries of the folder that holds the root could swap the root for a
+  // link after the checks below: that folder must be the user's own or the system's, and
+  // sticky where others may write to it (as the shared temporary folder is).
+  struct stat Parent;
+  const std::string ParentPath = Path.substr(0, Path.rfind('/') + 1);
+  if (stat(ParentPath.c_str(), &Parent) != 0 || (Parent.st_uid != geteuid() && Parent.st_uid != 0) ||
+      ((Parent.st_mode & 022) != 0 && (Parent.st_mode & S_ISVTX) == 0))
+    TempFail(ERROR_ACCESS_DENIED, u"VendorTemp Create Error: " + Root);
   if (mkdir(Path.c_str(), 0700) != 0 && errno != EEXIST) TempFail(ERROR_ACCESS_DENIED, u"VendorTemp Create Error: " + Root);
   // Frames sent to the printer wait here: the root must be the user's own, closed to others,
   // and no link that could lead elsewhere.
@@ -129,7 +146,12 @@ std::u16string NewTempFolder(bool TrailingSlash) {
     const std::u16string Folder = Root + u"[" + Text.substr(1, Text.size() - 2) + u"]";
     const std::string Path = ToUtf8(Folder);
     if (mkdir(Path.c_str(), 0700) != 0) continue;
-    const int Fd = TempLockOpener(Path + ".lock");
+    int Fd = TempLockOpener(Path + ".lock");
+    if (Fd >= 0 && !TempLockStillNamed(Fd, Path + ".lock")) {
+      GetLog()->Log(u"Temporary folders: the lock of " + Folder + u" was taken away; another name is tried");
+      close(Fd);
+      Fd = -1;
+    }
     if (Fd < 0) {
       // A folder without a lock file would never be cleaned up: it goes at once.
       DeleteDirTree(Folder);

@@ -17,7 +17,8 @@ constexpr int MaxTempFolderAttempts = 16;
 // first call (and the first after ReleaseAllTempFolders) makes it and deletes the folders
 // whose lock no process holds. Raises EFileError "VendorTemp Create Error: <path>" when the
 // root cannot be made or is not a folder of the user's own that others cannot enter (a link
-// counts as not a folder), "Temp Path not Found" when it is gone afterwards.
+// counts as not a folder) or lies in a folder where another user could swap it for a link,
+// "Temp Path not Found" when it is gone afterwards.
 std::u16string GetTempRoot();
 
 // Makes a new folder "<root>[<GUID>]" (the GUID's 36 upper-case characters with hyphens) with

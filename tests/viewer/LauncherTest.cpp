@@ -156,6 +156,7 @@ TEST_F(LaunchTest, WhatAFileIsDecidesHowItOpens) {
   const std::string Desktop = Make("viewer.desktop", "[Desktop Entry]\n", false);
   ASSERT_EQ(mkdir(Dir.File("Sub").c_str(), 0700), 0);
   const std::string Inner = Make("Sub/inner.txt", "text", false);
+  const std::string Setup = Make("Setup.EXE", "MZ", false);
   const std::u16string D = FromUtf8(Dir.Path());
   struct TCase {
     std::u16string File, Params, Directory;
@@ -174,6 +175,8 @@ TEST_F(LaunchTest, WhatAFileIsDecidesHowItOpens) {
       {u"Sub", u"", D, LaunchStarted, {"xdg-open", Dir.File("Sub")}, false},
       {u"tool.sh", u"a \"b c\"", D, LaunchStarted, {Prog, "a", "b c"}, true},
       {FromUtf8(Desktop), u"", u"", LaunchStarted, {"gio", "launch", Desktop}, true},
+      // The desktop's handler would run a Windows program: asked like any other program.
+      {u"setup.exe", u"", D, LaunchStarted, {"xdg-open", Setup}, true},
       {u"missing.pdf", u"", D, LaunchFileNotFound, {}, false},
       {D + u"/no-such-folder/missing.pdf", u"", u"", LaunchPathNotFound, {}, false},
       {u"", u"", u"", LaunchFileNotFound, {}, false},
@@ -215,6 +218,12 @@ TEST_F(LaunchTest, AProgramStartsOnlyWithTheUsersConsent) {
   EXPECT_TRUE(LtStarted.empty());
   ASSERT_EQ(LtQuestions.size(), 1u);
   EXPECT_EQ(LtQuestions[0], u"This show wants to start a program:\r" + Entry);
+  // A program the desktop's handler would run is refused the same way.
+  const std::string Setup = Make("setup.exe", "MZ", false);
+  EXPECT_EQ(ShellExec(nullptr, {}, FromUtf8(Setup), {}, {}, 5), LaunchRefused);
+  EXPECT_TRUE(LtStarted.empty());
+  ASSERT_EQ(LtQuestions.size(), 2u);
+  EXPECT_EQ(LtQuestions[1], u"This show wants to start a program:\r" + FromUtf8(Setup));
 
   LtAnswer = true;
   LaunchFiles(Entry, {}, nullptr);

@@ -207,6 +207,11 @@ TEST_F(TempFolders, ARootThatIsNotTheUsersOwnClosedFolderIsNotUsed) {
          ASSERT_EQ(mkdir(R.c_str(), 0700), 0);
          ASSERT_EQ(chmod(R.c_str(), 0740), 0);
        }},
+      // Others could rename the root and put a link in its place after the checks.
+      {"a folder in a folder others may write to",
+       [](const std::string& R, const std::string&) {
+         ASSERT_EQ(chmod(R.substr(0, R.rfind('/')).c_str(), 0777), 0);
+       }},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -223,6 +228,11 @@ TEST_F(TempFolders, ARootThatIsNotTheUsersOwnClosedFolderIsNotUsed) {
     EXPECT_TRUE(TfEntries(Elsewhere).empty()) << "a folder was made through the link";
     if (rmdir(Root.c_str()) != 0) unlink(Root.c_str());
   }
+  // Sticky, as the shared temporary folder is: others cannot rename what is not theirs.
+  ReleaseAllTempFolders();
+  ASSERT_EQ(chmod(Runtime.Path().c_str(), 01777), 0);
+  EXPECT_TRUE(TfExists(ToUtf8(NewTempFolder(false))));
+  ASSERT_EQ(chmod(Runtime.Path().c_str(), 0700), 0);
 }
 
 int TfFailingOpenerCalls = 0;
@@ -230,27 +240,53 @@ int TfFailingOpener(const std::string&) {
   ++TfFailingOpenerCalls;
   return -1;
 }
+// Takes the lock as the default does, but another run's clean-up deletes the lock file between
+// the open and the lock: the lock then holds a file no longer there.
+int TfLockLostOpener(const std::string& Path) {
+  ++TfFailingOpenerCalls;
+  const int Fd = open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (Fd < 0) return -1;
+  unlink(Path.c_str());
+  if (flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+    close(Fd);
+    return -1;
+  }
+  return Fd;
+}
 
 TEST_F(TempFolders, NoLockFileAfterSixteenNamesIsAFailureThatLeavesNoFolder) {
-  GetTempRoot();
-  TfFailingOpenerCalls = 0;
-  SetTempLockOpener(&TfFailingOpener);
-  std::u16string Message;
-  try {
-    NewTempFolder(true);
-  } catch (const EFileError& E) {
-    Message = E.Message();
-  }
-  EXPECT_EQ(TfFailingOpenerCalls, MaxTempFolderAttempts);
-  EXPECT_EQ(MaxTempFolderAttempts, 16);
-  EXPECT_NE(Message.find(u"Temp Folder Create Error"), std::u16string::npos) << ToUtf8(Message);
-  EXPECT_TRUE(Log->Has(u"Temporary folders: Temp Folder Create Error"));
-  const std::vector<std::string> Left = TfEntries(RuntimeRoot());
-  EXPECT_TRUE(Left.empty()) << Left.front();
+  struct TCase {
+    const char* Name;
+    TTempLockOpener Opener;
+  };
+  const TCase Cases[] = {
+      {"the lock cannot be taken", &TfFailingOpener},
+      {"the lock file is deleted before it is locked", &TfLockLostOpener},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ReleaseAllTempFolders();
+    GetTempRoot();
+    TfFailingOpenerCalls = 0;
+    SetTempLockOpener(C.Opener);
+    std::u16string Message;
+    try {
+      NewTempFolder(true);
+    } catch (const EFileError& E) {
+      Message = E.Message();
+    }
+    EXPECT_EQ(TfFailingOpenerCalls, MaxTempFolderAttempts);
+    EXPECT_EQ(MaxTempFolderAttempts, 16);
+    EXPECT_NE(Message.find(u"Temp Folder Create Error"), std::u16string::npos) << ToUtf8(Message);
+    EXPECT_TRUE(Log->Has(u"Temporary folders: Temp Folder Create Error"));
+    const std::vector<std::string> Left = TfEntries(RuntimeRoot());
+    EXPECT_TRUE(Left.empty()) << Left.front();
 
-  // The next attempt with a working opener succeeds.
-  SetTempLockOpener(nullptr);
-  EXPECT_TRUE(TfExists(ToUtf8(NewTempFolder(false))));
+    // The next attempt with a working opener succeeds.
+    SetTempLockOpener(nullptr);
+    EXPECT_TRUE(TfExists(ToUtf8(NewTempFolder(false))));
+  }
+  EXPECT_TRUE(Log->Has(u"Temporary folders: the lock of "));
 }
 
 }  // namespace
