@@ -17,11 +17,13 @@
 #include "appframe/Screen.h"
 #include "appframe/XqForm.h"
 #include "controls/AskUser.h"
+#include "controls/FormServices.h"
 #include "foundation/FileStream.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PathText.h"
 #include "foundation/UTF8.h"
 #include "imaging/ColorProfile.h"
+#include "imaging/Imaging.h"
 #include "platform/headless/HeadlessWndAPI.h"
 #include "show/ShowColorManagement.h"
 #include "show/SystemColorProfile.h"
@@ -57,16 +59,23 @@ class Startup : public TAppTest {
   void SetUp() override {
     TAppTest::SetUp();
     Headless = static_cast<THeadlessWndAPI*>(WndAPI());
+    // The program sets up imaging before any box: the error box's icon is looked up once per
+    // process, and a lookup before the built-in icons are registered would stay empty for
+    // every later box.
+    InitializeImaging();
     InitializeFileStreams();
     InitializeColorProfiles();
+    FSavedPalette = CurrentPalette;
   }
   void TearDown() override {
+    CurrentPalette = FSavedPalette;  // the error box sets the light palette
     SetCommandLineColorOff(false);
     SetCommandLineProfile(nullptr);
     SetDefaultOutputProfileName(u"sRGB");
     TAppTest::TearDown();
   }
   THeadlessWndAPI* Headless = nullptr;
+  uint8_t FSavedPalette = 0;
 };
 
 TEST_F(Startup, TheColourDepthGateWarnsBelowSixteenBits) {
