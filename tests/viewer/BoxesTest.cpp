@@ -15,6 +15,7 @@
 #include "controls/FrameImage.h"
 #include "controls/FrameMessageBox.h"
 #include "platform/VirtualKeys.h"
+#include "show/Local.h"
 #include "viewer/StartupServices.h"
 #include "viewer/Translation.h"
 #include "viewer/Viewer.h"
@@ -33,8 +34,12 @@ class Boxes : public framefix::TServicesTest {
   void TearDown() override {
     ReleaseAboutBox();
     ForceModalDialogs = false;
+    TranslatorHook = FSavedHook;  // InitializeViewer installs the player's translation
+    LanguageName = FSavedName;
     TServicesTest::TearDown();
   }
+  TTranslatorHook FSavedHook = TranslatorHook;
+  std::u16string FSavedName = LanguageName;
   // The running message box: the service form whose root is named "MessageBox".
   static TFrameMessageBox* RunningBox() {
     for (TXqForm* F = FirstForm(); F; F = NextForm(F))
