@@ -7,13 +7,11 @@
 #include "foundation/Log.h"
 #include "foundation/PathText.h"
 #include "foundation/CaseFolding.h"
-#include "objects/SlideProducer.h"
 #include "objects/VykSlide.h"
 #include "objects/VykSlideHost.h"
 #include "objects/VykText.h"
 #include "scene/Drawer3D.h"
 #include "show/FileAccessor.h"
-#include "show/VykSource.h"
 
 namespace vykbutton_impl {
 
@@ -30,8 +28,7 @@ int32_t ButtonPixels(double V) {
 // The project lock of the show the button's slide comes from; nil for a slide of no show.
 TCriticalSection* ButtonProjectLock(TVykObject* Object) {
   TVykSlide* Slide = Object->GetSlide();
-  if (!Slide || !Slide->Producer || !Slide->Producer->Source) return nullptr;
-  return &Slide->Producer->Source->ProjectLock();
+  return Slide ? Slide->ProjectLock() : nullptr;
 }
 
 // A finite value of Item, else Default.

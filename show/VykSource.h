@@ -8,6 +8,7 @@
 // several threads, so the source's routines that read the tree after construction hold
 // ProjectLock() (the locator's, see show/ShowLocator.h); every other reader of the same tree
 // (slide objects, the music model, the viewer) holds that lock too.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -147,13 +148,15 @@ class TVykSource : public TRefObject {
 std::u16string SourceProgramName();
 void SetSourceProgramName(const std::u16string& Name);
 
-// One time value behind a one-method interface (the slide loader's timing companion).
+// One time value behind a one-method interface (the slide loader's timing companion). The
+// GUI thread writes it and the loader thread reads it without a lock: the value is atomic and
+// relaxed, since no other data is published through it.
 class TTiming : public TRefObject {
  public:
   explicit TTiming(double Time = 0) : FTime(Time) {}
-  virtual double GetTime() { return FTime; }
-  void SetTime(double Value) { FTime = Value; }
+  virtual double GetTime() { return FTime.load(std::memory_order_relaxed); }
+  void SetTime(double Value) { FTime.store(Value, std::memory_order_relaxed); }
 
  private:
-  double FTime;
+  std::atomic<double> FTime;
 };

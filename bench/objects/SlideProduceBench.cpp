@@ -23,6 +23,7 @@
 
 #include "bench/device3d/BenchScreen.h"
 #include "bench/support/PeakMemory.h"
+#include "bench/support/TenObjectSlide.h"
 #include "foundation/FileStream.h"
 #include "foundation/IniFile.h"
 #include "foundation/MemoryStream.h"
@@ -49,66 +50,13 @@ namespace slideproducebench {
 
 constexpr int32_t SlideW = 1920, SlideH = 1080;
 
-// The pictures of the slide, written once.
-struct TSlideFiles {
-  std::string Folder;
-  std::vector<std::string> Photos;
-  std::string Mask, Sheet, Gif;
-  std::vector<std::string> All() const {
-    std::vector<std::string> Files = Photos;
-    Files.insert(Files.end(), {Mask, Sheet, Gif});
-    return Files;
-  }
-};
-
-void RunConvert(const std::string& Args) {
-  const std::string Command = "convert " + Args + " >/dev/null 2>&1";
-  if (std::system(Command.c_str()) != 0) throw std::runtime_error("ImageMagick failed: " + Command);
-}
-
-TSlideFiles WriteSlideFiles() {
-  char Template[] = "/tmp/vyk_slidebench_XXXXXX";
-  if (!mkdtemp(Template)) throw std::runtime_error("no temporary folder");
-  TSlideFiles F;
-  F.Folder = Template;
-  for (int I = 0; I < 4; ++I) {
-    F.Photos.push_back(F.Folder + "/photo" + std::to_string(I) + ".jpg");
-    RunConvert("-size 500x375 -seed " + std::to_string(I + 1) + " plasma:red-blue -resize 4000x3000! -quality 90 " +
-               F.Photos.back());
-  }
-  F.Mask = F.Folder + "/mask.png";
-  RunConvert("-size 800x600 radial-gradient:white-none png32:" + F.Mask);
-  // Eight 128 x 128 cells, four by two.
-  F.Sheet = F.Folder + "/sheet.png";
-  RunConvert("-size 128x128 \\( xc:red xc:lime xc:blue xc:yellow +append \\) \\( xc:cyan xc:magenta xc:white "
-             "xc:gray50 +append \\) -append png32:" + F.Sheet);
-  F.Gif = F.Folder + "/anim.gif";
-  RunConvert("-delay 10 -size 320x240 xc:red xc:green xc:blue xc:orange -loop 0 " + F.Gif);
-  return F;
-}
-
-std::string Object(const std::string& Name, const std::string& Type, const std::string& Lines) {
-  return "object " + Name + ":" + Type + "\nGUID={" + Name + "}\n" + Lines + "end\n";
-}
+using tenobjectslide::TSlideFiles;
 
 // The project of one slide of 10000 ms with the ten objects.
 std::string SlideShowText(const TSlideFiles& F) {
-  const std::string Shadow = "ShadowEnable=1\nShadowSize=24\nShadowDistance=20\n";
-  std::string Objects;
-  for (int I = 0; I < 3; ++I)
-    Objects += Object("Photo" + std::to_string(I), "Image",
-                      "ImageName=" + F.Photos[I] + "\n" + (I < 2 ? Shadow : std::string()));
-  Objects += Object("Mask", "Image", "ImageName=" + F.Mask + "\nRestoreAlpha=1\n");
-  for (int I = 0; I < 2; ++I)
-    Objects += Object("Box" + std::to_string(I), "Box",
-                      "Size=600,300\nFillMode=5\nColor1=255,0,0\nColor2=0,0,255\nAlpha1=255\nAlpha2=128\n" + Shadow);
-  Objects += Object("Sheet", "Image",
-                    "ImageName=" + F.Sheet + "\nAnimEnable=1\nAnimColumns=4\nAnimRows=2\nAnimCount=8\nAnimInterval=100\n");
-  Objects += Object("Gif", "Image", "ImageName=" + F.Gif + "\nAnimEnable=1\n");
-  Objects += Object("Frame", "Frame", Object("Photo3", "Image", "ImageName=" + F.Photos[3] + "\n"));
   return "[Main]\nopt_scr_width=1920\nopt_scr_height=1080\n[Times]\nopt_slidescount=1\nopt_synchpos1=10000\n"
          "[Slide1]\nobject Container:Root\n" +
-         Objects + "end\n";
+         tenobjectslide::SlideObjects(F) + "end\n";
 }
 
 struct TProduceScene {
@@ -132,7 +80,7 @@ TProduceScene* MakeProduceScene(std::string& Error) {
   S->Drawer->CreateShaders();
   S->Screen->EndDraw(false);
   try {
-    S->Files = WriteSlideFiles();
+    S->Files = tenobjectslide::WriteSlideFiles("vyk_slidebench");
   } catch (const std::exception& E) {
     Error = E.what();
     return nullptr;

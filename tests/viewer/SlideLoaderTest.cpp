@@ -1,0 +1,249 @@
+// The slide loader thread over real slide producers: the sets it hands to the GUI thread (in
+// the order they were made, one message per batch, each carrying its loader), the view it
+// produces for, the window of slides around its start time, its checks, and what becomes of a
+// set still pending when the loader is stopped and freed (directly or by the kill thread).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "appframe/AppFixture.h"
+#include "appframe/AppPostman.h"
+#include "appframe/KillThread.h"
+#include "foundation/FileStream.h"
+#include "foundation/Monitor.h"
+#include "foundation/TextConv.h"
+#include "imaging/Imaging.h"
+#include "objects/DrawContainer.h"
+#include "objects/Objects.h"
+#include "objects/ProducerFixture.h"
+#include "objects/SlideProducer.h"
+#include "show/Show.h"
+#include "show/ShowLocator.h"
+#include "support/AssertText.h"
+#include "support/TempDir.h"
+#include "support/ToolScript.h"
+#include "viewer/DrawController.h"
+#include "viewer/VykSlideLoader.h"
+
+namespace slideloader_test {
+
+// What the receiver was given: per set, its loader and the indices of its entries.
+struct TDelivered {
+  std::vector<TVykSlideLoader*> Owners;
+  std::vector<std::vector<int32_t>> Indices;
+  std::vector<bool> CoversStart;
+  double StartTime = 0;
+  bool AllOnMain = true;
+  void SlidesReady(TSlidesCache* Set) {
+    if (!IsMainThread()) AllOnMain = false;
+    Owners.push_back(Set->Owner());
+    std::vector<int32_t> I;
+    for (int32_t N = 0; N < Set->Count(); ++N) I.push_back(Set->Get(N)->Index);
+    Indices.push_back(I);
+    CoversStart.push_back(Set->Covers(StartTime));
+  }
+  TVykSlideLoader::TSlidesReadyEvent Method() { return MakeMethod<&TDelivered::SlidesReady>(this); }
+};
+
+// Counts the slides the loader built (loader thread).
+struct TBuilt {
+  std::atomic<int32_t> Count{0};
+  void Loaded(TSlideCache*, TDrawContainer*) { ++Count; }
+  TSlideCache::TProducedEvent Method() { return MakeMethod<&TBuilt::Loaded>(this); }
+};
+
+class SlideLoader : public TAppTest {
+ protected:
+  void SetUp() override {
+    TAppTest::SetUp();
+    InitializeFileStreams();
+    InitializeImaging();
+    InitializeShow();
+    InitializeObjects();
+    InitializeAppPostman();
+    Controller = MakeRef<TVykDrawController>(nullptr);
+    Controller->SetViewRect({0, 0, 640, 360});
+  }
+  void TearDown() override {
+    Controller = nullptr;
+    FinalizeAppPostman();
+    FinalizeObjects();
+    TAppTest::TearDown();
+  }
+
+  // A source over the project text Text, its reference for the loader to take over.
+  TVykSource* NewSource(const std::string& Text) {
+    Shows.emplace_back(new producer_fixtures::TProducerShow(Text));
+    return ShareRef(Shows.back()->Source.Get()).Detach();
+  }
+  TRef<TVykSlideLoader> Start(TVykSource* Source, double StartTime = 0, int32_t Window = 3) {
+    Delivered.StartTime = StartTime;
+    return TVykSlideLoader::Create(Source, true, Controller.Get(), TGetEffectResourceMethod(), Built.Method(),
+                                   Delivered.Method(), StartTime, Window);
+  }
+  // Stops L and waits for its worker; the caller lets go of it.
+  static void Stop(TVykSlideLoader* L) {
+    L->Terminate();
+    L->WaitWhileRunning();
+  }
+
+  TRef<TVykDrawController> Controller;
+  std::vector<std::unique_ptr<producer_fixtures::TProducerShow>> Shows;
+  TDelivered Delivered;
+  TBuilt Built;
+};
+
+// A show without slides still has the blank slide before the first and two empty ones after
+// it: a window of three makes three changes in its first turns and then rests.
+const std::string NoSlides = producer_fixtures::ProducerShow({});
+
+TEST_F(SlideLoader, ChangesMadeBeforeTheGuiThreadRunsArriveOldestFirstInOneMessage) {
+  Controller->SetViewRect({20, 30, 24, 33});  // 4 x 3 pixels
+  TRef<TVykSlideLoader> L = Start(NewSource(NoSlides));
+  EXPECT_EQ(L->WindowSize, 3);
+  ASSERT_TRUE(WaitUntil([&] { return L->PendingCount() == 3; }));
+  SleepMs(50);  // a fourth change would have come by now
+  EXPECT_EQ(L->PendingCount(), 3);
+  EXPECT_EQ(App->QueuedCount(), 1) << "one message for the batch";
+  App->ProcessAll();
+  EXPECT_EQ(Delivered.Indices, (std::vector<std::vector<int32_t>>{{-1}, {-1, 0}, {-1, 0, 1}}));
+  EXPECT_EQ(Delivered.Owners, (std::vector<TVykSlideLoader*>(3, L.Get())));
+  EXPECT_TRUE(Delivered.AllOnMain);
+  EXPECT_EQ(L->PendingCount(), 0);
+  EXPECT_EQ(Built.Count, 3);
+  Stop(L.Get());
+  // Read once the worker is gone: the smallest view produced.
+  EXPECT_EQ(L->Producer->ViewSize.X, 10);
+  EXPECT_EQ(L->Producer->ViewSize.Y, 10);
+  EXPECT_EQ(L->Producer->CurrentTiming.Get(), L->SharedTime.Get()) << "the slides read the shared time";
+}
+
+TEST_F(SlideLoader, FollowsTheViewAndTheCoverFlagAndNumbersEachLoader) {
+  // The view is read again when it or the cover flag changed (from the worker each turn; here
+  // once the worker stopped, so the producer is read without a race).
+  TRef<TVykSlideLoader> A = Start(NewSource(NoSlides));
+  TRef<TVykSlideLoader> B = Start(NewSource(NoSlides));
+  EXPECT_EQ(B->LoaderId, A->LoaderId + 1);
+  EXPECT_EQ(SlideLoaderCount(), B->LoaderId);
+  Stop(A.Get());
+  EXPECT_EQ(A->Producer->ViewSize.X, 640);
+  EXPECT_EQ(A->Producer->ViewSize.Y, 360);
+  Stop(B.Get());
+  Controller->SetViewRect({0, 0, 1024, 5});
+  B->SetCoverFlag(true);
+  B->UpdateViewSize();
+  EXPECT_EQ(B->Producer->ViewSize.X, 1024);
+  EXPECT_EQ(B->Producer->ViewSize.Y, 10);
+  EXPECT_TRUE(B->Producer->GetViewFlag());
+  App->ProcessAll();
+}
+
+TEST_F(SlideLoader, RefusesMissingPartsAndUnknownMessages) {
+  TVykSource* Source = NewSource(NoSlides);
+  const TVykSlideLoader::TSlidesReadyEvent NoReceiver;
+  struct TCase {
+    const char* Name;
+    TVykSource* Source;
+    TVykDrawController* Controller;
+    TVykSlideLoader::TSlidesReadyEvent Receiver;
+    std::u16string Text;
+  };
+  const std::vector<TCase> Cases = {
+      {"no source", nullptr, Controller.Get(), Delivered.Method(), u"TVykSlideLoader.Create: no show source"},
+      {"no receiver", Source, Controller.Get(), NoReceiver, u"TVykSlideLoader.Create: no receiver of the slides"},
+      {"no controller", Source, nullptr, Delivered.Method(), u"TVykSlideLoader.Create: no draw controller"},
+  };
+  const int32_t Made = SlideLoaderCount();
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(AssertTextOf([&] {
+                TVykSlideLoader::Create(C.Source, false, C.Controller, TGetEffectResourceMethod(), Built.Method(),
+                                        C.Receiver, 0, 3);
+              }),
+              C.Text);
+  }
+  EXPECT_EQ(SlideLoaderCount(), Made);
+  // Refused with the source given over: the reference goes nonetheless.
+  TRef<TVykSource> Held = ShareRef(Source);
+  const int32_t Refs = Held->RefCount();
+  EXPECT_NE(AssertTextOf([&] {
+              TVykSlideLoader::Create(Source, true, nullptr, TGetEffectResourceMethod(), Built.Method(),
+                                      Delivered.Method(), 0, 3);
+            }),
+            u"<no assertion>");
+  EXPECT_EQ(Held->RefCount(), Refs - 1);
+
+  TRef<TVykSlideLoader> L = Start(Held.Detach());
+  ASSERT_TRUE(WaitUntil([&] { return L->PendingCount() == 3; }));
+  TRefObject* Param = nullptr;
+  EXPECT_EQ(AssertTextOf([&] { L->HandlePost(2, Param); }), u"-TVykSlideLoader.PostCallback: Unknown EventID");
+  EXPECT_EQ(L->PendingCount(), 3) << "an unknown message takes no set";
+  App->ProcessAll();
+  EXPECT_EQ(Delivered.Indices.size(), 3u);
+  Stop(L.Get());
+}
+
+TEST_F(SlideLoader, ASetPendingWhenTheLoaderStopsIsReleasedWithItAndNeverDelivered) {
+  for (bool ByKillThread : {false, true}) {
+    SCOPED_TRACE(ByKillThread ? "freed by the kill thread" : "freed here");
+    Delivered.Owners.clear();
+    Delivered.Indices.clear();
+    TRef<TVykSlideLoader> L = Start(NewSource(NoSlides));
+    ASSERT_TRUE(WaitUntil([&] { return L->PendingCount() == 3; }));
+    ASSERT_EQ(App->QueuedCount(), 1);
+    // Every container and the producer hold the shared time: once only this reference is
+    // left, the pending sets, their slides and the cache are gone.
+    TRef<TTiming> Time = L->SharedTime;
+    L->Terminate();
+    if (ByKillThread) {
+      TRef<TKillThread> Kill = MakeRef<TKillThread>(1000);
+      Kill->KillMonitor(L.Detach());
+      ASSERT_TRUE(WaitUntil([&] { return Time->RefCount() == 1; }));
+      Kill->Terminate();
+      Kill->WaitWhileRunning();
+    } else {
+      L->WaitWhileRunning();
+      L = nullptr;
+      EXPECT_EQ(Time->RefCount(), 1);
+    }
+    // The message still waits in the application's queue: its box is closed, so it reaches
+    // nothing (a freed loader would be a use after free here).
+    EXPECT_EQ(App->QueuedCount(), 1);
+    App->ProcessAll();
+    EXPECT_TRUE(Delivered.Indices.empty());
+    EXPECT_EQ(AppPostman()->Undelivered(), 0);
+  }
+}
+
+TEST_F(SlideLoader, ARealShowStartedAtFiveSecondsDeliversTheWindowAroundIt) {
+  // Slides of 5000 ms with transitions of 1500 ms: at 5000 ms slide 0 hands over to slide 1,
+  // and the window of three is slides 0 to 2. The show is a packed show, opened as the player
+  // opens one.
+  TTempDir Dir;
+  const std::string Project = Dir.Write(
+      "project.txt", producer_fixtures::ProducerShow({5000, 10000, 15000, 20000, 25000}));
+  const std::string Packed = Dir.File("show.bin");
+  RunToolScript("showwriter.py", {Packed, "--entry", "Project.vyk", "1", "@" + Project});
+  std::u16string Error;
+  TRef<TVykShowLocator> Locator = OpenShow(FromUtf8(Packed), Error);
+  ASSERT_TRUE(Locator) << ToUtf8(Error);
+  TRef<TVykSlideLoader> L = Start(ShareRef(Locator->GetSource()).Detach(), 5000);
+  // The GUI thread writes the shared time as the engine does in every step, while the loader
+  // thread reads it (the case run under ThreadSanitizer).
+  ASSERT_TRUE(WaitUntil([&] {
+    L->SetTime(5000);
+    App->ProcessAll();
+    return !Delivered.Indices.empty() && Delivered.Indices.back().size() == 3;
+  }));
+  EXPECT_EQ(Delivered.Indices.back(), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_TRUE(Delivered.CoversStart.back());
+  // Slide 0 comes first: it shows 5000 ms, its last moment, alone.
+  EXPECT_EQ(Delivered.Indices.front(), std::vector<int32_t>{0});
+  EXPECT_TRUE(Delivered.CoversStart.front());
+  EXPECT_EQ(Built.Count, 3);
+  Stop(L.Get());
+  App->ProcessAll();
+}
+
+}  // namespace slideloader_test
