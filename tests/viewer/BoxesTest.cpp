@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "../controls/ServiceFormFixtures.h"
 #include "../freetype/FontFixture.h"
@@ -14,7 +15,11 @@
 #include "controls/FrameCaption.h"
 #include "controls/FrameImage.h"
 #include "controls/FrameMessageBox.h"
+#include "imaging/Bitmap.h"
+#include "imaging/IconUtils.h"
+#include "imaging/Image.h"
 #include "platform/VirtualKeys.h"
+#include "show/Local.h"
 #include "viewer/StartupServices.h"
 #include "viewer/Translation.h"
 #include "viewer/Viewer.h"
@@ -33,8 +38,12 @@ class Boxes : public framefix::TServicesTest {
   void TearDown() override {
     ReleaseAboutBox();
     ForceModalDialogs = false;
+    TranslatorHook = FSavedHook;  // InitializeViewer installs the player's translation
+    LanguageName = FSavedName;
     TServicesTest::TearDown();
   }
+  TTranslatorHook FSavedHook = TranslatorHook;
+  std::u16string FSavedName = LanguageName;
   // The running message box: the service form whose root is named "MessageBox".
   static TFrameMessageBox* RunningBox() {
     for (TXqForm* F = FirstForm(); F; F = NextForm(F))
@@ -60,6 +69,23 @@ class Boxes : public framefix::TServicesTest {
     ASSERT_TRUE(Headless->SimulateInput(W, wmKeyDown, Key, 1));
     ASSERT_TRUE(Headless->SimulateInput(W, wmKeyUp, Key, 1));
   }
+  // The pixels of the icon the box shows, or of the stock icon of Kind, as bytes; empty when none.
+  static std::string Pixels(const TImage* Image) {
+    TBitmap* B = Image ? const_cast<TImage*>(Image)->GetBitmap() : nullptr;
+    if (!B) return {};
+    std::vector<TFColorA> Row(static_cast<size_t>(B->Width()));
+    std::string Bytes;
+    for (int32_t Y = 0; Y < B->Height(); ++Y) {
+      B->GetPixels32(Row, 0, 0, Y, B->Width());
+      Bytes.append(reinterpret_cast<const char*>(Row.data()), Row.size() * sizeof(TFColorA));
+    }
+    return Bytes;
+  }
+  static std::string StockPixels(uint8_t Kind) {
+    TIconImageRec Icon;
+    GetDialogIcon(Icon, Kind);
+    return Pixels(Icon.Image.Get());
+  }
   static std::u16string Lines(TFrameMessageBox* B) {
     std::u16string S;
     for (TFrameCaption* L : B->TextLines) S += L->Text + u"|";
@@ -76,7 +102,11 @@ TEST_F(Boxes, TheErrorBoxHasTheCaptionTheErrorIconAndOneOkButton) {
     ASSERT_EQ(B->Buttons.size(), 1u);
     EXPECT_EQ(B->Buttons[0]->GetCaption()->Text, u"Ok");
     EXPECT_TRUE(B->Buttons[0]->IsDefault());
-    EXPECT_TRUE(B->Icon && B->Icon->Bitmap) << "an icon";
+    ASSERT_TRUE(B->Icon && B->Icon->Bitmap) << "an icon";
+    const std::string Shown = Pixels(B->Icon->Bitmap.Get());
+    EXPECT_FALSE(Shown.empty());
+    EXPECT_EQ(Shown, StockPixels(ditError)) << "the error icon";
+    EXPECT_NE(Shown, StockPixels(ditInformation));
     EXPECT_EQ(Lines(B), u"The show cannot be opened.|/shows/x.vykav|");
     Press(W, vkEscape);  // the one button is the cancel button too
   };
@@ -104,7 +134,8 @@ TEST_F(Boxes, TheAboutBoxIsMadeOnceAndKeepsItsContent) {
       const std::u16string Text = Lines(B);
       EXPECT_EQ(Text.find(u"Quorvane Player application plays shows"), 0u) << "translated";
       EXPECT_NE(Text.find(u"||"), std::u16string::npos) << "an empty line before the closing line";
-      EXPECT_TRUE(B->Icon && B->Icon->Bitmap) << "an icon";
+      ASSERT_TRUE(B->Icon && B->Icon->Bitmap) << "an icon";
+      EXPECT_EQ(Pixels(B->Icon->Bitmap.Get()), StockPixels(ditInformation)) << "the information icon";
       Press(W, Call == 0 ? vkReturn : vkEscape);
     };
     InBox(Probe);

@@ -99,6 +99,8 @@ TEST_F(FFmpegSearch, LibrariesInAShowAreIgnored) {
   FailStarts = true;  // the system's libraries missing: the search would go on to the show's
   FindFFmpegLibraries(Show.Get());
   EXPECT_FALSE(FFmpegLibrariesFound());
+  EXPECT_EQ(Starts, 1) << "only the system's libraries are tried";
+  EXPECT_EQ(FFmpegFolder(), u"") << "no folder of the show's is handed to the loader";
   EXPECT_EQ(Log->Count(u"\"ffmpegdlls64\""), 1);
   std::vector<std::string> Made;
   ListTree(Temp.Path(), Made);

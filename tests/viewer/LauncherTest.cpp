@@ -17,6 +17,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/FileUtils.h"
 #include "foundation/TextConv.h"
+#include "imaging/Imaging.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -126,6 +127,9 @@ class LaunchTest : public TAppTest {
  protected:
   void SetUp() override {
     TAppTest::SetUp();
+    // As in the program, imaging comes before any box: the question's icon is looked up once
+    // per process, and a lookup before the built-in icons are registered would stay empty.
+    InitializeImaging();
     InitializeFileStreams();
     LtStarted.clear();
     LtStartedIn.clear();

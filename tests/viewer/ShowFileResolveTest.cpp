@@ -69,6 +69,16 @@ TEST_F(ResolveShow, SiblingsInOrderAnyCaseBundleAndUnchanged) {
   ASSERT_EQ(mkdir(Dir.File("Trip.APP/Contents/Resources").c_str(), 0700), 0);
   Dir.Write("Trip.APP/Contents/Resources/slideshow.dat", "e");
   ASSERT_EQ(mkdir(Dir.File("Empty.app").c_str(), 0700), 0);
+  // Inner folders and file of a bundle in another case; a folder in the path in another case;
+  // a folder that has a show's name is no show.
+  ASSERT_EQ(mkdir(Dir.File("low.app").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(Dir.File("low.app/contents").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(Dir.File("low.app/contents/RESOURCES").c_str(), 0700), 0);
+  Dir.Write("low.app/contents/RESOURCES/SlideShow.DAT", "f");
+  ASSERT_EQ(mkdir(Dir.File("Shows").c_str(), 0700), 0);
+  Dir.Write("Shows/a.vkshow", "g");
+  ASSERT_EQ(mkdir(Dir.File("w.vykav").c_str(), 0700), 0);
+  Dir.Write("w.exe", "h");
   struct TCase {
     std::string In, Out;
   } Cases[] = {
@@ -80,6 +90,10 @@ TEST_F(ResolveShow, SiblingsInOrderAnyCaseBundleAndUnchanged) {
       {"trip", "Trip.APP/Contents/Resources/slideshow.dat"},
       {"trip.app", "Trip.APP/Contents/Resources/slideshow.dat"},
       {"Empty", "Empty"},
+      {"LOW", "low.app/contents/RESOURCES/SlideShow.DAT"},
+      {"shows/A", "Shows/a.vkshow"},
+      {"SHOWS/a.exe", "Shows/a.vkshow"},
+      {"w", "w.exe"},
       {"nothing.vykav", "nothing.vykav"},
   };
   for (const TCase& C : Cases) {

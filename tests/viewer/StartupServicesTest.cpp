@@ -17,11 +17,14 @@
 #include "appframe/Screen.h"
 #include "appframe/XqForm.h"
 #include "controls/AskUser.h"
+#include "controls/FormServices.h"
 #include "foundation/FileStream.h"
 #include "foundation/FileUtils.h"
+#include "foundation/NumberText.h"
 #include "foundation/PathText.h"
 #include "foundation/UTF8.h"
 #include "imaging/ColorProfile.h"
+#include "imaging/Imaging.h"
 #include "platform/headless/HeadlessWndAPI.h"
 #include "show/ShowColorManagement.h"
 #include "show/SystemColorProfile.h"
@@ -57,16 +60,23 @@ class Startup : public TAppTest {
   void SetUp() override {
     TAppTest::SetUp();
     Headless = static_cast<THeadlessWndAPI*>(WndAPI());
+    // The program sets up imaging before any box: the error box's icon is looked up once per
+    // process, and a lookup before the built-in icons are registered would stay empty for
+    // every later box.
+    InitializeImaging();
     InitializeFileStreams();
     InitializeColorProfiles();
+    FSavedPalette = CurrentPalette;
   }
   void TearDown() override {
+    CurrentPalette = FSavedPalette;  // the error box sets the light palette
     SetCommandLineColorOff(false);
     SetCommandLineProfile(nullptr);
     SetDefaultOutputProfileName(u"sRGB");
     TAppTest::TearDown();
   }
   THeadlessWndAPI* Headless = nullptr;
+  uint8_t FSavedPalette = 0;
 };
 
 TEST_F(Startup, TheColourDepthGateWarnsBelowSixteenBits) {
@@ -141,6 +151,11 @@ TEST_F(Startup, TheIccOptionsSetTheOutputProfile) {
   const std::string Fifo = Dir.File("pipe.icc");
   ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
   const std::string Missing = Dir.File("missing.icc");
+  // A real profile padded (sparsely) to one byte over the largest size read.
+  const std::string Large = Dir.Write("large.icc", std::string(Adobe.begin(), Adobe.end()));
+  ASSERT_EQ(truncate(Large.c_str(), MaxColorProfileFileSize + 1), 0);
+  const std::string Folder = Dir.File("folder.icc");
+  ASSERT_EQ(mkdir(Folder.c_str(), 0700), 0);
   TPermissionsEnforced Enforced;
   ASSERT_EQ(chmod(Locked.c_str(), 0), 0);
   const TProfileCase Cases[] = {
@@ -154,6 +169,8 @@ TEST_F(Startup, TheIccOptionsSetTheOutputProfile) {
       {"file", {"-icc", Icc}, false, "@file"},
       {"unreadable", {"-icc", Locked}, false, "sRGB"},
       {"fifo", {"-icc", Fifo}, false, "sRGB"},
+      {"too large", {"-icc", Large}, false, "sRGB"},
+      {"folder", {"-icc", Folder}, false, "sRGB"},
       {"missing", {"-icc", Missing}, false, nullptr},
       {"none", {}, false, nullptr},
   };
@@ -176,6 +193,8 @@ TEST_F(Startup, TheIccOptionsSetTheOutputProfile) {
       EXPECT_EQ(P->Name(), U(C.Profile));
     }
   }
+  // The large file is refused by its size before anything of it is read.
+  EXPECT_TRUE(Log->Has(u"refused: " + IntToStr(MaxColorProfileFileSize + 1) + u" bytes"));
 }
 
 // The display's profile becomes the default output name, and "-icc auto" takes it.

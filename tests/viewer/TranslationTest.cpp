@@ -28,13 +28,17 @@ TEST(Translation, LanguageNamesByPrimaryAndSublanguage) {
     EXPECT_EQ(LanguageNameOf(C.Primary, C.Sub, u"the default"), C.Name) << C.Primary << "/" << C.Sub;
 }
 
-// The language of the environment for one case, the hook left installed as start-up leaves it.
+// The language of the environment for one case; afterwards the built-in text is loaded again
+// and the hook and the language name are put back as they were.
 class TranslationEnv : public testing::Test {
  protected:
   void TearDown() override {
     InitializeTranslation();
-    LanguageName = u"English";
+    TranslatorHook = FSavedHook;
+    LanguageName = FSavedName;
   }
+  TTranslatorHook FSavedHook = TranslatorHook;
+  std::u16string FSavedName = LanguageName;
   TScopedEnv All{"LC_ALL", nullptr};
   TScopedEnv Messages{"LC_MESSAGES", nullptr};
 };
