@@ -159,6 +159,35 @@ TEST_F(ComboHelpers, AltDownOpensAndClosesEscPutsTheTextBack) {
   EXPECT_EQ(Writes.back(), (TWrite{u"Gamma", true}));
 }
 
+TEST_F(ComboHelpers, LiveUpdateShowsTheBrowsedItemAndTheHoverFlagIgnoresTheMouse) {
+  Helper->LiveUpdate = 1;
+  for (bool Hover : {false, true}) {
+    SCOPED_TRACE(Hover ? "hover flag" : "no hover flag");
+    Helper->HoverOnly = Hover ? 1 : 0;
+    Button->GetCaption()->SetText(u"Beta");
+    Clock.Advance(300);
+    ClickButton();
+    ASSERT_TRUE(Open());
+    Writes.clear();
+    // The pointer over "Gamma": hot tracking makes it the active item.
+    TPopupMenu* M = Helper->GetMenu();
+    TFrameListItem* Gamma = M->List()->Item(4);
+    const TRect B = BoundsOf(M->FormServices);
+    const TPoint P = Gamma->ClientToScreen(5, Gamma->Height / 2);
+    MoveTo(static_cast<TDrawFormServices*>(M->FormServices)->Form, P.X - B.Left, P.Y - B.Top);
+    ASSERT_EQ(ActiveItem(), Gamma);
+    if (Hover) EXPECT_TRUE(Writes.empty()) << "an item only under the mouse is not shown";
+    else EXPECT_EQ(Writes, (std::vector<TWrite>{{u"Gamma", false}}));
+    // A key always shows the item it reaches.
+    Writes.clear();
+    Key(vkDown);
+    EXPECT_EQ(Writes, (std::vector<TWrite>{{u"Delta", false}}));
+    Key(vkEscape);
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(Shown(), u"Beta");
+  }
+}
+
 TEST_F(ComboHelpers, KeysAndTheWheelStepTheValueWhileClosed) {
   struct TCase {
     const char16_t* From;
