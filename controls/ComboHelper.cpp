@@ -18,6 +18,9 @@ namespace {
 constexpr int64_t ComboReopenDelayMs = 200;
 // Typed characters further apart than this start a new search.
 constexpr int64_t ComboSearchResetMs = 1000;
+// The code the open anchor's disposal reaches the helper with. The helper subscribes it after
+// PopupAt, so it is told before the menu, which closes when its anchor goes.
+constexpr int32_t ComboOpenAnchorGoing = -1;
 
 bool ComboStartsWith(std::u16string_view S, std::u16string_view Prefix) {
   return S.size() >= Prefix.size() && SameTextFolded(S.substr(0, Prefix.size()), Prefix);
@@ -236,7 +239,17 @@ void TComboHelper::OpenList(TComboData* D) {
     if (A.Left + W > MR.Right) AlignRight = true;
     if (A.Bottom + H > MR.Bottom && A.Top - MR.Top >= H) Upwards = true;
   }
-  PopupAt(Menu, D->Anchor, Upwards, AlignRight);
+  if (!PopupAt(Menu, D->Anchor, Upwards, AlignRight)) {
+    // Nowhere to pop up (the anchor lies in no form component): the opening is undone, so
+    // that the helper does not stay open with no list to close.
+    OpenAnchor = nullptr;
+    SavedFocus = nullptr;
+    if (D->OnDropState) D->OnDropState(D, false);
+    D->Face->GetEvents()->RemoveHandler(fcnKeyInput, this);
+    D->Face->GetEvents()->RemoveHandler(fcnChanged, this);
+    return;
+  }
+  D->Anchor->GetEvents()->AddHandlerAs(fcnDestroying, ComboOpenAnchorGoing, this);
   FollowList(true);
   if (L) {
     L->SetFocus();
@@ -262,9 +275,12 @@ void TComboHelper::MenuClosed(TPopupForm* Sender) {
   OpenAnchor = nullptr;
   KeyboardDriven = 0;
   if (!D) {
+    // The anchor went (or was unregistered): nothing of it is touched any more.
+    SavedFocus = nullptr;
     AfterClose(true);
     return;
   }
+  if (D->Anchor->Events) D->Anchor->Events->RemoveHandler(fcnDestroying, this);
   if (D->OnDropState) D->OnDropState(D, false);
   if (D->Face->Events) {
     D->Face->Events->RemoveHandler(fcnKeyInput, this);
@@ -286,6 +302,8 @@ void TComboHelper::MenuClosed(TPopupForm* Sender) {
 void TComboHelper::HandleEvent(TRefObject* Sender, int32_t Code, void* Data) {
   if (Sender == Menu && Sender) {
     if (Code == fcnDestroying) {
+      if (TComboData* D = Find(OpenAnchor, false); D && D->Anchor->Events)
+        D->Anchor->Events->RemoveHandler(fcnDestroying, this);
       Menu = nullptr;
       OpenAnchor = nullptr;
     }
@@ -319,10 +337,14 @@ void TComboHelper::HandleEvent(TRefObject* Sender, int32_t Code, void* Data) {
       return;
     }
   }
-  if (Code == fcnDestroying && Sender && Sender == OpenAnchor) {
-    OpenAnchor = nullptr;
-    FollowList(false);
-    if (Menu) Menu->Close();
+  if (Code == ComboOpenAnchorGoing) {
+    // Forgotten first, so that the closing list writes nothing into the going anchor.
+    if (Sender && Sender == OpenAnchor) {
+      OpenAnchor = nullptr;
+      FollowList(false);
+      if (Menu) Menu->Close();
+    }
+    return;
   }
   TPopupHelper::HandleEvent(Sender, Code, Data);
 }

@@ -11,7 +11,8 @@
 
 class TPopupForm;
 
-// Told with the form once it has closed.
+// Told with the form once it has closed. It runs while the window is still closing (inside
+// the hide of its form): it must not free the form's services, nor what owns them.
 using TPopupCloseMethod = TMethod<void(TPopupForm* Sender)>;
 
 // Palette choices of a pop-up form: the toolkit's current palette, light, dark.

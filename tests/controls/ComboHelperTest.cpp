@@ -159,6 +159,35 @@ TEST_F(ComboHelpers, AltDownOpensAndClosesEscPutsTheTextBack) {
   EXPECT_EQ(Writes.back(), (TWrite{u"Gamma", true}));
 }
 
+TEST_F(ComboHelpers, LiveUpdateShowsTheBrowsedItemAndTheHoverFlagIgnoresTheMouse) {
+  Helper->LiveUpdate = 1;
+  for (bool Hover : {false, true}) {
+    SCOPED_TRACE(Hover ? "hover flag" : "no hover flag");
+    Helper->HoverOnly = Hover ? 1 : 0;
+    Button->GetCaption()->SetText(u"Beta");
+    Clock.Advance(300);
+    ClickButton();
+    ASSERT_TRUE(Open());
+    Writes.clear();
+    // The pointer over "Gamma": hot tracking makes it the active item.
+    TPopupMenu* M = Helper->GetMenu();
+    TFrameListItem* Gamma = M->List()->Item(4);
+    const TRect B = BoundsOf(M->FormServices);
+    const TPoint P = Gamma->ClientToScreen(5, Gamma->Height / 2);
+    MoveTo(static_cast<TDrawFormServices*>(M->FormServices)->Form, P.X - B.Left, P.Y - B.Top);
+    ASSERT_EQ(ActiveItem(), Gamma);
+    if (Hover) EXPECT_TRUE(Writes.empty()) << "an item only under the mouse is not shown";
+    else EXPECT_EQ(Writes, (std::vector<TWrite>{{u"Gamma", false}}));
+    // A key always shows the item it reaches.
+    Writes.clear();
+    Key(vkDown);
+    EXPECT_EQ(Writes, (std::vector<TWrite>{{u"Delta", false}}));
+    Key(vkEscape);
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(Shown(), u"Beta");
+  }
+}
+
 TEST_F(ComboHelpers, KeysAndTheWheelStepTheValueWhileClosed) {
   struct TCase {
     const char16_t* From;
@@ -296,8 +325,12 @@ TEST_F(ComboHelpers, TheItemFactoryTheHookBeforeADropAndTheFixedDirections) {
 // Reads and writes an edit's text for its combo helper.
 struct TComboEditAccess {
   TFrameEdit* Edit;
+  int32_t Sets = 0;
   std::u16string Get(TFrameControl*) { return Edit->GetText(); }
-  void Set(TFrameControl*, const std::u16string& Text, bool) { Edit->SetText(Text); }
+  void Set(TFrameControl*, const std::u16string& Text, bool) {
+    ++Sets;
+    Edit->SetText(Text);
+  }
 };
 
 TEST_F(ComboHelpers, AnEditableAnchorsTextFocusesItsMatchAndTheAnchorGoingClosesTheList) {
@@ -323,11 +356,39 @@ TEST_F(ComboHelpers, AnEditableAnchorsTextFocusesItsMatchAndTheAnchorGoingCloses
   Edit->SetText(u"dell");
   EXPECT_EQ(L->ActiveItem()->ItemIndex, 3);
 
+  // The anchor is forgotten before its list closes: nothing is written into the going edit.
+  const int32_t Sets = Access.Sets;
   Edit->Free();
   Pump();
+  EXPECT_EQ(Access.Sets, Sets) << "the saved text is not written back into the going anchor";
   EXPECT_FALSE(H->GetMenu()->FormServices->GetVisible());
   EXPECT_EQ(H->OpenAnchor, nullptr);
   EXPECT_TRUE(H->Controls.empty()) << "unregistered";
+}
+
+// Records what a combo helper tells a control's drop state.
+struct TComboDropProbe {
+  std::vector<bool> States;
+  void Drop(TComboData*, bool Dropped) { States.push_back(Dropped); }
+};
+
+TEST_F(ComboHelpers, AListWithNowhereToPopUpLeavesTheHelperClosed) {
+  // A control straight on the window's root lies in no form component: no list can pop up there.
+  framefix::TFillControl* Bare = AddFill(Host->RootControl, {300, 200, 400, 220}, 0xFF00FF00);
+  TComboDropProbe Probe;
+  auto H = MakeRef<TComboHelper>(Component);
+  H->Items->Add(u"Alpha");
+  TComboData* D = H->Register(Bare, Bare, {}, {}, MakeMethod<&TComboDropProbe::Drop>(&Probe), false);
+  ASSERT_NE(D, nullptr);
+  H->OpenList(D);
+  EXPECT_FALSE(H->GetMenu()->FormServices->GetVisible());
+  EXPECT_EQ(H->OpenAnchor, nullptr) << "not left believing a list is open";
+  EXPECT_EQ(Probe.States, (std::vector<bool>{true, false})) << "not left looking pressed";
+  // The helper still opens the list of an anchor inside a form component at once.
+  TComboData* E = H->Register(Anchor, Anchor, {}, {}, {}, false);
+  H->OpenList(E);
+  EXPECT_TRUE(H->GetMenu()->FormServices->GetVisible());
+  EXPECT_EQ(H->OpenAnchor, static_cast<TFrameControl*>(Anchor));
 }
 
 // The icon's place and its pixels in the window: the text colour where the triangle is.

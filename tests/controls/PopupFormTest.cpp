@@ -71,6 +71,10 @@ TEST_F(PopupForms, PopupAtPlacesTheFormByTheAnchorInsideTheMonitorItOverlapsMost
       {"not right-aligned there: only the left edge is held", {1850, 500}, false, false, {1850, 520, 1930, 570}},
       {"left of the desktop: the left edge is held", {-40, 500}, false, false, {0, 520, 80, 570}},
       {"on the second monitor near its bottom", {2500, 1040}, false, false, {2500, 1030, 2580, 1080}},
+      {"across the seam, mostly on the second monitor: held at its left", {1900, 500}, false, false,
+       {1920, 520, 2000, 570}},
+      {"right-aligned at the second monitor's right edge ends at 3840", {3790, 500}, false, true,
+       {3760, 520, 3840, 570}},
   };
   MakeHost();
   for (const TCase& C : Cases) {
