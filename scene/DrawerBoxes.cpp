@@ -128,9 +128,17 @@ void T3DDrawer::DrawParallelogram(const TFloatPoint& P0, const TFloatPoint& P1, 
 }
 
 void T3DDrawer::FillOutsideView(TFColor Color) {
-  const TRect& S = Screen->Rect;
+  // The bands are cleared in the target's pixels: the view's area counts from its viewport's
+  // corner, and the clear goes through a viewport over the whole screen, since bands outside
+  // the view's own viewport would be clipped away.
+  const TRect S{0, 0, Screen->Rect.Right - Screen->Rect.Left, Screen->Rect.Bottom - Screen->Rect.Top};
   TRect V = GetViewRect();
-  V = {V.Left + S.Left, V.Top + S.Top, V.Right + S.Left, V.Bottom + S.Top};
+  const TRect& Vp = View.Viewport;
+  V = {V.Left + Vp.Left, V.Top + Vp.Top, V.Right + Vp.Left, V.Bottom + Vp.Top};
   const uint32_t C = FColorToARGB(Color, 255);
+  T3DViewInfo Saved{};
+  Screen->GetViewInfo(Saved);
+  SetView2D({0, 0});
   for (const TRect& Band : OutsideViewBands(S, V)) ClearRect(C, Band);
+  Screen->SetViewInfo(Saved);
 }

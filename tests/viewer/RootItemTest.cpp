@@ -419,6 +419,32 @@ TEST_F(TRootDrawTest, BarsInTheHiderColourOnlyWithoutAnOverlay) {
   for (const TRect& B : Bands) EXPECT_EQ(Misses(F, B, 0), 0);
 }
 
+TEST_F(TRootDrawTest, BarsSurroundTheViewRectangleWhereverItSits) {
+  // A view rectangle away from the screen's corner: its viewport inset on every side, the
+  // slide centred in it, so the slide lands at (10, 7, 74, 55) and the bars fill the rest.
+  T3DViewInfo Off = Root->View;
+  Off.Viewport = {8, 4, 76, 58};
+  Off.Area = {2, 3, 2 + SlideW, 3 + SlideH};
+  const struct {
+    const char* Name;
+    T3DViewInfo View;
+    TRect Slide;
+  } Views[] = {{"full", Root->View, SlideRect}, {"off-corner", Off, {10, 7, 74, 55}}};
+  for (const auto& V : Views) {
+    SCOPED_TRACE(V.Name);
+    TEntries E;
+    E.Add({0, 2000, 0, 0, false}, {SlideW, SlideH}, OutColor);
+    E.Clock->SetTime(500);
+    Root->View = V.View;
+    ASSERT_TRUE(E.Prepare(*Root, nullptr));
+    const TImage F = DrawFrame((std::string("root-bars-") + V.Name).c_str());
+    const TRect& R = V.Slide;
+    EXPECT_EQ(Misses(F, R, OutColor), 0);
+    const TRect Around[] = {{0, 0, W, R.Top}, {0, R.Bottom, W, H}, {0, R.Top, R.Left, R.Bottom}, {R.Right, R.Top, W, R.Bottom}};
+    for (const TRect& B : Around) EXPECT_EQ(Misses(F, B, HiderArgb), 0) << B.Left << "," << B.Top;
+  }
+}
+
 TEST_F(TRootDrawTest, SharpeningPassOnlyWithAnAmount) {
   ASSERT_EQ(Drawer->GetApiKind(), 2);
   constexpr uint32_t Grey = 0xFF606060u;

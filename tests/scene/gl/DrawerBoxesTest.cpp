@@ -166,6 +166,48 @@ TEST_F(DrawerBoxesTest, FillOutsideViewFillsTheBandsOpaque) {
   for (TPoint Q : {TPoint{10, 5}, TPoint{89, 54}, TPoint{50, 30}}) EXPECT_EQ(F.At(Q.X, Q.Y), 0u) << Q.X << "," << Q.Y;
 }
 
+// A view whose viewport does not start at the screen's corner (as inside DrawItem, the
+// drawer's view and the screen's agree): its area counts from the viewport's corner, and the
+// bands reach the screen's edges outside the viewport too.
+TEST_F(DrawerBoxesTest, FillOutsideViewFollowsAViewportAwayFromTheCorner) {
+  const uint32_t C = FColorToARGB({10, 20, 30}, 255);
+  const struct {
+    TRect Viewport;
+    TFloatRect Area;
+    TRect Inside;  // the view rectangle on the screen
+  } Views[] = {
+      {{16, 0, 100, 60}, {0, 6, 64, 54}, {16, 6, 80, 54}},
+      {{20, 10, 100, 60}, {5, 5, 60, 40}, {25, 15, 80, 50}},
+      {{0, 0, 100, 60}, {10, 5, 90, 55}, {10, 5, 90, 55}},
+  };
+  for (const auto& V : Views) {
+    SCOPED_TRACE(::testing::Message() << V.Inside.Left << "," << V.Inside.Top);
+    Screen->Clear(0, true);
+    T3DViewInfo Info = View2D({0, 0, 100, 60}, {0, 0});
+    Info.Viewport = V.Viewport;
+    Info.Area = V.Area;
+    Info.Size = {V.Area.Right - V.Area.Left, V.Area.Bottom - V.Area.Top};
+    Info.Origin = {static_cast<float>(V.Viewport.Left), static_cast<float>(V.Viewport.Top)};
+    Drawer->View = Info;
+    Screen->SetViewInfo(Info);
+    Drawer->FillOutsideView({10, 20, 30});
+    T3DViewInfo After{};
+    Screen->GetViewInfo(After);
+    EXPECT_EQ(After.Viewport.Left, V.Viewport.Left) << "the view is given back";
+    EXPECT_EQ(After.Viewport.Top, V.Viewport.Top);
+    const TImage F = ImageOf(*Frame());
+    const TRect& R = V.Inside;
+    int Wrong = 0;
+    for (int32_t Y = 0; Y < 60; ++Y)
+      for (int32_t X = 0; X < 100; ++X) {
+        const bool In = X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom;
+        Wrong += F.At(X, Y) != (In ? 0u : C);
+      }
+    EXPECT_EQ(Wrong, 0);
+  }
+  Drawer->SetView2D({0, 0});
+}
+
 TEST_F(DrawerBoxesTest, TrackDirtyWidensTheRegionOnlyInsideAnEffect) {
   const TRect Start{2147483647, 2147483647, -2147483647 - 1, -2147483647 - 1};
   auto Track = [&](float Z0, float Z1) {
