@@ -318,7 +318,10 @@ float TVykText::GetContentOpacity() {
 }
 
 float TVykText::ShadowBlurFactor() {
-  return static_cast<float>((static_cast<int32_t>(LineHeight) >> std::clamp(MipLevel, 0, 30)) / 400.0 * 1.1);
+  // A rasterized text's line height is infinite or beyond any int when its spacing leaves no
+  // room for the lines: no blur then.
+  const double H = std::isfinite(LineHeight) ? std::clamp(static_cast<double>(LineHeight), 0.0, 2147483647.0) : 0.0;
+  return static_cast<float>((static_cast<int32_t>(H) >> std::clamp(MipLevel, 0, 30)) / 400.0 * 1.1);
 }
 
 // ---- Setters

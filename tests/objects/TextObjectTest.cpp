@@ -310,6 +310,8 @@ TEST_F(TextObject, RasterizedTextsDivideTheirHeightIntoLines) {
       {"", 100},
       {"LineSpacing=100\n", 75},
       {"Size=400,600\n", 200},
+      // A spacing that leaves no room for the lines: no finite line height (the shadow takes no blur).
+      {"LineSpacing=-300\n", std::numeric_limits<float>::infinity()},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Lines);
