@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "foundation/Assert.h"
 #include "foundation/Log.h"
@@ -95,6 +96,19 @@ void ShadowCastSource(TSysBitmap& Work, double F, const TShadowParams& P, TFileA
   if (View.Right <= View.Left || View.Bottom <= View.Top) return;
   TRef<TCropBitmap> Crop = MakeRef<TCropBitmap>(View, Level, false);
   ShadowPlaceSource(*Crop, Work, F, P, P.MarginX > 0 || P.MarginY > 0);
+}
+
+// The blur of a working bitmap reduced by F for a shadow of Size, as Blur makes it.
+double ShadowWorkBlur(double Size, double F) {
+  const double B = Size / F;
+  return B >= 0 ? std::min(B, static_cast<double>(ShadowMaxBlur)) : 0.0;
+}
+
+// The pixels of the shadow of a W x H working size blurred by Blur: the drop shadow pads it by
+// ceil((Blur + 1) x 2.5) all round.
+double ShadowBlurredArea(float W, float H, double Blur) {
+  const double Pad = std::ceil((Blur + 1) * 2.5);
+  return (std::max(ShadowCoord(W), 1) + 2 * Pad) * (std::max(ShadowCoord(H), 1) + 2 * Pad);
 }
 
 }  // namespace
@@ -212,19 +226,59 @@ TRef<TImage> TShadowGenerator::MakeTextShadow(const TShadowParams& Params, TList
   TShadowParams P = Params;
   P.Key.clear();
   const std::u16string Name = ShadowImageName(P);
-  TRef<TShadowList> List = MakeRef<TShadowList>();
+  // Every line's working size first: what the shadows cover together is bounded before any
+  // is made.
+  struct TTextShadowLine {
+    TImage* Image;
+    float W, H;
+    double F, Blur;
+  };
+  std::vector<TTextShadowLine> Lines;
   for (int32_t I = 0; LineImages && I < LineImages->Count(); ++I) {
     auto* Line = dynamic_cast<TImage*>(LineImages->Get(I));
     if (!Line) continue;
     const TPoint Size = Line->Params().Size;
+    TTextShadowLine L{Line, static_cast<float>(Size.X), static_cast<float>(Size.Y), 1, 0};
+    L.F = ShadowReduceSize(L.W, L.H);
+    L.Blur = ShadowWorkBlur(P.Size, L.F);
+    Lines.push_back(L);
+  }
+  // The pixels the shadows cover with every line's blur times K.
+  auto Covered = [&Lines](double K) {
+    double Sum = 0;
+    for (const TTextShadowLine& L : Lines) Sum += ShadowBlurredArea(L.W, L.H, L.Blur * K);
+    return Sum;
+  };
+  double K = 1;
+  if (const double Full = Covered(1); Full > ShadowMaxTextPixels) {
+    while (K > 1.0 / 512 && Covered(K) > ShadowMaxTextPixels) K /= 2;
+    if (Covered(K) > ShadowMaxTextPixels) K = 0;
+    GetLog()->Log(u"Shadow: " + IntToStr(static_cast<int32_t>(Lines.size())) + u" line shadows of \"" + Name +
+                  u"\" would cover " + FloatToStrTrim(Full, 0) + u" pixels; blur reduced to " +
+                  FloatToStrTrim(K * 100, 4) + u" %");
+  }
+  TRef<TShadowList> List = MakeRef<TShadowList>();
+  double Used = 0;
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    const TTextShadowLine& L = Lines[I];
+    Used += ShadowBlurredArea(L.W, L.H, L.Blur * K);
+    if (Used > ShadowMaxTextPixels) {
+      GetLog()->Log(u"Shadow: lines " + IntToStr(static_cast<int32_t>(I) + 1) + u" to " +
+                    IntToStr(static_cast<int32_t>(Lines.size())) + u" of \"" + Name + u"\" left without shadow");
+      break;
+    }
     double F = 1;
-    TRef<TSysBitmap> Work = NewWorkBitmap(P, static_cast<float>(Size.X), static_cast<float>(Size.Y), F);
+    TRef<TSysBitmap> Work = NewWorkBitmap(P, static_cast<float>(L.Image->Params().Size.X),
+                                          static_cast<float>(L.Image->Params().Size.Y), F);
     if (!Work) continue;
-    if (TSysBitmap* Level = ShadowSourceLevel(*Line, P.MipLevel, Name))
+    if (TSysBitmap* Level = ShadowSourceLevel(*L.Image, P.MipLevel, Name))
       if (Level->Width() > 0 && Level->Height() > 0) ShadowReduceInto(*Level, *Work, F);
+    // Blur divides the size by the line's factor again.
+    TShadowParams Blurred = P;
+    if (K < 1) Blurred.Size = static_cast<float>(L.Blur * K * F);
     TRef<TShadow> S = MakeRef<TShadow>();
     S->Params = P;
-    S->Image = Blur(P, std::move(Work), F, Name);
+    S->Image = Blur(Blurred, std::move(Work), F, Name);
     List->Add(S.Detach());
   }
   TRef<TImage> Result = ImageFromBitmapHook(ShadowNewBitmap(16, 16).Detach(), true, Name);

@@ -25,6 +25,11 @@ inline constexpr float ShadowMaxBlur = 256.0f;
 inline constexpr int32_t ShadowMaxMipLevel = 28;
 // The most pixels of the bitmap a source is reduced into before it is placed.
 inline constexpr int64_t ShadowMaxSourcePixels = 4 * 700000;
+// The most pixels the shadows of one text's line images cover together. Each is padded by its
+// blur all round, so a text of many small glyphs with a large blur would cost many times the
+// text itself: the blur of every line is reduced alike until they fit, and lines that still
+// do not fit get no shadow.
+inline constexpr double ShadowMaxTextPixels = 16000000.0;
 
 class TShadowGenerator : public TRefObject {
  public:
@@ -37,7 +42,8 @@ class TShadowGenerator : public TRefObject {
   // only for a working size that is no finite number (logged).
   TRef<TImage> MakeShadow(const TShadowParams& Params, TFileAccessor* Accessor);
   // One shadow per line image (TImage items of LineImages), each a TShadow in a
-  // TShadowList carried as a tag by the returned empty 16 x 16 "A8R8G8B8" image.
+  // TShadowList carried as a tag by the returned empty 16 x 16 "A8R8G8B8" image; together
+  // within ShadowMaxTextPixels (logged when the blur is reduced or lines are left out).
   TRef<TImage> MakeTextShadow(const TShadowParams& Params, TList* LineImages);
 
   TRef<TShadowProducer> Producer;

@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/PathText.h"
 #include "foundation/CaseFolding.h"
+#include "objects/ProjectLockHold.h"
 #include "objects/VykSlide.h"
 #include "objects/VykSlideHost.h"
 #include "objects/VykText.h"
@@ -23,12 +24,6 @@ constexpr int32_t CaptionScaleXRow = 4, CaptionScaleYRow = 5;
 int32_t ButtonPixels(double V) {
   if (!(V == V)) return 0;
   return static_cast<int32_t>(std::clamp(std::nearbyint(V), 0.0, 2147483647.0));
-}
-
-// The project lock of the show the button's slide comes from; nil for a slide of no show.
-TCriticalSection* ButtonProjectLock(TVykObject* Object) {
-  TVykSlide* Slide = Object->GetSlide();
-  return Slide ? Slide->ProjectLock() : nullptr;
 }
 
 // A finite value of Item, else Default.
@@ -264,8 +259,7 @@ void TVykButton::SetCaptionScale(float Scale) {
   using namespace vykbutton_impl;
   TVykText* C = GetCaption();
   if (!C || !C->Props || C->Props->KeyFrames.Count != 1) return;
-  TCriticalSection* Lock = ButtonProjectLock(this);
-  if (Lock) Lock->Enter();
+  TProjectLockHold Hold(this);
   TVykKeyFrame* K = C->Props->KeyFrames.GetItem(0);
   float Current = 0;
   const bool Has = TVykKeyFrame::GetFieldValue(K, CaptionScaleXRow, Current);
@@ -275,7 +269,6 @@ void TVykButton::SetCaptionScale(float Scale) {
     C->Props->EvaluateAt(Time - C->GetSlideTime(0), false);
     C->Changed = true;
   }
-  if (Lock) Lock->Leave();
 }
 
 void TVykButton::UpdateButtonWidth() {
@@ -287,12 +280,10 @@ void TVykButton::UpdateButtonWidth() {
   const double A = M.Y > 0 && std::isfinite(M.X / M.Y) ? M.X / M.Y : 0.0;
   double T = 0;
   if (C->Props && C->Props->KeyFrames.Count > 0) {
-    TCriticalSection* Lock = ButtonProjectLock(this);
-    if (Lock) Lock->Enter();
+    TProjectLockHold Hold(this);
     float ScaleX = 100;
     TVykKeyFrame::GetFieldValue(C->Props->KeyFrames.GetItem(0), CaptionScaleXRow, ScaleX);
     T = 100 - ScaleX;
-    if (Lock) Lock->Leave();
   }
   const int32_t W1 = ButtonPixels(H * static_cast<double>(BtnMinWidth) / 100);
   const int32_t W2 =

@@ -6,13 +6,12 @@
 
 #include "foundation/CommaList.h"
 #include "foundation/IniFile.h"
-#include "foundation/Locks.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
 #include "foundation/TextConv.h"
 #include "imaging/ColorProfile.h"
 #include "imaging/CustomNavBar.h"
-#include "objects/SlideProducer.h"
+#include "objects/ProjectLockHold.h"
 #include "objects/TextMacros.h"
 #include "objects/VykButton.h"
 #include "objects/VykSlide.h"
@@ -44,23 +43,6 @@ T3DPoint AddScaled(T3DPoint P, T3DPoint A, double K) {
 T3DPoint PlacedAxis(const T3DBasis& B, T3DPoint V) {
   return AddScaled(AddScaled(AddScaled({0, 0, 0}, B.AxisX, V.X), B.AxisY, V.Y), B.AxisZ, V.Z);
 }
-
-// Holds the slide's project lock, when it has one, while key-frame nodes are read or written:
-// a text may ask for its image again on the GUI thread while the loader reads the tree.
-class TProjectLockHold {
- public:
-  explicit TProjectLockHold(TVykObject* O) : FLock(O && O->GetSlide() ? O->GetSlide()->ProjectLock() : nullptr) {
-    if (FLock) FLock->Enter();
-  }
-  ~TProjectLockHold() {
-    if (FLock) FLock->Leave();
-  }
-  TProjectLockHold(const TProjectLockHold&) = delete;
-  TProjectLockHold& operator=(const TProjectLockHold&) = delete;
-
- private:
-  TCriticalSection* FLock;
-};
 
 // The declared size: "Size", two comma-separated integers (missing parts 0).
 TFloatPoint DeclaredSize(const TVykObjectProps* Props) {
@@ -336,7 +318,10 @@ float TVykText::GetContentOpacity() {
 }
 
 float TVykText::ShadowBlurFactor() {
-  return static_cast<float>((static_cast<int32_t>(LineHeight) >> std::clamp(MipLevel, 0, 30)) / 400.0 * 1.1);
+  // A rasterized text's line height is infinite or beyond any int when its spacing leaves no
+  // room for the lines: no blur then.
+  const double H = std::isfinite(LineHeight) ? std::clamp(static_cast<double>(LineHeight), 0.0, 2147483647.0) : 0.0;
+  return static_cast<float>((static_cast<int32_t>(H) >> std::clamp(MipLevel, 0, 30)) / 400.0 * 1.1);
 }
 
 // ---- Setters

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
 #include "objects/ButtonFixtures.h"
+#include "objects/DrawingPng.h"
 #include "objects/ImageFixtures.h"
 #include "objects/ObjectMouse.h"
 #include "objects/SlideObjectFixture.h"
@@ -303,17 +303,6 @@ TEST_F(TButton, MouseShowsHoverAndPressedAndClicks) {
 
 using TButtonDraw = TButtonTestBase<scenegl_support::TDrawerGLFixture>;
 
-// With VYK_TEST_PNG_DIR set, Pixels as <Name>.png there (to look at what was drawn).
-void WritePngIfAsked(const scenegl_support::TImage& Pixels, const std::string& Name) {
-  const char* Folder = std::getenv("VYK_TEST_PNG_DIR");
-  if (!Folder) return;
-  const std::string Raw = std::string(Folder) + "/" + Name + ".bgra";
-  std::ofstream(Raw, std::ios::binary)
-      .write(reinterpret_cast<const char*>(Pixels.Px.data()), static_cast<std::streamsize>(Pixels.Px.size() * 4));
-  image_fixtures::Convert({"-size", std::to_string(Pixels.W) + "x" + std::to_string(Pixels.H), "-depth", "8",
-                           "bgra:" + Raw, std::string(Folder) + "/" + Name + ".png"});
-}
-
 TEST_F(TButtonDraw, OpacityOfTheButtonAndOfItsCaption) {
   OpenDrawer(160, 90);
   // The red normal image filling the slide's height, at BtnOpacity 50 and, second, with the
@@ -337,7 +326,7 @@ TEST_F(TButtonDraw, OpacityOfTheButtonAndOfItsCaption) {
     EXPECT_FLOAT_EQ(B->GetContentOpacity(), B->GetOpacity() * 0.5f);
     // The caption at its own opacity times the button's.
     EXPECT_FLOAT_EQ(Caption()->GetContentOpacity(), Caption()->GetOpacity() * B->GetOpacity() / 100);
-    WritePngIfAsked(Pixels, "button_opacity" + std::to_string(C.Red));
+    objects_fixtures::WritePngIfAsked(Pixels, "button_opacity" + std::to_string(C.Red));
   }
 }
 

@@ -461,3 +461,66 @@ TEST(ShadowGenerator, TextLinesCastShadowsOfTheirOwn) {
 }
 
 }  // namespace shadowgen_test
+
+namespace shadowgen_test {
+
+// The shadows of one text's line images cover at most ShadowMaxTextPixels together: each pads
+// its line by its blur all round, so many small glyphs with a large blur would cost many times
+// the text itself.
+TEST(ShadowGenerator, LineShadowsOfATextStayWithinTheirBound) {
+  TLinesLog* Log = new TLinesLog;
+  SetLog(Log);
+  const struct {
+    TPoint Line;
+    int32_t Count;
+    float Size;
+    bool Stopped;
+    int32_t Made;  // shadows made
+    int32_t Side;  // -1: the shadow is the unblurred line
+    const char16_t* Logged;
+  } Cases[] = {
+      // Within the bound: the blur as asked.
+      {{8, 8}, 1, 1e9f, false, 1, 8 + 2 * 643, nullptr},
+      // Ten glyphs with the largest blur would cover 16.7 million pixels: every blur halves
+      // (256 → 128, padded by 323) and each glyph keeps its shadow.
+      {{8, 8}, 10, 1e9f, false, 10, 8 + 2 * 323, u"10 line shadows of"},
+      // Lines whose own pixels pass the bound without blur: the last ones cast none.
+      {{1000, 700}, 24, 0, true, 22, -1, u"lines 23 to 24 of"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Count);
+    TRef<TSysBitmap> B = CreateSysBitmap(C.Line.X, C.Line.Y, PixelFormatA8R8G8B8);
+    B->FillRect({0, 0, C.Line.X, C.Line.Y}, 0xFFFFFFFFu);
+    TRef<TImage> Line = ImageFromBitmapHook(B.Detach(), true, u"line");
+    TRef<TList> Lines = MakeRef<TList>();
+    for (int32_t I = 0; I < C.Count; ++I) Lines->Add(ShareRef(Line.Get()).Detach());
+    TShadowParams P = Params({0, 0, 50, 24}, 0, 0, u"Text: x");
+    P.TextSource = true;
+    P.Size = C.Size;
+    TRef<TShadowGenerator> G = C.Stopped ? StoppedGenerator() : MakeRef<TShadowGenerator>(TResampleProgress());
+    TRef<TImage> Result = G->MakeTextShadow(P, Lines.Get());
+    Lines->FreeItems();
+    ASSERT_TRUE(Result);
+    TShadowList* List = Result->Store()->FindTag<TShadowList>();
+    ASSERT_TRUE(List);
+    ASSERT_EQ(List->Count(), C.Made);
+    double Covered = 0;
+    for (int32_t I = 0; I < List->Count(); ++I) {
+      auto* S = dynamic_cast<TShadow*>(List->Get(I));
+      ASSERT_TRUE(S && S->Image);
+      const TPoint Size = S->Image->Params().Size;
+      EXPECT_EQ(Size.X, C.Side < 0 ? C.Line.X : C.Side);
+      EXPECT_EQ(S->Params.Size, C.Size);
+      Covered += static_cast<double>(Size.X) * Size.Y;
+    }
+    EXPECT_LE(Covered, ShadowMaxTextPixels);
+    if (C.Logged) {
+      EXPECT_TRUE(Log->Has(C.Logged));
+    }
+  }
+  EXPECT_TRUE(Log->Has(u"blur reduced to 50 %"));
+  EXPECT_TRUE(Log->Has(u"blur reduced to 0 %"));
+  SetLog(nullptr);
+}
+
+}  // namespace shadowgen_test

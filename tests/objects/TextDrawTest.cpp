@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "freetype/FontFixture.h"
+#include "objects/DrawingPng.h"
 #include "objects/TextObjectFixtures.h"
 #include "objects/VykText.h"
 #include "scene/Drawer3D.h"
@@ -29,13 +28,8 @@ class TextDraw : public TTextObjectTest<scenegl_support::TDrawerGLFixture> {
     Tree.Slide->SetTime(Time, true);
     ASSERT_TRUE(Drawer->DrawItem(Tree.Slide.Get(), Full));
     Pixels = ImageOf(*Frame());
-    if (const char* Out = std::getenv("VYK_TEXT_DRAWINGS")) {
-      std::ofstream F(std::string(Out) + "/" + testing::UnitTest::GetInstance()->current_test_info()->name() +
-                          std::to_string(++Shots) + ".ppm",
-                      std::ios::binary);
-      F << "P6\n" << Pixels.W << " " << Pixels.H << "\n255\n";
-      for (uint32_t P : Pixels.Px) F << static_cast<char>(P >> 16) << static_cast<char>(P >> 8) << static_cast<char>(P);
-    }
+    objects_fixtures::WritePngIfAsked(
+        Pixels, std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + std::to_string(++Shots));
   }
   // How many pixels are mostly of each primary, and the sum of their brightest channel.
   struct TInk {

@@ -23,11 +23,13 @@ namespace text_fixtures {
 
 using namespace objects_fixtures;
 
-// One text a show carries: its font, style bits and lines.
+// One text a show carries: its font, style bits and lines, and how many lines its outlines
+// hold (0: as many as Lines).
 struct TShowText {
   std::u16string Font = u"Arial";
   uint8_t Style = 0;
   std::vector<std::u16string> Lines;
+  int32_t Outlines = 0;
 };
 
 // The stream name of a text's outlines in a show.
@@ -68,7 +70,8 @@ class TTextObjectTest : public TSlideObjectTest<Base> {
     std::vector<std::pair<std::u16string, std::string>> Entries;
     for (size_t I = 0; I < Texts.size(); ++I) {
       const std::string File = "text" + std::to_string(I) + ".bin";
-      Dir.Write(File, synth_text::SynthVectorTextBytes(static_cast<int32_t>(Texts[I].Lines.size())));
+      const auto Outlines = Texts[I].Outlines > 0 ? Texts[I].Outlines : static_cast<int32_t>(Texts[I].Lines.size());
+      Dir.Write(File, synth_text::SynthVectorTextBytes(Outlines));
       Entries.push_back({ShowTextStreamName(Texts[I]), Dir.File(File)});
     }
     Entries.push_back({u"VectTextCache: " + std::u16string(synth_text::SynthKey), synth_text::GlyphCacheFile("good")});

@@ -189,6 +189,32 @@ TEST_F(TextObject, HalfAPixelApartChangesOnlyTheOffset) {
   EXPECT_EQ(Text("A")->TextOffset.X, static_cast<float>(std::stod(ToUtf8(A[3]))));
 }
 
+// A text measured again at another height (here a font whose outlines hold two lines) keeps its
+// size on screen: its scale key frames, in the project's tree too, follow the height ratio.
+TEST_F(TextObject, ScaleKeyFramesFollowTheMeasuredHeight) {
+  UseShow({{u"Arial", 0, {u"Hi"}}, {u"Other", 0, {u"Hi"}, 2}});
+  Layout(TextObj("T", "Text=Hi\n"));
+  TVykText* T = Text("T");
+  ASSERT_NE(T, nullptr);
+  ASSERT_NE(T->Image, nullptr);
+  const float Before = T->MeasuredSize.Y;
+  EXPECT_FLOAT_EQ(T->ScaleY(), 10);
+
+  T->SetFontName(u"Other");
+  T->UpdateLayout(false);
+  ASSERT_GT(Before, 0);
+  const double R = T->MeasuredSize.Y / Before;
+  EXPECT_GT(R, 1.5);
+  TVykKeyFrame* K = T->Props->KeyFrames.GetItem(0);
+  for (int32_t Row : {4, 5}) {
+    float V = 0;
+    ASSERT_TRUE(TVykKeyFrame::GetFieldValue(K, Row, V));
+    EXPECT_NEAR(V, 10 * R, 1e-3);
+  }
+  EXPECT_NEAR(TIniItem::GetFloat(TIniList::FindItem(K->Node, u"ScaleY"), 0), 10 * R, 1e-3);
+  EXPECT_NEAR(T->ScaleY(), 10 * R, 1e-3);
+}
+
 TEST_F(TextObject, SettersMarkWhatTheChangeNeeds) {
   UseShow({{u"Arial", 0, {u"Hi"}}});
   Layout(TextObj("T", "Text=Hi\n"));
@@ -284,6 +310,8 @@ TEST_F(TextObject, RasterizedTextsDivideTheirHeightIntoLines) {
       {"", 100},
       {"LineSpacing=100\n", 75},
       {"Size=400,600\n", 200},
+      // A spacing that leaves no room for the lines: no finite line height (the shadow takes no blur).
+      {"LineSpacing=-300\n", std::numeric_limits<float>::infinity()},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Lines);
