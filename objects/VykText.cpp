@@ -259,8 +259,11 @@ void TVykText::SetDefaults(bool Flag) {
   if (IsButtonCaption()) {
     auto* Button = dynamic_cast<TVykButton*>(Parent);
     TVykSlideHost* Host = GetHost();
-    if (Button && Host)
-      if (TRef<TButtonProducer> Producer = Host->GetButtonProducer(Button->Theme)) Colour = Producer->Ini.TextColor;
+    // The producer the button's theme loaded; a theme that found no set has none, and none is
+    // made for it here.
+    if (Button && Host && Host->ButtonProducerHost)
+      if (TRef<TButtonProducer> Producer = Host->ButtonProducerHost->Find(Button->Theme))
+        Colour = Producer->Ini.TextColor;
     if (Button) Button->Caption = this;
   }
   TextColor = TextColorHover = TextColorClick = Colour;

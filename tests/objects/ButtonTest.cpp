@@ -121,6 +121,13 @@ TEST_F(TButton, ThemeFallsBackToAquaThenKeepsItsLook) {
   EXPECT_EQ(Button()->ButtonHeight, 40);
   EXPECT_EQ(Tree.Host.Host->ButtonProducerHost->Find(u"Aqua"), nullptr);
   EXPECT_TRUE(Log->Has(u"not found either"));
+  // Loaded so, neither the button nor its caption makes a producer (an unloaded one has no
+  // name to be found by), and the caption keeps its own colour.
+  const int32_t Producers = Tree.Host.Host->ButtonProducerHost->Producers->Count();
+  Build(ButtonObj("Gone"));
+  EXPECT_EQ(Tree.Host.Host->ButtonProducerHost->Producers->Count(), Producers);
+  ASSERT_NE(Caption(), nullptr);
+  EXPECT_EQ(Caption()->TextColor, MakeFColor(255, 255, 255));
 }
 
 TEST_F(TButton, WidthMakesRoomForTheCaption) {
