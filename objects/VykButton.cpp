@@ -262,6 +262,7 @@ void TVykButton::ApplyThemeToCaption(TButtonProducer& Producer) {
   C->SetTextColor(Producer.Ini.TextColor);
   C->SetTextColorHover(Producer.Ini.TextColor);
   C->SetTextColorClick(Producer.Ini.TextColor);
+  C->UpdateDisplayColors();
 }
 
 void TVykButton::Reload(TVykObjectProps* Node, bool Flag) {

@@ -201,9 +201,14 @@ void TVykText::LoadProps(TVykObjectProps* Node) {
   SetRasterize(TIniItem::GetBool(Node->FindItem(u"Rasterize"), false));
   RasterizedGUID = TIniItem::GetString(Node->FindItem(u"RasterizedGUID"));
   SetIsComment(TIniItem::GetBool(Node->FindItem(u"IsComment"), false));
+  UpdateDisplayColors();
+  TVykImage::LoadProps(Node);
+}
 
-  // The colours drawn, in the output profile; a hover or click colour equal to the normal one
-  // takes its conversion.
+void TVykText::UpdateDisplayColors() {
+  using namespace vyktext_impl;
+  // In the output profile; a hover or click colour equal to the normal one takes its
+  // conversion.
   if (ColorManagementOff()) {
     DisplayColor = TextColor;
     DisplayColorHover = TextColorHover;
@@ -216,7 +221,6 @@ void TVykText::LoadProps(TVykObjectProps* Node) {
     if (TextColorClick == TextColor) DisplayColorClick = DisplayColor;
     else ConvertColor(Out, DisplayColorClick, TextColorClick);
   }
-  TVykImage::LoadProps(Node);
 }
 
 void TVykText::Reload(TVykObjectProps* Node, bool Flag) {

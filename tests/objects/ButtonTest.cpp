@@ -201,6 +201,12 @@ TEST_F(TButton, CustomThemeSetsTheCaptionsColourAndScale) {
     EXPECT_EQ(Caption()->TextColor, MakeFColor(0, 0, 0));
     EXPECT_EQ(Caption()->TextColorHover, MakeFColor(0, 0, 0));
     EXPECT_EQ(Caption()->TextColorClick, MakeFColor(0, 0, 0));
+    // Drawn in it too, whatever the caption's keys made of its drawn colours.
+    for (uint8_t State : {bsNormal, bsHover, bsPressed}) {
+      Caption()->SetMouseState(State);
+      EXPECT_EQ(Caption()->StateDisplayColor(), MakeFColor(0, 0, 0));
+    }
+    Caption()->SetMouseState(bsNormal);
     float Scale = 0;
     ASSERT_EQ(Caption()->Props->KeyFrames.Count, 1);
     TVykKeyFrame::GetFieldValue(Caption()->Props->KeyFrames.GetItem(0), 4, Scale);
