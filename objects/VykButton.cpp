@@ -242,17 +242,31 @@ void TVykButton::ApplyTheme() {
   SetFiltering(static_cast<TFilteringMode>(std::min<uint8_t>(Producer->Ini.Filtering, fm_Default)));
   if (!Image) {
     BtnOffsetX = 100;
-    SetCaptionScale(100 - Producer->Ini.BtnOffset);
     BtnMinWidth = Producer->Ini.BtnMinWidth;
   }
-  if (TVykText* C = GetCaption()) {
-    C->SetTextColor(Producer->Ini.TextColor);
-    C->SetTextColorHover(Producer->Ini.TextColor);
-    C->SetTextColorClick(Producer->Ini.TextColor);
-  }
+  ApplyThemeToCaption(*Producer);
   StylesChanged = true;
   Changed = true;
   DropImage();
+}
+
+void TVykButton::ApplyThemeToCaption(TButtonProducer& Producer) {
+  TVykText* C = GetCaption();
+  if (!C) return;
+  if (!Image) SetCaptionScale(100 - Producer.Ini.BtnOffset);
+  C->SetTextColor(Producer.Ini.TextColor);
+  C->SetTextColorHover(Producer.Ini.TextColor);
+  C->SetTextColorClick(Producer.Ini.TextColor);
+  C->UpdateDisplayColors();
+}
+
+void TVykButton::Reload(TVykObjectProps* Node, bool Flag) {
+  TVykImage::Reload(Node, Flag);
+  // Only a producer the theme loaded: a set that was not found has none, and its caption keeps
+  // its own look.
+  TVykSlideHost* Host = GetHost();
+  if (!Host || !Host->ButtonProducerHost) return;
+  if (TRef<TButtonProducer> Producer = Host->ButtonProducerHost->Find(Theme)) ApplyThemeToCaption(*Producer);
 }
 
 void TVykButton::SetCaptionScale(float Scale) {

@@ -11,6 +11,7 @@
 #include "objects/VykImage.h"
 
 class T3DDrawer;
+class TButtonProducer;
 class TVykText;
 
 // Button states.
@@ -28,6 +29,9 @@ class TVykButton : public TVykImage {
   // Drops the image; the theme (applied when it changed), the opacity and colour shift, the
   // image keys, then the caption's room (BtnMinWidth, BtnOffsetX); no border or crop.
   void LoadProps(TVykObjectProps* Node) override;
+  // The keys and the children, then the theme's look on the caption: a caption made in this
+  // pass came after the theme was applied and read its own colour over the theme's.
+  void Reload(TVykObjectProps* Node, bool Flag) override;
   // Records Time, then the base's Animate.
   void Animate(double ATime, bool Recursive) override;
   // The image's defaults, state normal, opacity 100 %.
@@ -56,6 +60,9 @@ class TVykButton : public TVykImage {
   // to "Aqua"; neither: nothing changes) and takes its size, filtering, caption colour and
   // caption scale.
   void ApplyTheme();
+  // The caption takes Producer's text colour in its three states and, while the button has no
+  // image yet, the producer's caption scale.
+  void ApplyThemeToCaption(TButtonProducer& Producer);
   // Scale.X and Scale.Y of the caption's only key frame (nothing when it has another count or
   // the value is there already).
   void SetCaptionScale(float Scale);

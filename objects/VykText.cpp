@@ -183,9 +183,14 @@ void TVykText::LoadProps(TVykObjectProps* Node) {
   SetRasterize(TIniItem::GetBool(Node->FindItem(u"Rasterize"), false));
   RasterizedGUID = TIniItem::GetString(Node->FindItem(u"RasterizedGUID"));
   SetIsComment(TIniItem::GetBool(Node->FindItem(u"IsComment"), false));
+  UpdateDisplayColors();
+  TVykImage::LoadProps(Node);
+}
 
-  // The colours drawn, in the output profile; a hover or click colour equal to the normal one
-  // takes its conversion.
+void TVykText::UpdateDisplayColors() {
+  using namespace vyktext_impl;
+  // In the output profile; a hover or click colour equal to the normal one takes its
+  // conversion.
   if (ColorManagementOff()) {
     DisplayColor = TextColor;
     DisplayColorHover = TextColorHover;
@@ -198,7 +203,6 @@ void TVykText::LoadProps(TVykObjectProps* Node) {
     if (TextColorClick == TextColor) DisplayColorClick = DisplayColor;
     else ConvertColor(Out, DisplayColorClick, TextColorClick);
   }
-  TVykImage::LoadProps(Node);
 }
 
 void TVykText::Reload(TVykObjectProps* Node, bool Flag) {
@@ -241,8 +245,11 @@ void TVykText::SetDefaults(bool Flag) {
   if (IsButtonCaption()) {
     auto* Button = dynamic_cast<TVykButton*>(Parent);
     TVykSlideHost* Host = GetHost();
-    if (Button && Host)
-      if (TRef<TButtonProducer> Producer = Host->GetButtonProducer(Button->Theme)) Colour = Producer->Ini.TextColor;
+    // The producer the button's theme loaded; a theme that found no set has none, and none is
+    // made for it here.
+    if (Button && Host && Host->ButtonProducerHost)
+      if (TRef<TButtonProducer> Producer = Host->ButtonProducerHost->Find(Button->Theme))
+        Colour = Producer->Ini.TextColor;
     if (Button) Button->Caption = this;
   }
   TextColor = TextColorHover = TextColorClick = Colour;

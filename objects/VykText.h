@@ -108,6 +108,8 @@ class TVykText : public TVykImage {
   // The colour of the current mouse state.
   TFColor StateColor() const;
   TFColor StateDisplayColor() const;
+  // The three colours as drawn, after the three colours changed.
+  void UpdateDisplayColors();
   // The text key last requested (empty before the first request).
   const std::u16string& RequestedKey() const { return FRequestedKey; }
   // The text image's store when the picture is a text image; nil otherwise.

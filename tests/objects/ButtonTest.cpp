@@ -121,6 +121,13 @@ TEST_F(TButton, ThemeFallsBackToAquaThenKeepsItsLook) {
   EXPECT_EQ(Button()->ButtonHeight, 40);
   EXPECT_EQ(Tree.Host.Host->ButtonProducerHost->Find(u"Aqua"), nullptr);
   EXPECT_TRUE(Log->Has(u"not found either"));
+  // Loaded so, neither the button nor its caption makes a producer (an unloaded one has no
+  // name to be found by), and the caption keeps its own colour.
+  const int32_t Producers = Tree.Host.Host->ButtonProducerHost->Producers->Count();
+  Build(ButtonObj("Gone"));
+  EXPECT_EQ(Tree.Host.Host->ButtonProducerHost->Producers->Count(), Producers);
+  ASSERT_NE(Caption(), nullptr);
+  EXPECT_EQ(Caption()->TextColor, MakeFColor(255, 255, 255));
 }
 
 TEST_F(TButton, WidthMakesRoomForTheCaption) {
@@ -168,26 +175,50 @@ TEST_F(TButton, CustomThemeSetsTheCaptionsColourAndScale) {
   const std::string Theme =
       "CustomBtn:{\"None\":{\"Border\":{\"Radius\":0.5,\"Width\":0.1,\"Color\":\"FF0000FF\"},\"FillColor\":{"
       "\"Color1\":\"FF00FF00\"}}}";
+  // The caption's own key frame says scale 60 (ButtonObj); the theme's caption is black at 50.
+  // Loaded with the theme, the caption is made after the theme was applied and reads its own
+  // colour keys (none, or white) over the theme's; the button's keys read again find the caption.
+  const struct {
+    const char* Step;
+    std::string Body;
+    bool ReadKeysAgain;
+  } Cases[] = {
+      {"loaded with the theme", ButtonObj(Theme), false},
+      {"loaded, the caption white by its key", ButtonObj(Theme, "", "Go\nTextColor=#FFFFFF"), false},
+      {"theme given when the keys are read again", ButtonObj("Mine"), true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Step);
+    Build(C.Body);
+    ASSERT_NE(Caption(), nullptr);
+    TVykButton* B = Button();
+    if (C.ReadKeysAgain) {
+      TIniItem::SetString(B->Props->FindItem(u"Theme"), U16(Theme));
+      B->LoadProps(B->Props);
+      Tree.Slide->SetTime(100, true);
+    }
+    EXPECT_EQ(B->Theme, U16(Theme));
+    EXPECT_EQ(Caption()->TextColor, MakeFColor(0, 0, 0));
+    EXPECT_EQ(Caption()->TextColorHover, MakeFColor(0, 0, 0));
+    EXPECT_EQ(Caption()->TextColorClick, MakeFColor(0, 0, 0));
+    // Drawn in it too, whatever the caption's keys made of its drawn colours.
+    for (uint8_t State : {bsNormal, bsHover, bsPressed}) {
+      Caption()->SetMouseState(State);
+      EXPECT_EQ(Caption()->StateDisplayColor(), MakeFColor(0, 0, 0));
+    }
+    Caption()->SetMouseState(bsNormal);
+    float Scale = 0;
+    ASSERT_EQ(Caption()->Props->KeyFrames.Count, 1);
+    TVykKeyFrame::GetFieldValue(Caption()->Props->KeyFrames.GetItem(0), 4, Scale);
+    EXPECT_EQ(Scale, 50);
+    EXPECT_EQ(B->BtnMinWidth, 100);
+    ASSERT_NE(B->Image, nullptr);
+    EXPECT_GT(B->ButtonHeight, 0);
+    EXPECT_EQ(B->Image->Params().Size.Y, B->ButtonHeight);
+  }
+  // A set's caption colour ("#203040" in the test sets) on a freshly loaded button.
   Build(ButtonObj("Mine"));
-  ASSERT_NE(Caption(), nullptr);
-  // The button's keys read again with the theme: the caption is there and takes the theme's
-  // colour and scale.
-  TVykButton* B = Button();
-  TIniItem::SetString(B->Props->FindItem(u"Theme"), U16(Theme));
-  B->LoadProps(B->Props);
-  Tree.Slide->SetTime(100, true);
-  EXPECT_EQ(B->Theme, U16(Theme));
-  EXPECT_EQ(Caption()->TextColor, MakeFColor(0, 0, 0));
-  EXPECT_EQ(Caption()->TextColorHover, MakeFColor(0, 0, 0));
-  EXPECT_EQ(Caption()->TextColorClick, MakeFColor(0, 0, 0));
-  float Scale = 0;
-  ASSERT_EQ(Caption()->Props->KeyFrames.Count, 1);
-  TVykKeyFrame::GetFieldValue(Caption()->Props->KeyFrames.GetItem(0), 4, Scale);
-  EXPECT_EQ(Scale, 50);
-  EXPECT_EQ(B->BtnMinWidth, 100);
-  ASSERT_NE(B->Image, nullptr);
-  EXPECT_GT(B->ButtonHeight, 0);
-  EXPECT_EQ(B->Image->Params().Size.Y, B->ButtonHeight);
+  EXPECT_EQ(Caption()->TextColor, MakeFColor(0x20, 0x30, 0x40));
 }
 
 TEST_F(TButton, PreloadedStatesNeedNoNewImage) {

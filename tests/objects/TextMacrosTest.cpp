@@ -3,6 +3,7 @@
 // of a JPEG written by exiftool and read back by it as the reference.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,13 +50,19 @@ TEST_F(TTextMacros, ValuesOfTheSlideAndItsPictures) {
   ASSERT_EQ(FirstByline, u"Ann Author");
   const std::string Plain = Solid("plain.png", 30, 20, "red");
   const std::string Other = Solid("other.png", 40, 10, "blue");
+  // The photo cut inside its EXIF block (which ends past byte 200): the readers stop on the
+  // damaged block and give nothing.
+  const std::string Cut = Dir.File("cut.jpg");
+  std::filesystem::copy_file(Photo, Cut);
+  std::filesystem::resize_file(Cut, 120);
 
   // The first picture has no number: the one without a number is the second.
   Tree.Build(Pic("Plain", "ImageName=" + Plain + "\n") + Pic("Photo", "ImageName=" + Photo + "\nImageIndex=1\n") +
              Pic("Other", "ImageName=" + Other + "\nImageIndex=5\n") +
              Obj("Button", "ImageName=" + Photo + "\nImageIndex=3\n", "Button") +
              Pic("Made", "ImageName=Button: 0:100:0:0:0:Aqua\nImageIndex=6\n") +
-             Pic("Missing", "ImageName=" + Dir.File("missing.jpg") + "\nImageIndex=4\n") + Obj("Host", ""));
+             Pic("Missing", "ImageName=" + Dir.File("missing.jpg") + "\nImageIndex=4\n") + Obj("Host", "") +
+             Pic("Cut", "ImageName=" + Cut + "\nImageIndex=7\n"));
   Tree.Slide->SlideNumber = 2;
   Tree.Host.Host->SlideCount = 7;
   Tree.Slide->SetTime(0, true);
@@ -87,6 +94,7 @@ TEST_F(TTextMacros, ValuesOfTheSlideAndItsPictures) {
       {u"[<%MainImg6.Exif.Date%>]", u"[]"},
       {u"[<%MainImg4.Exif.Date%><%MainImg4.IPTC.AuthorByline%>]", u"[]"},
       {u"<%MainImg4.FileName%>", u"missing"},
+      {u"[<%MainImg7.Exif.Date%><%MainImg7.IPTC.AuthorByline%><%MainImg7.IPTC.City%>]", u"[]"},
       {u"<%MainImg9.Exif.Date%>", u" "},
   };
   for (const auto& C : Cases) {
