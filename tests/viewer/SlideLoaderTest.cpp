@@ -205,7 +205,9 @@ TEST_F(SlideLoader, ASetPendingWhenTheLoaderStopsIsReleasedWithItAndNeverDeliver
     } else {
       L->WaitWhileRunning();
       L = nullptr;
-      EXPECT_EQ(Time->RefCount(), 1);
+      // The worker lets go of its own reference just after it reports its end, so the last
+      // release may come a moment after ours.
+      EXPECT_TRUE(WaitUntil([&] { return Time->RefCount() == 1; }));
     }
     // The message still waits in the application's queue: its box is closed, so it reaches
     // nothing (a freed loader would be a use after free here).
