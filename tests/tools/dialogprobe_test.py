@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from xvfb_session import inside_xvfb, rerun_under_xvfb, wait_for, xdo
+from xvfb_session import ToolProcess, inside_xvfb, rerun_under_xvfb, wait_for, xdo
 
 TOOLS = sys.argv[1]
 PROBE = os.path.join(TOOLS, "dialogprobe")
@@ -24,19 +24,12 @@ LINE_TIMEOUT = 20.0
 YES_NO_CANCEL = ["--default", "0", "--cancel", "2", "Replace the file?", "Yes", "No", "Cancel"]
 
 
-class Probe:
+class Probe(ToolProcess):
     """One dialogprobe msgbox process whose output lines are read from a file."""
 
     def __init__(self, caption, args, env, tmp):
+        super().__init__(caption, [PROBE, "msgbox", "--caption", caption, *args], env, tmp)
         self.caption = caption
-        self.path = os.path.join(tmp, f"dialogprobe-{os.getpid()}-{caption}.out")
-        self.out = open(self.path, "w+")
-        self.proc = subprocess.Popen([PROBE, "msgbox", "--caption", caption, *args], stdout=self.out, env=env)
-        self.window = ""
-
-    def lines(self):
-        with open(self.path) as f:
-            return f.read().splitlines()
 
     def value(self, key):
         """The fields of the first line starting with key."""
@@ -53,10 +46,7 @@ class Probe:
 
     def find_window(self):
         self.wait_line("ready")
-        r = subprocess.run(["xdotool", "search", "--sync", "--name", f"^{self.caption}$"], capture_output=True,
-                           text=True, timeout=30)
-        self.window = r.stdout.split()[0] if r.stdout.split() else ""
-        if not self.window:
+        if not self.search_window(LINE_TIMEOUT):
             raise RuntimeError(f"the window {self.caption!r} was not found by its name")
         xdo("windowfocus", "--sync", self.window)
         return self.window
@@ -71,13 +61,6 @@ class Probe:
     def finish(self):
         code = self.proc.wait(timeout=60)
         return code, self.lines()
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        self.out.close()
-        os.unlink(self.path)
 
 
 def usage_errors(failures):

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from xvfb_session import inside_xvfb, rerun_under_xvfb, wait_for, xdo
+from xvfb_session import ToolProcess, inside_xvfb, rerun_under_xvfb, wait_for, xdo
 
 TOOLS = sys.argv[1]
 FORMECHO = os.path.join(TOOLS, "formecho")
@@ -27,20 +27,12 @@ def tool(*args):
     return subprocess.run(list(args), timeout=20).returncode
 
 
-class Echo:
+class Echo(ToolProcess):
     """One formecho process whose output lines are read from a file."""
 
     def __init__(self, title, seconds, env, tmp):
+        super().__init__(title, [FORMECHO, "--seconds", str(seconds), "--title", title], env, tmp)
         self.title = title
-        self.path = os.path.join(tmp, f"formecho-{os.getpid()}-{title}.out")
-        self.out = open(self.path, "w+")
-        self.proc = subprocess.Popen([FORMECHO, "--seconds", str(seconds), "--title", title],
-                                     stdout=self.out, env=env)
-        self.window = ""
-
-    def lines(self):
-        with open(self.path) as f:
-            return f.read().splitlines()
 
     def count(self, line):
         return self.lines().count(line)
@@ -52,21 +44,9 @@ class Echo:
 
     def find_window(self):
         self.wait_line("ready")
-        def search():
-            r = subprocess.run(["xdotool", "search", "--name", f"^{self.title}$"], capture_output=True,
-                               text=True, timeout=20)
-            self.window = r.stdout.split()[0] if r.stdout.split() else ""
-            return bool(self.window)
-        if not wait_for(search, LINE_TIMEOUT):
+        if not self.search_window(LINE_TIMEOUT):
             raise RuntimeError(f"the window {self.title!r} was not found by its name")
         return self.window
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        self.out.close()
-        os.unlink(self.path)
 
 
 def usage_errors(failures):

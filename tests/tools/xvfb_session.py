@@ -35,3 +35,36 @@ def wait_for(pred, seconds):
             return True
         time.sleep(0.05)
     return pred()
+
+
+class ToolProcess:
+    """One tool process whose standard output goes to a file, read back line by line as it
+    grows; its window is found by its name (an anchored xdotool search)."""
+
+    def __init__(self, name, argv, env, tmp):
+        self.name = name
+        self.path = os.path.join(tmp, f"{os.path.basename(argv[0])}-{os.getpid()}-{name}.out")
+        self.out = open(self.path, "w+")
+        self.proc = subprocess.Popen(argv, stdout=self.out, env=env)
+        self.window = ""
+
+    def lines(self):
+        with open(self.path) as f:
+            return f.read().splitlines()
+
+    def search_window(self, seconds):
+        """Waits up to `seconds` for a window named exactly `name`; its id, or ""."""
+        def search():
+            r = subprocess.run(["xdotool", "search", "--name", f"^{self.name}$"], capture_output=True,
+                               text=True, timeout=20)
+            self.window = r.stdout.split()[0] if r.stdout.split() else ""
+            return bool(self.window)
+        wait_for(search, seconds)
+        return self.window
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.out.close()
+        os.unlink(self.path)
