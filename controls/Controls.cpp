@@ -5,8 +5,10 @@
 #include "controls/DrawFormServices.h"
 #include "controls/DrawFrames.h"
 #include "controls/EditContextMenu.h"
+#include "controls/FrameBevel.h"
 #include "controls/ListTheme.h"
 #include "controls/RootControl.h"
+#include "controls/SimpleTabControlTheme.h"
 #include "controls/StylesStore.h"
 #include "controls/StdControlHooks.h"
 #include "controls/StyledButton.h"
@@ -14,6 +16,7 @@
 #include "controls/StyledRadioButton.h"
 #include "controls/StyledScrollBar.h"
 #include "controls/StyledSpeedButton.h"
+#include "controls/ThemedTabControl.h"
 
 namespace {
 namespace controls_impl {
@@ -29,6 +32,10 @@ TCreateCheckBoxFunc GSavedCreateCheckBox = nullptr;
 TCreateRadioButtonFunc GSavedCreateRadioButton = nullptr;
 TCreateScrollBarFunc GSavedCreateScrollBar = nullptr;
 TListThemeFactory GSavedListThemeFactory = nullptr;
+// The tab controls, their theme class and the bevel.
+TCreateTabControlFunc GSavedTabControl = nullptr;
+const TFrameControlThemeClass* GSavedTabThemeClass = nullptr;
+TCreateBevelFunc GSavedBevel = nullptr;
 
 }  // namespace controls_impl
 }  // namespace
@@ -61,6 +68,12 @@ void InitializeControls() {
   CreateScrollBarFunc = CreateStyledScrollBar;
   GSavedListThemeFactory = ListThemeFactory;
   ListThemeFactory = CreateListTheme;
+  GSavedTabControl = TabControlFunc;
+  TabControlFunc = CreateThemedTabControl;
+  GSavedTabThemeClass = TabThemeClass;
+  TabThemeClass = ThemeClassOf<TSimpleTabControlTheme>();
+  GSavedBevel = BevelFunc;
+  BevelFunc = CreateDefFrameBevel;
 }
 
 void FinalizeControls() {
@@ -75,6 +88,9 @@ void FinalizeControls() {
     CreateRadioButtonFunc = GSavedCreateRadioButton;
     CreateScrollBarFunc = GSavedCreateScrollBar;
     ListThemeFactory = GSavedListThemeFactory;
+    TabControlFunc = GSavedTabControl;
+    TabThemeClass = GSavedTabThemeClass;
+    BevelFunc = GSavedBevel;
   }
   FinalizeEditContextMenu();
   ReleaseSharedControlStyles();

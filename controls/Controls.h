@@ -8,7 +8,8 @@
 // handlers still queued for release.
 // The styled controls are installed (and put back) the same way, as the factories of the
 // hooks of controls/StdControlHooks.h: buttons, speed buttons, check boxes, radio buttons and
-// scroll bars; the frame lists' theme factory (controls/ListTheme.h) likewise.
+// scroll bars; the frame lists' theme factory (controls/ListTheme.h) likewise, and the tab
+// controls' factory and theme class (controls/ThemedTabControl.h) and the bevel's factory.
 // InitializeControls also makes the editor's context menu (controls/EditContextMenu.h), which
 // FinalizeControls releases.
 void InitializeControls();
