@@ -252,3 +252,37 @@ TEST_F(TabControls, ThemeIsSharedAndItsImagesHaveTheirSizes) {
 }
 
 }  // namespace tab_control_test
+
+namespace tab_control_test {
+
+TEST_F(TabControls, ForeignPagesAreRefusedAndADisposedPageLeavesWithItsTab) {
+  TThemedTabControl* A = Make(300, 120, 3);
+  TThemedTabControl* B = Make(300, 120, 1);
+  A->SetActivePage(A->Pages[1]);
+  A->SetActivePage(B->Pages[0]);
+  EXPECT_EQ(A->ActivePage, A->Pages[1]) << "a page of another control";
+  A->SetActivePage(A->PageArea);
+  EXPECT_EQ(A->ActivePage, A->Pages[1]) << "the page area is no page to activate";
+
+  TThemedPage* Gone = A->Pages[1];
+  TThemedTabButton* GoneTab = Gone->TabButton;
+  const int32_t Children = A->ChildCount;
+  Gone->Free();
+  ASSERT_EQ(A->GetPageCount(), 2);
+  EXPECT_EQ(A->ActivePage, nullptr);
+  EXPECT_EQ(A->ChildCount, Children - 2) << "the page and its tab";
+  for (int32_t I = 0; I < A->ChildCount; ++I) EXPECT_NE(A->Children[size_t(I)], GoneTab);
+  EXPECT_EQ(Tab(A, 1)->GetPosition().X, 60) << "the strip closed the gap";
+  A->SetActivePage(A->Pages[1]);
+  EXPECT_EQ(A->ActivePage, A->Pages[1]);
+  // A page's caption change lays the strip out again.
+  A->SetFixedTabWidth(0);
+  const int32_t Before = Tab(A, 0)->Width;
+  A->Pages[0]->GetCaption()->SetText(u"A much longer caption");
+  EXPECT_GT(Tab(A, 0)->Width, Before);
+  EXPECT_EQ(Tab(A, 1)->GetPosition().X, Tab(A, 0)->Width);
+  EXPECT_EQ(TFrameControlTheme::GetTheme(nullptr, "tabctrl", TabThemeClass), nullptr);
+  EXPECT_EQ(TFrameControlTheme::GetTheme(A->GetControlStyles(), "tabctrl", nullptr), nullptr);
+}
+
+}  // namespace tab_control_test
