@@ -77,7 +77,6 @@ void TPushControl::MouseInput(TMouseData* Mouse) {
 TThemedTabButton::TThemedTabButton(TDrawFrame* Frame, TThemedTabControl* AOwner, TThemedPage* APage)
     : TPushControl(Frame), Owner(AOwner), Page(APage) {
   Caption = CreateFrameCaption(CreateChildFrame(), u"Caption");
-  Caption->EllipsisAllowed = 0;
 }
 
 void TThemedTabButton::Dispose() {
@@ -422,6 +421,10 @@ void TThemedTabControl::SetTabPosition(int32_t Value) {
   TabPosition = Value;
   DropImages();
   Relayout();
+  // The page rectangle moved with the strip.
+  const TRect PR = GetPageRect();
+  if (PageArea) PageArea->SetBounds(PR);
+  if (ActivePage) ActivePage->SetBounds(PR);
 }
 
 void TThemedTabControl::SetLayoutMode(int32_t Value) {

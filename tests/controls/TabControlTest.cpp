@@ -249,6 +249,9 @@ TEST_F(TabControls, ThemeIsSharedAndItsImagesHaveTheirSizes) {
   A->SetTabPosition(tpBottom);
   EXPECT_EQ(A->GetStripRect(false).Bottom, 120);
   EXPECT_EQ(Tab(A, 0)->GetPosition().Y, 120 - StripHeight(A));
+  A->SetActivePage(A->Pages[0]);
+  EXPECT_EQ(RectText(A->Pages[0]->GetBoundsRect()), RectText({6, 4, 144, 120 - 22 - 6}));
+  EXPECT_EQ(RectText(A->PageArea->GetBoundsRect()), RectText({6, 4, 144, 120 - 22 - 6}));
 }
 
 }  // namespace tab_control_test
