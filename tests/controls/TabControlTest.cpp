@@ -268,13 +268,14 @@ TEST_F(TabControls, ForeignPagesAreRefusedAndADisposedPageLeavesWithItsTab) {
   EXPECT_EQ(A->ActivePage, A->Pages[1]) << "the page area is no page to activate";
 
   TThemedPage* Gone = A->Pages[1];
-  TThemedTabButton* GoneTab = Gone->TabButton;
   const int32_t Children = A->ChildCount;
   Gone->Free();
   ASSERT_EQ(A->GetPageCount(), 2);
   EXPECT_EQ(A->ActivePage, nullptr);
   EXPECT_EQ(A->ChildCount, Children - 2) << "the page and its tab";
-  for (int32_t I = 0; I < A->ChildCount; ++I) EXPECT_NE(A->Children[size_t(I)], GoneTab);
+  int32_t Tabs = 0;
+  for (int32_t I = 0; I < A->ChildCount; ++I) Tabs += dynamic_cast<TThemedTabButton*>(A->Children[size_t(I)]) != nullptr;
+  EXPECT_EQ(Tabs, 2);
   EXPECT_EQ(Tab(A, 1)->GetPosition().X, 60) << "the strip closed the gap";
   A->SetActivePage(A->Pages[1]);
   EXPECT_EQ(A->ActivePage, A->Pages[1]);
