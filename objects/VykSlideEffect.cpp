@@ -52,7 +52,6 @@ TRealSlideFilter::TRealSlideFilter(TIniSection* EffectNode) {
 
 void TRealSlideFilter::Dispose() {
   UnbindSlideBuffers();
-  if (TVykSlide* S = Slide()) S->SetBackgroundObjects(nullptr, nullptr);
   EffectSlide = nullptr;
   Producer = nullptr;
   Incoming = nullptr;
@@ -87,6 +86,12 @@ void TRealSlideFilter::UnbindSlideBuffers() {
     if (I >= 0) static_cast<TRefObject*>(L->Extract(I))->Free();
   }
   FBound.clear();
+  // The lists hold the two slides; kept past the frame, the incoming slide would hold itself
+  // through its transition, this filter and the effect slide. SetSlides takes them again.
+  if (TVykSlide* S = Slide()) {
+    S->BgObjects1.clear();
+    S->BgObjects2.clear();
+  }
 }
 
 void TRealSlideFilter::Preload() {
