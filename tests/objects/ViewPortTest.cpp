@@ -15,6 +15,7 @@
 #include "objects/ObjectMouse.h"
 #include "objects/SlideObjectFixture.h"
 #include "objects/VykBox.h"
+#include "objects/VykText.h"
 #include "objects/VykViewPort.h"
 #include "scene/Drawer3D.h"
 #include "support/scene/DrawerGLFixture.h"
@@ -114,7 +115,9 @@ TEST_F(TViewPortKeys, StencilColoursStayOutOfTheOutputProfile) {
   ASSERT_NE(Moved, Red);
 
   const std::string Body =
-      ViewPort(Stencil(Band("Inner", "#FF0000", 0, 100)) + Content("")) + Band("Outer", "#FF0000", 0, 50);
+      ViewPort(Stencil(Band("Inner", "#FF0000", 0, 100) + Obj("Title", "Text=Mask\nTextColor=#FF0000\n", "Text")) +
+               Content("")) +
+      Band("Outer", "#FF0000", 0, 50) + Obj("Caption", "Text=Show\nTextColor=#FF0000\n", "Text");
   std::atomic<bool> Stop{false};
   std::atomic<int> Wrong{0}, Loads{0};
   objects_fixtures::TSlideTree Other;
@@ -133,6 +136,8 @@ TEST_F(TViewPortKeys, StencilColoursStayOutOfTheOutputProfile) {
     Tree.Slide->SetTime(100, true);
     EXPECT_EQ(Named<TVykBox>("Inner")->Color1Out, Red);
     EXPECT_EQ(Named<TVykBox>("Outer")->Color1Out, Moved);
+    EXPECT_EQ(Named<TVykText>("Title")->DisplayColor, Red);
+    EXPECT_EQ(Named<TVykText>("Caption")->DisplayColor, Moved);
   }
   Stop = true;
   Loader.join();
