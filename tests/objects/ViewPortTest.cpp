@@ -191,6 +191,9 @@ TEST_F(TViewPortDrawing, ContentThroughTheLastStencil) {
     EXPECT_NEAR(RedAt(F, 12), C.LeftRed, 6);
     EXPECT_NEAR(RedAt(F, 52), C.RightRed, 6);
     EXPECT_EQ(Port()->Content, Named<TVykMaskContent>("C"));
+    // The displacement: slide height x DispStrength (100) x 0.001 in both directions.
+    EXPECT_FLOAT_EQ(Drawer->MaskScale.X, 6.4f);
+    EXPECT_FLOAT_EQ(Drawer->MaskScale.Y, 6.4f);
   }
   EXPECT_EQ(Port()->Stencil, Named<TVykMaskStencil>("S"));
 }
