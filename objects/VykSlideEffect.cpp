@@ -95,7 +95,8 @@ void TRealSlideFilter::UnbindSlideBuffers() {
 }
 
 void TRealSlideFilter::Preload() {
-  if (EffectSlide && Incoming && Incoming->PreloadedDrawer) Slide()->Preload(Incoming->PreloadedDrawer);
+  TVykSlide* S = Slide();
+  if (S && Incoming && Incoming->PreloadedDrawer) S->Preload(Incoming->PreloadedDrawer);
 }
 
 void TRealSlideFilter::SetProgress(float AProgress) {
