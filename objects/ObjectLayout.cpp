@@ -73,9 +73,9 @@ T3DPoint TVykObject::GetCamera() {
 }
 
 TColorProfile* TVykObject::GetOutputProfile() {
-  // The host's profile (nil while no mask stencil replaces it): the process's output profile.
+  // The host's profile on this thread (nil: the process's output profile).
   TVykSlideHost* Host = GetHost();
-  return Host ? Host->OutputProfile : nullptr;
+  return Host ? Host->GetOutputProfile() : nullptr;
 }
 
 // ---- Layout

@@ -542,6 +542,8 @@ void TVykSlide::Preload(T3DDrawer* Drawer) {
     if (TImage* Picture = GetBackgroundPicture(Background, Out)) Drawer->PreloadImage(Picture, DefaultImageParams);
   }
   TVykObject::Preload(Drawer);
+  // Kept before the transition's filter is made: an effect slide preloads with this drawer.
+  PreloadedDrawer = Drawer;
   if (Transition && Transition->Effect && Transition->Effect->Kind == vtkCustom && !Transition->Filter) {
     const TRect R = Drawer->GetViewRect();
     TRef<TDrawFilter> F =
@@ -553,7 +555,6 @@ void TVykSlide::Preload(T3DDrawer* Drawer) {
       SF->Preload();
     }
   }
-  PreloadedDrawer = Drawer;
 }
 
 void TVykSlide::SetBackgroundPicture(const std::u16string& FileName) {

@@ -21,6 +21,7 @@
 #include "imaging/loaders/DecodeLimits.h"
 #include "objects/GeneratedNameFields.h"
 #include "objects/MaskParams.h"
+#include "objects/OutputProfileOverride.h"
 #include "objects/ShadowGenerator.h"
 #include "objects/ShadowParams.h"
 #include "text/GlyphCache.h"
@@ -434,4 +435,9 @@ void TVykSlideHost::RemoveExtractor(TAbstractExtractorWrapper* Extractor) {
 
 void TVykSlideHost::LoadProgress(TRefObject* Sender, bool& Cancel) {
   if (!LoadCallBack(Sender)) Cancel = true;
+}
+
+TColorProfile* TVykSlideHost::GetOutputProfile() const {
+  TColorProfile* Profile = nullptr;
+  return TOutputProfileOverride::Find(this, Profile) ? Profile : OutputProfile;
 }

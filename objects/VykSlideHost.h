@@ -105,6 +105,9 @@ class TVykSlideHost : public TRefObject {
   // The progress callback of the generators and producers: Cancel when the load throttle
   // says stop.
   void LoadProgress(TRefObject* Sender, bool& Cancel);
+  // The profile the host's objects convert colours into on the calling thread: its override
+  // there (TOutputProfileOverride) when one is in force, else OutputProfile.
+  TColorProfile* GetOutputProfile() const;
 
   TRef<TButtonProducerHost> ButtonProducerHost;
   // Holds the last theme loaded: loaded and rendered under Lock.

@@ -217,7 +217,8 @@ TEST(VykEffManager, FlagStringStates) {
     const char16_t* Flags;
     int32_t State;
   } Cases[] = {{u"", 0},     {u"1", 2},     {u"0", 0},   {u"111", 2}, {u"1101", 1},
-               {u"0001", 1}, {u"1x", 2},    {u"x1", 1},  {u"10", 1},  {u"x", 0}};
+               {u"0001", 1}, {u"1x", 2},    {u"x1", 1},  {u"10", 1},  {u"x", 0},
+               {u"000", 0},  {u"101", 1},   {u"0x1", 1}};
   for (const auto& C : Cases) EXPECT_EQ(TEffectProp::FlagState(C.Flags), C.State);
 }
 
