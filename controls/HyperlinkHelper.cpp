@@ -3,6 +3,7 @@
 #include "controls/ControlStyles.h"
 #include "controls/FrameCaption.h"
 #include "controls/FrameControls.h"
+#include "controls/StdControl.h"
 
 namespace {
 namespace hyperlink_helper_impl {
@@ -71,7 +72,7 @@ void THyperlinkHelper::ApplyFont() {
   if (!Caption) return;
   TFontParams F = BaseFont;
   if (!Caption->IsEnabled()) {
-    if (TControlStyles* S = Caption->GetControlStyles()) F.Color = HyperlinkStyleColor(S->Shadow3D);
+    DimDisabledTextFont(Caption, F);
   } else if (Hover || Link) {
     F.Color = LinkColor;
     if (Hover) F.Style = TFontParams::Underline;
