@@ -355,6 +355,34 @@ TEST_F(OptionsLists, EditPropsReadAndWriteTheirBox) {
   P->SetValueText(u"nothing");
 }
 
+TEST_F(OptionsLists, PropsLinesAndTheBarFreedByOthersLeaveTheList) {
+  TFrameOptionsList* L = MakeList(400, 80);
+  TOptionsLine* A = LabelAndEdit(L, u"a");
+  TOptionsLine* B = LabelAndEdit(L, u"b");
+  TOptionsLine* C = LabelAndEdit(L, u"c");
+  ASSERT_TRUE(L->ScrollBarShown());
+  TOptionsProp* Edit = A->Props[1];
+  A->Props[0]->Free();
+  ASSERT_EQ(A->PropCount, 1);
+  EXPECT_EQ(A->Props[0], Edit);
+  B->Free();
+  ASSERT_EQ(L->LineCount, 2);
+  EXPECT_EQ(L->Lines[1], C);
+  EXPECT_EQ(C->LineIndex, 1);
+  EXPECT_EQ(C->GetPosition().Y, A->Height);
+  L->ScrollBar->Free();
+  EXPECT_EQ(L->ScrollBar, nullptr);
+  // Made again on the next need.
+  LabelAndEdit(L, u"d");
+  LabelAndEdit(L, u"e");
+  EXPECT_TRUE(L->ScrollBarShown());
+  EXPECT_EQ(L->LineCount, 4);
+  L->ContentPanel->Free();
+  EXPECT_EQ(L->ContentPanel, nullptr);
+  EXPECT_EQ(L->LineCount, 0);
+  EXPECT_EQ(L->Relayout(0), 0);
+}
+
 TEST(OptionsListsScaled, MarginsAndTheFirstColumnFollowTheScale) {
   fontfix::StartFonts();
   TRef<TStylesStore> Store = styledfix::BuiltInLightStore();
