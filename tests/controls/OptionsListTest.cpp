@@ -199,6 +199,31 @@ TEST_F(OptionsLists, FocusingAPropBringsItIntoView) {
   EXPECT_EQ(ContentTop(L), 0);
 }
 
+TEST_F(OptionsLists, AClickOnEmptySpaceTakesTheFocusFromTheProps) {
+  for (bool ClickFocus : {true, false}) {
+    SCOPED_TRACE(ClickFocus ? "click focus" : "no click focus");
+    TFrameOptionsList* L = MakeList(400, 300);
+    L->ClickFocus = ClickFocus;
+    TOptionsProp* Edit = LabelAndEdit(L, u"name")->Props[1];
+    Edit->Content->SetFocus();
+    ASSERT_EQ(Edit->Content->Focused, 1);
+    Tree.Press(200, 250);
+    Tree.Release(200, 250);
+    EXPECT_EQ(Edit->Content->Focused, ClickFocus ? 0 : 1);
+    EXPECT_EQ(L->ContentPanel->Focused, 1);
+    L->Free();
+  }
+}
+
+TEST_F(OptionsLists, AddPropWantsALineAndAFactoryThatMakesAProp) {
+  TFrameOptionsList* L = MakeList(400, 300);
+  TOptionsLine* Line = L->AddLine(0);
+  EXPECT_THROW(L->AddProp(nullptr, CreateLabelProp), EAssertionFailed);
+  EXPECT_THROW(L->AddProp(Line, nullptr), EAssertionFailed);
+  EXPECT_THROW(L->AddProp(Line, [](TDrawFrame*) -> TOptionsProp* { return nullptr; }), EAssertionFailed);
+  EXPECT_EQ(Line->PropCount, 0);
+}
+
 TEST_F(OptionsLists, RadioPropsUncheckTheirGroupAcrossTheList) {
   TFrameOptionsList* L = MakeList(400, 300);
   L->GroupId = 1;
