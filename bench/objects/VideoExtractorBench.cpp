@@ -76,6 +76,7 @@ THarness* Harness(std::string& Error) {
     }
     R->Drawer = MakeRef<T3DDrawer>(R->Screen.Get());
     R->Drawer->CreateShaders();
+    R->Screen->EndDraw(false);
     return R.release();
   }();
   Error = Failed;
