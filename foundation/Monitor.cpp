@@ -119,6 +119,11 @@ void TActiveMonitor::Dispose() {
   TMonitor::Dispose();
 }
 
+TThread* TActiveMonitor::WorkerThread() {
+  TMonitorGuard G(*this);
+  return FThread;
+}
+
 TActiveThread::TActiveThread(std::u16string Name, TActiveMonitor::TProc Proc)
     : TThread(std::move(Name)), FProc(std::move(Proc)) {}
 

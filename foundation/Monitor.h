@@ -68,6 +68,9 @@ class TActiveMonitor : public TMonitor {
   // finite wait sleeps its remaining time in one go, releasing the monitor meanwhile.
   bool WaitFor(uint32_t Timeout);
   void Dispose() override;
+  // The worker's thread while the monitor has one (from Start until Dispose), else nil: its
+  // owner may change the thread's priority through it.
+  TThread* WorkerThread();
 
  private:
   friend class TActiveThread;

@@ -28,6 +28,8 @@ struct TVideoParams {
   int32_t FrameCount = 0;  // 1,000,000 for an endlessly looping GIF
   std::u16string CodecName;  // "H264", "HEVC", "MPEG2", "MPEG4", "VP9", "OTHER" or "GIF"
   int32_t Rotation = 0;      // display rotation, degrees clockwise (0..359)
+  bool RGBFrames = false;    // GetFrame writes the BGRA plane (plane 4) only
+  bool Looping = false;      // the video repeats endlessly (frame numbers wrap)
 };
 
 // The planes of one video frame, written by a frame source and uploaded by a video texture.
