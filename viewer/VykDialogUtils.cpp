@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include "controls/FrameInputBox.h"
+#include "foundation/Assert.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Guid.h"
+#include "foundation/IniFile.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
 #include "imaging/BmpWriter.h"
 #include "imaging/Image.h"
+#include "show/ShowLocator.h"
 #include "viewer/Launcher.h"
 #include "viewer/TempFolders.h"
 
@@ -32,6 +36,26 @@ std::u16string PrintFolder() {
 }
 
 }  // namespace
+
+bool CheckShowPassword(TFormServices* Owner, TIniFile* Project) {
+  VYK_ASSERT(Project != nullptr, "Project not Assigned");
+  if (!Project->ReadBool(u"Main", u"opt_usepass", false)) return false;
+  const std::u16string Label = Project->ReadString(u"Main", u"opt_lng_password_label", u"Enter password:");
+  const std::u16string Caption = Project->ReadString(u"Main", u"opt_lng_password_caption", u"Password required");
+  const std::u16string Ok = Project->ReadString(u"Main", u"opt_lng_button_ok", u"OK");
+  const std::u16string Cancel = Project->ReadString(u"Main", u"opt_lng_button_cancel", u"Cancel");
+  std::u16string Typed;
+  if (!InputBox(Owner, Typed, std::nullopt, Label, Caption, Ok, Cancel, true)) return true;
+  // The stored password is read only now, and only compared: neither text is logged.
+  if (!TIniList::FindItem(Project->FindSection(u"Main"), u"opt_pass")) return true;
+  return Typed != Project->ReadString(u"Main", u"opt_pass", u"");
+}
+
+bool CheckShowAccess(TFormServices* Owner, TVykShowLocator* Locator) {
+  TIniFile* Project = Locator ? Locator->Project() : nullptr;
+  if (!Project) return false;
+  return !CheckShowPassword(Owner, Project);
+}
 
 void PrintFrameImage(TRefObject* Sender, TImage* Image) {
   (void)Sender;
