@@ -47,9 +47,7 @@ class TOptionsLine : public TFramePanel {
   void ShowFocusedProp();
 
   // ---- overrides ----
-  // A deferred update runs DoUpdate.
-  void HandleEvent(TRefObject* Sender, int32_t Code, void* Data) override;
-  // Applies a pending visibility change once its delay passed and lays the list out again.
+  // (The deferred update asked for by SetVisibleDelayed.) Applies a pending visibility change once its delay passed and lays the list out again.
   void DoUpdate() override;
   bool ContainsPoint(int32_t X, int32_t Y) override;
 };

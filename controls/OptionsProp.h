@@ -79,6 +79,8 @@ class TOptionsPropProxy : public TOptionsProp {
   std::u16string GetValue() override;
   void SetValue(const std::u16string& V) override;
   bool IsEditable() override { return static_cast<bool>(ValueAccess); }
+  // Forgets the edit box when it goes.
+  void HandleEvent(TRefObject* Sender, int32_t Code, void* Data) override;
 };
 
 // A choice prop: a styled button as a drop-down face over the "|"-separated choices; the value
@@ -100,6 +102,8 @@ class TComboProp : public TOptionsProp {
   // S split at '|' becomes the choices and the drop-down's items; the first is shown.
   void SetCaptionText(std::u16string_view S) override;
   bool IsEditable() override { return true; }
+  // Forgets the face when it goes.
+  void HandleEvent(TRefObject* Sender, int32_t Code, void* Data) override;
 };
 
 // The factories of the kinds.
