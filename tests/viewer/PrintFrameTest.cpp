@@ -60,8 +60,11 @@ class PrintFrame : public testing::Test {
     ReleaseAllTempFolders();
     ASSERT_EQ(mkdir(Bin.c_str(), 0700), 0);
     // The stand-in lp writes each argument on a line of its own, a blank line after each call.
+    // It also notes where its three standard streams lead.
     const std::string Script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + Calls() +
-                               "'; done\necho >> '" + Calls() + "'\necho 'request id is stub-1'\n";
+                               "'; done\necho >> '" + Calls() +
+                               "'\ns=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\nprintf '%s\\n' \"$s\" >> '" +
+                               Streams() + "'\necho 'request id is stub-1'\n";
     chmod(Dir.Write("bin/lp", Script).c_str(), 0755);
   }
   void TearDown() override { ReleaseAllTempFolders(); }
@@ -72,6 +75,7 @@ class PrintFrame : public testing::Test {
     return std::make_unique<TScopedEnv>("PATH", (Bin + ":" + (Old ? Old : "/usr/bin:/bin")).c_str());
   }
   std::string Calls() const { return Dir.File("lp-calls.txt"); }
+  std::string Streams() const { return Dir.File("lp-streams.txt"); }
   // The argument vectors lp was called with (after every started program ended).
   std::vector<std::vector<std::string>> LpCalls() {
     EXPECT_TRUE(WaitForStartedPrograms(10000));
@@ -123,6 +127,8 @@ TEST_F(PrintFrame, EachPrintWritesANewBitmapFileAndHandsItToLp) {
       }
   }
   EXPECT_EQ(Folders[0], Folders[1]) << "both prints go to one folder";
+  const std::vector<std::string> Null(6, "/dev/null");
+  EXPECT_EQ(PfLines(Streams()), Null) << "lp's input, output and errors lead nowhere";
   EXPECT_NE(Calls[0][1], Calls[1][1]) << "each print has a file of its own";
 }
 
