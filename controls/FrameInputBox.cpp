@@ -65,18 +65,7 @@ TInputBoxFrame* CreateInputBox(std::u16string_view Caption, std::u16string_view 
   const std::u16string Cancel =
       CancelText.empty() ? TranslateText(u"Common", u"BtnCancel", u"Cancel") : std::u16string(CancelText);
 
-  // The box draws in software, as the message box does: a small dialog gains nothing from the
-  // accelerated drawer.
-  const int32_t SavedSelection = ServiceFormDrawerSelection;
-  ServiceFormDrawerSelection = 0;
-  TFormServices* S = nullptr;
-  try {
-    S = AllocFormServices(3, true);
-  } catch (...) {
-    ServiceFormDrawerSelection = SavedSelection;
-    throw;
-  }
-  ServiceFormDrawerSelection = SavedSelection;
+  TFormServices* S = AllocSoftwareFormServices(3, true);
   TInputBoxServicesGuard Guard{S};
   VYK_ASSERT(S->RootControl != nullptr, "No root control");
   S->RootControl->SetName(u"InputBox");
@@ -150,15 +139,7 @@ bool RunInputBox(TInputBoxFrame* Box, TFormServices* Owner, std::u16string& Text
   if (GetInputValue(Box) != Text) SetInputValue(Box, Text);
   else if (Box->OnChange) Box->OnChange(Box);
   TFormServices* S = Box->FormServices;
-  if (Centre) {
-    if (Owner && Owner->GetVisible()) {
-      TRect R;
-      Owner->GetBounds(R);
-      S->CenterInRect(R);
-    } else {
-      S->CenterOnScreen();
-    }
-  }
+  if (Centre) S->CenterOnOwner(Owner);
   const int32_t Result = TFormServices::ShowModal(S, Owner);
   if (Result <= 0) return false;
   Text = GetInputValue(Box);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../freetype/FontFixture.h"
-#include "ServiceFormFixtures.h"
+#include "DialogFixtures.h"
 #include "appframe/Screen.h"
 #include "controls/AskUser.h"
 #include "controls/ComboHelper.h"
@@ -38,26 +38,11 @@ class InputBoxes : public framefix::TServicesTest {
     ForceModalDialogs = false;
     TServicesTest::TearDown();
   }
-  // The box of the running input box: the service form whose root is named "InputBox".
-  static TInputBoxFrame* RunningBox() {
-    for (TXqForm* F = FirstForm(); F; F = NextForm(F))
-      if (auto* S = dynamic_cast<TServiceForm*>(F))
-        if (S->Services && S->Services->RootControl && S->Services->RootControl->GetName() == u"InputBox")
-          return dynamic_cast<TInputBoxFrame*>(S->Services->RootControl->FirstChild());
-    return nullptr;
-  }
-  // Runs Act inside the modal loop of the next box (posted before it runs).
-  struct TInBox {
-    std::function<void(TInputBoxFrame*, TWindowHandle)> Act;
-    bool Ran = false;
-    void Run(TRefObject*, int32_t, TRefObject*) {
-      TInputBoxFrame* Box = RunningBox();
-      ASSERT_NE(Box, nullptr);
-      Ran = true;
-      Act(Box, WindowOf(static_cast<TDrawFormServices*>(Box->FormServices)));
-    }
+  // Acts inside the modal loop of the next input box.
+  struct TInBox : framefix::TInDialog<TInputBoxFrame> {
+    TInBox() { RootName = u"InputBox"; }
   };
-  void InBox(TInBox& Probe) { App->PostCall(MakeMethod<&TInBox::Run>(&Probe), nullptr, 0, nullptr); }
+  void InBox(TInBox& Probe) { Probe.Post(App); }
   void Press(TWindowHandle W, int32_t Key) {
     ASSERT_TRUE(Headless->SimulateInput(W, wmKeyDown, Key, 1));
     ASSERT_TRUE(Headless->SimulateInput(W, wmKeyUp, Key, 1));
@@ -184,6 +169,28 @@ TEST_F(InputBoxes, TheEditHasTheFocusAndTypingReplacesTheInitialText) {
   EXPECT_TRUE(Focused) << "the edit has the keyboard focus as the box shows";
   EXPECT_TRUE(WholeSelected);
   EXPECT_EQ(Text, u"new");
+}
+
+TEST_F(InputBoxes, TheBoxIsCentredOnAVisibleOwnerElseOnTheScreen) {
+  TDrawFormServices* Owner = Shown(2, {100, 100, 900, 700});
+  TRect Work{};
+  GetScreen()->PrimaryWorkArea(Work);
+  for (bool Visible : {true, false}) {
+    SCOPED_TRACE(Visible ? "visible owner" : "hidden owner");
+    Owner->SetOption(foVisible, Visible);
+    TInBox Probe;
+    TRect Bounds{};
+    Probe.Act = [&](TInputBoxFrame* B, TWindowHandle W) {
+      B->FormServices->GetBounds(Bounds);
+      Press(W, vkEscape);
+    };
+    InBox(Probe);
+    std::u16string Text;
+    EXPECT_FALSE(InputBox(Owner, Text, std::nullopt, u"Name:", u"Rename", u"", u"", false));
+    const TRect Around = Visible ? TRect{100, 100, 900, 700} : Work;
+    EXPECT_NEAR((Bounds.Left + Bounds.Right) / 2, (Around.Left + Around.Right) / 2, 1);
+    EXPECT_NEAR((Bounds.Top + Bounds.Bottom) / 2, (Around.Top + Around.Bottom) / 2, 1);
+  }
 }
 
 TEST_F(InputBoxes, AChoiceListShowsTheTextAndKeepsEveryChoice) {

@@ -65,6 +65,25 @@ class Probe(ToolProcess):
         return code, self.lines()
 
 
+def run_cases(kind, cases, env, tmp, failures):
+    """Each case (caption, arguments, action on the shown box, lines wanted) in a probe of its own."""
+    for caption, args, act, want in cases:
+        p = Probe(caption, args, env, tmp, kind=kind)
+        try:
+            p.find_window()
+            act(p)
+            code, lines = p.finish()
+            if code != 0:
+                failures.append(f"{caption}: exit {code}")
+            for w in want:
+                if w not in lines:
+                    failures.append(f"{caption}: missing {w!r} in {lines}")
+        except (RuntimeError, subprocess.SubprocessError) as e:
+            failures.append(f"{caption}: {e}")
+        finally:
+            p.close()
+
+
 def usage_errors(failures):
     for args in ([], ["inputless"], ["msgbox"], ["msgbox", "--icon", "9", "t"], ["msgbox", "--dpi", "96,96", "t"],
                  ["msgbox", "--checked", "t"], ["msgbox", "--bogus", "t"], ["msgbox", "--palette", "grey", "t"],
@@ -91,21 +110,7 @@ def answers(env, tmp, failures):
          lambda p: [xdo("key", k) for k in ("shift+Tab", "space", "Return")],
          ["result 0", "checked 1"]),
     ]
-    for caption, args, act, want in cases:
-        p = Probe(caption, args, env, tmp)
-        try:
-            p.find_window()
-            act(p)
-            code, lines = p.finish()
-            if code != 0:
-                failures.append(f"{caption}: exit {code}")
-            for w in want:
-                if w not in lines:
-                    failures.append(f"{caption}: missing {w!r} in {lines}")
-        except (RuntimeError, subprocess.SubprocessError) as e:
-            failures.append(f"{caption}: {e}")
-        finally:
-            p.close()
+    run_cases("msgbox", cases, env, tmp, failures)
 
 
 def input_box_answers(env, tmp, failures):
@@ -122,21 +127,7 @@ def input_box_answers(env, tmp, failures):
         ("inchoices", ["--label", "Pick:", "--choices", "One|Two|Three", "--text", "Two"],
          lambda p: xdo("key", "Return"), ["ok Two"]),
     ]
-    for caption, args, act, want in cases:
-        p = Probe(caption, args, env, tmp, kind="inputbox")
-        try:
-            p.find_window()
-            act(p)
-            code, lines = p.finish()
-            if code != 0:
-                failures.append(f"{caption}: exit {code}")
-            for w in want:
-                if w not in lines:
-                    failures.append(f"{caption}: missing {w!r} in {lines}")
-        except (RuntimeError, subprocess.SubprocessError) as e:
-            failures.append(f"{caption}: {e}")
-        finally:
-            p.close()
+    run_cases("inputbox", cases, env, tmp, failures)
 
 
 def read_pam(path):

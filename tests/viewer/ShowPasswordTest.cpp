@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "../controls/ServiceFormFixtures.h"
+#include "../controls/DialogFixtures.h"
 #include "../freetype/FontFixture.h"
 #include "controls/AskUser.h"
 #include "controls/FrameButton.h"
@@ -25,6 +25,24 @@
 
 namespace show_password_test {
 
+// What an input box shows.
+struct TShownTexts {
+  std::u16string Caption, Label, Ok, Cancel;
+  bool Masked = false;
+};
+
+TShownTexts ShownTexts(TInputBoxFrame* Box) {
+  TShownTexts T;
+  static_cast<TDrawFormServices*>(Box->FormServices)->GetCaption(T.Caption);
+  TFrameOptionsList* L = Box->OptionsList;
+  if (L && L->LineCount > 0 && !L->Lines[0]->Props.empty()) T.Label = L->Lines[0]->Props[0]->GetCaptionText();
+  T.Ok = Box->OkButton->GetCaption()->Text;
+  T.Cancel = Box->CancelButton->GetCaption()->Text;
+  auto* Proxy = dynamic_cast<TOptionsPropProxy*>(Box->ValueProp);
+  T.Masked = Proxy && Proxy->Edit && Proxy->Edit->Editor->PasswordChar == InputBoxPasswordChar;
+  return T;
+}
+
 class ShowPassword : public framefix::TServicesTest {
  protected:
   void SetUp() override {
@@ -37,37 +55,11 @@ class ShowPassword : public framefix::TServicesTest {
     ForceModalDialogs = false;
     TServicesTest::TearDown();
   }
-  static TInputBoxFrame* RunningBox() {
-    for (TXqForm* F = FirstForm(); F; F = NextForm(F))
-      if (auto* S = dynamic_cast<TServiceForm*>(F))
-        if (S->Services && S->Services->RootControl && S->Services->RootControl->GetName() == u"InputBox")
-          return dynamic_cast<TInputBoxFrame*>(S->Services->RootControl->FirstChild());
-    return nullptr;
-  }
-  // What the box showed, and the answer given to it.
-  struct TInBox {
-    std::function<void(TInputBoxFrame*, TWindowHandle)> Act;
-    bool Ran = false;
-    std::u16string Caption, Label, Ok, Cancel;
-    bool Masked = false;
-    void Run(TRefObject*, int32_t, TRefObject*) {
-      TInputBoxFrame* Box = RunningBox();
-      ASSERT_NE(Box, nullptr);
-      Ran = true;
-      auto* S = static_cast<TDrawFormServices*>(Box->FormServices);
-      Caption = S->Form->Caption();
-      TOptionsProp* LabelProp = Box->OptionsList->LineCount > 0 && !Box->OptionsList->Lines[0]->Props.empty()
-                                    ? Box->OptionsList->Lines[0]->Props[0]
-                                    : nullptr;
-      if (LabelProp) Label = LabelProp->GetCaptionText();
-      Ok = Box->OkButton->GetCaption()->Text;
-      Cancel = Box->CancelButton->GetCaption()->Text;
-      auto* Proxy = dynamic_cast<TOptionsPropProxy*>(Box->ValueProp);
-      Masked = Proxy && Proxy->Edit && Proxy->Edit->Editor->PasswordChar == InputBoxPasswordChar;
-      Act(Box, WindowOf(S));
-    }
+  // Acts inside the modal loop of the next input box.
+  struct TInBox : framefix::TInDialog<TInputBoxFrame> {
+    TInBox() { RootName = u"InputBox"; }
   };
-  void InBox(TInBox& Probe) { App->PostCall(MakeMethod<&TInBox::Run>(&Probe), nullptr, 0, nullptr); }
+  void InBox(TInBox& Probe) { Probe.Post(App); }
   void Answer(TWindowHandle W, std::u16string_view Typed, const char* Button) {
     for (char16_t C : Typed) ASSERT_TRUE(Headless->SimulateInput(W, wmChar, C, 1));
     const std::string B = Button;
@@ -142,14 +134,18 @@ TEST_F(ShowPassword, TheBoxShowsTheShowsTextsOrTheDefaults) {
       Project->WriteString(u"Main", u"opt_lng_button_cancel", C.Cancel);
     }
     TInBox Probe;
-    Probe.Act = [&](TInputBoxFrame*, TWindowHandle W) { Answer(W, u"pw", "OK"); };
+    TShownTexts Shown;
+    Probe.Act = [&](TInputBoxFrame* Box, TWindowHandle W) {
+      Shown = ShownTexts(Box);
+      Answer(W, u"pw", "OK");
+    };
     InBox(Probe);
     EXPECT_FALSE(CheckShowPassword(nullptr, Project.Get()));
-    EXPECT_EQ(Probe.Caption, C.Caption);
-    EXPECT_EQ(Probe.Label, C.Label);
-    EXPECT_EQ(Probe.Ok, C.Ok);
-    EXPECT_EQ(Probe.Cancel, C.Cancel);
-    EXPECT_TRUE(Probe.Masked) << "the entry masks what is typed";
+    EXPECT_EQ(Shown.Caption, C.Caption);
+    EXPECT_EQ(Shown.Label, C.Label);
+    EXPECT_EQ(Shown.Ok, C.Ok);
+    EXPECT_EQ(Shown.Cancel, C.Cancel);
+    EXPECT_TRUE(Shown.Masked) << "the entry masks what is typed";
   }
 }
 
