@@ -106,6 +106,15 @@ bool TOptionsLine::ContainsPoint(int32_t X, int32_t Y) {
   return false;
 }
 
+void TOptionsLine::ChildRemoved(TFrameControl* Child) {
+  const auto End = Props.begin() + PropCount;
+  if (const auto It = std::find(Props.begin(), End, Child); It != End) {
+    std::copy(It + 1, End, It);
+    Props[static_cast<size_t>(--PropCount)] = nullptr;
+  }
+  TFramePanel::ChildRemoved(Child);
+}
+
 // ---- TFrameOptionsList ----
 
 TOptionsLineFormat* TFrameOptionsList::GetFormat(int32_t Index) {
@@ -250,6 +259,18 @@ void TFrameOptionsList::UncheckRadioGroup(TOptionsProp* Except, int32_t AGroupId
   }
 }
 
+void TFrameOptionsList::LineRemoved(TFrameControl* Child) {
+  const auto End = Lines.begin() + LineCount;
+  const auto It = std::find(Lines.begin(), End, Child);
+  if (It == End) return;
+  const auto At = static_cast<int32_t>(It - Lines.begin());
+  std::copy(It + 1, End, It);
+  Lines[static_cast<size_t>(--LineCount)] = nullptr;
+  for (int32_t I = At; I < LineCount; ++I) Lines[static_cast<size_t>(I)]->LineIndex = I;
+  static_cast<TOptionsLine*>(Child)->List = nullptr;
+  Relayout(At);
+}
+
 void TFrameOptionsList::Dispose() {
   TFormComponent::Dispose();
   Formats.clear();
@@ -282,8 +303,13 @@ void TFrameOptionsList::HandleEvent(TRefObject* Sender, int32_t Code, void* Data
       }
     } else if (Code == fcnActiveChildChanged && Sender == ContentPanel) {
       if (auto* L = dynamic_cast<TOptionsLine*>(ContentPanel->ActiveChild)) L->ShowFocusedProp();
+    } else if (Code == fcnChildRemoved && Sender == ContentPanel) {
+      LineRemoved(static_cast<TFrameControl*>(Data));
     } else if (Code == fcnDestroying && Sender == ContentPanel) {
+      // Its lines go with it.
       ContentPanel = nullptr;
+      std::fill(Lines.begin(), Lines.end(), nullptr);
+      LineCount = 0;
     }
   }
   TFormComponent::HandleEvent(Sender, Code, Data);
@@ -301,6 +327,11 @@ void TFrameOptionsList::FocusChanged() {
     if (auto* L = dynamic_cast<TOptionsLine*>(ContentPanel->ActiveChild)) L->ShowFocusedProp();
 }
 
+void TFrameOptionsList::ChildRemoved(TFrameControl* Child) {
+  if (Child && Child == ScrollBar) ScrollBar = nullptr;
+  TFormComponent::ChildRemoved(Child);
+}
+
 TDrawFrame* TFrameOptionsList::CreateChildFrame() {
   return ContentPanel ? ContentPanel->CreateChildFrame() : TFormComponent::CreateChildFrame();
 }
@@ -312,7 +343,7 @@ void TFrameOptionsList::CreateContent() {
   ContentPanel = CreateFramePanel(TFormComponent::CreateChildFrame(), u"Content");
   ContentPanel->SetColor(Background);
   ContentPanel->SetPosition(ListMargins.Left, 0);
-  static constexpr int32_t ContentHeard[] = {fcnMouseInput, fcnActiveChildChanged, fcnDestroying};
+  static constexpr int32_t ContentHeard[] = {fcnMouseInput, fcnActiveChildChanged, fcnChildRemoved, fcnDestroying};
   ContentPanel->GetEvents()->AddHandlers(ContentHeard, this);
   GetEvents()->AddHandler(fcnMouseInput, this);
   TOptionsLineFormat* F = GetFormat(0);

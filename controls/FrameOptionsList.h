@@ -50,6 +50,8 @@ class TOptionsLine : public TFramePanel {
   // (The deferred update asked for by SetVisibleDelayed.) Applies a pending visibility change once its delay passed and lays the list out again.
   void DoUpdate() override;
   bool ContainsPoint(int32_t X, int32_t Y) override;
+  // A prop going (freed by anyone) leaves Props.
+  void ChildRemoved(TFrameControl* Child) override;
 };
 
 class TFrameOptionsList : public TFormComponent {
@@ -96,10 +98,16 @@ class TFrameOptionsList : public TFormComponent {
   void HandleEvent(TRefObject* Sender, int32_t Code, void* Data) override;
   void Resized() override;
   void FocusChanged() override;
+  // The bar freed by anyone is forgotten.
+  void ChildRemoved(TFrameControl* Child) override;
   TDrawFrame* CreateChildFrame() override;
   void CreateContent() override;
   // ScrollBarFactory, else CreateScrollBarFunc; the bar takes no focus.
   virtual TFrameScrollBar* CreateScrollBar(TDrawFrame* Frame);
+
+ private:
+  // A line going (freed by anyone) leaves Lines; the later lines move up.
+  void LineRemoved(TFrameControl* Child);
 };
 
 // A list in Owner (its content made).

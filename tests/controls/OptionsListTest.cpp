@@ -199,6 +199,31 @@ TEST_F(OptionsLists, FocusingAPropBringsItIntoView) {
   EXPECT_EQ(ContentTop(L), 0);
 }
 
+TEST_F(OptionsLists, AClickOnEmptySpaceTakesTheFocusFromTheProps) {
+  for (bool ClickFocus : {true, false}) {
+    SCOPED_TRACE(ClickFocus ? "click focus" : "no click focus");
+    TFrameOptionsList* L = MakeList(400, 300);
+    L->ClickFocus = ClickFocus;
+    TOptionsProp* Edit = LabelAndEdit(L, u"name")->Props[1];
+    Edit->Content->SetFocus();
+    ASSERT_EQ(Edit->Content->Focused, 1);
+    Tree.Press(200, 250);
+    Tree.Release(200, 250);
+    EXPECT_EQ(Edit->Content->Focused, ClickFocus ? 0 : 1);
+    EXPECT_EQ(L->ContentPanel->Focused, 1);
+    L->Free();
+  }
+}
+
+TEST_F(OptionsLists, AddPropWantsALineAndAFactoryThatMakesAProp) {
+  TFrameOptionsList* L = MakeList(400, 300);
+  TOptionsLine* Line = L->AddLine(0);
+  EXPECT_THROW(L->AddProp(nullptr, CreateLabelProp), EAssertionFailed);
+  EXPECT_THROW(L->AddProp(Line, nullptr), EAssertionFailed);
+  EXPECT_THROW(L->AddProp(Line, [](TDrawFrame*) -> TOptionsProp* { return nullptr; }), EAssertionFailed);
+  EXPECT_EQ(Line->PropCount, 0);
+}
+
 TEST_F(OptionsLists, RadioPropsUncheckTheirGroupAcrossTheList) {
   TFrameOptionsList* L = MakeList(400, 300);
   L->GroupId = 1;
@@ -353,6 +378,34 @@ TEST_F(OptionsLists, EditPropsReadAndWriteTheirBox) {
   EXPECT_EQ(P->Edit, nullptr);
   EXPECT_EQ(P->GetValueText(), u"");
   P->SetValueText(u"nothing");
+}
+
+TEST_F(OptionsLists, PropsLinesAndTheBarFreedByOthersLeaveTheList) {
+  TFrameOptionsList* L = MakeList(400, 80);
+  TOptionsLine* A = LabelAndEdit(L, u"a");
+  TOptionsLine* B = LabelAndEdit(L, u"b");
+  TOptionsLine* C = LabelAndEdit(L, u"c");
+  ASSERT_TRUE(L->ScrollBarShown());
+  TOptionsProp* Edit = A->Props[1];
+  A->Props[0]->Free();
+  ASSERT_EQ(A->PropCount, 1);
+  EXPECT_EQ(A->Props[0], Edit);
+  B->Free();
+  ASSERT_EQ(L->LineCount, 2);
+  EXPECT_EQ(L->Lines[1], C);
+  EXPECT_EQ(C->LineIndex, 1);
+  EXPECT_EQ(C->GetPosition().Y, A->Height);
+  L->ScrollBar->Free();
+  EXPECT_EQ(L->ScrollBar, nullptr);
+  // Made again on the next need.
+  LabelAndEdit(L, u"d");
+  LabelAndEdit(L, u"e");
+  EXPECT_TRUE(L->ScrollBarShown());
+  EXPECT_EQ(L->LineCount, 4);
+  L->ContentPanel->Free();
+  EXPECT_EQ(L->ContentPanel, nullptr);
+  EXPECT_EQ(L->LineCount, 0);
+  EXPECT_EQ(L->Relayout(0), 0);
 }
 
 TEST(OptionsListsScaled, MarginsAndTheFirstColumnFollowTheScale) {
