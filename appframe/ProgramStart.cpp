@@ -46,7 +46,7 @@ void ReapStartedProgram(pid_t Pid, std::string Name) {
 
 }  // namespace
 
-int StartAndReap(const std::vector<std::string>& Argv, const std::string& Directory) {
+int StartAndReap(const std::vector<std::string>& Argv, const std::string& Directory, bool QuietOutput) {
   if (Argv.empty() || Argv[0].empty()) return ENOENT;
   std::vector<std::string> Copies(Argv);
   std::vector<char*> Args;
@@ -56,6 +56,10 @@ int StartAndReap(const std::vector<std::string>& Argv, const std::string& Direct
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
   posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
+  if (QuietOutput) {
+    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&Actions, 1, 2);
+  }
   if (!Directory.empty()) posix_spawn_file_actions_addchdir_np(&Actions, Directory.c_str());
   posix_spawnattr_t Attr;
   posix_spawnattr_init(&Attr);

@@ -9,8 +9,9 @@
 // /dev/null, the default signal dispositions and an empty signal mask; Directory, when not
 // empty, is its working folder. Answers 0 when the program started, else the errno of the
 // failure (ENOENT: no such program). A failure to start and an end other than exit status 0
-// are logged with the program's name.
-int StartAndReap(const std::vector<std::string>& Argv, const std::string& Directory = {});
+// are logged with the program's name. With QuietOutput its standard output and error go to
+// /dev/null as well (a program whose chatter nobody reads, such as the print spooler's).
+int StartAndReap(const std::vector<std::string>& Argv, const std::string& Directory = {}, bool QuietOutput = false);
 
 // Waits up to TimeoutMs until every program started by StartAndReap has ended and been
 // reaped; true when none is left running.

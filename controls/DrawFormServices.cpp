@@ -70,6 +70,15 @@ TFormServices* CreateDrawFormServices(uint8_t Kind, uint32_t BackgroundColour) {
   return new TDrawFormServices(Kind);
 }
 
+TFormServices* AllocSoftwareFormServices(uint8_t Kind, bool ApplyDefaultBounds) {
+  struct TSelectionRestore {
+    int32_t Saved = ServiceFormDrawerSelection;
+    ~TSelectionRestore() { ServiceFormDrawerSelection = Saved; }
+  } Restore;
+  ServiceFormDrawerSelection = 0;
+  return AllocFormServices(Kind, ApplyDefaultBounds);
+}
+
 TDrawFormServices::TDrawFormServices(uint8_t AKind) : TFormServices(AKind) {
   const uint8_t DrawerKind = ServiceFormDrawerKinds[ServiceFormDrawerSelection ? 1 : 0];
   TServiceForm* F = CreateForm<TServiceForm>(DrawerKind);

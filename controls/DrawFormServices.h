@@ -22,6 +22,10 @@
 // accelerated drawer, which falls back to software where 3D is not available).
 extern uint8_t ServiceFormDrawerKinds[2];
 extern int32_t ServiceFormDrawerSelection;
+// AllocFormServices(Kind, ApplyDefaultBounds) with the software drawer selected while the
+// services are made (the selection is put back after, also when the allocation fails): small
+// dialogs gain nothing from the accelerated drawer.
+TFormServices* AllocSoftwareFormServices(uint8_t Kind, bool ApplyDefaultBounds);
 // Pop-ups shown as children get a shadow window.
 extern bool ShadowEnabled;
 // While pop-ups are open, a press on their parent only closes them.

@@ -153,6 +153,16 @@ void TFormServices::CenterInRect(const TRect& R) {
   SetBounds({Left, Top, static_cast<int32_t>(Left + W), static_cast<int32_t>(Top + H)});
 }
 
+void TFormServices::CenterOnOwner(TFormServices* Owner) {
+  if (Owner && Owner->GetVisible()) {
+    TRect R;
+    Owner->GetBounds(R);
+    CenterInRect(R);
+  } else {
+    CenterOnScreen();
+  }
+}
+
 void TFormServices::CenterOnScreen() {
   TRect R;
   GetScreen()->PrimaryWorkArea(R);

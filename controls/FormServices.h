@@ -105,6 +105,9 @@ class TFormServices : public TRefObject {
   virtual void CenterInRect(const TRect& R);
   // Centred in the primary monitor's work area.
   virtual void CenterOnScreen();
+  // Centred on Owner's bounds when Owner is given and visible, else on the screen (as a
+  // modal box is placed over its owner).
+  void CenterOnOwner(TFormServices* Owner);
   // Brings the window onto the monitor it overlaps most (see FormServices.cpp).
   virtual void FitToMonitor(bool Center);
   virtual bool IsKeyDown(int32_t Key) = 0;

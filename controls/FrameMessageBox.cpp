@@ -261,16 +261,7 @@ void SetDialogIcon(TFrameImage* Image, const TIconImageRec& Icon, bool UseSize) 
 }
 
 TFrameMessageBox* CreateMessageBoxForm() {
-  const int32_t SavedSelection = ServiceFormDrawerSelection;
-  ServiceFormDrawerSelection = 0;
-  TFormServices* S = nullptr;
-  try {
-    S = AllocFormServices(3, true);
-  } catch (...) {
-    ServiceFormDrawerSelection = SavedSelection;
-    throw;
-  }
-  ServiceFormDrawerSelection = SavedSelection;
+  TFormServices* S = AllocSoftwareFormServices(3, true);
   try {
     VYK_ASSERT(S->RootControl != nullptr, "No root control");
     S->RootControl->SetName(u"MessageBox");
@@ -334,13 +325,7 @@ int32_t ShowFrameMessageBoxEx(TFormServices* Owner, std::u16string_view Text, st
     if (From < Text.size() && Text[From] == u'\n') ++From;
   }
   Box->AddWrappedText(Text.substr(From), WrapWidth);
-  if (Owner && Owner->GetVisible()) {
-    TRect R;
-    Owner->GetBounds(R);
-    S->CenterInRect(R);
-  } else {
-    S->CenterOnScreen();
-  }
+  S->CenterOnOwner(Owner);
   Box->ChosenIndex = -1;
   const int32_t ModalResult = TFormServices::ShowModal(S, Owner);
   const int32_t Result = ModalResult > 0 && Box->ChosenIndex >= 0 ? Box->ChosenIndex : CancelIndex;

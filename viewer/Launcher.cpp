@@ -300,5 +300,13 @@ void LaunchFromForm(TXqForm* Form, const std::u16string& Request, const std::u16
 
 void OpenDocument(const std::u16string& Text) { LaunchFiles(Text, {}, nullptr); }
 
+void PrintFile(const std::u16string& Path) {
+  if (LaunchFindOnPath(u"lp").empty()) {
+    GetLog()->Log(u"Print: lp not found (CUPS is needed to print)");
+    return;
+  }
+  StartAndReap({"lp", "--", ToUtf8(Path)}, {}, true);
+}
+
 void SetProgramStartQuestion(TProgramStartQuestion Question) { StartQuestionSeam = Question; }
 void SetProcessStarter(TProcessStarter Starter) { ProcessStarterSeam = Starter; }

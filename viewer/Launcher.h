@@ -47,6 +47,11 @@ void LaunchFromForm(TXqForm* Form, const std::u16string& Request, const std::u16
 // LaunchFiles with no folder and no owner (web links of the player's own boxes).
 void OpenDocument(const std::u16string& Text);
 
+// Sends the file Path to the default printer: CUPS's lp gets it after "--", started with an
+// argument vector and its output on /dev/null, reaped (and an exit status other than 0 logged)
+// off the GUI thread. Without lp on PATH only the reason is logged. Nobody is told the result.
+void PrintFile(const std::u16string& Path);
+
 // Test seams. The question asked before a program starts ("This show wants to start a
 // program:\r" + file and parameters): true to start. The starter of processes (StartAndReap's
 // signature). Nil puts the default back.

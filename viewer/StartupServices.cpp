@@ -157,13 +157,7 @@ void ShowAboutBox(TFormServices* Owner) {
     GetLog()->Log(u"Message box \"" + Caption + u"\": " + TranslateRef(u"MSG:About:Quorvane Player"));
     return;
   }
-  if (Owner && Owner->GetVisible()) {
-    TRect R;
-    Owner->GetBounds(R);
-    S->CenterInRect(R);
-  } else {
-    S->CenterOnScreen();
-  }
+  S->CenterOnOwner(Owner);
   const int32_t Result = TFormServices::ShowModal(S, Owner);
   if (Result > 0 && AboutBoxInstance && AboutBoxInstance->ChosenIndex == 0) OpenWebAddress(MakerWebSite);
 }

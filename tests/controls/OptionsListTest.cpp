@@ -17,6 +17,7 @@
 #include "controls/FrameOptionsList.h"
 #include "controls/FrameRadioButton.h"
 #include "controls/FrameScrollBar.h"
+#include "foundation/Assert.h"
 
 namespace options_list_test {
 

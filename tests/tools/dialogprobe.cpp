@@ -5,7 +5,11 @@
 // <height>" and one "button <i> <left> <top> <width> <height>" per button (screen
 // coordinates); when it closes, "result <index>" and, with a check box, "checked <0|1>". With
 // --dump the same box is drawn on the headless backend (at --dpi) and its presented pixels are
-// written to FILE as PAM instead. Exit 0; 2 on a usage error.
+// written to FILE as PAM instead.
+// dialogprobe inputbox [--caption TEXT] [--label TEXT] [--password] [--choices TEXT] [--text TEXT]
+//   [--ok TEXT] [--cancel TEXT]
+// Shows the toolkit's input box without an owner on the SDL backend: prints "ready" once it
+// shows, then "ok <text>" when OK ended it, else "cancel". Exit 0; 2 on a usage error.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +29,7 @@
 #include "controls/Controls.h"
 #include "controls/DrawFormServices.h"
 #include "controls/FrameButton.h"
+#include "controls/FrameInputBox.h"
 #include "controls/FrameMessageBox.h"
 #include "foundation/FileStream.h"
 #include "foundation/TextConv.h"
@@ -48,7 +53,9 @@ void Line(const std::string& Text) {
 int Usage() {
   std::fputs(
       "usage: dialogprobe msgbox [--caption TEXT] [--icon 0-6] [--default N] [--cancel N] [--check TEXT "
-      "[--checked]] [--palette light|dark] [--dump FILE [--dpi X,Y]] TEXT [BUTTON...]\n",
+      "[--checked]] [--palette light|dark] [--dump FILE [--dpi X,Y]] TEXT [BUTTON...]\n"
+      "       dialogprobe inputbox [--caption TEXT] [--label TEXT] [--password] [--choices TEXT] [--text TEXT] "
+      "[--ok TEXT] [--cancel TEXT]\n",
       stderr);
   return 2;
 }
@@ -63,6 +70,12 @@ bool ParseInt(const char* S, long Min, long Max, int32_t& Value) {
 }
 
 struct TOptions {
+  bool InputBox = false;
+  std::string Label;
+  bool Password = false;
+  std::optional<std::string> Choices;
+  std::string InitialText;
+  std::string OkText, CancelText;
   std::string Caption = "dialogprobe";
   int32_t Icon = 0;
   int32_t Default = 0;
@@ -77,16 +90,18 @@ struct TOptions {
   std::vector<std::string> Buttons;
 };
 
-// The services of the running box: the service form whose root is named "MessageBox".
-TFrameMessageBox* RunningBox() {
+// The box of the running dialog: the first child of the service form's root named RootName.
+TFormComponent* RunningDialog(std::u16string_view RootName) {
   for (TXqForm* F = FirstForm(); F; F = NextForm(F))
     if (auto* S = dynamic_cast<TServiceForm*>(F))
-      if (S->Services && S->Services->RootControl && S->Services->RootControl->GetName() == u"MessageBox")
-        return dynamic_cast<TFrameMessageBox*>(S->Services->RootControl->FirstChild());
+      if (S->Services && S->Services->RootControl && S->Services->RootControl->GetName() == RootName)
+        return dynamic_cast<TFormComponent*>(S->Services->RootControl->FirstChild());
   return nullptr;
 }
 
-TWindowHandle WindowOfBox(TFrameMessageBox* Box) {
+TFrameMessageBox* RunningBox() { return dynamic_cast<TFrameMessageBox*>(RunningDialog(u"MessageBox")); }
+
+TWindowHandle WindowOfBox(TFormComponent* Box) {
   auto* S = dynamic_cast<TDrawFormServices*>(Box->FormServices);
   return S && S->Form ? S->Form->Controller()->ExistingHandle() : 0;
 }
@@ -151,7 +166,46 @@ class TProbe {
   }
 };
 
+// Runs inside the input box's modal loop: prints "ready" once the box shows.
+class TInputProbe {
+ public:
+  int32_t Tries = 0;
+
+  void Run(TRefObject*, int32_t, TRefObject*) {
+    TFormComponent* Box = RunningDialog(u"InputBox");
+    if (!Box || !WindowOfBox(Box) || !Box->FormServices->GetVisible()) {
+      if (++Tries < 1000) {
+        PlatformApplication()->PostCall(MakeMethod<&TInputProbe::Run>(this), nullptr, 0, nullptr);
+      } else {
+        std::fputs("dialogprobe: the box was not shown\n", stderr);
+        if (Box) Box->FormServices->Close(0);
+      }
+      return;
+    }
+    Box->FormServices->Refresh();
+    Line("ready");
+  }
+};
+
+bool ParseInputBoxArgs(int argc, char** argv, TOptions& O) {
+  O.InputBox = true;
+  for (int I = 2; I < argc; ++I) {
+    const char* A = argv[I];
+    const bool HasValue = I + 1 < argc;
+    if (std::strcmp(A, "--caption") == 0 && HasValue) O.Caption = argv[++I];
+    else if (std::strcmp(A, "--label") == 0 && HasValue) O.Label = argv[++I];
+    else if (std::strcmp(A, "--password") == 0) O.Password = true;
+    else if (std::strcmp(A, "--choices") == 0 && HasValue) O.Choices = argv[++I];
+    else if (std::strcmp(A, "--text") == 0 && HasValue) O.InitialText = argv[++I];
+    else if (std::strcmp(A, "--ok") == 0 && HasValue) O.OkText = argv[++I];
+    else if (std::strcmp(A, "--cancel") == 0 && HasValue) O.CancelText = argv[++I];
+    else return false;
+  }
+  return true;
+}
+
 bool ParseArgs(int argc, char** argv, TOptions& O) {
+  if (argc >= 2 && std::strcmp(argv[1], "inputbox") == 0) return ParseInputBoxArgs(argc, argv, O);
   if (argc < 2 || std::strcmp(argv[1], "msgbox") != 0) return false;
   int I = 2;
   for (; I < argc; ++I) {
@@ -234,29 +288,41 @@ int main(int argc, char** argv) {
   ForceModalDialogs = true;
   CurrentPalette = O.Palette;
 
-  std::vector<std::u16string> Captions;
-  for (const std::string& B : O.Buttons) Captions.push_back(FromUtf8(B));
-  TIconImageRec Icon;
-  GetDialogIcon(Icon, static_cast<uint8_t>(O.Icon));
-  TProbe Probe;
-  Probe.DumpFile = O.Dump;
-  PlatformApplication()->PostCall(MakeMethod<&TProbe::Run>(&Probe), nullptr, 0, nullptr);
-  bool Checked = O.Checked;
-  std::optional<std::u16string> CheckText;
-  if (O.Check) CheckText = FromUtf8(*O.Check);
-  const int32_t Result =
-      ShowFrameMessageBoxEx(nullptr, FromUtf8(O.Text), FromUtf8(O.Caption),
-                            CheckText ? std::optional<std::u16string_view>(*CheckText) : std::nullopt, Captions,
-                            Checked, Icon, O.Default, O.Cancel);
   int Exit = 0;
-  if (Headless) {
-    if (!Probe.DumpWritten) {
-      std::fputs("dialogprobe: the box's pixels could not be written\n", stderr);
-      Exit = 1;
-    }
+  TIconImageRec Icon;
+  if (O.InputBox) {
+    TInputProbe InputProbe;
+    PlatformApplication()->PostCall(MakeMethod<&TInputProbe::Run>(&InputProbe), nullptr, 0, nullptr);
+    std::u16string Text = FromUtf8(O.InitialText);
+    std::optional<std::u16string> Choices;
+    if (O.Choices) Choices = FromUtf8(*O.Choices);
+    const bool Ok = InputBox(nullptr, Text, Choices ? std::optional<std::u16string_view>(*Choices) : std::nullopt,
+                             FromUtf8(O.Label), FromUtf8(O.Caption), FromUtf8(O.OkText), FromUtf8(O.CancelText),
+                             O.Password);
+    Line(Ok ? "ok " + ToUtf8(Text) : std::string("cancel"));
   } else {
-    Line("result " + std::to_string(Result));
-    if (O.Check) Line(std::string("checked ") + (Checked ? "1" : "0"));
+    std::vector<std::u16string> Captions;
+    for (const std::string& B : O.Buttons) Captions.push_back(FromUtf8(B));
+    GetDialogIcon(Icon, static_cast<uint8_t>(O.Icon));
+    TProbe Probe;
+    Probe.DumpFile = O.Dump;
+    PlatformApplication()->PostCall(MakeMethod<&TProbe::Run>(&Probe), nullptr, 0, nullptr);
+    bool Checked = O.Checked;
+    std::optional<std::u16string> CheckText;
+    if (O.Check) CheckText = FromUtf8(*O.Check);
+    const int32_t Result =
+        ShowFrameMessageBoxEx(nullptr, FromUtf8(O.Text), FromUtf8(O.Caption),
+                              CheckText ? std::optional<std::u16string_view>(*CheckText) : std::nullopt, Captions,
+                              Checked, Icon, O.Default, O.Cancel);
+    if (Headless) {
+      if (!Probe.DumpWritten) {
+        std::fputs("dialogprobe: the box's pixels could not be written\n", stderr);
+        Exit = 1;
+      }
+    } else {
+      Line("result " + std::to_string(Result));
+      if (O.Check) Line(std::string("checked ") + (Checked ? "1" : "0"));
+    }
   }
   Icon = {};
   FinalizeAppPostman();

@@ -3,7 +3,9 @@
 driver, driven by xdotool and xclose. Return, Escape, a click on a button's reported rectangle
 and the window manager's close request give the expected answers; Shift+Tab, Space and Return
 flip the check box; and a screenshot of the box's client area equals the box dialogprobe draws
-headless (--dump) at the same DPI within 3 per channel. Argument: the folder holding the built
+headless (--dump) at the same DPI within 3 per channel. dialogprobe inputbox: text typed with
+xdotool reaches the focused edit through SDL's text input (in password mode too) and Return
+answers it; Escape and the close request cancel. Argument: the folder holding the built
 tools. Re-runs itself under xvfb-run when no display is given; exits 77 (skipped) when xvfb-run
 or xdotool is missing."""
 import os
@@ -27,8 +29,8 @@ YES_NO_CANCEL = ["--default", "0", "--cancel", "2", "Replace the file?", "Yes", 
 class Probe(ToolProcess):
     """One dialogprobe msgbox process whose output lines are read from a file."""
 
-    def __init__(self, caption, args, env, tmp):
-        super().__init__(caption, [PROBE, "msgbox", "--caption", caption, *args], env, tmp)
+    def __init__(self, caption, args, env, tmp, kind="msgbox"):
+        super().__init__(caption, [PROBE, kind, "--caption", caption, *args], env, tmp)
         self.caption = caption
 
     def value(self, key):
@@ -63,9 +65,29 @@ class Probe(ToolProcess):
         return code, self.lines()
 
 
+def run_cases(kind, cases, env, tmp, failures):
+    """Each case (caption, arguments, action on the shown box, lines wanted) in a probe of its own."""
+    for caption, args, act, want in cases:
+        p = Probe(caption, args, env, tmp, kind=kind)
+        try:
+            p.find_window()
+            act(p)
+            code, lines = p.finish()
+            if code != 0:
+                failures.append(f"{caption}: exit {code}")
+            for w in want:
+                if w not in lines:
+                    failures.append(f"{caption}: missing {w!r} in {lines}")
+        except (RuntimeError, subprocess.SubprocessError) as e:
+            failures.append(f"{caption}: {e}")
+        finally:
+            p.close()
+
+
 def usage_errors(failures):
     for args in ([], ["inputless"], ["msgbox"], ["msgbox", "--icon", "9", "t"], ["msgbox", "--dpi", "96,96", "t"],
-                 ["msgbox", "--checked", "t"], ["msgbox", "--bogus", "t"], ["msgbox", "--palette", "grey", "t"]):
+                 ["msgbox", "--checked", "t"], ["msgbox", "--bogus", "t"], ["msgbox", "--palette", "grey", "t"],
+                 ["inputbox", "--bogus"], ["inputbox", "--label"], ["inputbox", "stray"]):
         r = subprocess.run([PROBE, *args], capture_output=True, timeout=30)
         if r.returncode != 2:
             failures.append(f"dialogprobe {args}: exit {r.returncode}, expected 2")
@@ -88,21 +110,24 @@ def answers(env, tmp, failures):
          lambda p: [xdo("key", k) for k in ("shift+Tab", "space", "Return")],
          ["result 0", "checked 1"]),
     ]
-    for caption, args, act, want in cases:
-        p = Probe(caption, args, env, tmp)
-        try:
-            p.find_window()
-            act(p)
-            code, lines = p.finish()
-            if code != 0:
-                failures.append(f"{caption}: exit {code}")
-            for w in want:
-                if w not in lines:
-                    failures.append(f"{caption}: missing {w!r} in {lines}")
-        except (RuntimeError, subprocess.SubprocessError) as e:
-            failures.append(f"{caption}: {e}")
-        finally:
-            p.close()
+    run_cases("msgbox", cases, env, tmp, failures)
+
+
+def input_box_answers(env, tmp, failures):
+    """Typed text arrives in the input box's edit, which has the focus as the box shows."""
+    cases = [
+        ("inpassword", ["--label", "Enter password:", "--password"],
+         lambda p: [xdo("type", "--delay", "50", "Secret 1"), xdo("key", "Return")], ["ok Secret 1"]),
+        ("inreplace", ["--label", "Name:", "--text", "old"],
+         lambda p: [xdo("type", "--delay", "50", "new"), xdo("key", "Return")], ["ok new"]),
+        ("inescape", ["--label", "Enter password:", "--password", "--text", "kept"],
+         lambda p: [xdo("type", "--delay", "50", "abc"), xdo("key", "Escape")], ["cancel"]),
+        ("inxclose", ["--label", "Name:"], lambda p: subprocess.run([XCLOSE, p.window], check=True, timeout=30),
+         ["cancel"]),
+        ("inchoices", ["--label", "Pick:", "--choices", "One|Two|Three", "--text", "Two"],
+         lambda p: xdo("key", "Return"), ["ok Two"]),
+    ]
+    run_cases("inputbox", cases, env, tmp, failures)
 
 
 def read_pam(path):
@@ -167,6 +192,7 @@ def main():
     env = dict(os.environ, SDL_VIDEODRIVER="x11", LSAN_OPTIONS=f"suppressions={supp}")
     try:
         answers(env, tmp, failures)
+        input_box_answers(env, tmp, failures)
         screenshot_matches_dump(env, tmp, failures)
     finally:
         os.unlink(supp)
@@ -181,5 +207,5 @@ if __name__ == "__main__":
         if missing:
             print(f"SKIP: {' and '.join(missing)} not installed (scripts/setup installs them)")
             sys.exit(SKIPPED)
-        sys.exit(rerun_under_xvfb(__file__, "DIALOGPROBE_INNER", [TOOLS], 230))
+        sys.exit(rerun_under_xvfb(__file__, "DIALOGPROBE_INNER", [TOOLS], 350))
     sys.exit(main())
