@@ -132,7 +132,10 @@ TRef<TVykObject> CreateViewPortObject(TVykObjectType Kind, TVykObject* Parent, T
 }
 
 void InstallViewPortFactory() {
-  if (ObjectFactoryHook == &CreateViewPortObject) return;
+  // Once: starting again leaves a chain built since as it is.
+  static bool Installed = false;
+  if (Installed) return;
+  Installed = true;
   ViewPortNextFactory = ObjectFactoryHook;
   ObjectFactoryHook = &CreateViewPortObject;
 }

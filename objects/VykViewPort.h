@@ -66,5 +66,6 @@ class TVykMaskContent : public TVykObject {
 // Kinds 9, 10 and 11 make the three classes; every other kind goes to the factory found at
 // installation.
 TRef<TVykObject> CreateViewPortObject(TVykObjectType Kind, TVykObject* Parent, TVykObjectProps* Props);
-// Puts CreateViewPortObject in front of ObjectFactoryHook, keeping the hook it finds; once.
+// Puts CreateViewPortObject in front of ObjectFactoryHook, keeping the hook it finds; only the
+// first call does anything.
 void InstallViewPortFactory();

@@ -11,6 +11,7 @@
 #include "objects/VykButton.h"
 #include "objects/VykImage.h"
 #include "objects/VykText.h"
+#include "objects/VykViewPort.h"
 
 namespace objectfactory_test {
 
@@ -19,7 +20,14 @@ using objects_fixtures::Obj;
 using TObjectFactory = objects_fixtures::TSlideObjectTest<>;
 
 TEST(ObjectFactoryInstall, StartUpInstallsItAndKeepsAChain) {
-  EXPECT_EQ(ObjectFactoryHook, &CreateSlideObject);
+  // The viewport kinds stand in front of the library's factory and pass it the others.
+  EXPECT_EQ(ObjectFactoryHook, &CreateViewPortObject);
+  {
+    objects_fixtures::TSlideTree Tree;
+    Tree.Build(Obj("A", "", "Box") + Obj("V", "", "Viewport"));
+    EXPECT_NE(dynamic_cast<TVykBox*>(Tree.Slide->GetChild(0)), nullptr);
+    EXPECT_NE(dynamic_cast<TVykViewPort*>(Tree.Slide->GetChild(1)), nullptr);
+  }
   // A kind installed later keeps the factory it found; starting again leaves the chain.
   const TObjectFactoryFunc Saved = ObjectFactoryHook;
   ObjectFactoryHook = [](TVykObjectType, TVykObject*, TVykObjectProps*) { return TRef<TVykObject>(); };

@@ -31,7 +31,8 @@ class TViewPortTest : public objects_fixtures::TSlideObjectTest<Base> {
  protected:
   void SetUp() override {
     objects_fixtures::TSlideObjectTest<Base>::SetUp();
-    InstallViewPortFactory();
+    // Start-up put the viewport kinds in front of the library's factory.
+    ObjectFactoryHook = &CreateViewPortObject;
   }
   TVykViewPort* Port() { return this->template Named<TVykViewPort>("V"); }
 };
