@@ -3,11 +3,13 @@
 #include "objects/ButtonBitmaps.h"
 #include "objects/ColorGradeTables.h"
 #include "objects/ObjectFactory.h"
+#include "objects/VykVideo.h"
 
 void InitializeObjects() {
   InitializeSharedColorTables();
   InitializeButtonBitmaps();
   InstallObjectFactory();
+  InstallVideoObjects();
 }
 
 void FinalizeObjects() {

@@ -2,7 +2,8 @@
 // Start-up and shutdown of the slide objects.
 
 // Makes the shared colour tables' slots and lock and the cache of button part images, and
-// installs the object factory (InstallObjectFactory). Runs again harmlessly.
+// installs the object factory (InstallObjectFactory) with the video kind in front of it
+// (InstallVideoObjects). Runs again harmlessly.
 void InitializeObjects();
 // Releases the shared colour tables, their lock and the button part images.
 void FinalizeObjects();
