@@ -24,7 +24,9 @@ TExtractorWrapper::TExtractorWrapper(TVykSlideHost* AHost, const std::u16string&
 
 void TExtractorWrapper::Dispose() {
   DropExtractor();
-  if (Host) Host->RemoveExtractor(this);
+  // Going, the wrapper holds no reference any more: an entry of the host's list is the list's
+  // reference just released, so it is only taken out.
+  if (Host && Host->Extractors) Host->Extractors->Remove(this);
   Clips = nullptr;
   TAbstractExtractorWrapper::Dispose();
 }

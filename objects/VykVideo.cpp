@@ -69,7 +69,7 @@ void TVykVideo::Dispose() {
   if (HeldFrame.Texture && Extractor) Extractor->ReleaseFrame();
   HeldFrame = {};
   Clip = nullptr;
-  Extractor = nullptr;
+  LetGoOfWrapper();
   PlaceholderImage = nullptr;
   ShadowImage = nullptr;
   FProfileTable = nullptr;
@@ -198,6 +198,8 @@ TSysBitmap* TVykVideo::GetProfileLookup() {
 void TVykVideo::LoadProps(TVykObjectProps* Node) {
   if (!Node) return;
   TVykSlideHost* Host = GetHost();
+  // The wrapper's name takes the object's key, which the common keys read last.
+  ObjectKey = Node->Guid;
   // 1. The clip and the timing keys every object reads.
   ClipGUID = TIniItem::GetString(Node->FindItem(u"ClipGUID"));
   if (!ClipGUID.empty() &&
@@ -467,6 +469,7 @@ void TVykVideo::AttachWrapper() {
   if (HeldFrame.Texture && Extractor) Extractor->ReleaseFrame();
   HeldFrame = {};
   Clip = nullptr;
+  LetGoOfWrapper();
   Extractor = Wrapper;
   if (ClipGUID.empty()) return;
   if (auto* First = dynamic_cast<TVideoClip2*>(Wrapper->Clips ? Wrapper->Clips->First() : nullptr)) {
@@ -475,4 +478,15 @@ void TVykVideo::AttachWrapper() {
   } else {
     Clip = MakeRef<TVideoClip2>(Wrapper.Get(), Host);
   }
+}
+
+void TVykVideo::LetGoOfWrapper() {
+  if (!Extractor) return;
+  // The host's list holds a reference of its own: when this object is the wrapper's last
+  // user the wrapper leaves the list and goes, with its decoding thread and textures, instead
+  // of living on until the show closes (a looping show names new wrappers on every run).
+  TVykSlideHost* Host = Extractor->Host;
+  if (Host && Host->Extractors && Extractor->RefCount() == 2 && Host->Extractors->IndexOf(Extractor.Get()) >= 0)
+    Host->RemoveExtractor(Extractor.Get());
+  Extractor = nullptr;
 }

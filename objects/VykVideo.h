@@ -105,6 +105,8 @@ class TVykVideo : public TVykObject {
   // The rotation of the source that AutoRotate follows (0 without AutoRotate or source).
   int32_t AppliedRotation() const;
   void PrepareShadow();
+  // Drops Extractor; the last user also takes the wrapper out of the host's list.
+  void LetGoOfWrapper();
 
   // The shared video table GetProfileLookup answered, held while it is in use.
   TRef<TSysBitmap> FProfileTable;
