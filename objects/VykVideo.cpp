@@ -10,6 +10,7 @@
 #include "imaging/CustomNavBar.h"
 #include "media/FrameSource.h"
 #include "objects/ColorGradeTables.h"
+#include "objects/ColorGradeWrapper.h"
 #include "objects/ExtractorWrapper.h"
 #include "objects/ObjectFactory.h"
 #include "objects/SlideRoutines.h"
@@ -73,6 +74,7 @@ void TVykVideo::Dispose() {
   PlaceholderImage = nullptr;
   ShadowImage = nullptr;
   FProfileTable = nullptr;
+  FPlainGrade = nullptr;
   TVykObject::Dispose();
 }
 
@@ -151,6 +153,13 @@ void TVykVideo::DrawContent(T3DDrawer* Drawer) {
     SetChromaKeyParams(Chroma, P);
     if (NeedsColorGroup()) P.Grade = TColorGradeInfo{};
     else GetColorGrade(P.Grade, Drawer);
+    // The planes of a YUV frame are converted through a lookup volume: without a grade of
+    // the key frames (an object without any, or graded as a group) the plain table does it.
+    if (!P.Grade.Lut1 && !S->Params.RGBFrames) {
+      if (!FPlainGrade) FPlainGrade = MakeRef<TColorGradeWrapper>(nullptr);
+      TCustomColorGradeTexture* Plain = FPlainGrade->GetTexture(Drawer->Screen, 3, GetProfileLookup());
+      P.Grade = {0.0f, Plain, Plain, 1};
+    }
     if (BorderParams.EnableBorder)
       Drawer->DrawBorder(Placement, ContentAnchor, BorderOffset, Size, BorderDrawColor, Opacity, Antialiased);
     // The frame fills the inside of the border; a quarter turn lays the frame's width along

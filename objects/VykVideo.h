@@ -8,16 +8,15 @@
 #include <string>
 
 #include "foundation/Ref.h"
+#include "objects/ColorGradeWrapper.h"
+#include "objects/ExtractorWrapper.h"
 #include "objects/Shadow.h"
+#include "objects/VideoClip.h"
 #include "objects/VideoFrameMath.h"
 #include "objects/VykImage.h"
 #include "objects/VykObject.h"
 
-class TExtractorWrapper;
-class TFrameSource;
 class TImage;
-class TVideoClip2;
-class TYUVImage;
 
 // The frame a video object took for one draw pass.
 struct TVideoHeldFrame {
@@ -110,6 +109,8 @@ class TVykVideo : public TVykObject {
 
   // The shared video table GetProfileLookup answered, held while it is in use.
   TRef<TSysBitmap> FProfileTable;
+  // Converts the frames of an object without a grade of its key frames.
+  TRef<TColorGradeWrapper> FPlainGrade;
 };
 
 // Puts the video kind (8) in front of ObjectFactoryHook and the video answers in front of the
