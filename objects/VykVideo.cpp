@@ -266,7 +266,7 @@ void TVykVideo::LoadProps(TVykObjectProps* Node) {
 
   // 7. The aspect factors from the image size, then the keys every kind shares.
   const TPoint S = GetImageSize();
-  Node->ApplyAspect(S.X, S.Y);
+  if (S.X > 0 && S.Y > 0) Node->ApplyAspect(S.X, S.Y);
   TVykObject::LoadProps(Node);
 }
 
