@@ -109,6 +109,8 @@ bool TVideoSource2::OpenDecoder() {
       HasFirstFrame = true;
       Params.Interlaced = Video->Interlaced;
       Params.TopFieldFirst = Video->TopFieldFirst;
+      // GetFrame writes such frames to the BGRA plane alone.
+      Params.RGBFrames = IsRGBFrameFormat(Video->PixelFormat);
       CurrentFrame = 0;
     }
   }

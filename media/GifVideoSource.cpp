@@ -144,6 +144,9 @@ bool TGifVideoSource::ScanFrames() {
   Params.FrameCount = LoopCount == 0 ? 1000000 : static_cast<int32_t>(std::min<int64_t>(Count, 1000000000));
   Params.DurationMs = static_cast<int32_t>(std::min<int64_t>(Total, INT32_MAX));
   Params.CodecName = u"GIF";
+  // GetFrame writes the BGRA plane only; loop count 0 repeats for ever.
+  Params.RGBFrames = true;
+  Params.Looping = LoopCount == 0;
   return true;
 }
 

@@ -1,33 +1,274 @@
-// TVykVideoExtractor: the worker loop, frame hand-out and seeking.
+// TVykVideoExtractor: the worker loop, frame hand-out, seeking and the pool.
 #include "objects/VykVideoExtractor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+#include <thread>
+#include <utility>
+
 #include "foundation/Assert.h"
+#include "foundation/Thread.h"
+#include "scene/YUVTexture.h"
+
+namespace videoextractor_impl {
+
+// The thread priorities in their order, one step apart.
+const int PriorityLadder[] = {tpIdle, tpLowest, tpBelowNormal, tpNormal, tpAboveNormal, tpHighest, tpTimeCritical};
+
+// Priority moved Steps along the ladder (from the nearest rung), kept on it.
+int StepPriority(int Priority, int Steps) {
+  const int N = static_cast<int>(std::size(PriorityLadder));
+  int At = 0;
+  for (int I = 0; I < N; ++I)
+    if (std::abs(PriorityLadder[I] - Priority) < std::abs(PriorityLadder[At] - Priority)) At = I;
+  return PriorityLadder[std::clamp(At + Steps, 0, N - 1)];
+}
+
+// The distance of two frame numbers, without overflow for the invalid number.
+int64_t FrameDistance(int32_t A, int32_t B) { return std::llabs(static_cast<int64_t>(A) - B); }
+
+// A usable frame rate: above 0 and finite.
+bool UsableRate(double Rate) { return Rate > 0 && std::isfinite(Rate); }
+
+}  // namespace videoextractor_impl
 
 TRef<TVykVideoExtractor> TVykVideoExtractor::Create(TFrameSource* ASource, bool AOwnsSource) {
+  using namespace videoextractor_impl;
   VYK_ASSERT(ASource != nullptr, "TVykVideoExtractor.Create: no source");
   TRef<TVykVideoExtractor> E(new TVykVideoExtractor);
   E->Source = ASource;
   E->OwnsSource = AOwnsSource;
   E->Params = ASource->Params;
+  E->Pool.reserve(4);
+  // The worker's own reference to the source, released when it ends.
+  TRef<TFrameSource> WorkerSource = ShareRef(ASource);
+  TVykVideoExtractor* Self = E.Get();
+  if (E->Start([Self, WorkerSource]() mutable {
+        Self->Run(WorkerSource.Get());
+        WorkerSource = nullptr;
+      })) {
+    TMonitorGuard G(*E);
+    if (TThread* T = E->WorkerThread()) {
+      E->FWorkerPriority = T->GetPriority();
+      T->SetPriority(StepPriority(E->FWorkerPriority, -1));
+    }
+  }
   return E;
 }
 
-void TVykVideoExtractor::AddTexture(TYUVImage*) {}
-void TVykVideoExtractor::ReturnFrame(TVideoFrameItem& Item) { Item = TVideoFrameItem{}; }
-bool TVykVideoExtractor::TakeFrame(TVideoFrameItem& Item, double, double) {
-  Item = TVideoFrameItem{};
-  return false;
+void TVykVideoExtractor::AddTexture(TYUVImage* Texture) {
+  if (!Texture) return;
+  TMonitorGuard G(*this);
+  Texture->OnTexturesLost = MakeMethod<&TVykVideoExtractor::TextureLost>(this);
+  FTextures.push_back(ShareRef(Texture));
+  if (Terminated()) {
+    ReleaseTexture(ShareRef(Texture));
+    return;
+  }
+  TVideoFrameItem Item;
+  Item.Texture = ShareRef(Texture);
+  PoolAppend(std::move(Item));
 }
-void TVykVideoExtractor::Seek(double, bool) {}
-TFrameInterval TVykVideoExtractor::FrameTimes(int32_t) const { return {}; }
-int32_t TVykVideoExtractor::FrameAt(double) const { return 0; }
-int32_t TVykVideoExtractor::PoolFrame(int32_t) { return NoVideoFrame; }
-int32_t TVykVideoExtractor::PoolSize() { return 0; }
-void TVykVideoExtractor::Stop() { Terminate(); }
+
+void TVykVideoExtractor::PoolAppend(TVideoFrameItem Item) {
+  if (Pool.size() == Pool.capacity()) Pool.reserve(std::max<size_t>(4, Pool.capacity() * 2));
+  Pool.push_back(std::move(Item));
+  PoolCount = static_cast<int32_t>(Pool.size());
+}
+
+TVideoFrameItem TVykVideoExtractor::PoolTake(size_t I) {
+  TVideoFrameItem Item = std::move(Pool[I]);
+  Pool.erase(Pool.begin() + static_cast<std::ptrdiff_t>(I));
+  PoolCount = static_cast<int32_t>(Pool.size());
+  return Item;
+}
+
+void TVykVideoExtractor::ReleaseTexture(TRef<TYUVImage> Texture) {
+  if (!Texture) return;
+  if (Texture->OnTexturesLost == MakeMethod<&TVykVideoExtractor::TextureLost>(this)) Texture->OnTexturesLost = nullptr;
+}
+
+void TVykVideoExtractor::ReturnFrame(TVideoFrameItem& Item) {
+  TMonitorGuard G(*this);
+  if (Item.Texture) {
+    // A stopped extractor keeps no textures.
+    if (Terminated())
+      ReleaseTexture(std::move(Item.Texture));
+    else
+      PoolAppend(std::move(Item));
+  }
+  Item = TVideoFrameItem{};
+}
+
+bool TVykVideoExtractor::TakeFrame(TVideoFrameItem& Item, double Time, double DisplayRate) {
+  using namespace videoextractor_impl;
+  TMonitorGuard G(*this);
+  Item = TVideoFrameItem{};
+  const int32_t F = FrameAt(Time);
+  if (Pool.empty()) return false;
+  // The nearest frame; of two as near, the one before F.
+  size_t Best = 0;
+  for (size_t I = 1; I < Pool.size(); ++I) {
+    const int64_t D = FrameDistance(F, Pool[I].DecodedFrame), BestD = FrameDistance(F, Pool[Best].DecodedFrame);
+    if (D < BestD || (D == BestD && Pool[I].DecodedFrame < F)) Best = I;
+  }
+  Item = PoolTake(Best);
+  Item.WantedFrame = F;
+  const bool Exact = Item.DecodedFrame == F;
+  int32_t N = F;
+  if (DisplayRate > 0 && std::isfinite(DisplayRate)) N = FrameAt(Time + 1000.0 / DisplayRate);
+  if (N == F) N = NextFrame(F);
+  if (Item.DecodedFrame != N && !PoolHolds(N)) RequestedFrame = N;
+  return Exact;
+}
+
+int32_t TVykVideoExtractor::NextFrame(int32_t F) const {
+  const int32_t Count = Params.FrameCount;
+  if (F >= std::numeric_limits<int32_t>::max() - 1) return F;
+  const int32_t N = F + 1;
+  // Past the end a looping video starts again; another stays on its last frame.
+  if (Count > 0 && N >= Count) return Params.Looping ? N % Count : Count - 1;
+  return N;
+}
+
+bool TVykVideoExtractor::PoolHolds(int32_t Frame) const {
+  return std::any_of(Pool.begin(), Pool.end(), [Frame](const TVideoFrameItem& I) { return I.DecodedFrame == Frame; });
+}
+
+void TVykVideoExtractor::Seek(double Time, bool Wait) {
+  TMonitorGuard G(*this);
+  for (TVideoFrameItem& I : Pool)
+    if (I.Texture && I.Texture->TexturesLost.load(std::memory_order_acquire)) I.DecodedFrame = InvalidVideoFrame;
+  const int32_t F = FrameAt(Time);
+  if (!PoolHolds(F)) RequestedFrame = F;
+  if (!Wait) return;
+  // Until the worker decoded F. A worker that cannot decode (no texture to decode into, or
+  // the worker gone) would never answer: the wait ends then too.
+  while (!Terminated() && RequestedFrame == F && State() == asRunning && (!Pool.empty() || FDecoding))
+    TMonitor::Wait();
+}
+
+TFrameInterval TVykVideoExtractor::FrameTimes(int32_t N) const {
+  using namespace videoextractor_impl;
+  const double Rate = Params.FrameRate;
+  if (!UsableRate(Rate)) return {};
+  return {(N - 0.5) * 1000.0 / Rate, (N + 0.5) * 1000.0 / Rate};
+}
+
+int32_t TVykVideoExtractor::FrameAt(double Time) const {
+  using namespace videoextractor_impl;
+  const double Rate = Params.FrameRate;
+  if (!UsableRate(Rate)) return 0;
+  double X = std::nearbyint(Time * Rate * 0.001);
+  // A damaged rate can give any number: clamped to the 32-bit range before converting.
+  if (std::isnan(X)) X = 0;
+  X = std::clamp(X, 0.0, static_cast<double>(std::numeric_limits<int32_t>::max()));
+  int32_t N = static_cast<int32_t>(X);
+  const int32_t Count = Params.FrameCount;
+  if (N >= Count) N = Params.Looping && Count > 0 ? N % Count : std::max(Count - 1, 0);
+  return N;
+}
+
+int32_t TVykVideoExtractor::PoolFrame(int32_t I) {
+  TMonitorGuard G(*this);
+  VYK_ASSERT(I >= 0 && I < PoolCount, "TVykVideoExtractor.PoolFrame: no pool item of that index");
+  return Pool[static_cast<size_t>(I)].DecodedFrame;
+}
+
+int32_t TVykVideoExtractor::PoolSize() {
+  TMonitorGuard G(*this);
+  return PoolCount;
+}
+
+void TVykVideoExtractor::Stop() {
+  std::vector<TVideoFrameItem> Items;
+  std::vector<TRef<TYUVImage>> Textures;
+  {
+    TMonitorGuard G(*this);
+    Terminate();
+    Items.swap(Pool);
+    PoolCount = 0;
+    Textures.swap(FTextures);
+    // Textures handed out and not yet returned hear no more from this extractor either.
+    for (TRef<TYUVImage>& T : Textures) ReleaseTexture(T);
+  }
+  // Released outside the monitor: a texture's teardown takes its own lock, which its
+  // notification holds on the way here.
+  Items.clear();
+  Textures.clear();
+}
+
 void TVykVideoExtractor::Dispose() {
+  Stop();
   if (OwnsSource && Source) RefRelease(Source);
   Source = nullptr;
   TActiveMonitor::Dispose();
 }
-void TVykVideoExtractor::Run() {}
-void TVykVideoExtractor::TextureLost(TYUVImage*) {}
+
+void TVykVideoExtractor::Run(TFrameSource* Src) {
+  using namespace videoextractor_impl;
+  bool Raised = false;
+  for (;;) {
+    int32_t N;
+    {
+      TMonitorGuard G(*this);
+      while (!Terminated() && (RequestedFrame < 0 || Pool.empty())) TMonitor::Wait();
+      std::this_thread::yield();
+      if (Terminated()) return;
+      N = RequestedFrame;
+    }
+    const bool Ok = Src->SeekFrame(N);
+    TVideoFrameItem Victim;
+    {
+      TMonitorGuard G(*this);
+      if (Terminated()) return;
+      if (PoolHolds(N)) {
+        // Decoded meanwhile (or never lost): nothing to do.
+        if (RequestedFrame == N) RequestedFrame = NoVideoFrame;
+        continue;
+      }
+      VYK_ASSERT(!Pool.empty(), "TVykVideoExtractor: no pool item to decode into");
+      // The frame farthest from N; of two as far, the one after N.
+      size_t V = 0;
+      for (size_t I = 1; I < Pool.size(); ++I) {
+        const int64_t D = FrameDistance(N, Pool[I].DecodedFrame), VD = FrameDistance(N, Pool[V].DecodedFrame);
+        if (D > VD || (D == VD && Pool[I].DecodedFrame > N)) V = I;
+      }
+      Victim = PoolTake(V);
+      FDecoding = true;
+    }
+    if (Ok && Src->GetFrame(Victim.Texture.Get())) {
+      Victim.Texture->TexturesLost.store(false, std::memory_order_release);
+      if (!Raised) {
+        // Back to the priority the worker had before its creation lowered it; an
+        // unprivileged thread may not raise it, which leaves it lowered.
+        Raised = true;
+        if (TThread* T = WorkerThread()) T->SetPriority(FWorkerPriority);
+      }
+    }
+    TMonitorGuard G(*this);
+    FDecoding = false;
+    Victim.DecodedFrame = N;
+    Victim.WantedFrame = NoVideoFrame;
+    if (Terminated()) {
+      ReleaseTexture(std::move(Victim.Texture));
+      return;
+    }
+    PoolAppend(std::move(Victim));
+    if (RequestedFrame == N) RequestedFrame = NoVideoFrame;
+  }
+}
+
+void TVykVideoExtractor::TextureLost(TYUVImage* Sender) {
+  VYK_ASSERT(dynamic_cast<T3DYUV*>(Sender) != nullptr, "TVykVideoExtractor: textures lost by a foreign image");
+  TMonitorGuard G(*this);
+  for (TVideoFrameItem& I : Pool)
+    if (I.Texture.Get() == Sender) {
+      RequestedFrame = I.DecodedFrame;
+      I.DecodedFrame = NoVideoFrame;
+      return;
+    }
+}

@@ -9,6 +9,7 @@
 
 #include "foundation/Monitor.h"
 #include "foundation/Ref.h"
+#include "foundation/Thread.h"
 #include "media/FrameSource.h"
 
 // Frame numbers of a frame item: none yet, and a texture whose contents were lost.
@@ -69,7 +70,24 @@ class TVykVideoExtractor : public TActiveMonitor {
 
  private:
   TVykVideoExtractor() = default;
-  void Run();
+  // The worker loop, decoding with Src.
+  void Run(TFrameSource* Src);
   // The notification of a pool texture: its frame is requested again.
   void TextureLost(TYUVImage* Sender);
+  // Under the monitor: the pool grown as needed, one item taken out, a frame held.
+  void PoolAppend(TVideoFrameItem Item);
+  TVideoFrameItem PoolTake(size_t I);
+  bool PoolHolds(int32_t Frame) const;
+  // The frame after F: wrapped when looping, at most the last one otherwise.
+  int32_t NextFrame(int32_t F) const;
+  // Takes this extractor's notification off Texture and drops the reference.
+  void ReleaseTexture(TRef<TYUVImage> Texture);
+
+  // Every texture given by AddTexture, so that Stop can take its notification off those
+  // handed out as well.
+  std::vector<TRef<TYUVImage>> FTextures;
+  // The worker decodes into an item taken out of the pool.
+  bool FDecoding = false;
+  // The worker's priority before Create lowered it.
+  int FWorkerPriority = tpNormal;
 };

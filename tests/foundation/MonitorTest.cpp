@@ -121,6 +121,7 @@ TEST(Monitor, ActiveMonitorRunsOneWorkerUntilTerminated) {
   auto M = MakeRef<TWorkMonitor>();
   EXPECT_EQ(M->State(), asIdle);
   EXPECT_TRUE(M->WaitFor(0)) << "nothing runs";
+  EXPECT_EQ(M->WorkerThread(), nullptr);
   auto Looping = MakeRef<TEvent>();
   ASSERT_TRUE(M->Start([&] {
     while (!M->Terminated()) {
@@ -132,6 +133,11 @@ TEST(Monitor, ActiveMonitorRunsOneWorkerUntilTerminated) {
   EXPECT_EQ(M->State(), asRunning);
   EXPECT_EQ(ActiveThreadCount(), 1);
   ASSERT_TRUE(Looping->WaitFor(10000));
+  // The reader reaches the running worker: lowering its priority is allowed to any process.
+  TThread* Worker = M->WorkerThread();
+  ASSERT_NE(Worker, nullptr);
+  EXPECT_TRUE(Worker->SetPriority(tpLowest));
+  EXPECT_EQ(Worker->GetPriority(), tpLowest);
   EXPECT_FALSE(M->WaitFor(30));
   M->Terminate();
   EXPECT_TRUE(M->WaitFor(InfiniteWait));

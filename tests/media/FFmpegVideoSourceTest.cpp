@@ -179,12 +179,16 @@ TEST(FFmpegVideoSource, GetFrameRoutesRGBFramesToTheBGRAPlaneAndAnnouncesTheFram
   RequireVideo();
   auto Yuv = OpenSource(SourceFixture("gop.mp4"));
   ASSERT_TRUE(Yuv);
+  // The frame kind is known from the first frame on: consumers make their textures by it.
+  EXPECT_FALSE(Yuv->Params.RGBFrames);
+  EXPECT_FALSE(Yuv->Params.Looping);
   auto Planes = MakeRef<TMemoryYUVImage>(320, 240);
   ASSERT_TRUE(Yuv->GetFrame(Planes.Get()));
   EXPECT_EQ(Planes->Calls, (std::vector<std::string>{"Lock 0", "Lock 1", "Lock 2", "Unlock 0", "Unlock 1",
                                                       "Unlock 2", "Filled"}));
   auto Rgba = OpenSource(videotest::VideoFixture("rgba.nut"));
   ASSERT_TRUE(Rgba);
+  EXPECT_TRUE(Rgba->Params.RGBFrames);
   auto Bgra = MakeRef<TMemoryYUVImage>(Rgba->Params.Width, Rgba->Params.Height);
   Bgra->RGBAMode = true;
   ASSERT_TRUE(Rgba->GetFrame(Bgra.Get()));

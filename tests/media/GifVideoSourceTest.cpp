@@ -53,6 +53,8 @@ TEST(GifVideoSource, ZeroDelaysCountAsFiftyMillisecondsAndEndlessLoopsWrap) {
   EXPECT_EQ(S->Params.FrameCount, 1000000);
   EXPECT_EQ(S->Params.CodecName, u"GIF");
   EXPECT_TRUE(S->Params.HasAlpha);
+  EXPECT_TRUE(S->Params.RGBFrames);
+  EXPECT_TRUE(S->Params.Looping);
   EXPECT_EQ(S->GetPixelFormatName(), u"PF_BGRA8");
   // Each loop starts again at frame 0: the end of one loop is the start of the next.
   const std::pair<int32_t, int> Cases[] = {{0, 0},  {3, 3},           {9, 9},       {10, 0},      {11, 1},
@@ -66,6 +68,9 @@ TEST(GifVideoSource, DelaysMapTheConsumersFramesAndLoopsRunOut) {
   EXPECT_DOUBLE_EQ(S->Params.FrameRate, 10.0);
   EXPECT_EQ(S->Params.FrameCount, 6);
   EXPECT_EQ(S->Params.DurationMs, 600);
+  // Two loops, then the last frame holds: the frame numbers do not wrap.
+  EXPECT_FALSE(S->Params.Looping);
+  EXPECT_TRUE(S->Params.RGBFrames);
   // Frame n is at n x 100 ms; GIF frame k shows from the sum of the delays before it.
   // Two loops: frame 6 (600 ms) begins the second with GIF frame 0; from frame 12 the last holds.
   const std::pair<int32_t, int> Cases[] = {{0, 1}, {1, 2}, {2, 2},  {3, 3},  {5, 3},
@@ -74,6 +79,8 @@ TEST(GifVideoSource, DelaysMapTheConsumersFramesAndLoopsRunOut) {
   auto Once = OpenGif("playonce");
   ASSERT_TRUE(Once);
   EXPECT_EQ(Once->LoopCount, 1);
+  EXPECT_FALSE(Once->Params.Looping);
+  EXPECT_TRUE(Once->Params.RGBFrames);
   EXPECT_EQ(At(*FrameOf(*Once, 1), 0, 0), Ink(2));
   EXPECT_EQ(At(*FrameOf(*Once, 5), 0, 0), Ink(3));  // held after its one play
   EXPECT_EQ(At(*FrameOf(*Once, 31), 0, 0), Ink(3));
