@@ -1,4 +1,6 @@
 // The video kind in the object factory chain and the video answers of the main-image lookups.
+#include <mutex>
+
 #include "media/FrameSource.h"
 #include "objects/ExtractorWrapper.h"
 #include "objects/ObjectFactory.h"
@@ -10,11 +12,6 @@ namespace videohooks_impl {
 TObjectFactoryFunc SavedVideoFactory = nullptr;
 TFindFirstIndexedImageFunc SavedFirstIndexedImage = nullptr;
 TFindIndexedImageFunc SavedIndexedImage = nullptr;
-
-TRef<TVykObject> CreateVideoObject(TVykObjectType Kind, TVykObject* Parent, TVykObjectProps* Props) {
-  if (Kind == pot_Video) return TVykObject::Create<TVykVideo>(Parent, Props);
-  return SavedVideoFactory ? SavedVideoFactory(Kind, Parent, Props) : nullptr;
-}
 
 // The file name and, with a source, the frame size of a video that takes part in the macros.
 void AnswerVideoImage(TVykVideo* Video, std::u16string& Name, TPoint& Size) {
@@ -38,21 +35,25 @@ TVykObject* FindIndexedVideo(TVykObject* Object, int32_t N, std::u16string& Name
   return SavedIndexedImage ? SavedIndexedImage(Object, N, Name, Size) : nullptr;
 }
 
+std::once_flag VideoHooksInstalled;
+
 }  // namespace videohooks_impl
+
+TRef<TVykObject> CreateVideoObject(TVykObjectType Kind, TVykObject* Parent, TVykObjectProps* Props) {
+  using namespace videohooks_impl;
+  if (Kind == pot_Video) return TVykObject::Create<TVykVideo>(Parent, Props);
+  return SavedVideoFactory ? SavedVideoFactory(Kind, Parent, Props) : nullptr;
+}
 
 void InstallVideoObjects() {
   using namespace videohooks_impl;
-  // Installing twice would chain the hooks onto themselves.
-  if (ObjectFactoryHook != &CreateVideoObject) {
+  // Once per process: a chain that later kinds built on top stays as it is.
+  std::call_once(VideoHooksInstalled, [] {
     SavedVideoFactory = ObjectFactoryHook;
     ObjectFactoryHook = &CreateVideoObject;
-  }
-  if (FindFirstIndexedImage != &FindFirstIndexedVideo) {
     SavedFirstIndexedImage = FindFirstIndexedImage;
     FindFirstIndexedImage = &FindFirstIndexedVideo;
-  }
-  if (FindIndexedImage != &FindIndexedVideo) {
     SavedIndexedImage = FindIndexedImage;
     FindIndexedImage = &FindIndexedVideo;
-  }
+  });
 }

@@ -113,6 +113,10 @@ class TVykVideo : public TVykObject {
   TRef<TColorGradeWrapper> FPlainGrade;
 };
 
-// Puts the video kind (8) in front of ObjectFactoryHook and the video answers in front of the
-// two main-image lookups; each keeps the value it finds and passes on what it does not handle.
+// Kind 8 (pot_Video) makes a TVykVideo; every other kind goes to the factory InstallVideoObjects
+// found.
+TRef<TVykObject> CreateVideoObject(TVykObjectType Kind, TVykObject* Parent, TVykObjectProps* Props);
+// Once per process: puts CreateVideoObject in front of ObjectFactoryHook and the video answers
+// in front of the two main-image lookups; each keeps the value it finds and passes on what it
+// does not handle.
 void InstallVideoObjects();

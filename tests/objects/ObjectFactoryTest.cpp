@@ -11,6 +11,7 @@
 #include "objects/VykButton.h"
 #include "objects/VykImage.h"
 #include "objects/VykText.h"
+#include "objects/VykVideo.h"
 
 namespace objectfactory_test {
 
@@ -19,7 +20,15 @@ using objects_fixtures::Obj;
 using TObjectFactory = objects_fixtures::TSlideObjectTest<>;
 
 TEST(ObjectFactoryInstall, StartUpInstallsItAndKeepsAChain) {
-  EXPECT_EQ(ObjectFactoryHook, &CreateSlideObject);
+  // The video kind stands in front of the factory of the other kinds.
+  EXPECT_EQ(ObjectFactoryHook, &CreateVideoObject);
+  {
+    objects_fixtures::TSlideTree Tree;
+    Tree.Build(Obj("B", "", "Box") + Obj("V", "", "Video") + Obj("I", "", "Image"));
+    EXPECT_NE(dynamic_cast<TVykBox*>(Tree.Slide->GetChild(0)), nullptr);
+    EXPECT_NE(dynamic_cast<TVykVideo*>(Tree.Slide->GetChild(1)), nullptr);
+    EXPECT_NE(dynamic_cast<TVykImage*>(Tree.Slide->GetChild(2)), nullptr);
+  }
   // A kind installed later keeps the factory it found; starting again leaves the chain.
   const TObjectFactoryFunc Saved = ObjectFactoryHook;
   ObjectFactoryHook = [](TVykObjectType, TVykObject*, TVykObjectProps*) { return TRef<TVykObject>(); };

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,20 @@ inline TRef<TFrameSource> ScriptedSourceHook(TStream* Stream, bool OwnsStream, c
   return nullptr;
 }
 
+// Video objects for kind 8, pictures and test objects for the others.
+inline TRef<TVykObject> VideoTestFactory(TVykObjectType Kind, TVykObject* Parent, TVykObjectProps* Props) {
+  if (Kind == pot_Video) return TVykObject::Create<TVykVideo>(Parent, Props);
+  return ImageTestFactory(Kind, Parent, Props);
+}
+
+// Waits (up to ten seconds) until Extractor's worker let go of it: the worker releases its own
+// reference just after it reports its end.
+inline bool WaitForWorkerRelease(TVykVideoExtractor* Extractor) {
+  Extractor->Stop();
+  for (int I = 0; I < 10000 && Extractor->RefCount() > 1; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return Extractor->RefCount() == 1;
+}
+
 // "object <Name>:Video" with Lines.
 inline std::string Vid(const std::string& Name, const std::string& Lines) { return Obj(Name, Lines, "Video"); }
 
@@ -98,12 +114,20 @@ class TVideoObjectTest : public TImageTest<Base> {
   void SetUp() override {
     TImageTest<Base>::SetUp();
     InitializeMedia();
-    InstallVideoObjects();
+    ObjectFactoryHook = &VideoTestFactory;
     SavedSourceHook() = CreateFrameSourceHook;
     CreateFrameSourceHook = &ScriptedSourceHook;
   }
   void TearDown() override {
+    // Every worker has ended when the test ends: a later test may count the live objects.
+    std::vector<TRef<TVykVideoExtractor>> Running;
+    TVykSlideHost* Host = this->Tree.Host.Host.Get();
+    for (int32_t I = 0; Host && Host->Extractors && I < Host->Extractors->Count(); ++I)
+      if (auto* W = dynamic_cast<TExtractorWrapper*>(Host->Extractors->Get(I)); W && W->Extractor)
+        Running.push_back(W->Extractor);
     this->Tree.Slide = nullptr;
+    for (const TRef<TVykVideoExtractor>& E : Running) EXPECT_TRUE(WaitForWorkerRelease(E.Get()));
+    Running.clear();
     CreateFrameSourceHook = SavedSourceHook();
     TImageTest<Base>::TearDown();
   }

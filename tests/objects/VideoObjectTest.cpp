@@ -396,6 +396,7 @@ TEST_F(TVideoObject, WrapperLogsItsCreationAndFollowsItsFile) {
   EXPECT_EQ(W->Source.Get(), Source);
   V->SetFileName(U16(B));
   EXPECT_NE(W->Extractor.Get(), First.Get());
+  TRef<TVykVideoExtractor> Second = W->Extractor;
   EXPECT_DOUBLE_EQ(V->Duration, 1000);
   EXPECT_EQ(W->Error, 0);
   // A disk file read with "LoadFromDisk"; a name that is no file: error 2.
@@ -406,6 +407,9 @@ TEST_F(TVideoObject, WrapperLogsItsCreationAndFollowsItsFile) {
   V->SetFileName(U16(A));
   EXPECT_EQ(W->Error, 0);
   EXPECT_EQ(Log->Count(u"TExtractorWrapper.Create "), 1);
+  // The replaced extractor was stopped: its worker ends.
+  EXPECT_TRUE(WaitForWorkerRelease(First.Get()));
+  EXPECT_TRUE(WaitForWorkerRelease(Second.Get()));
 }
 
 }  // namespace videoobject_test
