@@ -42,22 +42,6 @@ T3DPoint VideoAxisTimes(const T3DPoint& A, double K) {
   return {static_cast<float>(A.X * K), static_cast<float>(A.Y * K), static_cast<float>(A.Z * K)};
 }
 
-// The border, crop and aspect keys of a video object.
-TBorderParams ReadVideoBorderKeys(const TVykObjectProps* Node) {
-  TBorderParams B = DefaultBorderParams;
-  B.EnableBorder = TIniItem::GetBool(Node->FindItem(u"EnableBorder"), false);
-  B.EnableCrop = TIniItem::GetBool(Node->FindItem(u"EnableCrop"), false);
-  B.EnableAspect = TIniItem::GetBool(Node->FindItem(u"EnableAspect"), false);
-  B.BorderWidth = static_cast<float>(VideoKeyNumber(Node, u"BorderWidth", 1.5));
-  B.BorderColor = ParseColorValue(Node->FindItem(u"BorderColor"), 0xFFFFFFFFu);
-  const TFloat4 Crop = ParseFloat4(Node->FindItem(u"CropRect"), TFloat4{0, 0, 0, 0});
-  B.CropRect = {Crop[0], Crop[1], Crop[2], Crop[3]};
-  B.Aspect = static_cast<float>(VideoKeyNumber(Node, u"Aspect", 0));
-  B.AspectSize = 100;
-  B.AspectOffset = {0, 0};
-  return B;
-}
-
 bool IsQuarterTurn(int32_t Rotation) { return Rotation == 90 || Rotation == 270; }
 
 }  // namespace vykvideo_impl
@@ -242,7 +226,7 @@ void TVykVideo::LoadProps(TVykObjectProps* Node) {
   // 5. The border, drawn in the output profile once colour management is on.
   Antialiased = TIniItem::GetBool(Node->FindItem(u"Antialiased"),
                                   TIniItem::GetBool(Node->FindItem(u"AntialiasedBorder"), true));
-  TBorderParams Border = ReadVideoBorderKeys(Node);
+  TBorderParams Border = ReadBorderKeys(Node);
   const TFColor Colour = MakeFColor(static_cast<uint8_t>(Border.BorderColor >> 16),
                                     static_cast<uint8_t>(Border.BorderColor >> 8), static_cast<uint8_t>(Border.BorderColor));
   TFColor Drawn = Colour;
