@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/support/RunAgainst.h"
+#include "bench/support/TempFolder.h"
 #include "foundation/FileStream.h"
 #include "foundation/TextConv.h"
 #include "imaging/Imaging.h"
@@ -26,13 +27,8 @@ namespace videodecodebench_impl {
 // A folder of its own with the two clips, made once.
 const std::string& ClipFolder() {
   static const std::string Folder = [] {
-    char Template[] = "/tmp/vyk_videobench_XXXXXX";
-    const char* Dir = mkdtemp(Template);
-    std::string F = Dir ? Dir : "";
+    std::string F = benchtemp::MakeFolderRemovedAtExit("vyk_videobench");
     if (F.empty()) return F;
-    static std::string Made;
-    Made = F;
-    std::atexit([] { std::system(("rm -rf '" + Made + "'").c_str()); });
     const std::string Q = "ffmpeg -nostdin -v error -y ";
     if (std::system((Q + "-f lavfi -i testsrc2=size=1920x1080:rate=25 -t 10 -c:v libx264 -pix_fmt yuv420p " + F +
                      "/clip.mp4")

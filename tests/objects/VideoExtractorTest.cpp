@@ -468,6 +468,22 @@ TEST_F(TVideoExtractor, TheWorkerStartsOneStepLowerAndTheWrapperSeeksOnce) {
   }
 }
 
+TEST_F(TVideoExtractor, MisuseIsAnAssertion) {
+  EXPECT_THROW(TVykVideoExtractor::Create(nullptr, false), EAssertionFailed);
+  Make(30, 100, false);
+  EXPECT_THROW(E->PoolFrame(2), EAssertionFailed);
+  EXPECT_THROW(E->PoolFrame(-1), EAssertionFailed);
+  auto W = MakeRef<TExtractorWrapper>(nullptr, u"1:none");
+  TVideoFrameItem Out;
+  EXPECT_THROW(W->GetFrame(Out, 0, 60), EAssertionFailed) << "no extractor";
+  // Without an extractor the rest does nothing.
+  EXPECT_EQ(W->FrameState(0), fsNotReady);
+  W->SeekTo(0, true);
+  EXPECT_FALSE(W->Seeked);
+  W->PrepareBuffers(nullptr);
+  EXPECT_FALSE(W->Prepared);
+}
+
 // The video textures of the device: made by the wrapper, re-decoded when the device lost them.
 class TVideoExtractorGL : public scenegl_support::TDrawerGLFixture {
  protected:
