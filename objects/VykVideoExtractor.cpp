@@ -62,12 +62,10 @@ TRef<TVykVideoExtractor> TVykVideoExtractor::Create(TFrameSource* ASource, bool 
 void TVykVideoExtractor::AddTexture(TYUVImage* Texture) {
   if (!Texture) return;
   TMonitorGuard G(*this);
+  // A stopped extractor takes no more textures.
+  if (Terminated()) return;
   Texture->OnTexturesLost = MakeMethod<&TVykVideoExtractor::TextureLost>(this);
   FTextures.push_back(ShareRef(Texture));
-  if (Terminated()) {
-    ReleaseTexture(ShareRef(Texture));
-    return;
-  }
   TVideoFrameItem Item;
   Item.Texture = ShareRef(Texture);
   PoolAppend(std::move(Item));

@@ -422,6 +422,10 @@ TEST_F(TVideoExtractor, StoppingWhileTheWorkerDecodesEndsCleanly) {
   E->ReturnFrame(Item);
   EXPECT_EQ(E->PoolSize(), 0);
   EXPECT_EQ(Late->RefCount(), 1);
+  E->AddTexture(Late.Get());
+  EXPECT_EQ(E->PoolSize(), 0);
+  EXPECT_EQ(Late->RefCount(), 1);
+  EXPECT_FALSE(Late->OnTexturesLost);
   E = nullptr;
   EXPECT_EQ(Src->RefCount(), 1) << "the worker released its source";
 }
