@@ -6,6 +6,7 @@
 #include "objects/ObjectFactory.h"
 #include "objects/VykSlideEffect.h"
 #include "objects/VykViewPort.h"
+#include "objects/VykVideo.h"
 
 void InitializeObjects() {
   InitializeSharedColorTables();
@@ -15,6 +16,7 @@ void InitializeObjects() {
   InstallViewPortFactory();
   InstallSlideEffectFilter();
   InstallEffectSlideTemplates();
+  InstallVideoObjects();
 }
 
 void FinalizeObjects() {

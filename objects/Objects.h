@@ -3,7 +3,8 @@
 
 // Makes the shared colour tables' slots and lock and the cache of button part images, and
 // installs the object factory (InstallObjectFactory), the viewport kinds, the effect-slide
-// transition hook and the effect sections' template hooks. Runs again harmlessly.
+// transition hook, the effect sections' template hooks and the video kind in front of them all
+// (InstallVideoObjects). Runs again harmlessly.
 void InitializeObjects();
 // Releases the shared colour tables, their lock and the button part images.
 void FinalizeObjects();

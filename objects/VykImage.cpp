@@ -37,7 +37,8 @@ T3DPoint ScaledAxis(const T3DPoint& A, double K) {
   return {static_cast<float>(A.X * K), static_cast<float>(A.Y * K), static_cast<float>(A.Z * K)};
 }
 
-// The border, crop and aspect keys.
+}  // namespace vykimage_impl
+
 TBorderParams ReadBorderKeys(const TVykObjectProps* Node) {
   TBorderParams B = DefaultBorderParams;
   B.EnableBorder = TIniItem::GetBool(Node->FindItem(u"EnableBorder"), false);
@@ -54,8 +55,6 @@ TBorderParams ReadBorderKeys(const TVykObjectProps* Node) {
   B.AspectOffset = {0, 0};
   return B;
 }
-
-}  // namespace vykimage_impl
 
 // ---- Overrides
 

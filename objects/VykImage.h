@@ -19,6 +19,9 @@
 
 class T3DDrawer;
 
+// The border, crop and aspect keys of image and video objects (size 100, no offset).
+TBorderParams ReadBorderKeys(const TVykObjectProps* Node);
+
 // ImageIndex of an image that has none.
 inline constexpr int32_t ImageIndexNone = -2147483647;
 

@@ -367,7 +367,8 @@ void TVykSlideHost::Dispose() {
   MaskGenerator = nullptr;
   if (OwnsFileAccessor && FileAccessor) FileAccessor->Free();
   FileAccessor = nullptr;
-  if (Extractors) Extractors->FreeItems();
+  // Released with the list reading nil: an extractor that goes looks for itself in it.
+  ClearListVar(Extractors);
   Extractors = nullptr;
   TRefObject::Dispose();
 }

@@ -12,6 +12,7 @@
 #include "objects/VykImage.h"
 #include "objects/VykText.h"
 #include "objects/VykViewPort.h"
+#include "objects/VykVideo.h"
 
 namespace objectfactory_test {
 
@@ -20,13 +21,17 @@ using objects_fixtures::Obj;
 using TObjectFactory = objects_fixtures::TSlideObjectTest<>;
 
 TEST(ObjectFactoryInstall, StartUpInstallsItAndKeepsAChain) {
-  // The viewport kinds stand in front of the library's factory and pass it the others.
-  EXPECT_EQ(ObjectFactoryHook, &CreateViewPortObject);
+  // The video kind stands in front of the viewport kinds, which stand in front of the library's
+  // factory; each passes on the kinds it does not make.
+  EXPECT_EQ(ObjectFactoryHook, &CreateVideoObject);
   {
     objects_fixtures::TSlideTree Tree;
-    Tree.Build(Obj("A", "", "Box") + Obj("V", "", "Viewport"));
+    Tree.Build(Obj("B", "", "Box") + Obj("V", "", "Video") + Obj("I", "", "Image") +
+               Obj("P", "", "Viewport"));
     EXPECT_NE(dynamic_cast<TVykBox*>(Tree.Slide->GetChild(0)), nullptr);
-    EXPECT_NE(dynamic_cast<TVykViewPort*>(Tree.Slide->GetChild(1)), nullptr);
+    EXPECT_NE(dynamic_cast<TVykVideo*>(Tree.Slide->GetChild(1)), nullptr);
+    EXPECT_NE(dynamic_cast<TVykImage*>(Tree.Slide->GetChild(2)), nullptr);
+    EXPECT_NE(dynamic_cast<TVykViewPort*>(Tree.Slide->GetChild(3)), nullptr);
   }
   // A kind installed later keeps the factory it found; starting again leaves the chain.
   const TObjectFactoryFunc Saved = ObjectFactoryHook;
