@@ -47,16 +47,11 @@ TEngineLoaderFactory EngineLoaderFactory;
 // The player's constructor reads the project tree, which the loader thread shares.
 TRef<TEngineMusic> MakeRealEngineMusic(TVykSource* Source) {
   TRef<TVykSource> Held = ShareRef(Source);
-  TCriticalSection& Lock = Source->ProjectLock();
-  Lock.Enter();
-  TVykMusicPlayer* Player = nullptr;
-  try {
+  TVykMusicPlayer* Player;
+  {
+    TEnterGuard<TCriticalSection> Hold(Source->ProjectLock());
     Player = new TVykMusicPlayer(Source, true);
-  } catch (...) {
-    Lock.Leave();
-    throw;
   }
-  Lock.Leave();
   Held.Detach();  // the player releases it
   return MakeRef<TVykMusicAdapter>(Player);
 }

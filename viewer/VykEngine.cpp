@@ -39,22 +39,6 @@ TLog& EngineTrace() {
   return Log;
 }
 
-// Holds the project tree's lock for a scope.
-class TEngineTreeHold {
- public:
-  explicit TEngineTreeHold(TVykSource* Source) : FLock(Source ? &Source->ProjectLock() : nullptr) {
-    if (FLock) FLock->Enter();
-  }
-  ~TEngineTreeHold() {
-    if (FLock) FLock->Leave();
-  }
-  TEngineTreeHold(const TEngineTreeHold&) = delete;
-  TEngineTreeHold& operator=(const TEngineTreeHold&) = delete;
-
- private:
-  TCriticalSection* FLock;
-};
-
 std::u16string EngineBoolText(bool V) { return V ? u"True" : u"False"; }
 
 }  // namespace
@@ -157,7 +141,7 @@ void TVykEngine::PostScreenMode() {
   int32_t Full, W, H;
   bool NoBorder;
   {
-    TEngineTreeHold Hold(Source.Get());
+    TEnterGuard<TCriticalSection> Hold(Source->ProjectLock());
     TIniFile* P = Source->Project();
     Full = P->ReadInteger(u"Main", u"opt_scr_full", 1);
     W = P->ReadInteger(u"Main", u"opt_scr_width", View.Right - View.Left);
@@ -507,14 +491,8 @@ void TVykEngine::Paint(bool Invalidate) {
 
 void TVykEngine::LockedStep() {
   TRef<TSafeCriticalSection> L = Lock;
-  L->Enter();
-  try {
-    MainLoop(false);
-  } catch (...) {
-    L->Leave();
-    throw;
-  }
-  L->Leave();
+  TEnterGuard<TSafeCriticalSection> Hold(*L);
+  MainLoop(false);
 }
 
 void TVykEngine::RequestRepaint() {

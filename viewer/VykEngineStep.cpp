@@ -6,6 +6,7 @@
 
 #include "appframe/LoadThrottle.h"
 #include "foundation/FloatTypes.h"
+#include "foundation/Locks.h"
 #include "foundation/Log.h"
 #include "objects/DrawContainer.h"
 #include "objects/VykSlide.h"
@@ -21,18 +22,6 @@ TLog& StepTrace() {
   static TDumpLog Log;
   return Log;
 }
-
-// Holds the project tree's lock for a scope.
-class TStepTreeHold {
- public:
-  explicit TStepTreeHold(TVykSource* Source) : FLock(&Source->ProjectLock()) { FLock->Enter(); }
-  ~TStepTreeHold() { FLock->Leave(); }
-  TStepTreeHold(const TStepTreeHold&) = delete;
-  TStepTreeHold& operator=(const TStepTreeHold&) = delete;
-
- private:
-  TCriticalSection* FLock;
-};
 
 int32_t StepSlideIndex(int32_t I, int32_t Count) { return ((I % Count) + Count) % Count; }
 
@@ -234,7 +223,7 @@ void TVykEngine::FindBarrier(double Time) {
   }
   const int32_t Count = Source ? Source->SlideCount() : 0;
   if (PlayerMode && Source && Count > 0) {
-    TStepTreeHold Hold(Source.Get());
+    TEnterGuard<TCriticalSection> Hold(Source->ProjectLock());
     int32_t I = Time == Barrier.Time ? Barrier.Slide : Source->SlideAtTime(Time);
     int32_t Remaining = Count;
     // Slides the time already passed cost no count; a show of length 0 never gets past its
@@ -267,7 +256,7 @@ void TVykEngine::FindBarrier(double Time) {
 void TVykEngine::FindScheduledAction(double Time) {
   const int32_t Count = Source ? Source->SlideCount() : 0;
   if (PlayerMode && Source && Count > 0) {
-    TStepTreeHold Hold(Source.Get());
+    TEnterGuard<TCriticalSection> Hold(Source->ProjectLock());
     int32_t I = Time == Barrier.ActionTime ? Barrier.ActionSlide + 1 : Source->SlideAtTime(Time);
     for (int32_t N = 0; N < Count; ++N) {
       std::u16string FileName;
