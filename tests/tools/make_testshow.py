@@ -26,7 +26,8 @@ The description is a JSON object (or, with --desc, a file holding one or a Pytho
   object:  "type" (default "Box"), "name" (default the type and a number), "keys",
            "keyframes" [{key: value}] (each one "object K: KeyPoint"), "objects" [object].
            A "GUID" key given in "keys" replaces the generated one.
-  file:    {"png": [w, h, "#RRGGBB" or "#AARRGGBB"]} a solid PNG,
+  file:    {"png": [w, h, "#RRGGBB" or "#AARRGGBB"]} a solid PNG (with "icc": TEXT an embedded
+           profile holding TEXT's bytes),
            {"text": TEXT} the text in UTF-8, {"path": PATH} a file's bytes,
            {"pattern": N} N bytes of showwriter.py's pattern.
   A value true / false is written 1 / 0; numbers and texts as they stand.
@@ -143,8 +144,9 @@ def project_bytes(desc):
     return text.data()
 
 
-def png_bytes(width, height, color):
-    """A solid PNG: 8-bit RGB, or RGBA for an "#AARRGGBB" colour."""
+def png_bytes(width, height, color, icc=None):
+    """A solid PNG: 8-bit RGB, or RGBA for an "#AARRGGBB" colour; with icc an embedded profile
+    holding those bytes (an "iCCP" chunk)."""
     digits = color.lstrip("#")
     if len(digits) not in (6, 8) or width <= 0 or height <= 0:
         raise DescriptionError("bad png description")
@@ -158,13 +160,15 @@ def png_bytes(width, height, color):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
     header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+    profile = chunk(b"iCCP", b"test\x00\x00" + zlib.compress(icc.encode("utf-8"))) if icc else b""
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + profile + chunk(b"IDAT", zlib.compress(raw)) +
+            chunk(b"IEND", b""))
 
 
 def file_bytes(desc):
     if "png" in desc:
         w, h, color = desc["png"]
-        return png_bytes(int(w), int(h), color)
+        return png_bytes(int(w), int(h), color, desc.get("icc"))
     if "text" in desc:
         return desc["text"].encode("utf-8")
     if "path" in desc:

@@ -8,6 +8,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = os.path.join(sys.argv[1], "showdump")
@@ -27,6 +28,7 @@ DESC = {
     "sections": {"dialog_help": {"keys": {"help": 1, "DialogPause": 0},
                                  "objects": [{"type": "Box", "keys": {"GUID": "{given}"}}]}},
     "files": {"logo.png": {"png": [4, 2, "#80FF0000"]}, "notes.txt": {"text": "not a picture"},
+              "graded.png": {"png": [2, 2, "#00FF00"], "icc": "profile bytes"},
               "big.bin": {"pattern": 70000}},
 }
 
@@ -71,6 +73,10 @@ def main():
 
         packed = os.path.join(tmp, "packed", "show.vyk")
         project = dump(packed, "--entry", "Project.vyk").stdout
+        graded = dump(packed, "--entry", "graded.png").stdout
+        size = int.from_bytes(graded[33:37], "big")
+        check("icc", graded[37:47] == b"iCCPtest\x00\x00" and
+              zlib.decompress(graded[47:41 + size]) == b"profile bytes", graded[:60])
         check("bom", project.startswith(b"\xef\xbb\xbf[Main]\r\n"), project[:20])
         text = project[3:].decode("utf-8")
         check("crlf only", "\n" not in text.replace("\r\n", ""), "a bare line feed")
