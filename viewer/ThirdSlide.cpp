@@ -83,6 +83,20 @@ class TOverlayLockHold {
   TCriticalSection* FLock;
 };
 
+// The view of a dialog of Size: its area is the dialog fitted into the viewport and centred
+// there, as the pointer is mapped into it.
+T3DViewInfo DialogView(const T3DViewInfo& View, const TFloatPoint& Size) {
+  T3DViewInfo V = OverlayCentredView(View, Size);
+  const TRect& Vp = View.Viewport;
+  const TPoint Fit =
+      ScaleSizeToFit({RoundToInt32(Size.X), RoundToInt32(Size.Y)}, {Vp.Right - Vp.Left, Vp.Bottom - Vp.Top});
+  if (Fit.X <= 0 || Fit.Y <= 0) return V;
+  const float L = static_cast<float>((Vp.Right - Vp.Left - Fit.X) * 0.5);
+  const float T = static_cast<float>((Vp.Bottom - Vp.Top - Fit.Y) * 0.5);
+  V.Area = {L, T, L + Fit.X, T + Fit.Y};
+  return V;
+}
+
 }  // namespace
 
 // The overlay's pictures from one entry on, drawn in the view the drawer was given for them;
@@ -135,7 +149,7 @@ void TThirdSlide::Draw(T3DDrawer* Drawer) {
   const T3DViewInfo S = OverlayCentredView(V, PointToFloatPoint(ReferenceSize));
   // Each nested draw restores the view it found, also when drawing throws.
   for (const TRef<TVykDialog>& Dialog : Dialogs) {
-    Drawer->DrawItem(Dialog.Get(), OverlayCentredView(V, Dialog->GetSize()));
+    Drawer->DrawItem(Dialog.Get(), DialogView(V, Dialog->GetSize()));
     Dialog->Drawn = true;
   }
   TOverlayPictures Pictures(this, 0, false);
