@@ -24,6 +24,7 @@ class TColorProfile;
 class TFileAccessor;
 class TIniFile;
 class TMouseMoveDetector;
+struct TOverlayOptions;
 class TNavPanel;
 class TRootItem;
 class TSysBitmap;
@@ -90,8 +91,16 @@ class TThirdSlide : public TDrawItem {
   void BarImageChanged(TImage* Image, const TDrawImageParams& Params, const TRect& Rect, int32_t& Index);
   void ExitImageChanged(TImage* Image, const TDrawImageParams& Params, const TRect& Rect, int32_t& Index);
   // Loads the logo FileName and appends its entry; -1 (logged) when it cannot be shown.
-  int32_t AddLogo(const std::u16string& FileName, int32_t Position, int32_t Offset, float Size,
+  // Position is an AnchorOffsets code, Offset and Size percent of the design size.
+  int32_t AddLogo(const std::u16string& FileName, int32_t Position, float Offset, float Size,
                   const TDrawImageParams& Params, TColorProfile* OutputProfile);
+  // Builds the panel from the show's options (CreateThirdSlide's last step).
+  void CreateNavPanel(const TOverlayOptions& O, bool ExitWanted);
+  // The entries from First on in the drawer's current view; with Margins the margins around
+  // the show's area are filled first.
+  void DrawPictures(T3DDrawer* Drawer, size_t First, bool Margins);
+  // The show's area in the view, from the view and reference sizes and Cover.
+  TFloatRect ShowArea() const;
 
   bool WindowBottom = true;
   TRect DesignRect{0, 0, 1920, 1080};
@@ -134,6 +143,11 @@ class TThirdSlide : public TDrawItem {
   bool HideNavigation = false;
   // The project tree's lock, held around reads of Options (nil: none).
   TRef<TCriticalSection> ProjectLock;
+
+ private:
+  // Bar or exit picture: fills entry Index (appended when -1) and records it in Own.
+  void PanelImageChanged(TImage* Image, const TDrawImageParams& Params, const TRect& Rect, int32_t& Index,
+                         int32_t& Own);
 };
 
 // Builds the overlay of a show from its "Main" options (FileAccessor, Options and the
