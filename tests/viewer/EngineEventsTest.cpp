@@ -197,8 +197,10 @@ TEST_F(EngineEvents, MailboxRequests) {
 }
 
 TEST_F(EngineEvents, ActionsGoToTheOverlayOrToTheGuiSide) {
-  Open(EngineShow({{4000}}, "", 1000) + "[dialog_1_]\nhelp=1\nobject Container:Root\nGUID={help}\nend\n" +
-       "[dialog_quiz]\nobject Container:Root\nGUID={quiz}\nend\n");
+  const std::string Show = EngineShow({{4000}}, "", 1000) +
+                           "[dialog_1_]\nhelp=1\nobject Container:Root\nGUID={help}\nend\n" +
+                           "[dialog_quiz]\nobject Container:Root\nGUID={quiz}\nend\n";
+  Open(Show);
   TThirdSlide* Overlay = Engine->Overlay.Get();
   ASSERT_NE(Overlay, nullptr);
   EXPECT_FALSE(Engine->RunAction({vatNone, 0, u""}));
@@ -212,32 +214,37 @@ TEST_F(EngineEvents, ActionsGoToTheOverlayOrToTheGuiSide) {
   App->ProcessAll();
   EXPECT_TRUE(Events.OfCode(veAction).empty());
 
-  // 2, 3, 7 and 12 dismiss the pausing dialogs first, and go out as event 12.
-  for (int32_t Type : {vatPrevSlide, vatNextSlide, vatGotoSlide, vatRunPresentation}) {
-    SCOPED_TRACE(Type);
-    Overlay->Dialogs.clear();
+  // Each case on a fresh show with the (pausing) help dialog open: 2, 3, 7 and 12 start
+  // closing it first; every type but 16 goes out as event 12.
+  struct TCase {
+    int32_t Type;
+    bool Dismisses;
+  };
+  const std::vector<TCase> Cases = {{vatPrevSlide, true},      {vatNextSlide, true}, {vatGotoSlide, true},
+                                    {vatRunPresentation, true}, {vatExit, false},     {vatPause, false},
+                                    {vatRunApp, false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Type);
+    Open(Show);
     Engine->RunAction({vatHelp, 0, u""});
-    ASSERT_TRUE(Overlay->IsBlocking());
+    ASSERT_TRUE(Engine->Overlay->IsBlocking());
     Events.Clear();
-    EXPECT_TRUE(Engine->RunAction({Type, 3, u""}));
-    EXPECT_FALSE(Overlay->IsBlocking());
+    EXPECT_TRUE(Engine->RunAction({C.Type, 3, u""}));
+    EXPECT_EQ(Engine->Overlay->DialogClosing, C.Dismisses);
     App->ProcessAll();
     ASSERT_EQ(Events.OfCode(veAction).size(), 1u);
-    EXPECT_EQ(Events.OfCode(veAction)[0].Ints, (std::vector<int32_t>{Type, 3}));
+    EXPECT_EQ(Events.OfCode(veAction)[0].Ints, (std::vector<int32_t>{C.Type, 3}));
   }
-  // Other types leave the dialogs alone.
-  Overlay->Dialogs.clear();
-  Engine->RunAction({vatHelp, 0, u""});
-  Events.Clear();
-  EXPECT_TRUE(Engine->RunAction({vatPause, 0, u""}));
-  EXPECT_TRUE(Overlay->IsBlocking());
 
   // 16 closes the open dialog; without one it goes out like the others.
-  EXPECT_TRUE(Engine->RunAction({vatCloseDialog, 0, u""}));
-  App->ProcessAll();
-  EXPECT_EQ(Events.OfCode(veAction).size(), 1u) << "only the pause went out";
-  Overlay->Dialogs.clear();
+  Open(Show);
+  Engine->RunAction({vatHelp, 0, u""});
   Events.Clear();
+  EXPECT_TRUE(Engine->RunAction({vatCloseDialog, 0, u""}));
+  EXPECT_TRUE(Engine->Overlay->DialogClosing);
+  App->ProcessAll();
+  EXPECT_TRUE(Events.OfCode(veAction).empty());
+  Open(Show);
   EXPECT_TRUE(Engine->RunAction({vatCloseDialog, 0, u""}));
   App->ProcessAll();
   ASSERT_EQ(Events.OfCode(veAction).size(), 1u);

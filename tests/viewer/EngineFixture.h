@@ -29,6 +29,8 @@ namespace engine_fixtures {
 
 // One slide of a test show: its end (ms), lines for its section, objects inside its root.
 struct TSlideSpec {
+  TSlideSpec(int End, std::string Lines = "", std::string Body = "")
+      : End(End), Lines(std::move(Lines)), Body(std::move(Body)) {}
   int End = 0;
   std::string Lines;
   std::string Body;
