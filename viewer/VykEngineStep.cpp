@@ -42,7 +42,8 @@ void TVykEngine::MainLoop(bool SkipDraw) {
     NewActive = false;
   else if (Source->PauseWhenInactive() && !(State & TVykDrawController::dsScreenReady))
     NewActive = false;
-  if (Active && CheckShowEnd()) NewActive = false;
+  // An ended show stays ended (its clock held at the end) until a seek takes it back.
+  if ((Active || EndReported) && CheckShowEnd()) NewActive = false;
   // 8.
   if (!NewActive) {
     if (Active) {
@@ -204,7 +205,10 @@ bool TVykEngine::HasSlidesForTime() { return Loader && (Active || Slides->Covers
 bool TVykEngine::CheckShowEnd() {
   if (!Loader || !Source || Source->EndMode() == emRepeat) return false;
   const double End = Source->ShowDuration();
-  if (!(SharedTime() > End)) return false;
+  // Once passed, the time is held at the end: that still counts as passed, so that the next
+  // step stops play instead of playing on at the end.
+  const double T = SharedTime();
+  if (!(T > End) && !(EndReported && T >= End)) return false;
   SetSharedTime(End);
   if (!EndReported) {
     EndReported = true;

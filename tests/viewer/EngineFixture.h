@@ -216,6 +216,7 @@ class TEngineTest : public TAppTest {
     FinalizeObjects();
     TAppTest::TearDown();
   }
+ public:
   void MakeEngine(T3DScreen* Screen) {
     Engine = nullptr;
     Engine = MakeRef<TVykEngine>(Screen, true, false);
@@ -229,6 +230,7 @@ class TEngineTest : public TAppTest {
   // Opens Text at Time as the viewer does (paused, the tree and the accessor handed over).
   void Open(const std::string& Text, double Time = 0) {
     TRef<TFileAccessor> Accessor = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
+    Engine->SetPauseEvent(true);
     Engine->OpenShow(Accessor.Detach(), ShowTreeOf(Text).Detach(), true, true, Time);
     App->ProcessAll();
   }
