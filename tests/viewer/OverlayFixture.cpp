@@ -6,6 +6,7 @@
 
 #include "foundation/FileStream.h"
 #include "foundation/TextConv.h"
+#include "foundation/UTF8.h"
 #include "objects/ObjectFactory.h"
 #include "support/ToolScript.h"
 

@@ -11,6 +11,7 @@
 #include "foundation/Assert.h"
 #include "foundation/StringList.h"
 #include "foundation/TextConv.h"
+#include "foundation/UTF8.h"
 #include "imaging/ColorProfile.h"
 #include "objects/VykObject.h"
 #include "support/LinesLog.h"
