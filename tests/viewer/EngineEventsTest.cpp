@@ -252,3 +252,28 @@ TEST_F(EngineEvents, ActionsGoToTheOverlayOrToTheGuiSide) {
 }
 
 }  // namespace engine_events_test
+
+namespace engine_events_test {
+
+TEST_F(EngineEvents, TheRealLoaderHandsItsSetsOverAndAReplacedOnesAreDropped) {
+  SetEngineLoaderFactory(nullptr);
+  Open(ThreeSlides, 2000);
+  auto Delivered = [&] {
+    App->ProcessAll();
+    return Engine->Slides->Count() == 3 && Engine->Slides->Covers(2000);
+  };
+  ASSERT_TRUE(WaitUntil(Delivered));
+  EXPECT_EQ(Engine->Slides->Get(0)->Index, 0);
+  EXPECT_GE(Events.Repaints, 1) << "paused: the covering set repaints";
+  // Reopened: the old loader goes to the kill thread; whatever it still had queued is dropped
+  // and the new loader's sets arrive.
+  Open(ThreeSlides, 6000);
+  EXPECT_EQ(Engine->Slides->Count(), 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    App->ProcessAll();
+    return Engine->Slides->Count() == 3 && Engine->Slides->Covers(6000);
+  }));
+  EXPECT_EQ(Engine->Slides->Get(0)->Index, 1);
+}
+
+}  // namespace engine_events_test

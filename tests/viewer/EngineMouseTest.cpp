@@ -76,12 +76,16 @@ TEST_F(EngineMouse, EntriesTakePartFromAfterTheirStartToTheirVisibleEnd) {
   }
 }
 
-TEST_F(EngineMouse, APressAndAReleaseRunTheButtonsActionAndFarPointsHitNothing) {
+TEST_F(EngineMouse, APressAndAReleaseRunTheObjectsActionAndFarPointsHitNothing) {
+  // A box with the action in the middle of the first slide.
+  Open(EngineShow({{4000, "", EngineObj("X", "Box", "Size=400,400\nFitMode=None\nAction=nextslide\n")}, {8000}, {12000}}));
+  Deliver({-1, 0, 1});
+  Step();
   Loader()->SetTime(1000);
   // A smaller view: 1600 x 1000 shows the slide at 1600 x 900 from y = 50.
   Engine->DrawController->SetViewRect({0, 0, 1600, 1000});
   Move(800, 500);
-  EXPECT_EQ(Engine->HotObjectClass, u"TVykButton");
+  EXPECT_EQ(Engine->HotObjectClass, u"TVykBox");
   Move(100, 500);
   EXPECT_EQ(Engine->HotObjectClass, u"");
 
@@ -89,7 +93,7 @@ TEST_F(EngineMouse, APressAndAReleaseRunTheButtonsActionAndFarPointsHitNothing) 
   Move(800, 500, 1);
   EXPECT_EQ(Engine->Mouse.Button, 0);
   EXPECT_EQ(Engine->Mouse.Action, 0);
-  EXPECT_EQ(Engine->HotObjectClass, u"TVykButton");
+  EXPECT_EQ(Engine->HotObjectClass, u"TVykBox");
   App->ProcessAll();
   EXPECT_TRUE(Events.OfCode(veAction).empty());
   Move(800, 500, 2);
