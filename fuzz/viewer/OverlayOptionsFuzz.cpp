@@ -10,7 +10,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/IniFile.h"
 #include "foundation/MemoryStream.h"
-#include "foundation/TextConv.h"
+#include "foundation/UTF8.h"
 #include "imaging/Imaging.h"
 #include "show/FileAccessor.h"
 #include "show/FileSource.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "foundation/FileStream.h"
-#include "foundation/TextConv.h"
+#include "foundation/UTF8.h"
 #include "objects/ObjectFactory.h"
 #include "support/ToolScript.h"
 
