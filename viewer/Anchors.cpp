@@ -45,11 +45,10 @@ void AnchorOffsets(int32_t Code, float D, TFloatPoint& A, TFloatPoint& B) {
 
 TRect AnchoredRect(const TFloatPoint& A, const TFloatPoint& B, const TRect& Area, int32_t W, int32_t H) {
   // In double: offsets and areas from a show may put the object far outside Int32.
-  const int32_t Left = AnchorEdge(Area.Left + AnchorRound((static_cast<double>(Area.Right) - Area.Left) * (A.X / 100.0 + 1) * 0.5) -
-                                      AnchorRound((B.X + 100.0) * W / 200.0),
-                                  W);
-  const int32_t Top = AnchorEdge(Area.Top + AnchorRound((static_cast<double>(Area.Bottom) - Area.Top) * (A.Y / 100.0 + 1) * 0.5) -
-                                     AnchorRound((B.Y + 100.0) * H / 200.0),
-                                 H);
+  const double AW = static_cast<double>(Area.Right) - Area.Left, AH = static_cast<double>(Area.Bottom) - Area.Top;
+  const int32_t Left =
+      AnchorEdge(Area.Left + AnchorRound(AW * (A.X / 100.0 + 1) * 0.5) - AnchorRound((B.X + 100.0) * W / 200.0), W);
+  const int32_t Top =
+      AnchorEdge(Area.Top + AnchorRound(AH * (A.Y / 100.0 + 1) * 0.5) - AnchorRound((B.Y + 100.0) * H / 200.0), H);
   return TRect{Left, Top, Left + W, Top + H};
 }

@@ -19,41 +19,56 @@ struct TOverlayOptionRow {
   void (*Store)(TOverlayOptions& O, double Number, const std::u16string& Text);
 };
 
-int32_t OverlayInt(double V) { return static_cast<int32_t>(V); }  // read as an integer already
-
+// Where a value read goes, by the kind of its field.
+template <auto Field>
+void StoreOverlayInt(TOverlayOptions& O, double V, const std::u16string&) {
+  O.*Field = static_cast<int32_t>(V);  // read as an integer already
+}
+template <auto Field>
+void StoreOverlayFloat(TOverlayOptions& O, double V, const std::u16string&) {
+  O.*Field = static_cast<float>(V);
+}
+template <auto Field>
+void StoreOverlayBool(TOverlayOptions& O, double V, const std::u16string&) {
+  O.*Field = V != 0;
+}
+template <auto Field>
+void StoreOverlayText(TOverlayOptions& O, double, const std::u16string& S) {
+  O.*Field = S;
+}
+void StoreOverlayPlacement(TOverlayOptions& O, double, const std::u16string& S) { O.PanelPlacement = PlacementCode(S); }
 // "opt_nav_hideinterval" in seconds, as milliseconds within 0 .. 2^31 - 1.
-uint32_t OverlayIntervalMs(double Seconds) {
+void StoreOverlayInterval(TOverlayOptions& O, double Seconds, const std::u16string&) {
   const double Ms = Seconds * 1000;
-  if (!(Ms > 0)) return 0;
-  return static_cast<uint32_t>(std::min(std::nearbyint(Ms), 2147483647.0));
+  O.HideIntervalMs = Ms > 0 ? static_cast<uint32_t>(std::min(std::nearbyint(Ms), 2147483647.0)) : 0;
 }
 
 const TOverlayOptionRow OverlayOptionRows[] = {
-    {u"opt_scr_width", ookInt, 1920, [](TOverlayOptions& O, double V, const std::u16string&) { O.DesignWidth = OverlayInt(V); }},
-    {u"opt_scr_height", ookInt, 1080, [](TOverlayOptions& O, double V, const std::u16string&) { O.DesignHeight = OverlayInt(V); }},
-    {u"opt_logo_fn", ookText, 0, [](TOverlayOptions& O, double, const std::u16string& S) { O.LogoName = S; }},
-    {u"opt_logo", ookBool, 0, [](TOverlayOptions& O, double V, const std::u16string&) { O.Logo = V != 0; }},
-    {u"opt_logo_pos", ookInt, 0, [](TOverlayOptions& O, double V, const std::u16string&) { O.LogoPosition = OverlayInt(V); }},
-    {u"opt_logo_opacity", ookFloat, 100, [](TOverlayOptions& O, double V, const std::u16string&) { O.LogoOpacity = static_cast<float>(V); }},
-    {u"opt_logo_offset", ookFloat, 0, [](TOverlayOptions& O, double V, const std::u16string&) { O.LogoOffset = static_cast<float>(V); }},
-    {u"opt_logo_size", ookFloat, 10, [](TOverlayOptions& O, double V, const std::u16string&) { O.LogoSize = static_cast<float>(V); }},
-    {u"opt_hidecursor", ookInt, 2, [](TOverlayOptions& O, double V, const std::u16string&) { O.HideCursor = OverlayInt(V); }},
-    {u"opt_fcp", ookBool, 0, [](TOverlayOptions& O, double V, const std::u16string&) { O.PanelOn = V != 0; }},
-    {u"opt_nav_inifile", ookText, 0, [](TOverlayOptions& O, double, const std::u16string& S) { O.SkinName = S; }},
-    {u"opt_nav_showbg", ookBool, 0, [](TOverlayOptions& O, double V, const std::u16string&) { O.ShowBackground = V != 0; }},
-    {u"opt_nav_hue", ookInt, 0, [](TOverlayOptions& O, double V, const std::u16string&) { O.PanelHue = OverlayInt(V); }},
-    {u"opt_nav_viewscale", ookFloat, 10, [](TOverlayOptions& O, double V, const std::u16string&) { O.PanelViewScale = static_cast<float>(V); }},
-    {u"opt_nav_usevideoscale", ookBool, 0, [](TOverlayOptions& O, double V, const std::u16string&) { O.UseVideoScale = V != 0; }},
-    {u"opt_nav_offset", ookFloat, 0, [](TOverlayOptions& O, double V, const std::u16string&) { O.PanelOffset = static_cast<float>(V); }},
-    {u"opt_cp", ookText, 0, [](TOverlayOptions& O, double, const std::u16string& S) { O.PanelPlacement = PlacementCode(S); }},
-    {u"opt_hidenavbar", ookBool, 0, [](TOverlayOptions& O, double V, const std::u16string&) { O.HideNavBar = V != 0; }},
-    {u"opt_nav_hideinterval", ookFloat, 0, [](TOverlayOptions& O, double V, const std::u16string&) { O.HideIntervalMs = OverlayIntervalMs(V); }},
-    {u"opt_nav_hidefadeout", ookInt, 1000, [](TOverlayOptions& O, double V, const std::u16string&) { O.FadeOutTime = OverlayInt(V); }},
-    {u"opt_nav_fadein", ookInt, 500, [](TOverlayOptions& O, double V, const std::u16string&) { O.FadeInTime = OverlayInt(V); }},
-    {u"opt_nav_wndbottom", ookBool, 1, [](TOverlayOptions& O, double V, const std::u16string&) { O.WindowBottom = V != 0; }},
-    {u"opt_nav_videoexit", ookBool, 1, [](TOverlayOptions& O, double V, const std::u16string&) { O.VideoExit = V != 0; }},
-    {u"opt_scr_full", ookBool, 1, [](TOverlayOptions& O, double V, const std::u16string&) { O.FullScreen = V != 0; }},
-    {u"opt_withoutborder", ookBool, 0, [](TOverlayOptions& O, double V, const std::u16string&) { O.WithoutBorder = V != 0; }},
+    {u"opt_scr_width", ookInt, 1920, &StoreOverlayInt<&TOverlayOptions::DesignWidth>},
+    {u"opt_scr_height", ookInt, 1080, &StoreOverlayInt<&TOverlayOptions::DesignHeight>},
+    {u"opt_logo_fn", ookText, 0, &StoreOverlayText<&TOverlayOptions::LogoName>},
+    {u"opt_logo", ookBool, 0, &StoreOverlayBool<&TOverlayOptions::Logo>},
+    {u"opt_logo_pos", ookInt, 0, &StoreOverlayInt<&TOverlayOptions::LogoPosition>},
+    {u"opt_logo_opacity", ookFloat, 100, &StoreOverlayFloat<&TOverlayOptions::LogoOpacity>},
+    {u"opt_logo_offset", ookFloat, 0, &StoreOverlayFloat<&TOverlayOptions::LogoOffset>},
+    {u"opt_logo_size", ookFloat, 10, &StoreOverlayFloat<&TOverlayOptions::LogoSize>},
+    {u"opt_hidecursor", ookInt, 2, &StoreOverlayInt<&TOverlayOptions::HideCursor>},
+    {u"opt_fcp", ookBool, 0, &StoreOverlayBool<&TOverlayOptions::PanelOn>},
+    {u"opt_nav_inifile", ookText, 0, &StoreOverlayText<&TOverlayOptions::SkinName>},
+    {u"opt_nav_showbg", ookBool, 0, &StoreOverlayBool<&TOverlayOptions::ShowBackground>},
+    {u"opt_nav_hue", ookInt, 0, &StoreOverlayInt<&TOverlayOptions::PanelHue>},
+    {u"opt_nav_viewscale", ookFloat, 10, &StoreOverlayFloat<&TOverlayOptions::PanelViewScale>},
+    {u"opt_nav_usevideoscale", ookBool, 0, &StoreOverlayBool<&TOverlayOptions::UseVideoScale>},
+    {u"opt_nav_offset", ookFloat, 0, &StoreOverlayFloat<&TOverlayOptions::PanelOffset>},
+    {u"opt_cp", ookText, 0, &StoreOverlayPlacement},
+    {u"opt_hidenavbar", ookBool, 0, &StoreOverlayBool<&TOverlayOptions::HideNavBar>},
+    {u"opt_nav_hideinterval", ookFloat, 0, &StoreOverlayInterval},
+    {u"opt_nav_hidefadeout", ookInt, 1000, &StoreOverlayInt<&TOverlayOptions::FadeOutTime>},
+    {u"opt_nav_fadein", ookInt, 500, &StoreOverlayInt<&TOverlayOptions::FadeInTime>},
+    {u"opt_nav_wndbottom", ookBool, 1, &StoreOverlayBool<&TOverlayOptions::WindowBottom>},
+    {u"opt_nav_videoexit", ookBool, 1, &StoreOverlayBool<&TOverlayOptions::VideoExit>},
+    {u"opt_scr_full", ookBool, 1, &StoreOverlayBool<&TOverlayOptions::FullScreen>},
+    {u"opt_withoutborder", ookBool, 0, &StoreOverlayBool<&TOverlayOptions::WithoutBorder>},
 };
 
 constexpr std::u16string_view ButtonKeyPrefix = u"opt_newnavbutton";

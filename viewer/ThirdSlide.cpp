@@ -450,9 +450,9 @@ int32_t TThirdSlide::AddLogo(const std::u16string& FileName, int32_t Position, f
     return -1;
   }
   LogoLookup = MakeProfileLookup(Picture->Store() ? Picture->Store()->ColorProfile() : nullptr, OutputProfile);
-  // Halving ends: both targets are above 0, and a side of 1 is never at least twice a target.
+  // Halving ends: every step makes a side above 1 smaller, and it stops at 1 x 1 (tiny targets).
   int32_t W2 = W, H2 = H;
-  while (2 * T <= W2 && 2 * C <= H2) {
+  while (2 * T <= W2 && 2 * C <= H2 && (W2 > 1 || H2 > 1)) {
     W2 = (W2 + 1) / 2;
     H2 = (H2 + 1) / 2;
   }

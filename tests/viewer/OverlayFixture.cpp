@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "foundation/FileStream.h"
-#include "foundation/TextConv.h"
 #include "foundation/UTF8.h"
 #include "objects/ObjectFactory.h"
 #include "support/ToolScript.h"

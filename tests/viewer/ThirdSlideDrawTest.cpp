@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "foundation/Ref.h"
@@ -170,6 +171,36 @@ TEST_F(TOverlayDraw, DialogsDrawCentredAndStartTheirFade) {
   EXPECT_EQ(Hit, D->GetChild(0));
   O->MouseEvent(0, Box.Left - 3, Box.Top + 2, 0, 0, Action, Hit, Handled);
   EXPECT_EQ(Hit, nullptr);
+}
+
+// A dialog whose drawing fails.
+class TFailingDialog : public TVykDialog {
+ public:
+  static TRef<TFailingDialog> Make(TSlideProducer* Producer) {
+    TRef<TFailingDialog> D(new TFailingDialog);
+    D->InitRoot(Producer->Host, 0, Producer);
+    D->SetSize({64, 64});
+    D->Name = u"failing";
+    return D;
+  }
+  void Draw(T3DDrawer*) override { throw std::runtime_error("the dialog cannot be drawn"); }
+};
+
+TEST_F(TOverlayDraw, ViewIsRestoredWhenDrawingFails) {
+  TRef<TThirdSlide> O = Make("opt_logo=1\nopt_logo_fn=logos\\logo400.png\n");
+  World.Dialog(u"B");
+  O->ShowDialog(TFailingDialog::Make(World.Shows.back()->Producer.Get()));
+  Screen->Clear(Under, true);
+  Drawer->View = Full;
+  Screen->SetViewInfo(Full);
+  EXPECT_THROW(O->Draw(Drawer.Get()), std::runtime_error);
+  T3DViewInfo After{};
+  Screen->GetViewInfo(After);
+  EXPECT_EQ(After.Viewport.Right, Full.Viewport.Right);
+  EXPECT_EQ(After.Area.Right, Full.Area.Right);
+  EXPECT_EQ(After.Size.X, Full.Size.X);
+  EXPECT_EQ(After.Origin.X, Full.Origin.X);
+  EXPECT_EQ(Drawer->GetCurrentView().Size.X, Full.Size.X);
 }
 
 }  // namespace thirdslidedrawtest

@@ -10,7 +10,6 @@
 #include "appframe/FakeClock.h"
 #include "foundation/Assert.h"
 #include "foundation/StringList.h"
-#include "foundation/TextConv.h"
 #include "foundation/UTF8.h"
 #include "imaging/ColorProfile.h"
 #include "objects/VykObject.h"
@@ -131,6 +130,43 @@ TEST(OverlayPlacement, ButtonListReadsOnlyTheKeysTheShowHas) {
     ASSERT_EQ(O->NavPanel->ButtonNames->GetCount(), static_cast<int32_t>(C.Buttons.size()));
     for (size_t I = 0; I < C.Buttons.size(); ++I)
       EXPECT_EQ(WideToUTF8(O->NavPanel->ButtonNames->Get(static_cast<int32_t>(I))), C.Buttons[I]);
+  }
+}
+
+TEST(OverlayPlacement, ExtremeOptionsBuildAndResize) {
+  TOverlayWorld W;
+  TFakeClock Clock;
+  const struct {
+    const char* Lines;
+    uint32_t IntervalMs;
+    int32_t LogoWidth = 400;  // 0: no logo
+  } Cases[] = {
+      // Targets far below a pixel: the halving ends at 1 x 1.
+      {"opt_scr_height=1\n", 0, 1},
+      {"opt_logo_size=1e-30\n", 0, 1},
+      {"opt_nav_viewscale=1e9\nopt_nav_usevideoscale=1\nopt_nav_hideinterval=1e12\n", 2147483647u},
+      {"opt_nav_viewscale=-1e9\nopt_nav_usevideoscale=1\nopt_nav_hideinterval=-3\n", 0},
+      {"opt_nav_offset=-1e30\nopt_logo_offset=1e30\nopt_nav_hideinterval=nan\n", 0},
+      {"opt_nav_wndbottom=0\nopt_scr_width=2147483647\nopt_scr_height=-2147483648\nopt_nav_hideinterval=2.5\n",
+       2500, 0},
+      {"opt_nav_fadein=-2147483648\nopt_nav_hidefadeout=2147483647\nopt_hidenavbar=1\n", 0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Lines);
+    TRef<TThirdSlide> O = W.Make(std::string("opt_logo=1\nopt_logo_fn=logos\\logo400.png\nopt_fcp=1\nopt_nav_inifile=") +
+                                     VideoSkin + "\n" + C.Lines,
+                                 {640, 480});
+    EXPECT_EQ(O->MouseDetector->IdleInterval, C.IntervalMs);
+    if (C.LogoWidth == 0) EXPECT_EQ(O->LogoImage, nullptr);
+    else EXPECT_EQ(O->LogoImage ? O->LogoImage->GetBitmap()->Width() : -1, C.LogoWidth);
+    O->Resize({800, 600}, false, true);
+    O->Resize({0, 0}, true, false);
+    for (int I = 0; I < 3; ++I) {
+      Clock.Advance(700);
+      O->Tick(0);
+    }
+    EXPECT_GE(O->PanelOpacity, 0);
+    EXPECT_LE(O->PanelOpacity, 100);
   }
 }
 
