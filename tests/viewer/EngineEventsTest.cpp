@@ -18,7 +18,7 @@ namespace engine_events_test {
 using engine_fixtures::EngineShow;
 using engine_fixtures::TEngineTest;
 using engine_fixtures::TFakeLoader;
-using engine_fixtures::TSlideSpec;
+using engine_fixtures::TSlideDef;
 
 // Three slides of 4 s each.
 const std::string ThreeSlides = EngineShow({{4000}, {8000}, {12000}});

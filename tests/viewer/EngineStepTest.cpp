@@ -16,7 +16,7 @@ namespace engine_step_test {
 
 using engine_fixtures::EngineShow;
 using engine_fixtures::TEngineTest;
-using engine_fixtures::TSlideSpec;
+using engine_fixtures::TSlideDef;
 
 class EngineStep : public TEngineTest {
  public:
