@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "appframe/FakeClock.h"
 #include "viewer/EngineFixture.h"
+#include "viewer/OverlayFixture.h"
 
 namespace engine_mouse_test {
 
@@ -116,6 +118,26 @@ TEST_F(EngineMouse, APressAndAReleaseRunTheObjectsActionAndFarPointsHitNothing) 
   App->ProcessAll();
   ASSERT_EQ(Events.OfCode(veAction).size(), 1u);
   EXPECT_EQ(Events.OfCode(veAction)[0].Ints[0], vatPause);
+}
+
+TEST_F(EngineMouse, OverTheNavigationPanelTheHotClassIsThePanels) {
+  // The grid bar at the bottom of the view, from the overlay tests' show.
+  TFakeClock Clock;
+  overlayfix::TOverlayWorld World;
+  Engine->Overlay = World.Make("opt_fcp=1\nopt_cp=Bottom\nopt_nav_inifile=" + overlayfix::GridSkin + "\n");
+  ASSERT_NE(Engine->Overlay->NavPanel, nullptr);
+  const TRect Bar = Engine->Overlay->BarRect;
+  ASSERT_GT(Bar.Right, Bar.Left);
+  Move(10, 10);
+  Move((Bar.Left + Bar.Right) / 2, (Bar.Top + Bar.Bottom) / 2);
+  EXPECT_EQ(Engine->Overlay->NavPanelState(), 2);
+  EXPECT_EQ(Engine->HotObjectClass, u"NavPanel");
+  EXPECT_FALSE(Engine->HotObject) << "no object of a slide";
+  EXPECT_TRUE(Engine->OverlayIsAnimating());
+  // Over the slide's button again.
+  Move(960, 540);
+  EXPECT_EQ(Engine->HotObjectClass, u"TVykButton");
+  Engine->Overlay = nullptr;
 }
 
 }  // namespace engine_mouse_test
