@@ -232,6 +232,14 @@ const std::vector<TRun>& Runs() {
          EXPECT_EQ(T.Engine->Barrier.Time, 4000);
          EXPECT_EQ(T.Engine->Barrier.LoopLength, 0);
        }},
+      {"a show of length 0 finds no point at once", EngineShow({{0, "Pers_EndAction=timer\n"}, {0}}), 0,
+       [](EngineStep& T) {
+         T.Engine->FindBarrier(100);
+         EXPECT_FALSE(T.Engine->Barrier.Set);
+         EXPECT_EQ(T.Engine->Barrier.Time, TVykEngine::NoTime);
+         T.Engine->FindScheduledAction(100);
+         EXPECT_EQ(T.Engine->Barrier.ActionSlide, TVykEngine::NoActionSlide);
+       }},
   };
   return R;
 }
