@@ -267,8 +267,9 @@ TEST_F(EngineEvents, TheRealLoaderHandsItsSetsOverAndAReplacedOnesAreDropped) {
   EXPECT_GE(Events.Repaints, 1) << "paused: the covering set repaints";
   // Reopened: the old loader goes to the kill thread; whatever it still had queued is dropped
   // and the new loader's sets arrive.
-  Open(ThreeSlides, 6000);
-  EXPECT_EQ(Engine->Slides->Count(), 0);
+  Engine->OpenShow(MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get()).Detach(), ShowTreeOf(ThreeSlides).Detach(),
+                   true, true, 6000);
+  EXPECT_EQ(Engine->Slides->Count(), 0) << "the old entries go with the old show";
   ASSERT_TRUE(WaitUntil([&] {
     App->ProcessAll();
     return Engine->Slides->Count() == 3 && Engine->Slides->Covers(6000);
