@@ -25,4 +25,6 @@ class TVykDialog : public TVykSlide {
   float Fade = 0;
   // The show pauses while the dialog is open ("DialogPause").
   bool DialogPause = true;
+  // Set by the overlay once it drew the dialog: its fade starts from then on.
+  bool Drawn = false;
 };

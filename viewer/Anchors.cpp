@@ -21,7 +21,14 @@ constexpr TAnchorRow AnchorTable[8] = {
     {-100, 1, 0, 0, -100, 0},        // Left
 };
 
-int32_t AnchorRound(double V) { return static_cast<int32_t>(std::nearbyint(V)); }
+double AnchorRound(double V) { return std::nearbyint(V); }
+
+// An edge computed from show values, kept inside Int32 with room for the extent after it.
+int32_t AnchorEdge(double V, int32_t Extent) {
+  const double Low = -2147483648.0, High = 2147483647.0 - (Extent > 0 ? Extent : 0);
+  if (!(V >= Low)) return static_cast<int32_t>(Low);
+  return static_cast<int32_t>(V > High ? High : V);
+}
 
 }  // namespace
 
@@ -37,9 +44,11 @@ void AnchorOffsets(int32_t Code, float D, TFloatPoint& A, TFloatPoint& B) {
 }
 
 TRect AnchoredRect(const TFloatPoint& A, const TFloatPoint& B, const TRect& Area, int32_t W, int32_t H) {
-  const int32_t Left = Area.Left + AnchorRound((Area.Right - Area.Left) * (A.X / 100.0 + 1) * 0.5) -
-                       AnchorRound((B.X + 100.0) * W / 200.0);
-  const int32_t Top = Area.Top + AnchorRound((Area.Bottom - Area.Top) * (A.Y / 100.0 + 1) * 0.5) -
-                      AnchorRound((B.Y + 100.0) * H / 200.0);
+  // In double: offsets and areas from a show may put the object far outside Int32.
+  const double AW = static_cast<double>(Area.Right) - Area.Left, AH = static_cast<double>(Area.Bottom) - Area.Top;
+  const int32_t Left =
+      AnchorEdge(Area.Left + AnchorRound(AW * (A.X / 100.0 + 1) * 0.5) - AnchorRound((B.X + 100.0) * W / 200.0), W);
+  const int32_t Top =
+      AnchorEdge(Area.Top + AnchorRound(AH * (A.Y / 100.0 + 1) * 0.5) - AnchorRound((B.Y + 100.0) * H / 200.0), H);
   return TRect{Left, Top, Left + W, Top + H};
 }

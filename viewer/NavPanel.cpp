@@ -1,5 +1,6 @@
 #include "viewer/NavPanel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <vector>
@@ -20,7 +21,11 @@
 
 namespace {
 
-int32_t PanelRound(double V) { return static_cast<int32_t>(std::nearbyint(V)); }
+// Rounded to the nearest integer and kept inside Int32: sizes come from show values (NaN: 0).
+int32_t PanelRound(double V) {
+  if (!(V == V)) return 0;
+  return static_cast<int32_t>(std::clamp(std::nearbyint(V), -2147483648.0, 2147483647.0));
+}
 
 // The action types of the grid bar's action names.
 struct TPanelActionRow {

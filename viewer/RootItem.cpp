@@ -159,6 +159,10 @@ void TRootItem::DrawContent(T3DDrawer* Drawer) {
   if (TDrawItem* Overlay = Items[LastIndex].Get()) {
     Drawer->DrawItem(Overlay, ItemView(Overlay));
   } else if (DrawBars) {
-    Drawer->FillOutsideView(TFColor{HiderColor[2], HiderColor[1], HiderColor[0]});
+    FillMargins(Drawer);
   }
+}
+
+void TRootItem::FillMargins(T3DDrawer* Drawer) const {
+  Drawer->FillOutsideView(TFColor{HiderColor[2], HiderColor[1], HiderColor[0]});
 }

@@ -38,6 +38,8 @@ class TRootItem : public TDrawItem {
   // View with the item's size and its origin centring it in the viewport, when the item is a
   // slide object; View itself otherwise.
   T3DViewInfo ItemView(TDrawItem* Item) const;
+  // Fills the bands between the drawer's current 2D area and the screen with HiderColor.
+  void FillMargins(T3DDrawer* Drawer) const;
 
   // The two change flags are TDrawItem's Changed and ChildChanged.
   // [outgoing, incoming, overlay] during a transition, else [slide, overlay]; the overlay

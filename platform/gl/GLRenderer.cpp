@@ -564,6 +564,10 @@ bool TGLRenderer::SetOperatorParam(int32_t Index, std::span<const float> Values)
   return true;
 }
 
+void TGLRenderer::ForgetUnitTexture(TGLTexture* Texture) {
+  std::erase_if(FUnitTextures, [Texture](const auto& Unit) { return Unit.second == Texture; });
+}
+
 bool TGLRenderer::SetTexture(int32_t Stage, T3DTexture* Texture) {
   auto* T = dynamic_cast<TGLTexture*>(Texture);
   if (!Initialized || !T || Stage < 0 || Stage >= 8) return false;

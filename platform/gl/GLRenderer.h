@@ -148,6 +148,9 @@ class TGLRenderer : public T3DRenderer {
   std::vector<TGLTexture*> Textures;
   TGLShader* CurrentOperator = nullptr;
 
+  // A texture that goes: the units SetTexture filled with it forget it.
+  void ForgetUnitTexture(TGLTexture* Texture);
+
  private:
   // Units SetTexture filled, with the texture bound there (not counted).
   std::map<int32_t, TGLTexture*> FUnitTextures;

@@ -140,6 +140,8 @@ void TGLTexture::Dispose() {
     TGLLockGuard G;
     auto& L = Renderer->Textures;
     L.erase(std::remove(L.begin(), L.end(), this), L.end());
+    // A lookup unit left bound to this texture is not read again after it is gone.
+    Renderer->ForgetUnitTexture(this);
   }
   for (auto* List : {&FSurfaces, &FLoose}) {
     for (T3DSurface* S : *List) {

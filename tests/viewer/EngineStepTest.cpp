@@ -1,0 +1,267 @@
+// The engine's step as scripted runs over a recording music player (its clock is the show
+// clock while playing) and a scripted loader: when the show plays, pause and loop points, the
+// end of the show, scheduled program starts, position reports, the frame drawn after a seek,
+// and the clock.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "appframe/FakeClock.h"
+#include "viewer/EngineFixture.h"
+#include "viewer/ThirdSlide.h"
+
+namespace engine_step_test {
+
+using engine_fixtures::EngineShow;
+using engine_fixtures::TEngineTest;
+using engine_fixtures::TSlideDef;
+
+class EngineStep : public TEngineTest {
+ public:
+  // Unpaused with the set Indexes delivered, then one step.
+  void Play(const std::vector<int32_t>& Indexes) {
+    Engine->SetPauseEvent(false);
+    Deliver(Indexes);
+    Step();
+  }
+  // The music clock at Ms, then one step.
+  void StepAt(double Ms) {
+    Music()->Now = Ms;
+    Step();
+  }
+  std::vector<std::vector<int32_t>> Ended() const {
+    std::vector<std::vector<int32_t>> R;
+    for (const auto& P : Events.Positions)
+      if (P[2] == 1) R.push_back(P);
+    return R;
+  }
+  TFakeClock Clock;
+};
+
+// One scripted run: the show, where it opens, and the script with its checks.
+struct TRun {
+  const char* Name;
+  std::string Show;
+  double OpenAt;
+  std::function<void(EngineStep&)> Script;
+};
+
+const std::string Plain = EngineShow({{4000}, {8000}, {12000}});
+
+const std::vector<TRun>& Runs() {
+  static const std::vector<TRun> R = {
+      {"every condition holds: plays", Plain, 0,
+       [](EngineStep& T) {
+         T.Play({-1, 0, 1});
+         EXPECT_TRUE(T.Engine->Active);
+         EXPECT_EQ(T.Music()->Playing.back(), true);
+       }},
+      {"paused", Plain, 0,
+       [](EngineStep& T) {
+         T.Deliver({-1, 0, 1});
+         T.Step();
+         EXPECT_FALSE(T.Engine->Active);
+       }},
+      {"at a barrier", Plain, 0,
+       [](EngineStep& T) {
+         T.Engine->AtBarrier = true;
+         T.Play({-1, 0, 1});
+         EXPECT_FALSE(T.Engine->Active);
+       }},
+      {"a pausing dialog", Plain + "[dialog_1_]\nhelp=1\nobject Container:Root\nGUID={h}\nend\n", 0,
+       [](EngineStep& T) {
+         T.Engine->RunAction({vatHelp, 0, u""});
+         T.Play({-1, 0, 1});
+         EXPECT_FALSE(T.Engine->Active);
+       }},
+      {"slides not ready: fewer than the window, or not showing the time", Plain, 0,
+       [](EngineStep& T) {
+         T.Play({-1, 0});
+         EXPECT_FALSE(T.Engine->Active);
+         T.Play({1, 2, 3});
+         EXPECT_FALSE(T.Engine->Active);
+       }},
+      {"music not ready", Plain, 0,
+       [](EngineStep& T) {
+         T.Music()->IsReady = false;
+         T.Play({-1, 0, 1});
+         EXPECT_FALSE(T.Engine->Active);
+         T.Music()->IsReady = true;
+         T.Step();
+         EXPECT_TRUE(T.Engine->Active);
+       }},
+      {"a pause point stops play at its end until the dispatcher clears it",
+       EngineShow({{4000}, {8000, "Pers_EndAction=pause\n"}, {12000}}), 0,
+       [](EngineStep& T) {
+         T.Play({-1, 0, 1});
+         ASSERT_TRUE(T.Engine->Active);
+         EXPECT_TRUE(T.Engine->Barrier.Set);
+         EXPECT_EQ(T.Engine->Barrier.Time, 8000);
+         T.StepAt(7990);
+         EXPECT_TRUE(T.Engine->Active);
+         T.StepAt(8030);
+         EXPECT_FALSE(T.Engine->Active);
+         EXPECT_TRUE(T.Engine->AtBarrier);
+         EXPECT_EQ(T.Loader()->GetTime(), 8000);
+         EXPECT_EQ(T.Engine->GetTime(), 8000);
+         // The music's limit is the next point: the same slide in the next loop.
+         EXPECT_EQ(T.Music()->SetTimes.back(), (std::pair<double, double>{8000, 20000}));
+         EXPECT_EQ(T.Engine->Barrier.Slide, 4);
+         T.Step();
+         EXPECT_FALSE(T.Engine->Active);
+         T.Engine->AtBarrier = false;
+         T.Deliver({0, 1, 2});
+         T.Step();
+         EXPECT_TRUE(T.Engine->Active);
+       }},
+      {"a loop point goes back by whole loop lengths", EngineShow({{4000}, {8000}, {12000, "Pers_EndAction=loop\n"}}),
+       9000,
+       [](EngineStep& T) {
+         T.Play({1, 2, 3});
+         ASSERT_TRUE(T.Engine->Active);
+         EXPECT_EQ(T.Engine->Barrier.LoopLength, 3000);
+         T.StepAt(12040);
+         EXPECT_EQ(T.Loader()->GetTime(), 9040);
+         EXPECT_EQ(T.Music()->SetTimes.back(), (std::pair<double, double>{9040, 12000}));
+         EXPECT_FALSE(T.Engine->AtBarrier);
+         T.Step();
+         EXPECT_TRUE(T.Engine->Active) << "plays on at the next step";
+       }},
+      {"a loop of length 0 is a pause point",
+       EngineShow({{4000}, {5000, "Pers_EndAction=loop\n"}, {9000}}), 0,
+       [](EngineStep& T) {
+         T.Play({-1, 0, 1});
+         EXPECT_EQ(T.Engine->Barrier.Time, 5000);
+         EXPECT_EQ(T.Engine->Barrier.LoopLength, 0);
+         T.StepAt(5010);
+         EXPECT_TRUE(T.Engine->AtBarrier);
+         EXPECT_EQ(T.Loader()->GetTime(), 5000);
+       }},
+      {"a repeating show never meets a barrier", Plain, 11000,
+       [](EngineStep& T) {
+         T.Play({1, 2, 3});
+         EXPECT_FALSE(T.Engine->Barrier.Set);
+         EXPECT_EQ(T.Engine->Barrier.Time, 3.3999999521443642e+38);
+         T.StepAt(13500);
+         EXPECT_TRUE(T.Engine->Active);
+         EXPECT_EQ(T.Loader()->GetTime(), 13500);
+         EXPECT_TRUE(T.Ended().empty());
+       }},
+      {"a stop show reports its end once and holds there", EngineShow({{4000}, {8000}, {12000}}, "opt_repeat=stop\n"),
+       11000,
+       [](EngineStep& T) {
+         T.Play({1, 2, 3});
+         ASSERT_TRUE(T.Engine->Active);
+         EXPECT_EQ(T.Engine->Barrier.Time, 12000);
+         T.StepAt(12100);
+         T.StepAt(12200);
+         T.StepAt(12300);
+         EXPECT_FALSE(T.Engine->Active);
+         EXPECT_EQ(T.Ended(), (std::vector<std::vector<int32_t>>{{12000, 12000, 1}}));
+         EXPECT_EQ(T.Engine->GetTime(), 12000);
+         EXPECT_EQ(T.Loader()->GetTime(), 12000);
+       }},
+      {"a scheduled program starts 1 ms into its slide, once",
+       EngineShow({{4000}, {8000, "Pers_RunApp=1\nRunAppFN=x.sh\n"}, {12000}}), 0,
+       [](EngineStep& T) {
+         T.Play({-1, 0, 1});
+         EXPECT_EQ(T.Engine->Barrier.ActionTime, 4001);
+         T.Deliver({0, 1, 2});
+         T.StepAt(4000);
+         EXPECT_TRUE(T.Events.OfCode(veAction).empty());
+         T.StepAt(4001);
+         T.StepAt(4500);
+         const auto A = T.Events.OfCode(veAction);
+         ASSERT_EQ(A.size(), 1u);
+         EXPECT_EQ(A[0].Ints, (std::vector<int32_t>{vatRunApp, 0}));
+         EXPECT_EQ(A[0].Text, u"x.sh");
+         EXPECT_EQ(T.Engine->Barrier.ActionTime, 16001) << "the next loop's";
+       }},
+      {"not in a step that meets a barrier at the slide's start",
+       EngineShow({{4000, "Pers_EndAction=pause\n"}, {8000, "Pers_RunApp=1\nRunAppFN=x.sh\n"}, {12000}}), 0,
+       [](EngineStep& T) {
+         T.Play({-1, 0, 1});
+         T.StepAt(4001);
+         EXPECT_TRUE(T.Engine->AtBarrier);
+         EXPECT_TRUE(T.Events.OfCode(veAction).empty());
+       }},
+      {"positions are reported on moves of more than 20 ms", Plain, 0,
+       [](EngineStep& T) {
+         T.Play({-1, 0, 1});
+         for (double Ms : {10.0, 21.0, 30.0, 45.0}) T.StepAt(Ms);
+         std::vector<int32_t> Reported;
+         for (const auto& P : T.Events.Positions) Reported.push_back(P[0]);
+         EXPECT_EQ(Reported, (std::vector<int32_t>{0, 21, 45}));
+       }},
+      {"after a seek to slides not prepared the last frame is drawn again", Plain, 2000,
+       [](EngineStep& T) {
+         T.Deliver({-1, 0, 1});
+         T.Step();
+         EXPECT_EQ(T.Engine->Root->SlideTime, 2000);
+         T.Engine->SetPosition(20000);
+         T.Step();
+         EXPECT_EQ(T.Engine->LastDrawnTime, 2000);
+         EXPECT_EQ(T.Engine->Root->SlideTime, 2000) << "drawn at the last time drawn";
+         EXPECT_EQ(T.Engine->Root->TimeOffset, 0);
+         T.Deliver({4, 5, 6});
+         T.Step();
+         EXPECT_EQ(T.Engine->LastDrawnTime, 20000);
+       }},
+      {"the clock: held while inactive, the music's advance while playing", Plain, 5000,
+       [](EngineStep& T) {
+         T.Step();
+         EXPECT_EQ(T.Engine->GetTime(), 5000);
+         T.Play({0, 1, 2});
+         ASSERT_TRUE(T.Engine->Active);
+         T.Music()->Now = 5300;
+         EXPECT_EQ(T.Engine->GetTime(), 5300);
+         T.StepAt(5300);
+         T.Engine->SetPauseEvent(true);
+         T.Step();
+         EXPECT_FALSE(T.Engine->Active);
+         T.Music()->Now = 9000;
+         EXPECT_EQ(T.Engine->GetTime(), 5300);
+       }},
+      {"a manual show pauses after every slide without an end action",
+       EngineShow({{4000}, {8000}, {12000}}, "opt_manualshow=1\n"), 0,
+       [](EngineStep& T) {
+         EXPECT_TRUE(T.Engine->Barrier.Set);
+         EXPECT_EQ(T.Engine->Barrier.Slide, 0);
+         EXPECT_EQ(T.Engine->Barrier.Time, 4000);
+         EXPECT_EQ(T.Engine->Barrier.LoopLength, 0);
+       }},
+      {"a show of length 0 finds no point at once", EngineShow({{0, "Pers_EndAction=timer\n"}, {0}}), 0,
+       [](EngineStep& T) {
+         T.Engine->FindBarrier(100);
+         EXPECT_FALSE(T.Engine->Barrier.Set);
+         EXPECT_EQ(T.Engine->Barrier.Time, TVykEngine::NoTime);
+         T.Engine->FindScheduledAction(100);
+         EXPECT_EQ(T.Engine->Barrier.ActionSlide, TVykEngine::NoActionSlide);
+       }},
+  };
+  return R;
+}
+
+TEST_F(EngineStep, ScriptedRuns) {
+  for (const TRun& Run : Runs()) {
+    SCOPED_TRACE(Run.Name);
+    Events.Clear();
+    Open(Run.Show, Run.OpenAt);
+    Run.Script(*this);
+  }
+}
+
+TEST_F(EngineStep, WithoutAShowNothingPlaysOrReports) {
+  Engine->SetPauseEvent(false);
+  Step();
+  Step();
+  EXPECT_FALSE(Engine->Active);
+  EXPECT_TRUE(Events.Positions.empty());
+  EXPECT_EQ(Engine->GetTime(), 0);
+  EXPECT_FALSE(Engine->HasSlidesForTime());
+  EXPECT_FALSE(Engine->AreSlidesLoaded(false));
+}
+
+}  // namespace engine_step_test

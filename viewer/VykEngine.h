@@ -1,0 +1,205 @@
+#pragma once
+// TVykEngine: plays one show. It owns the show's runtime objects (source, slide loader, music
+// player, overlay), the draw controller and the root item of each frame, the slide entries the
+// loader hands over and the show clock. The show viewer drives it on the GUI thread: it opens
+// shows, sends position and pause requests and mouse events, posts mailbox requests, and runs
+// one step of the main loop per repaint (Paint); the engine answers with events posted to the
+// application queue (EngineTypes.h). Only OnSlideLoaded runs elsewhere, on the loader thread.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "appframe/InputTypes.h"
+#include "foundation/Locks.h"
+#include "foundation/Log.h"
+#include "foundation/Ref.h"
+#include "objects/SlideCache.h"
+#include "objects/VykSlideHost.h"
+#include "show/VykAction.h"
+#include "viewer/EngineSeams.h"
+#include "viewer/EngineTypes.h"
+#include "viewer/FrameInterpolator.h"
+#include "viewer/SlidesCache.h"
+
+class T3DScreen;
+class TCustomNavBar;
+class TDrawContainer;
+class TFileAccessor;
+class TIniFile;
+class TImage;
+class TKillThread;
+class TRootItem;
+class TThirdSlide;
+class TVykDrawController;
+class TVykSource;
+
+// The cover flag of the command line ("cover"), set by the main form and copied into every
+// loader an engine opens.
+bool ViewerCoverFlag();
+void SetViewerCoverFlag(bool Value);
+
+// The show engine.
+class TVykEngine : public TCustomVykEngine {
+ public:
+  // The last mouse event, in view pixels; Action 1 press, 3 double click.
+  struct TMouseRecord {
+    uint8_t Shift = 0;
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t Button = 0;
+    uint8_t Action = 0;
+  };
+  // The next pause or loop point, and the next scheduled program start.
+  struct TBarrier {
+    bool Set = false;
+    int32_t Slide = 0;
+    double Time = 0;
+    double LoopLength = 0;
+    int32_t ActionSlide = 0;
+    double ActionTime = 0;
+    std::u16string ActionText;
+  };
+  // The "none" values of the scheduled start and of a show without end.
+  static constexpr int32_t NoActionSlide = 2147483646;
+  static constexpr double NoTime = static_cast<double>(3.4e38f);
+  static constexpr int32_t NoPosition = -2147483647;
+
+  // Screen: the viewer's 3D screen (may be nil: nothing is drawn). Created paused or not,
+  // empty. OverlayFlag: the overlay is built without navigation.
+  TVykEngine(T3DScreen* Screen, bool Paused, bool OverlayFlag, TPostEventList* App = nullptr);
+  void Dispose() override;
+
+  // Opens Project (required) read through FileSource: with HandOver the caller's reference to
+  // Project (and to FileSource) passes to the engine. Flag: the source's player flag. Time is
+  // clamped to the show's end.
+  void OpenShow(TFileAccessor* FileSource, TIniFile* Project, bool Flag, bool HandOver, double Time);
+  // Closes the open show and opens Source (its reference taken over; nil: empty) at Time.
+  void Open(TVykSource* Source, double Time, bool Reopen);
+  // The base's, then Close with the music stopped.
+  void TerminateAndWait() override;
+  // Releases the entries and hands the loader (and with StopMusic the music) to the kill
+  // thread; the overlay goes.
+  void Close(bool StopMusic);
+
+  // Requests and callbacks of the viewer and the overlay.
+  void SetPosition(int32_t Position);
+  void PostRequest(TRef<TOpenParams> Request);
+  void ProcessAsyncOpen();
+  void SetPauseEvent(bool Paused);
+  void TogglePause() { SetPauseEvent(!Paused); }
+  bool IsPlaying() { return !Paused; }
+  void SetVolume(float Volume);
+  void SeekFromOverlay(double Time);
+
+  // The mailbox's requests (GUI thread, from the step).
+  void HandleMailbox(int32_t Code, TRefObject* Data);
+  // Runs Action: dialogs in the overlay, everything else to the GUI side as event 12. False
+  // only for type 0.
+  bool RunAction(const TVykActionInfo& Action);
+  void PostAction(const TVykActionInfo& Action);
+
+  void MouseEvent(const TMouseRecord& Mouse, const TVykActionInfo& DefaultAction);
+  bool MouseHitTest(const TMouseRecord& Mouse);
+  bool HasHotObject() const { return !HotObjectClass.empty(); }
+  // The point (X, Y) of a ViewW x ViewH view in the pixels of a SlideW x SlideH slide fitted
+  // and centred in it; false when either is empty.
+  static bool MapViewPoint(int32_t X, int32_t Y, int32_t ViewW, int32_t ViewH, int32_t SlideW, int32_t SlideH,
+                           int32_t& SX, int32_t& SY);
+
+  // The current frame without the navigation bar, read back; nil without slides or drawer.
+  TRef<TImage> RenderImage(TDrawContainer* const* Slides, int32_t Kind, int32_t Count);
+
+  bool HasDialog();
+  bool OverlayIsAnimating();
+  bool UpdateOverlay();
+  // Invalidate: the next step redraws. Then LockedStep.
+  void Paint(bool Invalidate);
+  // One step under the engine mutex.
+  void LockedStep();
+  void RequestRepaint();
+
+  // Loader thread: a slide was built.
+  void OnSlideLoaded(TSlideCache* Sender, TDrawContainer* Entry);
+  void PrepareSlide(TDrawContainer* Entry);
+  // GUI thread: the loader's next set of prepared slides.
+  void OnSlidesReady(TSlidesCache* Set);
+  // Releases the entries.
+  void ClearSlides();
+
+  // The step and what it relies on.
+  void MainLoop(bool SkipDraw);
+  void SetActive(bool Value);
+  double GetTime();
+  bool IsMusicReady();
+  bool AreSlidesReady();
+  bool AreSlidesLoaded(bool Strict);
+  bool HasSlidesForTime();
+  bool CheckShowEnd();
+  void FindBarrier(double Time);
+  void FindScheduledAction(double Time);
+  bool DrawFrame(TDrawContainer* const* Slides, int32_t Kind, int32_t Count, bool Force, TThirdSlide* Overlay);
+
+  // The shared time (the loader's); 0 without a loader.
+  double SharedTime();
+  void SetSharedTime(double Time);
+  // The entries as an array for the root item.
+  TDrawContainer* const* Entries() const;
+
+  // Fields, in order.
+  TRef<TVykSource> Source;
+  bool Paused;
+  TRef<TFrameInterpolator> Interpolator;
+  int32_t OpenNumber = 0;
+  TRef<TOpenParams> Request;
+  TRef<TVykDrawController> DrawController;
+  TRef<TRootItem> Root;
+  bool Active = false;
+  double HeldTime = 0;
+  TRef<TEngineMusic> Music;
+  TRef<TThirdSlide> Overlay;
+  bool OverlayFlag;
+  TRef<TEngineLoader> Loader;
+  TRef<TKillThread> KillThread;
+  TRef<TSlidesCache> Slides;
+  bool FirstFramePosted = false;
+  int32_t ReportedPosition = NoPosition;
+  TMouseRecord Mouse;
+  TBarrier Barrier;
+  bool AtBarrier = false;
+  bool EndReported = false;
+  float Volume = 1.0f;
+  TRef<TSafeCriticalSection> Lock;
+  double LastDrawnTime = 0;
+  double LastSeekTime = -1.0;
+  bool FrameDrawn = false;
+  bool RunActionsEnabled = false;
+  bool HotObject = false;
+  std::u16string HotObjectClass;
+  TGetEffectResourceMethod ViewParams;
+  TEngineNotify OnRepaint;
+  // Enables the pause and loop points and the scheduled program starts.
+  bool PlayerMode = false;
+
+ protected:
+  // The mailbox's messages go to HandleMailbox.
+  void HandleEvent(TThreadEventList* Sender, int32_t Id, TRefObject* Param, bool& Handled) override;
+
+ private:
+  // The show's window size and mode (event 17).
+  void PostScreenMode();
+  // A new music player for Source, started and not playing.
+  void MakeMusic();
+  // The dialog Name from the slide producer into the overlay.
+  void ShowDialog(const std::u16string& Name);
+  // The root item's view record from the view and the slide rectangle.
+  void SetRootView();
+  // The show's hider colour and sharpening amount into the root item.
+  void CopyColours();
+  // The overlay's callbacks.
+  bool OverlayIsPlaying();
+  void OverlaySeek(TCustomNavBar* Sender, double Time);
+  void OverlaySetVolume(TCustomNavBar* Sender, double Value);
+  void OverlayTogglePause(TCustomNavBar* Sender);
+
+  mutable std::array<TDrawContainer*, TSlidesCache::MaxEntries> FEntryArray{};
+};

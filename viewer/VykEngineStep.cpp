@@ -1,0 +1,284 @@
+// One step of the engine (MainLoop) and what it decides with: the activation rule, the show
+// clock, the readiness of slides and music, the end of the show, pause and loop points and
+// scheduled program starts.
+#include <algorithm>
+#include <cmath>
+
+#include "appframe/LoadThrottle.h"
+#include "foundation/FloatTypes.h"
+#include "foundation/Locks.h"
+#include "foundation/Log.h"
+#include "objects/DrawContainer.h"
+#include "objects/VykSlide.h"
+#include "show/VykSource.h"
+#include "viewer/DrawController.h"
+#include "viewer/RootItem.h"
+#include "viewer/ThirdSlide.h"
+#include "viewer/VykEngine.h"
+
+namespace {
+
+TLog& StepTrace() {
+  static TDumpLog Log;
+  return Log;
+}
+
+int32_t StepSlideIndex(int32_t I, int32_t Count) { return ((I % Count) + Count) % Count; }
+
+}  // namespace
+
+void TVykEngine::MainLoop(bool SkipDraw) {
+  // 1. The volume.
+  if (Music && Music->GetVolume() != Volume) Music->SetVolume(Volume);
+  // 2-3. The mailbox, then a pending request.
+  if (Mailbox()->IsClosed()) return;
+  Mailbox()->ProcessMessages();
+  if (Request) ProcessAsyncOpen();
+  // 4. The device.
+  uint32_t State = DrawController->GetState();
+  // 5-7. Whether the show plays.
+  bool NewActive = !Paused && !AtBarrier && !(Overlay && Overlay->IsBlocking()) && AreSlidesReady() && IsMusicReady();
+  if (!Source)
+    NewActive = false;
+  else if (Source->PauseWhenInactive() && !(State & TVykDrawController::dsScreenReady))
+    NewActive = false;
+  // An ended show stays ended (its clock held at the end) until a seek takes it back.
+  if ((Active || EndReported) && CheckShowEnd()) NewActive = false;
+  // 8.
+  if (!NewActive) {
+    if (Active) {
+      StepTrace().Log(u"TVykEngine.MainLoop: SetActive(False) - Stop by not NewActive");
+      State |= TVykDrawController::dsChanged;
+    }
+    SetActive(false);
+  }
+  // 9. The device came back after a loss.
+  if ((State & TVykDrawController::dsLost) && (State & TVykDrawController::dsDrawerReady)) {
+    FirstFramePosted = false;
+    NewActive = false;
+    if (Active) StepTrace().Log(u"TVykEngine.MainLoop: SetActive(False) - Stop by Reinited");
+    SetActive(false);
+    StepTrace().Log(u"DrawDevice Reinited (Slides:");
+  }
+  // 10.
+  if (NewActive && !Active) {
+    StepTrace().Log(u"TVykEngine.MainLoop: SetActive(True) - Start by NewActive");
+    SetActive(true);
+  }
+  // 11.
+  if (Terminated()) return;
+  // 12. The clock.
+  double T = GetTime();
+  if (Overlay) Overlay->Tick(T);
+  // 13. Pause and loop points.
+  if (Active && Barrier.Set && T >= Barrier.Time) {
+    StepTrace().Log(u"TVykEngine.MainLoop: SetActive(False) - Stop by Barrier");
+    SetActive(false);
+    if (Barrier.LoopLength == 0) {
+      AtBarrier = true;
+      SetSharedTime(Barrier.Time);
+      FindBarrier(Barrier.Time);
+    } else {
+      // Whole loop lengths back, at least one; a loop point with a positive length only.
+      const double Len = std::abs(Barrier.LoopLength);
+      const double Loops = std::max(1.0, std::floor((T - Barrier.Time) / Len) + 1.0);
+      T -= Loops * Len;
+      while (T >= Barrier.Time) T -= Len;
+      SetSharedTime(T);
+    }
+    HeldTime = SharedTime();
+    if (Music) Music->SetTime(SharedTime(), Barrier.Time);
+  } else if (Loader) {
+    SetSharedTime(T);
+  }
+  // 14.
+  CheckShowEnd();
+  // 15. A scheduled program start.
+  if (Active && Loader && SharedTime() >= Barrier.ActionTime) {
+    TVykActionInfo Action;
+    Action.Type = vatRunApp;
+    Action.Index = 0;
+    Action.Text = Barrier.ActionText;
+    FindScheduledAction(Barrier.ActionTime);
+    if (!Action.Text.empty()) RunAction(Action);
+  }
+  // 16. Drawing.
+  if (Slides->Count() > 0) {
+    const bool Force = (State & (TVykDrawController::dsChanged | TVykDrawController::dsLost)) != 0;
+    if (HasSlidesForTime()) {
+      if (!SkipDraw) DrawFrame(Entries(), 2, Slides->Count(), Force, Overlay.Get());
+      LastDrawnTime = SharedTime();
+    } else {
+      // The entries do not show the time yet (a seek): the last frame drawn again.
+      Root->TimeOffset = LastDrawnTime - SharedTime();
+      if (!SkipDraw) DrawFrame(Entries(), 2, Slides->Count(), Force, Overlay.Get());
+      Root->TimeOffset = 0;
+    }
+  }
+  // 17. The position.
+  if (Loader && std::abs(SharedTime() - ReportedPosition) > 20.0) {
+    ReportedPosition = TruncToInt32(SharedTime());
+    const int32_t Ints[4] = {OpenNumber, ReportedPosition, Source ? TruncToInt32(Source->ShowDuration()) : 0, 0};
+    PostEvent(vePosition, Ints, 3, nullptr, false);
+  }
+}
+
+void TVykEngine::SetActive(bool Value) {
+  if (Active == Value) return;
+  if (!Value) {
+    Interpolator->SetPaused(true);
+    Active = false;
+    if (Music) Music->SetPlaying(false);
+    HeldTime = SharedTime();
+    SetLoadThrottleMode(0);
+    if (Music && Music->Source() != Source.Get()) {
+      Music->HandOver(KillThread.Get());
+      Music = nullptr;
+      if (Source) MakeMusic();
+    }
+    return;
+  }
+  if (T3DDrawer* Drawer = DrawController->Drawer.Get()) {
+    for (int32_t I = 0; I < Slides->Count(); ++I) {
+      TDrawContainer* E = Slides->Get(I);
+      if (!E || !E->Slide) continue;
+      E->Slide->Preload(Drawer);
+      StepTrace().Log(u"PreloadEx Time: ");
+      const double Local = HeldTime - E->Begin;
+      E->Slide->PrepareDraw(Drawer, std::clamp(Local, 0.0, std::max(0.0, E->End + E->NextTransition - E->Begin)),
+                            Local);
+    }
+  }
+  if (Music) {
+    if (Music->RequestedLimit() != Barrier.Time) Music->SetTime(-2147483647.0, Barrier.Time);
+    Music->SetPlaying(true);
+  }
+  Active = true;
+  // The offset between the music clock and the show time from now on.
+  HeldTime = GetTime();
+  SetLoadThrottleMode(2);
+  Interpolator->SetPaused(false);
+}
+
+double TVykEngine::GetTime() {
+  if (Active && Music) return Interpolator->Map(Music->GetTime() - HeldTime);
+  return HeldTime;
+}
+
+bool TVykEngine::IsMusicReady() {
+  if (!Music) return false;
+  if (!Active) {
+    const double T = SharedTime();
+    if (Music->GetTime() != T || Music->RequestedLimit() != Barrier.Time) Music->SetTime(T, Barrier.Time);
+  }
+  const bool Ready = Music->Ready();
+  if (Active && !Ready) StepTrace().Log(u"TVykEngine.IsMusicReady: False");
+  return Ready;
+}
+
+bool TVykEngine::AreSlidesReady() {
+  if (Active) return true;
+  if (!Loader || Slides->Count() < Loader->WindowSize()) return false;
+  const double T = SharedTime();
+  const TDrawContainer* First = Slides->Get(0);
+  if (T < First->Begin + First->OwnTransition) return false;
+  const TDrawContainer* Last = Slides->Get(Slides->Count() - 1);
+  if (T <= Last->End + Last->NextTransition) return AreSlidesLoaded(true);
+  return false;
+}
+
+bool TVykEngine::AreSlidesLoaded(bool Strict) {
+  if (!Loader) return false;
+  const double T = SharedTime();
+  T3DDrawer* Drawer = DrawController->Drawer.Get();
+  for (int32_t I = 0; I < Slides->Count(); ++I) {
+    TDrawContainer* E = Slides->Get(I);
+    if (!E || !E->Slide) continue;
+    const int32_t S = E->Slide->GetLoadState(Drawer, T - E->Begin);
+    if (Strict ? S != 2 : S == 0) return false;
+  }
+  return true;
+}
+
+bool TVykEngine::HasSlidesForTime() { return Loader && (Active || Slides->Covers(SharedTime())); }
+
+bool TVykEngine::CheckShowEnd() {
+  if (!Loader || !Source || Source->EndMode() == emRepeat) return false;
+  const double End = Source->ShowDuration();
+  // Once passed, the time is held at the end: that still counts as passed, so that the next
+  // step stops play instead of playing on at the end.
+  const double T = SharedTime();
+  if (!(T > End) && !(EndReported && T >= End)) return false;
+  SetSharedTime(End);
+  if (!EndReported) {
+    EndReported = true;
+    const int32_t Ints[4] = {OpenNumber, TruncToInt32(End), TruncToInt32(End), 1};
+    PostEvent(vePosition, Ints, 3, nullptr, false);
+  }
+  return true;
+}
+
+void TVykEngine::FindBarrier(double Time) {
+  int32_t LastSlide = NoActionSlide;
+  double EndTime = NoTime;
+  if (Source && Source->EndMode() != emRepeat) {
+    LastSlide = Source->SlideCount() - 1;
+    EndTime = Source->ShowDuration();
+  }
+  const int32_t Count = Source ? Source->SlideCount() : 0;
+  if (PlayerMode && Source && Count > 0) {
+    TEnterGuard<TCriticalSection> Hold(Source->ProjectLock());
+    int32_t I = Time == Barrier.Time ? Barrier.Slide : Source->SlideAtTime(Time);
+    int32_t Remaining = Count;
+    // Slides the time already passed cost no count; a show of length 0 never gets past its
+    // time, so the walk is bounded as well.
+    int64_t Steps = 2 * static_cast<int64_t>(Count) + 2;
+    while (Remaining >= 1 && I <= LastSlide && Steps-- > 0) {
+      TSlideInfo Info;
+      Source->GetSlideTiming(I, Info);
+      if (Time < Info.End) {
+        double LoopTime = 0;
+        if (I >= 0 && Source->GetEndAction(StepSlideIndex(I, Count), LoopTime)) {
+          Barrier.Set = true;
+          Barrier.Slide = I;
+          Barrier.Time = Info.End;
+          Barrier.LoopLength = LoopTime;
+          return;
+        }
+        --Remaining;
+      }
+      if (I == 2147483647) break;
+      ++I;
+    }
+  }
+  Barrier.Set = false;
+  Barrier.Slide = LastSlide;
+  Barrier.Time = EndTime;
+  Barrier.LoopLength = 0;
+}
+
+void TVykEngine::FindScheduledAction(double Time) {
+  const int32_t Count = Source ? Source->SlideCount() : 0;
+  if (PlayerMode && Source && Count > 0) {
+    TEnterGuard<TCriticalSection> Hold(Source->ProjectLock());
+    int32_t I = Time == Barrier.ActionTime ? Barrier.ActionSlide + 1 : Source->SlideAtTime(Time);
+    for (int32_t N = 0; N < Count; ++N) {
+      std::u16string FileName;
+      if (Source->GetRunApp(StepSlideIndex(I, Count), FileName) && !FileName.empty()) {
+        TSlideInfo Info;
+        Source->GetSlideTiming(I, Info);
+        if (Time < Info.Start + 1.0) {
+          Barrier.ActionSlide = I;
+          Barrier.ActionTime = Info.Start + 1.0;
+          Barrier.ActionText = FileName;
+          return;
+        }
+      }
+      if (I == 2147483647) break;
+      ++I;
+    }
+  }
+  Barrier.ActionSlide = NoActionSlide;
+  Barrier.ActionTime = NoTime;
+  Barrier.ActionText.clear();
+}
