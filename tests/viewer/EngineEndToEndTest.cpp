@@ -12,6 +12,7 @@
 #include "imaging/Image.h"
 #include "imaging/PixelFormat.h"
 #include "support/scene/SceneGLSupport.h"
+#include "viewer/DrawController.h"
 #include "viewer/EngineFixture.h"
 
 namespace engineendtoend {
