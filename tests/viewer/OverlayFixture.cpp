@@ -41,7 +41,10 @@ std::string DialogSections(const std::string& BoxLines) {
 TOverlayWorld::TOverlayWorld() {
   navfix::StartViewerTests();
   InitializeFileStreams();
-  InstallObjectFactory();
+  // The library's own kinds for the dialogs, for this world only: a test after it finds the
+  // factory it had.
+  FSavedFactory = ObjectFactoryHook;
+  ObjectFactoryHook = &CreateSlideObject;
   Source->PutPictures(u"skins\\grid\\");
   Source->PutPictures(u"/skins/video/");
   Source->Put(UTF8ToWide(GridSkin), navfix::TGridSkin().Text());
@@ -51,7 +54,10 @@ TOverlayWorld::TOverlayWorld() {
   Accessor.Reset(new TFileAccessor(Source.Get()));
 }
 
-TOverlayWorld::~TOverlayWorld() = default;
+TOverlayWorld::~TOverlayWorld() {
+  Shows.clear();
+  ObjectFactoryHook = FSavedFactory;
+}
 
 TRef<TThirdSlide> TOverlayWorld::Make(const std::string& Main, TPoint View, bool NoNavigation, TRootItem* Root) {
   Options = ShowTreeOf("[Main]\n" + Main);

@@ -7,7 +7,9 @@
 
 #include "foundation/Locks.h"
 #include "foundation/Ref.h"
+#include "objects/ObjectFactory.h"
 #include "objects/ProducerFixture.h"
+#include "objects/VykObject.h"
 #include "objects/VykDialog.h"
 #include "scene/DrawParams.h"
 #include "viewer/NavFixture.h"
@@ -44,6 +46,9 @@ class TOverlayWorld {
   TRef<TCriticalSection> Lock = MakeRef<TCriticalSection>();
   // The producers the dialogs came from (their dialogs refer to them).
   std::vector<std::unique_ptr<producer_fixtures::TProducerShow>> Shows;
+
+ private:
+  TObjectFactoryFunc FSavedFactory = nullptr;
 };
 
 // The rectangle an entry covers in the overlay's area, rounded.

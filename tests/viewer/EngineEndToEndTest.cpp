@@ -1,0 +1,142 @@
+// A show played end to end on the headless GL device: the real slide loader builds the slides
+// of a three-slide show with dissolves while the engine steps on a music clock driven in 16 ms
+// steps; the frame read back at a time equals the frame of the same show opened there.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "imaging/Bitmap.h"
+#include "imaging/Image.h"
+#include "imaging/PixelFormat.h"
+#include "support/scene/SceneGLSupport.h"
+#include "viewer/DrawController.h"
+#include "viewer/EngineFixture.h"
+
+namespace engineendtoend {
+
+using engine_fixtures::EngineObj;
+using engine_fixtures::EngineShow;
+
+constexpr int32_t W = 160, H = 90;
+
+// The GL screen of the test (the scene tests' headless device).
+struct TGLScreen : scenegl_support::TSceneGLFixture {
+  void TestBody() override {}
+  using TSceneGLFixture::Open;
+  using TSceneGLFixture::Screen;
+  using TSceneGLFixture::TearDown;
+};
+
+// Three slides of boxes in three colours, 1500 ms each, 1000 ms dissolves between them.
+std::string ThreeSlides() {
+  auto Box = [](const char* Color) {
+    return EngineObj("B", "Box", std::string("Size=1920,1080\nFitMode=None\nColor1=") + Color + "\n");
+  };
+  return EngineShow({{1500, "", Box("#FF0000")}, {3000, "", Box("#00FF00")}, {4500, "", Box("#0000FF")}},
+                    "opt_repeat=stop\nopt_scr_width=1920\nopt_scr_height=1080\n", 1000);
+}
+
+class EngineEndToEnd : public engine_fixtures::TEngineTest {
+ protected:
+  void SetUp() override {
+    TEngineTest::SetUp();
+    GL.Open(W, H);
+    // The real loader: its thread builds the slides.
+    SetEngineLoaderFactory({});
+    ViewRect = {0, 0, W, H};
+    MakeEngine(GL.Screen.Get());
+  }
+  void TearDown() override {
+    if (Engine) Engine->TerminateAndWait();
+    Engine = nullptr;
+    App->ProcessAll();
+    GL.TearDown();
+    TEngineTest::TearDown();
+  }
+  // Steps until the slides for the current time are there (10 s at most).
+  bool WaitForSlides() {
+    for (int I = 0; I < 1000; ++I) {
+      Step();
+      if (Engine->AreSlidesReady() && Engine->HasSlidesForTime()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // The current frame, read back as ARGB words.
+  std::vector<uint32_t> Frame() {
+    TRef<TImage> I = Engine->RenderImage(Engine->Entries(), 0, Engine->Slides ? Engine->Slides->Count() : 0);
+    std::vector<uint32_t> Px;
+    if (!I) return Px;
+    TBitmap* B = I->GetBitmap();
+    std::vector<TFColorA> Row(static_cast<size_t>(B->Width()));
+    std::vector<TFColor> Row24(static_cast<size_t>(B->Width()));
+    for (int32_t Y = 0; Y < B->Height(); ++Y) {
+      if (B->PixelFormat()->BytesPerPixel == 3) {
+        B->GetPixels24(Row24, 0, 0, Y, B->Width());
+        for (const TFColor& P : Row24) Px.push_back(uint32_t{P.R} << 16 | uint32_t{P.G} << 8 | P.B);
+      } else {
+        B->GetPixels32(Row, 0, 0, Y, B->Width());
+        for (const TFColorA& P : Row) Px.push_back(uint32_t{P.R} << 16 | uint32_t{P.G} << 8 | P.B);
+      }
+    }
+    return Px;
+  }
+  static int MaxDifference(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
+    if (A.size() != B.size() || A.empty()) return 1000;
+    int Max = 0;
+    for (size_t I = 0; I < A.size(); ++I)
+      for (int S = 0; S < 24; S += 8)
+        Max = std::max(Max, std::abs(static_cast<int>((A[I] >> S) & 255) - static_cast<int>((B[I] >> S) & 255)));
+    return Max;
+  }
+
+  TGLScreen GL;
+};
+
+TEST_F(EngineEndToEnd, PlayedFrameEqualsTheShowOpenedThere) {
+  Open(ThreeSlides(), 0);
+  ASSERT_TRUE(WaitForSlides());
+  Engine->SetPauseEvent(false);
+  // The music clock runs in 16 ms steps; the engine follows it to the end of the show.
+  std::vector<uint32_t> At2000;
+  double Time2000 = -1;
+  for (double T = 0; T <= 5000; T += 16) {
+    Music()->Now = T;
+    Step();
+    for (int Wait = 0; Wait < 500 && !Engine->HasSlidesForTime(); ++Wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Step();
+    }
+    if (Time2000 < 0 && Engine->GetTime() >= 2000) {
+      Engine->SetPauseEvent(true);
+      Step();
+      Time2000 = Engine->GetTime();
+      At2000 = Frame();
+      Engine->SetPauseEvent(false);
+      Step();
+    }
+  }
+  ASSERT_NEAR(Time2000, 2000, 50);
+  ASSERT_FALSE(At2000.empty());
+  // Half way through the dissolve from red to green.
+  const uint32_t Mid = At2000[static_cast<size_t>(H / 2) * W + W / 2];
+  EXPECT_NEAR(static_cast<int>(Mid >> 16 & 255), 128, 20) << std::hex << Mid;
+  EXPECT_NEAR(static_cast<int>(Mid >> 8 & 255), 128, 20) << std::hex << Mid;
+  ASSERT_FALSE(Events.Positions.empty());
+  EXPECT_EQ(Events.Positions.back()[0], 4500) << "the show played to its end";
+  int Ended = 0;
+  for (const auto& P : Events.Positions) Ended += P[2] == 1 && P[0] == 4500 && P[1] == 4500;
+  EXPECT_EQ(Ended, 1) << "one report of the end";
+
+  // The same show opened at that time draws the same frame.
+  MakeEngine(GL.Screen.Get());
+  Open(ThreeSlides(), Time2000);
+  ASSERT_TRUE(WaitForSlides());
+  Step();
+  EXPECT_LE(MaxDifference(Frame(), At2000), 1);
+}
+
+}  // namespace engineendtoend
