@@ -213,6 +213,43 @@ TEST_F(InputBoxes, AChoiceListShowsTheTextAndKeepsEveryChoice) {
   EXPECT_EQ(Text, u"Two");
 }
 
+// The box ends (OK, closing its window, Esc) while the choice's drop-down is open: the box and
+// its list go and the menu with them, touching nothing freed (AddressSanitizer watches).
+TEST_F(InputBoxes, TheBoxEndsWhileItsDropDownIsOpen) {
+  struct TCase {
+    const char* What;
+    std::function<void(TInputBoxFrame*, TWindowHandle)> End;
+    bool Want;
+  };
+  const TCase Cases[] = {
+      {"OK", [](auto* B, auto) { B->FormServices->Close(1); }, true},
+      {"closing the window", [this](auto*, auto W) { Headless->SimulateClose(W); }, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TInBox Probe;
+    bool Dropped = false;
+    Probe.Act = [&](TInputBoxFrame* B, TWindowHandle W) {
+      auto* Combo = dynamic_cast<TComboProp*>(B->ValueProp);
+      ASSERT_NE(Combo, nullptr);
+      ASSERT_NE(Combo->Combo, nullptr);
+      Combo->Combo->OpenList(Combo->Combo->Find(Combo->Face, true));
+      TPopupMenu* M = Combo->Combo->GetMenu();
+      Dropped = M && M->FormServices && M->FormServices->GetVisible();
+      C.End(B, W);
+    };
+    InBox(Probe);
+    std::u16string Text = u"Two";
+    const int32_t Forms = FormCount();
+    EXPECT_EQ(InputBox(nullptr, Text, u"One|Two|Three", u"Pick:", u"Choice", u"", u"", false), C.Want);
+    EXPECT_TRUE(Probe.Ran);
+    EXPECT_TRUE(Dropped) << "the drop-down was open as the box ended";
+    EXPECT_EQ(Text, u"Two");
+    Pump();
+    EXPECT_EQ(FormCount(), Forms) << "the box and its drop-down were freed";
+  }
+}
+
 TEST_F(InputBoxes, OnChangeHearsTheEditAndAnUnchangedValue) {
   TInputBoxFrame* Box = NewBox(std::nullopt);
   struct TCounter {
