@@ -113,6 +113,18 @@ TEST_F(ShowPassword, OneAttemptDecidesWhetherTheShowPlays) {
   }
 }
 
+// Where nobody can answer, a locked show does not play: the box only logs its caption and
+// label, never the stored password.
+TEST_F(ShowPassword, WithoutAnyoneToAnswerALockedShowIsRefused) {
+  ForceModalDialogs = false;
+  TRef<TIniFile> Project = MakeRef<TIniFile>();
+  Project->WriteString(u"Main", u"opt_usepass", u"1");
+  Project->WriteString(u"Main", u"opt_pass", u"hidden7");
+  EXPECT_TRUE(CheckShowPassword(nullptr, Project.Get()));
+  EXPECT_TRUE(Log->Has(u"Input box \"Password required\": Enter password:"));
+  for (const std::u16string& L : Log->Lines()) EXPECT_EQ(L.find(u"hidden7"), std::u16string::npos) << ToUtf8(L);
+}
+
 TEST_F(ShowPassword, TheBoxShowsTheShowsTextsOrTheDefaults) {
   struct TCase {
     bool OwnTexts;
