@@ -23,26 +23,8 @@
 
 namespace input_box_test {
 
-class InputBoxes : public framefix::TServicesTest {
+class InputBoxes : public framefix::TInputBoxTest {
  protected:
-  void SetUp() override {
-    TServicesTest::SetUp();
-    fontfix::StartFonts();
-    ForceModalDialogs = true;
-    if (Dpi() > 0) Headless->SetDisplayDPI(Dpi(), Dpi());
-    // The program's main window: the application ends when its last form goes.
-    Shown(2, {0, 0, 100, 100});
-  }
-  virtual float Dpi() { return 0; }
-  void TearDown() override {
-    ForceModalDialogs = false;
-    TServicesTest::TearDown();
-  }
-  // Acts inside the modal loop of the next input box.
-  struct TInBox : framefix::TInDialog<TInputBoxFrame> {
-    TInBox() { RootName = u"InputBox"; }
-  };
-  void InBox(TInBox& Probe) { Probe.Post(App); }
   void Press(TWindowHandle W, int32_t Key) {
     ASSERT_TRUE(Headless->SimulateInput(W, wmKeyDown, Key, 1));
     ASSERT_TRUE(Headless->SimulateInput(W, wmKeyUp, Key, 1));
@@ -73,7 +55,7 @@ class InputBoxes : public framefix::TServicesTest {
   void FreeForms() override {
     for (TFormServices* S : Boxes) S->Free();
     Boxes.clear();
-    TServicesTest::FreeForms();
+    TInputBoxTest::FreeForms();
   }
   std::vector<TFormServices*> Boxes;
 };

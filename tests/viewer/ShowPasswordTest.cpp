@@ -43,23 +43,8 @@ TShownTexts ShownTexts(TInputBoxFrame* Box) {
   return T;
 }
 
-class ShowPassword : public framefix::TServicesTest {
+class ShowPassword : public framefix::TInputBoxTest {
  protected:
-  void SetUp() override {
-    TServicesTest::SetUp();
-    fontfix::StartFonts();
-    ForceModalDialogs = true;
-    Shown(2, {0, 0, 100, 100});
-  }
-  void TearDown() override {
-    ForceModalDialogs = false;
-    TServicesTest::TearDown();
-  }
-  // Acts inside the modal loop of the next input box.
-  struct TInBox : framefix::TInDialog<TInputBoxFrame> {
-    TInBox() { RootName = u"InputBox"; }
-  };
-  void InBox(TInBox& Probe) { Probe.Post(App); }
   void Answer(TWindowHandle W, std::u16string_view Typed, const char* Button) {
     for (char16_t C : Typed) ASSERT_TRUE(Headless->SimulateInput(W, wmChar, C, 1));
     const std::string B = Button;
