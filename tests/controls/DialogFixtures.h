@@ -4,7 +4,10 @@
 #include <functional>
 #include <string_view>
 
+#include "../freetype/FontFixture.h"
 #include "ServiceFormFixtures.h"
+#include "controls/AskUser.h"
+#include "controls/FrameInputBox.h"
 
 namespace framefix {
 
@@ -33,6 +36,31 @@ struct TInDialog {
     Act(Box, S->Form->Controller()->ExistingHandle());
   }
   void Post(TPlatformApplication* App) { App->PostCall(MakeMethod<&TInDialog::Run>(this), nullptr, 0, nullptr); }
+};
+
+// Input boxes driven on the headless backend: fonts started, ForceModalDialogs on and a shown
+// main window (the application ends when its last form goes); InBox acts inside the modal loop
+// of the next input box.
+class TInputBoxTest : public TServicesTest {
+ protected:
+  struct TInBox : TInDialog<TInputBoxFrame> {
+    TInBox() { RootName = u"InputBox"; }
+  };
+
+  void SetUp() override {
+    TServicesTest::SetUp();
+    fontfix::StartFonts();
+    ForceModalDialogs = true;
+    if (Dpi() > 0) Headless->SetDisplayDPI(Dpi(), Dpi());
+    Shown(2, {0, 0, 100, 100});
+  }
+  void TearDown() override {
+    ForceModalDialogs = false;
+    TServicesTest::TearDown();
+  }
+  // The display's DPI set before the first form; 0 leaves it.
+  virtual float Dpi() { return 0; }
+  void InBox(TInBox& Probe) { Probe.Post(App); }
 };
 
 }  // namespace framefix

@@ -23,26 +23,8 @@
 
 namespace input_box_test {
 
-class InputBoxes : public framefix::TServicesTest {
+class InputBoxes : public framefix::TInputBoxTest {
  protected:
-  void SetUp() override {
-    TServicesTest::SetUp();
-    fontfix::StartFonts();
-    ForceModalDialogs = true;
-    if (Dpi() > 0) Headless->SetDisplayDPI(Dpi(), Dpi());
-    // The program's main window: the application ends when its last form goes.
-    Shown(2, {0, 0, 100, 100});
-  }
-  virtual float Dpi() { return 0; }
-  void TearDown() override {
-    ForceModalDialogs = false;
-    TServicesTest::TearDown();
-  }
-  // Acts inside the modal loop of the next input box.
-  struct TInBox : framefix::TInDialog<TInputBoxFrame> {
-    TInBox() { RootName = u"InputBox"; }
-  };
-  void InBox(TInBox& Probe) { Probe.Post(App); }
   void Press(TWindowHandle W, int32_t Key) {
     ASSERT_TRUE(Headless->SimulateInput(W, wmKeyDown, Key, 1));
     ASSERT_TRUE(Headless->SimulateInput(W, wmKeyUp, Key, 1));
@@ -73,7 +55,7 @@ class InputBoxes : public framefix::TServicesTest {
   void FreeForms() override {
     for (TFormServices* S : Boxes) S->Free();
     Boxes.clear();
-    TServicesTest::FreeForms();
+    TInputBoxTest::FreeForms();
   }
   std::vector<TFormServices*> Boxes;
 };
@@ -211,6 +193,43 @@ TEST_F(InputBoxes, AChoiceListShowsTheTextAndKeepsEveryChoice) {
   EXPECT_EQ(Face, u"Two");
   EXPECT_EQ(Items, 3) << "the drop-down still lists every choice";
   EXPECT_EQ(Text, u"Two");
+}
+
+// The box ends (OK, closing its window, Esc) while the choice's drop-down is open: the box and
+// its list go and the menu with them, touching nothing freed (AddressSanitizer watches).
+TEST_F(InputBoxes, TheBoxEndsWhileItsDropDownIsOpen) {
+  struct TCase {
+    const char* What;
+    std::function<void(TInputBoxFrame*, TWindowHandle)> End;
+    bool Want;
+  };
+  const TCase Cases[] = {
+      {"OK", [](auto* B, auto) { B->FormServices->Close(1); }, true},
+      {"closing the window", [this](auto*, auto W) { Headless->SimulateClose(W); }, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TInBox Probe;
+    bool Dropped = false;
+    Probe.Act = [&](TInputBoxFrame* B, TWindowHandle W) {
+      auto* Combo = dynamic_cast<TComboProp*>(B->ValueProp);
+      ASSERT_NE(Combo, nullptr);
+      ASSERT_NE(Combo->Combo, nullptr);
+      Combo->Combo->OpenList(Combo->Combo->Find(Combo->Face, true));
+      TPopupMenu* M = Combo->Combo->GetMenu();
+      Dropped = M && M->FormServices && M->FormServices->GetVisible();
+      C.End(B, W);
+    };
+    InBox(Probe);
+    std::u16string Text = u"Two";
+    const int32_t Forms = FormCount();
+    EXPECT_EQ(InputBox(nullptr, Text, u"One|Two|Three", u"Pick:", u"Choice", u"", u"", false), C.Want);
+    EXPECT_TRUE(Probe.Ran);
+    EXPECT_TRUE(Dropped) << "the drop-down was open as the box ended";
+    EXPECT_EQ(Text, u"Two");
+    Pump();
+    EXPECT_EQ(FormCount(), Forms) << "the box and its drop-down were freed";
+  }
 }
 
 TEST_F(InputBoxes, OnChangeHearsTheEditAndAnUnchangedValue) {

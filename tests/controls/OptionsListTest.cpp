@@ -18,6 +18,8 @@
 #include "controls/FrameRadioButton.h"
 #include "controls/FrameScrollBar.h"
 #include "foundation/Assert.h"
+#include "foundation/NumberText.h"
+#include "support/LinesLog.h"
 
 namespace options_list_test {
 
@@ -348,6 +350,48 @@ TEST_F(OptionsLists, ChoicePropsStoreTheIndexOfTheShownChoice) {
   EXPECT_EQ(V->Face, nullptr);
   EXPECT_EQ(V->GetValue(), u"");
   V->SetValueText(u"y");
+}
+
+// A choice text is cut at its bound of choices (each becomes a drop-down item), and the cut is
+// logged; a list of exactly the bound is kept whole.
+TEST_F(OptionsLists, AChoiceListIsCutAtItsBound) {
+  TLinesLog* Log = InstallLinesLog();
+  TFrameOptionsList* L = MakeList(400, 300);
+  TOptionsLine* Line = L->AddLine(0);
+  auto Choices = [](int32_t N, bool Named) {
+    std::u16string T;
+    for (int32_t I = 0; I < N; ++I) {
+      if (I > 0) T += u'|';
+      if (Named) T += u"c" + IntToStr(I);
+    }
+    return T;
+  };
+  struct TCase {
+    const char* What;
+    std::u16string Caption;
+    bool Cut;
+  };
+  const TCase Cases[] = {
+      {"exactly the bound", Choices(4096, true), false},
+      {"one more", Choices(4097, true), true},
+      {"separators alone", std::u16string(100000, u'|'), true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const int Before = Log->Count(u"Options list: more than 4096 choices, the rest dropped");
+    auto* P = static_cast<TComboProp*>(L->AddProp(Line, CreateComboProp, C.Caption));
+    EXPECT_EQ(P->Choices.Count(), 4096);
+    ASSERT_NE(P->Combo, nullptr);
+    EXPECT_EQ(P->Combo->Items->GetCount(), 4096);
+    EXPECT_EQ(Log->Count(u"Options list: more than 4096 choices, the rest dropped"), Before + (C.Cut ? 1 : 0));
+    if (C.Caption[0] == u'c') {
+      P->SetValueText(u"c4095");
+      EXPECT_EQ(P->GetValue(), u"4095");
+      P->SetValueText(u"c4096");  // dropped: no choice
+      EXPECT_EQ(P->GetValueText(), u"c4095");
+    }
+    P->Free();
+  }
 }
 
 TEST_F(OptionsLists, EditPropsReadAndWriteTheirBox) {

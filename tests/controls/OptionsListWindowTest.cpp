@@ -90,6 +90,7 @@ TEST_F(OptionsListWindows, AChoiceIsMadeFromTheDropDown) {
 
 TEST_F(OptionsListWindows, TheListGoesWithItsOpenDropDown) {
   MakeChoiceList();
+  const int32_t Forms = FormCount();
   const TPoint C = FaceCentre();
   ClickIn(Host, C.X, C.Y);
   ASSERT_TRUE(Open());
@@ -97,9 +98,11 @@ TEST_F(OptionsListWindows, TheListGoesWithItsOpenDropDown) {
   List->Free();
   List = nullptr;
   Pump();
+  EXPECT_EQ(FormCount(), Forms) << "the drop-down's window went with the list";
   Key(vkDown);
   ASSERT_TRUE(Headless->SimulateInput(HostWindow(), wmChar, vkReturn, 1));
   Pump();
+  EXPECT_EQ(FormCount(), Forms);
 }
 
 }  // namespace options_list_window_test

@@ -43,23 +43,8 @@ TShownTexts ShownTexts(TInputBoxFrame* Box) {
   return T;
 }
 
-class ShowPassword : public framefix::TServicesTest {
+class ShowPassword : public framefix::TInputBoxTest {
  protected:
-  void SetUp() override {
-    TServicesTest::SetUp();
-    fontfix::StartFonts();
-    ForceModalDialogs = true;
-    Shown(2, {0, 0, 100, 100});
-  }
-  void TearDown() override {
-    ForceModalDialogs = false;
-    TServicesTest::TearDown();
-  }
-  // Acts inside the modal loop of the next input box.
-  struct TInBox : framefix::TInDialog<TInputBoxFrame> {
-    TInBox() { RootName = u"InputBox"; }
-  };
-  void InBox(TInBox& Probe) { Probe.Post(App); }
   void Answer(TWindowHandle W, std::u16string_view Typed, const char* Button) {
     for (char16_t C : Typed) ASSERT_TRUE(Headless->SimulateInput(W, wmChar, C, 1));
     const std::string B = Button;
@@ -111,6 +96,18 @@ TEST_F(ShowPassword, OneAttemptDecidesWhetherTheShowPlays) {
     EXPECT_EQ(L.find(u"secret"), std::u16string::npos) << ToUtf8(L);
     EXPECT_EQ(L.find(u"Secret"), std::u16string::npos) << ToUtf8(L);
   }
+}
+
+// Where nobody can answer, a locked show does not play: the box only logs its caption and
+// label, never the stored password.
+TEST_F(ShowPassword, WithoutAnyoneToAnswerALockedShowIsRefused) {
+  ForceModalDialogs = false;
+  TRef<TIniFile> Project = MakeRef<TIniFile>();
+  Project->WriteString(u"Main", u"opt_usepass", u"1");
+  Project->WriteString(u"Main", u"opt_pass", u"hidden7");
+  EXPECT_TRUE(CheckShowPassword(nullptr, Project.Get()));
+  EXPECT_TRUE(Log->Has(u"Input box \"Password required\": Enter password:"));
+  for (const std::u16string& L : Log->Lines()) EXPECT_EQ(L.find(u"hidden7"), std::u16string::npos) << ToUtf8(L);
 }
 
 TEST_F(ShowPassword, TheBoxShowsTheShowsTextsOrTheDefaults) {
