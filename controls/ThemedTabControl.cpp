@@ -83,7 +83,18 @@ void TThemedTabButton::Dispose() {
   if (Page && Page->TabButton == this) Page->TabButton = nullptr;
   Page = nullptr;
   Caption = nullptr;
+  // A tab freed on its own leaves a gap the strip closes.
+  TThemedTabControl* O = Owner;
+  Owner = nullptr;
+  if (O && !O->Disposing) O->Relayout();
   TPushControl::Dispose();
+}
+
+void TThemedTabButton::ChildRemoved(TFrameControl* Child) {
+  TPushControl::ChildRemoved(Child);
+  if (Child != Caption) return;
+  Caption = nullptr;
+  if (Owner && !Owner->RelayoutLock) Owner->Relayout();
 }
 
 int32_t TThemedTabButton::StateFlags() {
@@ -343,13 +354,27 @@ TThemedTabControl::TThemedTabControl(TDrawFrame* Frame) : TFrameTabControl(Frame
 
 void TThemedTabControl::Dispose() {
   Disposing = 1;
-  for (TThemedPage* P : Pages) P->Owner = nullptr;
+  // Parts that others still hold outlive the control: they forget it.
+  for (TThemedPage* P : Pages) {
+    P->Owner = nullptr;
+    if (P->TabButton) P->TabButton->Owner = nullptr;
+  }
+  for (TThemedTabArrow* A : Arrows)
+    if (A) A->Owner = nullptr;
   if (PageArea) PageArea->Owner = nullptr;
   Pages.clear();
   ActivePage = nullptr;
   BackgroundImage = nullptr;
   TFrameTabControl::Dispose();
   Theme = nullptr;
+}
+
+void TThemedTabControl::ChildRemoved(TFrameControl* Child) {
+  TFrameTabControl::ChildRemoved(Child);
+  // The arrows and the page area may be freed on their own too.
+  for (TThemedTabArrow*& A : Arrows)
+    if (A == Child) A = nullptr;
+  if (Child == PageArea) PageArea = nullptr;
 }
 
 TFramePage* TThemedTabControl::GetPage(int32_t Index) {
