@@ -83,6 +83,27 @@ TEST_F(TabControls, OverflowShowsArrowsAndActivationScrollsTabsIntoView) {
   EXPECT_EQ(T->GetPage(-1), nullptr);
 }
 
+TEST_F(TabControls, WideningAScrolledStripLeavesNoSpaceAfterTheLastTab) {
+  TThemedTabControl* T = Make(150, 120, 3);
+  T->SetActivePage(T->Pages[2]);
+  EXPECT_EQ(Tab(T, 2)->EdgeStyle, tesLastFlush) << "the last tab meets the strip's end";
+  EXPECT_EQ(Tab(T, 1)->EdgeStyle, tesMiddle);
+  EXPECT_EQ(Tab(T, 0)->EdgeStyle, tesFirst) << "scrolled off the start";
+  EXPECT_EQ(T->Pages[0]->TabHidden, 1);
+  T->SetSize(160, 120);
+  const TRect Strip = T->GetStripRect(true);
+  EXPECT_EQ(T->ScrollOffset, 180 - (Strip.Right - Strip.Left)) << "the offset shrinks with the wider strip";
+  EXPECT_EQ(Tab(T, 2)->GetBoundsRect().Right, Strip.Right);
+  T->SetSize(400, 120);
+  EXPECT_EQ(T->ScrollOffset, 0);
+  EXPECT_FALSE(T->Arrows[0]->IsVisible());
+  for (int32_t I = 0; I < 3; ++I) {
+    EXPECT_EQ(Tab(T, I)->ClipFlags, 0);
+    EXPECT_EQ(T->Pages[size_t(I)]->TabHidden, 0);
+    EXPECT_EQ(Tab(T, I)->GetPosition().X, 60 * I);
+  }
+}
+
 TEST_F(TabControls, CentredAlignmentAppliesOnlyWhileTheTabsFit) {
   TThemedTabControl* T = Make(400, 120, 3);
   T->SetTabAlignment(taCentred);
@@ -213,6 +234,11 @@ TEST_F(TabControls, AHeldArrowStepsEvery120Ms) {
   for (int32_t I = 0; I < 10; ++I) T->Arrows[1]->Step();
   EXPECT_EQ(T->ScrollOffset, 0);
   EXPECT_EQ(BR.Right, AR.Left);
+  // Freed while an arrow is held: the pending repeat goes with it.
+  Tree.Press(X, Y);
+  T->Free();
+  Clock.Advance(500);
+  Updates();
 }
 
 TEST_F(TabControls, ThemeIsSharedAndItsImagesHaveTheirSizes) {
