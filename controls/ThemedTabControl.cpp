@@ -11,8 +11,6 @@ namespace themed_tab_impl {
 
 int32_t TabArrowNow() { return static_cast<int32_t>(static_cast<uint32_t>(TickCount64())); }
 
-TRect TabRectOf(TFrameControl* C) { return C->GetBoundsRect(); }
-
 }  // namespace themed_tab_impl
 }  // namespace
 
@@ -634,7 +632,7 @@ void TThemedTabControl::AssignEdgeStyles(const TRect& Strip) {
   }
   for (size_t I = 0; I < N; ++I) {
     TThemedTabButton* Tab = Visible[I]->TabButton;
-    const bool Edge = Theme->SameEdge(TabRectOf(Tab), Strip);
+    const bool Edge = Theme->SameEdge(Tab->GetBoundsRect(), Strip);
     if (I == 0) Tab->SetEdgeStyle(Edge ? tesFirstFlush : tesFirst);
     else if (I == N - 1) Tab->SetEdgeStyle(Edge ? tesLastFlush : tesLast);
     else Tab->SetEdgeStyle(tesMiddle);
