@@ -234,6 +234,17 @@ TEST_F(TabControls, AHeldArrowStepsEvery120Ms) {
   for (int32_t I = 0; I < 10; ++I) T->Arrows[1]->Step();
   EXPECT_EQ(T->ScrollOffset, 0);
   EXPECT_EQ(BR.Right, AR.Left);
+  // The mouse leaving the arrow ends the repeat, and a release away from it steps nothing.
+  Tree.Press(X, Y);
+  Tree.Mouse(mkMove, OffX + 5, OffY + 100);
+  EXPECT_EQ(T->Arrows[0]->Held, 0);
+  EXPECT_EQ(T->Arrows[0]->Hot, 0);
+  Clock.Advance(500);
+  Updates();
+  EXPECT_EQ(T->ScrollOffset, 0);
+  Tree.Release(OffX + 5, OffY + 100);
+  EXPECT_EQ(T->ScrollOffset, 0);
+  EXPECT_EQ(T->Arrows[0]->Pressed, 0);
   // Freed while an arrow is held: the pending repeat goes with it.
   Tree.Press(X, Y);
   T->Free();
