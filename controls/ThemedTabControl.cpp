@@ -11,8 +11,6 @@ namespace themed_tab_impl {
 
 int32_t TabArrowNow() { return static_cast<int32_t>(static_cast<uint32_t>(TickCount64())); }
 
-TRect TabRectOf(TFrameControl* C) { return C->GetBoundsRect(); }
-
 }  // namespace themed_tab_impl
 }  // namespace
 
@@ -83,7 +81,18 @@ void TThemedTabButton::Dispose() {
   if (Page && Page->TabButton == this) Page->TabButton = nullptr;
   Page = nullptr;
   Caption = nullptr;
+  // A tab freed on its own leaves a gap the strip closes.
+  TThemedTabControl* O = Owner;
+  Owner = nullptr;
+  if (O && !O->Disposing) O->Relayout();
   TPushControl::Dispose();
+}
+
+void TThemedTabButton::ChildRemoved(TFrameControl* Child) {
+  TPushControl::ChildRemoved(Child);
+  if (Child != Caption) return;
+  Caption = nullptr;
+  if (Owner && !Owner->RelayoutLock) Owner->Relayout();
 }
 
 int32_t TThemedTabButton::StateFlags() {
@@ -343,13 +352,27 @@ TThemedTabControl::TThemedTabControl(TDrawFrame* Frame) : TFrameTabControl(Frame
 
 void TThemedTabControl::Dispose() {
   Disposing = 1;
-  for (TThemedPage* P : Pages) P->Owner = nullptr;
+  // Parts that others still hold outlive the control: they forget it.
+  for (TThemedPage* P : Pages) {
+    P->Owner = nullptr;
+    if (P->TabButton) P->TabButton->Owner = nullptr;
+  }
+  for (TThemedTabArrow* A : Arrows)
+    if (A) A->Owner = nullptr;
   if (PageArea) PageArea->Owner = nullptr;
   Pages.clear();
   ActivePage = nullptr;
   BackgroundImage = nullptr;
   TFrameTabControl::Dispose();
   Theme = nullptr;
+}
+
+void TThemedTabControl::ChildRemoved(TFrameControl* Child) {
+  TFrameTabControl::ChildRemoved(Child);
+  // The arrows and the page area may be freed on their own too.
+  for (TThemedTabArrow*& A : Arrows)
+    if (A == Child) A = nullptr;
+  if (Child == PageArea) PageArea = nullptr;
 }
 
 TFramePage* TThemedTabControl::GetPage(int32_t Index) {
@@ -609,7 +632,7 @@ void TThemedTabControl::AssignEdgeStyles(const TRect& Strip) {
   }
   for (size_t I = 0; I < N; ++I) {
     TThemedTabButton* Tab = Visible[I]->TabButton;
-    const bool Edge = Theme->SameEdge(TabRectOf(Tab), Strip);
+    const bool Edge = Theme->SameEdge(Tab->GetBoundsRect(), Strip);
     if (I == 0) Tab->SetEdgeStyle(Edge ? tesFirstFlush : tesFirst);
     else if (I == N - 1) Tab->SetEdgeStyle(Edge ? tesLastFlush : tesLast);
     else Tab->SetEdgeStyle(tesMiddle);

@@ -71,6 +71,8 @@ class TThemedTabButton : public TPushControl {
   int32_t HitTest(TMouseData* Mouse) override;
   void MouseInput(TMouseData* Mouse) override;
   void Resized() override;
+  // The caption freed on its own: the tab forgets it.
+  void ChildRemoved(TFrameControl* Child) override;
   int32_t GetPreferredWidth() override { return PreferredTabWidth(); }
 };
 
@@ -198,6 +200,7 @@ class TThemedTabControl : public TFrameTabControl {
 
   // ---- overrides ----
   void KeyInputUnhandled(TKeyboardData* Key) override;
+  void ChildRemoved(TFrameControl* Child) override;
   void Resized() override;
   void GetPaintExtent(TRect& Extent) override;
   void Paint(TDrawSurface* Surface) override;

@@ -110,6 +110,20 @@ TEST_F(TabControlPixels, FrameTabsCaptionsAndArrows) {
     EXPECT_GE(InkInRow(Q, CY, CtlX + A.Left + 2, CtlX + A.Right - 2, Back), 2) << "arrow " << I;
     EXPECT_TRUE(Near(At(Q, CtlX + A.Left, CtlY + A.Top + 3), Hi)) << "raised: highlight on the left";
   }
+
+  // Tabs at the bottom: the frame sits above the strip and the selected tab hangs open from it.
+  T->SetSize(240, 130);
+  T->SetTabPosition(tpBottom);
+  const std::vector<uint32_t> B = Pixels(S, "tabcontrol_bottom");
+  const TRect BStrip = T->GetStripRect(false);
+  const int32_t FrameBottom = CtlY + BStrip.Top - 1;
+  EXPECT_TRUE(Near(At(B, CtlX + 120, CtlY), Hi)) << "the frame's top line";
+  const TRect BSel = T->Pages[1]->TabButton->GetBoundsRect();
+  const TRect BFirst = T->Pages[0]->TabButton->GetBoundsRect();
+  EXPECT_TRUE(Near(At(B, CtlX + (BSel.Left + BSel.Right) / 2, FrameBottom), Back)) << "open into the page";
+  EXPECT_TRUE(Near(At(B, CtlX + 230, FrameBottom), Line)) << "the frame's bottom line beside the tabs";
+  EXPECT_TRUE(Near(At(B, CtlX + (BSel.Left + BSel.Right) / 2, CtlY + BSel.Bottom + 1), Hi)) << "2 pixels lower";
+  EXPECT_TRUE(Near(At(B, CtlX + (BFirst.Left + BFirst.Right) / 2, CtlY + BFirst.Bottom - 1), Hi));
   S->Free();
 }
 

@@ -83,6 +83,27 @@ TEST_F(TabControls, OverflowShowsArrowsAndActivationScrollsTabsIntoView) {
   EXPECT_EQ(T->GetPage(-1), nullptr);
 }
 
+TEST_F(TabControls, WideningAScrolledStripLeavesNoSpaceAfterTheLastTab) {
+  TThemedTabControl* T = Make(150, 120, 3);
+  T->SetActivePage(T->Pages[2]);
+  EXPECT_EQ(Tab(T, 2)->EdgeStyle, tesLastFlush) << "the last tab meets the strip's end";
+  EXPECT_EQ(Tab(T, 1)->EdgeStyle, tesMiddle);
+  EXPECT_EQ(Tab(T, 0)->EdgeStyle, tesFirst) << "scrolled off the start";
+  EXPECT_EQ(T->Pages[0]->TabHidden, 1);
+  T->SetSize(160, 120);
+  const TRect Strip = T->GetStripRect(true);
+  EXPECT_EQ(T->ScrollOffset, 180 - (Strip.Right - Strip.Left)) << "the offset shrinks with the wider strip";
+  EXPECT_EQ(Tab(T, 2)->GetBoundsRect().Right, Strip.Right);
+  T->SetSize(400, 120);
+  EXPECT_EQ(T->ScrollOffset, 0);
+  EXPECT_FALSE(T->Arrows[0]->IsVisible());
+  for (int32_t I = 0; I < 3; ++I) {
+    EXPECT_EQ(Tab(T, I)->ClipFlags, 0);
+    EXPECT_EQ(T->Pages[size_t(I)]->TabHidden, 0);
+    EXPECT_EQ(Tab(T, I)->GetPosition().X, 60 * I);
+  }
+}
+
 TEST_F(TabControls, CentredAlignmentAppliesOnlyWhileTheTabsFit) {
   TThemedTabControl* T = Make(400, 120, 3);
   T->SetTabAlignment(taCentred);
@@ -213,6 +234,22 @@ TEST_F(TabControls, AHeldArrowStepsEvery120Ms) {
   for (int32_t I = 0; I < 10; ++I) T->Arrows[1]->Step();
   EXPECT_EQ(T->ScrollOffset, 0);
   EXPECT_EQ(BR.Right, AR.Left);
+  // The mouse leaving the arrow ends the repeat, and a release away from it steps nothing.
+  Tree.Press(X, Y);
+  Tree.Mouse(mkMove, OffX + 5, OffY + 100);
+  EXPECT_EQ(T->Arrows[0]->Held, 0);
+  EXPECT_EQ(T->Arrows[0]->Hot, 0);
+  Clock.Advance(500);
+  Updates();
+  EXPECT_EQ(T->ScrollOffset, 0);
+  Tree.Release(OffX + 5, OffY + 100);
+  EXPECT_EQ(T->ScrollOffset, 0);
+  EXPECT_EQ(T->Arrows[0]->Pressed, 0);
+  // Freed while an arrow is held: the pending repeat goes with it.
+  Tree.Press(X, Y);
+  T->Free();
+  Clock.Advance(500);
+  Updates();
 }
 
 TEST_F(TabControls, ThemeIsSharedAndItsImagesHaveTheirSizes) {
@@ -287,6 +324,91 @@ TEST_F(TabControls, ForeignPagesAreRefusedAndADisposedPageLeavesWithItsTab) {
   EXPECT_EQ(Tab(A, 1)->GetPosition().X, Tab(A, 0)->Width);
   EXPECT_EQ(TFrameControlTheme::GetTheme(nullptr, "tabctrl", TabThemeClass), nullptr);
   EXPECT_EQ(TFrameControlTheme::GetTheme(A->GetControlStyles(), "tabctrl", nullptr), nullptr);
+}
+
+}  // namespace tab_control_test
+
+namespace tab_control_test {
+
+// Tab buttons, captions and pages freed on their own, in any order, and the control freed while
+// others still hold its parts: nothing is left pointing at freed memory (AddressSanitizer), and
+// what stays keeps working.
+TEST_F(TabControls, PartsFreedInAnyOrderLeaveNothingDangling) {
+  {
+    // A tab button freed on its own: its page stays without a tab and the strip closes up.
+    TThemedTabControl* T = Make(150, 120, 3);
+    T->SetActivePage(T->Pages[0]);
+    Tab(T, 1)->Free();
+    EXPECT_EQ(T->Pages[1]->TabButton, nullptr);
+    EXPECT_EQ(T->Pages[1]->GetCaption(), nullptr);
+    EXPECT_EQ(Tab(T, 2)->GetPosition().X, 60);
+    T->SetActivePage(T->Pages[2]);
+    EXPECT_EQ(T->ActivePage, T->Pages[2]);
+    for (int32_t I = 0; I < 3; ++I) T->Arrows[1]->Step();
+    T->SetLayoutMode(tlmShrinking);
+    T->SetSize(100, 120);
+    T->Pages[1]->Free();
+    EXPECT_EQ(T->GetPageCount(), 2);
+    T->Free();
+  }
+  {
+    // A tab's caption freed by the application: the tab measures and places nothing.
+    TThemedTabControl* T = Make(300, 120, 2, 0);
+    TThemedPage* P = T->Pages[0];
+    P->GetCaption()->Free();
+    EXPECT_EQ(P->GetCaption(), nullptr);
+    T->SetFixedTabWidth(0);
+    T->SetActivePage(P);
+    T->SetSize(280, 120);
+    EXPECT_EQ(Tab(T, 0)->Width, T->Theme->TabWidthFor(0));
+    T->Free();
+  }
+  {
+    // Pages freed last to first, the active one among them, then the empty control steps and
+    // cycles without a page.
+    TThemedTabControl* T = Make(150, 120, 4);
+    T->SetActivePage(T->Pages[2]);
+    for (int32_t I = 3; I >= 0; --I) T->Pages[static_cast<size_t>(I)]->Free();
+    EXPECT_EQ(T->GetPageCount(), 0);
+    EXPECT_EQ(T->ActivePage, nullptr);
+    EXPECT_FALSE(T->Arrows[0]->IsVisible());
+    T->Arrows[0]->Step();
+    TRef<TKeyboardData> K = framefix::MakeKey(9, ssCtrl, 2);
+    T->KeyInputUnhandled(K.Get());
+    T->Free();
+  }
+  {
+    // An arrow and the page area freed on their own: the control forgets them.
+    TThemedTabControl* T = Make(150, 120, 3);
+    T->Arrows[1]->Free();
+    T->PageArea->Free();
+    EXPECT_EQ(T->Arrows[1], nullptr);
+    EXPECT_EQ(T->PageArea, nullptr);
+    T->SetAutoSize(tasWidth);
+    T->SetSize(140, 120);
+    EXPECT_TRUE(T->Arrows[0]->IsVisible());
+    T->SetActivePage(T->Pages[2]);
+    EXPECT_GT(T->ScrollOffset, 0);
+    T->Free();
+  }
+  {
+    // The control freed while a page, a tab button and an arrow are still held elsewhere.
+    TThemedTabControl* T = Make(150, 120, 3);
+    T->SetActivePage(T->Pages[1]);
+    TRef<TThemedPage> Page = ShareRef(T->Pages[1]);
+    TRef<TThemedTabButton> Button = ShareRef(Tab(T, 2));
+    TRef<TThemedTabArrow> Arrow = ShareRef(T->Arrows[0]);
+    T->Free();
+    Page->SetTabVisible(false);
+    Page->SetActive(true);
+    EXPECT_EQ(Button->GetPreferredWidth(), Button->PreferredTabWidth());
+    Button->SetClipFlags(tcfStart);
+    Arrow->Step();
+    Arrow->DoUpdate();
+    Page = nullptr;
+    Button = nullptr;
+    Arrow = nullptr;
+  }
 }
 
 }  // namespace tab_control_test
