@@ -15,6 +15,7 @@
 #include "objects/ObjectMouse.h"
 #include "objects/SlideObjectFixture.h"
 #include "objects/VykBox.h"
+#include "objects/VykSlide.h"
 #include "objects/VykText.h"
 #include "objects/VykViewPort.h"
 #include "scene/Drawer3D.h"
@@ -122,11 +123,13 @@ TEST_F(TViewPortKeys, StencilColoursStayOutOfTheOutputProfile) {
   std::atomic<bool> Stop{false};
   std::atomic<int> Wrong{0}, Loads{0};
   objects_fixtures::TSlideTree Other;
+  // Made on the host of the slides the stencils are in (a build keeps the slide it finds).
+  Other.Slide = TVykSlide::Create(Tree.Host.Get(), 0, nullptr);
   std::thread Loader([&] {
     // Another slide of the same host, loaded again and again: its boxes are converted.
     while (!Stop || Loads < 20) {
       Other.Build(Band("Outer", "#FF0000", 0, 50), {6000, 0, 0}, 64, 64);
-      auto* B = dynamic_cast<TVykBox*>(Other.Slide->GetChild(0));
+      auto* B = Other.Slide->ChildCount() == 1 ? dynamic_cast<TVykBox*>(Other.Slide->GetChild(0)) : nullptr;
       if (!B || B->Color1Out != Moved) ++Wrong;
       ++Loads;
     }
