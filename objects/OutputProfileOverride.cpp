@@ -2,25 +2,24 @@
 
 namespace {
 
-// The calling thread's override: the host it applies to (nil: none) and its profile.
-thread_local const TVykSlideHost* OverrideHost = nullptr;
-thread_local TColorProfile* OverrideProfile = nullptr;
+// The calling thread's innermost override (nil: none); each links to the one outside it.
+thread_local TOutputProfileOverride* InnermostOverride = nullptr;
 
 }  // namespace
 
 TOutputProfileOverride::TOutputProfileOverride(const TVykSlideHost* Host, TColorProfile* Profile)
-    : FSavedHost(OverrideHost), FSavedProfile(OverrideProfile) {
-  OverrideHost = Host;
-  OverrideProfile = Profile;
+    : FHost(Host), FProfile(Profile), FOuter(InnermostOverride) {
+  InnermostOverride = this;
 }
 
-TOutputProfileOverride::~TOutputProfileOverride() {
-  OverrideHost = FSavedHost;
-  OverrideProfile = FSavedProfile;
-}
+TOutputProfileOverride::~TOutputProfileOverride() { InnermostOverride = FOuter; }
 
 bool TOutputProfileOverride::Find(const TVykSlideHost* Host, TColorProfile*& Profile) {
-  if (!Host || OverrideHost != Host) return false;
-  Profile = OverrideProfile;
-  return true;
+  if (!Host) return false;
+  for (const TOutputProfileOverride* O = InnermostOverride; O; O = O->FOuter)
+    if (O->FHost == Host) {
+      Profile = O->FProfile;
+      return true;
+    }
+  return false;
 }

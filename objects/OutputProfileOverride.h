@@ -7,17 +7,19 @@ class TVykSlideHost;
 
 class TOutputProfileOverride {
  public:
-  // Profile replaces Host's output profile on this thread until the destructor restores the
-  // override that was in force before (overrides nest).
+  // Profile replaces Host's output profile on this thread until the destructor; overrides nest,
+  // and one for another host leaves those in force for other hosts as they are.
   TOutputProfileOverride(const TVykSlideHost* Host, TColorProfile* Profile);
   ~TOutputProfileOverride();
   TOutputProfileOverride(const TOutputProfileOverride&) = delete;
   TOutputProfileOverride& operator=(const TOutputProfileOverride&) = delete;
 
-  // True, with Profile, when this thread has an override in force for Host.
+  // True, with Profile, when this thread has an override in force for Host (the innermost).
   static bool Find(const TVykSlideHost* Host, TColorProfile*& Profile);
 
  private:
-  const TVykSlideHost* FSavedHost;
-  TColorProfile* FSavedProfile;
+  const TVykSlideHost* FHost;
+  TColorProfile* FProfile;
+  // The override that was innermost on this thread before this one.
+  TOutputProfileOverride* FOuter;
 };

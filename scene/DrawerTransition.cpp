@@ -88,9 +88,11 @@ void T3DDrawer::DrawTransition(TDrawItem* Outgoing, TDrawItem* Incoming, TVykFil
     PendingItem = nullptr;
     SetCapture(false);
     SF->SetProgress(static_cast<float>(Progress));
+    // Armed before the slides are handed over: what SetSlides and the binding take is given
+    // back even when one of them fails.
+    TTransitionCleanup Unbind([SF] { SF->UnbindSlideBuffers(); });
     SF->SetSlides(Outgoing, Incoming);
     SF->BindSlideBuffers(Effecter.Get());
-    TTransitionCleanup Unbind([SF] { SF->UnbindSlideBuffers(); });
     // An empty area keeps the previous scale instead of an infinite one.
     if (RW > 0) ContentScaleX = IncomingSize.X / RW;
     if (RH > 0) ContentScaleY = IncomingSize.Y / RH;

@@ -36,6 +36,7 @@ TEST(EffectTemplates, FindNamedField) {
       {"", ',', u"id", ""},
       {"id:", ',', u"id", ""},
       {"x:1,:9", ',', u"", "9"},
+      {"ident:5,i:6,Id:7", ',', u"id", "7"},  // the whole name part is compared, not a prefix
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Fields);

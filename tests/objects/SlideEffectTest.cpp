@@ -12,6 +12,7 @@
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectFixtures.h"
 #include "objects/ProducerFixture.h"
+#include "objects/VykBox.h"
 #include "objects/VykImage.h"
 #include "objects/VykSlide.h"
 #include "objects/VykSlideEffect.h"
@@ -32,10 +33,19 @@ using producer_fixtures::TProducerShow;
 // A subclass of the image kind: binding passes it over.
 class TOtherImage : public TVykImage {};
 
-// Makes a TOtherImage for objects named "Sub"; everything else through the factory found.
+// Boxes that count how many of them were destroyed: a slide freed takes its boxes with it.
+int WatchedBoxesGone = 0;
+class TWatchedBox : public TVykBox {
+ public:
+  ~TWatchedBox() override { ++WatchedBoxesGone; }
+};
+
+// Makes a TOtherImage for objects named "Sub" and a TWatchedBox for those named "Watched";
+// everything else through the factory found.
 TObjectFactoryFunc OtherImageNext = nullptr;
 TRef<TVykObject> OtherImageFactory(TVykObjectType Kind, TVykObject* Parent, TVykObjectProps* Props) {
   if (Props && Props->Name.View() == "Sub") return TVykObject::Create<TOtherImage>(Parent, Props);
+  if (Props && Props->Name.View() == "Watched") return TVykObject::Create<TWatchedBox>(Parent, Props);
   return OtherImageNext ? OtherImageNext(Kind, Parent, Props) : nullptr;
 }
 
@@ -86,8 +96,9 @@ class TSlideEffect : public scenegl_support::TDrawerGLFixture {
     Filter = ShareRef(dynamic_cast<TRealSlideFilter*>(F.Get()));
     return Filter.Get();
   }
-  // One frame of the transition at Time seconds (of 2): the frame read back.
-  scenegl_support::TImage Frame(double Time, const std::string& Png) {
+  // One frame of the transition at Time seconds (of 2): the frame read back. The incoming slide
+  // keeps its transition afterwards when KeepTransition is set, as a show's slide does.
+  scenegl_support::TImage Frame(double Time, const std::string& Png, bool KeepTransition = false) {
     TRef<TVykFilter> Hold = MakeRef<TVykFilter>();
     Hold->Effect = TVykEffect::Create(vtkCustom);
     Hold->Effect->CustomNode = ShareRef(Section);
@@ -101,7 +112,7 @@ class TSlideEffect : public scenegl_support::TDrawerGLFixture {
     scenegl_support::TImage F = ImageOf(*TSceneGLFixture::Frame());
     objects_fixtures::WritePngIfAsked(F, Png);
     Filter = ShareRef(dynamic_cast<TRealSlideFilter*>(Hold->Filter.Get()));
-    In->Transition = nullptr;
+    if (!KeepTransition) In->Transition = nullptr;
     return F;
   }
   // Draws the transition from Out to In.
@@ -297,6 +308,26 @@ TEST_F(TSlideEffect, TransitionFrames) {
     ASSERT_NE(Filter, nullptr);
     EXPECT_TRUE(Filter->Slide()->BgObjects1.empty());
     EXPECT_EQ(Filter->Incoming, In.Get());
+  }
+}
+
+TEST_F(TSlideEffect, SlidesAreFreedWithTheirTransition) {
+  // The incoming slide holds its transition, the filter and the effect slide, whose background
+  // lists take the slides' objects (and the slides) while a frame is drawn: once everything
+  // else lets go, both slides and their objects are freed all the same.
+  for (const int Mode : {1, 2, 3}) {
+    SCOPED_TRACE(Mode);
+    Make(EffectShow("CustomEffBg=" + std::to_string(Mode) + "\n", HalfBox("Watched", true, "#00FF00"),
+                    HalfBox("Watched", false, "#FFFFFF")));
+    ASSERT_NE(dynamic_cast<TWatchedBox*>(In->GetChild(0)), nullptr);
+    WatchedBoxesGone = 0;
+    Frame(0.5, "effect_freed_" + std::to_string(Mode), true);
+    ASSERT_NE(Filter, nullptr);
+    EXPECT_EQ(WatchedBoxesGone, 0);
+    Filter = nullptr;
+    Out = In = nullptr;
+    Show.reset();
+    EXPECT_EQ(WatchedBoxesGone, 2);
   }
 }
 

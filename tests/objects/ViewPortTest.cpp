@@ -13,8 +13,11 @@
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectFixtures.h"
 #include "objects/ObjectMouse.h"
+#include "objects/OutputProfileOverride.h"
 #include "objects/SlideObjectFixture.h"
 #include "objects/VykBox.h"
+#include "objects/VykSlide.h"
+#include "objects/VykSlideHost.h"
 #include "objects/VykText.h"
 #include "objects/VykViewPort.h"
 #include "scene/Drawer3D.h"
@@ -122,11 +125,13 @@ TEST_F(TViewPortKeys, StencilColoursStayOutOfTheOutputProfile) {
   std::atomic<bool> Stop{false};
   std::atomic<int> Wrong{0}, Loads{0};
   objects_fixtures::TSlideTree Other;
+  // Made on the host of the slides the stencils are in (a build keeps the slide it finds).
+  Other.Slide = TVykSlide::Create(Tree.Host.Get(), 0, nullptr);
   std::thread Loader([&] {
     // Another slide of the same host, loaded again and again: its boxes are converted.
     while (!Stop || Loads < 20) {
       Other.Build(Band("Outer", "#FF0000", 0, 50), {6000, 0, 0}, 64, 64);
-      auto* B = dynamic_cast<TVykBox*>(Other.Slide->GetChild(0));
+      auto* B = Other.Slide->ChildCount() == 1 ? dynamic_cast<TVykBox*>(Other.Slide->GetChild(0)) : nullptr;
       if (!B || B->Color1Out != Moved) ++Wrong;
       ++Loads;
     }
@@ -148,6 +153,36 @@ TEST_F(TViewPortKeys, StencilColoursStayOutOfTheOutputProfile) {
   Other.Slide = nullptr;
   SetOutputColorProfile(nullptr, false);
   SetColorManagementOff(WasOff);
+}
+
+TEST_F(TViewPortKeys, ProfileOverridesNestPerHost) {
+  // An override for another host, nested inside one for this host, leaves this one in force.
+  objects_fixtures::TSlideTree Other;
+  TVykSlideHost* A = Tree.Host.Get();
+  TVykSlideHost* B = Other.Host.Get();
+  ASSERT_NE(A, B);
+  EXPECT_EQ(A->GetOutputProfile(), nullptr);
+  {
+    TOutputProfileOverride OnA(A, ColorProfileSRGB);
+    {
+      TOutputProfileOverride OnB(B, ColorProfileFunkyRGB);
+      EXPECT_EQ(A->GetOutputProfile(), ColorProfileSRGB);
+      EXPECT_EQ(B->GetOutputProfile(), ColorProfileFunkyRGB);
+      {
+        // Nested for the same host: the innermost holds until it ends.
+        TOutputProfileOverride AgainOnA(A, nullptr);
+        EXPECT_EQ(A->GetOutputProfile(), nullptr);
+      }
+      EXPECT_EQ(A->GetOutputProfile(), ColorProfileSRGB);
+      // Another thread sees none of them.
+      TColorProfile* Seen = ColorProfileSRGB;
+      std::thread([&] { Seen = A->GetOutputProfile(); }).join();
+      EXPECT_EQ(Seen, nullptr);
+    }
+    EXPECT_EQ(B->GetOutputProfile(), nullptr);
+    EXPECT_EQ(A->GetOutputProfile(), ColorProfileSRGB);
+  }
+  EXPECT_EQ(A->GetOutputProfile(), nullptr);
 }
 
 // ---- Drawing
