@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes a test show from a description: its project "Project.vyk" as the authoring program
-writes it (UTF-8 byte-order mark, CRLF lines, nested "object Name: Type" ... "end" blocks
+"""Writes a test show from a description: its project "Project.vyk" as shows store
+it (UTF-8 byte-order mark, CRLF lines, nested "object Name: Type" ... "end" blocks
 indented by two spaces, an upper-case "GUID" on every nested object but "KeyPoint", the
 objects of a slide inside "object Container: Root"), and its files, laid out by showwriter.py.
 
@@ -212,7 +212,7 @@ def write(out, desc, layout="packed", exe=None, name=None):
                 with open(path, "wb") as f:
                     f.write(data)
                 content = "@" + path
-            # The project is deflated as the authoring program packs it; the media stay as they are.
+            # The project is deflated as packed shows hold it; the media stay as they are.
             argv += ["--entry", entry_name, "1" if entry_name == "Project.vyk" else "0", content]
         subprocess.run(argv, check=True, timeout=120)
     return target

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks make_testshow.py through showdump: a show written packed, as a folder and appended to
 a program opens, gives back the written slide times with --timeline and its files with
---entry; the project text is laid out as the authoring program writes it; a bad description
+--entry; the project text is laid out as shows store it; a bad description
 is a usage error. Argument: the folder holding the built tools."""
 import json
 import os

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "support/scene/DrawItemDoubles.h"
 #include "support/scene/DrawerGLFixture.h"
 #include "viewer/RootItem.h"
+#include "viewer/ViewerPictures.h"
 
 namespace root_item_test {
 
@@ -353,21 +353,8 @@ class TRootDrawTest : public scenegl_support::TDrawerGLFixture {
     Screen->Clear(0, true);
     EXPECT_TRUE(Drawer->DrawItem(Root.Get(), Root->View));
     TImage I = ImageOf(*TSceneGLFixture::Frame());
-    if (Png) WritePng(I, Png);
+    if (Png) viewer_pictures::WriteViewerFramePng(I, Png);
     return I;
-  }
-  // With VYK_VIEWER_PICTURES set to a folder, the frame goes there as a PNG (through
-  // ImageMagick) for a look.
-  static void WritePng(const TImage& I, const std::string& Name) {
-    const char* Dir = std::getenv("VYK_VIEWER_PICTURES");
-    if (!Dir) return;
-    const std::string Ppm = std::string(Dir) + "/" + Name + ".ppm";
-    std::ofstream F(Ppm, std::ios::binary);
-    F << "P6\n" << I.W << " " << I.H << "\n255\n";
-    for (uint32_t P : I.Px) F << static_cast<char>(P >> 16) << static_cast<char>(P >> 8) << static_cast<char>(P);
-    F.close();
-    const std::string Cmd = "convert '" + Ppm + "' '" + std::string(Dir) + "/" + Name + ".png'";
-    EXPECT_EQ(std::system(Cmd.c_str()), 0);
   }
   static bool Near(uint32_t A, uint32_t B, int Tolerance = 2) {
     for (int Shift = 0; Shift < 32; Shift += 8)

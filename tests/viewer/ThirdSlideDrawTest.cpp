@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "support/scene/DrawerGLFixture.h"
 #include "viewer/OverlayFixture.h"
 #include "viewer/RootItem.h"
+#include "viewer/ViewerPictures.h"
 
 namespace thirdslidedrawtest {
 
@@ -43,19 +43,8 @@ class TOverlayDraw : public scenegl_support::TDrawerGLFixture {
     EXPECT_EQ(After.Size.X, Full.Size.X);
     EXPECT_FALSE(O.IsChanged()) << "both change flags cleared";
     TImage I = ImageOf(*Frame());
-    WritePng(I, Png);
+    viewer_pictures::WriteViewerFramePng(I, Png);
     return I;
-  }
-  // With VYK_VIEWER_PICTURES set to a folder, the frame goes there as a PNG for a look.
-  static void WritePng(const TImage& I, const std::string& Name) {
-    const char* Dir = std::getenv("VYK_VIEWER_PICTURES");
-    if (!Dir) return;
-    const std::string Ppm = std::string(Dir) + "/" + Name + ".ppm";
-    std::ofstream F(Ppm, std::ios::binary);
-    F << "P6\n" << I.W << " " << I.H << "\n255\n";
-    for (uint32_t P : I.Px) F << static_cast<char>(P >> 16) << static_cast<char>(P >> 8) << static_cast<char>(P);
-    F.close();
-    EXPECT_EQ(std::system(("convert '" + Ppm + "' '" + std::string(Dir) + "/" + Name + ".png'").c_str()), 0);
   }
   static bool Near(uint32_t A, uint32_t B, int Tolerance = 3) {
     for (int Shift = 0; Shift < 24; Shift += 8)

@@ -331,6 +331,39 @@ TEST_F(TDialogStack, DismissRemovesLowerPausingDialogsAndClosesTheTopOne) {
   EXPECT_TRUE(O->DialogClosing);
 }
 
+TEST_F(TDialogStack, DialogsGoingWhileTheyFadeAreReleasedAndNotTouchedAgain) {
+  TRef<TThirdSlide> O = W.Make("");
+  // A goes half way through its fade in: the fade index points past the list and later ticks
+  // leave the released dialog alone.
+  TRef<TVykDialog> A = Shown(*O, u"A");
+  O->Tick(0);
+  Clock.Advance(100);
+  O->Tick(0);
+  ASSERT_FLOAT_EQ(A->Fade, 50);
+  O->RemoveDialog(-1);
+  EXPECT_EQ(A->RefCount(), 1) << "released by the overlay";
+  Clock.Advance(100);
+  O->Tick(0);
+  EXPECT_FLOAT_EQ(A->Fade, 50);
+
+  // The next dialog fades in from the start, and shown again while it fades in it closes.
+  TRef<TVykDialog> B = Shown(*O, u"B");
+  O->Tick(0);
+  EXPECT_FLOAT_EQ(B->Fade, 0);
+  Clock.Advance(100);
+  O->Tick(0);
+  O->ShowDialog(W.Dialog(u"B"));
+  ASSERT_TRUE(O->DialogClosing);
+  O->Tick(0);
+  EXPECT_FLOAT_EQ(B->Fade, 100) << "the close starts from the full dialog";
+  // The overlay going while B closes releases it.
+  Clock.Advance(50);
+  O->Tick(0);
+  O->Dispose();
+  EXPECT_EQ(B->RefCount(), 1);
+  EXPECT_TRUE(O->Dialogs.empty());
+}
+
 // ---- Auto-hide
 
 class TAutoHide : public testing::Test {
