@@ -385,6 +385,12 @@ TEST_F(TVideoExtractor, ALostTextureIsDecodedAgainBeforeItIsHandedOut) {
   EXPECT_FALSE(Four->TexturesLost.load()) << "cleared by the fresh decode";
   EXPECT_GT(Src->DecodeCount(), Before);
   W->ReleaseFrame();
+  // The next frame the hand-out asked for is decoded first: a decode still under way could
+  // otherwise take the texture marked lost below as its victim and refill it.
+  ASSERT_TRUE(WaitUntil([&] {
+    TMonitorGuard G(*W->Extractor);
+    return W->Extractor->RequestedFrame == NoVideoFrame && W->Extractor->PoolCount == 2;
+  }));
 
   // A frame that fails to decode leaves the texture lost: no frame this pass, none held.
   Four->TexturesLost = true;
