@@ -14,5 +14,6 @@ TRef<TFrameSource> CreateFrameSource(TStream* Stream, bool OwnsStream, const std
 
 void TYUVImage::RaiseTexturesLost() {
   TexturesLost.store(true, std::memory_order_release);
+  TMonitorGuard G(*this);
   if (OnTexturesLost) OnTexturesLost(this);
 }

@@ -46,7 +46,9 @@ class TYUVImage : public TMonitor {
 
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
-  // Raises TexturesLost, then calls OnTexturesLost (when set) on the calling thread.
+  // Raises TexturesLost, then calls OnTexturesLost (when set) on the calling thread, inside
+  // this image's monitor: whoever clears OnTexturesLost inside the monitor knows no call to
+  // the old notification is under way afterwards.
   void RaiseTexturesLost();
 
   bool RGBAMode = false;
@@ -54,7 +56,8 @@ class TYUVImage : public TMonitor {
   // Raised when the device textures behind the planes were lost; the writer writes the next
   // whole frame again and then clears it.
   std::atomic<bool> TexturesLost{false};
-  // Set by the image's user: called right after TexturesLost rises.
+  // Set by the image's user (inside this image's monitor when other threads may raise it):
+  // called right after TexturesLost rises.
   TMethod<void(TYUVImage* Sender)> OnTexturesLost;
 
  private:

@@ -2,6 +2,7 @@
 #include "objects/ExtractorWrapper.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -26,7 +27,10 @@ void TExtractorWrapper::Dispose() {
   DropExtractor();
   // Going, the wrapper holds no reference any more: an entry of the host's list is the list's
   // reference just released, so it is only taken out.
-  if (Host && Host->Extractors) Host->Extractors->Remove(this);
+  if (Host) {
+    std::lock_guard<std::mutex> G(Host->ExtractorsLock);
+    if (Host->Extractors) Host->Extractors->Remove(this);
+  }
   Clips = nullptr;
   TAbstractExtractorWrapper::Dispose();
 }

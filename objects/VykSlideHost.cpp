@@ -418,6 +418,7 @@ std::u16string TVykSlideHost::BuildButtonImageName(const std::u16string& Theme, 
 TPoint TVykSlideHost::GetViewSize() { return FGetViewSize(); }
 
 TRef<TAbstractExtractorWrapper> TVykSlideHost::FindExtractor(const std::u16string& Name) {
+  std::lock_guard<std::mutex> G(ExtractorsLock);
   for (int32_t I = 0; Extractors && I < Extractors->Count(); ++I) {
     auto* E = static_cast<TAbstractExtractorWrapper*>(Extractors->Get(I));
     if (E && E->Name == Name) return ShareRef(E);
@@ -426,12 +427,37 @@ TRef<TAbstractExtractorWrapper> TVykSlideHost::FindExtractor(const std::u16strin
 }
 
 void TVykSlideHost::AddExtractor(TAbstractExtractorWrapper* Extractor) {
+  std::lock_guard<std::mutex> G(ExtractorsLock);
   Extractors->Add(ShareRef(Extractor).Detach());
 }
 
 void TVykSlideHost::RemoveExtractor(TAbstractExtractorWrapper* Extractor) {
+  bool Removed = false;
+  {
+    std::lock_guard<std::mutex> G(ExtractorsLock);
+    Removed = Extractor && Extractors && Extractors->Remove(Extractor) >= 0;
+  }
   // The list's own reference goes; the caller's keeps the extractor alive.
-  if (Extractor && Extractors->Remove(Extractor) >= 0) Extractor->Free();
+  if (Removed) Extractor->Free();
+}
+
+void TVykSlideHost::LetGoOfExtractor(TRef<TAbstractExtractorWrapper> User) {
+  if (!User) return;
+  // References released after the lock: the last one disposes the extractor, whose teardown
+  // looks at the list again.
+  TRef<TAbstractExtractorWrapper> ListRef;
+  {
+    std::lock_guard<std::mutex> G(ExtractorsLock);
+    const int32_t At = Extractors ? Extractors->IndexOf(User.Get()) : -1;
+    if (At < 0) return;
+    if (User->RefCount() == 2) {
+      Extractors->Delete(At);
+      ListRef.Reset(User.Get());
+    } else {
+      // Another user holds it as well, and the list: this release cannot be the last one.
+      User = nullptr;
+    }
+  }
 }
 
 void TVykSlideHost::LoadProgress(TRefObject* Sender, bool& Cancel) {

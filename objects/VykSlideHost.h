@@ -102,6 +102,11 @@ class TVykSlideHost : public TRefObject {
   // Takes Extractor out of the list and drops the list's reference: the caller's reference
   // keeps it alive (it is not disposed here).
   void RemoveExtractor(TAbstractExtractorWrapper* Extractor);
+  // Drops a user's reference to an extractor (User reads nil afterwards). The last user (the
+  // list's reference is the only other) also takes it out of the list, so it goes. Checked and
+  // done under the list's lock: a finder on another thread never gets an extractor that is
+  // going, and two users letting go at once never leave it in the list unused.
+  void LetGoOfExtractor(TRef<TAbstractExtractorWrapper> User);
   // The progress callback of the generators and producers: Cancel when the load throttle
   // says stop.
   void LoadProgress(TRefObject* Sender, bool& Cancel);
@@ -113,8 +118,11 @@ class TVykSlideHost : public TRefObject {
   // Holds the last theme loaded: loaded and rendered under Lock.
   TRef<TButtonGenerator> ButtonGenerator;
   TRef<TMaskGenerator> MaskGenerator;
-  // TAbstractExtractorWrapper items, each holding one reference of the list.
+  // TAbstractExtractorWrapper items, each holding one reference of the list. Its contents are
+  // guarded by ExtractorsLock: video objects find and add extractors on the loader thread
+  // while slides let go of theirs on the GUI thread.
   TRef<TList> Extractors;
+  std::mutex ExtractorsLock;
   TGetViewSizeMethod FGetViewSize;
   TGetEffectResourceMethod GetEffectResource;
   TRef<TCallbackHandle> ResolverRegistration;

@@ -479,7 +479,7 @@ void TVykVideo::LetGoOfWrapper() {
   // user the wrapper leaves the list and goes, with its decoding thread and textures, instead
   // of living on until the show closes (a looping show names new wrappers on every run).
   TVykSlideHost* Host = Extractor->Host;
-  if (Host && Host->Extractors && Extractor->RefCount() == 2 && Host->Extractors->IndexOf(Extractor.Get()) >= 0)
-    Host->RemoveExtractor(Extractor.Get());
+  if (Host)
+    Host->LetGoOfExtractor(std::move(Extractor));
   Extractor = nullptr;
 }

@@ -61,14 +61,24 @@ TRef<TVykVideoExtractor> TVykVideoExtractor::Create(TFrameSource* ASource, bool 
 
 void TVykVideoExtractor::AddTexture(TYUVImage* Texture) {
   if (!Texture) return;
-  TMonitorGuard G(*this);
+  // The texture's monitor is never entered inside this one: a notification enters the
+  // texture's monitor first and then this one.
+  {
+    TMonitorGuard T(*Texture);
+    Texture->OnTexturesLost = MakeMethod<&TVykVideoExtractor::TextureLost>(this);
+  }
+  {
+    TMonitorGuard G(*this);
+    if (!Terminated()) {
+      FTextures.push_back(ShareRef(Texture));
+      TVideoFrameItem Item;
+      Item.Texture = ShareRef(Texture);
+      PoolAppend(std::move(Item));
+      return;
+    }
+  }
   // A stopped extractor takes no more textures.
-  if (Terminated()) return;
-  Texture->OnTexturesLost = MakeMethod<&TVykVideoExtractor::TextureLost>(this);
-  FTextures.push_back(ShareRef(Texture));
-  TVideoFrameItem Item;
-  Item.Texture = ShareRef(Texture);
-  PoolAppend(std::move(Item));
+  ReleaseTexture(ShareRef(Texture));
 }
 
 void TVykVideoExtractor::PoolAppend(TVideoFrameItem Item) {
@@ -86,19 +96,24 @@ TVideoFrameItem TVykVideoExtractor::PoolTake(size_t I) {
 
 void TVykVideoExtractor::ReleaseTexture(TRef<TYUVImage> Texture) {
   if (!Texture) return;
+  TMonitorGuard T(*Texture);
   if (Texture->OnTexturesLost == MakeMethod<&TVykVideoExtractor::TextureLost>(this)) Texture->OnTexturesLost = nullptr;
 }
 
 void TVykVideoExtractor::ReturnFrame(TVideoFrameItem& Item) {
-  TMonitorGuard G(*this);
-  if (Item.Texture) {
-    // A stopped extractor keeps no textures.
-    if (Terminated())
-      ReleaseTexture(std::move(Item.Texture));
-    else
-      PoolAppend(std::move(Item));
+  // A stopped extractor keeps no textures: Stop took its notification off every one, and the
+  // reference goes after leaving the monitor (a texture's teardown enters the texture's).
+  TRef<TYUVImage> Dropped;
+  {
+    TMonitorGuard G(*this);
+    if (Item.Texture) {
+      if (Terminated())
+        Dropped = std::move(Item.Texture);
+      else
+        PoolAppend(std::move(Item));
+    }
+    Item = TVideoFrameItem{};
   }
-  Item = TVideoFrameItem{};
 }
 
 bool TVykVideoExtractor::TakeFrame(TVideoFrameItem& Item, double Time, double DisplayRate) {
@@ -190,11 +205,11 @@ void TVykVideoExtractor::Stop() {
     Items.swap(Pool);
     PoolCount = 0;
     Textures.swap(FTextures);
-    // Textures handed out and not yet returned hear no more from this extractor either.
-    for (TRef<TYUVImage>& T : Textures) ReleaseTexture(T);
   }
-  // Released outside the monitor: a texture's teardown takes its own lock, which its
-  // notification holds on the way here.
+  // Outside the monitor: a notification holds the texture's monitor on its way here. Textures
+  // handed out and not yet returned hear no more from this extractor either; once this is
+  // done no notification of a pool texture is under way.
+  for (TRef<TYUVImage>& T : Textures) ReleaseTexture(T);
   Items.clear();
   Textures.clear();
 }
@@ -251,10 +266,9 @@ void TVykVideoExtractor::Run(TFrameSource* Src) {
     FDecoding = false;
     Victim.DecodedFrame = N;
     Victim.WantedFrame = NoVideoFrame;
-    if (Terminated()) {
-      ReleaseTexture(std::move(Victim.Texture));
-      return;
-    }
+    // Stopped meanwhile: Stop took the notification off the texture, whose reference goes
+    // with Victim after the monitor is left (G goes first).
+    if (Terminated()) return;
     PoolAppend(std::move(Victim));
     if (RequestedFrame == N) RequestedFrame = NoVideoFrame;
   }

@@ -493,6 +493,60 @@ TEST(SlideHostExtractors, FoundByNameAndReleasedWithTheHost) {
   EXPECT_EQ(B->RefCount(), 1);
 }
 
+// An extractor that counts the ones not yet disposed.
+class TCountedExtractorForHostTest : public TAbstractExtractorWrapper {
+ public:
+  static inline std::atomic<int32_t> Alive{0};
+  TCountedExtractorForHostTest() { ++Alive; }
+  void Dispose() override {
+    --Alive;
+    TAbstractExtractorWrapper::Dispose();
+  }
+};
+
+// Users let go of an extractor: it stays listed while another user holds it and goes with the
+// last one. Users on two threads finding, adding and letting go of the same names at once
+// never get an extractor that is going and leave none behind (ASan/TSan watch the list).
+TEST(SlideHostExtractors, TheLastUserTakesItOutOfTheListAlsoAcrossThreads) {
+  THostFixture Host;
+  TVykSlideHost* H = Host.Make();
+  {
+    TRef<TAbstractExtractorWrapper> A = MakeRef<TCountedExtractorForHostTest>();
+    A->Name = u"0:clip";
+    H->AddExtractor(A.Get());
+    TRef<TAbstractExtractorWrapper> B = H->FindExtractor(u"0:clip");
+    H->LetGoOfExtractor(std::move(A));
+    EXPECT_EQ(A, nullptr);
+    EXPECT_EQ(H->FindExtractor(u"0:clip"), B);
+    H->LetGoOfExtractor(std::move(B));
+    EXPECT_FALSE(H->FindExtractor(u"0:clip"));
+    EXPECT_EQ(TCountedExtractorForHostTest::Alive.load(), 0);
+    // One not in the list is only released.
+    TRef<TAbstractExtractorWrapper> C = MakeRef<TCountedExtractorForHostTest>();
+    H->LetGoOfExtractor(std::move(C));
+    EXPECT_EQ(TCountedExtractorForHostTest::Alive.load(), 0);
+  }
+  auto User = [H](int32_t Seed) {
+    for (int32_t I = 0; I < 4000; ++I) {
+      const std::u16string Name = u"0:" + std::u16string(1, static_cast<char16_t>(u'a' + (I + Seed) % 3));
+      TRef<TAbstractExtractorWrapper> E = H->FindExtractor(Name);
+      if (!E) {
+        E = MakeRef<TCountedExtractorForHostTest>();
+        E->Name = Name;
+        H->AddExtractor(E.Get());
+      }
+      EXPECT_EQ(E->Name, Name);
+      H->LetGoOfExtractor(std::move(E));
+    }
+  };
+  std::thread Loader(User, 0), Gui(User, 1);
+  Loader.join();
+  Gui.join();
+  // Two users adding one name at once may both add it; each such entry went with its user.
+  EXPECT_EQ(H->Extractors->Count(), 0);
+  EXPECT_EQ(TCountedExtractorForHostTest::Alive.load(), 0);
+}
+
 // Creating asserts its two required callbacks; a slide asserts its host. The resolver is on
 // the accessor while the host lives and gone after it; progress asks the load throttle.
 TEST(SlideHostLife, CreateAssertsAndRegistersTheResolverUntilDisposed) {

@@ -385,6 +385,12 @@ TEST_F(TVideoExtractor, ALostTextureIsDecodedAgainBeforeItIsHandedOut) {
   EXPECT_FALSE(Four->TexturesLost.load()) << "cleared by the fresh decode";
   EXPECT_GT(Src->DecodeCount(), Before);
   W->ReleaseFrame();
+  // The next frame the hand-out asked for is decoded first: a decode still under way could
+  // otherwise take the texture marked lost below as its victim and refill it.
+  ASSERT_TRUE(WaitUntil([&] {
+    TMonitorGuard G(*W->Extractor);
+    return W->Extractor->RequestedFrame == NoVideoFrame && W->Extractor->PoolCount == 2;
+  }));
 
   // A frame that fails to decode leaves the texture lost: no frame this pass, none held.
   Four->TexturesLost = true;
@@ -532,6 +538,31 @@ TEST_F(TVideoExtractorGL, BuffersFollowTheSourceAndLostContentsAreDecodedAgain) 
     W->ReleaseFrame();
     W->DropExtractor();
   }
+}
+
+// A texture losing its contents on the drawing thread while another thread stops and lets go
+// of the extractors it was given to: a notification reaches a living extractor or none, and
+// the texture is left without one (ASan/TSan watch the notification).
+TEST_F(TVideoExtractorGL, TexturesLostWhileTheirExtractorStopsReachNoExtractorThatWent) {
+  auto Src = MakeRef<TRecordingSource>(30, 100, false);
+  TRef<T3DYUV> Tex = Drawer->CreateYUVImage(16, 16, false);
+  ASSERT_NE(Tex, nullptr);
+  std::atomic<bool> Done{false};
+  std::thread Gui([&] {
+    while (!Done.load()) Tex->RaiseTexturesLost();
+  });
+  for (int32_t Round = 0; Round < 200; ++Round) {
+    TRef<TVykVideoExtractor> E = TVykVideoExtractor::Create(Src.Get(), false);
+    E->AddTexture(Tex.Get());
+    E->Seek(TimeOf(Round % 7), false);
+    E->Stop();
+    // Given after the stop: taken by nothing, and left without a notification.
+    E->AddTexture(Tex.Get());
+    EXPECT_EQ(E->PoolSize(), 0);
+  }
+  Done = true;
+  Gui.join();
+  EXPECT_FALSE(Tex->OnTexturesLost);
 }
 
 }  // namespace videoextractor_test
