@@ -22,6 +22,7 @@
 #include "show/ShowTreeText.h"
 #include "show/VykSource.h"
 #include "viewer/EngineSeams.h"
+#include "viewer/DrawController.h"
 #include "viewer/RootItem.h"
 #include "viewer/VykEngine.h"
 
