@@ -92,10 +92,27 @@ const TGLParamsList& GLVertexLayout() {
   return Layout;
 }
 
-void TGLVertexList::Dispose() {
+TGLVertexList::TGLVertexList(TGLRenderer* Renderer) : Renderer(Renderer) {
+  VYK_ASSERT(Renderer, "TGLVertexList: no renderer");
+  TGLLockGuard G;
+  Renderer->VertexLists.push_back(this);
+}
+
+void TGLVertexList::ReleaseBuffers() {
   TGLLockGuard G;
   FreeAndNil(Vertices);
   FreeAndNil(Indices);
+  IndexCount = 0;
+  Quad = false;
+}
+
+void TGLVertexList::Dispose() {
+  {
+    TGLLockGuard G;
+    ReleaseBuffers();
+    if (Renderer) std::erase(Renderer->VertexLists, this);
+    Renderer = nullptr;
+  }
   T3DVertexList::Dispose();
 }
 
@@ -199,6 +216,7 @@ bool TGLRenderer::ReleaseDevice() {
   if (!Initialized) return false;
   Initialized = false;
   for (TGLTexture* T : Textures) T->ReleaseResources();
+  for (TGLVertexList* L : VertexLists) L->ReleaseBuffers();
   FreeAndNil(ClearVertices);
   FreeAndNil(ClearOperator);
   FreeAndNil(OffscreenTexture);
@@ -220,11 +238,22 @@ bool TGLRenderer::ReleaseDevice() {
 
 void TGLRenderer::Dispose() {
   ReleaseDevice();
+  // Lists that outlive the renderer draw nothing more; their owners hear it and make new
+  // ones for the next renderer.
+  std::vector<TRef<T3DVertexList>> Lost;
   {
     TGLLockGuard G;
     for (TGLTexture* T : Textures) T->Renderer = nullptr;
     Textures.clear();
+    for (TGLVertexList* L : VertexLists) {
+      L->Renderer = nullptr;
+      Lost.push_back(ShareRef<T3DVertexList>(L));
+    }
+    VertexLists.clear();
   }
+  for (const TRef<T3DVertexList>& L : Lost)
+    if (L->OnLost) L->OnLost(L.Get());
+  Lost.clear();
   T3DRenderer::Dispose();
 }
 

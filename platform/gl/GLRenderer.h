@@ -53,8 +53,12 @@ class TGLShader : public TDrawOperator {
 // Vertices of one renderer: 48-byte vertices (POSITION, TEXCOORD, COLOR) and identity indices.
 class TGLVertexList : public T3DVertexList {
  public:
-  explicit TGLVertexList(TGLRenderer* Renderer) : Renderer(Renderer) {}
+  // Registered with Renderer, which frees its buffers with its device and clears Renderer
+  // (and tells OnLost) when it goes.
+  explicit TGLVertexList(TGLRenderer* Renderer);
   void Dispose() override;
+  // Frees the GL buffers (made on the renderer's device, which goes).
+  void ReleaseBuffers();
   bool SetPrimitives(int32_t FirstIndex, int32_t TriangleCount, uint8_t Kind) override;
   bool SetVertices(int32_t Start, std::span<const TVertexParams> Vertices, int32_t First, int32_t Count) override;
 
@@ -146,6 +150,8 @@ class TGLRenderer : public T3DRenderer {
   TGLDevice* GLDevice = nullptr;
   // Every texture made through the renderer (not counted).
   std::vector<TGLTexture*> Textures;
+  // Every vertex list made for the renderer (not counted).
+  std::vector<TGLVertexList*> VertexLists;
   TGLShader* CurrentOperator = nullptr;
 
   // A texture that goes: the units SetTexture filled with it forget it.

@@ -23,6 +23,7 @@
 #include "show/VykSource.h"
 #include "viewer/DrawController.h"
 #include "viewer/EngineSeams.h"
+#include "viewer/DrawController.h"
 #include "viewer/RootItem.h"
 #include "viewer/VykEngine.h"
 

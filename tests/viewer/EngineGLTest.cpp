@@ -128,9 +128,13 @@ TEST_F(EngineGL, ARendererLossStopsPlayOnceAndTheNextFrameIsReportedAgain) {
   ASSERT_EQ(Events.FirstFrames, 1);
   const size_t Plays = Music()->Playing.size();
 
-  // The controller reports the renderer lost while the drawer's screen is ready again (the
-  // screen's own recovery is the device layer's).
-  Engine->DrawController->Lost = true;
+  // The renderer goes and the screen makes a new one at its next frame: the controller heard
+  // of the loss, and the engine draws through the new renderer.
+  Screen->ReleaseRenderer();
+  Screen->EndDraw(false);
+  Screen->BeginDraw();
+  ASSERT_TRUE(Screen->IsReady());
+  ASSERT_TRUE(Engine->DrawController->Lost) << "the controller heard of the loss";
   Music()->Now = 2100;
   Step();
   EXPECT_FALSE(Engine->Active) << "stopped by the loss";

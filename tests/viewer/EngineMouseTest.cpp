@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appframe/FakeClock.h"
+#include "freetype/FontFixture.h"
 #include "viewer/EngineFixture.h"
 #include "viewer/OverlayFixture.h"
 
@@ -46,9 +47,13 @@ TEST(EngineMouseMap, ViewPointsIntoSlidePixels) {
 
 class EngineMouse : public TEngineTest {
  public:
-  // The first slide (0 .. 4000, visible until 5000) has a button in its centre (760 .. 1160 x
-  // 340 .. 740 of 1920 x 1080) that goes to the next slide; the second an action-less box.
+  // The first slide (0 .. 4000, visible until 5000) has a button over its centre that goes to
+  // the next slide; the second an action-less box. The button has no theme: it takes the size
+  // of the missing picture's placeholder, which shows its name in the test fonts once they are
+  // started. They are started here so that its size (and so its hit area, which then spans the
+  // slide's width) is the same whichever tests ran before in the process.
   void SetUp() override {
+    fontfix::StartFonts();
     TEngineTest::SetUp();
     const std::string Button = EngineObj("B", "Button", "Size=400,400\nFitMode=None\nAction=nextslide\n");
     const std::string Box = EngineObj("X", "Box", "Size=400,400\nFitMode=None\n");

@@ -85,6 +85,28 @@ TEST_F(GLScreen3D, AFilledQuadCoversExactlyItsPixels) {
   ExpectImageNear(*F, *E, 0);
 }
 
+// The renderer goes between frames (a lost device): the next frame makes a new one, and the
+// screen's vertex buffers draw through it, not through the lists of the renderer that went.
+TEST_F(GLScreen3D, AFrameAfterTheRendererWentDrawsThroughTheNewOne) {
+  Open(64, 64);
+  const uint32_t White = 0xFFFFFFFFu, Red = 0xFFFF0000u;
+  Screen->FillColoredQuad({0, 0, 0}, {8, 0, 0}, {0, 8, 0}, {8, 8, 0}, White, White, White, White);
+  for (int Round = 0; Round < 2; ++Round) {
+    Screen->ReleaseRenderer();
+    Screen->EndDraw(false);
+    Screen->BeginDraw();
+    ASSERT_TRUE(Screen->IsReady());
+    EXPECT_NE(Screen->Renderer.Get(), nullptr);
+    Screen->Clear(0xFF000000u, true);
+    Screen->FillColoredQuad({10, 20, 0}, {30, 20, 0}, {10, 40, 0}, {30, 40, 0}, Red, Red, Red, Red);
+    TRef<TDirectBitmap> E = NewArgbBitmap(64, 64);
+    for (int32_t Y = 0; Y < 64; ++Y)
+      for (int32_t X = 0; X < 64; ++X)
+        SetArgbPixel(*E, X, Y, X >= 10 && X < 30 && Y >= 20 && Y < 40 ? Red : 0xFF000000u);
+    ExpectImageNear(*Frame(), *E, 0);
+  }
+}
+
 TEST_F(GLScreen3D, CornerColoursInterpolateOverTheTwoTriangles) {
   Open(64, 64);
   const uint32_t C[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};  // P1 TL, P2 TR, P3 BL, P4 BR
