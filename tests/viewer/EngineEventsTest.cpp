@@ -18,7 +18,7 @@ namespace engine_events_test {
 using engine_fixtures::EngineShow;
 using engine_fixtures::TEngineTest;
 using engine_fixtures::TFakeLoader;
-using engine_fixtures::TSlideSpec;
+using engine_fixtures::TSlideDef;
 
 // Three slides of 4 s each.
 const std::string ThreeSlides = EngineShow({{4000}, {8000}, {12000}});
@@ -249,6 +249,32 @@ TEST_F(EngineEvents, ActionsGoToTheOverlayOrToTheGuiSide) {
   App->ProcessAll();
   ASSERT_EQ(Events.OfCode(veAction).size(), 1u);
   EXPECT_EQ(Events.OfCode(veAction)[0].Ints[0], vatCloseDialog);
+}
+
+}  // namespace engine_events_test
+
+namespace engine_events_test {
+
+TEST_F(EngineEvents, TheRealLoaderHandsItsSetsOverAndAReplacedOnesAreDropped) {
+  SetEngineLoaderFactory(nullptr);
+  Open(ThreeSlides, 2000);
+  auto Delivered = [&] {
+    App->ProcessAll();
+    return Engine->Slides->Count() == 3 && Engine->Slides->Covers(2000);
+  };
+  ASSERT_TRUE(WaitUntil(Delivered));
+  EXPECT_EQ(Engine->Slides->Get(0)->Index, 0);
+  EXPECT_GE(Events.Repaints, 1) << "paused: the covering set repaints";
+  // Reopened: the old loader goes to the kill thread; whatever it still had queued is dropped
+  // and the new loader's sets arrive.
+  Engine->OpenShow(MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get()).Detach(), ShowTreeOf(ThreeSlides).Detach(),
+                   true, true, 6000);
+  EXPECT_EQ(Engine->Slides->Count(), 0) << "the old entries go with the old show";
+  ASSERT_TRUE(WaitUntil([&] {
+    App->ProcessAll();
+    return Engine->Slides->Count() == 3 && Engine->Slides->Covers(6000);
+  }));
+  EXPECT_EQ(Engine->Slides->Get(0)->Index, 1);
 }
 
 }  // namespace engine_events_test

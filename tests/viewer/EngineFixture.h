@@ -28,8 +28,8 @@
 namespace engine_fixtures {
 
 // One slide of a test show: its end (ms), lines for its section, objects inside its root.
-struct TSlideSpec {
-  TSlideSpec(int End, std::string Lines = "", std::string Body = "")
+struct TSlideDef {
+  TSlideDef(int End, std::string Lines = "", std::string Body = "")
       : End(End), Lines(std::move(Lines)), Body(std::move(Body)) {}
   int End = 0;
   std::string Lines;
@@ -38,7 +38,7 @@ struct TSlideSpec {
 
 // A show of Slides with transitions of TransitionMs; MainLines go into "Main" (which turns
 // "opt_pausewheninactive" off unless it names it).
-inline std::string EngineShow(const std::vector<TSlideSpec>& Slides, std::string MainLines = "",
+inline std::string EngineShow(const std::vector<TSlideDef>& Slides, std::string MainLines = "",
                               int TransitionMs = 1000) {
   if (MainLines.find("opt_pausewheninactive") == std::string::npos) MainLines += "opt_pausewheninactive=0\n";
   std::string S = "[Main]\n" + MainLines + "[Times]\nopt_slidescount=" + std::to_string(Slides.size()) + "\n";

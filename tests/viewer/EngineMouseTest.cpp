@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "appframe/FakeClock.h"
 #include "viewer/EngineFixture.h"
+#include "viewer/OverlayFixture.h"
 
 namespace engine_mouse_test {
 
@@ -76,12 +78,16 @@ TEST_F(EngineMouse, EntriesTakePartFromAfterTheirStartToTheirVisibleEnd) {
   }
 }
 
-TEST_F(EngineMouse, APressAndAReleaseRunTheButtonsActionAndFarPointsHitNothing) {
+TEST_F(EngineMouse, APressAndAReleaseRunTheObjectsActionAndFarPointsHitNothing) {
+  // A box with the action in the middle of the first slide.
+  Open(EngineShow({{4000, "", EngineObj("X", "Box", "Size=400,400\nFitMode=None\nAction=nextslide\n")}, {8000}, {12000}}));
+  Deliver({-1, 0, 1});
+  Step();
   Loader()->SetTime(1000);
   // A smaller view: 1600 x 1000 shows the slide at 1600 x 900 from y = 50.
   Engine->DrawController->SetViewRect({0, 0, 1600, 1000});
   Move(800, 500);
-  EXPECT_EQ(Engine->HotObjectClass, u"TVykButton");
+  EXPECT_EQ(Engine->HotObjectClass, u"TVykBox");
   Move(100, 500);
   EXPECT_EQ(Engine->HotObjectClass, u"");
 
@@ -89,7 +95,7 @@ TEST_F(EngineMouse, APressAndAReleaseRunTheButtonsActionAndFarPointsHitNothing) 
   Move(800, 500, 1);
   EXPECT_EQ(Engine->Mouse.Button, 0);
   EXPECT_EQ(Engine->Mouse.Action, 0);
-  EXPECT_EQ(Engine->HotObjectClass, u"TVykButton");
+  EXPECT_EQ(Engine->HotObjectClass, u"TVykBox");
   App->ProcessAll();
   EXPECT_TRUE(Events.OfCode(veAction).empty());
   Move(800, 500, 2);
@@ -112,6 +118,26 @@ TEST_F(EngineMouse, APressAndAReleaseRunTheButtonsActionAndFarPointsHitNothing) 
   App->ProcessAll();
   ASSERT_EQ(Events.OfCode(veAction).size(), 1u);
   EXPECT_EQ(Events.OfCode(veAction)[0].Ints[0], vatPause);
+}
+
+TEST_F(EngineMouse, OverTheNavigationPanelTheHotClassIsThePanels) {
+  // The grid bar at the bottom of the view, from the overlay tests' show.
+  TFakeClock Clock;
+  overlayfix::TOverlayWorld World;
+  Engine->Overlay = World.Make("opt_fcp=1\nopt_cp=Bottom\nopt_nav_inifile=" + overlayfix::GridSkin + "\n");
+  ASSERT_NE(Engine->Overlay->NavPanel, nullptr);
+  const TRect Bar = Engine->Overlay->BarRect;
+  ASSERT_GT(Bar.Right, Bar.Left);
+  Move(10, 10);
+  Move((Bar.Left + Bar.Right) / 2, (Bar.Top + Bar.Bottom) / 2);
+  EXPECT_EQ(Engine->Overlay->NavPanelState(), 2);
+  EXPECT_EQ(Engine->HotObjectClass, u"NavPanel");
+  EXPECT_FALSE(Engine->HotObject) << "no object of a slide";
+  EXPECT_TRUE(Engine->OverlayIsAnimating());
+  // Over the slide's button again.
+  Move(960, 540);
+  EXPECT_EQ(Engine->HotObjectClass, u"TVykButton");
+  Engine->Overlay = nullptr;
 }
 
 }  // namespace engine_mouse_test

@@ -16,7 +16,7 @@ namespace engine_step_test {
 
 using engine_fixtures::EngineShow;
 using engine_fixtures::TEngineTest;
-using engine_fixtures::TSlideSpec;
+using engine_fixtures::TSlideDef;
 
 class EngineStep : public TEngineTest {
  public:
@@ -231,6 +231,14 @@ const std::vector<TRun>& Runs() {
          EXPECT_EQ(T.Engine->Barrier.Slide, 0);
          EXPECT_EQ(T.Engine->Barrier.Time, 4000);
          EXPECT_EQ(T.Engine->Barrier.LoopLength, 0);
+       }},
+      {"a show of length 0 finds no point at once", EngineShow({{0, "Pers_EndAction=timer\n"}, {0}}), 0,
+       [](EngineStep& T) {
+         T.Engine->FindBarrier(100);
+         EXPECT_FALSE(T.Engine->Barrier.Set);
+         EXPECT_EQ(T.Engine->Barrier.Time, TVykEngine::NoTime);
+         T.Engine->FindScheduledAction(100);
+         EXPECT_EQ(T.Engine->Barrier.ActionSlide, TVykEngine::NoActionSlide);
        }},
   };
   return R;

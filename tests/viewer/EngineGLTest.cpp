@@ -1,0 +1,166 @@
+// The engine on the headless GL device: a frame drawn through the root item with the show's
+// hider colour, the rendered image a mailbox request answers (without the navigation), a
+// renderer loss, and a show that pauses while its screen is not ready.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "imaging/SysBitmap.h"
+#include "scene/Drawer3D.h"
+#include "support/scene/SceneGLSupport.h"
+#include "viewer/DrawController.h"
+#include "viewer/EngineFixture.h"
+#include "viewer/ThirdSlide.h"
+
+namespace engine_gl_test {
+
+using engine_fixtures::EngineObj;
+using engine_fixtures::EngineShow;
+using engine_fixtures::TEngineTest;
+
+// A 160 x 120 view shows 16:9 slides at 160 x 90, with bars of 15 pixels above and below.
+constexpr int32_t W = 160, H = 120;
+
+class EngineGL : public TEngineTest {
+ public:
+  void SetUp() override {
+    TEngineTest::SetUp();
+    ASSERT_TRUE(GLTestContext());
+    InitializeImaging();
+    InitializeDevice3D();
+    InitializeGLEngine();
+    InitializeScene();
+    Release3DEngine();
+    ASSERT_NE(Get3DEngine(), nullptr);
+    Device = Get3DEngine()->CreateOffscreenDevice(W, H);
+    Screen = TRef<T3DScreen>(new T3DScreen);
+    Screen->SetDrawDevice(Device.Get());
+    Screen->BeginDraw();
+    ASSERT_TRUE(Screen->IsReady());
+    ViewRect = {0, 0, W, H};
+    MakeEngine(Screen.Get());
+  }
+  void TearDown() override {
+    Engine = nullptr;
+    App->ProcessAll();
+    if (Screen && Screen->DrawLevel > 0) Screen->EndDraw(false);
+    Screen = nullptr;
+    Device = nullptr;
+    Release3DEngine();
+    FinalizeGLEngine();
+    InitializeDevice3D();
+    ResetBuiltin3DPixelShaders();
+    TEngineTest::TearDown();
+  }
+  // Blue slides, red bars ("opt_scr_hidercolor" is a Windows colour: red in the low byte).
+  // Opened at 2000, inside the first slide's own time.
+  void OpenBlue(const std::string& Main = "") {
+    const std::string Blue = EngineObj("A", "Box", "Size=1920,1080\nFitMode=None\nColor1=#0000FF\n");
+    Open(EngineShow({{4000, "", Blue}, {8000, "", Blue}, {12000, "", Blue}}, "opt_scr_hidercolor=255\n" + Main),
+         2000);
+  }
+  // With VYK_VIEWER_PICTURES set to a folder, Bitmap goes there as a PNG for a look.
+  static void WritePng(TSysBitmap* B, const std::string& Name) {
+    const char* Dir = std::getenv("VYK_VIEWER_PICTURES");
+    if (!Dir) return;
+    const std::string Ppm = std::string(Dir) + "/" + Name + ".ppm";
+    std::ofstream F(Ppm, std::ios::binary);
+    F << "P6\n" << B->Width() << " " << B->Height() << "\n255\n";
+    for (int32_t Y = 0; Y < B->Height(); ++Y)
+      for (int32_t X = 0; X < B->Width(); ++X) {
+        const TFColor C = B->Line24(Y)[X];
+        F << static_cast<char>(C.R) << static_cast<char>(C.G) << static_cast<char>(C.B);
+      }
+    F.close();
+    EXPECT_EQ(std::system(("convert '" + Ppm + "' '" + std::string(Dir) + "/" + Name + ".png'").c_str()), 0);
+  }
+  static bool Near(const TFColor& C, int R, int G, int B) {
+    return std::abs(C.R - R) <= 2 && std::abs(C.G - G) <= 2 && std::abs(C.B - B) <= 2;
+  }
+
+  TRef<TRendererDevice> Device;
+  TRef<T3DScreen> Screen;
+};
+
+TEST_F(EngineGL, ARenderRequestAnswersWithTheFrameInTheShowsColours) {
+  OpenBlue();
+  ASSERT_NE(Engine->DrawController->Drawer, nullptr) << "opening makes the drawer";
+  Deliver({-1, 0, 1});
+  Step();
+  EXPECT_TRUE(Engine->FrameDrawn);
+  EXPECT_EQ(Events.FirstFrames, 1);
+  EXPECT_EQ(Engine->Root->HiderColor[0], 255);
+
+  Engine->Mailbox()->Post(vmRenderImage, nullptr);
+  TRef<TImage> Image;
+  Engine->OnEvent = TEngineEvent();
+  struct TTake {
+    TRef<TImage>* Out;
+    void Event(TCustomVykEngine*, TVykEventData* D) {
+      if (D->Code == veImage) *Out = ShareRef(dynamic_cast<TImage*>(D->Data));
+    }
+  } Take{&Image};
+  Engine->OnEvent = MakeMethod<&TTake::Event>(&Take);
+  Step();
+  ASSERT_NE(Image, nullptr);
+  EXPECT_FALSE(Engine->DrawController->Drawer->CaptureMode) << "cleared after the capture";
+  EXPECT_FALSE(Engine->Overlay->HideNavigation) << "restored";
+  auto* B = dynamic_cast<TSysBitmap*>(Image->GetBitmap());
+  ASSERT_NE(B, nullptr);
+  ASSERT_EQ(B->Width(), W);
+  ASSERT_EQ(B->Height(), H);
+  WritePng(B, "engine_render");
+  EXPECT_TRUE(Near(B->Line24(5)[80], 255, 0, 0)) << "the bar above";
+  EXPECT_TRUE(Near(B->Line24(60)[80], 0, 0, 255)) << "the slide";
+  EXPECT_TRUE(Near(B->Line24(114)[10], 255, 0, 0)) << "the bar below";
+}
+
+TEST_F(EngineGL, ARendererLossStopsPlayOnceAndTheNextFrameIsReportedAgain) {
+  OpenBlue();
+  Engine->SetPauseEvent(false);
+  Deliver({-1, 0, 1});
+  Step();
+  ASSERT_TRUE(Engine->Active);
+  ASSERT_EQ(Events.FirstFrames, 1);
+  const size_t Plays = Music()->Playing.size();
+
+  // The controller reports the renderer lost while the drawer's screen is ready again (the
+  // screen's own recovery is the device layer's).
+  Engine->DrawController->Lost = true;
+  Music()->Now = 2100;
+  Step();
+  EXPECT_FALSE(Engine->Active) << "stopped by the loss";
+  ASSERT_GT(Music()->Playing.size(), Plays);
+  EXPECT_EQ(Music()->Playing[Plays], false);
+  EXPECT_EQ(Events.FirstFrames, 2) << "the frame after the loss is a first frame again";
+  Step();
+  EXPECT_TRUE(Engine->Active) << "plays again at the next step";
+  Step();
+  EXPECT_EQ(Events.FirstFrames, 2);
+  EXPECT_EQ(std::count(Music()->Playing.begin() + Plays, Music()->Playing.end(), false), 1) << "stopped once";
+}
+
+TEST_F(EngineGL, AShowThatPausesWhenInactiveWaitsForItsScreen) {
+  OpenBlue("opt_pausewheninactive=1\n");
+  Engine->SetPauseEvent(false);
+  Deliver({-1, 0, 1});
+  Step();
+  ASSERT_TRUE(Engine->Active);
+  // The renderer reports that it cannot present (a hidden or occluded window).
+  Screen->Renderer->RendererState = 1;
+  ASSERT_FALSE(Screen->IsReady());
+  Step();
+  EXPECT_FALSE(Engine->Active) << "the screen is not ready";
+  Step();
+  EXPECT_FALSE(Engine->Active);
+  Screen->Renderer->RendererState = 0;
+  Step();
+  EXPECT_TRUE(Engine->Active) << "resumes by itself";
+  EXPECT_FALSE(Engine->Paused);
+}
+
+}  // namespace engine_gl_test
