@@ -29,6 +29,7 @@
 #include "appframe/AppPostman.h"
 #include "appframe/HookManager.h"
 #include "appframe/PlatformApplication.h"
+#include "bench/viewer/ViewerBenchApp.h"
 #include "foundation/FileStream.h"
 #include "foundation/IniFile.h"
 #include "foundation/Locks.h"
@@ -116,15 +117,7 @@ struct TDriftSetup {
 };
 
 TDriftSetup* MakeDriftSetup(std::string& Error) {
-  InitializeFileStreams();
-  InitializeImaging();
-  InitializeShow();
-  InitializeObjects();
-  InitializePlatform(TPlatformKind::Headless);
-  InitializeHookManager();
-  InitializeApplication();
-  CreateApplication();
-  InitializeAppPostman();
+  viewerbench::StartViewerApp();
   auto* S = new TDriftSetup;
   std::string Template = "/tmp/vyk_driftbench_XXXXXX";
   if (!mkdtemp(Template.data())) {
@@ -189,12 +182,8 @@ void BM_AudioVideoDrift30Minutes(benchmark::State& State) {
     auto Engine = MakeRef<TVykEngine>(nullptr, true, true);
     Engine->DrawController->SetViewRect({0, 0, 1280, 720});
     Engine->PlayerMode = true;
-    auto Stream = MakeRef<TMemoryStream>();
-    Stream->WriteBuf(Setup->Text.data(), static_cast<int32_t>(Setup->Text.size()) - 1,
-                     static_cast<int32_t>(Setup->Text.size()));
-    Stream->SetPosition(0);
-    auto Ini = MakeRef<TIniFile>();
-    const bool Read = Ini->LoadFromStream(Stream.Get());
+    TRef<TIniFile> Ini = viewerbench::ProjectTreeOf(Setup->Text);
+    const bool Read = Ini != nullptr;
     if (Read) {
       Engine->SetPauseEvent(true);
       Engine->OpenShow(MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get()).Detach(), Ini.Detach(), true, true, 0);

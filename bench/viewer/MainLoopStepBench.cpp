@@ -23,6 +23,7 @@
 #include "bench/device3d/BenchScreen.h"
 #include "bench/support/AllocCount.h"
 #include "bench/support/RunAgainst.h"
+#include "bench/viewer/ViewerBenchApp.h"
 #include "foundation/FileStream.h"
 #include "foundation/IniFile.h"
 #include "foundation/MemoryStream.h"
@@ -119,15 +120,7 @@ float StepClipY(float Y) { return 1 - 2 * Y / ViewH; }
 
 TStepScene* MakeStepScene(std::string& Error) {
   if (!benchscreen::StartHeadlessGL(Error)) return nullptr;
-  InitializeFileStreams();
-  InitializeShow();
-  InitializeScene();
-  InitializeObjects();
-  InitializePlatform(TPlatformKind::Headless);
-  InitializeHookManager();
-  InitializeApplication();
-  CreateApplication();
-  InitializeAppPostman();
+  viewerbench::StartViewerApp();
   auto* S = new TStepScene;
   if (!benchscreen::OpenOffscreenScreen(ViewW, ViewH, S->Device, S->Screen, Error)) return nullptr;
   std::vector<float> Box;
@@ -196,11 +189,8 @@ void BM_MainLoopStepAgainstBareQuads(benchmark::State& State) {
   Engine->DrawController->SetViewRect({0, 0, ViewW, ViewH});
   Engine->PlayerMode = true;
 
-  auto Stream = MakeRef<TMemoryStream>();
-  Stream->WriteBuf(S->Text.data(), static_cast<int32_t>(S->Text.size()) - 1, static_cast<int32_t>(S->Text.size()));
-  Stream->SetPosition(0);
-  auto Ini = MakeRef<TIniFile>();
-  bool Opened = Ini->LoadFromStream(Stream.Get());
+  TRef<TIniFile> Ini = viewerbench::ProjectTreeOf(S->Text);
+  const bool Opened = Ini != nullptr;
   // Past the first slide's own dissolve from black, or early in the dissolve to the second.
   const double Start = InDissolve ? FirstEnd + 1000 : 2 * DissolveMs;
   if (Opened) {
