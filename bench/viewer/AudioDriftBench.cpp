@@ -11,42 +11,31 @@
 // "silent_ms" (silence pulled after play started: the feeding threads fell behind).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "appframe/Application.h"
-#include "appframe/AppPostman.h"
-#include "appframe/HookManager.h"
 #include "appframe/PlatformApplication.h"
 #include "bench/viewer/ViewerBenchApp.h"
-#include "foundation/FileStream.h"
 #include "foundation/IniFile.h"
 #include "foundation/Locks.h"
-#include "foundation/MemoryStream.h"
 #include "foundation/Tick.h"
-#include "imaging/Imaging.h"
 #include "media/AudioPlayer.h"
 #include "media/MusicPlayer.h"
 #include "media/SdlAudioWaveOut.h"
 #include "media/VykMusicPlayer.h"
 #include "media/WaveOut.h"
-#include "objects/Objects.h"
-#include "platform/Platform.h"
 #include "platform/PullAudioDevice.h"
 #include "show/FileAccessor.h"
 #include "show/FileSource.h"
-#include "show/Show.h"
 #include "viewer/DrawController.h"
 #include "viewer/EngineSeams.h"
 #include "viewer/VykEngine.h"

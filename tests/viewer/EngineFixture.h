@@ -21,6 +21,7 @@
 #include "show/Show.h"
 #include "show/ShowTreeText.h"
 #include "show/VykSource.h"
+#include "viewer/DrawController.h"
 #include "viewer/EngineSeams.h"
 #include "viewer/RootItem.h"
 #include "viewer/VykEngine.h"

@@ -31,7 +31,7 @@ class SharedProject : public engine_fixtures::TEngineTest {
 };
 
 TEST_F(SharedProject, OverlayResizesAndSeeksWhileTheLoaderReads) {
-  std::vector<engine_fixtures::TSlideSpec> Slides;
+  std::vector<engine_fixtures::TSlideDef> Slides;
   for (int I = 1; I <= 8; ++I)
     Slides.push_back({I * 1000, "", EngineObj("B" + std::to_string(I), "Box",
                                               "Size=400,300\nColor1=#" + std::to_string(100000 + I * 11111) + "\n")});
