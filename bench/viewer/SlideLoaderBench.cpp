@@ -33,6 +33,7 @@
 #include "appframe/PlatformApplication.h"
 #include "bench/device3d/BenchScreen.h"
 #include "bench/support/TenObjectSlide.h"
+#include "bench/viewer/ViewerBenchApp.h"
 #include "foundation/FileStream.h"
 #include "foundation/IniFile.h"
 #include "foundation/MemoryStream.h"
@@ -103,15 +104,7 @@ struct TLoaderScene {
 
 TLoaderScene* MakeLoaderScene(std::string& Error) {
   if (!benchscreen::StartHeadlessGL(Error)) return nullptr;
-  InitializeFileStreams();
-  InitializeShow();
-  InitializeScene();
-  InitializeObjects();
-  InitializePlatform(TPlatformKind::Headless);
-  InitializeHookManager();
-  InitializeApplication();
-  CreateApplication();
-  InitializeAppPostman();
+  viewerbench::StartViewerApp();
   auto S = std::make_unique<TLoaderScene>();
   if (!benchscreen::OpenOffscreenScreen(ViewW, ViewH, S->Device, S->Screen, Error)) return nullptr;
   S->Drawer = MakeRef<T3DDrawer>(S->Screen.Get());
@@ -192,11 +185,8 @@ void BM_SlideLoader_KeepsAhead(benchmark::State& State) {
   double LeadMin = 0, LeadMean = 0, Uncovered = 0, CpuRatio = 0, Built = 0, PreloadMs = 0;
   int32_t Late = 0;
   for (auto _ : State) {
-    auto Stream = MakeRef<TMemoryStream>();
-    Stream->WriteBuf(S->Text.data(), static_cast<int32_t>(S->Text.size()) - 1, static_cast<int32_t>(S->Text.size()));
-    Stream->SetPosition(0);
-    auto Ini = MakeRef<TIniFile>();
-    if (!Ini->LoadFromStream(Stream.Get())) {
+    TRef<TIniFile> Ini = viewerbench::ProjectTreeOf(S->Text);
+    if (!Ini) {
       State.SkipWithError("project not read");
       return;
     }
