@@ -88,6 +88,13 @@ void FuzzPlaceScreenMode(const TIniFile* Project) {
   for (const TPoint& Frame : Frames) {
     const TRect Bounds = PlacementRect(Area, Mode, Frame);
     if (Bounds.Right < Bounds.Left || Bounds.Bottom < Bounds.Top) abort();
+    // Full screen takes the area; a window, fitted and centred, stays inside it.
+    if (Mode.Mode == swFullScreen && (Bounds.Left != Area.Left || Bounds.Top != Area.Top ||
+                                      Bounds.Right != Area.Right || Bounds.Bottom != Area.Bottom))
+      abort();
+    if (Mode.Mode != swFullScreen && (Bounds.Left < Area.Left || Bounds.Top < Area.Top ||
+                                      Bounds.Right > Area.Right || Bounds.Bottom > Area.Bottom))
+      abort();
   }
   ChooseDisplay();
 }
