@@ -9,6 +9,23 @@
 #include "appframe/XqForm.h"
 #include "foundation/Assert.h"
 
+namespace {
+// Keeps a monitor alive while its callbacks run, since one of them may let it go; a monitor
+// already being disposed (no reference left) is not held again.
+class TMonitorKeep {
+ public:
+  explicit TMonitorKeep(TRefObject* Obj) : FObj(Obj->RefCount() > 0 && RefAddRef(Obj) > 0 ? Obj : nullptr) {}
+  ~TMonitorKeep() {
+    if (FObj) RefRelease(FObj);
+  }
+  TMonitorKeep(const TMonitorKeep&) = delete;
+  TMonitorKeep& operator=(const TMonitorKeep&) = delete;
+
+ private:
+  TRefObject* FObj;
+};
+}  // namespace
+
 TMouseMonitor::TMouseMonitor(TXqForm* AForm, bool AFreeWithForm) : FForm(AForm), FFreeWithForm(AFreeWithForm) {
   VYK_ASSERT(AForm != nullptr, "TMouseMonitor without a form");
   static constexpr int32_t Codes[] = {feDestroying, feCapture, feMouse, feVisible, feActivated, feDeactivated};
@@ -26,6 +43,7 @@ void TMouseMonitor::Dispose() {
 
 void TMouseMonitor::HandleEvent(TRefObject* Sender, int32_t Code, void* Data) {
   TEventHandler::HandleEvent(Sender, Code, Data);
+  const TMonitorKeep Keep(this);
   switch (Code) {
     case feDestroying:
       Detach();
@@ -68,6 +86,7 @@ void TMouseMonitor::SetOnMouseLeave(const TMouseMonitorMethod& Method) {
 }
 
 void TMouseMonitor::Update() {
+  const TMonitorKeep Keep(this);
   if (FOnUpdate) FOnUpdate(this);
   const bool NowInside = (FOnMouseEnter || FOnMouseLeave) && IsMouseInside();
   if (NowInside != FInside) {

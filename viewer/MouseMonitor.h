@@ -2,7 +2,7 @@
 // TMouseMonitor: watches one form for the main form's cursor handling. It tells when the
 // pointer enters or leaves the form's client area and when the pointer has rested still for
 // an interval, from the form's own events plus a short poll that runs only while the pointer
-// is over the form. GUI thread only.
+// is over the form. A callback may free the monitor. GUI thread only.
 #include <cstdint>
 
 #include "appframe/Events.h"

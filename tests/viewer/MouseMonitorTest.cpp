@@ -54,6 +54,15 @@ struct TMonitorTrace {
 
 using TCalls = std::vector<std::string>;
 
+// A callback that lets the monitor go.
+struct TMonitorFreer {
+  int32_t Calls = 0;
+  void Free(TMouseMonitor* M) {
+    ++Calls;
+    M->Free();
+  }
+};
+
 // Counts its disposals in a counter the test owns.
 class TCountedMonitor : public TMouseMonitor {
  public:
@@ -441,4 +450,39 @@ TEST_F(MouseMonitorTest, DisposingTheMonitorLeavesTheFormAlone) {
   Form->SetVisible(false);
   Pump();
   EXPECT_EQ(Trace.Take(), TCalls{});
+}
+
+TEST_F(MouseMonitorTest, ACallbackMayFreeTheMonitor) {
+  enum TWhich { LeaveOnPoll, AwakeOnMove, EnterOnMove };
+  for (TWhich Which : {LeaveOnPoll, AwakeOnMove, EnterOnMove}) {
+    SCOPED_TRACE(static_cast<int>(Which));
+    Headless->SetCursorPos({10, 10});
+    TMouseMonitor* M = TMouseMonitor::Create(Form, false);
+    TMonitorTrace T;
+    T.Watch(M);
+    TMonitorFreer Freer;
+    const TMouseMonitorMethod FreeIt = MakeMethod<&TMonitorFreer::Free>(&Freer);
+    M->SetIdleInterval(100);
+    if (Which == EnterOnMove) {
+      M->SetOnMouseEnter(FreeIt);
+      MoveTo(40, 40);  // the entry frees it; the move check after it must not run on it
+    } else {
+      MoveTo(40, 40);
+      if (Which == LeaveOnPoll) {
+        M->SetOnMouseLeave(FreeIt);
+        Headless->SetCursorPos({10, 10});
+        Fire(20);
+      } else {
+        M->SetIdle(true);
+        M->SetOnIdleChanged(FreeIt);
+        MoveTo(90, 40);
+      }
+    }
+    EXPECT_EQ(Freer.Calls, 1);
+    EXPECT_EQ(TimerEvents(), 0);
+    // The form goes on without it.
+    MoveTo(50, 50);
+    Fire(20);
+    EXPECT_EQ(Freer.Calls, 1);
+  }
 }
