@@ -132,7 +132,7 @@ void TMouseMonitor::Detach() {
   FForm->Events()->RemoveAllOf(this);
   FForm = nullptr;
   Update();
-  // The form held the monitor's one reference: this is the end of it.
+  // A monitor made to go with its form gives up its one reference here.
   if (FFreeWithForm) Free();
 }
 
