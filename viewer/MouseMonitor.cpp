@@ -1,0 +1,145 @@
+#include "viewer/MouseMonitor.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "appframe/MultiTimer.h"
+#include "appframe/Screen.h"
+#include "appframe/Timer.h"
+#include "appframe/XqForm.h"
+#include "foundation/Assert.h"
+
+namespace {
+// Keeps a monitor alive while its callbacks run, since one of them may let it go; a monitor
+// already being disposed (no reference left) is not held again.
+class TMonitorKeep {
+ public:
+  explicit TMonitorKeep(TRefObject* Obj) : FObj(Obj->RefCount() > 0 && RefAddRef(Obj) > 0 ? Obj : nullptr) {}
+  ~TMonitorKeep() {
+    if (FObj) RefRelease(FObj);
+  }
+  TMonitorKeep(const TMonitorKeep&) = delete;
+  TMonitorKeep& operator=(const TMonitorKeep&) = delete;
+
+ private:
+  TRefObject* FObj;
+};
+}  // namespace
+
+TMouseMonitor::TMouseMonitor(TXqForm* AForm, bool AFreeWithForm) : FForm(AForm), FFreeWithForm(AFreeWithForm) {
+  VYK_ASSERT(AForm != nullptr, "TMouseMonitor without a form");
+  static constexpr int32_t Codes[] = {feDestroying, feCapture, feMouse, feVisible, feActivated, feDeactivated};
+  FForm->Events()->AddHandlers(Codes, this);
+}
+
+void TMouseMonitor::Dispose() {
+  FFreeWithForm = false;
+  Detach();
+  // Detach's update has stopped the poll; a monitor that never had a form to detach from
+  // must not leave it running either.
+  StopPoll();
+  TEventHandler::Dispose();
+}
+
+void TMouseMonitor::HandleEvent(TRefObject* Sender, int32_t Code, void* Data) {
+  TEventHandler::HandleEvent(Sender, Code, Data);
+  const TMonitorKeep Keep(this);
+  switch (Code) {
+    case feDestroying:
+      Detach();
+      break;
+    case feActivated:
+    case feDeactivated:
+      if (FOnShownChanged) FOnShownChanged(this, Code == feActivated);
+      break;
+    case feCapture:
+      if (FForm && !FForm->HasMouseCapture() && FOnFormEvent4) FOnFormEvent4(this);
+      break;
+    case feVisible:
+      Update();
+      break;
+    case feMouse:
+      if (FIgnoreMoves) break;
+      Update();
+      CheckMove();
+      break;
+    default:
+      VYK_FAIL("TMouseMonitor: unexpected form event " + std::to_string(Code));
+  }
+}
+
+bool TMouseMonitor::IsMouseInside() {
+  if (!FForm || !FForm->Visible()) return false;
+  const TPoint P = FForm->ScreenToClient(GetScreen()->CursorPos());
+  const TRect R = FForm->GetClientRect();
+  return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom;
+}
+
+void TMouseMonitor::SetOnMouseLeave(const TMouseMonitorMethod& Method) {
+  FOnMouseLeave = Method;
+  // Already inside: taken as the state without an entry, so that OnMouseEnter is not called
+  // for a pointer that never crossed the border.
+  if (IsMouseInside()) {
+    FInside = true;
+    Update();
+  }
+}
+
+void TMouseMonitor::Update() {
+  const TMonitorKeep Keep(this);
+  if (FOnUpdate) FOnUpdate(this);
+  const bool NowInside = (FOnMouseEnter || FOnMouseLeave) && IsMouseInside();
+  if (NowInside != FInside) {
+    FInside = NowInside;
+    const TMouseMonitorMethod Crossed = NowInside ? FOnMouseEnter : FOnMouseLeave;
+    if (Crossed) Crossed(this);
+  }
+  // The form reports no exit of the pointer: while it is inside, the poll looks for it.
+  if (!NowInside)
+    StopPoll();
+  else if (!FPollTimer)
+    FPollTimer = MultiTimerAdd(MakeMethod<&TMouseMonitor::PollTick>(this), PollInterval, 0);
+  // The elapsed time as an unsigned 32-bit difference: right across the wrap of the tick.
+  if (FIdleInterval > 0 && TimerTick() - FLastMoveTick > static_cast<uint32_t>(FIdleInterval)) SetIdle(true);
+}
+
+void TMouseMonitor::SetIdle(bool Value) {
+  FLastMoveTick = TimerTick();
+  FLastPos = GetScreen()->CursorPos();
+  if (Value == FIdle) return;
+  FIdle = Value;
+  if (FOnIdleChanged) FOnIdleChanged(this);
+}
+
+void TMouseMonitor::CheckMove() {
+  if (FIdleInterval == 0) return;
+  const TPoint P = GetScreen()->CursorPos();
+  // In 64 bits: LastPos starts far outside any screen.
+  const int64_t Dx = std::llabs(static_cast<int64_t>(P.X) - FLastPos.X);
+  const int64_t Dy = std::llabs(static_cast<int64_t>(P.Y) - FLastPos.Y);
+  if (Dx > JitterPixels || Dy > JitterPixels) SetIdle(false);
+}
+
+void TMouseMonitor::SetIdleInterval(int32_t Milliseconds) {
+  if (Milliseconds < 0) Milliseconds = 0;
+  if (Milliseconds == FIdleInterval) return;
+  FIdleInterval = Milliseconds;
+  SetIdle(FIdle);
+}
+
+void TMouseMonitor::Detach() {
+  if (!FForm) return;
+  FForm->Events()->RemoveAllOf(this);
+  FForm = nullptr;
+  Update();
+  // A monitor made to go with its form gives up its one reference here.
+  if (FFreeWithForm) Free();
+}
+
+void TMouseMonitor::PollTick(TTimerEvent*) { Update(); }
+
+void TMouseMonitor::StopPoll() {
+  if (!FPollTimer) return;
+  VYK_ASSERT(GlobalMultiTimer() != nullptr, "TMouseMonitor: no multi-timer");
+  GlobalMultiTimer()->Remove(FPollTimer);
+}
