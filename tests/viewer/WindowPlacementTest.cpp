@@ -151,6 +151,18 @@ TEST_F(WindowPlacement, FullScreenGoesToTheChosenMonitor) {
     Form->SetFullScreen(false);
     EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({2240, 272, 2880, 752}));
   }
+  // Mostly on the first monitor though it reaches into the second: moved too, since full
+  // screen covers the monitor under most of the form.
+  {
+    TProcessArgs Args({"-display", "2"});
+    Form->SetBoundsRect({1500, 100, 2140, 580});
+    PlaceFormForShow(Form, {1920, 1080, swFullScreen});
+    const TWindowHandle W = Form->Controller()->Handle();
+    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({1920, 0, 3200, 1024}));
+    EXPECT_EQ(PlaceText(Api->GetWindowBounds(W)), PlaceText({1920, 0, 3200, 1024}));
+    Form->SetFullScreen(false);
+    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({2240, 272, 2880, 752}));
+  }
   // Already on the chosen monitor: full screen there without a move.
   Form->SetBoundsRect(Start);
   PlaceFormForShow(Form, {640, 480, swFullScreen});
