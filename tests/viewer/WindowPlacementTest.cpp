@@ -15,9 +15,9 @@
 #include "appframe/XqForm.h"
 #include "controls/FormServices.h"
 #include "foundation/IniFile.h"
-#include "foundation/MemoryStream.h"
 #include "foundation/Ref.h"
 #include "platform/headless/HeadlessWndAPI.h"
+#include "show/ShowTreeText.h"
 #include "viewer/CommandLine.h"
 
 namespace window_placement_test {
@@ -25,13 +25,6 @@ namespace window_placement_test {
 std::string PlaceText(const TRect& R) {
   return "(" + std::to_string(R.Left) + ", " + std::to_string(R.Top) + ", " + std::to_string(R.Right) + ", " +
          std::to_string(R.Bottom) + ")";
-}
-
-TRef<TIniFile> PlaceProject(const std::string& Text) {
-  TRef<TIniFile> Ini(new TIniFile);
-  TRef<TStream> S(new TMemoryStream(std::vector<uint8_t>(Text.begin(), Text.end())));
-  Ini->LoadFromStream(S.Get());
-  return Ini;
 }
 
 const std::vector<TDisplayInfo> OneMonitor{{{0, 0, 1280, 1024}, {0, 0, 1280, 984}}};
@@ -243,7 +236,7 @@ TEST_F(WindowPlacement, ScreenModeAtEngineCreation) {
       {"[Main]\nopt_scr_full=0\nopt_scr_width=-5\nopt_scr_height=0\n", {-5, 0, swBorderless}},
   };
   for (const TCase& C : Cases) {
-    TRef<TIniFile> P = PlaceProject(C.Project);
+    TRef<TIniFile> P = ShowTreeOf(C.Project);
     const TWindowSizeRequest R = ScreenModeOfProject(P.Get());
     EXPECT_EQ(R.Width, C.Expected.Width) << C.Project;
     EXPECT_EQ(R.Height, C.Expected.Height) << C.Project;
@@ -253,7 +246,7 @@ TEST_F(WindowPlacement, ScreenModeAtEngineCreation) {
   EXPECT_EQ(None.Width, 1280);
   EXPECT_EQ(None.Mode, swFullScreen);
   // The requests of a project placed on the form.
-  PlaceFormForShow(Form, ScreenModeOfProject(PlaceProject("[Main]\nopt_scr_full=0\n").Get()));
+  PlaceFormForShow(Form, ScreenModeOfProject(ShowTreeOf("[Main]\nopt_scr_full=0\n").Get()));
   EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({320, 272, 960, 752}));
 }
 
