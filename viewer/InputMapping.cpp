@@ -6,37 +6,46 @@
 
 namespace {
 
-// One navigation key of a show: the key, the modifiers it needs, its action.
+// When a navigation key is bound.
+enum TNavKeyWhen : uint8_t {
+  nkAlways,         // every show
+  nkControl,        // the show permits control ("opt_synchpermitcontrol")
+  nkUnlessLockedF1  // F1 is not locked ("opt_lockf1")
+};
+
+// One navigation key of a show: the key, the modifiers it needs, its action, when it is bound
+// and whether its index is the show's slide count.
 struct TNavKeyRow {
   uint8_t Key;
   uint8_t ShiftValue;
   int32_t Type;
+  TNavKeyWhen When;
+  bool IndexIsSlideCount;
 };
 
-// The navigation keys, bound in this order when the show permits control. Home goes to the
-// first slide (index 0); End's index, the slide count, is set by Build.
-constexpr uint8_t NavKeyEnd = 35;
+// The navigation keys, bound in this order. Home goes to the first slide (index 0), End to
+// the last (the slide count).
 constexpr TNavKeyRow NavKeyRows[] = {
-    {32, 0, vatPause},         // Space
-    {19, 0, vatPause},         // Pause
-    {80, ssCtrl, vatPause},    // Ctrl+P
-    {179, 0, vatPause},        // media play/pause
-    {178, 0, vatStop},         // media stop
-    {37, 0, vatPrevSlide},     // Left
-    {33, 0, vatPrevSlide},     // Page Up
-    {166, 0, vatPrevSlide},    // browser back
-    {177, 0, vatPrevSlide},    // media previous track
-    {38, 0, vatPrevSlide},     // Up
-    {39, 0, vatNextSlide},     // Right
-    {34, 0, vatNextSlide},     // Page Down
-    {167, 0, vatNextSlide},    // browser forward
-    {176, 0, vatNextSlide},    // media next track
-    {40, 0, vatNextSlide},     // Down
-    {36, 0, vatGotoSlide},     // Home
-    {NavKeyEnd, 0, vatGotoSlide},  // End
+    {27, 0, vatExit, nkAlways, false},                 // Esc
+    {32, 0, vatPause, nkControl, false},               // Space
+    {19, 0, vatPause, nkControl, false},               // Pause
+    {80, ssCtrl, vatPause, nkControl, false},          // Ctrl+P
+    {179, 0, vatPause, nkControl, false},              // media play/pause
+    {178, 0, vatStop, nkControl, false},               // media stop
+    {37, 0, vatPrevSlide, nkControl, false},           // Left
+    {33, 0, vatPrevSlide, nkControl, false},           // Page Up
+    {166, 0, vatPrevSlide, nkControl, false},          // browser back
+    {177, 0, vatPrevSlide, nkControl, false},          // media previous track
+    {38, 0, vatPrevSlide, nkControl, false},           // Up
+    {39, 0, vatNextSlide, nkControl, false},           // Right
+    {34, 0, vatNextSlide, nkControl, false},           // Page Down
+    {167, 0, vatNextSlide, nkControl, false},          // browser forward
+    {176, 0, vatNextSlide, nkControl, false},          // media next track
+    {40, 0, vatNextSlide, nkControl, false},           // Down
+    {36, 0, vatGotoSlide, nkControl, false},           // Home
+    {35, 0, vatGotoSlide, nkControl, true},            // End
+    {112, 0, vatHelp, nkUnlessLockedF1, false},        // F1
 };
-constexpr uint8_t EscKey = 27;
-constexpr uint8_t F1Key = 112;
 
 // The mouse option texts and their actions.
 struct TMouseTextRow {
@@ -103,15 +112,13 @@ void TInputMappingClass::Build(const TIniFile* Project) {
 
   SynchPermitControl = MappingOptionBool(Project, u"main", u"opt_synchpermitcontrol", true);
 
-  AddKey(vatExit, EscKey, KeyDown, 0, NavShiftMask);
-  if (SynchPermitControl) {
-    const int32_t SlideCount = Project ? Project->ReadInteger(u"Times", u"opt_slidescount", 0) : 0;
-    for (const TNavKeyRow& Row : NavKeyRows) {
-      TKeyMap* Map = AddKey(Row.Type, Row.Key, KeyDown, Row.ShiftValue, NavShiftMask);
-      if (Row.Key == NavKeyEnd) Map->Action.Index = SlideCount;
-    }
+  const bool LockedF1 = MappingOptionBool(Project, u"Main", u"opt_lockf1", false);
+  const int32_t SlideCount = Project ? Project->ReadInteger(u"Times", u"opt_slidescount", 0) : 0;
+  for (const TNavKeyRow& Row : NavKeyRows) {
+    if ((Row.When == nkControl && !SynchPermitControl) || (Row.When == nkUnlessLockedF1 && LockedF1)) continue;
+    TKeyMap* Map = AddKey(Row.Type, Row.Key, KeyDown, Row.ShiftValue, NavShiftMask);
+    if (Row.IndexIsSlideCount) Map->Action.Index = SlideCount;
   }
-  if (!MappingOptionBool(Project, u"Main", u"opt_lockf1", false)) AddKey(vatHelp, F1Key, KeyDown, 0, NavShiftMask);
 }
 
 void TInputMappingClass::Dispose() {

@@ -137,8 +137,11 @@ void PlaceFormForShow(TXqForm* Form, const TWindowSizeRequest& Request) {
     Form->SetBoundsRect(Rect);
     return;
   }
-  // Full screen goes to the monitor under the form: move the form there first, keeping its size.
-  if (!DrawRectsMeet(Form->BoundsRect(), Rect)) {
+  // Full screen covers the monitor under most of the form: unless that monitor lies in the
+  // area, move the form there first, keeping its size. A form that merely reaches into the
+  // chosen monitor would otherwise go full screen on the one it mostly covers.
+  display::TMonitor* Under = GetScreen()->MonitorFromRect(Form->BoundsRect());
+  if (!Under || !DrawRectInside(display::TMonitor::GetBoundsRect(Under), Rect)) {
     Form->SetFullScreen(false);
     const int64_t W = Form->Width();
     const int64_t H = Form->Height();

@@ -57,7 +57,7 @@ TRect PlacementRect(const TRect& Area, TWindowSizeRequest Request, TPoint Frame)
 
 // Applies Request to Form: leaves full screen and sets the border for modes 1 and 2 and the
 // bounds of PlacementRect in PlacementArea; in mode 0 the form first moves onto the area when
-// its bounds do not meet it, then goes full screen there. Nothing for a nil form; a mode
+// the monitor under most of it lies outside the area, then goes full screen there. Nothing for a nil form; a mode
 // outside 0 .. 2 is logged and changes nothing.
 void PlaceFormForShow(TXqForm* Form, const TWindowSizeRequest& Request);
 // The form behind a toolkit window's services (controls/DrawFormServices.h); nil for other

@@ -1,8 +1,9 @@
 // A show's input mapping and window placement: the input's first byte picks the monitors of
-// the headless backend and the command line's "display" and "desktopalign" options, the rest
-// is the show's project text. The mapping is built from it and asked for every key code, kind
+// the headless backend and the command line's "display" and "desktopalign" options (the
+// "display" value may come from the input's first line), the rest is the show's project text. The mapping is built from it and asked for every key code, kind
 // and modifier set and for a series of mouse events; the show's screen mode is placed on the
 // monitors with and without a window frame.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +32,9 @@ const std::vector<std::vector<TRect>> FuzzMonitorSets = {
 // The values of "display" (nil: no option).
 const char* const FuzzDisplayValues[] = {nullptr, "0", "1", "2", "3", "-1", "4294967298", "two"};
 
-void FuzzSetUpMonitorsAndCommandLine(uint8_t Setup) {
+// Setup bits 0-1 pick the monitor set, bits 2-4 the "display" value (Typed, from the input,
+// when bit 6 is set), bit 5 adds "desktopalign".
+void FuzzSetUpMonitorsAndCommandLine(uint8_t Setup, const std::string& Typed) {
   const std::vector<TRect>& Set = FuzzMonitorSets[Setup & 3];
   std::vector<TDisplayInfo> Displays;
   for (const TRect& R : Set) Displays.push_back({R, {R.Left, R.Top, R.Right, R.Bottom - 40}});
@@ -39,7 +42,10 @@ void FuzzSetUpMonitorsAndCommandLine(uint8_t Setup) {
   GetScreen()->UpdateMonitors();
 
   std::vector<const char*> Argv{"vykviewer"};
-  if (const char* Display = FuzzDisplayValues[(Setup >> 2) & 7]) {
+  if (Setup & 0x40) {
+    Argv.push_back("-display");
+    Argv.push_back(Typed.c_str());
+  } else if (const char* Display = FuzzDisplayValues[(Setup >> 2) & 7]) {
     Argv.push_back("-display");
     Argv.push_back(Display);
   }
@@ -105,9 +111,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool Ready = (InitializePlatform(TPlatformKind::Headless), true);
   (void)Ready;
   if (Size < 1 || Size > 65536) return 0;
-  FuzzSetUpMonitorsAndCommandLine(Data[0]);
+  // With bit 6 of the first byte the "display" value is the text up to the first line end.
+  const uint8_t* Body = Data + 1;
+  const uint8_t* const End = Data + Size;
+  std::string Typed;
+  if (Data[0] & 0x40) {
+    const uint8_t* Line = std::find(Body, End, uint8_t{'\n'});
+    Typed.assign(Body, Line);
+    Body = Line == End ? End : Line + 1;
+  }
+  FuzzSetUpMonitorsAndCommandLine(Data[0], Typed);
   TRef<TIniFile> Project(new TIniFile);
-  TRef<TStream> Stream(new TMemoryStream(std::vector<uint8_t>(Data + 1, Data + Size)));
+  TRef<TStream> Stream(new TMemoryStream(std::vector<uint8_t>(Body, End)));
   Project->LoadFromStream(Stream.Get());
   TRef<TInputMappingClass> Map = TInputMappingClass::Create(Project.Get());
   FuzzMapEveryKey(*Map, Project->ReadInteger(u"Times", u"opt_slidescount", 0));

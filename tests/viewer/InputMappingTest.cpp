@@ -6,6 +6,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/IniFile.h"
+#include "foundation/UTF8.h"
 #include "show/ShowTreeText.h"
 #include "viewer/InputMapping.h"
 #include "viewer/MouseMoveDetector.h"
@@ -180,8 +181,8 @@ TEST(InputMapping, MouseButtonsMapByTheShowsTexts) {
     TRef<TInputMappingClass> M = TInputMappingClass::Create(Ini.Get());
     TVykActionInfo Action;
     M->MapMouse(Action, 0, 0, 0, 1, 2);
-    EXPECT_EQ(Action.Type, T.Type) << std::u16string(T.Text).size();
-    EXPECT_EQ(Action.Index, 0);
+    EXPECT_EQ(Action.Type, T.Type) << '"' << WideToUTF8(T.Text) << '"';
+    EXPECT_EQ(Action.Index, 0) << '"' << WideToUTF8(T.Text) << '"';
   }
 }
 

@@ -15,9 +15,9 @@
 #include "appframe/XqForm.h"
 #include "controls/FormServices.h"
 #include "foundation/IniFile.h"
-#include "foundation/MemoryStream.h"
 #include "foundation/Ref.h"
 #include "platform/headless/HeadlessWndAPI.h"
+#include "show/ShowTreeText.h"
 #include "viewer/CommandLine.h"
 
 namespace window_placement_test {
@@ -25,13 +25,6 @@ namespace window_placement_test {
 std::string PlaceText(const TRect& R) {
   return "(" + std::to_string(R.Left) + ", " + std::to_string(R.Top) + ", " + std::to_string(R.Right) + ", " +
          std::to_string(R.Bottom) + ")";
-}
-
-TRef<TIniFile> PlaceProject(const std::string& Text) {
-  TRef<TIniFile> Ini(new TIniFile);
-  TRef<TStream> S(new TMemoryStream(std::vector<uint8_t>(Text.begin(), Text.end())));
-  Ini->LoadFromStream(S.Get());
-  return Ini;
 }
 
 const std::vector<TDisplayInfo> OneMonitor{{{0, 0, 1280, 1024}, {0, 0, 1280, 984}}};
@@ -151,6 +144,18 @@ TEST_F(WindowPlacement, FullScreenGoesToTheChosenMonitor) {
     Form->SetFullScreen(false);
     EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({2240, 272, 2880, 752}));
   }
+  // Mostly on the first monitor though it reaches into the second: moved too, since full
+  // screen covers the monitor under most of the form.
+  {
+    TProcessArgs Args({"-display", "2"});
+    Form->SetBoundsRect({1500, 100, 2140, 580});
+    PlaceFormForShow(Form, {1920, 1080, swFullScreen});
+    const TWindowHandle W = Form->Controller()->Handle();
+    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({1920, 0, 3200, 1024}));
+    EXPECT_EQ(PlaceText(Api->GetWindowBounds(W)), PlaceText({1920, 0, 3200, 1024}));
+    Form->SetFullScreen(false);
+    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({2240, 272, 2880, 752}));
+  }
   // Already on the chosen monitor: full screen there without a move.
   Form->SetBoundsRect(Start);
   PlaceFormForShow(Form, {640, 480, swFullScreen});
@@ -231,7 +236,7 @@ TEST_F(WindowPlacement, ScreenModeAtEngineCreation) {
       {"[Main]\nopt_scr_full=0\nopt_scr_width=-5\nopt_scr_height=0\n", {-5, 0, swBorderless}},
   };
   for (const TCase& C : Cases) {
-    TRef<TIniFile> P = PlaceProject(C.Project);
+    TRef<TIniFile> P = ShowTreeOf(C.Project);
     const TWindowSizeRequest R = ScreenModeOfProject(P.Get());
     EXPECT_EQ(R.Width, C.Expected.Width) << C.Project;
     EXPECT_EQ(R.Height, C.Expected.Height) << C.Project;
@@ -241,7 +246,7 @@ TEST_F(WindowPlacement, ScreenModeAtEngineCreation) {
   EXPECT_EQ(None.Width, 1280);
   EXPECT_EQ(None.Mode, swFullScreen);
   // The requests of a project placed on the form.
-  PlaceFormForShow(Form, ScreenModeOfProject(PlaceProject("[Main]\nopt_scr_full=0\n").Get()));
+  PlaceFormForShow(Form, ScreenModeOfProject(ShowTreeOf("[Main]\nopt_scr_full=0\n").Get()));
   EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({320, 272, 960, 752}));
 }
 
