@@ -15,7 +15,7 @@
 // "p99_rel", "stddev_rel" (relative to Interval), "dropped" (intervals above 1.5 x Interval),
 // "resyncs" (turns that re-anchored the time), and each figure's ratio against a bare loop
 // that sleeps out the interval and presents a cleared frame for 20 s ("p50_ratio",
-// "p99_ratio", "stddev_ratio", "dropped_bare").
+// "p99_ratio", "stddev_ratio", "dropped_bare"); "ratio" is p99_ratio, the pacing's tail.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -420,14 +420,19 @@ TPlayRun* SharedRun(TPlayWorld& W, std::string& Error) {
   return Run;
 }
 
-void BM_PlayLoopFrameTime(benchmark::State& State) {
+// The shared run, or nil with the benchmark skipped for the reason.
+TPlayRun* RunOrSkip(benchmark::State& State, TPlayWorld*& W) {
   std::string Error;
-  TPlayWorld* W = PlayWorld(Error);
+  W = PlayWorld(Error);
   TPlayRun* R = W ? SharedRun(*W, Error) : nullptr;
-  if (!R) {
-    State.SkipWithError(Error.c_str());
-    return;
-  }
+  if (!R) State.SkipWithError(Error.c_str());
+  return R;
+}
+
+void BM_PlayLoopFrameTime(benchmark::State& State) {
+  TPlayWorld* W = nullptr;
+  TPlayRun* R = RunOrSkip(State, W);
+  if (!R) return;
   TPlayRun& Run = *R;
   const T3DPacingClock Saved = Set3DPacingClock({&PlayNoSleepNow, &PlayNoSleep});
   std::vector<double> Bare;
@@ -484,14 +489,11 @@ TPacing PacingOf(const std::vector<double>& Times, int32_t Interval) {
 }
 
 void BM_PlayLoopPacing(benchmark::State& State) {
-  std::string Error;
-  TPlayWorld* W = PlayWorld(Error);
-  TPlayRun* R = W ? SharedRun(*W, Error) : nullptr;
-  if (!R) {
-    State.SkipWithError(Error.c_str());
-    return;
-  }
+  TPlayWorld* W = nullptr;
+  TPlayRun* R = RunOrSkip(State, W);
+  if (!R) return;
   TPlayRun& Run = *R;
+  std::string Error;
   TPacing Ours, Bare;
   for (auto _ : State) {
     const auto T0 = TSteady::now();
@@ -531,6 +533,7 @@ void BM_PlayLoopPacing(benchmark::State& State) {
   State.counters["resyncs"] = Ours.Resyncs;
   State.counters["p50_ratio"] = Bare.P50 > 0 ? Ours.P50 / Bare.P50 : 0;
   State.counters["p99_ratio"] = Bare.P99 > 0 ? Ours.P99 / Bare.P99 : 0;
+  State.counters["ratio"] = State.counters["p99_ratio"];
   State.counters["stddev_ratio"] = Bare.StdDev > 0 ? Ours.StdDev / Bare.StdDev : 0;
   State.counters["dropped_bare"] = Bare.Dropped;
 }
