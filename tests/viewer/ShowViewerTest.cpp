@@ -20,6 +20,7 @@
 #include "foundation/UTF8.h"
 #include "imaging/Image.h"
 #include "imaging/Imaging.h"
+#include "imaging/SysImage.h"
 #include "objects/Objects.h"
 #include "platform/gl/GLEngine.h"
 #include "show/FileAccessor.h"
@@ -153,20 +154,31 @@ class ShowViewer : public framefix::TServicesTest {
   }
   // A shown GL form of W x H with a viewer filling it.
   template <class T = TVykShowViewer>
-  T* MakeViewer(int32_t W = 320, int32_t H = 240, bool Show = true) {
+  T* MakeViewer(int32_t W = 320, int32_t H = 240, bool Show = true, bool WithEngine = false) {
     Services = NewServices(1);
     Services->SetBounds({0, 0, W, H});
     if (Show) Services->SetOption(foVisible, true);
     Pump();
     T* V = TFormComponent::Create<T>(Services->RootControl, true, false, false, TAnimatorClock{});
     Viewer = V;
-    Pump();
+    if (WithEngine) V->CreateEngine(nullptr);
+    for (int I = 0; I < 4; ++I) Settle();
     return V;
   }
   void FreeViewer() {
     Viewer->Free();
     Viewer = nullptr;
     FreeDeferredHandlers();
+  }
+  // One turn of deferred updates: the form's repaint timer fires (the fixture's timers are
+  // fired by hand) once the interval passed, the form paints what became invalid, the queue
+  // runs.
+  void Settle() {
+    Clock.Advance(40);
+    if (Services && Services->Form && Services->Form->RepaintTimer && Services->Form->RepaintTimer->Enabled())
+      Services->Form->RepaintTimer->DoTimer();
+    if (Services) Services->Refresh();
+    Pump();
   }
   TRecordingShowEngine* Rec() { return Recorders.empty() ? nullptr : Recorders.back(); }
   // The viewer repainted by the form (not by the animator's tick).
@@ -203,6 +215,166 @@ TEST_F(ShowViewer, EngineIsMadeOnceWiredPausedAndOnTheFormsScreen) {
   EXPECT_EQ(ShowViewerPointText(Rec()->OverlaySizes.back()), "320,240");
 }
 
+
+// What the viewer reported.
+struct TShowViewerReports {
+  std::vector<int32_t> Positions;
+  bool Ended = false;
+  void Position(int32_t P, int32_t, bool E) {
+    Positions.push_back(P);
+    Ended = Ended || E;
+  }
+};
+
+TEST_F(ShowViewer, FirstTwoPaintsAskForUpdatesThenTicksStepAndOtherPaintsInvalidate) {
+  MakeViewer(320, 240, true, true);
+  EXPECT_EQ(Viewer->Width, 320);
+  // The form painted the new viewer twice (the deferred update asks for the second paint);
+  // neither reached the engine.
+  EXPECT_EQ(Viewer->PaintCount, 2);
+  EXPECT_TRUE(Rec()->Paints.empty());
+  Settle();
+  EXPECT_EQ(Viewer->PaintCount, 2) << "no further paint is asked for";
+
+  Expose();
+  EXPECT_EQ(Viewer->PaintCount, 3);
+  ASSERT_EQ(Rec()->Paints, std::vector<bool>({true})) << "a repaint by the form marks the drawing changed";
+  Viewer->Tick(0, false);
+  EXPECT_EQ(Rec()->Paints, std::vector<bool>({true, false})) << "the tick runs a plain step";
+  EXPECT_FALSE(Viewer->InTick);
+  // The engine's repaint request (a paused engine that changed) repaints at once.
+  Rec()->OnRepaint();
+  EXPECT_EQ(Rec()->Paints, std::vector<bool>({true, false, true}));
+}
+
+TEST_F(ShowViewer, PausedOverlayKeepsAnimatingThroughDeferredUpdatesUntilItIsStill) {
+  MakeViewer(320, 240, true, true);
+  Expose();
+  const size_t Painted = Rec()->Paints.size();
+  // A mouse move brings the navigation bar in: the overlay animates for three updates.
+  Rec()->OverlaySteps = 3;
+  Viewer->MouseEvent(0, 10, 10, 0, mkMove);
+  for (int I = 0; I < 5; ++I) Settle();
+  EXPECT_EQ(Rec()->OverlayUpdates, 3);
+  // The change made by the mouse event and the first deferred one meet in one paint.
+  const size_t Moving = Rec()->Paints.size();
+  EXPECT_EQ(Moving, Painted + 2) << "the overlay's changes repainted";
+  for (size_t I = Painted; I < Moving; ++I) EXPECT_TRUE(Rec()->Paints[I]);
+  for (int I = 0; I < 5; ++I) Settle();
+  EXPECT_EQ(Rec()->OverlayUpdates, 3) << "a still overlay asks for nothing more";
+  EXPECT_EQ(Rec()->Paints.size(), Moving);
+
+  // While playing the play loop moves the overlay: no deferred updates for it.
+  Viewer->SetPaused(false);
+  Rec()->OverlaySteps = 3;
+  Viewer->UpdateOverlayState();
+  EXPECT_EQ(Rec()->OverlayUpdates, 3);
+  Viewer->SetPaused(true);
+  Settle();
+  EXPECT_EQ(Rec()->Pauses, std::vector<bool>({false, true}));
+  EXPECT_FALSE(Viewer->Animator->Running);
+}
+
+TEST_F(ShowViewer, PausedSeekRepaintsOnceTheSlidesAreLoaded) {
+  MakeViewer(320, 240, true, true);
+  Expose();
+  const size_t Painted = Rec()->Paints.size();
+  Rec()->SlidesLoaded = false;
+  Viewer->SetPosition(-1);
+  EXPECT_TRUE(Rec()->Positions.empty()) << "a negative position is ignored";
+  Viewer->SetPosition(5000);
+  EXPECT_EQ(Rec()->Positions, std::vector<int32_t>({5000}));
+  EXPECT_EQ(Viewer->Position, 5000);
+  EXPECT_TRUE(Viewer->NeedsLoadCheck);
+  for (int I = 0; I < 3; ++I) Settle();
+  EXPECT_EQ(Rec()->Paints.size(), Painted) << "nothing to show while the slides load";
+  EXPECT_TRUE(Viewer->NeedsLoadCheck) << "the check goes on";
+  EXPECT_GT(Rec()->StrictAsked.size(), 2u);
+  for (bool Strict : Rec()->StrictAsked) EXPECT_FALSE(Strict);
+
+  Rec()->SlidesLoaded = true;
+  Settle();
+  EXPECT_FALSE(Viewer->NeedsLoadCheck);
+  ASSERT_EQ(Rec()->Paints.size(), Painted + 1) << "the new picture is shown";
+  EXPECT_TRUE(Rec()->Paints.back());
+  Settle();
+  EXPECT_EQ(Rec()->Paints.size(), Painted + 1);
+
+  // Loaded already: no repaint is asked for by the seek itself; with a pause it goes on.
+  Viewer->SetPositionAndPause(7000, false);
+  EXPECT_EQ(Rec()->Positions, std::vector<int32_t>({5000, 7000}));
+  EXPECT_FALSE(Viewer->NeedsLoadCheck);
+  EXPECT_EQ(Rec()->Pauses, std::vector<bool>({false}));
+  Viewer->SetPaused(true);
+  Settle();
+}
+
+// One engine event and what the callbacks saw.
+struct TShowViewerCalls {
+  std::vector<TVykActionInfo> Actions;
+  std::vector<TImage*> Images;
+  void Action(const TVykActionInfo& A) { Actions.push_back(A); }
+  void Image(TImage* I) { Images.push_back(I); }
+};
+
+TEST_F(ShowViewer, EngineEventsReachTheMainFormsCallbacks) {
+  MakeViewer(320, 240, true, true);
+  // Without callbacks the events are dropped.
+  const int32_t Ints[2] = {vatNextSlide, 4};
+  TRef<TVykEventData> Action = MakeRef<TVykEventData>(veAction, Ints, 1, new TStrValue(u"next"), true);
+  Rec()->OnEvent(Action.Get());
+
+  TShowViewerCalls Calls;
+  Viewer->OnAction = MakeMethod<&TShowViewerCalls::Action>(&Calls);
+  Viewer->OnImage = MakeMethod<&TShowViewerCalls::Image>(&Calls);
+  Rec()->OnEvent(Action.Get());
+  const int32_t GoTo[2] = {vatGotoSlide, 0};
+  Rec()->OnEvent(MakeRef<TVykEventData>(veAction, GoTo, 1, nullptr, false).Get());
+  ASSERT_EQ(Calls.Actions.size(), 2u);
+  EXPECT_EQ(Calls.Actions[0].Type, vatNextSlide);
+  EXPECT_EQ(Calls.Actions[0].Index, 4);
+  EXPECT_EQ(Calls.Actions[0].Text, u"next");
+  EXPECT_EQ(Calls.Actions[1].Type, vatGotoSlide);
+  EXPECT_EQ(Calls.Actions[1].Index, 0);
+  EXPECT_EQ(Calls.Actions[1].Text, u"");
+
+  TRef<TDirectBitmap> Bitmap = NewArgbBitmap(4, 4);
+  TRef<TImage> Picture = SysImageFromBitmap(Bitmap.Get(), false, u"frame");
+  Rec()->OnEvent(MakeRef<TVykEventData>(veImage, nullptr, -1, ShareRef(Picture.Get()).Detach(), true).Get());
+  ASSERT_EQ(Calls.Images.size(), 1u);
+  EXPECT_EQ(Calls.Images[0], Picture.Get());
+
+  // A window-size event ends the open in progress; other codes are ignored.
+  Viewer->Opening = true;
+  Rec()->OnEvent(MakeRef<TVykEventData>(99, Ints, 1, nullptr, false).Get());
+  EXPECT_TRUE(Viewer->Opening);
+  const int32_t Size[3] = {320, 240, swBorderless};
+  const size_t Resized = Rec()->OverlaySizes.size();
+  Rec()->OnEvent(MakeRef<TVykEventData>(veScreenMode, Size, 2, nullptr, false).Get());
+  EXPECT_FALSE(Viewer->Opening);
+  EXPECT_EQ(Rec()->OverlaySizes.size(), Resized + 1) << "the overlay takes the view size once the open is done";
+  EXPECT_EQ(Calls.Actions.size(), 2u);
+  EXPECT_EQ(Calls.Images.size(), 1u);
+}
+
+TEST_F(ShowViewer, FormIsShownAtTheFirstFrameAndPositionsAreKept) {
+  MakeViewer(320, 240, false, true);
+  EXPECT_FALSE(Services->GetVisible());
+  Rec()->OnFirstFrame();
+  EXPECT_TRUE(Services->GetVisible());
+  Rec()->OnFirstFrame();
+  EXPECT_TRUE(Services->GetVisible());
+
+  TShowViewerReports Reports;
+  Rec()->OnPosition(1500, 9000, false);
+  EXPECT_EQ(Viewer->Position, 1500);
+  EXPECT_EQ(Viewer->Duration, 9000);
+  Viewer->OnPosition = MakeMethod<&TShowViewerReports::Position>(&Reports);
+  Rec()->OnPosition(9000, 9000, true);
+  EXPECT_EQ(Reports.Positions, std::vector<int32_t>({9000}));
+  EXPECT_TRUE(Reports.Ended);
+}
+
 // Runs the viewer's ticks for the animator and pauses the viewer once Done says so (or after
 // 20 s, a failure).
 struct TShowViewerTickDriver {
@@ -230,16 +402,6 @@ const char* const ShowViewerTwoSlides =
     R"( "FitMode": "None", "Color1": "#FF0000"}}]},)"
     R"( {"duration": 600, "objects": [{"type": "Box", "keys": {"Size": "1920,1080", "FitMode": "None",)"
     R"( "Color1": "#00FF00"}}]}]})";
-
-// What the viewer reported.
-struct TShowViewerReports {
-  std::vector<int32_t> Positions;
-  bool Ended = false;
-  void Position(int32_t P, int32_t, bool E) {
-    Positions.push_back(P);
-    Ended = Ended || E;
-  }
-};
 
 TEST_F(ShowViewer, RealEnginePlaysAShowThroughThePlayLoop) {
   SetShowEngineFactory({});
