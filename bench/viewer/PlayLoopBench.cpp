@@ -1,8 +1,9 @@
 // The play loop playing a 1920 x 1080 show of photo slides on a kind-1 form of the headless
-// backend (llvmpipe): each slide holds ten JPEG photos and ten boxes, and every 2 s a
-// transition (dissolve and push in turn) leads to the next. The animator's ticks repaint the
-// form, which runs one engine step inside the 3D panel's paint and presents the frame; a music
-// clock that follows the wall clock (as a silent player's does) gives the show time.
+// backend (llvmpipe) in the show viewer: each slide holds ten JPEG photos and ten boxes, and
+// every 2 s a transition (dissolve and push in turn) leads to the next. The animator's ticks
+// repaint the viewer, which runs one engine step inside the 3D panel's paint and presents the
+// frame; a music clock that follows the wall clock (as a silent player's does) gives the show
+// time.
 //
 // BM_PlayLoopFrameTime plays 20 s with the present's pacing sleep left out, so each turn
 // draws as fast as it can. Reported: "fps" (frames drawn per second), "frame_p50_ms",
@@ -15,7 +16,10 @@
 // "p99_rel", "stddev_rel" (relative to Interval), "dropped" (intervals above 1.5 x Interval),
 // "resyncs" (turns that re-anchored the time), and each figure's ratio against a bare loop
 // that sleeps out the interval and presents a cleared frame for 20 s ("p50_ratio",
-// "p99_ratio", "stddev_ratio", "dropped_bare"); "ratio" is p99_ratio, the pacing's tail.
+// "p99_ratio", "stddev_ratio", "dropped_bare"); "ratio" is p99_ratio, the pacing's tail. A turn
+// of 50 ms or more re-anchors the handed-on time, so where frames take that long every turn
+// does and those figures stay 0: the "wall_" figures give the same over the wall-clock
+// intervals between the ticks.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,9 +54,10 @@
 #include "show/FileSource.h"
 #include "viewer/DrawController.h"
 #include "viewer/EngineSeams.h"
-#include "viewer/Frame3DPanel.h"
 #include "viewer/PlayAnimator.h"
+#include "viewer/ShowEngine.h"
 #include "viewer/VykEngine.h"
+#include "viewer/VykShowViewer.h"
 
 namespace playloopbench {
 
@@ -243,13 +248,14 @@ TPlayWorld* PlayWorld(std::string& Error) {
   return W;
 }
 
-// The form, the panel the engine draws in, the engine and the animator; the ticks recorded.
+// The form with the show viewer filling it; the ticks recorded on their way to the viewer.
 class TPlayRun {
  public:
   explicit TPlayRun(TPlayWorld& W) : FWorld(W) {}
   ~TPlayRun() { Close(); }
 
-  // Shows the form, opens the show and waits for its first slides; false with Error.
+  // Shows the form, opens the show in the viewer and waits for its first slides; false with
+  // Error.
   bool Open(std::string& Error) {
     FApp = PlatformApplication();
     FSavedMusic = SetEngineMusicFactory(
@@ -261,36 +267,39 @@ class TPlayRun {
     FServices->SetBounds({0, 0, ViewW, ViewH});
     FServices->SetOption(foVisible, true);
     Pump();
-    FPanel = TFormComponent::Create<TFrame3DPanel>(FServices->RootControl, true, true, false);
-    FPanel->FitToOwner();
-    T3DScreen* Screen = FPanel->Get3DScreen();
-    if (!Screen) {
+    FViewer = TFormComponent::Create<TVykShowViewer>(FServices->RootControl, true, true, false);
+    FViewer->FitToOwner();
+    FViewer->PlayerMode = true;
+    if (!FViewer->Get3DScreen()) {
       Error = "the form has no GL screen";
       return false;
     }
-    FEngine = MakeRef<TVykEngine>(Screen, true, false);
-    FEngine->DrawController->SetViewRect({0, 0, ViewW, ViewH});
-    FEngine->PlayerMode = true;
-    FPanel->OnPaint3D = MakeMethod<&TPlayRun::Paint3D>(this);
     TRef<TIniFile> Ini = viewerbench::ProjectTreeOf(FWorld.Text);
     if (!Ini) {
       Error = "the show text does not read";
       return false;
     }
-    FEngine->SetPauseEvent(true);
-    FEngine->OpenShow(MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get()).Detach(), Ini.Detach(), true, true, 0);
-    for (int I = 0; I < 2000; ++I) {
-      FApp->ProcessMessages();
-      Repaint();
-      if (FEngine->AreSlidesReady() && FEngine->HasSlidesForTime()) break;
-      SleepMs(5);
-    }
-    if (!(FEngine->AreSlidesReady() && FEngine->HasSlidesForTime())) {
-      Error = "the engine got no slides for its start (" + std::to_string(FPaints) + " engine steps)";
+    TRef<TFileAccessor> Accessor = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
+    FViewer->OpenShow(Accessor.Get(), Ini.Get(), 0);
+    TVykEngine* Engine = FViewer->Engine ? FViewer->Engine->Real() : nullptr;
+    if (!Engine) {
+      Error = "the viewer made no engine";
       return false;
     }
-    FAnimator = TPlayAnimator::Create(FServices);
-    FAnimator->OnTick = MakeMethod<&TPlayRun::Tick>(this);
+    auto Ready = [Engine] { return Engine->AreSlidesReady() && Engine->HasSlidesForTime(); };
+    for (int I = 0; I < 2000 && !Ready(); ++I) {
+      Pump();
+      FViewer->Invalidate();
+      FServices->Refresh();
+      SleepMs(5);
+    }
+    if (!Ready()) {
+      Error = "the engine got no slides for its start";
+      return false;
+    }
+    // The ticks pass through the recorder on their way to the viewer.
+    FViewerTick = FViewer->Animator->OnTick;
+    FViewer->Animator->OnTick = MakeMethod<&TPlayRun::Tick>(this);
     return true;
   }
 
@@ -298,24 +307,22 @@ class TPlayRun {
   void Play(double Seconds) {
     Times.clear();
     FrameMs.clear();
+    WallMs.clear();
     Times.reserve(8192);
     FrameMs.reserve(8192);
+    WallMs.reserve(8192);
     FSeconds = Seconds;
-    FEngine->SetPauseEvent(false);
     FStart = TSteady::now();
-    FAnimator->SetPaused(false);
-    while (FAnimator->Running) FApp->ProcessMessages();
-    FEngine->SetPauseEvent(true);
+    FViewer->SetPaused(false);
+    while (FViewer->Animator->Running) FApp->ProcessMessages();
+    FViewer->SetPaused(true);
   }
 
   void Close() {
-    if (FAnimator) FAnimator->SetPaused(true);
-    FAnimator = nullptr;
-    if (FEngine) FEngine->TerminateAndWait();
-    FEngine = nullptr;
-    // The form goes with its services, as a closed main window's does.
+    // The viewer goes with the form, pausing the animator and releasing the engine.
     if (auto* D = dynamic_cast<TDrawFormServices*>(FServices); D && D->Form) D->Form->Free();
     FServices = nullptr;
+    FViewer = nullptr;
     if (FApp) {
       FApp->ProcessAll();
       GLDrainQueues();
@@ -327,33 +334,23 @@ class TPlayRun {
     }
   }
 
-  int32_t Interval() const { return FAnimator ? FAnimator->Interval : 15; }
+  int32_t Interval() const { return FViewer ? FViewer->Animator->Interval : 15; }
 
   std::vector<double> Times;    // handed to the ticks
   std::vector<double> FrameMs;  // each tick's repaint
+  std::vector<double> WallMs;   // the wall clock at each tick
 
  private:
   void Pump() {
     for (int I = 0; I < 5; ++I) FApp->ProcessMessages();
   }
-  void Paint3D(T3DScreen*, const TRect&) {
-    ++FPaints;
-    FEngine->Paint(!FInTick);
-  }
-  // Repaints the form now: one engine step and a present.
-  void Repaint() {
-    FPanel->Invalidate();
-    FServices->Refresh();
-    GLDrainQueues();
-  }
-  void Tick(double Time, bool) {
+  void Tick(double Time, bool Paused) {
     Times.push_back(Time);
+    WallMs.push_back(MsSince(FStart));
     const auto T0 = TSteady::now();
-    FInTick = true;
-    Repaint();
-    FInTick = false;
+    FViewerTick(Time, Paused);
     FrameMs.push_back(MsSince(T0));
-    if (MsSince(FStart) >= FSeconds * 1000) FAnimator->SetPaused(true);
+    if (MsSince(FStart) >= FSeconds * 1000) FViewer->SetPaused(true);
   }
 
   TPlayWorld& FWorld;
@@ -362,14 +359,12 @@ class TPlayRun {
   TEngineLoaderFactory FSavedLoader;
   bool FFactoriesSet = false;
   TFormServices* FServices = nullptr;  // its form holds it
-  TFrame3DPanel* FPanel = nullptr;  // the form's tree holds it
-  TRef<TVykEngine> FEngine;
-  TRef<TPlayAnimator> FAnimator;
-  bool FInTick = false;
-  int64_t FPaints = 0;
+  TVykShowViewer* FViewer = nullptr;   // the form's tree holds it
+  TAnimatorTick FViewerTick;
   double FSeconds = 0;
   TSteady::time_point FStart;
 };
+
 
 double PlayPercentile(std::vector<double> V, double P) {
   if (V.empty()) return 0;
@@ -494,12 +489,13 @@ void BM_PlayLoopPacing(benchmark::State& State) {
   if (!R) return;
   TPlayRun& Run = *R;
   std::string Error;
-  TPacing Ours, Bare;
+  TPacing Ours, Wall, Bare;
   for (auto _ : State) {
     const auto T0 = TSteady::now();
     Run.Play(PacingSeconds);
     State.SetIterationTime(MsSince(T0) / 1000);
     Ours = PacingOf(Run.Times, Run.Interval());
+    Wall = PacingOf(Run.WallMs, Run.Interval());
     // The bare loop on a screen of the same size: a cleared frame presented each turn, the
     // present sleeping out the interval; the times are the same tick count's.
     TRef<TRendererDevice> Device;
@@ -536,6 +532,11 @@ void BM_PlayLoopPacing(benchmark::State& State) {
   State.counters["ratio"] = State.counters["p99_ratio"];
   State.counters["stddev_ratio"] = Bare.StdDev > 0 ? Ours.StdDev / Bare.StdDev : 0;
   State.counters["dropped_bare"] = Bare.Dropped;
+  State.counters["wall_p50_rel"] = Wall.P50;
+  State.counters["wall_p99_rel"] = Wall.P99;
+  State.counters["wall_stddev_rel"] = Wall.StdDev;
+  State.counters["wall_dropped"] = Wall.Dropped;
+  State.counters["wall_p99_ratio"] = Bare.P99 > 0 ? Wall.P99 / Bare.P99 : 0;
 }
 
 }  // namespace playloopbench
