@@ -1,0 +1,109 @@
+#include "viewer/PlayAnimator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "appframe/Application.h"
+#include "appframe/DisposeFailure.h"
+#include "appframe/NotifyItem.h"
+#include "appframe/Screen.h"
+#include "controls/FormServices.h"
+#include "device3d/Screen3D.h"
+#include "foundation/Assert.h"
+#include "foundation/Tick.h"
+
+namespace {
+double PlayAnimatorTickClock(void*) { return static_cast<double>(ReadTickCount64()); }
+}  // namespace
+
+TPlayAnimator::TPlayAnimator(TFormServices* Services, const TAnimatorClock& AClock) : FormServices(Services) {
+  if (FormServices && FormServices->Events) FormServices->Events->AddHandler(fseDestroying, this);
+  Clock = AClock ? AClock : TAnimatorClock(&PlayAnimatorTickClock, nullptr);
+  if (TApplication* App = Application())
+    EventId = App->RegisterHandler(MakeMethod<&TPlayAnimator::LoopEvent>(this));
+  Interval = FrameIntervalFor(ScreenRefreshRate());
+  Paused = true;
+}
+
+TRef<TPlayAnimator> TPlayAnimator::Create(TFormServices* Services, const TAnimatorClock& AClock) {
+  return TRef<TPlayAnimator>(new TPlayAnimator(Services, AClock));
+}
+
+void TPlayAnimator::Dispose() {
+  if (TApplication* App = Application(); App && EventId != 0) {
+    App->RemoveHandler(EventId, MakeMethod<&TPlayAnimator::LoopEvent>(this));
+    App->FreeEventId(EventId);
+  }
+  const bool WasRunning = Running, WasPaused = Paused;
+  FormServices = nullptr;
+  TEventHandler::Dispose();
+  if (WasRunning) VYK_DISPOSE_FAIL(u"xqFrame3DPanel: TPlayAnimator disposed while its loop runs");
+  if (!WasPaused) VYK_DISPOSE_FAIL(u"xqFrame3DPanel: TPlayAnimator disposed while not paused");
+}
+
+void TPlayAnimator::HandleEvent(TRefObject* Sender, int32_t Code, void* Data) {
+  if (Code == fseDestroying && FormServices && Sender == FormServices) {
+    FormServices = nullptr;
+    Stopped = true;
+    return;
+  }
+  TEventHandler::HandleEvent(Sender, Code, Data);
+}
+
+void TPlayAnimator::SetPaused(bool Value) {
+  if (Value == Paused) return;
+  Paused = Value;
+  if (!Paused && !Running) {
+    TApplication* App = Application();
+    // The marker keeps the event notifiers from reporting a loop that runs for minutes.
+    if (App && App->Post(EventId, new TSilentData)) Running = true;
+  }
+  if (OnStateChange) OnStateChange(this);
+}
+
+void TPlayAnimator::LoopEvent(TCustomEventList* Sender, int32_t Id, TRefObject* Param) {
+  (void)Sender, (void)Param;
+  VYK_ASSERT(Id == EventId, u"xqFrame3DPanel: TPlayAnimator got a foreign event");
+  VYK_ASSERT(Running, u"xqFrame3DPanel: TPlayAnimator loop event while not running");
+  // A handler inside the loop may let the animator go; it stays alive until the loop returns.
+  const TRef<TPlayAnimator> Hold = ShareRef(this);
+  struct TRunningEnd {
+    TPlayAnimator* A;
+    ~TRunningEnd() { A->Running = false; }
+  } End{this};
+  if (FormServices && FormServices->IsBusy())
+    SetPaused(true);
+  else
+    RunLoop();
+}
+
+void TPlayAnimator::YieldSlice() { SleepMs(0); }
+
+void TPlayAnimator::RunLoop() {
+  double Offset = 0;
+  Resync = true;
+  if (Paused) return;
+  TApplication* App = Application();
+  const int64_t Long = std::max<int64_t>(3 * static_cast<int64_t>(Interval), 50);
+  do {
+    const double Now = Clock();
+    if (Resync) {
+      Offset = LastTime - Now;
+      Resync = false;
+    } else {
+      LastTime = Now + Offset;
+    }
+    if (OnTick) OnTick(LastTime, Paused);
+    if (App) App->ProcessMessages();
+    if (Stopped || Paused) break;
+    if (!Resync) {
+      // A negative difference, compared unsigned, counts as long.
+      const double Diff = std::nearbyint(Clock() - Now);
+      if (Diff >= 0 && Diff < static_cast<double>(Interval)) {
+        YieldSlice();
+      } else if (Diff < 0 || Diff >= static_cast<double>(Long)) {
+        Resync = true;
+      }
+    }
+  } while (!(App && App->Terminated()));
+}
