@@ -52,6 +52,7 @@ enum : uint16_t {
   vkNumLock = 0x90,
   vkScroll = 0x91,
   vkBrowserBack = 0xA6,
+  vkBrowserForward = 0xA7,
   vkVolumeMute = 0xAD,
   vkVolumeDown = 0xAE,
   vkVolumeUp = 0xAF,

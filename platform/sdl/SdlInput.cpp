@@ -55,6 +55,10 @@ constexpr TKeyRow KeyRows[] = {
     {SDL_SCANCODE_PAUSE, vkPause, 0}, {SDL_SCANCODE_PRINTSCREEN, vkSnapshot, 0},
     {SDL_SCANCODE_SCROLLLOCK, vkScroll, 0}, {SDL_SCANCODE_CAPSLOCK, vkCapital, 0},
     {SDL_SCANCODE_NUMLOCKCLEAR, vkNumLock, 0},
+    // Browser and media keys (the navigation keys of shows).
+    {SDL_SCANCODE_AC_BACK, vkBrowserBack, 0}, {SDL_SCANCODE_AC_FORWARD, vkBrowserForward, 0},
+    {SDL_SCANCODE_AUDIONEXT, vkMediaNextTrack, 0}, {SDL_SCANCODE_AUDIOPREV, vkMediaPrevTrack, 0},
+    {SDL_SCANCODE_AUDIOSTOP, vkMediaStop, 0}, {SDL_SCANCODE_AUDIOPLAY, vkMediaPlayPause, 0},
     // Modifiers: both of a kind give one code.
     {SDL_SCANCODE_LSHIFT, vkShift, 0}, {SDL_SCANCODE_RSHIFT, vkShift, 0}, {SDL_SCANCODE_LCTRL, vkControl, 0},
     {SDL_SCANCODE_RCTRL, vkControl, 0}, {SDL_SCANCODE_LALT, vkMenu, 0}, {SDL_SCANCODE_RALT, vkMenu, 0},

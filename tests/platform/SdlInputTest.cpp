@@ -109,7 +109,14 @@ TEST(SdlInput, KeyDownsGiveVirtualKeysAndTheControlCharactersSdlSendsNoTextFor) 
       {"Shift+Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, {{wmKeyDown, 9}, {wmChar, 9}}, false},
       {"Esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, {{wmKeyDown, 27}, {wmChar, 27}}, false},
       {"Alt+letter", SDL_SCANCODE_F, SDLK_f, KMOD_LALT, {{wmSysKeyDown, 'F'}}, true},
-      {"a key without a code", SDL_SCANCODE_AUDIONEXT, SDLK_AUDIONEXT, KMOD_NONE, {}, false},
+      {"a key without a code", SDL_SCANCODE_CALCULATOR, SDLK_CALCULATOR, KMOD_NONE, {}, false},
+      {"Pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_NONE, {{wmKeyDown, vkPause}}, false},
+      {"browser back", SDL_SCANCODE_AC_BACK, SDLK_AC_BACK, KMOD_NONE, {{wmKeyDown, 166}}, false},
+      {"browser forward", SDL_SCANCODE_AC_FORWARD, SDLK_AC_FORWARD, KMOD_NONE, {{wmKeyDown, 167}}, false},
+      {"media next track", SDL_SCANCODE_AUDIONEXT, SDLK_AUDIONEXT, KMOD_NONE, {{wmKeyDown, 176}}, false},
+      {"media previous track", SDL_SCANCODE_AUDIOPREV, SDLK_AUDIOPREV, KMOD_NONE, {{wmKeyDown, 177}}, false},
+      {"media stop", SDL_SCANCODE_AUDIOSTOP, SDLK_AUDIOSTOP, KMOD_NONE, {{wmKeyDown, 178}}, false},
+      {"media play/pause", SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY, KMOD_NONE, {{wmKeyDown, 179}}, false},
   };
   for (const auto& C : Cases) {
     TSdlInputConverter Conv;

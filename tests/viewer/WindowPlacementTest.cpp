@@ -1,0 +1,281 @@
+// Where a show's window goes: the screen mode a project asks for at engine creation, the
+// monitor chosen by "display" and "desktopalign", the fit of the window with its frame, and
+// the form's bounds, border and full screen for a window-size event, on the headless backend.
+#include "viewer/WindowPlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "../controls/FrameFormFixtures.h"
+#include "appframe/Screen.h"
+#include "appframe/XqForm.h"
+#include "controls/FormServices.h"
+#include "foundation/IniFile.h"
+#include "foundation/MemoryStream.h"
+#include "foundation/Ref.h"
+#include "platform/headless/HeadlessWndAPI.h"
+#include "viewer/CommandLine.h"
+
+namespace window_placement_test {
+
+std::string PlaceText(const TRect& R) {
+  return "(" + std::to_string(R.Left) + ", " + std::to_string(R.Top) + ", " + std::to_string(R.Right) + ", " +
+         std::to_string(R.Bottom) + ")";
+}
+
+// The process command line "vykviewer" + Args while it lives; the bare one afterwards.
+class TPlaceArgs {
+ public:
+  explicit TPlaceArgs(std::vector<std::string> Args) : FArgs(std::move(Args)) {
+    FArgs.insert(FArgs.begin(), "vykviewer");
+    std::vector<const char*> Argv;
+    for (const std::string& A : FArgs) Argv.push_back(A.c_str());
+    InitializeCommandLine(static_cast<int>(Argv.size()), Argv.data());
+  }
+  ~TPlaceArgs() {
+    const char* Argv[] = {"vykviewer"};
+    InitializeCommandLine(1, Argv);
+  }
+
+ private:
+  std::vector<std::string> FArgs;
+};
+
+TRef<TIniFile> PlaceProject(const std::string& Text) {
+  TRef<TIniFile> Ini(new TIniFile);
+  TRef<TStream> S(new TMemoryStream(std::vector<uint8_t>(Text.begin(), Text.end())));
+  Ini->LoadFromStream(S.Get());
+  return Ini;
+}
+
+const std::vector<TDisplayInfo> OneMonitor{{{0, 0, 1280, 1024}, {0, 0, 1280, 984}}};
+const std::vector<TDisplayInfo> TwoMonitors{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
+                                            {{1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}}};
+
+// The toolkit's forms on the headless backend, one 1280 x 1024 monitor to start with.
+class WindowPlacement : public framefix::TFrameFormTest {
+ protected:
+  void SetUp() override {
+    TFrameFormTest::SetUp();
+    Api = HeadlessWndAPI();
+    UseDisplays(OneMonitor);
+    Form = TXqForm::Create();
+    Form->SetBoundsRect(Start);
+  }
+  void TearDown() override {
+    UseDisplays({});
+    TFrameFormTest::TearDown();
+  }
+  void UseDisplays(std::vector<TDisplayInfo> Displays) {
+    Api->SetDisplays(std::move(Displays));
+    GetScreen()->UpdateMonitors();
+  }
+  THeadlessWndAPI* Api = nullptr;
+  TXqForm* Form = nullptr;
+  const TRect Start{100, 100, 740, 580};
+};
+
+// The arithmetic alone: the size (the area's in full screen), the fit with the frame (which
+// only a bordered window has) and the centring, with sizes that would overflow or divide by 0.
+TEST(WindowPlacementRect, FitAndCentreTable) {
+  struct TCase {
+    const char* Name;
+    TRect Area;
+    TWindowSizeRequest Request;
+    TPoint Frame;
+    TRect Expected;
+  };
+  const TRect Small{0, 0, 1280, 1024};
+  const TCase Cases[] = {
+      {"borderless too large", Small, {1920, 1080, swBorderless}, {10, 30}, {0, 152, 1280, 872}},
+      {"bordered too large", Small, {1920, 1080, swBordered}, {10, 30}, {0, 140, 1280, 884}},
+      {"bordered fits", Small, {800, 600, swBordered}, {10, 30}, {235, 197, 1045, 827}},
+      {"borderless fits, odd rest", Small, {801, 601, swBorderless}, {0, 0}, {239, 211, 1040, 812}},
+      {"full screen takes the area", {1920, 0, 3200, 1024}, {640, 480, swFullScreen}, {10, 30}, {1920, 0, 3200, 1024}},
+      {"full screen, empty area", {0, 0, 0, 0}, {0, 0, swFullScreen}, {0, 0}, {0, 0, 0, 0}},
+      {"centring left of the origin", {-1280, 0, 0, 1024}, {641, 480, swBorderless}, {0, 0}, {-960, 272, -319, 752}},
+      {"height 0 takes 480", Small, {5000, 0, swBorderless}, {0, 0}, {0, 450, 1280, 573}},
+      {"height -5 takes 480", Small, {5000, -5, swBorderless}, {0, 0}, {0, 450, 1280, 573}},
+      {"width 0 takes 640", Small, {0, 4000, swBorderless}, {0, 0}, {558, 0, 722, 1024}},
+      {"both below 1", Small, {INT_MIN, -1, swBorderless}, {0, 0}, {320, 272, 960, 752}},
+      {"largest sizes", Small, {INT_MAX, INT_MAX, swBorderless}, {0, 0}, {128, 0, 1152, 1024}},
+      {"frame wider than the area", Small, {640, 480, swBordered}, {2000, 30}, {-360, 497, 1640, 527}},
+      {"negative frame counts as none", Small, {1920, 1080, swBordered}, {-50, -50}, {0, 152, 1280, 872}},
+      {"widest area", {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, swFullScreen}, {0, 0},
+       {INT_MIN, INT_MIN, INT_MAX, INT_MAX}},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(PlaceText(PlacementRect(C.Area, C.Request, C.Frame)), PlaceText(C.Expected)) << C.Name;
+  }
+}
+
+TEST_F(WindowPlacement, SizesBelowOneTakeTheDefaultWithOneLogLine) {
+  const TWindowSizeRequest Kept = SaneWindowSize({1, 1, swBordered});
+  EXPECT_EQ(Kept.Width, 1);
+  EXPECT_EQ(Kept.Height, 1);
+  EXPECT_FALSE(Log->Has(u"out of range"));
+  const TWindowSizeRequest Made = SaneWindowSize({5000, 0, swBordered});
+  EXPECT_EQ(Made.Width, 5000);
+  EXPECT_EQ(Made.Height, DefaultShowHeight);
+  EXPECT_EQ(Made.Mode, swBordered);
+  EXPECT_EQ(Log->Count(u"Window size 5000 x 0 out of range"), 1);
+  // Through the form: the mended size is placed and logged once.
+  PlaceFormForShow(Form, {5000, -5, swBorderless});
+  EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({0, 450, 1280, 573}));
+  EXPECT_EQ(Log->Count(u"Window size 5000 x -5 out of range"), 1);
+}
+
+// Windowed modes on the 1280 x 1024 monitor: a show larger than the monitor keeps its aspect
+// and fits with the frame the window system adds.
+TEST_F(WindowPlacement, WindowedModesFitTheMonitorWithTheirFrame) {
+  Form->SetFullScreen(true);
+  PlaceFormForShow(Form, {1920, 1080, swBorderless});
+  EXPECT_FALSE(Form->IsFullScreen());
+  EXPECT_EQ(Form->BorderStyle(), 0);
+  EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({0, 152, 1280, 872}));
+
+  Api->SetBorders({5, 25, 5, 5});  // a frame of 10 x 30
+  PlaceFormForShow(Form, {1920, 1080, swBordered});
+  EXPECT_EQ(Form->BorderStyle(), 1);
+  EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({0, 140, 1280, 884}));
+  const TPoint Client = Form->ClientSize();
+  EXPECT_EQ(Client.X, 1270);
+  EXPECT_EQ(Client.Y, 714);
+
+  // Back to borderless: no frame is counted.
+  PlaceFormForShow(Form, {1920, 1080, swBorderless});
+  EXPECT_EQ(Form->BorderStyle(), 0);
+  EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({0, 152, 1280, 872}));
+  EXPECT_EQ(Form->ClientSize().X, 1280);
+}
+
+// Full screen on the chosen monitor: a form whose bounds do not meet it moves there first
+// (leaving full screen shows where it was put), then goes full screen on it.
+TEST_F(WindowPlacement, FullScreenGoesToTheChosenMonitor) {
+  UseDisplays(TwoMonitors);
+  {
+    TPlaceArgs Args({"-display", "2"});
+    EXPECT_EQ(ChooseDisplay(), 1);
+    PlaceFormForShow(Form, {1920, 1080, swFullScreen});
+    EXPECT_TRUE(Form->IsFullScreen());
+    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({1920, 0, 3200, 1024}));
+    const TWindowHandle W = Form->Controller()->Handle();
+    EXPECT_TRUE(Api->IsFullScreenWindow(W));
+    EXPECT_EQ(PlaceText(Api->GetWindowBounds(W)), PlaceText({1920, 0, 3200, 1024}));
+    Form->SetFullScreen(false);
+    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({2240, 272, 2880, 752}));
+  }
+  // Already on the chosen monitor: full screen there without a move.
+  Form->SetBoundsRect(Start);
+  PlaceFormForShow(Form, {640, 480, swFullScreen});
+  EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({0, 0, 1920, 1080}));
+  Form->SetFullScreen(false);
+  EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText(Start));
+}
+
+// "display" is 1-based; a value that names no monitor falls back to the primary one,
+// monitor 0; "desktopalign" places in the union of the monitors.
+TEST_F(WindowPlacement, DisplayAndDesktopAlignChooseTheArea) {
+  UseDisplays(TwoMonitors);
+  struct TCase {
+    std::vector<std::string> Args;
+    int32_t Display;
+    TRect Area;
+    TRect Borderless;  // a 1280 x 720 show
+    bool Logged;       // the refused value is logged
+  };
+  const TCase Cases[] = {
+      {{}, 0, {0, 0, 1920, 1080}, {320, 180, 1600, 900}, false},
+      {{"-display", "1"}, 0, {0, 0, 1920, 1080}, {320, 180, 1600, 900}, false},
+      {{"-display", "2"}, 1, {1920, 0, 3200, 1024}, {1920, 152, 3200, 872}, false},
+      {{"-display", "0"}, 0, {0, 0, 1920, 1080}, {320, 180, 1600, 900}, true},
+      {{"-display", "3"}, 0, {0, 0, 1920, 1080}, {320, 180, 1600, 900}, true},
+      // "-1" is an option of its own, so "display" has no value.
+      {{"-display", "-1"}, 0, {0, 0, 1920, 1080}, {320, 180, 1600, 900}, false},
+      {{"-display", "two"}, 0, {0, 0, 1920, 1080}, {320, 180, 1600, 900}, true},
+      {{"-display", "99999999999"}, 0, {0, 0, 1920, 1080}, {320, 180, 1600, 900}, true},
+      {{"-display", "2", "3"}, 1, {1920, 0, 3200, 1024}, {1920, 152, 3200, 872}, false},
+      {{"-desktopalign"}, 0, {0, 0, 3200, 1080}, {960, 180, 2240, 900}, false},
+      {{"-desktopalign", "-display", "2"}, 1, {0, 0, 3200, 1080}, {960, 180, 2240, 900}, false},
+  };
+  for (const TCase& C : Cases) {
+    std::string Name;
+    for (const std::string& A : C.Args) Name += A + " ";
+    SCOPED_TRACE(Name);
+    TPlaceArgs Args(C.Args);
+    const int Before = Log->Count(u"not found among 2 monitors");
+    EXPECT_EQ(ChooseDisplay(), C.Display);
+    EXPECT_EQ(Log->Count(u"not found among 2 monitors") - Before, C.Logged ? 1 : 0);
+    EXPECT_EQ(PlaceText(PlacementArea()), PlaceText(C.Area));
+    PlaceFormForShow(Form, {1280, 720, swBorderless});
+    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText(C.Borderless));
+  }
+  // Full screen over the union of the monitors.
+  TPlaceArgs Args({"-desktopalign"});
+  PlaceFormForShow(Form, {640, 480, swFullScreen});
+  EXPECT_TRUE(Form->IsFullScreen());
+  EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({0, 0, 3200, 1080}));
+}
+
+TEST_F(WindowPlacement, UnknownModesLeaveTheFormAlone) {
+  for (int32_t Mode : {-1, 3, INT_MAX}) {
+    PlaceFormForShow(Form, {800, 600, Mode});
+    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText(Start)) << Mode;
+  }
+  EXPECT_EQ(Log->Count(u"Window size event of unknown mode"), 3);
+  PlaceFormForShow(nullptr, {800, 600, swBorderless});  // no form: nothing
+}
+
+// The screen mode a project asks for when the engine is made.
+TEST_F(WindowPlacement, ScreenModeAtEngineCreation) {
+  struct TCase {
+    const char* Project;
+    TWindowSizeRequest Expected;
+  };
+  const TCase Cases[] = {
+      {"", {1280, 1024, swFullScreen}},
+      {"[Main]\nopt_scr_width=800\nopt_scr_height=600\n", {1280, 1024, swFullScreen}},
+      {"[Main]\nopt_scr_full=1\nopt_scr_width=800\n", {1280, 1024, swFullScreen}},
+      {"[Main]\nopt_scr_full=0\n", {640, 480, swBorderless}},
+      {"[Main]\nopt_scr_full=0\nopt_withoutborder=0\n", {640, 480, swBordered}},
+      {"[main]\nopt_scr_full=0\nopt_scr_width=1920\nopt_scr_height=1080\nopt_withoutborder=1\n",
+       {1920, 1080, swBorderless}},
+      {"[Main]\nopt_scr_full=2\nopt_scr_width=800\nopt_scr_height=600\nopt_withoutborder=0\n",
+       {800, 600, swBordered}},
+      {"[Main]\nopt_scr_full=0\nopt_scr_width=-5\nopt_scr_height=0\n", {-5, 0, swBorderless}},
+  };
+  for (const TCase& C : Cases) {
+    TRef<TIniFile> P = PlaceProject(C.Project);
+    const TWindowSizeRequest R = ScreenModeOfProject(P.Get());
+    EXPECT_EQ(R.Width, C.Expected.Width) << C.Project;
+    EXPECT_EQ(R.Height, C.Expected.Height) << C.Project;
+    EXPECT_EQ(R.Mode, C.Expected.Mode) << C.Project;
+  }
+  const TWindowSizeRequest None = ScreenModeOfProject(nullptr);
+  EXPECT_EQ(None.Width, 1280);
+  EXPECT_EQ(None.Mode, swFullScreen);
+  // The requests of a project placed on the form.
+  PlaceFormForShow(Form, ScreenModeOfProject(PlaceProject("[Main]\nopt_scr_full=0\n").Get()));
+  EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({320, 272, 960, 752}));
+}
+
+// The viewer reaches its form through the services of its window.
+TEST_F(WindowPlacement, TheFormOfAToolkitWindowsServicesIsPlaced) {
+  EXPECT_EQ(FormOfServices(nullptr), nullptr);
+  TRef<TFormServices> S(AllocFormServices(1, false));
+  TXqForm* F = FormOfServices(S.Get());
+  ASSERT_NE(F, nullptr);
+  PlaceFormForShow(F, {1920, 1080, swBorderless});
+  TRect R;
+  S->GetBounds(R);
+  EXPECT_EQ(PlaceText(R), PlaceText({0, 152, 1280, 872}));
+  PlaceFormForShow(F, {800, 600, swFullScreen});
+  EXPECT_TRUE(S->GetOption(foFullScreen));
+  S->GetBounds(R);
+  EXPECT_EQ(PlaceText(R), PlaceText({0, 0, 1280, 1024}));
+}
+
+}  // namespace window_placement_test
