@@ -77,6 +77,8 @@ void TPlayAnimator::LoopEvent(TCustomEventList* Sender, int32_t Id, TRefObject* 
     RunLoop();
 }
 
+void TPlayAnimator::YieldSlice() { SleepMs(0); }
+
 void TPlayAnimator::RunLoop() {
   double Offset = 0;
   Resync = true;
@@ -98,7 +100,7 @@ void TPlayAnimator::RunLoop() {
       // A negative difference, compared unsigned, counts as long.
       const double Diff = std::nearbyint(Clock() - Now);
       if (Diff >= 0 && Diff < static_cast<double>(Interval)) {
-        SleepMs(0);
+        YieldSlice();
       } else if (Diff < 0 || Diff >= static_cast<double>(Long)) {
         Resync = true;
       }

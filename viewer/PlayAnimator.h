@@ -54,6 +54,10 @@ class TPlayAnimator : public TEventHandler {
   TAnimatorTick OnTick;
   TAnimatorStateChange OnStateChange;
 
+ protected:
+  // A turn shorter than Interval gives up the rest of the time slice (SleepMs(0)).
+  virtual void YieldSlice();
+
  private:
   // The loop event: checks the id and Running, holds the animator, pauses when the form is
   // busy, else RunLoop; Running ends.

@@ -162,14 +162,13 @@ void TVykShowViewer::HandleEngineEvent(TVykEventData* Data) {
 }
 
 void TVykShowViewer::UpdateViewRect() {
-  if (!Engine || !Frame) return;
-  const TDrawFrame* Root = Frame;
+  if (!Engine) return;
+  // The viewer's origin in form pixels: its screen position less the form root's.
+  const TFrameControl* Root = this;
   while (Root->Parent) Root = Root->Parent;
-  const TPoint Origin = TDrawFrame::ToDevice(Frame);
-  const TPoint FormOrigin = TDrawFrame::ToDevice(Root);
-  const int32_t L = Origin.X - FormOrigin.X;
-  const int32_t T = Origin.Y - FormOrigin.Y;
-  Engine->SetViewRect(TRect{L, T, L + Width, T + Height});
+  const TPoint S = ClientToScreen(0, 0);
+  const TPoint O = Root->ScreenToClient(S.X, S.Y);
+  Engine->SetViewRect(TRect{O.X, O.Y, O.X + Width, O.Y + Height});
   if (!Opening) {
     const bool FullScreen = FormServices && FormServices->GetFullScreen();
     Engine->ResizeOverlay(TPoint{Width, Height}, ViewerCoverFlag(), FullScreen);

@@ -47,15 +47,18 @@ TRect PlacementArea();
 // Request with each side below 1 replaced by DefaultShowWidth or DefaultShowHeight (one log
 // line when it replaced any).
 TWindowSizeRequest SaneWindowSize(TWindowSizeRequest Request);
-// The window's bounds for Request in Area, given the frame the window system adds (bounds
-// minus client size; 0 for modes 0 and 2): full screen takes the area's size; a window that
-// does not fit, frame included, is scaled keeping its aspect; the result is centred in the
-// area (halves toward zero). Sizes below 1 are made sane first; never overflows.
+// The window's bounds for Request in Area, given the frame the window system adds to a bordered
+// window (bounds minus client size; modes 0 and 2 and negative sides count none): full screen
+// takes the area's size; a window that does not fit, frame included, is scaled keeping its
+// aspect (a frame larger than the area leaves the frame alone); the result is centred in the
+// area (halves toward zero). A windowed request goes through SaneWindowSize first; the sides
+// are clamped to the Int32 range.
 TRect PlacementRect(const TRect& Area, TWindowSizeRequest Request, TPoint Frame);
 
 // Applies Request to Form: leaves full screen and sets the border for modes 1 and 2 and the
 // bounds of PlacementRect in PlacementArea; in mode 0 the form first moves onto the area when
-// its bounds do not meet it, then goes full screen there. Nothing for a nil form.
+// its bounds do not meet it, then goes full screen there. Nothing for a nil form; a mode
+// outside 0 .. 2 is logged and changes nothing.
 void PlaceFormForShow(TXqForm* Form, const TWindowSizeRequest& Request);
 // The form behind a toolkit window's services (controls/DrawFormServices.h); nil for other
 // services or none.

@@ -3,22 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "foundation/Exceptions.h"
 #include "foundation/IniFile.h"
-#include "foundation/MemoryStream.h"
+#include "show/ShowTreeText.h"
 #include "viewer/InputMapping.h"
 #include "viewer/MouseMoveDetector.h"
 
 namespace {
-
-TRef<TIniFile> MappingProject(const std::string& Text) {
-  TRef<TIniFile> Ini(new TIniFile);
-  TRef<TStream> S(new TMemoryStream(std::vector<uint8_t>(Text.begin(), Text.end())));
-  Ini->LoadFromStream(S.Get());
-  return Ini;
-}
 
 constexpr int32_t NoAction = -1;  // MapKey gives nil
 
@@ -83,7 +75,7 @@ TEST(InputMapping, KeysMapToTheShowsActions) {
       {"saver: code 300", Saver, 0, 300, 0, vatExit, 0},
   };
   for (const TKeyCase& C : Cases) {
-    TRef<TInputMappingClass> Map = TInputMappingClass::Create(MappingProject(C.Project).Get());
+    TRef<TInputMappingClass> Map = TInputMappingClass::Create(ShowTreeOf(C.Project).Get());
     const TVykActionInfo* Action = Map->MapKey(C.Shift, C.Key, C.Kind);
     if (C.Type == NoAction) {
       EXPECT_EQ(Action, nullptr) << C.Name;
@@ -107,7 +99,7 @@ TEST(InputMapping, OptionsSetTheMappingsState) {
       {"[Main]\nopt_synchpermitcontrol=0\n", false, false, false},
   };
   for (const auto& C : Cases) {
-    TRef<TInputMappingClass> Map = TInputMappingClass::Create(MappingProject(C.Project).Get());
+    TRef<TInputMappingClass> Map = TInputMappingClass::Create(ShowTreeOf(C.Project).Get());
     EXPECT_EQ(Map->ScreenSaver, C.Saver) << C.Project;
     EXPECT_EQ(Map->AnyKey != nullptr, C.Saver) << C.Project;
     EXPECT_EQ(Map->MoveDetector != nullptr, C.Detector) << C.Project;
@@ -123,7 +115,7 @@ TEST(InputMapping, OptionsSetTheMappingsState) {
 }
 
 TEST(InputMapping, AddedKeyHidesTheEarlierBindingOfTheSameKeyAndModifiers) {
-  TRef<TInputMappingClass> Map = TInputMappingClass::Create(MappingProject(Plain).Get());
+  TRef<TInputMappingClass> Map = TInputMappingClass::Create(ShowTreeOf(Plain).Get());
   TKeyMap* Added = Map->AddKey(vatGotoSlide, 39, 1, 0, TInputMappingClass::NavShiftMask);
   ASSERT_NE(Added, nullptr);
   Added->Action.Index = 5;
@@ -164,7 +156,7 @@ TEST(InputMapping, MouseButtonsMapByTheShowsTexts) {
       {"move", 0, 0, 0, vatNone},
       {"release with a modifier outside screen-saver mode", 1, 2, ssCtrl, vatNextSlide},
   };
-  TRef<TInputMappingClass> Map = TInputMappingClass::Create(MappingProject(Project).Get());
+  TRef<TInputMappingClass> Map = TInputMappingClass::Create(ShowTreeOf(Project).Get());
   for (const auto& C : Cases) {
     TVykActionInfo Action;
     Action.Type = 99;
@@ -206,7 +198,7 @@ TEST(InputMapping, ScreenSaverAndExitOnMoveEndTheShowOnMouseInput) {
   };
   const int32_t Points[5][2] = {{100, 100}, {102, 103}, {103, 103}, {105, 106}, {-2147483647 - 1, 2147483647}};
   for (const auto& C : MoveCases) {
-    TRef<TInputMappingClass> Map = TInputMappingClass::Create(MappingProject(C.Project).Get());
+    TRef<TInputMappingClass> Map = TInputMappingClass::Create(ShowTreeOf(C.Project).Get());
     for (int I = 0; I < 5; ++I) {
       TVykActionInfo Action;
       Map->MapMouse(Action, 0, Points[I][0], Points[I][1], 0, TInputMappingClass::MouseMove);
@@ -230,7 +222,7 @@ TEST(InputMapping, ScreenSaverAndExitOnMoveEndTheShowOnMouseInput) {
       {"exit on move: a button held", "[Main]\nopt_exitonmove=1\n", ssLeft, 1, 1, vatNone},
   };
   for (const auto& C : ShiftCases) {
-    TRef<TInputMappingClass> Map = TInputMappingClass::Create(MappingProject(C.Project).Get());
+    TRef<TInputMappingClass> Map = TInputMappingClass::Create(ShowTreeOf(C.Project).Get());
     TVykActionInfo Action;
     Map->MapMouse(Action, C.Shift, 7, 7, C.Button, C.MouseAction);
     EXPECT_EQ(Action.Type, C.Type) << C.Name;
@@ -238,7 +230,7 @@ TEST(InputMapping, ScreenSaverAndExitOnMoveEndTheShowOnMouseInput) {
 }
 
 TEST(InputMapping, DisposeReleasesEveryChain) {
-  TRef<TInputMappingClass> Map = TInputMappingClass::Create(MappingProject(Saver).Get());
+  TRef<TInputMappingClass> Map = TInputMappingClass::Create(ShowTreeOf(Saver).Get());
   // A long chain on one key is released link by link.
   for (int I = 0; I < 100000; ++I) Map->AddKey(vatPause, 65, 1, 0, 0);
   TRef<TKeyMap> Held = ShareRef(Map->AddKey(vatPause, 39, 1, ssShift, ssShift));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../appframe/AppFixture.h"
+#include "ProcessArgs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/Permissions.h"
@@ -36,24 +37,6 @@
 namespace startup_test {
 
 std::u16string U(const std::string& S) { return UTF8ToWide(S); }
-
-// The process command line "vykviewer" + Args for one case; the empty one afterwards.
-class TArgs {
- public:
-  explicit TArgs(std::vector<std::string> Args) : FArgs(std::move(Args)) {
-    FArgs.insert(FArgs.begin(), "vykviewer");
-    std::vector<const char*> Argv;
-    for (const std::string& A : FArgs) Argv.push_back(A.c_str());
-    InitializeCommandLine(static_cast<int>(Argv.size()), Argv.data());
-  }
-  ~TArgs() {
-    const char* Argv[] = {"vykviewer"};
-    InitializeCommandLine(1, Argv);
-  }
-
- private:
-  std::vector<std::string> FArgs;
-};
 
 class Startup : public TAppTest {
  protected:
@@ -107,7 +90,7 @@ TEST_F(Startup, TheCommandLineChoosesTheLog) {
   for (int Run = 0; Run < 2; ++Run) {
     SCOPED_TRACE(Run);
     {
-      TArgs Args({"-filelog"});
+      TProcessArgs Args({"-filelog"});
       SetupLogging();
       GetLog()->Log(u"run " + std::u16string(1, char16_t(u'0' + Run)));
     }
@@ -123,7 +106,7 @@ TEST_F(Startup, TheCommandLineChoosesTheLog) {
   }
   std::remove(LogPath.c_str());
   {
-    TArgs Args({"-log"});
+    TProcessArgs Args({"-log"});
     testing::internal::CaptureStderr();
     SetupLogging();
     GetLog()->Log(u"to standard error");
@@ -178,7 +161,7 @@ TEST_F(Startup, TheIccOptionsSetTheOutputProfile) {
     SCOPED_TRACE(C.Name);
     SetCommandLineColorOff(false);
     SetCommandLineProfile(nullptr);
-    TArgs Args(C.Args);
+    TProcessArgs Args(C.Args);
     SetupOutputColorProfile();
     EXPECT_EQ(CommandLineColorOff(), C.Off);
     TColorProfile* P = CommandLineProfile();
@@ -202,7 +185,7 @@ TEST_F(Startup, TheDisplaysProfileIsTheDefaultAndAutosChoice) {
   const std::vector<uint8_t>& Adobe = ColorProfileAdobeRGB->Data();
   RemoveDisplayColorProfile();
   Headless->SetDisplayICCProfile(Adobe);
-  TArgs Args({"-icc", "auto"});
+  TProcessArgs Args({"-icc", "auto"});
   SetupOutputColorProfile();
   const std::u16string Name = DefaultOutputProfileName();
   EXPECT_FALSE(Name.empty());

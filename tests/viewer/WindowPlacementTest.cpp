@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../controls/FrameFormFixtures.h"
+#include "ProcessArgs.h"
 #include "appframe/Screen.h"
 #include "appframe/XqForm.h"
 #include "controls/FormServices.h"
@@ -25,24 +26,6 @@ std::string PlaceText(const TRect& R) {
   return "(" + std::to_string(R.Left) + ", " + std::to_string(R.Top) + ", " + std::to_string(R.Right) + ", " +
          std::to_string(R.Bottom) + ")";
 }
-
-// The process command line "vykviewer" + Args while it lives; the bare one afterwards.
-class TPlaceArgs {
- public:
-  explicit TPlaceArgs(std::vector<std::string> Args) : FArgs(std::move(Args)) {
-    FArgs.insert(FArgs.begin(), "vykviewer");
-    std::vector<const char*> Argv;
-    for (const std::string& A : FArgs) Argv.push_back(A.c_str());
-    InitializeCommandLine(static_cast<int>(Argv.size()), Argv.data());
-  }
-  ~TPlaceArgs() {
-    const char* Argv[] = {"vykviewer"};
-    InitializeCommandLine(1, Argv);
-  }
-
- private:
-  std::vector<std::string> FArgs;
-};
 
 TRef<TIniFile> PlaceProject(const std::string& Text) {
   TRef<TIniFile> Ini(new TIniFile);
@@ -157,7 +140,7 @@ TEST_F(WindowPlacement, WindowedModesFitTheMonitorWithTheirFrame) {
 TEST_F(WindowPlacement, FullScreenGoesToTheChosenMonitor) {
   UseDisplays(TwoMonitors);
   {
-    TPlaceArgs Args({"-display", "2"});
+    TProcessArgs Args({"-display", "2"});
     EXPECT_EQ(ChooseDisplay(), 1);
     PlaceFormForShow(Form, {1920, 1080, swFullScreen});
     EXPECT_TRUE(Form->IsFullScreen());
@@ -205,7 +188,7 @@ TEST_F(WindowPlacement, DisplayAndDesktopAlignChooseTheArea) {
     std::string Name;
     for (const std::string& A : C.Args) Name += A + " ";
     SCOPED_TRACE(Name);
-    TPlaceArgs Args(C.Args);
+    TProcessArgs Args(C.Args);
     const int Before = Log->Count(u"not found among 2 monitors");
     EXPECT_EQ(ChooseDisplay(), C.Display);
     EXPECT_EQ(Log->Count(u"not found among 2 monitors") - Before, C.Logged ? 1 : 0);
@@ -214,7 +197,7 @@ TEST_F(WindowPlacement, DisplayAndDesktopAlignChooseTheArea) {
     EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText(C.Borderless));
   }
   // Full screen over the union of the monitors.
-  TPlaceArgs Args({"-desktopalign"});
+  TProcessArgs Args({"-desktopalign"});
   PlaceFormForShow(Form, {640, 480, swFullScreen});
   EXPECT_TRUE(Form->IsFullScreen());
   EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({0, 0, 3200, 1080}));

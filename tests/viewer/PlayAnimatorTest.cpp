@@ -1,0 +1,301 @@
+// The play animator on the headless application: the frame interval from the display's rate,
+// the loop on a clock the test moves (time handed on, yields, re-anchoring after stalls),
+// pausing and resuming, a busy form, the services going, and the teardown checks.
+#include "viewer/PlayAnimator.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "appframe/AppFixture.h"
+#include "appframe/FakeClock.h"
+#include "controls/FormServices.h"
+#include "device3d/Screen3D.h"
+#include "platform/headless/HeadlessWndAPI.h"
+
+namespace play_animator_test {
+
+// Services of a window that exists only in fields; ModalCount makes them busy.
+class TIdleServices : public TFormServices {
+ public:
+  TIdleServices() : TFormServices(1) {}
+  void GetCaption(std::u16string& T) override { T.clear(); }
+  void SetCaption(const std::u16string&) override {}
+  bool GetOption(int32_t) override { return false; }
+  void SetOption(int32_t, bool) override {}
+  void GetBounds(TRect& R) override { R = {0, 0, 0, 0}; }
+  void SetBounds(const TRect&) override {}
+  bool IsActive() override { return true; }
+  int32_t DoShowModal(TFormServices*) override { return 0; }
+  void Refresh() override {}
+  bool ShowAsChildOf(TFormServices*) override { return false; }
+  void Close(int32_t) override {}
+  void GetRestoredBounds(TRect& R) override { R = {0, 0, 0, 0}; }
+  bool IsKeyDown(int32_t) override { return false; }
+};
+
+// Counts the time slices it gives up instead of giving them up.
+class TCountingAnimator : public TPlayAnimator {
+ public:
+  using TPlayAnimator::TPlayAnimator;
+  int32_t Yields = 0;
+
+ protected:
+  void YieldSlice() override { ++Yields; }
+};
+
+// A scripted run: turn I lasts Steps[I] ms on the clock; the last turn pauses the animator
+// from inside its tick unless told otherwise.
+struct TScript {
+  double Now = 1000;  // the test's clock
+  std::vector<double> Steps;
+  std::vector<double> Times;
+  std::vector<bool> PausedArgs;
+  TPlayAnimator* Animator = nullptr;
+  TFakeClock* Fake = nullptr;  // moved instead of Now when set
+  std::function<void(size_t)> AtTurn;  // runs inside turn I's tick, after the step
+  bool PauseAtEnd = true;
+  int32_t StateChanges = 0;
+
+  double Read() { return Now; }
+  void Tick(double Time, bool Paused) {
+    const size_t I = Times.size();
+    Times.push_back(Time);
+    PausedArgs.push_back(Paused);
+    const double Step = I < Steps.size() ? Steps[I] : 10;
+    if (Fake)
+      Fake->Advance(static_cast<uint32_t>(Step));
+    else
+      Now += Step;
+    if (AtTurn) AtTurn(I);
+    if (PauseAtEnd && I + 1 >= Steps.size()) Animator->SetPaused(true);
+  }
+  void StateChanged(TPlayAnimator*) { ++StateChanges; }
+  TAnimatorClock Clock() { return MakeMethod<&TScript::Read>(this); }
+  void Attach(TPlayAnimator* A) {
+    Animator = A;
+    A->OnTick = MakeMethod<&TScript::Tick>(this);
+    A->OnStateChange = MakeMethod<&TScript::StateChanged>(this);
+  }
+};
+
+class PlayAnimator : public TAppTest {
+ protected:
+  void SetUp() override {
+    TAppTest::SetUp();
+    Headless = HeadlessWndAPI();
+    ASSERT_NE(Headless, nullptr);
+  }
+  // An animator on the script's clock with a 15 ms interval.
+  TRef<TCountingAnimator> Make(TScript& S, TFormServices* Services = nullptr, bool DefaultClock = false) {
+    TRef<TCountingAnimator> A(new TCountingAnimator(Services, DefaultClock ? TAnimatorClock() : S.Clock()));
+    A->Interval = 15;
+    S.Attach(A.Get());
+    return A;
+  }
+  void Pump() {
+    for (int I = 0; I < 3; ++I) App->ProcessMessages();
+  }
+  THeadlessWndAPI* Headless = nullptr;
+};
+
+TEST_F(PlayAnimator, TheIntervalFollowsTheDisplaysRefreshRate) {
+  struct TCase {
+    int32_t Hz, Interval;
+  };
+  for (const TCase C : {TCase{144, 5}, TCase{60, 15}, TCase{0, 15}, TCase{120, 7}}) {
+    Headless->SetDisplayMode(C.Hz, 32);
+    TRef<TPlayAnimator> A = TPlayAnimator::Create(nullptr);
+    EXPECT_EQ(A->Interval, C.Interval) << C.Hz << " Hz";
+    EXPECT_EQ(A->Interval, FrameIntervalFor(C.Hz));
+    EXPECT_TRUE(A->Paused);
+    EXPECT_FALSE(A->Running);
+  }
+}
+
+// Each row: the interval, the turns' lengths on the clock, the times the ticks get and the
+// time slices given up. The first turn re-anchors, so it hands on LastTime (500).
+TEST_F(PlayAnimator, TheLoopHandsOnTheClockAndReanchorsAfterStalls) {
+  struct TCase {
+    const char* Name;
+    int32_t Interval;
+    std::vector<double> Steps, Times;
+    int32_t Yields;
+  };
+  const TCase Cases[] = {
+      {"clock plus offset; short turns yield, longer ones do not", 15, {10, 20, 5, 5}, {500, 510, 530, 535}, 2},
+      {"a 200 ms stall: the next tick repeats its time, then moves on", 15, {10, 200, 10, 10}, {500, 510, 510, 520}, 2},
+      {"40 ms at 15 ms is below max(45, 50)", 15, {40, 10}, {500, 540}, 0},
+      {"49 ms goes on, 50 ms re-anchors", 15, {49, 50, 10, 10}, {500, 549, 549, 559}, 1},
+      {"at 20 ms the limit is 60", 20, {55, 60, 10, 10}, {500, 555, 555, 565}, 1},
+      {"a clock that went back re-anchors", 15, {-30, 10, 10}, {500, 500, 510}, 1},
+      {"a turn of exactly the interval does not yield", 15, {15, 14, 5}, {500, 515, 529}, 1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TScript S;
+    S.Steps = C.Steps;
+    TRef<TCountingAnimator> A = Make(S);
+    A->Interval = C.Interval;
+    A->LastTime = 500;
+    A->SetPaused(false);
+    EXPECT_TRUE(A->Running);
+    Pump();
+    EXPECT_EQ(S.Times, C.Times);
+    EXPECT_EQ(A->Yields, C.Yields);
+    EXPECT_EQ(A->LastTime, C.Times.back());
+    EXPECT_EQ(S.PausedArgs, std::vector<bool>(C.Times.size(), false));
+    EXPECT_TRUE(A->Paused);
+    EXPECT_FALSE(A->Running);
+  }
+}
+
+TEST_F(PlayAnimator, WithoutAClockTheLoopRunsOnTheTickCount) {
+  TFakeClock Fake;
+  Fake.Advance(7000);
+  TScript S;
+  S.Fake = &Fake;
+  S.Steps = {10, 300, 20, 20};
+  TRef<TCountingAnimator> A = Make(S, nullptr, true);
+  A->SetPaused(false);
+  Pump();
+  // The first turn and the one after the stall re-anchor; the rest moves with the tick count.
+  EXPECT_EQ(S.Times, (std::vector<double>{0, 10, 10, 30}));
+}
+
+TEST_F(PlayAnimator, PausingInATickEndsTheLoopAndResumingPostsOneEvent) {
+  TScript S;
+  S.Steps = {10, 10, 10};
+  TRef<TCountingAnimator> A = Make(S);
+  const int32_t Queued = App->QueuedCount();
+  A->SetPaused(false);
+  EXPECT_EQ(S.StateChanges, 1);
+  EXPECT_EQ(App->QueuedCount(), Queued + 1);
+  // Pausing and resuming again before the event ran posts nothing more; an unchanged state
+  // is no change.
+  A->SetPaused(true);
+  A->SetPaused(false);
+  A->SetPaused(false);
+  EXPECT_EQ(App->QueuedCount(), Queued + 1);
+  EXPECT_EQ(S.StateChanges, 3);
+  Pump();
+  // The tick of turn 3 paused: the loop left after that turn.
+  EXPECT_EQ(S.Times.size(), 3u);
+  EXPECT_FALSE(A->Running);
+  EXPECT_EQ(S.StateChanges, 4);
+  EXPECT_EQ(App->QueuedCount(), Queued);
+
+  // Resuming runs the loop again through one new event; the time goes on from the last one.
+  S.Steps = {10, 10, 10, 10, 10};
+  A->SetPaused(false);
+  EXPECT_TRUE(A->Running);
+  EXPECT_EQ(App->QueuedCount(), Queued + 1);
+  Pump();
+  EXPECT_EQ(S.Times, (std::vector<double>{0, 10, 20, 20, 30}));
+  EXPECT_FALSE(A->Running);
+}
+
+TEST_F(PlayAnimator, ABusyFormPausesTheAnimatorInsteadOfLooping) {
+  TRef<TIdleServices> Services(new TIdleServices);
+  Services->ModalCount = 1;
+  TScript S;
+  S.Steps = {10};
+  TRef<TCountingAnimator> A = Make(S, Services.Get());
+  A->SetPaused(false);
+  Pump();
+  EXPECT_TRUE(S.Times.empty());
+  EXPECT_TRUE(A->Paused);
+  EXPECT_FALSE(A->Running);
+  EXPECT_EQ(S.StateChanges, 2);
+
+  // Once the modal form closed, resuming plays.
+  Services->ModalCount = 0;
+  A->SetPaused(false);
+  Pump();
+  EXPECT_EQ(S.Times.size(), 1u);
+}
+
+TEST_F(PlayAnimator, TheServicesGoingOrTheApplicationEndingStopsTheLoop) {
+  {
+    TRef<TIdleServices> Services(new TIdleServices);
+    TScript S;
+    S.Steps = {10, 10, 10, 10};
+    S.PauseAtEnd = false;
+    TRef<TCountingAnimator> A = Make(S, Services.Get());
+    S.AtTurn = [&](size_t I) {
+      if (I == 1) Services = nullptr;
+    };
+    A->SetPaused(false);
+    Pump();
+    EXPECT_EQ(S.Times.size(), 2u);
+    EXPECT_TRUE(A->Stopped);
+    EXPECT_EQ(A->FormServices, nullptr);
+    EXPECT_FALSE(A->Running);
+    A->SetPaused(true);
+  }
+  {
+    TScript S;
+    S.Steps = {10, 10, 10, 10};
+    S.PauseAtEnd = false;
+    TRef<TCountingAnimator> A = Make(S);
+    S.AtTurn = [&](size_t I) {
+      if (I == 2) App->Terminate();
+    };
+    A->SetPaused(false);
+    App->ProcessMessages();
+    EXPECT_EQ(S.Times.size(), 3u);
+    EXPECT_TRUE(App->Terminated());
+    EXPECT_FALSE(A->Running);
+    A->SetPaused(true);
+  }
+}
+
+TEST_F(PlayAnimator, AHandlerThatLetsTheAnimatorGoDoesNotEndItBeforeTheLoop) {
+  TScript S;
+  S.Steps = {10, 10};
+  TRef<TCountingAnimator> A = Make(S);
+  // The tick pauses and drops the last outside reference: the loop still finishes its turn.
+  S.AtTurn = [&](size_t I) {
+    if (I == 1) {
+      A->SetPaused(true);
+      A = nullptr;
+    }
+  };
+  S.PauseAtEnd = false;
+  A->SetPaused(false);
+  Pump();
+  EXPECT_EQ(S.Times.size(), 2u);
+  EXPECT_EQ(A.Get(), nullptr);
+}
+
+TEST_F(PlayAnimator, TeardownWhileRunningOrNotPausedAndAStrayLoopEventAreAssertions) {
+  TScript S;
+  {
+    TRef<TCountingAnimator> A = Make(S);
+    A->SetPaused(false);  // the loop event waits in the queue
+    TCountingAnimator* P = A.Detach();
+    EXPECT_THROW(P->Free(), EAssertionFailed);
+    EXPECT_TRUE(Log->Has(u"xqFrame3DPanel: TPlayAnimator disposed while its loop runs"));
+    Pump();  // the event finds no handler any more
+    EXPECT_TRUE(S.Times.empty());
+  }
+  {
+    TRef<TCountingAnimator> A = Make(S);
+    A->Paused = false;
+    TCountingAnimator* P = A.Detach();
+    EXPECT_THROW(P->Free(), EAssertionFailed);
+    EXPECT_TRUE(Log->Has(u"xqFrame3DPanel: TPlayAnimator disposed while not paused"));
+  }
+  {
+    // The loop event without a resume: reported, and no turn runs.
+    TRef<TCountingAnimator> A = Make(S);
+    App->Post(A->EventId, nullptr);
+    Pump();
+    EXPECT_TRUE(Log->Has(u"TPlayAnimator loop event while not running"));
+    EXPECT_TRUE(S.Times.empty());
+  }
+}
+
+}  // namespace play_animator_test

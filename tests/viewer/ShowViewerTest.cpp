@@ -1,0 +1,436 @@
+// The show viewer on a GL form of the headless backend: with a recording engine in place of
+// the show engine for the viewer's own rules (paints and steps, deferred updates while paused,
+// engine events, the accessor and project of an open, the order of disposal), and with the
+// real engine playing a show written by make_testshow.py through the play loop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../controls/ServiceFormFixtures.h"
+#include "device3d/Dev3DDrawer.h"
+#include "device3d/Engine3D.h"
+#include "device3d/Screen3D.h"
+#include "device3d/Shader3D.h"
+#include "foundation/FileStream.h"
+#include "foundation/IniFile.h"
+#include "foundation/TextConv.h"
+#include "foundation/UTF8.h"
+#include "imaging/Image.h"
+#include "imaging/Imaging.h"
+#include "imaging/SysImage.h"
+#include "objects/Objects.h"
+#include "platform/gl/GLEngine.h"
+#include "show/FileAccessor.h"
+#include "show/FileSource.h"
+#include "show/Show.h"
+#include "show/ShowTreeText.h"
+#include "support/ToolScript.h"
+#include "support/gl/GLTestHarness.h"
+#include "viewer/EngineTypes.h"
+#include "viewer/VykShowViewer.h"
+#include "viewer/WindowPlacement.h"
+
+namespace showviewer_test {
+
+std::string ShowViewerRectText(const TRect& R) {
+  return std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
+         std::to_string(R.Bottom);
+}
+std::string ShowViewerPointText(const TPoint& P) { return std::to_string(P.X) + "," + std::to_string(P.Y); }
+
+// Stands in for the show engine: records what the viewer asks, answers as the test says.
+class TRecordingShowEngine : public TShowEngine {
+ public:
+  void Dispose() override {
+    if (OnDispose) OnDispose();
+    Accessor = nullptr;
+    Project = nullptr;
+    TShowEngine::Dispose();
+  }
+  void SetPlayerMode(bool Value) override { PlayerMode = Value; }
+  void OpenShow(TFileAccessor* FileSource, TIniFile* AProject, bool AFlag, bool AHandOver, double ATime) override {
+    ++Opens;
+    Accessor.Reset(FileSource);
+    Project.Reset(AProject);
+    Flag = AFlag;
+    HandOver = AHandOver;
+    Time = ATime;
+  }
+  void SetPauseEvent(bool P) override { Pauses.push_back(P); }
+  void SetPosition(int32_t P) override { Positions.push_back(P); }
+  void PostRequest(int32_t Code) override { Requests.push_back(Code); }
+  void MouseEvent(const TVykEngine::TMouseRecord& M, const TVykActionInfo& Default) override {
+    Mice.push_back(M);
+    Defaults.push_back(Default);
+  }
+  bool HasHotObject() override { return Hot; }
+  bool HasDialog() override { return Dialog; }
+  bool HasSlidesForTime() override { return SlidesForTime; }
+  bool OverlayIsAnimating() override { return OverlaySteps > 0; }
+  bool UpdateOverlay() override {
+    ++OverlayUpdates;
+    if (OverlaySteps > 0) --OverlaySteps;
+    return true;
+  }
+  bool AreSlidesLoaded(bool Strict) override {
+    StrictAsked.push_back(Strict);
+    return SlidesLoaded;
+  }
+  void Paint(bool Invalidate) override { Paints.push_back(Invalidate); }
+  void SetViewRect(const TRect& R) override { ViewRects.push_back(R); }
+  bool ResizeOverlay(const TPoint& Size, bool, bool) override {
+    OverlaySizes.push_back(Size);
+    return true;
+  }
+
+  // Answers.
+  bool Hot = false, Dialog = false, SlidesForTime = false, SlidesLoaded = true;
+  int32_t OverlaySteps = 0;  // UpdateOverlay calls the overlay still animates for
+  std::function<void()> OnDispose;
+  // Records.
+  bool PlayerMode = false, Flag = false, HandOver = false;
+  int32_t Opens = 0, OverlayUpdates = 0;
+  double Time = -1;
+  TRef<TFileAccessor> Accessor;
+  TRef<TIniFile> Project;
+  std::vector<bool> Pauses, Paints, StrictAsked;
+  std::vector<int32_t> Positions, Requests;
+  std::vector<TVykEngine::TMouseRecord> Mice;
+  std::vector<TVykActionInfo> Defaults;
+  std::vector<TRect> ViewRects;
+  std::vector<TPoint> OverlaySizes;
+};
+
+// A viewer whose open hook writes into the project copy.
+class THookedViewer : public TVykShowViewer {
+ public:
+  using TVykShowViewer::TVykShowViewer;
+  void BeforeOpen(TIniFile* Project) override {
+    HookProject = Project;
+    Project->WriteString(u"Main", u"hooked", u"1");
+  }
+  TIniFile* HookProject = nullptr;
+};
+
+// The headless backend with the GL engine, the toolkit's GL service forms and the show layers;
+// engines are recording ones unless a test restores the real factory.
+class ShowViewer : public framefix::TServicesTest {
+ protected:
+  void SetUp() override {
+    TServicesTest::SetUp();
+    ASSERT_TRUE(GLTestContext());
+    InitializeDevice3D();
+    InitializeGLEngine();
+    Release3DEngine();
+    InitializeDev3DDrawer();
+    InitializeShow();
+    InitializeObjects();
+    ServiceFormDrawerSelection = 1;
+    FSavedFactory = SetShowEngineFactory([this](T3DScreen* Screen, bool Paused, bool OverlayFlag) {
+      ScreensGiven.push_back(Screen);
+      PausedGiven.push_back(Paused);
+      OverlayFlagGiven.push_back(OverlayFlag);
+      TRef<TRecordingShowEngine> E = MakeRef<TRecordingShowEngine>();
+      Recorders.push_back(E.Get());
+      return TRef<TShowEngine>(E.Detach());
+    });
+  }
+  void TearDown() override {
+    if (Viewer) FreeViewer();
+    SetShowEngineFactory(std::move(FSavedFactory));
+    FreeForms();
+    FreeDeferredHandlers();
+    App->ProcessAll();
+    FinalizeObjects();
+    FinalizeDev3DDrawer();
+    TServicesTest::TearDown();
+    Release3DEngine();
+    FinalizeGLEngine();
+    InitializeDevice3D();
+    ResetBuiltin3DPixelShaders();
+  }
+  // A shown GL form of W x H with a viewer filling it.
+  template <class T = TVykShowViewer>
+  T* MakeViewer(int32_t W = 320, int32_t H = 240, bool Show = true, bool WithEngine = false) {
+    Services = NewServices(1);
+    Services->SetBounds({0, 0, W, H});
+    if (Show) Services->SetOption(foVisible, true);
+    Pump();
+    T* V = TFormComponent::Create<T>(Services->RootControl, true, false, false, TAnimatorClock{});
+    Viewer = V;
+    if (WithEngine) V->CreateEngine(nullptr);
+    for (int I = 0; I < 4; ++I) Settle();
+    return V;
+  }
+  void FreeViewer() {
+    Viewer->Free();
+    Viewer = nullptr;
+    FreeDeferredHandlers();
+  }
+  // One turn of deferred updates: the form's repaint timer fires (the fixture's timers are
+  // fired by hand) once the interval passed, the form paints what became invalid, the queue
+  // runs.
+  void Settle() {
+    Clock.Advance(40);
+    if (Services && Services->Form && Services->Form->RepaintTimer && Services->Form->RepaintTimer->Enabled())
+      Services->Form->RepaintTimer->DoTimer();
+    if (Services) Services->Refresh();
+    Pump();
+  }
+  TRecordingShowEngine* Rec() { return Recorders.empty() ? nullptr : Recorders.back(); }
+  // The viewer repainted by the form (not by the animator's tick).
+  void Expose() {
+    Viewer->Invalidate();
+    Services->Refresh();
+  }
+
+  TDrawFormServices* Services = nullptr;
+  TVykShowViewer* Viewer = nullptr;
+  std::vector<TRecordingShowEngine*> Recorders;
+  std::vector<T3DScreen*> ScreensGiven;
+  std::vector<bool> PausedGiven, OverlayFlagGiven;
+
+ private:
+  TShowEngineFactory FSavedFactory;
+};
+
+TEST_F(ShowViewer, EngineIsMadeOnceWiredPausedAndOnTheFormsScreen) {
+  MakeViewer();
+  EXPECT_NE(Viewer->Get3DScreen(), nullptr) << "the form draws through GL";
+  Viewer->PlayerMode = true;
+  Viewer->CreateEngine(nullptr);
+  Viewer->CreateEngine(nullptr);
+  ASSERT_EQ(Recorders.size(), 1u);
+  EXPECT_EQ(ScreensGiven[0], Viewer->Get3DScreen());
+  EXPECT_TRUE(PausedGiven[0]);
+  EXPECT_FALSE(OverlayFlagGiven[0]);
+  EXPECT_TRUE(Rec()->PlayerMode);
+  ASSERT_FALSE(Rec()->ViewRects.empty());
+  EXPECT_EQ(ShowViewerRectText(Rec()->ViewRects.back()), "0,0,320,240");
+  // Without an open in progress the overlay follows the view's size.
+  ASSERT_FALSE(Rec()->OverlaySizes.empty());
+  EXPECT_EQ(ShowViewerPointText(Rec()->OverlaySizes.back()), "320,240");
+}
+
+
+// What the viewer reported.
+struct TShowViewerReports {
+  std::vector<int32_t> Positions;
+  bool Ended = false;
+  void Position(int32_t P, int32_t, bool E) {
+    Positions.push_back(P);
+    Ended = Ended || E;
+  }
+};
+
+TEST_F(ShowViewer, FirstTwoPaintsAskForUpdatesThenTicksStepAndOtherPaintsInvalidate) {
+  MakeViewer(320, 240, true, true);
+  EXPECT_EQ(Viewer->Width, 320);
+  // The form painted the new viewer twice (the deferred update asks for the second paint);
+  // neither reached the engine.
+  EXPECT_EQ(Viewer->PaintCount, 2);
+  EXPECT_TRUE(Rec()->Paints.empty());
+  Settle();
+  EXPECT_EQ(Viewer->PaintCount, 2) << "no further paint is asked for";
+
+  Expose();
+  EXPECT_EQ(Viewer->PaintCount, 3);
+  ASSERT_EQ(Rec()->Paints, std::vector<bool>({true})) << "a repaint by the form marks the drawing changed";
+  Viewer->Tick(0, false);
+  EXPECT_EQ(Rec()->Paints, std::vector<bool>({true, false})) << "the tick runs a plain step";
+  EXPECT_FALSE(Viewer->InTick);
+  // The engine's repaint request (a paused engine that changed) repaints at once.
+  Rec()->OnRepaint();
+  EXPECT_EQ(Rec()->Paints, std::vector<bool>({true, false, true}));
+}
+
+TEST_F(ShowViewer, PausedOverlayKeepsAnimatingThroughDeferredUpdatesUntilItIsStill) {
+  MakeViewer(320, 240, true, true);
+  Expose();
+  const size_t Painted = Rec()->Paints.size();
+  // A mouse move brings the navigation bar in: the overlay animates for three updates.
+  Rec()->OverlaySteps = 3;
+  Viewer->MouseEvent(0, 10, 10, 0, mkMove);
+  for (int I = 0; I < 5; ++I) Settle();
+  EXPECT_EQ(Rec()->OverlayUpdates, 3);
+  // The change made by the mouse event and the first deferred one meet in one paint.
+  const size_t Moving = Rec()->Paints.size();
+  EXPECT_EQ(Moving, Painted + 2) << "the overlay's changes repainted";
+  for (size_t I = Painted; I < Moving; ++I) EXPECT_TRUE(Rec()->Paints[I]);
+  for (int I = 0; I < 5; ++I) Settle();
+  EXPECT_EQ(Rec()->OverlayUpdates, 3) << "a still overlay asks for nothing more";
+  EXPECT_EQ(Rec()->Paints.size(), Moving);
+
+  // While playing the play loop moves the overlay: no deferred updates for it.
+  Viewer->SetPaused(false);
+  Rec()->OverlaySteps = 3;
+  Viewer->UpdateOverlayState();
+  EXPECT_EQ(Rec()->OverlayUpdates, 3);
+  Viewer->SetPaused(true);
+  Settle();
+  EXPECT_EQ(Rec()->Pauses, std::vector<bool>({false, true}));
+  EXPECT_FALSE(Viewer->Animator->Running);
+}
+
+TEST_F(ShowViewer, PausedSeekRepaintsOnceTheSlidesAreLoaded) {
+  MakeViewer(320, 240, true, true);
+  Expose();
+  const size_t Painted = Rec()->Paints.size();
+  Rec()->SlidesLoaded = false;
+  Viewer->SetPosition(-1);
+  EXPECT_TRUE(Rec()->Positions.empty()) << "a negative position is ignored";
+  Viewer->SetPosition(5000);
+  EXPECT_EQ(Rec()->Positions, std::vector<int32_t>({5000}));
+  EXPECT_EQ(Viewer->Position, 5000);
+  EXPECT_TRUE(Viewer->NeedsLoadCheck);
+  for (int I = 0; I < 3; ++I) Settle();
+  EXPECT_EQ(Rec()->Paints.size(), Painted) << "nothing to show while the slides load";
+  EXPECT_TRUE(Viewer->NeedsLoadCheck) << "the check goes on";
+  EXPECT_GT(Rec()->StrictAsked.size(), 2u);
+  for (bool Strict : Rec()->StrictAsked) EXPECT_FALSE(Strict);
+
+  Rec()->SlidesLoaded = true;
+  Settle();
+  EXPECT_FALSE(Viewer->NeedsLoadCheck);
+  ASSERT_EQ(Rec()->Paints.size(), Painted + 1) << "the new picture is shown";
+  EXPECT_TRUE(Rec()->Paints.back());
+  Settle();
+  EXPECT_EQ(Rec()->Paints.size(), Painted + 1);
+
+  // Loaded already: no repaint is asked for by the seek itself; with a pause it goes on.
+  Viewer->SetPositionAndPause(7000, false);
+  EXPECT_EQ(Rec()->Positions, std::vector<int32_t>({5000, 7000}));
+  EXPECT_FALSE(Viewer->NeedsLoadCheck);
+  EXPECT_EQ(Rec()->Pauses, std::vector<bool>({false}));
+  Viewer->SetPaused(true);
+  Settle();
+}
+
+// One engine event and what the callbacks saw.
+struct TShowViewerCalls {
+  std::vector<TVykActionInfo> Actions;
+  std::vector<TImage*> Images;
+  void Action(const TVykActionInfo& A) { Actions.push_back(A); }
+  void Image(TImage* I) { Images.push_back(I); }
+};
+
+TEST_F(ShowViewer, EngineEventsReachTheMainFormsCallbacks) {
+  MakeViewer(320, 240, true, true);
+  // Without callbacks the events are dropped.
+  const int32_t Ints[2] = {vatNextSlide, 4};
+  TRef<TVykEventData> Action = MakeRef<TVykEventData>(veAction, Ints, 1, new TStrValue(u"next"), true);
+  Rec()->OnEvent(Action.Get());
+
+  TShowViewerCalls Calls;
+  Viewer->OnAction = MakeMethod<&TShowViewerCalls::Action>(&Calls);
+  Viewer->OnImage = MakeMethod<&TShowViewerCalls::Image>(&Calls);
+  Rec()->OnEvent(Action.Get());
+  const int32_t GoTo[2] = {vatGotoSlide, 0};
+  Rec()->OnEvent(MakeRef<TVykEventData>(veAction, GoTo, 1, nullptr, false).Get());
+  ASSERT_EQ(Calls.Actions.size(), 2u);
+  EXPECT_EQ(Calls.Actions[0].Type, vatNextSlide);
+  EXPECT_EQ(Calls.Actions[0].Index, 4);
+  EXPECT_EQ(Calls.Actions[0].Text, u"next");
+  EXPECT_EQ(Calls.Actions[1].Type, vatGotoSlide);
+  EXPECT_EQ(Calls.Actions[1].Index, 0);
+  EXPECT_EQ(Calls.Actions[1].Text, u"");
+
+  TRef<TDirectBitmap> Bitmap = NewArgbBitmap(4, 4);
+  TRef<TImage> Picture = SysImageFromBitmap(Bitmap.Get(), false, u"frame");
+  Rec()->OnEvent(MakeRef<TVykEventData>(veImage, nullptr, -1, ShareRef(Picture.Get()).Detach(), true).Get());
+  ASSERT_EQ(Calls.Images.size(), 1u);
+  EXPECT_EQ(Calls.Images[0], Picture.Get());
+
+  // A window-size event ends the open in progress; other codes are ignored.
+  Viewer->Opening = true;
+  Rec()->OnEvent(MakeRef<TVykEventData>(99, Ints, 1, nullptr, false).Get());
+  EXPECT_TRUE(Viewer->Opening);
+  const int32_t Size[3] = {320, 240, swBorderless};
+  const size_t Resized = Rec()->OverlaySizes.size();
+  Rec()->OnEvent(MakeRef<TVykEventData>(veScreenMode, Size, 2, nullptr, false).Get());
+  EXPECT_FALSE(Viewer->Opening);
+  EXPECT_EQ(Rec()->OverlaySizes.size(), Resized + 1) << "the overlay takes the view size once the open is done";
+  EXPECT_EQ(Calls.Actions.size(), 2u);
+  EXPECT_EQ(Calls.Images.size(), 1u);
+}
+
+TEST_F(ShowViewer, FormIsShownAtTheFirstFrameAndPositionsAreKept) {
+  MakeViewer(320, 240, false, true);
+  EXPECT_FALSE(Services->GetVisible());
+  Rec()->OnFirstFrame();
+  EXPECT_TRUE(Services->GetVisible());
+  Rec()->OnFirstFrame();
+  EXPECT_TRUE(Services->GetVisible());
+
+  TShowViewerReports Reports;
+  Rec()->OnPosition(1500, 9000, false);
+  EXPECT_EQ(Viewer->Position, 1500);
+  EXPECT_EQ(Viewer->Duration, 9000);
+  Viewer->OnPosition = MakeMethod<&TShowViewerReports::Position>(&Reports);
+  Rec()->OnPosition(9000, 9000, true);
+  EXPECT_EQ(Reports.Positions, std::vector<int32_t>({9000}));
+  EXPECT_TRUE(Reports.Ended);
+}
+
+// Runs the viewer's ticks for the animator and pauses the viewer once Done says so (or after
+// 20 s, a failure).
+struct TShowViewerTickDriver {
+  TVykShowViewer* Viewer;
+  TFakeClock* Clock;  // the fixture's tick count, moved on 16 ms a turn
+  std::function<bool()> Done;
+  int32_t Ticks = 0;
+  // Wall time: the fixture's tick count is a fake clock.
+  std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool TimedOut = false;
+  void Tick(double Time, bool Paused) {
+    Clock->Advance(16);
+    Viewer->Tick(Time, Paused);
+    ++Ticks;
+    TimedOut = std::chrono::steady_clock::now() > Deadline;
+    if (TimedOut || Done()) Viewer->SetPaused(true);
+  }
+};
+
+// Two slides of boxes, red then green, 600 ms each, played once.
+const char* const ShowViewerTwoSlides =
+    R"({"main": {"opt_scr_full": 0, "opt_scr_width": 320, "opt_scr_height": 180, "opt_repeat": "stop",)"
+    R"( "opt_pausewheninactive": 0},)"
+    R"( "slides": [{"duration": 600, "objects": [{"type": "Box", "keys": {"Size": "1920,1080",)"
+    R"( "FitMode": "None", "Color1": "#FF0000"}}]},)"
+    R"( {"duration": 600, "objects": [{"type": "Box", "keys": {"Size": "1920,1080", "FitMode": "None",)"
+    R"( "Color1": "#00FF00"}}]}]})";
+
+TEST_F(ShowViewer, RealEnginePlaysAShowThroughThePlayLoop) {
+  SetShowEngineFactory({});
+  const std::string Dir = ToolScriptOutput("make_testshow.py", {"--folder", "--json", ShowViewerTwoSlides});
+  TRef<TIniFile> Project = MakeRef<TIniFile>();
+  ASSERT_TRUE(Project->LoadFromFile(UTF8ToWide(Dir + "/show/Project.vyk")));
+  MakeViewer(200, 100, true);
+  TShowViewerReports Reports;
+  Viewer->OnPosition = MakeMethod<&TShowViewerReports::Position>(&Reports);
+  TRef<TFileAccessor> Accessor = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
+  Accessor->BaseFolder = UTF8ToWide(Dir + "/show/");
+  Viewer->OpenShow(Accessor.Get(), Project.Get(), 0);
+  EXPECT_FALSE(Viewer->Opening) << "the show's window size was applied at once";
+  ASSERT_NE(Viewer->Engine->Real(), nullptr);
+
+  TShowViewerTickDriver Driver{Viewer, &Clock, [&] { return Reports.Ended; }};
+  Viewer->Animator->OnTick = MakeMethod<&TShowViewerTickDriver::Tick>(&Driver);
+  Viewer->SetPaused(false);
+  EXPECT_TRUE(Viewer->Animator->Running);
+  Pump();
+  EXPECT_FALSE(Driver.TimedOut);
+  EXPECT_FALSE(Viewer->Animator->Running) << "pausing from the tick ended the loop";
+  EXPECT_GT(Driver.Ticks, 10);
+  EXPECT_TRUE(Services->GetVisible()) << "the first frame showed the form";
+  ASSERT_FALSE(Reports.Positions.empty());
+  EXPECT_EQ(Reports.Positions.back(), 1200) << "played to the end of the second slide";
+  EXPECT_EQ(Viewer->Position, 1200);
+  EXPECT_EQ(Viewer->Duration, 1200);
+  EXPECT_GT(Viewer->PaintCount, 2);
+}
+
+}  // namespace showviewer_test
