@@ -282,7 +282,7 @@ TEST_F(ShowViewerGL, ThePlayLoopPaintsAFrameEachTurnUntilATickPausesIt) {
       Greens.push_back(CountInRow(I, MonH / 2, SlideRgb[1]));
       if (Count == 5) T->Viewer->SetPaused(true);
     }
-  } Turns{this};
+  } Turns{this, 0, {}};
   Viewer->Animator->OnTick = MakeMethod<&TTurns::Tick>(&Turns);
   Viewer->SetPaused(false);
   EXPECT_TRUE(Viewer->Animator->Running) << "resuming posted the loop event";
