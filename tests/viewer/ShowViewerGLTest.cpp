@@ -92,6 +92,8 @@ class ShowViewerGL : public framefix::TServicesTest {
     SetEngineLoaderFactory(std::move(FSavedLoader));
     FinalizeObjects();
     framefix::StopGLDrawer();
+    Headless->SetDisplays({});
+    GetScreen()->UpdateMonitors();
     TServicesTest::TearDown();
   }
 
