@@ -3,6 +3,7 @@
 // options (the navigation keys, the mouse buttons' actions and the screen-saver behaviour).
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "appframe/InputTypes.h"
 #include "foundation/Ref.h"

@@ -118,7 +118,7 @@ class THookedViewer : public TVykShowViewer {
 // The headless backend with the GL engine, the toolkit's GL service forms and the show layers;
 // engines are recording ones unless a test restores the real factory.
 class ShowViewer : public framefix::TServicesTest {
- protected:
+ public:
   void SetUp() override {
     TServicesTest::SetUp();
     ASSERT_TRUE(GLTestContext());
@@ -373,6 +373,191 @@ TEST_F(ShowViewer, FormIsShownAtTheFirstFrameAndPositionsAreKept) {
   Rec()->OnPosition(9000, 9000, true);
   EXPECT_EQ(Reports.Positions, std::vector<int32_t>({9000}));
   EXPECT_TRUE(Reports.Ended);
+}
+
+// Opens a show with the accessor Given while the process's default accessor is Default.
+struct TShowViewerAccessorCase {
+  const char* Name;
+  bool GivenIsDefault;
+};
+
+TEST_F(ShowViewer, OpenShowGivesTheEngineAFreshOrClonedAccessorAndACopyOfTheProject) {
+  auto* V = MakeViewer<THookedViewer>();
+  TRef<TFileAccessor> SavedDefault = ShareRef(DefaultFileAccessor());
+  TRef<TFileAccessor> Default = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
+  Default->BaseFolder = u"/shows/default/";
+  SetDefaultFileAccessor(Default);
+  TRef<TFileAccessor> Other = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
+  Other->BaseFolder = u"/shows/other/";
+  TRef<TIniFile> Project = ShowTreeOf(
+      "[Main]\nopt_scr_full=0\nopt_scr_width=200\nopt_scr_height=150\n[Times]\nopt_slidescount=1\n");
+
+  for (const TShowViewerAccessorCase& C : {TShowViewerAccessorCase{"default", true}, {"other", false}}) {
+    SCOPED_TRACE(C.Name);
+    TFileAccessor* Given = C.GivenIsDefault ? Default.Get() : Other.Get();
+    V->OpenShow(Given, Project.Get(), 2500);
+    ASSERT_EQ(Recorders.size(), 1u) << "one engine serves every open";
+    TRecordingShowEngine* E = Rec();
+    ASSERT_NE(E->Accessor, nullptr);
+    EXPECT_NE(E->Accessor.Get(), Given) << "the engine gets its own accessor";
+    EXPECT_EQ(E->Accessor->BaseFolder, Given->BaseFolder);
+    if (C.GivenIsDefault)
+      EXPECT_NE(E->Accessor->Source(), Given->Source()) << "a fresh default accessor has a source of its own";
+    else
+      EXPECT_EQ(E->Accessor->Source(), Given->Source()) << "a clone reads the same source";
+    ASSERT_NE(E->Project, nullptr);
+    EXPECT_NE(E->Project.Get(), Project.Get());
+    EXPECT_EQ(V->HookProject, E->Project.Get()) << "the open hook gets the copy";
+    EXPECT_EQ(E->Project->ReadInteger(u"Main", u"opt_scr_width", 0), 200);
+    EXPECT_EQ(E->Project->ReadString(u"Main", u"hooked", u""), u"1");
+    EXPECT_EQ(Project->ReadString(u"Main", u"hooked", u""), u"") << "the caller's project is untouched";
+    EXPECT_TRUE(E->Flag);
+    EXPECT_TRUE(E->HandOver);
+    EXPECT_EQ(E->Time, 2500);
+  }
+  EXPECT_EQ(Rec()->Opens, 2);
+  // The first open sized the form at once (its engine was new); a later one waits for the
+  // engine's window-size event.
+  EXPECT_TRUE(V->Opening);
+  SetDefaultFileAccessor(SavedDefault);
+}
+
+TEST_F(ShowViewer, FirstOpenPlacesTheFormForTheShowsScreenMode) {
+  MakeViewer(320, 240, true);
+  TRef<TIniFile> Project = ShowTreeOf("[Main]\nopt_scr_full=0\nopt_scr_width=200\nopt_scr_height=150\n");
+  TRef<TFileAccessor> Accessor = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
+  Viewer->OpenShow(Accessor.Get(), Project.Get(), 0);
+  EXPECT_FALSE(Viewer->Opening);
+  const TRect Expected = PlacementRect(PlacementArea(), ScreenModeOfProject(Project.Get()), {0, 0});
+  TRect Bounds;
+  Services->GetBounds(Bounds);
+  EXPECT_EQ(ShowViewerRectText(Bounds), ShowViewerRectText(Expected));
+  EXPECT_EQ(Expected.Right - Expected.Left, 200);
+  EXPECT_EQ(Expected.Bottom - Expected.Top, 150);
+  // The engine's view follows the resized viewer.
+  Settle();
+  ASSERT_FALSE(Rec()->ViewRects.empty());
+  EXPECT_EQ(ShowViewerRectText(Rec()->ViewRects.back()), "0,0,200,150");
+}
+
+TEST_F(ShowViewer, DisposingInsideATickPausesTheAnimatorBeforeTheEngineGoes) {
+  MakeViewer(320, 240, true, true);
+  TPlayAnimator* Animator = Viewer->Animator.Get();
+  std::vector<bool> PausedWhenEngineWent;
+  Rec()->OnDispose = [&] { PausedWhenEngineWent.push_back(Animator->Paused); };
+  int32_t Ticks = 0;
+  struct TFreeOnThirdTick {
+    ShowViewer* Test;
+    int32_t* Ticks;
+    void Tick(double Time, bool Paused) {
+      Test->Viewer->Tick(Time, Paused);
+      if (++*Ticks == 3) Test->FreeViewer();
+    }
+  } Freer{this, &Ticks};
+  Viewer->Animator->OnTick = MakeMethod<&TFreeOnThirdTick::Tick>(&Freer);
+  Viewer->SetPaused(false);
+  Pump();
+  EXPECT_EQ(Ticks, 3) << "the loop ended with the turn that let the viewer go";
+  EXPECT_EQ(Viewer, nullptr);
+  EXPECT_EQ(PausedWhenEngineWent, std::vector<bool>({true}));
+}
+
+// What the main form's mouse, wheel and key callbacks saw.
+struct TShowViewerInput {
+  std::vector<std::vector<int32_t>> Mice;  // shift, x, y, button, action
+  std::vector<std::vector<int32_t>> Wheels;  // x, y, steps, shift
+  std::vector<uint16_t> Keys;
+  bool EatKeys = false;
+  void Mouse(uint8_t Shift, int32_t X, int32_t Y, int32_t Button, uint8_t Action) {
+    Mice.push_back({Shift, X, Y, Button, Action});
+  }
+  void Wheel(int32_t X, int32_t Y, TWheelRecord& W, uint8_t Shift) { Wheels.push_back({X, Y, W.VerticalSteps, Shift}); }
+  void Key(TKeyboardData* K) {
+    Keys.push_back(K->Key);
+    if (EatKeys) K->Key = 0;
+  }
+};
+
+TEST_F(ShowViewer, RequestsAndQueriesGoToTheEngineOnlyWhenThereIsOne) {
+  MakeViewer();
+  // Without an engine nothing is asked and the answers are false.
+  Viewer->ShowHelp();
+  Viewer->CloseDialog();
+  Viewer->RequestImage();
+  Viewer->SetPaused(false);
+  EXPECT_TRUE(Viewer->Paused);
+  EXPECT_FALSE(Viewer->Animator->Running);
+  EXPECT_FALSE(Viewer->MouseEvent(0, 1, 2, mbLeft, mkDown));
+  EXPECT_FALSE(Viewer->IsHotObject() || Viewer->HasDialog() || Viewer->HasSlidesForTime());
+  EXPECT_TRUE(Recorders.empty());
+
+  Viewer->CreateEngine(nullptr);
+  Viewer->ShowHelp();
+  Viewer->CloseDialog();
+  Viewer->RequestImage();
+  EXPECT_EQ(Rec()->Requests, std::vector<int32_t>({vmShowHelp, vmCloseDialog, vmRenderImage}));
+  Rec()->Hot = true;
+  Rec()->Dialog = true;
+  Rec()->SlidesForTime = true;
+  EXPECT_TRUE(Viewer->IsHotObject() && Viewer->HasDialog() && Viewer->HasSlidesForTime());
+  EXPECT_TRUE(Viewer->MouseEvent(ssCtrl, 10, 20, mbLeft, mkDown));
+  TVykActionInfo Default;
+  Default.Type = vatNextSlide;
+  Rec()->Hot = false;
+  EXPECT_FALSE(Viewer->MouseEventWithAction(0, 30, 40, mbRight, mkUp, Default));
+  ASSERT_EQ(Rec()->Mice.size(), 2u);
+  EXPECT_EQ(Rec()->Mice[0].Shift, ssCtrl);
+  EXPECT_EQ(Rec()->Mice[0].X, 10);
+  EXPECT_EQ(Rec()->Mice[0].Y, 20);
+  EXPECT_EQ(Rec()->Mice[0].Button, mbLeft);
+  EXPECT_EQ(Rec()->Mice[0].Action, mkDown);
+  EXPECT_EQ(Rec()->Defaults[0].Type, vatNone) << "a plain mouse event carries no default action";
+  EXPECT_EQ(Rec()->Mice[1].Button, mbRight);
+  EXPECT_EQ(Rec()->Defaults[1].Type, vatNextSlide);
+  // Pausing when paused asks nothing.
+  Viewer->SetPaused(true);
+  EXPECT_TRUE(Rec()->Pauses.empty());
+}
+
+TEST_F(ShowViewer, MouseWheelAndKeysReachTheMainForm) {
+  MakeViewer(320, 240, true, true);
+  TShowViewerInput In;
+  // Without callbacks the input only takes the viewer's cursor.
+  Viewer->Cursor = 7;
+  TRef<TMouseData> M = MakeRef<TMouseData>();
+  M->Kind = mkMove;
+  M->Pos = {5, 6};
+  Viewer->MouseInput(M.Get());
+  EXPECT_EQ(M->Cursor, 7);
+
+  Viewer->OnMouse = MakeMethod<&TShowViewerInput::Mouse>(&In);
+  Viewer->OnWheel = MakeMethod<&TShowViewerInput::Wheel>(&In);
+  Viewer->OnKey = MakeMethod<&TShowViewerInput::Key>(&In);
+  M->Kind = mkDown;
+  M->Button = mbLeft;
+  M->Shift = ssShift;
+  Viewer->MouseInput(M.Get());
+  EXPECT_EQ(In.Mice, (std::vector<std::vector<int32_t>>{{ssShift, 5, 6, mbLeft, mkDown}}));
+  TRef<TMouseData> W = MakeRef<TMouseData>();
+  W->Kind = mkWheel;
+  W->Pos = {8, 9};
+  Viewer->MouseInput(W.Get());
+  EXPECT_TRUE(In.Wheels.empty()) << "a wheel event without movement";
+  W->WheelInfo.VerticalSteps = -2;
+  W->Shift = ssCtrl;
+  Viewer->MouseInput(W.Get());
+  EXPECT_EQ(In.Wheels, (std::vector<std::vector<int32_t>>{{8, 9, -2, ssCtrl}}));
+  EXPECT_EQ(In.Mice.size(), 1u) << "wheel events do not reach OnMouse";
+
+  TRef<TKeyboardData> K = MakeRef<TKeyboardData>();
+  K->Key = 39;
+  K->Action = 1;
+  Viewer->KeyInput(K.Get());
+  EXPECT_EQ(K->Handled, 0) << "a key the main form left alone";
+  In.EatKeys = true;
+  Viewer->KeyInput(K.Get());
+  EXPECT_EQ(K->Handled, 1) << "a key the main form cleared is handled";
+  EXPECT_EQ(In.Keys, std::vector<uint16_t>({39, 39}));
 }
 
 // Runs the viewer's ticks for the animator and pauses the viewer once Done says so (or after
