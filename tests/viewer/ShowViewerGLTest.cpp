@@ -142,22 +142,22 @@ class ShowViewerGL : public framefix::TServicesTest {
     ASSERT_EQ(I.W, MonW) << What;
     ASSERT_EQ(I.H, MonH) << What;
     int32_t OverBars = 0, BarInside = 0, Foreign = 0;
-    std::string First;
+    std::string First;  // the first fault found
+    auto Note = [&First](int32_t& Count, const char* What, int32_t X, int32_t Y) {
+      if (Count++ == 0 && First.empty())
+        First = std::string(What) + " at " + std::to_string(X) + "," + std::to_string(Y);
+    };
     for (int32_t Y = 0; Y < I.H; ++Y)
       for (int32_t X = 0; X < I.W; ++X) {
         const uint32_t P = I.At(X, Y) & 0xFFFFFF;
         const bool Inside = X >= SlideArea.Left && X < SlideArea.Right && Y >= SlideArea.Top && Y < SlideArea.Bottom;
         if (!Inside) {
-          if (!RgbNear(P, BarRgb, 2) && OverBars++ == 0) First = "over the bars at " + std::to_string(X) + "," + std::to_string(Y);
-          continue;
+          if (!RgbNear(P, BarRgb, 2)) Note(OverBars, "over the bars", X, Y);
+        } else if (RgbNear(P, BarRgb, 40)) {
+          Note(BarInside, "bar colour", X, Y);
+        } else if (std::none_of(Allowed.begin(), Allowed.end(), [P](uint32_t A) { return RgbNear(P, A, 2); })) {
+          Note(Foreign, "foreign colour", X, Y);
         }
-        if (RgbNear(P, BarRgb, 40)) {
-          if (BarInside++ == 0 && First.empty()) First = "bar colour at " + std::to_string(X) + "," + std::to_string(Y);
-          continue;
-        }
-        if (std::none_of(Allowed.begin(), Allowed.end(), [P](uint32_t A) { return RgbNear(P, A, 2); }) &&
-            Foreign++ == 0 && First.empty())
-          First = "foreign colour at " + std::to_string(X) + "," + std::to_string(Y);
       }
     EXPECT_EQ(OverBars, 0) << What << ": drawn over the bars; " << First;
     EXPECT_EQ(BarInside, 0) << What << ": a band of the bar colour inside the slide; " << First;
@@ -189,9 +189,7 @@ TEST_F(ShowViewerGL, AFourToThreeShowOnASixteenToNineScreenDrawsSlidesAndTransit
   const TRect B = Services->Form->BoundsRect();
   EXPECT_TRUE(B.Left == 0 && B.Top == 0 && B.Right == MonW && B.Bottom == MonH) << "full screen on the monitor";
   Deliver({-1, 0, 1});
-  // The first two paints only defer.
-  TickAt(2000);
-  TickAt(2000);
+  TickAt(2000);  // the first frame: play starts at the step after it
   // The show plays; the test hands out the ticks itself, so the play loop stays idle.
   Viewer->SetPaused(false);
   Viewer->Animator->SetPaused(true);
