@@ -286,14 +286,8 @@ class TPlayRun {
       Error = "the viewer made no engine";
       return false;
     }
-    auto Ready = [Engine] { return Engine->AreSlidesReady() && Engine->HasSlidesForTime(); };
-    for (int I = 0; I < 2000 && !Ready(); ++I) {
-      Pump();
-      FViewer->Invalidate();
-      FServices->Refresh();
-      SleepMs(5);
-    }
-    if (!Ready()) {
+    FEngine = Engine;
+    if (!WaitForSlides()) {
       Error = "the engine got no slides for its start";
       return false;
     }
@@ -303,8 +297,11 @@ class TPlayRun {
     return true;
   }
 
-  // Plays for Seconds through the animator's loop.
-  void Play(double Seconds) {
+  // Plays for Seconds from the start of the show through the animator's loop (a repetition
+  // of the benchmark starts again where the first did); false when the start never loaded.
+  bool Play(double Seconds) {
+    FViewer->SetPosition(0);
+    if (!WaitForSlides()) return false;
     Times.clear();
     FrameMs.clear();
     WallMs.clear();
@@ -316,6 +313,7 @@ class TPlayRun {
     FViewer->SetPaused(false);
     while (FViewer->Animator->Running) FApp->ProcessMessages();
     FViewer->SetPaused(true);
+    return true;
   }
 
   void Close() {
@@ -323,6 +321,7 @@ class TPlayRun {
     if (auto* D = dynamic_cast<TDrawFormServices*>(FServices); D && D->Form) D->Form->Free();
     FServices = nullptr;
     FViewer = nullptr;
+    FEngine = nullptr;
     if (FApp) {
       FApp->ProcessAll();
       GLDrainQueues();
@@ -344,6 +343,17 @@ class TPlayRun {
   void Pump() {
     for (int I = 0; I < 5; ++I) FApp->ProcessMessages();
   }
+  // Repaints the paused viewer until the slides of the engine's time are ready (10 s at most).
+  bool WaitForSlides() {
+    auto Ready = [this] { return FEngine->AreSlidesReady() && FEngine->HasSlidesForTime(); };
+    for (int I = 0; I < 2000 && !Ready(); ++I) {
+      Pump();
+      FViewer->Invalidate();
+      FServices->Refresh();
+      SleepMs(5);
+    }
+    return Ready();
+  }
   void Tick(double Time, bool Paused) {
     Times.push_back(Time);
     WallMs.push_back(MsSince(FStart));
@@ -360,6 +370,7 @@ class TPlayRun {
   bool FFactoriesSet = false;
   TFormServices* FServices = nullptr;  // its form holds it
   TVykShowViewer* FViewer = nullptr;   // the form's tree holds it
+  TVykEngine* FEngine = nullptr;       // the viewer's
   TAnimatorTick FViewerTick;
   double FSeconds = 0;
   TSteady::time_point FStart;
@@ -432,7 +443,10 @@ void BM_PlayLoopFrameTime(benchmark::State& State) {
   const T3DPacingClock Saved = Set3DPacingClock({&PlayNoSleepNow, &PlayNoSleep});
   std::vector<double> Bare;
   for (auto _ : State) {
-    Run.Play(FrameTimeSeconds);
+    if (!Run.Play(FrameTimeSeconds)) {
+      State.SkipWithError("the show's start never loaded again");
+      break;
+    }
     double Total = 0;
     for (double F : Run.FrameMs) Total += F;
     State.SetIterationTime(Total / 1000);
@@ -491,9 +505,11 @@ void BM_PlayLoopPacing(benchmark::State& State) {
   std::string Error;
   TPacing Ours, Wall, Bare;
   for (auto _ : State) {
-    const auto T0 = TSteady::now();
-    Run.Play(PacingSeconds);
-    State.SetIterationTime(MsSince(T0) / 1000);
+    if (!Run.Play(PacingSeconds)) {
+      State.SkipWithError("the show's start never loaded again");
+      break;
+    }
+    State.SetIterationTime(Run.WallMs.empty() ? 0 : Run.WallMs.back() / 1000);
     Ours = PacingOf(Run.Times, Run.Interval());
     Wall = PacingOf(Run.WallMs, Run.Interval());
     // The bare loop on a screen of the same size: a cleared frame presented each turn, the
