@@ -1,0 +1,302 @@
+// The show viewer with the real engine on a GL window of the headless backend: what a paint
+// of the viewer presents. A 4:3 show full screen on a 16:9 monitor keeps its slides, and the
+// push and slide transitions between them, inside the slide's rectangle, with the bars in the
+// show's hider colour around it; the first two paints defer, a tick's paint steps the engine
+// and presents; the play loop itself draws frames until a tick pauses it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "appframe/Screen.h"
+#include "controls/GLDrawerFixture.h"
+#include "controls/ServiceFormFixtures.h"
+#include "objects/Objects.h"
+#include "scene/Scene.h"
+#include "show/Show.h"
+#include "show/ShowTreeText.h"
+#include "viewer/EngineFixture.h"
+#include "viewer/ShowEngine.h"
+#include "viewer/ViewerPictures.h"
+#include "viewer/VykShowViewer.h"
+
+namespace showviewer_gl_test {
+
+using engine_fixtures::TFakeLoader;
+using engine_fixtures::TRecordingMusic;
+
+// The monitor and the slide inside it: a 4:3 show on 320 x 180 is 240 x 180 at x 40.
+constexpr int32_t MonW = 320, MonH = 180;
+constexpr TRect SlideArea{40, 0, 280, 180};
+// The show's colours: red bars ("opt_scr_hidercolor" is a Windows colour, red in the low byte),
+// slides in blue, green and yellow.
+constexpr uint32_t BarRgb = 0xFF0000;
+constexpr uint32_t SlideRgb[3] = {0x0000FF, 0x00FF00, 0xFFFF00};
+
+// A 1024 x 768 show played full screen: three slides of one box each, 4 s apiece; the second
+// comes in by a push, the third by a slide transition, each 1000 ms long.
+std::string LetterboxShow() {
+  const char* Colors[3] = {"#0000FF", "#00FF00", "#FFFF00"};
+  const char* Effects[3] = {"ref=dissolve\n", "ref=push\ndirection=01\n", "ref=slide\ndirection=01\n"};
+  std::string S =
+      "[Main]\nopt_scr_full=1\nopt_scr_width=1024\nopt_scr_height=768\nopt_scr_hidercolor=255\n"
+      "opt_pausewheninactive=0\nopt_repeat=stop\n[Times]\nopt_slidescount=3\n"
+      "opt_synchpos1=4000\nopt_synchpos2=8000\nopt_synchpos3=12000\n";
+  for (int I = 0; I < 3; ++I)
+    S += "[Slide" + std::to_string(I + 1) + "]\nobject TheEffect:AnEffect\n" + Effects[I] +
+         "time=1000\nend\nobject Container:Root\nGUID={root" + std::to_string(I + 1) +
+         "}\nobject B:Box\nGUID={box" + std::to_string(I + 1) + "}\nSize=1024,768\nFitMode=None\nColor1=" +
+         Colors[I] + "\nend\nend\n";
+  return S;
+}
+
+bool RgbNear(uint32_t A, uint32_t B, int Tolerance) {
+  for (int Shift = 0; Shift <= 16; Shift += 8)
+    if (std::abs(static_cast<int>((A >> Shift) & 255) - static_cast<int>((B >> Shift) & 255)) > Tolerance)
+      return false;
+  return true;
+}
+
+class ShowViewerGL : public framefix::TServicesTest {
+ protected:
+  void SetUp() override {
+    TServicesTest::SetUp();
+    ASSERT_TRUE(GLTestContext());
+    framefix::StartGLDrawer();
+    InitializeScene();
+    InitializeShow();
+    InitializeObjects();
+    // The engine's music records and its clock is the test's; its loader builds the sets the
+    // test delivers.
+    FSavedMusic = SetEngineMusicFactory([this](TVykSource* S) {
+      TRef<TRecordingMusic> M = MakeRef<TRecordingMusic>(S);
+      Music = M.Get();
+      return TRef<TEngineMusic>(M.Detach());
+    });
+    FSavedLoader = SetEngineLoaderFactory(
+        [](TVykSource* S, TVykDrawController* C, TGetEffectResourceMethod, TSlideCache::TProducedEvent Loaded,
+           TVykSlideLoader::TSlidesReadyEvent, double Start, int32_t) {
+          return TRef<TEngineLoader>(MakeRef<TFakeLoader>(S, C, Loaded, Start).Detach());
+        });
+    Headless->SetDisplays({{{0, 0, MonW, MonH}, {0, 0, MonW, MonH}}});
+    GetScreen()->UpdateMonitors();
+    ServiceFormDrawerSelection = 1;
+  }
+  void TearDown() override {
+    Viewer = nullptr;
+    FreeForms();
+    App->ProcessAll();
+    SetEngineMusicFactory(std::move(FSavedMusic));
+    SetEngineLoaderFactory(std::move(FSavedLoader));
+    FinalizeObjects();
+    framefix::StopGLDrawer();
+    Headless->SetDisplays({});
+    GetScreen()->UpdateMonitors();
+    TServicesTest::TearDown();
+  }
+
+  // The services of a GL window and the viewer filling it, with the show opened at Time.
+  void OpenViewer(double Time, bool ShowForm = true) {
+    Services = NewServices(2);
+    ASSERT_EQ(Services->Form->GetDrawerKind(), dkGL);
+    Viewer = TFormComponent::Create<TVykShowViewer>(Services->RootControl, true, true, false);
+    ASSERT_NE(Viewer->Get3DScreen(), nullptr) << "the form draws through GL";
+    TRef<TIniFile> Project = ShowTreeOf(LetterboxShow());
+    Viewer->OpenShow(nullptr, Project.Get(), Time);
+    ASSERT_NE(Viewer->Engine, nullptr);
+    ASSERT_NE(Engine(), nullptr) << "the real engine";
+    Viewer->OnPosition = MakeMethod<&ShowViewerGL::NotePosition>(this);
+    if (!ShowForm) return;
+    Services->Show();
+    Pump();
+  }
+ public:
+  TVykEngine* Engine() { return Viewer->Engine->Real(); }
+  TFakeLoader* Loader() { return static_cast<TFakeLoader*>(Engine()->Loader.Get()); }
+  // Hands the engine the loader's set of Indexes.
+  void Deliver(const std::vector<int32_t>& Indexes) {
+    TRef<TSlidesCache> S = Loader()->MakeSet(Indexes);
+    Engine()->OnSlidesReady(S.Get());
+  }
+  // The frame the window presented last.
+  scenegl_support::TImage Presented() {
+    scenegl_support::TImage I;
+    std::vector<uint32_t> P;
+    if (!HeadlessWindowFrame(WindowOf(Services), P, I.W, I.H)) ADD_FAILURE() << "no presented frame";
+    I.Px = std::move(P);
+    return I;
+  }
+  // A tick of the play loop at show time Ms: the viewer repaints now.
+  scenegl_support::TImage TickAt(double Ms) {
+    Music->Now = Ms;
+    Viewer->Tick(Ms, false);
+    App->ProcessAll();
+    return Presented();
+  }
+  // Every pixel outside the slide's rectangle is the bar colour; inside it none is, and each
+  // is one of Allowed (the slides the frame may show).
+  static void ExpectLetterboxed(const scenegl_support::TImage& I, std::vector<uint32_t> Allowed,
+                                const std::string& What) {
+    ASSERT_EQ(I.W, MonW) << What;
+    ASSERT_EQ(I.H, MonH) << What;
+    int32_t OverBars = 0, BarInside = 0, Foreign = 0;
+    std::string First;  // the first fault found
+    auto Note = [&First](int32_t& Count, const char* What, int32_t X, int32_t Y) {
+      if (Count++ == 0 && First.empty())
+        First = std::string(What) + " at " + std::to_string(X) + "," + std::to_string(Y);
+    };
+    for (int32_t Y = 0; Y < I.H; ++Y)
+      for (int32_t X = 0; X < I.W; ++X) {
+        const uint32_t P = I.At(X, Y) & 0xFFFFFF;
+        const bool Inside = X >= SlideArea.Left && X < SlideArea.Right && Y >= SlideArea.Top && Y < SlideArea.Bottom;
+        if (!Inside) {
+          if (!RgbNear(P, BarRgb, 2)) Note(OverBars, "over the bars", X, Y);
+        } else if (RgbNear(P, BarRgb, 40)) {
+          Note(BarInside, "bar colour", X, Y);
+        } else if (std::none_of(Allowed.begin(), Allowed.end(), [P](uint32_t A) { return RgbNear(P, A, 2); })) {
+          Note(Foreign, "foreign colour", X, Y);
+        }
+      }
+    EXPECT_EQ(OverBars, 0) << What << ": drawn over the bars; " << First;
+    EXPECT_EQ(BarInside, 0) << What << ": a band of the bar colour inside the slide; " << First;
+    EXPECT_EQ(Foreign, 0) << What << ": pixels of neither slide; " << First;
+  }
+  // How many pixels of row Y inside the slide's rectangle are near Rgb.
+  static int32_t CountInRow(const scenegl_support::TImage& I, int32_t Y, uint32_t Rgb) {
+    int32_t N = 0;
+    for (int32_t X = SlideArea.Left; X < SlideArea.Right; ++X) N += RgbNear(I.At(X, Y), Rgb, 2);
+    return N;
+  }
+
+  void NotePosition(int32_t Position, int32_t Duration, bool Ended) {
+    Positions.push_back({Position, Duration, Ended ? 1 : 0});
+  }
+
+  TDrawFormServices* Services = nullptr;
+  std::vector<std::vector<int32_t>> Positions;
+  TVykShowViewer* Viewer = nullptr;
+  TRecordingMusic* Music = nullptr;
+
+ private:
+  TEngineMusicFactory FSavedMusic;
+  TEngineLoaderFactory FSavedLoader;
+};
+
+TEST_F(ShowViewerGL, AFourToThreeShowOnASixteenToNineScreenDrawsSlidesAndTransitionsInsideItsRectangle) {
+  OpenViewer(2000);
+  const TRect B = Services->Form->BoundsRect();
+  EXPECT_TRUE(B.Left == 0 && B.Top == 0 && B.Right == MonW && B.Bottom == MonH) << "full screen on the monitor";
+  Deliver({-1, 0, 1});
+  TickAt(2000);  // the first frame: play starts at the step after it
+  // The show plays; the test hands out the ticks itself, so the play loop stays idle.
+  Viewer->SetPaused(false);
+  Viewer->Animator->SetPaused(true);
+  struct TCase {
+    const char* Name;
+    double Time;
+    std::vector<int32_t> Set;  // delivered before the frame when not empty
+    std::vector<uint32_t> Allowed;
+    bool Mixed;  // both slides are seen
+  };
+  const TCase Cases[] = {
+      {"first slide", 2000, {}, {SlideRgb[0]}, false},
+      {"push, a quarter in", 4250, {0, 1, 2}, {SlideRgb[0], SlideRgb[1]}, true},
+      {"push, three quarters in", 4750, {}, {SlideRgb[0], SlideRgb[1]}, true},
+      {"second slide", 6000, {}, {SlideRgb[1]}, false},
+      {"slide transition, half way", 8500, {1, 2, 3}, {SlideRgb[1], SlideRgb[2]}, true},
+      {"third slide", 10000, {}, {SlideRgb[2]}, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (!C.Set.empty()) Deliver(C.Set);
+    const scenegl_support::TImage I = TickAt(C.Time);
+    std::string Name = std::string("letterbox_") + C.Name;
+    std::replace_if(Name.begin(), Name.end(), [](char Ch) { return Ch == ' ' || Ch == ','; }, '_');
+    viewer_pictures::WriteViewerFramePng(I, Name);
+    ExpectLetterboxed(I, C.Allowed, C.Name);
+    if (C.Mixed) {
+      // The transition moves the slides across: both are seen on the middle row.
+      const std::vector<uint32_t>& A = C.Allowed;
+      EXPECT_GT(CountInRow(I, MonH / 2, A[0]), 0) << "the outgoing slide";
+      EXPECT_GT(CountInRow(I, MonH / 2, A[1]), 0) << "the incoming slide";
+    }
+  }
+}
+
+TEST_F(ShowViewerGL, TheFirstTwoPaintsDeferThenATicksPaintStepsTheEngineAndPresents) {
+  OpenViewer(2000, false);
+  Deliver({-1, 0, 1});
+  // Shown, the form paints twice (its first pass and the deferred update that pass asked
+  // for); the viewer's first two paints only ask for deferred updates, so the engine has not
+  // stepped. The next paint, a tick's, steps it and presents the frame.
+  Services->Show();
+  Pump();
+  for (int32_t Turn = 0; Turn < 5 && Services->Form->RepaintTimer->Enabled(); ++Turn) {
+    Clock.Advance(20);
+    Services->Form->RepaintTimer->DoTimer();
+    Pump();
+  }
+  EXPECT_EQ(Viewer->PaintCount, 2);
+  EXPECT_FALSE(Engine()->FrameDrawn);
+  TickAt(2000);
+  EXPECT_EQ(Viewer->PaintCount, 3);
+  EXPECT_TRUE(Engine()->FrameDrawn) << "the third paint runs a step";
+  const scenegl_support::TImage First = Presented();
+  viewer_pictures::WriteViewerFramePng(First, "viewer_first_frame");
+  ExpectLetterboxed(First, {SlideRgb[0]}, "the first frame");
+
+  // Playing, each tick's paint runs a step at the music's time, reports the position and
+  // presents that time's frame.
+  Viewer->SetPaused(false);
+  Viewer->Animator->SetPaused(true);
+  TickAt(2000);  // the step that starts play sets the music to the show's time
+  Deliver({0, 1, 2});
+  Positions.clear();
+  const scenegl_support::TImage Push = TickAt(4500);
+  EXPECT_EQ(Viewer->Position, 4500);
+  EXPECT_EQ(Viewer->Duration, 12000);
+  ASSERT_FALSE(Positions.empty());
+  EXPECT_EQ(Positions.back(), (std::vector<int32_t>{4500, 12000, 0}));
+  ExpectLetterboxed(Push, {SlideRgb[0], SlideRgb[1]}, "half way through the push");
+  // The push moves the slides by half the slide's width by now.
+  EXPECT_NEAR(CountInRow(Push, MonH / 2, SlideRgb[1]), 120, 3);
+}
+
+TEST_F(ShowViewerGL, ThePlayLoopPaintsAFrameEachTurnUntilATickPausesIt) {
+  OpenViewer(4000);
+  Deliver({0, 1, 2});
+  for (int32_t N = 0; N < 2; ++N) TickAt(4000);
+  // Each turn of the loop moves the music on by 100 ms before the viewer's tick; the fifth
+  // pauses the viewer from inside the tick, as a key handled there would.
+  struct TTurns {
+    ShowViewerGL* T;
+    int32_t Count = 0;
+    std::vector<int32_t> Greens;
+    void Tick(double Time, bool Paused) {
+      ++Count;
+      T->Music->Now = 4000 + 100.0 * Count;
+      T->Viewer->Tick(Time, Paused);
+      const scenegl_support::TImage I = T->Presented();
+      Greens.push_back(CountInRow(I, MonH / 2, SlideRgb[1]));
+      if (Count == 5) T->Viewer->SetPaused(true);
+    }
+  } Turns{this, 0, {}};
+  Viewer->Animator->OnTick = MakeMethod<&TTurns::Tick>(&Turns);
+  Viewer->SetPaused(false);
+  EXPECT_TRUE(Viewer->Animator->Running) << "resuming posted the loop event";
+  Pump();
+  EXPECT_EQ(Turns.Count, 5) << "the loop ended after the turn that paused it";
+  EXPECT_FALSE(Viewer->Animator->Running);
+  EXPECT_TRUE(Viewer->Animator->Paused);
+  EXPECT_EQ(Viewer->Position, 4500);
+  // Frame after frame the incoming slide covers more of the rectangle.
+  ASSERT_EQ(Turns.Greens.size(), 5u);
+  for (size_t I = 1; I < Turns.Greens.size(); ++I) EXPECT_GT(Turns.Greens[I], Turns.Greens[I - 1]) << "turn " << I;
+  const scenegl_support::TImage Last = Presented();
+  viewer_pictures::WriteViewerFramePng(Last, "viewer_play_loop_last");
+  ExpectLetterboxed(Last, {SlideRgb[0], SlideRgb[1]}, "the loop's last frame");
+}
+
+}  // namespace showviewer_gl_test
