@@ -436,6 +436,49 @@ TEST_F(MouseMonitorTest, TheFormsEndDetachesAndFreesAMonitorThatGoesWithIt) {
   }
 }
 
+// A callback that lets the form go.
+struct TFormFreer {
+  TXqForm** Form;
+  TMonitorTrace* Trace;
+  void Free(TMouseMonitor*) {
+    Trace->Calls.push_back("enter, form freed");
+    (*Form)->Free();
+    *Form = nullptr;
+  }
+};
+
+TEST_F(MouseMonitorTest, AnEntryCallbackMayFreeTheForm) {
+  for (bool FreeWithForm : {true, false}) {
+    SCOPED_TRACE(FreeWithForm);
+    if (!Form) {
+      Form = TXqForm::Create();
+      Form->SetBoundsRect({100, 100, 500, 400});
+      Form->SetVisible(true);
+      Pump();
+    }
+    int32_t Disposed = 0;
+    TMonitorTrace T;
+    Headless->SetCursorPos({10, 10});
+    auto* M = new TCountedMonitor(Form, FreeWithForm, &Disposed);
+    T.Watch(M);
+    TFormFreer Freer{&Form, &T};
+    M->SetOnMouseEnter(MakeMethod<&TFormFreer::Free>(&Freer));
+    PointAt(20, 20);
+    M->Update();
+    // The form's end inside the entry is its leaving: no poll outlives it.
+    EXPECT_EQ(T.Take(), (TCalls{"enter, form freed", "leave"}));
+    EXPECT_EQ(TimerEvents(), 0);
+    EXPECT_EQ(Disposed, FreeWithForm ? 1 : 0);
+    if (!FreeWithForm) {
+      EXPECT_EQ(M->Form(), nullptr);
+      EXPECT_FALSE(M->Inside());
+      Fire(20);
+      EXPECT_EQ(T.Take(), TCalls{});
+      M->Free();
+    }
+  }
+}
+
 TEST_F(MouseMonitorTest, DisposingTheMonitorLeavesTheFormAlone) {
   TMouseMonitor* M = Watched();
   MoveTo(20, 20);
