@@ -89,13 +89,19 @@ class MouseMonitorTest : public TAppTest {
     GetScreen()->UpdateMonitors();
     ClearFormControllerFactory();
     InitializeForms();
+    // A multi-timer an earlier case left would tick on its own timer, not on the hand-fired one.
+    FinalizeMultiTimer();
     FSavedTimerHook = CreateTimerHook;
     CreateTimerHook = MonitorHandTimer;
+    ShowForm();
+    Headless->SetCursorPos({10, 10});
+  }
+  // The form of 400 x 300 at (100, 100), shown.
+  void ShowForm() {
     Form = TXqForm::Create();
     Form->SetBoundsRect({100, 100, 500, 400});
     Form->SetVisible(true);
     Pump();
-    Headless->SetCursorPos({10, 10});
   }
   void TearDown() override {
     if (Monitor) Monitor->Free();
@@ -407,12 +413,7 @@ TEST_F(MouseMonitorTest, OnlyItsOwnEventCodesAndARealFormAreAccepted) {
 TEST_F(MouseMonitorTest, TheFormsEndDetachesAndFreesAMonitorThatGoesWithIt) {
   for (bool FreeWithForm : {true, false}) {
     SCOPED_TRACE(FreeWithForm);
-    if (!Form) {
-      Form = TXqForm::Create();
-      Form->SetBoundsRect({100, 100, 500, 400});
-      Form->SetVisible(true);
-      Pump();
-    }
+    if (!Form) ShowForm();
     int32_t Disposed = 0;
     TMonitorTrace T;
     PointAt(20, 20);
@@ -450,12 +451,7 @@ struct TFormFreer {
 TEST_F(MouseMonitorTest, AnEntryCallbackMayFreeTheForm) {
   for (bool FreeWithForm : {true, false}) {
     SCOPED_TRACE(FreeWithForm);
-    if (!Form) {
-      Form = TXqForm::Create();
-      Form->SetBoundsRect({100, 100, 500, 400});
-      Form->SetVisible(true);
-      Pump();
-    }
+    if (!Form) ShowForm();
     int32_t Disposed = 0;
     TMonitorTrace T;
     Headless->SetCursorPos({10, 10});
