@@ -476,19 +476,33 @@ TEST_F(MouseMonitorTest, AnEntryCallbackMayFreeTheForm) {
 }
 
 TEST_F(MouseMonitorTest, DisposingTheMonitorLeavesTheFormAlone) {
-  TMouseMonitor* M = Watched();
-  MoveTo(20, 20);
-  Trace.Take();
-  Monitor = nullptr;
-  M->Free();
-  EXPECT_EQ(Trace.Take(), TCalls{"leave"});
-  EXPECT_EQ(TimerEvents(), 0);
-  // The form's events go on without it (a handler left behind would be used after its end).
-  MoveTo(30, 30);
-  Headless->SimulateFocus(0);
-  Form->SetVisible(false);
-  Pump();
-  EXPECT_EQ(Trace.Take(), TCalls{});
+  for (bool FreeWithForm : {false, true}) {
+    SCOPED_TRACE(FreeWithForm);
+    if (!Form) ShowForm();
+    int32_t Disposed = 0;
+    TMonitorTrace T;
+    Headless->SetCursorPos({10, 10});
+    auto* M = new TCountedMonitor(Form, FreeWithForm, &Disposed);
+    T.Watch(M);
+    MoveTo(20, 20);
+    T.Take();
+    // Its owner lets it go first: it leaves once, and one made to go with the form does not
+    // free itself a second time.
+    M->Free();
+    EXPECT_EQ(Disposed, 1);
+    EXPECT_EQ(T.Take(), TCalls{"leave"});
+    EXPECT_EQ(TimerEvents(), 0);
+    // The form's events and its end go on without it (a handler left behind would be used
+    // after its end).
+    MoveTo(30, 30);
+    Headless->SimulateFocus(0);
+    Form->SetVisible(false);
+    Pump();
+    Form->Free();
+    Form = nullptr;
+    EXPECT_EQ(T.Take(), TCalls{});
+    EXPECT_EQ(Disposed, 1);
+  }
 }
 
 TEST_F(MouseMonitorTest, ACallbackMayFreeTheMonitor) {
