@@ -300,6 +300,22 @@ TEST_F(MouseMonitorTest, ThePointerAtRestTurnsIdleAfterTheInterval) {
   EXPECT_EQ(Trace.Take(), TCalls{"idle"});
 }
 
+TEST_F(MouseMonitorTest, IdleTimingHoldsAcrossTheWrapOfTheTick) {
+  TMouseMonitor* M = Watched();
+  MoveTo(50, 50);
+  // The timing restarts 40 ms before the 32-bit tick wraps.
+  Clock.Advance(0xFFFFFFFFu - 40 - TimerTick());
+  M->SetIdleInterval(100);
+  ASSERT_EQ(M->LastMoveTick(), 0xFFFFFFFFu - 40);
+  Trace.Take();
+  Fire(60);
+  ASSERT_LT(TimerTick(), 100u);  // wrapped
+  EXPECT_FALSE(M->Idle());
+  Fire(60);
+  EXPECT_TRUE(M->Idle());
+  EXPECT_EQ(Trace.Take(), TCalls{"idle"});
+}
+
 TEST_F(MouseMonitorTest, MovesOfFourPixelsOrLessAreJitter) {
   TMouseMonitor* M = Watched();
   M->SetIdleInterval(1000);
