@@ -130,6 +130,8 @@ void TMouseMonitor::SetIdleInterval(int32_t Milliseconds) {
 
 void TMouseMonitor::Detach() {
   if (!FForm) return;
+  // The update's OnMouseLeave may let the monitor go before FreeWithForm is read.
+  const TMonitorKeep Keep(this);
   FForm->Events()->RemoveAllOf(this);
   FForm = nullptr;
   Update();

@@ -522,8 +522,8 @@ TEST_F(MouseMonitorTest, DisposingTheMonitorLeavesTheFormAlone) {
 }
 
 TEST_F(MouseMonitorTest, ACallbackMayFreeTheMonitor) {
-  enum TWhich { LeaveOnPoll, AwakeOnMove, EnterOnMove };
-  for (TWhich Which : {LeaveOnPoll, AwakeOnMove, EnterOnMove}) {
+  enum TWhich { LeaveOnPoll, AwakeOnMove, EnterOnMove, LeaveOnDetach };
+  for (TWhich Which : {LeaveOnPoll, AwakeOnMove, EnterOnMove, LeaveOnDetach}) {
     SCOPED_TRACE(static_cast<int>(Which));
     Headless->SetCursorPos({10, 10});
     TMouseMonitor* M = TMouseMonitor::Create(Form, false);
@@ -541,6 +541,9 @@ TEST_F(MouseMonitorTest, ACallbackMayFreeTheMonitor) {
         M->SetOnMouseLeave(FreeIt);
         Headless->SetCursorPos({10, 10});
         Fire(20);
+      } else if (Which == LeaveOnDetach) {
+        M->SetOnMouseLeave(FreeIt);
+        M->Detach();  // its owner detaches it; the leave frees it before Detach is done
       } else {
         M->SetIdle(true);
         M->SetOnIdleChanged(FreeIt);
