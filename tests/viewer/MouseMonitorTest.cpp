@@ -142,6 +142,16 @@ class MouseMonitorTest : public TAppTest {
     Trace.Watch(Monitor);
     return Monitor;
   }
+  // A monitor on the form that counts its disposals in *Disposed and reports to T.
+  TMouseMonitor* Counted(bool FreeWithForm, int32_t* Disposed, TMonitorTrace& T) {
+    auto* M = new TCountedMonitor(Form, FreeWithForm, Disposed);
+    T.Watch(M);
+    return M;
+  }
+  void FreeForm() {
+    Form->Free();
+    Form = nullptr;
+  }
 
   TFakeClock Clock;
   THeadlessWndAPI* Headless = nullptr;
@@ -433,12 +443,10 @@ TEST_F(MouseMonitorTest, TheFormsEndDetachesAndFreesAMonitorThatGoesWithIt) {
     int32_t Disposed = 0;
     TMonitorTrace T;
     PointAt(20, 20);
-    auto* M = new TCountedMonitor(Form, FreeWithForm, &Disposed);
-    T.Watch(M);
+    TMouseMonitor* M = Counted(FreeWithForm, &Disposed, T);
     ASSERT_TRUE(M->Inside());
     ASSERT_EQ(TimerEvents(), 1);
-    Form->Free();
-    Form = nullptr;
+    FreeForm();
     EXPECT_EQ(T.Take(), TCalls{"leave"});
     EXPECT_EQ(TimerEvents(), 0);
     EXPECT_EQ(Disposed, FreeWithForm ? 1 : 0);
@@ -471,8 +479,7 @@ TEST_F(MouseMonitorTest, AnEntryCallbackMayFreeTheForm) {
     int32_t Disposed = 0;
     TMonitorTrace T;
     Headless->SetCursorPos({10, 10});
-    auto* M = new TCountedMonitor(Form, FreeWithForm, &Disposed);
-    T.Watch(M);
+    TMouseMonitor* M = Counted(FreeWithForm, &Disposed, T);
     TFormFreer Freer{&Form, &T};
     M->SetOnMouseEnter(MakeMethod<&TFormFreer::Free>(&Freer));
     PointAt(20, 20);
@@ -498,8 +505,7 @@ TEST_F(MouseMonitorTest, DisposingTheMonitorLeavesTheFormAlone) {
     int32_t Disposed = 0;
     TMonitorTrace T;
     Headless->SetCursorPos({10, 10});
-    auto* M = new TCountedMonitor(Form, FreeWithForm, &Disposed);
-    T.Watch(M);
+    TMouseMonitor* M = Counted(FreeWithForm, &Disposed, T);
     MoveTo(20, 20);
     T.Take();
     // Its owner lets it go first: it leaves once, and one made to go with the form does not
@@ -514,8 +520,7 @@ TEST_F(MouseMonitorTest, DisposingTheMonitorLeavesTheFormAlone) {
     Headless->SimulateFocus(0);
     Form->SetVisible(false);
     Pump();
-    Form->Free();
-    Form = nullptr;
+    FreeForm();
     EXPECT_EQ(T.Take(), TCalls{});
     EXPECT_EQ(Disposed, 1);
   }
