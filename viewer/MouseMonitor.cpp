@@ -14,7 +14,7 @@ namespace {
 // already being disposed (no reference left) is not held again.
 class TMonitorKeep {
  public:
-  explicit TMonitorKeep(TRefObject* Obj) : FObj(Obj->RefCount() > 0 && RefAddRef(Obj) > 0 ? Obj : nullptr) {}
+  explicit TMonitorKeep(TRefObject* Obj) : FObj(RefAddRefIfAlive(Obj) > 0 ? Obj : nullptr) {}
   ~TMonitorKeep() {
     if (FObj) RefRelease(FObj);
   }
@@ -35,8 +35,7 @@ TMouseMonitor::TMouseMonitor(TXqForm* AForm, bool AFreeWithForm) : FForm(AForm),
 void TMouseMonitor::Dispose() {
   FFreeWithForm = false;
   Detach();
-  // Detach's update has stopped the poll; a monitor that never had a form to detach from
-  // must not leave it running either.
+  // Detach's update has stopped the poll; this one only guards a monitor already detached.
   StopPoll();
   TEventHandler::Dispose();
 }
@@ -95,7 +94,9 @@ void TMouseMonitor::Update() {
     if (Crossed) Crossed(this);
   }
   // The form reports no exit of the pointer: while it is inside, the poll looks for it.
-  if (!NowInside)
+  // Inside, not NowInside: a callback that detached the monitor (or freed the form) has
+  // updated it again, and the poll must not outlive the form.
+  if (!FInside)
     StopPoll();
   else if (!FPollTimer)
     FPollTimer = MultiTimerAdd(MakeMethod<&TMouseMonitor::PollTick>(this), PollInterval, 0);
@@ -129,6 +130,8 @@ void TMouseMonitor::SetIdleInterval(int32_t Milliseconds) {
 
 void TMouseMonitor::Detach() {
   if (!FForm) return;
+  // The update's OnMouseLeave may let the monitor go before FreeWithForm is read.
+  const TMonitorKeep Keep(this);
   FForm->Events()->RemoveAllOf(this);
   FForm = nullptr;
   Update();

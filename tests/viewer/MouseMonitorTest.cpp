@@ -89,13 +89,19 @@ class MouseMonitorTest : public TAppTest {
     GetScreen()->UpdateMonitors();
     ClearFormControllerFactory();
     InitializeForms();
+    // A multi-timer an earlier case left would tick on its own timer, not on the hand-fired one.
+    FinalizeMultiTimer();
     FSavedTimerHook = CreateTimerHook;
     CreateTimerHook = MonitorHandTimer;
+    ShowForm();
+    Headless->SetCursorPos({10, 10});
+  }
+  // The form of 400 x 300 at (100, 100), shown.
+  void ShowForm() {
     Form = TXqForm::Create();
     Form->SetBoundsRect({100, 100, 500, 400});
     Form->SetVisible(true);
     Pump();
-    Headless->SetCursorPos({10, 10});
   }
   void TearDown() override {
     if (Monitor) Monitor->Free();
@@ -135,6 +141,16 @@ class MouseMonitorTest : public TAppTest {
     Monitor = TMouseMonitor::Create(Form, false);
     Trace.Watch(Monitor);
     return Monitor;
+  }
+  // A monitor on the form that counts its disposals in *Disposed and reports to T.
+  TMouseMonitor* Counted(bool FreeWithForm, int32_t* Disposed, TMonitorTrace& T) {
+    auto* M = new TCountedMonitor(Form, FreeWithForm, Disposed);
+    T.Watch(M);
+    return M;
+  }
+  void FreeForm() {
+    Form->Free();
+    Form = nullptr;
   }
 
   TFakeClock Clock;
@@ -294,6 +310,22 @@ TEST_F(MouseMonitorTest, ThePointerAtRestTurnsIdleAfterTheInterval) {
   EXPECT_EQ(Trace.Take(), TCalls{"idle"});
 }
 
+TEST_F(MouseMonitorTest, IdleTimingHoldsAcrossTheWrapOfTheTick) {
+  TMouseMonitor* M = Watched();
+  MoveTo(50, 50);
+  // The timing restarts 40 ms before the 32-bit tick wraps.
+  Clock.Advance(0xFFFFFFFFu - 40 - TimerTick());
+  M->SetIdleInterval(100);
+  ASSERT_EQ(M->LastMoveTick(), 0xFFFFFFFFu - 40);
+  Trace.Take();
+  Fire(60);
+  ASSERT_LT(TimerTick(), 100u);  // wrapped
+  EXPECT_FALSE(M->Idle());
+  Fire(60);
+  EXPECT_TRUE(M->Idle());
+  EXPECT_EQ(Trace.Take(), TCalls{"idle"});
+}
+
 TEST_F(MouseMonitorTest, MovesOfFourPixelsOrLessAreJitter) {
   TMouseMonitor* M = Watched();
   M->SetIdleInterval(1000);
@@ -407,21 +439,14 @@ TEST_F(MouseMonitorTest, OnlyItsOwnEventCodesAndARealFormAreAccepted) {
 TEST_F(MouseMonitorTest, TheFormsEndDetachesAndFreesAMonitorThatGoesWithIt) {
   for (bool FreeWithForm : {true, false}) {
     SCOPED_TRACE(FreeWithForm);
-    if (!Form) {
-      Form = TXqForm::Create();
-      Form->SetBoundsRect({100, 100, 500, 400});
-      Form->SetVisible(true);
-      Pump();
-    }
+    if (!Form) ShowForm();
     int32_t Disposed = 0;
     TMonitorTrace T;
     PointAt(20, 20);
-    auto* M = new TCountedMonitor(Form, FreeWithForm, &Disposed);
-    T.Watch(M);
+    TMouseMonitor* M = Counted(FreeWithForm, &Disposed, T);
     ASSERT_TRUE(M->Inside());
     ASSERT_EQ(TimerEvents(), 1);
-    Form->Free();
-    Form = nullptr;
+    FreeForm();
     EXPECT_EQ(T.Take(), TCalls{"leave"});
     EXPECT_EQ(TimerEvents(), 0);
     EXPECT_EQ(Disposed, FreeWithForm ? 1 : 0);
@@ -436,25 +461,74 @@ TEST_F(MouseMonitorTest, TheFormsEndDetachesAndFreesAMonitorThatGoesWithIt) {
   }
 }
 
+// A callback that lets the form go.
+struct TFormFreer {
+  TXqForm** Form;
+  TMonitorTrace* Trace;
+  void Free(TMouseMonitor*) {
+    Trace->Calls.push_back("enter, form freed");
+    (*Form)->Free();
+    *Form = nullptr;
+  }
+};
+
+TEST_F(MouseMonitorTest, AnEntryCallbackMayFreeTheForm) {
+  for (bool FreeWithForm : {true, false}) {
+    SCOPED_TRACE(FreeWithForm);
+    if (!Form) ShowForm();
+    int32_t Disposed = 0;
+    TMonitorTrace T;
+    Headless->SetCursorPos({10, 10});
+    TMouseMonitor* M = Counted(FreeWithForm, &Disposed, T);
+    TFormFreer Freer{&Form, &T};
+    M->SetOnMouseEnter(MakeMethod<&TFormFreer::Free>(&Freer));
+    PointAt(20, 20);
+    M->Update();
+    // The form's end inside the entry is its leaving: no poll outlives it.
+    EXPECT_EQ(T.Take(), (TCalls{"enter, form freed", "leave"}));
+    EXPECT_EQ(TimerEvents(), 0);
+    EXPECT_EQ(Disposed, FreeWithForm ? 1 : 0);
+    if (!FreeWithForm) {
+      EXPECT_EQ(M->Form(), nullptr);
+      EXPECT_FALSE(M->Inside());
+      Fire(20);
+      EXPECT_EQ(T.Take(), TCalls{});
+      M->Free();
+    }
+  }
+}
+
 TEST_F(MouseMonitorTest, DisposingTheMonitorLeavesTheFormAlone) {
-  TMouseMonitor* M = Watched();
-  MoveTo(20, 20);
-  Trace.Take();
-  Monitor = nullptr;
-  M->Free();
-  EXPECT_EQ(Trace.Take(), TCalls{"leave"});
-  EXPECT_EQ(TimerEvents(), 0);
-  // The form's events go on without it (a handler left behind would be used after its end).
-  MoveTo(30, 30);
-  Headless->SimulateFocus(0);
-  Form->SetVisible(false);
-  Pump();
-  EXPECT_EQ(Trace.Take(), TCalls{});
+  for (bool FreeWithForm : {false, true}) {
+    SCOPED_TRACE(FreeWithForm);
+    if (!Form) ShowForm();
+    int32_t Disposed = 0;
+    TMonitorTrace T;
+    Headless->SetCursorPos({10, 10});
+    TMouseMonitor* M = Counted(FreeWithForm, &Disposed, T);
+    MoveTo(20, 20);
+    T.Take();
+    // Its owner lets it go first: it leaves once, and one made to go with the form does not
+    // free itself a second time.
+    M->Free();
+    EXPECT_EQ(Disposed, 1);
+    EXPECT_EQ(T.Take(), TCalls{"leave"});
+    EXPECT_EQ(TimerEvents(), 0);
+    // The form's events and its end go on without it (a handler left behind would be used
+    // after its end).
+    MoveTo(30, 30);
+    Headless->SimulateFocus(0);
+    Form->SetVisible(false);
+    Pump();
+    FreeForm();
+    EXPECT_EQ(T.Take(), TCalls{});
+    EXPECT_EQ(Disposed, 1);
+  }
 }
 
 TEST_F(MouseMonitorTest, ACallbackMayFreeTheMonitor) {
-  enum TWhich { LeaveOnPoll, AwakeOnMove, EnterOnMove };
-  for (TWhich Which : {LeaveOnPoll, AwakeOnMove, EnterOnMove}) {
+  enum TWhich { LeaveOnPoll, AwakeOnMove, EnterOnMove, LeaveOnDetach };
+  for (TWhich Which : {LeaveOnPoll, AwakeOnMove, EnterOnMove, LeaveOnDetach}) {
     SCOPED_TRACE(static_cast<int>(Which));
     Headless->SetCursorPos({10, 10});
     TMouseMonitor* M = TMouseMonitor::Create(Form, false);
@@ -472,6 +546,9 @@ TEST_F(MouseMonitorTest, ACallbackMayFreeTheMonitor) {
         M->SetOnMouseLeave(FreeIt);
         Headless->SetCursorPos({10, 10});
         Fire(20);
+      } else if (Which == LeaveOnDetach) {
+        M->SetOnMouseLeave(FreeIt);
+        M->Detach();  // its owner detaches it; the leave frees it before Detach is done
       } else {
         M->SetIdle(true);
         M->SetOnIdleChanged(FreeIt);
