@@ -121,6 +121,9 @@ class ShowViewer : public framefix::TServicesTest {
  public:
   void SetUp() override {
     TServicesTest::SetUp();
+    // The screen's monitor list outlives the backend: an earlier case may have left monitors
+    // this backend does not have, which would place the form off every display.
+    GetScreen()->UpdateMonitors();
     ASSERT_TRUE(GLTestContext());
     InitializeDevice3D();
     InitializeGLEngine();
