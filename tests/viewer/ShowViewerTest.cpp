@@ -465,6 +465,40 @@ TEST_F(ShowViewer, DisposingInsideATickPausesTheAnimatorBeforeTheEngineGoes) {
   EXPECT_EQ(PausedWhenEngineWent, std::vector<bool>({true}));
 }
 
+// The form goes while the play loop runs (the window closed from inside a tick): it takes the
+// viewer with it, the loop ends with that turn, the engine goes after the animator paused, and
+// the engine is left with no way back into the viewer.
+TEST_F(ShowViewer, FormFreedInsideATickTakesTheViewerAndEndsTheLoop) {
+  MakeViewer(320, 240, true, true);
+  TPlayAnimator* Animator = Viewer->Animator.Get();
+  TRecordingShowEngine* Engine = Rec();
+  std::vector<bool> PausedWhenEngineWent;
+  bool CallbacksCut = false;
+  Engine->OnDispose = [&, Engine] {
+    PausedWhenEngineWent.push_back(Animator->Paused);
+    CallbacksCut = !(Engine->OnRepaint || Engine->OnFirstFrame || Engine->OnPosition || Engine->OnEvent);
+  };
+  struct TFreeFormOnThirdTick {
+    ShowViewer* Test;
+    int32_t Ticks = 0;
+    void Tick(double Time, bool Paused) {
+      Test->Viewer->Tick(Time, Paused);
+      if (++Ticks == 3) {
+        Test->Services->Form->Free();
+        Test->Services = nullptr;
+        Test->Viewer = nullptr;
+      }
+    }
+  } Freer{this};
+  Viewer->Animator->OnTick = MakeMethod<&TFreeFormOnThirdTick::Tick>(&Freer);
+  Viewer->SetPaused(false);
+  Pump();
+  FreeDeferredHandlers();
+  EXPECT_EQ(Freer.Ticks, 3) << "the loop ended with the turn that closed the form";
+  EXPECT_EQ(PausedWhenEngineWent, std::vector<bool>({true}));
+  EXPECT_TRUE(CallbacksCut) << "the engine had no way back into the viewer when it went";
+}
+
 // What the main form's mouse, wheel and key callbacks saw.
 struct TShowViewerInput {
   std::vector<std::vector<int32_t>> Mice;  // shift, x, y, button, action
@@ -619,6 +653,39 @@ TEST_F(ShowViewer, RealEnginePlaysAShowThroughThePlayLoop) {
   EXPECT_EQ(Viewer->Position, 1200);
   EXPECT_EQ(Viewer->Duration, 1200);
   EXPECT_GT(Viewer->PaintCount, 2);
+}
+
+// The main form closes when the show reports its end: the real engine and its viewer go from
+// inside the engine's own position event, dispatched inside the play loop.
+TEST_F(ShowViewer, RealEngineGoesWithTheFormClosedAtTheShowsEnd) {
+  SetShowEngineFactory({});
+  const std::string Dir = ToolScriptOutput("make_testshow.py", {"--folder", "--json", ShowViewerTwoSlides});
+  TRef<TIniFile> Project = MakeRef<TIniFile>();
+  ASSERT_TRUE(Project->LoadFromFile(UTF8ToWide(Dir + "/show/Project.vyk")));
+  MakeViewer(200, 100, true);
+  struct TCloseAtEnd {
+    ShowViewer* Test;
+    int32_t Last = -1;
+    void Position(int32_t P, int32_t, bool Ended) {
+      Last = P;
+      if (!Ended || !Test->Services) return;
+      Test->Services->Form->Free();
+      Test->Services = nullptr;
+      Test->Viewer = nullptr;
+    }
+  } Closer{this};
+  Viewer->OnPosition = MakeMethod<&TCloseAtEnd::Position>(&Closer);
+  TRef<TFileAccessor> Accessor = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
+  Accessor->BaseFolder = UTF8ToWide(Dir + "/show/");
+  Viewer->OpenShow(Accessor.Get(), Project.Get(), 0);
+  TShowViewerTickDriver Driver{Viewer, &Clock, [&] { return false; }};
+  Viewer->Animator->OnTick = MakeMethod<&TShowViewerTickDriver::Tick>(&Driver);
+  Viewer->SetPaused(false);
+  Pump();
+  FreeDeferredHandlers();
+  EXPECT_FALSE(Driver.TimedOut);
+  EXPECT_EQ(Viewer, nullptr) << "the form went at the end of the show";
+  EXPECT_EQ(Closer.Last, 1200);
 }
 
 }  // namespace showviewer_test
