@@ -1,5 +1,6 @@
 #include "viewer/VykShowViewer.h"
 
+#include "appframe/Application.h"
 #include "controls/DrawFrameUtils.h"
 #include "controls/FormServices.h"
 #include "foundation/IniFile.h"
@@ -16,6 +17,9 @@ struct TShowViewerFlagScope {
   ~TShowViewerFlagScope() { Flag = false; }
   bool& Flag;
 };
+
+// A posted call that does nothing: the animator it carries goes with the call.
+void ShowViewerAnimatorLetGo(void*, TRefObject*, int32_t, TRefObject*) {}
 
 }  // namespace
 
@@ -38,7 +42,15 @@ void TVykShowViewer::Dispose() {
   }
   if (Animator) {
     Animator->OnTick = {};
-    Animator = nullptr;
+    // A resume posts the loop's event and the animator counts as running until that event
+    // ran: let go now, it would be torn down running. Its last reference then rides a posted
+    // call queued behind that event, which finds it paused and lets the loop end first.
+    // (A call that cannot be posted lets it go at once.)
+    TPlayAnimator* A = Animator.Detach();
+    if (TApplication* App = Application(); App && A->Running)
+      App->PostCall(TCallMethod(&ShowViewerAnimatorLetGo, nullptr), nullptr, 0, A);
+    else
+      RefRelease(A);
   }
   TFrame3DPanel::Dispose();
 }

@@ -499,6 +499,24 @@ TEST_F(ShowViewer, FormFreedInsideATickTakesTheViewerAndEndsTheLoop) {
   EXPECT_TRUE(CallbacksCut) << "the engine had no way back into the viewer when it went";
 }
 
+// The viewer goes right after a resume, before the loop's event ran (the window closed at
+// once): the animator lives until that event found it paused, and goes without complaint.
+TEST_F(ShowViewer, FreedBeforeTheLoopsFirstTurnLetsTheAnimatorGoPaused) {
+  MakeViewer(320, 240, true, true);
+  Viewer->SetPaused(false);
+  ASSERT_TRUE(Viewer->Animator->Running) << "the loop's event is posted";
+  int32_t Ticks = 0;
+  struct TCountTicks {
+    int32_t* Ticks;
+    void Tick(double, bool) { ++*Ticks; }
+  } Counter{&Ticks};
+  Viewer->Animator->OnTick = MakeMethod<&TCountTicks::Tick>(&Counter);
+  FreeViewer();
+  Pump();
+  EXPECT_EQ(Ticks, 0) << "the loop does not run for a viewer that went";
+  EXPECT_FALSE(Log->Has(u"TPlayAnimator")) << "the animator went paused and not running";
+}
+
 // What the main form's mouse, wheel and key callbacks saw.
 struct TShowViewerInput {
   std::vector<std::vector<int32_t>> Mice;  // shift, x, y, button, action
