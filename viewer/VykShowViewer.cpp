@@ -1,5 +1,7 @@
 #include "viewer/VykShowViewer.h"
 
+#include <cstdint>
+
 #include "appframe/Application.h"
 #include "controls/DrawFrameUtils.h"
 #include "controls/FormServices.h"
@@ -193,7 +195,9 @@ void TVykShowViewer::Tick(double, bool) {
 }
 
 void TVykShowViewer::Paint(TDrawSurface* Surface) {
-  ++PaintCount;
+  // Only the first calls matter: the count stops at its top rather than wrap to below 3
+  // (a player left running for a year at a high refresh rate would stop stepping).
+  if (PaintCount < INT32_MAX) ++PaintCount;
   if (PaintCount <= 2) {
     RequestUpdate();
     return;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -248,6 +249,11 @@ TEST_F(ShowViewer, FirstTwoPaintsAskForUpdatesThenTicksStepAndOtherPaintsInvalid
   // The engine's repaint request (a paused engine that changed) repaints at once.
   Rec()->OnRepaint();
   EXPECT_EQ(Rec()->Paints, std::vector<bool>({true, false, true}));
+  // However long it runs, the count never comes back below the first paints.
+  Viewer->PaintCount = INT32_MAX;
+  Viewer->Tick(0, false);
+  EXPECT_EQ(Viewer->PaintCount, INT32_MAX);
+  EXPECT_EQ(Rec()->Paints, std::vector<bool>({true, false, true, false}));
 }
 
 TEST_F(ShowViewer, PausedOverlayKeepsAnimatingThroughDeferredUpdatesUntilItIsStill) {
