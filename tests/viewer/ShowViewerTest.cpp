@@ -17,6 +17,7 @@
 #include "device3d/Shader3D.h"
 #include "foundation/FileStream.h"
 #include "foundation/IniFile.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/TextConv.h"
 #include "foundation/UTF8.h"
 #include "imaging/Image.h"
@@ -393,6 +394,8 @@ struct TShowViewerAccessorCase {
 TEST_F(ShowViewer, OpenShowGivesTheEngineAFreshOrClonedAccessorAndACopyOfTheProject) {
   auto* V = MakeViewer<THookedViewer>();
   TRef<TFileAccessor> SavedDefault = ShareRef(DefaultFileAccessor());
+  // Put back also when an assertion below ends the case early: later cases read it.
+  TScopeGuard RestoreDefault([&] { SetDefaultFileAccessor(SavedDefault); }, "ShowViewer default accessor");
   TRef<TFileAccessor> Default = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
   Default->BaseFolder = u"/shows/default/";
   SetDefaultFileAccessor(Default);
@@ -428,7 +431,6 @@ TEST_F(ShowViewer, OpenShowGivesTheEngineAFreshOrClonedAccessorAndACopyOfTheProj
   // The first open sized the form at once (its engine was new); a later one waits for the
   // engine's window-size event.
   EXPECT_TRUE(V->Opening);
-  SetDefaultFileAccessor(SavedDefault);
 }
 
 TEST_F(ShowViewer, FirstOpenPlacesTheFormForTheShowsScreenMode) {
