@@ -45,9 +45,9 @@ void TVykShowViewer::Dispose() {
   if (Animator) {
     Animator->OnTick = {};
     // A resume posts the loop's event and the animator counts as running until that event
-    // ran: let go now, it would be torn down running. Its last reference then rides a posted
-    // call queued behind that event, which finds it paused and lets the loop end first.
-    // (A call that cannot be posted lets it go at once.)
+    // ran: let go now, it would be torn down running. Its last reference rides a posted call
+    // queued behind that event instead: the event finds the animator paused and ends, then
+    // the call lets it go. (A call that cannot be posted lets it go at once.)
     TPlayAnimator* A = Animator.Detach();
     if (TApplication* App = Application(); App && A->Running)
       App->PostCall(TCallMethod(&ShowViewerAnimatorLetGo, nullptr), nullptr, 0, A);
