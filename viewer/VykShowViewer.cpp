@@ -1,5 +1,8 @@
 #include "viewer/VykShowViewer.h"
 
+#include <cstdint>
+
+#include "appframe/Application.h"
 #include "controls/DrawFrameUtils.h"
 #include "controls/FormServices.h"
 #include "foundation/IniFile.h"
@@ -16,6 +19,9 @@ struct TShowViewerFlagScope {
   ~TShowViewerFlagScope() { Flag = false; }
   bool& Flag;
 };
+
+// A posted call that does nothing: the animator it carries goes with the call.
+void ShowViewerAnimatorLetGo(void*, TRefObject*, int32_t, TRefObject*) {}
 
 }  // namespace
 
@@ -38,7 +44,15 @@ void TVykShowViewer::Dispose() {
   }
   if (Animator) {
     Animator->OnTick = {};
-    Animator = nullptr;
+    // A resume posts the loop's event and the animator counts as running until that event
+    // ran: let go now, it would be torn down running. Its last reference rides a posted call
+    // queued behind that event instead: the event finds the animator paused and ends, then
+    // the call lets it go. (A call that cannot be posted lets it go at once.)
+    TPlayAnimator* A = Animator.Detach();
+    if (TApplication* App = Application(); App && A->Running)
+      App->PostCall(TCallMethod(&ShowViewerAnimatorLetGo, nullptr), nullptr, 0, A);
+    else
+      RefRelease(A);
   }
   TFrame3DPanel::Dispose();
 }
@@ -181,7 +195,9 @@ void TVykShowViewer::Tick(double, bool) {
 }
 
 void TVykShowViewer::Paint(TDrawSurface* Surface) {
-  ++PaintCount;
+  // Only the first calls matter: the count stops at its top rather than wrap to below 3
+  // (a player left running for a year at a high refresh rate would stop stepping).
+  if (PaintCount < INT32_MAX) ++PaintCount;
   if (PaintCount <= 2) {
     RequestUpdate();
     return;

@@ -1,6 +1,7 @@
 #include "NavFixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -146,14 +147,18 @@ int32_t MaxDifference(const TSysBitmap& B, const std::string& Bgra) {
 }
 
 void WritePng(const TSysBitmap& B, const std::string& FileName) {
-  const std::string Raw = FileName + ".bgra";
+  const char* Dir = std::getenv("VYK_VIEWER_PICTURES");
+  if (!Dir) return;
+  const std::string Png = std::string(Dir) + "/" + FileName;
+  const std::string Raw = Png + ".bgra";
   {
     std::ofstream Out(Raw, std::ios::binary);
     for (int32_t Y = 0; Y < B.Height(); ++Y) Out.write(reinterpret_cast<const char*>(B.ScanLine(Y)), 4 * B.Width());
   }
   const std::string Cmd = "convert -size " + std::to_string(B.Width()) + "x" + std::to_string(B.Height()) +
-                          " -depth 8 bgra:" + Raw + " " + FileName;
-  if (std::system(Cmd.c_str()) != 0) return;
+                          " -depth 8 'bgra:" + Raw + "' '" + Png + "'";
+  EXPECT_EQ(std::system(Cmd.c_str()), 0);
+  std::remove(Raw.c_str());
 }
 
 }  // namespace navfix

@@ -95,7 +95,7 @@ inline std::vector<int32_t> RectOf(const TRect& R) { return {R.Left, R.Top, R.Ri
 uint32_t PixelAt(const TSysBitmap& B, int32_t X, int32_t Y);
 // The largest channel difference between the bitmap and rows of blue, green, red, alpha bytes.
 int32_t MaxDifference(const TSysBitmap& B, const std::string& Bgra);
-// Writes the bitmap as a PNG (for looking at it).
+// Writes the bitmap as $VYK_VIEWER_PICTURES/FileName, a PNG for a look; nothing when unset.
 void WritePng(const TSysBitmap& B, const std::string& FileName);
 
 }  // namespace navfix

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -59,12 +61,14 @@ class PrintFrame : public testing::Test {
     InitializeFileStreams();
     ReleaseAllTempFolders();
     ASSERT_EQ(mkdir(Bin.c_str(), 0700), 0);
-    // The stand-in lp writes each argument on a line of its own, a blank line after each call.
-    // It also notes where its three standard streams lead.
-    const std::string Script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + Calls() +
-                               "'; done\necho >> '" + Calls() +
-                               "'\ns=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\nprintf '%s\\n' \"$s\" >> '" +
-                               Streams() + "'\necho 'request id is stub-1'\n";
+    ASSERT_EQ(mkdir(CallsDir().c_str(), 0700), 0);
+    // The stand-in lp writes each argument on a line of a file of its own (two prints run at
+    // once: lines appended to one shared file would interleave). It also notes where its
+    // three standard streams lead.
+    const std::string Script = "#!/bin/sh\nc='" + CallsDir() +
+                               "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$c/$$.args\"; done\n"
+                               "s=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                               "printf '%s\\n' \"$s\" > \"$c/$$.streams\"\necho 'request id is stub-1'\n";
     chmod(Dir.Write("bin/lp", Script).c_str(), 0755);
   }
   void TearDown() override { ReleaseAllTempFolders(); }
@@ -74,18 +78,31 @@ class PrintFrame : public testing::Test {
     const char* Old = std::getenv("PATH");
     return std::make_unique<TScopedEnv>("PATH", (Bin + ":" + (Old ? Old : "/usr/bin:/bin")).c_str());
   }
-  std::string Calls() const { return Dir.File("lp-calls.txt"); }
-  std::string Streams() const { return Dir.File("lp-streams.txt"); }
+  std::string CallsDir() const { return Dir.File("lp-calls"); }
+  // The lines of every file of the calls' folder ending in Suffix, one list per file (in
+  // the order of their names).
+  std::vector<std::vector<std::string>> PfCallFiles(const std::string& Suffix) {
+    std::vector<std::string> Names;
+    for (const auto& E : std::filesystem::directory_iterator(CallsDir())) {
+      const std::string N = E.path().string();
+      if (N.size() > Suffix.size() && N.compare(N.size() - Suffix.size(), Suffix.size(), Suffix) == 0)
+        Names.push_back(N);
+    }
+    std::sort(Names.begin(), Names.end());
+    std::vector<std::vector<std::string>> Result;
+    for (const std::string& N : Names) Result.push_back(PfLines(N));
+    return Result;
+  }
   // The argument vectors lp was called with (after every started program ended).
   std::vector<std::vector<std::string>> LpCalls() {
     EXPECT_TRUE(WaitForStartedPrograms(10000));
-    std::vector<std::vector<std::string>> Result(1);
-    for (const std::string& L : PfLines(Calls())) {
-      if (L.empty()) Result.emplace_back();
-      else Result.back().push_back(L);
-    }
-    Result.pop_back();
-    return Result;
+    return PfCallFiles(".args");
+  }
+  // Where each call's standard streams led, the calls one after the other.
+  std::vector<std::string> LpStreams() {
+    std::vector<std::string> All;
+    for (const auto& Lines : PfCallFiles(".streams")) All.insert(All.end(), Lines.begin(), Lines.end());
+    return All;
   }
 
   TLinesLog* Log = nullptr;
@@ -128,7 +145,7 @@ TEST_F(PrintFrame, EachPrintWritesANewBitmapFileAndHandsItToLp) {
   }
   EXPECT_EQ(Folders[0], Folders[1]) << "both prints go to one folder";
   const std::vector<std::string> Null(6, "/dev/null");
-  EXPECT_EQ(PfLines(Streams()), Null) << "lp's input, output and errors lead nowhere";
+  EXPECT_EQ(LpStreams(), Null) << "lp's input, output and errors lead nowhere";
   EXPECT_NE(Calls[0][1], Calls[1][1]) << "each print has a file of its own";
 }
 

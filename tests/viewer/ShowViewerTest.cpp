@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "device3d/Shader3D.h"
 #include "foundation/FileStream.h"
 #include "foundation/IniFile.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/TextConv.h"
 #include "foundation/UTF8.h"
 #include "imaging/Image.h"
@@ -121,6 +123,9 @@ class ShowViewer : public framefix::TServicesTest {
  public:
   void SetUp() override {
     TServicesTest::SetUp();
+    // The screen's monitor list outlives the backend: an earlier case may have left monitors
+    // this backend does not have, which would place the form off every display.
+    GetScreen()->UpdateMonitors();
     ASSERT_TRUE(GLTestContext());
     InitializeDevice3D();
     InitializeGLEngine();
@@ -245,6 +250,11 @@ TEST_F(ShowViewer, FirstTwoPaintsAskForUpdatesThenTicksStepAndOtherPaintsInvalid
   // The engine's repaint request (a paused engine that changed) repaints at once.
   Rec()->OnRepaint();
   EXPECT_EQ(Rec()->Paints, std::vector<bool>({true, false, true}));
+  // However long it runs, the count never comes back below the first paints.
+  Viewer->PaintCount = INT32_MAX;
+  Viewer->Tick(0, false);
+  EXPECT_EQ(Viewer->PaintCount, INT32_MAX);
+  EXPECT_EQ(Rec()->Paints, std::vector<bool>({true, false, true, false}));
 }
 
 TEST_F(ShowViewer, PausedOverlayKeepsAnimatingThroughDeferredUpdatesUntilItIsStill) {
@@ -384,6 +394,8 @@ struct TShowViewerAccessorCase {
 TEST_F(ShowViewer, OpenShowGivesTheEngineAFreshOrClonedAccessorAndACopyOfTheProject) {
   auto* V = MakeViewer<THookedViewer>();
   TRef<TFileAccessor> SavedDefault = ShareRef(DefaultFileAccessor());
+  // Put back also when an assertion below ends the case early: later cases read it.
+  TScopeGuard RestoreDefault([&] { SetDefaultFileAccessor(SavedDefault); }, "ShowViewer default accessor");
   TRef<TFileAccessor> Default = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
   Default->BaseFolder = u"/shows/default/";
   SetDefaultFileAccessor(Default);
@@ -419,7 +431,6 @@ TEST_F(ShowViewer, OpenShowGivesTheEngineAFreshOrClonedAccessorAndACopyOfTheProj
   // The first open sized the form at once (its engine was new); a later one waits for the
   // engine's window-size event.
   EXPECT_TRUE(V->Opening);
-  SetDefaultFileAccessor(SavedDefault);
 }
 
 TEST_F(ShowViewer, FirstOpenPlacesTheFormForTheShowsScreenMode) {
@@ -460,6 +471,58 @@ TEST_F(ShowViewer, DisposingInsideATickPausesTheAnimatorBeforeTheEngineGoes) {
   EXPECT_EQ(Ticks, 3) << "the loop ended with the turn that let the viewer go";
   EXPECT_EQ(Viewer, nullptr);
   EXPECT_EQ(PausedWhenEngineWent, std::vector<bool>({true}));
+}
+
+// The form goes while the play loop runs (the window closed from inside a tick): it takes the
+// viewer with it, the loop ends with that turn, the engine goes after the animator paused, and
+// the engine is left with no way back into the viewer.
+TEST_F(ShowViewer, FormFreedInsideATickTakesTheViewerAndEndsTheLoop) {
+  MakeViewer(320, 240, true, true);
+  TPlayAnimator* Animator = Viewer->Animator.Get();
+  TRecordingShowEngine* Engine = Rec();
+  std::vector<bool> PausedWhenEngineWent;
+  bool CallbacksCut = false;
+  Engine->OnDispose = [&, Engine] {
+    PausedWhenEngineWent.push_back(Animator->Paused);
+    CallbacksCut = !(Engine->OnRepaint || Engine->OnFirstFrame || Engine->OnPosition || Engine->OnEvent);
+  };
+  struct TFreeFormOnThirdTick {
+    ShowViewer* Test;
+    int32_t Ticks = 0;
+    void Tick(double Time, bool Paused) {
+      Test->Viewer->Tick(Time, Paused);
+      if (++Ticks == 3) {
+        Test->Services->Form->Free();
+        Test->Services = nullptr;
+        Test->Viewer = nullptr;
+      }
+    }
+  } Freer{this};
+  Viewer->Animator->OnTick = MakeMethod<&TFreeFormOnThirdTick::Tick>(&Freer);
+  Viewer->SetPaused(false);
+  Pump();
+  FreeDeferredHandlers();
+  EXPECT_EQ(Freer.Ticks, 3) << "the loop ended with the turn that closed the form";
+  EXPECT_EQ(PausedWhenEngineWent, std::vector<bool>({true}));
+  EXPECT_TRUE(CallbacksCut) << "the engine had no way back into the viewer when it went";
+}
+
+// The viewer goes right after a resume, before the loop's event ran (the window closed at
+// once): the animator lives until that event found it paused, and goes without complaint.
+TEST_F(ShowViewer, FreedBeforeTheLoopsFirstTurnLetsTheAnimatorGoPaused) {
+  MakeViewer(320, 240, true, true);
+  Viewer->SetPaused(false);
+  ASSERT_TRUE(Viewer->Animator->Running) << "the loop's event is posted";
+  int32_t Ticks = 0;
+  struct TCountTicks {
+    int32_t* Ticks;
+    void Tick(double, bool) { ++*Ticks; }
+  } Counter{&Ticks};
+  Viewer->Animator->OnTick = MakeMethod<&TCountTicks::Tick>(&Counter);
+  FreeViewer();
+  Pump();
+  EXPECT_EQ(Ticks, 0) << "the loop does not run for a viewer that went";
+  EXPECT_FALSE(Log->Has(u"TPlayAnimator")) << "the animator went paused and not running";
 }
 
 // What the main form's mouse, wheel and key callbacks saw.
@@ -616,6 +679,39 @@ TEST_F(ShowViewer, RealEnginePlaysAShowThroughThePlayLoop) {
   EXPECT_EQ(Viewer->Position, 1200);
   EXPECT_EQ(Viewer->Duration, 1200);
   EXPECT_GT(Viewer->PaintCount, 2);
+}
+
+// The main form closes when the show reports its end: the real engine and its viewer go from
+// inside the engine's own position event, dispatched inside the play loop.
+TEST_F(ShowViewer, RealEngineGoesWithTheFormClosedAtTheShowsEnd) {
+  SetShowEngineFactory({});
+  const std::string Dir = ToolScriptOutput("make_testshow.py", {"--folder", "--json", ShowViewerTwoSlides});
+  TRef<TIniFile> Project = MakeRef<TIniFile>();
+  ASSERT_TRUE(Project->LoadFromFile(UTF8ToWide(Dir + "/show/Project.vyk")));
+  MakeViewer(200, 100, true);
+  struct TCloseAtEnd {
+    ShowViewer* Test;
+    int32_t Last = -1;
+    void Position(int32_t P, int32_t, bool Ended) {
+      Last = P;
+      if (!Ended || !Test->Services) return;
+      Test->Services->Form->Free();
+      Test->Services = nullptr;
+      Test->Viewer = nullptr;
+    }
+  } Closer{this};
+  Viewer->OnPosition = MakeMethod<&TCloseAtEnd::Position>(&Closer);
+  TRef<TFileAccessor> Accessor = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
+  Accessor->BaseFolder = UTF8ToWide(Dir + "/show/");
+  Viewer->OpenShow(Accessor.Get(), Project.Get(), 0);
+  TShowViewerTickDriver Driver{Viewer, &Clock, [&] { return false; }};
+  Viewer->Animator->OnTick = MakeMethod<&TShowViewerTickDriver::Tick>(&Driver);
+  Viewer->SetPaused(false);
+  Pump();
+  FreeDeferredHandlers();
+  EXPECT_FALSE(Driver.TimedOut);
+  EXPECT_EQ(Viewer, nullptr) << "the form went at the end of the show";
+  EXPECT_EQ(Closer.Last, 1200);
 }
 
 }  // namespace showviewer_test
