@@ -32,6 +32,7 @@
 #include "media/Media.h"
 #include "objects/Objects.h"
 #include "platform/Platform.h"
+#include "platform/PlatformError.h"
 #include "platform/freetype/FreeTypeFontUtils.h"
 #include "platform/gl/GLEngine.h"
 #include "scene/Scene.h"
@@ -116,8 +117,11 @@ int main(int argc, char** argv) {
   }
   if (File.empty()) return Usage();
   GLTestKeepMesaDriverLoaded();
-  if (InitializePlatform(TPlatformKind::Sdl) != TPlatformKind::Sdl) {
-    std::fputs("viewerecho: no SDL video\n", stderr);
+  // Without a display SDL's backend throws rather than falling back: that is exit 1 too.
+  try {
+    InitializePlatform(TPlatformKind::Sdl);
+  } catch (const EPlatformError& E) {
+    std::fputs(("viewerecho: " + ToUtf8(E.Message()) + "\n").c_str(), stderr);
     return 1;
   }
   // The player's own options are not this tool's: the command line is the program alone.

@@ -51,8 +51,13 @@ class Echo(ToolProcess):
         return out
 
     def wait(self, what, pred):
-        if not wait_for(pred, LINE_TIMEOUT):
-            raise RuntimeError(f"no {what} within {LINE_TIMEOUT} s")
+        """Waits for `pred`; a tool that ends first fails at once, with its exit status."""
+        wait_for(lambda: pred() or self.proc.poll() is not None, LINE_TIMEOUT)
+        if pred():
+            return
+        if self.proc.poll() is not None:
+            raise RuntimeError(f"viewerecho ended with exit {self.proc.returncode} before {what}")
+        raise RuntimeError(f"no {what} within {LINE_TIMEOUT} s")
 
 
 def usage_errors(failures):
@@ -139,10 +144,13 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         subprocess.run([sys.executable, MAKE_TESTSHOW, folder, "--json", json.dumps(SHOW)], check=True, timeout=120)
         show = os.path.join(folder, "show.vyk")
-        r = subprocess.run([VIEWERECHO, os.path.join(folder, "missing.vyk")], capture_output=True, env=env,
-                           timeout=60)
-        if r.returncode != 1:
-            failures.append(f"viewerecho on a missing show: exit {r.returncode}, expected 1")
+        # What the tool cannot open is exit 1: a show that is not there, or no display.
+        no_display = {k: v for k, v in env.items() if k != "DISPLAY"}
+        for what, argv, run_env in (("a missing show", [os.path.join(folder, "missing.vyk")], env),
+                                    ("no display", [show], no_display)):
+            r = subprocess.run([VIEWERECHO, *argv], capture_output=True, env=run_env, timeout=60)
+            if r.returncode != 1:
+                failures.append(f"viewerecho on {what}: exit {r.returncode}, expected 1")
         try:
             session(show, env, tmp, failures, lines)
         except (RuntimeError, subprocess.SubprocessError) as e:

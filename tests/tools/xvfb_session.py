@@ -2,6 +2,7 @@
 and waiting for a condition. Imported by the *_test.py scripts of this folder (a script's own
 folder is on Python's module path)."""
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -13,9 +14,40 @@ def rerun_under_xvfb(script, marker, args, timeout, screen="1920x1080x24"):
     tests started at the same moment do not both take the first free one."""
     env = dict(os.environ, **{marker: "1"})
     start = str(200 + os.getpid() % 500)
-    return subprocess.run(["xvfb-run", "-a", "-n", start, "-s", f"-screen 0 {screen}",
-                           sys.executable, os.path.abspath(script), *args],
-                          env=env, timeout=timeout).returncode
+    # The session is a process group of its own: when it outlasts `timeout`, the Xvfb server,
+    # the inner run and the tools it started end with it (killing xvfb-run alone would leave
+    # them running, no longer children of anything the test runner tracks).
+    proc = subprocess.Popen(["xvfb-run", "-a", "-n", start, "-s", f"-screen 0 {screen}",
+                             sys.executable, os.path.abspath(script), *args],
+                            env=env, start_new_session=True)
+    try:
+        return proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        print(f"FAIL: {os.path.basename(script)} did not finish within {timeout} s", flush=True)
+        end_session(proc)
+        return 1
+    except BaseException:
+        end_session(proc)
+        raise
+
+
+def end_session(proc):
+    """Ends the process group `proc` leads: a polite request first (the Xvfb server removes its
+    lock file), then, a moment later, a kill of whatever is left."""
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    try:
+        proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        pass
+    time.sleep(1)
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
 
 
 def inside_xvfb(marker):

@@ -27,9 +27,6 @@ namespace showviewer_gl_test {
 using engine_fixtures::TFakeLoader;
 using engine_fixtures::TRecordingMusic;
 
-// The monitor and the slide inside it: a 4:3 show on 320 x 180 is 240 x 180 at x 40.
-constexpr int32_t MonW = 320, MonH = 180;
-constexpr TRect SlideArea{40, 0, 280, 180};
 // The show's colours: red bars ("opt_scr_hidercolor" is a Windows colour, red in the low byte),
 // slides in blue, green and yellow.
 constexpr uint32_t BarRgb = 0xFF0000;
@@ -80,8 +77,7 @@ class ShowViewerGL : public framefix::TServicesTest {
            TVykSlideLoader::TSlidesReadyEvent, double Start, int32_t) {
           return TRef<TEngineLoader>(MakeRef<TFakeLoader>(S, C, Loaded, Start).Detach());
         });
-    Headless->SetDisplays({{{0, 0, MonW, MonH}, {0, 0, MonW, MonH}}});
-    GetScreen()->UpdateMonitors();
+    UseMonitor(320, 180);
     ServiceFormDrawerSelection = 1;
   }
   void TearDown() override {
@@ -97,6 +93,14 @@ class ShowViewerGL : public framefix::TServicesTest {
     TServicesTest::TearDown();
   }
 
+  // The one monitor, W x H; a 4:3 show full screen on it fills the height, centred.
+  void UseMonitor(int32_t W, int32_t H) {
+    MonW = W;
+    MonH = H;
+    SlideArea = {(W - H * 4 / 3) / 2, 0, (W - H * 4 / 3) / 2 + H * 4 / 3, H};
+    Headless->SetDisplays({{{0, 0, W, H}, {0, 0, W, H}}});
+    GetScreen()->UpdateMonitors();
+  }
   // The services of a GL window and the viewer filling it, with the show opened at Time.
   void OpenViewer(double Time, bool ShowForm = true) {
     Services = NewServices(2);
@@ -137,7 +141,7 @@ class ShowViewerGL : public framefix::TServicesTest {
   }
   // Every pixel outside the slide's rectangle is the bar colour; inside it none is, and each
   // is one of Allowed (the slides the frame may show).
-  static void ExpectLetterboxed(const scenegl_support::TImage& I, std::vector<uint32_t> Allowed,
+  void ExpectLetterboxed(const scenegl_support::TImage& I, std::vector<uint32_t> Allowed,
                                 const std::string& What) {
     ASSERT_EQ(I.W, MonW) << What;
     ASSERT_EQ(I.H, MonH) << What;
@@ -164,16 +168,20 @@ class ShowViewerGL : public framefix::TServicesTest {
     EXPECT_EQ(Foreign, 0) << What << ": pixels of neither slide; " << First;
   }
   // How many pixels of row Y inside the slide's rectangle are near Rgb.
-  static int32_t CountInRow(const scenegl_support::TImage& I, int32_t Y, uint32_t Rgb) {
+  int32_t CountInRow(const scenegl_support::TImage& I, int32_t Y, uint32_t Rgb) {
     int32_t N = 0;
     for (int32_t X = SlideArea.Left; X < SlideArea.Right; ++X) N += RgbNear(I.At(X, Y), Rgb, 2);
     return N;
   }
 
+  void PlaysLetterboxed();
   void NotePosition(int32_t Position, int32_t Duration, bool Ended) {
     Positions.push_back({Position, Duration, Ended ? 1 : 0});
   }
 
+  // The monitor and the slide's rectangle inside it: on 320 x 180, 240 x 180 at x 40.
+  int32_t MonW = 0, MonH = 0;
+  TRect SlideArea{};
   TDrawFormServices* Services = nullptr;
   std::vector<std::vector<int32_t>> Positions;
   TVykShowViewer* Viewer = nullptr;
@@ -184,12 +192,26 @@ class ShowViewerGL : public framefix::TServicesTest {
   TEngineLoaderFactory FSavedLoader;
 };
 
-TEST_F(ShowViewerGL, AFourToThreeShowOnASixteenToNineScreenDrawsSlidesAndTransitionsInsideItsRectangle) {
+// The slides and both transitions of the letterboxed show, frame by frame, on the monitor of
+// UseMonitor.
+void ShowViewerGL::PlaysLetterboxed() {
   OpenViewer(2000);
   const TRect B = Services->Form->BoundsRect();
   EXPECT_TRUE(B.Left == 0 && B.Top == 0 && B.Right == MonW && B.Bottom == MonH) << "full screen on the monitor";
   Deliver({-1, 0, 1});
-  TickAt(2000);  // the first frame: play starts at the step after it
+  const scenegl_support::TImage First = TickAt(2000);  // the first frame: play starts at the step after it
+  ASSERT_EQ(First.W, MonW);
+  ASSERT_EQ(First.H, MonH);
+  // Where the slide is: as wide as 4:3 of the height, centred within half a pixel (an odd
+  // rest puts the half pixel on either side). The frames below keep to that rectangle.
+  int32_t Left = 0;
+  while (Left < MonW && RgbNear(First.At(Left, MonH / 2), BarRgb, 2)) ++Left;
+  int32_t Right = Left;
+  while (Right < MonW && !RgbNear(First.At(Right, MonH / 2), BarRgb, 2)) ++Right;
+  EXPECT_EQ(Right - Left, MonH * 4 / 3) << "the slide's width";
+  EXPECT_LE(std::abs(Left + Right - MonW), 1) << "the slide's rectangle " << Left << ".." << Right << " centred";
+  EXPECT_LE(std::abs(Left - SlideArea.Left), 1);
+  SlideArea = {Left, 0, Right, MonH};
   // The show plays; the test hands out the ticks itself, so the play loop stays idle.
   Viewer->SetPaused(false);
   Viewer->Animator->SetPaused(true);
@@ -212,7 +234,7 @@ TEST_F(ShowViewerGL, AFourToThreeShowOnASixteenToNineScreenDrawsSlidesAndTransit
     SCOPED_TRACE(C.Name);
     if (!C.Set.empty()) Deliver(C.Set);
     const scenegl_support::TImage I = TickAt(C.Time);
-    std::string Name = std::string("letterbox_") + C.Name;
+    std::string Name = "letterbox_" + std::to_string(MonW) + "_" + C.Name;
     std::replace_if(Name.begin(), Name.end(), [](char Ch) { return Ch == ' ' || Ch == ','; }, '_');
     viewer_pictures::WriteViewerFramePng(I, Name);
     ExpectLetterboxed(I, C.Allowed, C.Name);
@@ -223,6 +245,16 @@ TEST_F(ShowViewerGL, AFourToThreeShowOnASixteenToNineScreenDrawsSlidesAndTransit
       EXPECT_GT(CountInRow(I, MonH / 2, A[1]), 0) << "the incoming slide";
     }
   }
+}
+
+TEST_F(ShowViewerGL, AFourToThreeShowOnASixteenToNineScreenDrawsSlidesAndTransitionsInsideItsRectangle) {
+  PlaysLetterboxed();
+}
+
+TEST_F(ShowViewerGL, TheSlidesRectangleKeepsItsBarsWithAnOddRest) {
+  // 683 - 512 = 171: the bars differ by a pixel, and no column of the bar colour shows inside.
+  UseMonitor(683, 384);
+  PlaysLetterboxed();
 }
 
 TEST_F(ShowViewerGL, TheFirstTwoPaintsDeferThenATicksPaintStepsTheEngineAndPresents) {
@@ -279,7 +311,7 @@ TEST_F(ShowViewerGL, ThePlayLoopPaintsAFrameEachTurnUntilATickPausesIt) {
       T->Music->Now = 4000 + 100.0 * Count;
       T->Viewer->Tick(Time, Paused);
       const scenegl_support::TImage I = T->Presented();
-      Greens.push_back(CountInRow(I, MonH / 2, SlideRgb[1]));
+      Greens.push_back(T->CountInRow(I, T->MonH / 2, SlideRgb[1]));
       if (Count == 5) T->Viewer->SetPaused(true);
     }
   } Turns{this, 0, {}};
