@@ -65,6 +65,10 @@ int32_t ChooseDisplay() {
 
 TRect PlacementArea() {
   TScreen* S = GetScreen();
+  // The monitors as they are now: the list was read when the screen was first asked for, and a
+  // display plugged in or out since then would otherwise give a monitor that no longer exists
+  // an empty rectangle, and the window no size at all.
+  S->UpdateMonitors();
   if (FindCommand(ProcessCommands(), u"desktopalign")) {
     TRect R;
     S->DesktopRect(R);

@@ -50,6 +50,8 @@ class TFrameFormTest : public TAppTest {
     CreateTimerHook = CreateHandFiredTimer;
     Headless = HeadlessWndAPI();  // nil on another backend
     if (Headless) Headless->SetBorders({0, 0, 0, 0});
+    // The screen's monitor list outlives a case: read it again from this case's backend.
+    GetScreen()->UpdateMonitors();
   }
   void TearDown() override {
     Handlers.clear();

@@ -208,6 +208,21 @@ TEST_F(WindowPlacement, DisplayAndDesktopAlignChooseTheArea) {
   EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({0, 0, 3200, 1080}));
 }
 
+// A monitor unplugged after the screen listed its monitors: the placement reads them again, so
+// "display" 2 falls back to the one left instead of giving the window an empty rectangle.
+TEST_F(WindowPlacement, AMonitorGoneSinceTheListWasReadIsNotChosen) {
+  UseDisplays(TwoMonitors);
+  Api->SetDisplays(OneMonitor);  // the screen's list still holds two
+  TProcessArgs Args({"-display", "2"});
+  EXPECT_EQ(PlaceText(PlacementArea()), PlaceText({0, 0, 1280, 1024}));
+  EXPECT_EQ(GetScreen()->MonitorCount(), 1);
+  PlaceFormForShow(Form, {1280, 720, swBorderless});
+  EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({0, 152, 1280, 872}));
+  Api->SetDisplays(TwoMonitors);
+  PlaceFormForShow(Form, {640, 480, swFullScreen});
+  EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({1920, 0, 3200, 1024}));
+}
+
 TEST_F(WindowPlacement, UnknownModesLeaveTheFormAlone) {
   for (int32_t Mode : {-1, 3, INT_MAX}) {
     PlaceFormForShow(Form, {800, 600, Mode});
