@@ -105,7 +105,7 @@ TEST_F(PlayAnimator, TheIntervalFollowsTheDisplaysRefreshRate) {
   struct TCase {
     int32_t Hz, Interval;
   };
-  for (const TCase C : {TCase{144, 5}, TCase{60, 15}, TCase{0, 15}, TCase{120, 7}}) {
+  for (const TCase C : {TCase{144, 5}, TCase{60, 15}, TCase{0, 15}, TCase{120, 7}, TCase{75, 12}, TCase{1000, 1}}) {
     Headless->SetDisplayMode(C.Hz, 32);
     TRef<TPlayAnimator> A = TPlayAnimator::Create(nullptr);
     EXPECT_EQ(A->Interval, C.Interval) << C.Hz << " Hz";
