@@ -30,14 +30,17 @@ TRef<TPlayAnimator> TPlayAnimator::Create(TFormServices* Services, const TAnimat
 }
 
 void TPlayAnimator::Dispose() {
+  // A paused animator may go while its loop event still waits in the queue (its owner paused
+  // it and let it go before the application got to the event): the event then finds no
+  // handler and is dropped. Its id stays taken, so that it cannot reach a later handler.
   if (TApplication* App = Application(); App && EventId != 0) {
     App->RemoveHandler(EventId, MakeMethod<&TPlayAnimator::LoopEvent>(this));
-    App->FreeEventId(EventId);
+    if (!Running) App->FreeEventId(EventId);
   }
-  const bool WasRunning = Running, WasPaused = Paused;
+  const bool Looping = FInLoop || (Running && !Paused), WasPaused = Paused;
   FormServices = nullptr;
   TEventHandler::Dispose();
-  if (WasRunning) VYK_DISPOSE_FAIL(u"xqFrame3DPanel: TPlayAnimator disposed while its loop runs");
+  if (Looping) VYK_DISPOSE_FAIL(u"xqFrame3DPanel: TPlayAnimator disposed while its loop runs");
   if (!WasPaused) VYK_DISPOSE_FAIL(u"xqFrame3DPanel: TPlayAnimator disposed while not paused");
 }
 
@@ -69,8 +72,9 @@ void TPlayAnimator::LoopEvent(TCustomEventList* Sender, int32_t Id, TRefObject* 
   const TRef<TPlayAnimator> Hold = ShareRef(this);
   struct TRunningEnd {
     TPlayAnimator* A;
-    ~TRunningEnd() { A->Running = false; }
+    ~TRunningEnd() { A->Running = A->FInLoop = false; }
   } End{this};
+  FInLoop = true;
   if (FormServices && FormServices->IsBusy())
     SetPaused(true);
   else

@@ -29,8 +29,9 @@ class TPlayAnimator : public TEventHandler {
   TPlayAnimator(TFormServices* Services, const TAnimatorClock& AClock);
   // A new animator; the caller holds the reference.
   static TRef<TPlayAnimator> Create(TFormServices* Services, const TAnimatorClock& AClock = {});
-  // Unregisters the loop event. Disposing while the loop event is pending or running, or
-  // while not paused, is an assertion.
+  // Unregisters the loop event. Disposing inside the loop, or while not paused, is an
+  // assertion; a paused animator may go while its loop event still waits (the event is
+  // dropped then).
   void Dispose() override;
   // The services' going (code 0 from them): they are forgotten and the loop stops.
   void HandleEvent(TRefObject* Sender, int32_t Code, void* Data) override;
@@ -62,4 +63,6 @@ class TPlayAnimator : public TEventHandler {
   // The loop event: checks the id and Running, holds the animator, pauses when the form is
   // busy, else RunLoop; Running ends.
   void LoopEvent(TCustomEventList* Sender, int32_t Id, TRefObject* Param);
+
+  bool FInLoop = false;  // the loop event is being handled
 };

@@ -19,6 +19,7 @@
 #include "bench/device3d/BareQuads.h"
 #include "bench/device3d/BenchScreen.h"
 #include "bench/support/AllocCount.h"
+#include "bench/support/Percentile.h"
 #include "bench/support/RunAgainst.h"
 #include "bench/viewer/ViewerBenchApp.h"
 #include "foundation/IniFile.h"
@@ -154,12 +155,6 @@ void BareStep(TStepScene& S) {
   barequads::DrawBareQuads(S.Bare, Fbo, 0, BoxCount);
 }
 
-double Percentile(std::vector<double> V, double P) {
-  if (V.empty()) return 0;
-  std::sort(V.begin(), V.end());
-  return V[std::min(V.size() - 1, static_cast<size_t>(P * static_cast<double>(V.size())))];
-}
-
 void BM_MainLoopStepAgainstBareQuads(benchmark::State& State) {
   std::string Error;
   TStepScene* S = StepScene(Error);
@@ -243,8 +238,8 @@ void BM_MainLoopStepAgainstBareQuads(benchmark::State& State) {
   const int64_t Allocs = AllocationCount() - AllocsBefore;
   GLForgetState();
 
-  const double OursP50 = Percentile(Ours, 0.5), OursP99 = Percentile(Ours, 0.99);
-  const double BareP50 = Percentile(Bare, 0.5), BareP99 = Percentile(Bare, 0.99);
+  const double OursP50 = BenchPercentile(Ours, 0.5), OursP99 = BenchPercentile(Ours, 0.99);
+  const double BareP50 = BenchPercentile(Bare, 0.5), BareP99 = BenchPercentile(Bare, 0.99);
   State.counters["step_p50_ms"] = OursP50;
   State.counters["step_p99_ms"] = OursP99;
   State.counters["p50_ratio"] = BareP50 > 0 ? OursP50 / BareP50 : 0;

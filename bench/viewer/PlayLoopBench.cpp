@@ -38,6 +38,7 @@
 #include "appframe/XqForm.h"
 #include "bench/device3d/BareQuads.h"
 #include "bench/device3d/BenchScreen.h"
+#include "bench/support/Percentile.h"
 #include "bench/support/TenObjectSlide.h"
 #include "bench/viewer/ViewerBenchApp.h"
 #include "controls/Controls.h"
@@ -377,12 +378,6 @@ class TPlayRun {
 };
 
 
-double PlayPercentile(std::vector<double> V, double P) {
-  if (V.empty()) return 0;
-  std::sort(V.begin(), V.end());
-  return V[std::min(V.size() - 1, static_cast<size_t>(P * static_cast<double>(V.size())))];
-}
-
 double StdDev(const std::vector<double>& V) {
   if (V.size() < 2) return 0;
   double Mean = 0;
@@ -412,8 +407,10 @@ void BareFrame(TPlayWorld& W) {
 uint32_t PlayNoSleepNow() { return static_cast<uint32_t>(ReadTickCount64()); }
 void PlayNoSleep(uint32_t) {}
 
-// The show open on its form, shared by both benchmarks (the second goes on where the first
-// paused); nil with Error when it cannot be opened.
+// The show open on its form, shared by both benchmarks (each repetition plays it again from
+// its start); nil with Error when it cannot be opened. The form stays for the whole program:
+// the application ends with its last form, and a show opened after that would get no slides
+// (the ended application's queue takes no more posts from the slide loader).
 TPlayRun* SharedRun(TPlayWorld& W, std::string& Error) {
   static std::string Failure;
   static TPlayRun* Run = [&W]() -> TPlayRun* {
@@ -462,14 +459,14 @@ void BM_PlayLoopFrameTime(benchmark::State& State) {
   double Ours = 0, BareTotal = 0;
   for (double F : Run.FrameMs) Ours += F;
   for (double F : Bare) BareTotal += F;
-  const double BareP50 = PlayPercentile(Bare, 0.5);
+  const double BareP50 = BenchPercentile(Bare, 0.5);
   State.counters["fps"] = static_cast<double>(Run.FrameMs.size()) / FrameTimeSeconds;
   State.counters["frames"] = static_cast<double>(Run.FrameMs.size());
-  State.counters["frame_p50_ms"] = PlayPercentile(Run.FrameMs, 0.5);
-  State.counters["frame_p99_ms"] = PlayPercentile(Run.FrameMs, 0.99);
+  State.counters["frame_p50_ms"] = BenchPercentile(Run.FrameMs, 0.5);
+  State.counters["frame_p99_ms"] = BenchPercentile(Run.FrameMs, 0.99);
   State.counters["bare_p50_ms"] = BareP50;
   State.counters["ratio"] = BareTotal > 0 ? Ours / BareTotal : 0;
-  State.counters["p50_ratio"] = BareP50 > 0 ? PlayPercentile(Run.FrameMs, 0.5) / BareP50 : 0;
+  State.counters["p50_ratio"] = BareP50 > 0 ? BenchPercentile(Run.FrameMs, 0.5) / BareP50 : 0;
 }
 
 // Pacing figures of a series of handed-on times, relative to Interval; zero steps are the
@@ -491,8 +488,8 @@ TPacing PacingOf(const std::vector<double>& Times, int32_t Interval) {
     Steps.push_back(D / Interval);
     if (D > 1.5 * Interval) ++P.Dropped;
   }
-  P.P50 = PlayPercentile(Steps, 0.5);
-  P.P99 = PlayPercentile(Steps, 0.99);
+  P.P50 = BenchPercentile(Steps, 0.5);
+  P.P99 = BenchPercentile(Steps, 0.99);
   P.StdDev = StdDev(Steps);
   return P;
 }
@@ -557,5 +554,12 @@ void BM_PlayLoopPacing(benchmark::State& State) {
 
 }  // namespace playloopbench
 
-BENCHMARK(playloopbench::BM_PlayLoopFrameTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(playloopbench::BM_PlayLoopPacing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A repetition plays for 20 s (frame time) or 80 s (pacing, with its bare loop) of wall time:
+// fewer repetitions than the runner's default keep a run of the viewer's benchmarks to a few
+// minutes.
+BENCHMARK(playloopbench::BM_PlayLoopFrameTime)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(playloopbench::BM_PlayLoopPacing)->Iterations(1)->Repetitions(2)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -105,7 +105,7 @@ TEST_F(PlayAnimator, TheIntervalFollowsTheDisplaysRefreshRate) {
   struct TCase {
     int32_t Hz, Interval;
   };
-  for (const TCase C : {TCase{144, 5}, TCase{60, 15}, TCase{0, 15}, TCase{120, 7}}) {
+  for (const TCase C : {TCase{144, 5}, TCase{60, 15}, TCase{0, 15}, TCase{120, 7}, TCase{75, 12}, TCase{1000, 1}}) {
     Headless->SetDisplayMode(C.Hz, 32);
     TRef<TPlayAnimator> A = TPlayAnimator::Create(nullptr);
     EXPECT_EQ(A->Interval, C.Interval) << C.Hz << " Hz";
@@ -296,6 +296,35 @@ TEST_F(PlayAnimator, TeardownWhileRunningOrNotPausedAndAStrayLoopEventAreAsserti
     EXPECT_TRUE(Log->Has(u"TPlayAnimator loop event while not running"));
     EXPECT_TRUE(S.Times.empty());
   }
+}
+
+// Hears the events of one id of the application's list.
+struct TStaleEventEar {
+  int32_t Heard = 0;
+  void Event(TCustomEventList*, int32_t, TRefObject*) { ++Heard; }
+};
+
+// Its owner resumed it, then paused and let it go before the application got to the loop event
+// (a form closed at once): no teardown failure; the event is dropped, runs no turn and reaches
+// no handler registered afterwards.
+TEST_F(PlayAnimator, APausedAnimatorLetGoWhileItsEventWaitsGoesCleanly) {
+  TScript S;
+  TRef<TCountingAnimator> A = Make(S);
+  A->SetPaused(false);
+  A->SetPaused(true);
+  ASSERT_TRUE(A->Running);
+  const int32_t Id = A->EventId;
+  EXPECT_NO_THROW(A = nullptr);
+  EXPECT_FALSE(Log->Has(u"TPlayAnimator disposed"));
+  TStaleEventEar Ear;
+  const TEventMethod EarMethod = MakeMethod<&TStaleEventEar::Event>(&Ear);
+  const int32_t Later = App->RegisterHandler(EarMethod);
+  EXPECT_NE(Later, Id) << "the waiting event's id is not handed out again";
+  Pump();
+  EXPECT_EQ(Ear.Heard, 0);
+  EXPECT_TRUE(S.Times.empty());
+  App->RemoveHandler(Later, EarMethod);
+  App->FreeEventId(Later);
 }
 
 }  // namespace play_animator_test
