@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "appframe/Application.h"
 #include "controls/DrawFrameUtils.h"
 #include "controls/FormServices.h"
 #include "foundation/IniFile.h"
@@ -19,9 +18,6 @@ struct TShowViewerFlagScope {
   ~TShowViewerFlagScope() { Flag = false; }
   bool& Flag;
 };
-
-// A posted call that does nothing: the animator it carries goes with the call.
-void ShowViewerAnimatorLetGo(void*, TRefObject*, int32_t, TRefObject*) {}
 
 }  // namespace
 
@@ -44,15 +40,9 @@ void TVykShowViewer::Dispose() {
   }
   if (Animator) {
     Animator->OnTick = {};
-    // A resume posts the loop's event and the animator counts as running until that event
-    // ran: let go now, it would be torn down running. Its last reference rides a posted call
-    // queued behind that event instead: the event finds the animator paused and ends, then
-    // the call lets it go. (A call that cannot be posted lets it go at once.)
-    TPlayAnimator* A = Animator.Detach();
-    if (TApplication* App = Application(); App && A->Running)
-      App->PostCall(TCallMethod(&ShowViewerAnimatorLetGo, nullptr), nullptr, 0, A);
-    else
-      RefRelease(A);
+    // A loop event still queued after a resume finds no handler once the paused animator
+    // went, and is dropped (the animator keeps its id taken).
+    Animator = nullptr;
   }
   TFrame3DPanel::Dispose();
 }

@@ -12,6 +12,7 @@
 
 #include "../appframe/AppFixture.h"
 #include "../appframe/FakeClock.h"
+#include "appframe/BackendFormController.h"
 #include "appframe/FormController.h"
 #include "appframe/MultiTimer.h"
 #include "appframe/Screen.h"
