@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../controls/GLDrawerFixture.h"
 #include "../controls/ServiceFormFixtures.h"
-#include "device3d/Dev3DDrawer.h"
-#include "device3d/Engine3D.h"
 #include "device3d/Screen3D.h"
-#include "device3d/Shader3D.h"
 #include "foundation/FileStream.h"
 #include "foundation/IniFile.h"
 #include "foundation/ScopeGuard.h"
@@ -24,7 +22,6 @@
 #include "imaging/Imaging.h"
 #include "imaging/SysImage.h"
 #include "objects/Objects.h"
-#include "platform/gl/GLEngine.h"
 #include "show/FileAccessor.h"
 #include "show/FileSource.h"
 #include "show/Show.h"
@@ -127,10 +124,7 @@ class ShowViewer : public framefix::TServicesTest {
     // this backend does not have, which would place the form off every display.
     GetScreen()->UpdateMonitors();
     ASSERT_TRUE(GLTestContext());
-    InitializeDevice3D();
-    InitializeGLEngine();
-    Release3DEngine();
-    InitializeDev3DDrawer();
+    framefix::StartGLDrawer();
     InitializeShow();
     InitializeObjects();
     ServiceFormDrawerSelection = 1;
@@ -150,12 +144,8 @@ class ShowViewer : public framefix::TServicesTest {
     FreeDeferredHandlers();
     App->ProcessAll();
     FinalizeObjects();
-    FinalizeDev3DDrawer();
+    framefix::StopGLDrawer();
     TServicesTest::TearDown();
-    Release3DEngine();
-    FinalizeGLEngine();
-    InitializeDevice3D();
-    ResetBuiltin3DPixelShaders();
   }
   // A shown GL form of W x H with a viewer filling it.
   template <class T = TVykShowViewer>
