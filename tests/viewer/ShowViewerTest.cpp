@@ -1,7 +1,8 @@
 // The show viewer on a GL form of the headless backend: with a recording engine in place of
 // the show engine for the viewer's own rules (paints and steps, deferred updates while paused,
 // engine events, the accessor and project of an open, the order of disposal), and with the
-// real engine playing a show written by make_testshow.py through the play loop.
+// real engine playing a show written by make_testshow.py through the play loop, opening it again
+// on a fresh form and letting the form go inside and before the loop.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/TextConv.h"
+#include "foundation/Tick.h"
 #include "foundation/UTF8.h"
 #include "imaging/Image.h"
 #include "imaging/Imaging.h"
@@ -29,6 +31,8 @@
 #include "support/ToolScript.h"
 #include "support/gl/GLTestHarness.h"
 #include "viewer/EngineTypes.h"
+#include "viewer/PlayAnimator.h"
+#include "viewer/VykEngine.h"
 #include "viewer/VykShowViewer.h"
 #include "viewer/WindowPlacement.h"
 
@@ -702,6 +706,129 @@ TEST_F(ShowViewer, RealEngineGoesWithTheFormClosedAtTheShowsEnd) {
   EXPECT_FALSE(Driver.TimedOut);
   EXPECT_EQ(Viewer, nullptr) << "the form went at the end of the show";
   EXPECT_EQ(Closer.Last, 1200);
+}
+
+// The viewer's form going with the real engine: the application ends with its last form, a show
+// opened again on a fresh form loads as the first did, and a form freed inside a tick or before
+// the loop's event ran goes cleanly.
+class ViewerReopen : public ShowViewer {
+ public:
+  void SetUp() override {
+    ShowViewer::SetUp();
+    SetShowEngineFactory({});
+  }
+
+  // A shown GL form with a viewer filling it and the show open in it; waits (10 s of wall time
+  // at most, the fixture's clock moving 16 ms a turn) until the engine has the slides of its
+  // time. False when they never came.
+  bool OpenAndWait(const std::string& Dir) {
+    TRef<TIniFile> Project = MakeRef<TIniFile>();
+    EXPECT_TRUE(Project->LoadFromFile(UTF8ToWide(Dir + "/show/Project.vyk")));
+    Services = NewServices(1);
+    Services->SetBounds({0, 0, 200, 100});
+    Services->SetOption(foVisible, true);
+    Pump();
+    Viewer = TFormComponent::Create<TVykShowViewer>(Services->RootControl, true, false, false, TAnimatorClock{});
+    TRef<TFileAccessor> Accessor = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
+    Accessor->BaseFolder = UTF8ToWide(Dir + "/show/");
+    Viewer->OpenShow(Accessor.Get(), Project.Get(), 0);
+    TVykEngine* Engine = Viewer->Engine ? Viewer->Engine->Real() : nullptr;
+    EXPECT_NE(Engine, nullptr);
+    if (!Engine) return false;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto Ready = [Engine] { return Engine->AreSlidesReady() && Engine->HasSlidesForTime(); };
+    while (!Ready() && std::chrono::steady_clock::now() < Deadline) {
+      Clock.Advance(16);
+      Pump();
+      Viewer->Invalidate();
+      Services->Refresh();
+      SleepMs(2);
+    }
+    return Ready();
+  }
+  // The form goes, and the viewer and its engine with it.
+  void CloseForm() {
+    Services->Form->Free();
+    Services = nullptr;
+    Viewer = nullptr;
+    FreeDeferredHandlers();
+    App->ProcessAll();
+  }
+
+};
+
+// The application ends with its last form, as the program does when its window closes; a form
+// that stays (the program's main form) keeps it running, and a show opened again on a fresh form
+// loads as the first did. Without it the second engine's loader could deliver nothing: the
+// application's queue refuses posts once it is terminated.
+TEST_F(ViewerReopen, AShowOpenedAgainOnAFreshFormGetsItsSlides) {
+  const std::string Dir = ToolScriptOutput("make_testshow.py", {"--folder", "--json", ShowViewerTwoSlides});
+  TDrawFormServices* Keeper = Shown(1, {0, 0, 50, 50});
+  for (int Round = 0; Round < 3; ++Round) {
+    ASSERT_TRUE(OpenAndWait(Dir)) << "round " << Round << ": the engine got no slides for its start";
+    CloseForm();
+    ASSERT_FALSE(App->Terminated()) << "round " << Round << ": the staying form keeps the application";
+  }
+  // The last form going ends the application: a show opened then gets nothing delivered.
+  Keeper->Form->Free();
+  Pump();
+  EXPECT_TRUE(App->Terminated());
+}
+
+// Frees the viewer's form from inside the tick of turn FreeAt.
+struct TViewerReopenFreer {
+  TVykShowViewer* Viewer;
+  TDrawFormServices* Services;
+  TFakeClock* Clock;
+  int32_t FreeAt;
+  int32_t Ticks = 0;
+  void Tick(double Time, bool Paused) {
+    Clock->Advance(16);
+    ++Ticks;
+    Viewer->Tick(Time, Paused);
+    if (Ticks == FreeAt) Services->Form->Free();
+  }
+};
+
+TEST_F(ViewerReopen, AFormFreedInsideATickEndsTheLoopAfterThatTurn) {
+  const std::string Dir = ToolScriptOutput("make_testshow.py", {"--folder", "--json", ShowViewerTwoSlides});
+  Shown(1, {0, 0, 50, 50});
+  ASSERT_TRUE(OpenAndWait(Dir));
+  TRef<TPlayAnimator> Animator = Viewer->Animator;
+  TViewerReopenFreer Freer{Viewer, Services, &Clock, 3};
+  Animator->OnTick = MakeMethod<&TViewerReopenFreer::Tick>(&Freer);
+  Viewer->SetPaused(false);
+  Pump();
+  EXPECT_EQ(Freer.Ticks, 3);
+  EXPECT_TRUE(Animator->Stopped) << "the services' going reached the animator";
+  EXPECT_EQ(Animator->FormServices, nullptr);
+  EXPECT_TRUE(Animator->Paused);
+  EXPECT_FALSE(Animator->Running);
+  EXPECT_FALSE(App->Terminated());
+  Services = nullptr;
+  Viewer = nullptr;
+}
+
+// Playback asked for, and the form closed before the application ran the loop's event: the
+// viewer and its animator go without a teardown failure, and the event runs no turn later.
+TEST_F(ViewerReopen, AFormFreedBeforeTheLoopsEventRanGoesCleanly) {
+  const std::string Dir = ToolScriptOutput("make_testshow.py", {"--folder", "--json", ShowViewerTwoSlides});
+  Shown(1, {0, 0, 50, 50});
+  ASSERT_TRUE(OpenAndWait(Dir));
+  int32_t Ticks = 0;
+  struct TCountTicks {
+    int32_t* N;
+    void Tick(double, bool) { ++*N; }
+  } Counter{&Ticks};
+  Viewer->Animator->OnTick = MakeMethod<&TCountTicks::Tick>(&Counter);
+  Viewer->SetPaused(false);
+  ASSERT_TRUE(Viewer->Animator->Running) << "the loop's event waits in the queue";
+  EXPECT_NO_THROW(Services->Form->Free());
+  Services = nullptr;
+  Viewer = nullptr;
+  Pump();
+  EXPECT_FALSE(Log->Has(u"disposed while its loop runs"));
+  EXPECT_EQ(Ticks, 0);
 }
 
 }  // namespace showviewer_test
