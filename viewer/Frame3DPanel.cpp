@@ -27,17 +27,20 @@ T3DScreen* TFrame3DPanel::Get3DScreen() {
   return Drawer ? Drawer->Screen.Get() : nullptr;
 }
 
-bool TFrame3DPanel::PaintView(TDrawSurface* Surface) {
-  auto* Dev = dynamic_cast<TDevDrawSurface*>(Surface);
-  auto* Drawer = Dev ? dynamic_cast<TDev3DDrawer*>(Dev->Drawer()) : nullptr;
-  if (!Drawer || !Drawer->Screen) return false;
-  // The panel's origin in form pixels: its screen position mapped into the root control.
+TRect TFrame3DPanel::FormRect() const {
   const TFrameControl* Root = this;
   while (Root->Parent) Root = Root->Parent;
   const TPoint S = ClientToScreen(0, 0);
   const TPoint O = Root->ScreenToClient(S.X, S.Y);
+  return {O.X, O.Y, O.X + Width, O.Y + Height};
+}
+
+bool TFrame3DPanel::PaintView(TDrawSurface* Surface) {
+  auto* Dev = dynamic_cast<TDevDrawSurface*>(Surface);
+  auto* Drawer = Dev ? dynamic_cast<TDev3DDrawer*>(Dev->Drawer()) : nullptr;
+  if (!Drawer || !Drawer->Screen) return false;
   TRect R;
-  if (!DrawIntersect(R, {O.X, O.Y, O.X + Width, O.Y + Height}, Dev->Clip)) return false;
+  if (!DrawIntersect(R, FormRect(), Dev->Clip)) return false;
   T3DScreen* Screen = Drawer->Screen.Get();
   T3DViewInfo Saved{};
   Screen->GetViewInfo(Saved);

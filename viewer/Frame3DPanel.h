@@ -36,6 +36,8 @@ class TFrame3DPanel : public TFormComponent {
 
   // The 3D screen of the form's GL drawer; nil when the form is not drawn through GL.
   T3DScreen* Get3DScreen();
+  // The panel's rectangle in form pixels: its screen position mapped into the root control.
+  TRect FormRect() const;
   // On a surface of the form's GL drawer: the panel's rectangle in form pixels clipped by
   // the surface's clip, Paint3D on it with the screen's view saved and restored around it.
   // False when nothing was painted (another drawer, or the clipped rectangle is empty).

@@ -167,12 +167,7 @@ void TVykShowViewer::HandleEngineEvent(TVykEventData* Data) {
 
 void TVykShowViewer::UpdateViewRect() {
   if (!Engine) return;
-  // The viewer's origin in form pixels: its screen position less the form root's.
-  const TFrameControl* Root = this;
-  while (Root->Parent) Root = Root->Parent;
-  const TPoint S = ClientToScreen(0, 0);
-  const TPoint O = Root->ScreenToClient(S.X, S.Y);
-  Engine->SetViewRect(TRect{O.X, O.Y, O.X + Width, O.Y + Height});
+  Engine->SetViewRect(FormRect());
   if (!Opening) {
     const bool FullScreen = FormServices && FormServices->GetFullScreen();
     Engine->ResizeOverlay(TPoint{Width, Height}, ViewerCoverFlag(), FullScreen);
