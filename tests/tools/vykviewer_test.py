@@ -116,7 +116,7 @@ def check_open_errors(tmp, player, check):
     cases = []
     f = folder("missing")
     cases.append(("missing packed show", f, ["missing.vykav"],
-                  [ERROR_CAPTION + "Slideshow File not Found", '"missing.vykav" or "']))
+                  [ERROR_CAPTION + "Slideshow File not Found", 'missing.vykav" or "/']))
     f = folder("notrailer")
     with open(os.path.join(f, "broken.vykav"), "wb") as out:
         out.write(b"not a show at all\n" * 64)
