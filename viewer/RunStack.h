@@ -2,6 +2,7 @@
 // The run stack of the main form: one entry for every show opened from a show with "open
 // another show and come back", holding the command line that reopens the show it left.
 #include <cstdint>
+#include <utility>
 #include <string>
 
 #include "foundation/RefObject.h"
@@ -10,6 +11,7 @@
 // One show to return to.
 class TRunStackItem : public TRefObject {
  public:
+  TRunStackItem() = default;
   explicit TRunStackItem(std::u16string AURI) : URI(std::move(AURI)) {}
   // A command line: the show's path in double quotes, " -slide " and the 1-based slide.
   std::u16string URI;
