@@ -24,7 +24,7 @@
 
 namespace viewerfix {
 
-// A show of three 4000 ms slides (ends 4000, 8000, 12000), slide 2 with a 1000 ms transition,
+// A show of three 4000 ms slides (ends 4000, 8000, 12000), slide 2 with a 1000 ms dissolve,
 // coloured red, green, blue, named "First", "Second", "Third"; a 320 x 180 window, "stop" at
 // the end, version 34.
 inline const char* const MainFormThreeSlides =
@@ -32,7 +32,7 @@ inline const char* const MainFormThreeSlides =
     R"( "opt_repeat": "stop", "opt_pausewheninactive": 0}, "effect_time": 0,)"
     R"( "slides": [{"duration": 4000, "keys": {"slideid": "First"}, "objects": [{"type": "Box", "keys": {"Size": "1920,1080",)"
     R"( "FitMode": "None", "Color1": "#FF0000"}}]},)"
-    R"( {"duration": 4000, "transition": 1000, "keys": {"slideid": "Second"}, "objects": [{"type": "Box",)"
+    R"( {"duration": 4000, "effect": "dissolve", "transition": 1000, "keys": {"slideid": "Second"}, "objects": [{"type": "Box",)"
     R"( "keys": {"Size": "1920,1080", "FitMode": "None", "Color1": "#00FF00"}}]},)"
     R"( {"duration": 4000, "keys": {"slideid": "Third"}, "objects": [{"type": "Box", "keys": {"Size": "1920,1080",)"
     R"( "FitMode": "None", "Color1": "#0000FF"}}]}]})";
