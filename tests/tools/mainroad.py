@@ -172,7 +172,9 @@ def slide_objects(i, runshow):
     elif i == 2:
         objects.append(image("Sheet", "frames.png", 800.5, 200.5, AnimEnable=1, AnimColumns=4, AnimRows=2,
                              AnimCount=8, AnimInterval=250))
-        objects.append(image("Gif", "anim.gif", 1000, 420, AnimEnable=1))
+        # The GIF plays as a sheet of its four frames side by side.
+        objects.append(image("Gif", "anim.gif", 1000, 420, AnimEnable=1, AnimColumns=4, AnimRows=1, AnimCount=4,
+                             AnimInterval=200))
     elif i == 3:
         objects.append({"type": "Video", "name": "Clip", "keys": {"FileName": "clip.mp4", "Duration": 5000, "Mute": 1,
                                                                   "FitMode": "None"},
@@ -314,7 +316,8 @@ def slide_regions(i):
     elif i == 2:
         regions += [{"name": "sheet", "rect": [760, 170, 840, 230], "kind": "sheet", "colors": media.FRAME_COLORS,
                      "interval": 250, "origin": SLIDE_MS},
-                    {"name": "gif", "rect": [960, 390, 1040, 450], "kind": "gif", "colors": media.GIF_COLORS}]
+                    {"name": "gif", "rect": [960, 390, 1040, 450], "kind": "sheet", "colors": media.GIF_COLORS,
+                     "interval": 200, "origin": SLIDE_MS}]
     elif i == 3:
         regions += [{"name": "clip", "rect": [620, 120, 1260, 480], "kind": "video", "clip": "clip.mp4",
                      "clip_start": 2 * SLIDE_MS}]
@@ -360,10 +363,18 @@ def transition_expectations(variant="mainroad"):
     return out
 
 
+NAV_SIZE = [16 + 8 + 44 * len(media.NAV_ACTIONS) + 8 + 16, 48]
+# The bar in a 1280 x 720 window: 10 percent of the view's height, centred at the bottom.
+NAV_SCALE = H * 0.1 / NAV_SIZE[1]
+NAV_RECT = [round((W - NAV_SIZE[0] * NAV_SCALE) / 2), H - round(NAV_SIZE[1] * NAV_SCALE),
+            round((W + NAV_SIZE[0] * NAV_SCALE) / 2), H]
+
+
 def nav_slots():
     """Centres of the grid bar's buttons in the bar's own pixels (side cell 16, insets 8 and 4,
-    40-pixel slots 4 apart)."""
-    return [[16 + 8 + 44 * k + 20, 4 + 20] for k in range(len(media.NAV_ACTIONS))]
+    40-pixel slots each followed by a 4-pixel space) and in a 1280 x 720 window."""
+    own = [[16 + 8 + 44 * k + 20, 4 + 20] for k in range(len(media.NAV_ACTIONS))]
+    return own, [[round(NAV_RECT[0] + x * NAV_SCALE), round(NAV_RECT[1] + y * NAV_SCALE)] for x, y in own]
 
 
 def expectations(files):
@@ -371,13 +382,13 @@ def expectations(files):
             "slides": slide_expectations(), "transitions": transition_expectations(),
             "longpush": transition_expectations("longpush")[1],
             "logo": {"rect": LOGO_RECT, "core": [1150, 15, 1266, 57], "color": media.LOGO_COLOR},
-            "navbar": {"actions": media.NAV_ACTIONS, "size": [16 + 8 + 44 * 7 + 8 + 16, 48], "slots": nav_slots(),
-                       "placement": "Bottom"},
+            "navbar": {"actions": media.NAV_ACTIONS, "size": NAV_SIZE, "slots": nav_slots()[0], "rect": NAV_RECT,
+                       "screen_slots": nav_slots()[1], "placement": "Bottom"},
             "dialogs": {"help": {"rect": inset(HELP_RECT, 10), "color": HELP_COLOR},
                         "Prices": {"rect": inset(PRICES_RECT, 10), "color": PRICES_COLOR}},
             "other": {"slides": [{"start": 2000 * k, "end": 2000 * (k + 1), "color": c}
                                  for k, c in enumerate(OTHER_FILLS)]},
-            "avoid": [LOGO_RECT, [0, 600, W, H]]}
+            "avoid": [LOGO_RECT, [0, NAV_RECT[1] - 8, W, H]]}
 
 
 def write_standins(out):
@@ -402,6 +413,9 @@ def write_variant(out, name, exe, media_files):
     if name == "folder":
         make_testshow.write(out, desc, "folder", name="mainroad-folder")
         return "mainroad-folder/Project.vyk"
+    # A packed show finds an entry only by its whole name, so the GIF the slide asks for as a
+    # sheet of its frames is stored under that name too.
+    desc["files"]["anim.gif|framesatlas"] = desc["files"]["anim.gif"]
     if name == "exe":
         make_testshow.write(out, desc, "exe", exe=exe, name="mainroad.exe")
         return "mainroad.exe"
