@@ -201,6 +201,20 @@ TEST_F(DispatchFixture, GotoSlideResumesOnceTheSlidesAreThere) {
   EXPECT_EQ(Engine->Pauses.size(), 2u) << "resumed once";
 }
 
+// An action the viewer reports while one is being dispatched is dropped.
+TEST_F(DispatchFixture, ViewerActionsDoNotNest) {
+  OpenOnForm(PackedShow(viewerfix::MainFormThreeSlides));
+  SetState(2000, true, false);
+  ClearRecords();
+  Form->InAction = true;
+  Form->ViewerAction(Act(5));
+  EXPECT_TRUE(Engine->Pauses.empty());
+  Form->InAction = false;
+  Form->ViewerAction(Act(5));
+  EXPECT_EQ(Engine->Pauses, std::vector<bool>{false});
+  EXPECT_FALSE(Form->InAction);
+}
+
 // Shows in a folder of the test's own: the three-slide show and the other show beside it,
 // and a text file.
 class OtherShows : public DispatchFixture {
@@ -248,7 +262,10 @@ TEST_F(OtherShows, ComeBackReopensTheFirstShowAtTheSlideItLeft) {
   EXPECT_EQ(Engine->OpenTimes.back(), 3001) << "the other show at its second slide";
 
   // Closing it by an action returns instead of ending the player.
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(Form->ExecuteAction(Act(1)));
+  const std::string Err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(Err.find("RunItem.URI main.vykav\" -slide 2"), std::string::npos) << Err;
   EXPECT_FALSE(App->Terminating());
   EXPECT_EQ(Form->ShowFile, Main);
   EXPECT_TRUE(Form->RunStack.empty());
