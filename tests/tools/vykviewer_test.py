@@ -80,8 +80,9 @@ def check_plays(tmp, player, check):
     check("log starts with the banner", texts[:1] == [BANNER_RULE] and len(texts) > 3 and
           texts[1] == "Program : " + player and texts[2].startswith("started : ") and texts[3] == BANNER_RULE,
           repr(texts[:4]))
-    for needed in ("DragDrop FN: ", "Init Ok", "Init Finish"):
-        check(f"log holds {needed!r}", any(needed in t for t in texts), repr(texts[-20:]))
+    # The open's lines, in order; the posted open names no file.
+    opened = [line for line in lines if line in ("DragDrop FN: ", "Init Ok", "Init Finish")]
+    check("log holds the open's lines", opened == ["DragDrop FN: ", "Init Ok", "Init Finish"], repr(texts[-20:]))
     check("no stop banner", texts.count(BANNER_RULE) == 2, repr(texts[-6:]))
 
 
