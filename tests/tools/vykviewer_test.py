@@ -98,12 +98,16 @@ def check_self_running(tmp, check):
 
 
 def check_no_display(tmp, player, check):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env["SDL_VIDEODRIVER"] = "x11"
+    """No display: SDL asked for X11 fails; asked for nothing, SDL falls back to a driver that
+    shows nothing. Either way the player says so once and plays the show to its end."""
     show = os.path.join(tmp, "close.vykav")
-    status, err = run([player, show], tmp, env)
-    check("without a display the show plays to its end", status == 0, f"status {status}, standard error {err!r}")
-    check("without a display: said once", err.count(NO_DISPLAY) == 1, repr(err))
+    for name, driver in (("X11 asked for", "x11"), ("no driver asked for", None)):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        if driver:
+            env["SDL_VIDEODRIVER"] = driver
+        status, err = run([player, show], tmp, env)
+        check(f"no display, {name}: the show plays to its end", status == 0, f"status {status}, standard error {err!r}")
+        check(f"no display, {name}: said once", err.count(NO_DISPLAY) == 1, repr(err))
 
 
 def check_open_errors(tmp, player, check):
