@@ -12,7 +12,8 @@ The main road: six slides of 4000 ms (ends 4000 ... 24000) of a 1280 x 720 desig
 window ("opt_scr_full" 0, "opt_withoutborder" 0), caption "Main Road", "opt_pausewheninactive" 0,
 "opt_repeat" "stop", colour management off, "minorversion" 33, music.mp3 for the whole show, the
 logo at the top right, the grid navigation bar with its seven buttons at the bottom ("opt_fcp"
-1, "opt_hidecursor" 0), the help dialog "dialog_1_" and the dialog "Prices" ("dialog_2_" through
+1, "opt_hidecursor" 0), a right click opens help ("opt_rightmouse" "Help"), the help dialog
+"dialog_1_" and the dialog "Prices" ("dialog_2_" through
 "custom_dialog2"). Every slide fills the design with its own colour and holds a 400 x 240 marker
 box at (100, 80); the other objects stay right of x = 600 or below the marker, above the bar.
   slide 1  dissolves in from the blank slide (0 .. 1000); the photo (key frames: scale 70 -> 100,
@@ -255,6 +256,7 @@ def main_keys():
         "PathToButtons": "buttons\\",
         "opt_logo": 1, "opt_logo_fn": "logo.png", "opt_logo_pos": 6, "opt_logo_size": 10,
         "opt_fcp": 1, "opt_hidecursor": 0, "opt_cp": "Bottom", "opt_nav_inifile": NAV_SKIN, "opt_nav_showbg": 1,
+        "opt_rightmouse": "Help",
         "opt_newnavbuttons_count": len(media.NAV_ACTIONS),
         "opt_customdialogscount": 2, "custom_dialog2": "Prices",
     }
