@@ -119,6 +119,10 @@ THEME_FILLS = ["#204080", "#40A0E0", "#102040"]
 STANDINS = ("runapp-standin", "xdg-open", "lp", "launched")
 HELP_RECT, PRICES_RECT = [320, 180, 960, 540], [400, 225, 880, 495]
 HELP_COLOR, PRICES_COLOR = "#F5F5DC", "#FFFFFF"
+# Slide 5's moving box: its place at the start (17000) and at the end (20000) of the looping part.
+MOVER_START, MOVER_END, MOVER_COLOR = [660, 240, 720, 300], [1160, 240, 1220, 300], "#F0E040"
+# A point of slide 1 over no object.
+EMPTY_POINT = [560, 520]
 
 
 def place(cx, cy):
@@ -221,6 +225,13 @@ def slide_objects(i, runshow):
                                                                              "Color1": "#00C0C0"}}]}]})
     elif i == 5:
         objects.append(button("Back", "Aqua", "gotoslide(2)", "Slide 2", 300, 480))
+        # Moves across the looping part only, so a repeat shows as a jump back.
+        l, t, r, b = MOVER_START
+        objects.append({"type": "Box", "name": "Mover", "keys": {"Size": "%d,%d" % (r - l, b - t), "FitMode": "None",
+                                                                 "Color1": MOVER_COLOR},
+                        "keyframes": [{"Origin": "PrevEffectEnd", "Time": 0, "Position": place((l + r) / 2, (t + b) / 2)},
+                                      {"Origin": "SlideEnd", "Time": 0,
+                                       "Position": place((MOVER_END[0] + MOVER_END[2]) / 2, (t + b) / 2)}]})
     elif i == 6:
         objects.append(text("Again", "Again", 900, 300, 12, TextColorHover=TEXT_HOVER, Action="gotofirstslide"))
     return objects
@@ -257,6 +268,8 @@ def main_keys():
         "opt_logo": 1, "opt_logo_fn": "logo.png", "opt_logo_pos": 6, "opt_logo_size": 10,
         "opt_fcp": 1, "opt_hidecursor": 0, "opt_cp": "Bottom", "opt_nav_inifile": NAV_SKIN, "opt_nav_showbg": 1,
         "opt_rightmouse": "Help",
+        # The music follows the show's clock, so a pause silences it.
+        "opt_syncmode": 1,
         "opt_newnavbuttons_count": len(media.NAV_ACTIONS),
         "opt_customdialogscount": 2, "custom_dialog2": "Prices",
     }
@@ -335,7 +348,8 @@ def inset(rect, d):
 
 
 def slide_regions(i):
-    regions = [{"name": "marker", "rect": inset(MARKER_RECT, 10), "color": MARKERS[i - 1], "kind": "box"},
+    regions = [{"name": "marker", "rect": inset(MARKER_RECT, 10), "bounds": MARKER_RECT, "color": MARKERS[i - 1],
+                "kind": "box"},
                {"name": "fill", "rect": [100, 360, 200, 400] if i in (1, 5) else [100, 360, 500, 440],
                 "color": FILLS[i - 1], "kind": "box"}]
     if i == 1:
@@ -354,7 +368,8 @@ def slide_regions(i):
         regions += [{"name": "clip", "rect": [620, 120, 1260, 480], "kind": "video", "clip": "clip.mp4",
                      "clip_start": 2 * SLIDE_MS}]
     elif i == 4:
-        regions += [{"name": "viewport", "rect": [860, 300, 940, 360], "color": "#00C0C0", "kind": "box"},
+        regions += [{"name": "viewport", "rect": [860, 300, 940, 360], "bounds": [800, 255, 1000, 405],
+                     "color": "#00C0C0", "kind": "box"},
                     {"name": "outside stencil", "rect": [710, 190, 780, 240], "color": FILLS[3], "kind": "box"},
                     {"name": "prices", "rect": MARKER_RECT, "kind": "action", "center": [300, 200],
                      "action": 'opendialog("Prices")'}]
@@ -374,8 +389,14 @@ def slide_expectations(variant="mainroad"):
         if variant == "longpush" and i == 2:
             incoming = 3000
         start, end = (i - 1) * SLIDE_MS, i * SLIDE_MS
-        out.append({"index": i, "start": start, "end": end, "still": [start + incoming, end],
-                    "end_action": {2: "pause", 5: "loop"}.get(i, "timer"), "regions": slide_regions(i)})
+        slide = {"index": i, "start": start, "end": end, "still": [start + incoming, end],
+                 "end_action": {2: "pause", 5: "loop"}.get(i, "timer"), "regions": slide_regions(i)}
+        if i == 1:
+            slide["empty_point"] = EMPTY_POINT
+        if i == 5:
+            slide["moving"] = {"rect_at_start": MOVER_START, "rect_at_end": MOVER_END, "color": MOVER_COLOR,
+                               "from": start + incoming, "to": end}
+        out.append(slide)
     return out
 
 
@@ -409,13 +430,21 @@ def nav_slots():
     return own, [[round(NAV_RECT[0] + x * NAV_SCALE), round(NAV_RECT[1] + y * NAV_SCALE)] for x, y in own]
 
 
+def nav_buttons():
+    """Each button's 40 x 40 slot in a 1280 x 720 window."""
+    half = 20 * NAV_SCALE
+    return {a: [round(x - half), round(y - half), round(x + half), round(y + half)]
+            for a, (x, y) in zip(media.NAV_ACTIONS, nav_slots()[1])}
+
+
 def expectations(files):
-    return {"design": [W, H], "caption": CAPTION, "files": files, "media": "media", "password": PASSWORD,
+    return {"design": [W, H], "caption": CAPTION, "files": files, "media": "media", "music": "media/music.mp3",
+            "password": PASSWORD,
             "slides": slide_expectations(), "transitions": transition_expectations(),
             "longpush": transition_expectations("longpush")[1],
             "logo": {"rect": LOGO_RECT, "core": [1150, 15, 1266, 57], "color": media.LOGO_COLOR},
             "navbar": {"actions": media.NAV_ACTIONS, "size": NAV_SIZE, "slots": nav_slots()[0], "rect": NAV_RECT,
-                       "screen_slots": nav_slots()[1], "placement": "Bottom"},
+                       "screen_slots": nav_slots()[1], "buttons": nav_buttons(), "placement": "Bottom"},
             "dialogs": {"help": {"rect": inset(HELP_RECT, 10), "color": HELP_COLOR},
                         "Prices": {"rect": inset(PRICES_RECT, 10), "color": PRICES_COLOR}},
             "other": {"slides": [{"start": 2000 * k, "end": 2000 * (k + 1), "color": c}
