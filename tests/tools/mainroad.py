@@ -81,8 +81,15 @@ design pixels, which are window pixels in the 1280 x 720 window):
     slide 1), "direction" (the way the boundary between the two slides moves: a push "left", the
     custom transition "down")}]; "longpush": slide 2's transition in the variant longpush;
   "logo" {"rect", "core", "color"}: "core" shows "color";
-  "navbar" {"actions", "size", "slots" (button centres in the bar's pixels), "rect" and
-    "screen_slots" (the same in a 1280 x 720 window), "placement"};
+  "navbar" {"actions", "size", "slots" (button centres in the bar's pixels), "rect",
+    "screen_slots" and "buttons" {action: slot rectangle} (in a 1280 x 720 window), "placement"};
+  "videobar" (the variant videoskin) {"rect", "track" [x0, y, x1] (the track's ends on its middle
+    row), "knob" (its rectangle at position 0), "knob_centres" [first, last] (the knob centre's
+    travel: position 0 to the show's end), "buttons" {play, backward, forward, sound}, "volume"
+    [x0, y, x1], "colors"};
+  slides[0] "empty_point": a point over no object; slides[4] "moving" {"rect_at_start",
+    "rect_at_end", "color", "from", "to"}: a box moving linearly over the looping part;
+  "music": the music's file relative to OUT;
   "dialogs" {"help", "Prices": {"rect", "color"}}; "other" {"slides": [{"start", "end",
     "color"}]}; "avoid": rectangles the overlay (logo, navigation bar) may cover.
 """
@@ -437,6 +444,29 @@ def nav_buttons():
             for a, (x, y) in zip(media.NAV_ACTIONS, nav_slots()[1])}
 
 
+def video_bar():
+    """The video bar of the variant videoskin in a 1280 x 720 window, from its skin (testshow_media.py):
+    the whole width, 48 high at the bottom, at scale 1, with the buttons backward and forward."""
+    left, btn, space, digit, right, vol, sound_space, digits_space = 8, 32, 8, 10, 8, 80, 6, 6
+    top = H - 48
+    track_start = 3 * btn + left + space
+    digits_end = W - right - vol - sound_space - btn - digits_space
+    track_end = digits_end - digit * 12
+    knob = 16
+    band = lambda h: [top + (48 - h) // 2, top + (48 + h) // 2]
+    return {"rect": [0, top, W, H],
+            "track": [track_start, top + 24, track_end],
+            "knob": [track_start, band(knob)[0], track_start + knob, band(knob)[1]],
+            "knob_centres": [track_start + knob // 2, track_end - knob // 2],
+            "buttons": {"play": [left, band(btn)[0], left + btn, band(btn)[1]],
+                        "backward": [left + btn, band(btn)[0], left + 2 * btn, band(btn)[1]],
+                        "forward": [left + 2 * btn, band(btn)[0], left + 3 * btn, band(btn)[1]],
+                        "sound": [digits_end + digits_space, band(btn)[0], digits_end + digits_space + btn,
+                                  band(btn)[1]]},
+            "volume": [W - right - vol, top + 24, W - right],
+            "colors": {"back": "#202020", "line": "#C0C0C0", "knob": "#F0F0F0"}}
+
+
 def expectations(files):
     return {"design": [W, H], "caption": CAPTION, "files": files, "media": "media", "music": "media/music.mp3",
             "password": PASSWORD,
@@ -445,6 +475,7 @@ def expectations(files):
             "logo": {"rect": LOGO_RECT, "core": [1150, 15, 1266, 57], "color": media.LOGO_COLOR},
             "navbar": {"actions": media.NAV_ACTIONS, "size": NAV_SIZE, "slots": nav_slots()[0], "rect": NAV_RECT,
                        "screen_slots": nav_slots()[1], "buttons": nav_buttons(), "placement": "Bottom"},
+            "videobar": video_bar(),
             "dialogs": {"help": {"rect": inset(HELP_RECT, 10), "color": HELP_COLOR},
                         "Prices": {"rect": inset(PRICES_RECT, 10), "color": PRICES_COLOR}},
             "other": {"slides": [{"start": 2000 * k, "end": 2000 * (k + 1), "color": c}
