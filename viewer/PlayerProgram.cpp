@@ -28,6 +28,7 @@
 #include "foundation/Log.h"
 #include "foundation/PackMethods.h"
 #include "foundation/SingleInstance.h"
+#include "foundation/Swallowed.h"
 #include "foundation/XMLEntity.h"
 #include "imaging/Imaging.h"
 #include "media/FFmpegStillLoader.h"
@@ -53,7 +54,7 @@ namespace playerprogram_impl {
 
 // The colour the main form shows before the show's first frame.
 constexpr uint32_t MainFormBackground = 0xFF000000;
-// The drawer kind of the main form's services: the window keeps the framework's default style.
+// The kind of the main form's services: 0 leaves the window's style as the framework makes it.
 constexpr uint8_t MainFormServicesKind = 0;
 
 // What ends the process when an exception reaches nothing that catches it (a thread's entry, a
@@ -134,11 +135,15 @@ void RunMainForm(const TPlayerHooks& Hooks) {
 }
 
 // The end of every run that got past the log's start: nothing of the screen saver left
-// behind, the temporary folders gone, the log closed (it gets no stop banner).
+// behind, the temporary folders gone, the log closed (it gets no stop banner). Each line is in
+// the file as soon as it is written; a log that threads of a show may still write to (a main
+// form left with its engine when the loop was ended from elsewhere) stays open until the
+// process ends, rather than being freed under them.
 void EndRun() {
   ClearScreenSaverRunning();
   ReleaseAllTempFolders();
-  SetLog(nullptr);
+  const TMainForm* Form = MainForm();
+  if (!Form || !Form->Viewer || !Form->Viewer->Engine) SetLog(nullptr);
 }
 
 }  // namespace playerprogram_impl

@@ -5,9 +5,10 @@ and, with "-filelog", a log holding the start banner, the open's lines and no st
 copy of the player with the show appended plays it without arguments; without a display the
 player says so once on standard error and plays on; every show that cannot be opened gives its
 error text on standard error and status 1, and no show at all the usage line; an exception
-that ends the program gives status 2 after its text went to the log (the playerfault tool runs
-the player's start-up with a fault). Argument: the folder holding the built tools (the player
-is two folders up)."""
+that ends the program gives status 2 after its text went to the log, and a display of 15 bits
+per pixel the colour-depth warning and status 1 before any log exists (the playerprobe tool runs
+the player's start-up in those states). Argument: the folder holding the built tools (the
+player is two folders up)."""
 import json
 import os
 import shutil
@@ -17,7 +18,7 @@ import tempfile
 
 TOOLS = sys.argv[1]
 PLAYER = os.path.normpath(os.path.join(TOOLS, "..", "..", "vykviewer"))
-FAULT = os.path.join(TOOLS, "playerfault")
+PROBE = os.path.join(TOOLS, "playerprobe")
 MAKE_TESTSHOW = os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_testshow.py")
 # One run may take this long: a sanitised player starting its fonts, GL on a software renderer
 # and the show's loader on a loaded machine. A show here lasts one second.
@@ -80,8 +81,9 @@ def check_plays(tmp, player, check):
     check("log starts with the banner", texts[:1] == [BANNER_RULE] and len(texts) > 3 and
           texts[1] == "Program : " + player and texts[2].startswith("started : ") and texts[3] == BANNER_RULE,
           repr(texts[:4]))
-    for needed in ("DragDrop FN: ", "Init Ok", "Init Finish"):
-        check(f"log holds {needed!r}", any(needed in t for t in texts), repr(texts[-20:]))
+    # The open's lines, in order; the posted open names no file.
+    opened = [line for line in lines if line in ("DragDrop FN: ", "Init Ok", "Init Finish")]
+    check("log holds the open's lines", opened == ["DragDrop FN: ", "Init Ok", "Init Finish"], repr(texts[-20:]))
     check("no stop banner", texts.count(BANNER_RULE) == 2, repr(texts[-6:]))
 
 
@@ -97,12 +99,16 @@ def check_self_running(tmp, check):
 
 
 def check_no_display(tmp, player, check):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env["SDL_VIDEODRIVER"] = "x11"
+    """No display: SDL asked for X11 fails; asked for nothing, SDL falls back to a driver that
+    shows nothing. Either way the player says so once and plays the show to its end."""
     show = os.path.join(tmp, "close.vykav")
-    status, err = run([player, show], tmp, env)
-    check("without a display the show plays to its end", status == 0, f"status {status}, standard error {err!r}")
-    check("without a display: said once", err.count(NO_DISPLAY) == 1, repr(err))
+    for name, driver in (("X11 asked for", "x11"), ("no driver asked for", None)):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        if driver:
+            env["SDL_VIDEODRIVER"] = driver
+        status, err = run([player, show], tmp, env)
+        check(f"no display, {name}: the show plays to its end", status == 0, f"status {status}, standard error {err!r}")
+        check(f"no display, {name}: said once", err.count(NO_DISPLAY) == 1, repr(err))
 
 
 def check_open_errors(tmp, player, check):
@@ -148,14 +154,21 @@ def check_open_errors(tmp, player, check):
             check(f"{name}: {text!r} on standard error", text in err, repr(err))
 
 
-def check_exceptions(tmp, check):
-    tool = place(FAULT, tmp, "playerfault")
-    for mode, line in (("throw", "Exception: runtime_error: playerfault: thrown at start-up"),
-                       ("thread", "Program terminated: runtime_error: playerfault: thrown in a thread")):
+def check_probes(tmp, check):
+    tool = place(PROBE, tmp, "playerprobe")
+    log = os.path.join(tmp, "playerprobe.log")
+    for mode, line in (("throw", "Exception: runtime_error: playerprobe: thrown at start-up"),
+                       ("thread", "Program terminated: runtime_error: playerprobe: thrown in a thread")):
         status, err = run([tool, mode, "-filelog"], tmp)
         check(f"{mode}: status 2", status == 2, f"status {status}, standard error {err!r}")
-        lines = read_log(os.path.join(tmp, "playerfault.log")) or []
+        lines = read_log(log) or []
         check(f"{mode}: the exception in the log", line in [t.strip() for t in lines], repr(lines[-5:]))
+    os.remove(log)
+    status, err = run([tool, "depth15", os.path.join(tmp, "close.vykav"), "-filelog"], tmp)
+    check("15-bit display: status 1", status == 1, f"status {status}, standard error {err!r}")
+    check("15-bit display: the warning", "playerprobe Error: Currently you have 256 or 16 colors display mode.\n"
+          "Set True color or High color display mode.\n" in err, repr(err))
+    check("15-bit display: no log", not os.path.exists(log), "a log was written")
 
 
 def main():
@@ -171,7 +184,7 @@ def main():
         check_no_display(tmp, player, check)
         check_self_running(tmp, check)
         check_open_errors(tmp, player, check)
-        check_exceptions(tmp, check)
+        check_probes(tmp, check)
     for failure in failures:
         print("FAIL", failure)
     return 1 if failures else 0
