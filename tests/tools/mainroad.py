@@ -178,8 +178,9 @@ def theme_text():
 def button(name, theme, action, caption, cx, cy):
     return {"type": "Button", "name": name, "keys": {"Theme": theme, "Action": action},
             "keyframes": at(cx, cy, ScaleX=8, ScaleY=8),
+            # The caption lets the pointer through, so hover and clicks over the text reach the button.
             "objects": [{"type": "Text", "name": name + "Caption",
-                         "keys": {"Text": caption, "FontName": FONT, "ShadowEnable": 0},
+                         "keys": {"Text": caption, "FontName": FONT, "ShadowEnable": 0, "TranspForClick": 1},
                          "keyframes": [{"Time": 0}]}]}
 
 
@@ -465,7 +466,7 @@ def video_bar():
                         "sound": [digits_end + digits_space, band(btn)[0], digits_end + digits_space + btn,
                                   band(btn)[1]]},
             "volume": [W - right - vol, top + 24, W - right],
-            "colors": {"back": "#202020", "line": "#C0C0C0", "knob": "#F0F0F0"}}
+            "colors": {"back": media.VIDEO_BACK, "line": media.TRACK_LINE, "knob": media.KNOB_COLOR}}
 
 
 def expectations(files):
