@@ -33,7 +33,6 @@
 #include "foundation/Ref.h"
 #include "imaging/DirectBitmap.h"
 #include "imaging/PixelFormat.h"
-#include "platform/Platform.h"
 #include "platform/headless/HeadlessPixelStore.h"
 #include "show/VykSource.h"
 #include "support/gl/GLTestHarness.h"
@@ -281,10 +280,10 @@ int main(int argc, char** argv) {
   for (; I < argc; ++I) PlayerArgs.push_back(argv[I]);
 
   GLTestKeepMesaDriverLoaded();
-  // Headless whatever display there is: frames go to the windows' pixel store.
-  InitializePlatform(TPlatformKind::Headless);
   Shooter.Deadline = TClock::now() + std::chrono::seconds(Timeout);
   TPlayerHooks Hooks;
+  // Headless whatever display there is: frames go to the windows' pixel store.
+  Hooks.Platform = TPlatformKind::Headless;
   Hooks.MainFormMade = [&Shooter](TMainForm& Form) { Shooter.FormMade(Form); };
   int Status = RunPlayer(static_cast<int>(PlayerArgs.size()), PlayerArgs.data(), Hooks);
   const std::size_t Missing = Shooter.Times.size() - static_cast<std::size_t>(Shooter.Written);
