@@ -14,14 +14,19 @@ OUT/NAME/Project.vyk), with --exe the show appended to a copy of PATH (default N
 The description is a JSON object (or, with --desc, a file holding one or a Python literal):
   "main":      {key: value}       keys of the section "Main" (in this order)
   "effect_time": N                the show's default transition length ("Main"/"TheEffect")
+  "effects":   [object]           the transition catalogue: objects inside "Main"/"TheEffect"
+  "main_objects": [object]        objects nested in "Main" itself (after "TheEffect"), e.g.
+                                  the "Music" object
   "times":     {key: value}       further keys of "Times" (after the count and the ends)
+  "slidescount": N                the "opt_slidescount" written (default: the number of slides)
   "slides":    [slide]            slide n goes to the section "Slide<n>", n from 1
   "sections":  {name: section}    further sections (dialogs, ...) after the slides
   "files":     {name: file}       entries of the show besides the project
 
   slide:   "duration" ms (end = previous end + duration) or "end" ms (default: duration 5000);
            "effect" (reference name) and "transition" (ms) give the slide's "TheEffect";
-           "keys" {key: value} written before the objects; "objects" [object].
+           "keys" {key: value} written before the objects; "nested" [object] nested in the
+           section itself (a "Music" object with a sound comment); "objects" [object].
   section: "keys" {key: value}; "objects" [object] (inside a root container when given).
   object:  "type" (default "Box"), "name" (default the type and a number), "keys",
            "keyframes" [{key: value}] (each one "object K: KeyPoint"), "objects" [object].
@@ -114,10 +119,16 @@ def project_bytes(desc):
         raise DescriptionError("the description must be a JSON object")
     text = ProjectText()
     text.section("Main", desc.get("main"))
-    if "effect_time" in desc:
+    counter = {}
+    if "effect_time" in desc or desc.get("effects"):
         text.lines.append("object TheEffect: AnEffect")
-        text.lines.append("  time=%s" % value_text(desc["effect_time"]))
+        if "effect_time" in desc:
+            text.lines.append("  time=%s" % value_text(desc["effect_time"]))
+        for entry in desc.get("effects") or []:
+            text.obj(entry, 2, counter)
         text.lines.append("end")
+    for nested in desc.get("main_objects") or []:
+        text.obj(nested, 0, counter)
     slides = desc.get("slides") or []
     ends = []
     for slide in slides:
@@ -125,7 +136,7 @@ def project_bytes(desc):
             ends.append(int(slide["end"]))
         else:
             ends.append((ends[-1] if ends else 0) + int(slide.get("duration", 5000)))
-    text.section("Times", {"opt_slidescount": len(slides)})
+    text.section("Times", {"opt_slidescount": desc.get("slidescount", len(slides))})
     text.keys({"opt_synchpos%d" % (i + 1): end for i, end in enumerate(ends)}, 0)
     text.keys(desc.get("times"), 0)
     for i, slide in enumerate(slides):
@@ -136,6 +147,8 @@ def project_bytes(desc):
             if "transition" in slide:
                 text.lines.append("  time=%s" % value_text(slide["transition"]))
             text.lines.append("end")
+        for nested in slide.get("nested") or []:
+            text.obj(nested, 0, {})
         text.container(slide.get("objects") or [])
     for name, section in (desc.get("sections") or {}).items():
         text.section(name, section.get("keys"))
@@ -190,16 +203,18 @@ def load_description(args):
         return ast.literal_eval(text)
 
 
-def write(out, desc, layout="packed", exe=None, name=None):
-    """Writes the show of desc into the folder out; returns its path."""
+def write(out, desc, layout="packed", exe=None, name=None, writer_args=(), project=True):
+    """Writes the show of desc into the folder out; returns its path. writer_args go to
+    showwriter.py as they stand (--no-trailer, --strucpos ...); without project the show holds
+    no "Project.vyk"."""
     os.makedirs(out, exist_ok=True)
     default = {"packed": "show.vyk", "folder": "show", "exe": "show.exe"}[layout]
     target = os.path.join(out, name or default)
     with tempfile.TemporaryDirectory() as tmp:
-        entries = [("Project.vyk", project_bytes(desc))]
+        entries = [("Project.vyk", project_bytes(desc))] if project else []
         for file_name, file_desc in (desc.get("files") or {}).items():
             entries.append((file_name, file_bytes(file_desc) if "pattern" not in file_desc else file_desc["pattern"]))
-        argv = [sys.executable, WRITER, target]
+        argv = [sys.executable, WRITER, target, *writer_args]
         if layout == "folder":
             argv.append("--folder")
         if layout == "exe":
