@@ -1,4 +1,5 @@
-// playshot SHOW --at T1,T2,... --out DIR [--timeout S] [player options]: plays SHOW in the
+// playshot [SHOW] --at T1,T2,... --out DIR [--timeout S] [player options]: plays SHOW (or the
+// show the player's options name, "-filename FOLDER/Project.vyk" for a folder show) in the
 // player itself (its start-up, main form and message loop, through RunPlayer) on the headless
 // backend, GL on EGL's surfaceless platform, and takes screenshots while it plays. When the
 // reported show position first reaches a time Ti (ms), the viewer is paused at Ti exactly;
@@ -13,7 +14,8 @@
 //
 // Exit status: the player's (0 played and closed, 1 no show could be opened, 2 an unexpected
 // exception); 3 instead of 0 when a shot was not taken (a time never reached, a file not
-// written, or the time limit, default 300 s, ran out); 4 on a usage error. The player's options follow the
+// written, or the time limit, default 300 s, ran out); 4 on a usage error or when DIR cannot be
+// made. The player's options follow the
 // tool's own and pass to the player unchanged.
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -55,7 +58,7 @@ constexpr int32_t MaxDraws = 8;
 using TClock = std::chrono::steady_clock;
 
 int Usage() {
-  std::fputs("usage: playshot SHOW --at T1,T2,... --out DIR [--timeout SECONDS] [player options]\n", stderr);
+  std::fputs("usage: playshot [SHOW] --at T1,T2,... --out DIR [--timeout SECONDS] [player options]\n", stderr);
   return UsageStatus;
 }
 
@@ -274,9 +277,15 @@ int main(int argc, char** argv) {
     }
   }
   TShooter Shooter;
-  if (Show.empty() || Out.empty() || !ParseTimes(At, Shooter.Times)) return Usage();
+  if ((Show.empty() && I == argc) || Out.empty() || !ParseTimes(At, Shooter.Times)) return Usage();
   Shooter.OutDir = Out;
-  PlayerArgs.push_back(Show.c_str());
+  std::error_code Error;
+  std::filesystem::create_directories(Out, Error);
+  if (!std::filesystem::is_directory(Out)) {
+    Complain("cannot make the folder " + Out);
+    return UsageStatus;
+  }
+  if (!Show.empty()) PlayerArgs.push_back(Show.c_str());
   for (; I < argc; ++I) PlayerArgs.push_back(argv[I]);
 
   GLTestKeepMesaDriverLoaded();
