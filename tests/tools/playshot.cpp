@@ -54,6 +54,8 @@ constexpr int32_t TickMs = 10;
 constexpr int64_t PausePointWaitMs = 300;
 // A frame is written once two draws in a row present the same pixels, or after this many.
 constexpr int32_t MaxDraws = 8;
+// How long a shot waits for the slides of its moment; then it is given up and play goes on.
+constexpr int64_t SettleLimitMs = 20000;
 
 using TClock = std::chrono::steady_clock;
 
@@ -149,6 +151,7 @@ class TShooter {
       SeekWanted = false;
       State = TState::Settling;
       Draws = 0;
+      SettleDeadline = TClock::now() + std::chrono::milliseconds(SettleLimitMs);
       Viewer->SetPositionAndPause(Times[Next], true);
       return;
     }
@@ -173,6 +176,11 @@ class TShooter {
   void Settle() {
     TVykShowViewer* Viewer = Form->Viewer;
     TShowEngine* Engine = Viewer->Engine.Get();
+    if (TClock::now() >= SettleDeadline) {
+      Complain("the slides at " + std::to_string(Times[Next]) + " ms were not drawn in time: no shot");
+      Resume();
+      return;
+    }
     if (!Engine || !Engine->HasSlidesForTime() || !Engine->AreSlidesLoaded(true)) return;
     const TWindowHandle Window = WindowOfForm();
     if (!Window) return;
@@ -191,13 +199,17 @@ class TShooter {
       return;
     }
     WriteShot(Times[Next], Pixels, W, H);
+    Resume();
+  }
+
+  // Play goes on from the shot's time; a report there is not a jump back.
+  void Resume() {
+    LastPosition = Times[Next];
     ++Next;
     LastPixels.clear();
-    // Play goes on from the shot's time; a report there is not a jump back.
-    LastPosition = Times[Next - 1];
     LastReport = TClock::now();
     State = TState::Playing;
-    Viewer->SetPaused(false);
+    Form->Viewer->SetPaused(false);
   }
 
   TWindowHandle WindowOfForm() {
@@ -245,6 +257,7 @@ class TShooter {
   bool SeekWanted = false, ContinueWanted = false, EndSeen = false, HaveLast = false;
   int32_t LastPosition = 0;
   TClock::time_point LastReport = TClock::now();
+  TClock::time_point SettleDeadline;
   int32_t Draws = 0;
   std::vector<uint32_t> LastPixels;
   int32_t LastW = 0, LastH = 0;

@@ -10,7 +10,8 @@
   missing shot (status 3) while the others are written;
 - the demo of scripts/make-demo, shot in the middle of a transition, differs from both
   neighbouring slides' still shots;
-- usage errors give status 4 before anything plays.
+- a show that cannot be opened ends with the player's status 1; usage errors give status 4
+  before anything plays.
 Argument: the folder holding the built tools."""
 import json
 import os
@@ -353,10 +354,19 @@ def usage_errors(tmp, failures):
             failures.append(f"{name}: exit {r.returncode}, expected 4 with the usage line; {r.stderr[:200]!r}")
 
 
+def missing_show(tmp, failures):
+    """The player's own status wins: a show that cannot be opened is status 1, not a missing shot."""
+    shots = os.path.join(tmp, "shots-missing")
+    status, _, stderr = playshot([100], shots, [os.path.join(tmp, "absent.vykav")])
+    if status != 1 or "absent.vykav" not in stderr or os.listdir(shots):
+        failures.append(f"absent show: exit {status}, expected the player's 1; {stderr[-300:]!r}")
+
+
 def main():
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         usage_errors(tmp, failures)
+        missing_show(tmp, failures)
         long_push(tmp, failures)
         main_road(tmp, failures)
         if os.path.exists(MAKE_DEMO):
