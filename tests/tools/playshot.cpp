@@ -15,8 +15,7 @@
 // Exit status: the player's (0 played and closed, 1 no show could be opened, 2 an unexpected
 // exception); 3 instead of 0 when a shot was not taken (a time never reached, a file not
 // written, or the time limit, default 300 s, ran out); 4 on a usage error or when DIR cannot be
-// made. The player's options follow the
-// tool's own and pass to the player unchanged.
+// made. The player's options follow the tool's own and pass to the player unchanged.
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,7 +114,7 @@ class TShooter {
   void NotePosition(int32_t Position, bool Ended) {
     LastReport = TClock::now();
     if (Ended) EndSeen = true;
-    if (HaveLast && Position + 100 < LastPosition) {
+    if (HaveLast && int64_t{Position} + 100 < LastPosition) {
       // Sent back without a seek of ours: the show repeating from its start, or a loop point.
       TVykSource* Source = Form->CurrentSource();
       if (Source && Source->EndMode() == emRepeat &&
@@ -159,8 +158,7 @@ class TShooter {
       Finish();
       return;
     }
-    TVykEngine* Engine = Viewer->Engine ? Viewer->Engine->Real() : nullptr;
-    const bool HeldAtPausePoint = Engine && Engine->AtBarrier && !Viewer->Paused &&
+    const bool HeldAtPausePoint = Viewer->Engine && Viewer->Engine->AtPausePoint() && !Viewer->Paused &&
                                   TClock::now() - LastReport >= std::chrono::milliseconds(PausePointWaitMs);
     if (ContinueWanted || HeldAtPausePoint) {
       ContinueWanted = false;
