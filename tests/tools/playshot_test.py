@@ -31,7 +31,6 @@ MEDIADUMP = os.path.join(TOOLS, "mediadump")
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 MAINROAD = os.path.join(HERE, "mainroad.py")
-MAKE_TESTSHOW = os.path.join(HERE, "make_testshow.py")
 MAKE_DEMO = os.path.join(ROOT, "scripts", "make-demo")
 # A whole show plays in real time; a loaded machine under the sanitizers draws slowly.
 RUN_TIMEOUT = 240
@@ -40,6 +39,8 @@ COLOR_TOL = 12
 MIX_TOL = 20
 # Share of a region's pixels that must hold its colour (text, a cursor or a seam may cross it).
 COLOR_SHARE = 0.9
+# How far a push may be from the share of its time gone (it may ease in and out).
+PUSH_TOL = 0.15
 # Mean difference (per channel, over 16 x 16 blocks) between the clip's region and its frame.
 VIDEO_TOL = 4.0
 
@@ -304,6 +305,12 @@ def long_push(tmp, failures):
         forward = direction in ("right", "down")
         if not (places[0] < places[1] < places[2] if forward else places[0] > places[1] > places[2]):
             failures.append(f"longpush: the boundary at {places} does not move {direction}")
+        # How far the incoming slide has come, against the share of the push's time gone.
+        extent = shot.h if vertical else shot.w
+        for k, place in enumerate(places, 1):
+            done = place / extent if forward else 1 - place / extent
+            if abs(done - k / 4) > PUSH_TOL:
+                failures.append(f"longpush: at {k}/4 of its time the push has covered {done:.0%}")
 
 
 def timeline(show):
