@@ -179,6 +179,13 @@ class TShooter {
       Resume();
       return;
     }
+    if (!Viewer->Paused) {
+      // Something resumed play meanwhile (the form resumes after a go-to-slide): back to the
+      // shot's time.
+      Draws = 0;
+      Viewer->SetPositionAndPause(Times[Next], true);
+      return;
+    }
     if (!Engine || !Engine->HasSlidesForTime() || !Engine->AreSlidesLoaded(true)) return;
     const TWindowHandle Window = WindowOfForm();
     if (!Window) return;
