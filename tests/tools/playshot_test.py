@@ -32,7 +32,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 MAINROAD = os.path.join(HERE, "mainroad.py")
 MAKE_DEMO = os.path.join(ROOT, "scripts", "make-demo")
-# A whole show plays in real time; a loaded machine under the sanitizers draws slowly.
+# A whole show plays in real time; a loaded machine under the sanitizers draws slowly. The tool's
+# own limit comes first, so that it reports what it was waiting for.
+TOOL_LIMIT = 200
 RUN_TIMEOUT = 240
 # Per channel: a flat colour as drawn, and a mix of two.
 COLOR_TOL = 12
@@ -60,7 +62,7 @@ def rgb(text):
 
 def playshot(times, out, args, cwd=None):
     """Runs playshot; (status, stdout, stderr) as text."""
-    cmd = [PLAYSHOT, "--at", ",".join(str(t) for t in times), "--out", out, *args]
+    cmd = [PLAYSHOT, "--at", ",".join(str(t) for t in times), "--out", out, "--timeout", str(TOOL_LIMIT), *args]
     r = subprocess.run(cmd, capture_output=True, timeout=RUN_TIMEOUT, cwd=cwd)
     return r.returncode, r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
 
