@@ -246,6 +246,10 @@ class Player:
             raise Failure(f"no {what} within {seconds} s")
         return last[0]
 
+    def wait_slide(self, road, n, what=None, seconds=DEADLINE):
+        """Waits until the window shows slide n's marker; that shot."""
+        return self.wait_shot(lambda img: road.shows_slide(img, n), what or f"slide {n} on screen", seconds)
+
     def wait_still(self, seconds=DEADLINE, apart=0.5, tolerance=1.0):
         """Waits for two shots `apart` seconds apart that are equal (within a mean difference of
         `tolerance`); the second."""
@@ -438,6 +442,63 @@ class Session:
         for p in self.players:
             p.stop()
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+# ---------------------------------------------------------------------------------------------
+# The main-road show as expect.json describes it
+
+class MainRoad:
+    """What the main-road show puts on screen, read from expect.json: the caption, and per slide
+    (numbered from 1) a marker region whose colour only that slide shows."""
+
+    def __init__(self, expect):
+        self.expect = expect
+        self.caption = expect.get("caption", DEFAULT_CAPTION)
+        self.slides = expect["slides"]
+
+    def slide(self, n):
+        return self.slides[n - 1]
+
+    def marker(self, n):
+        m = self.slide(n)["marker"]
+        return tuple(m["rect"]), hex_rgb(m["color"])
+
+    def shows_slide(self, img, n, share=0.9):
+        """True when img shows slide n's marker colour over `share` of its region."""
+        rect, rgb = self.marker(n)
+        return fraction_near(img, rect, rgb) >= share
+
+    def shown_slide(self, img):
+        """The number of the slide whose marker img shows, or 0."""
+        for n in range(1, len(self.slides) + 1):
+            if self.shows_slide(img, n):
+                return n
+        return 0
+
+    def region(self, name):
+        """(rect, (r, g, b)) of a named region of expect.json ("help": the help dialog while it
+        is shown)."""
+        r = self.expect[name]
+        return tuple(r["rect"]), hex_rgb(r["color"])
+
+    def shows_help(self, img, share=0.9):
+        rect, rgb = self.region("help")
+        return fraction_near(img, rect, rgb) >= share
+
+    def describe(self, img):
+        n = self.shown_slide(img)
+        return f"slide {n}" if n else "no slide's marker"
+
+
+def open_mainroad(s, show="mainroad.vykav", *args, only=()):
+    """Starts the player on a main-road show of the scenario (a name in shows/) and waits for its
+    window and slide 1; (player, MainRoad)."""
+    folder = s.shows(*only)
+    road = MainRoad(s.expect())
+    p = s.start(os.path.join(folder, show), *args)
+    p.find_window(road.caption)
+    p.wait_slide(road, 1)
+    return p, road
 
 
 # ---------------------------------------------------------------------------------------------
