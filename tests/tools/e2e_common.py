@@ -109,9 +109,14 @@ def save_png(img, path):
 
 
 def region(img, rect):
-    """The pixels of rect = (x, y, width, height) in img."""
-    x, y, w, h = rect
-    return img[y:y + h, x:x + w].reshape(-1, 3).astype(np.int32)
+    """The pixels of rect = [left, top, right, bottom) in img, as an N x 3 int32 array."""
+    left, top, right, bottom = rect
+    return img[top:bottom, left:right].reshape(-1, 3).astype(np.int32)
+
+
+def centre(rect):
+    """The middle point of rect = [left, top, right, bottom)."""
+    return (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2
 
 
 def region_median(img, rect):
@@ -448,8 +453,10 @@ class Session:
 # The main-road show as expect.json describes it
 
 class MainRoad:
-    """What the main-road show puts on screen, read from expect.json: the caption, and per slide
-    (numbered from 1) a marker region whose colour only that slide shows."""
+    """What the main-road show puts on screen, read from expect.json (rectangles [left, top,
+    right, bottom) in design pixels, which are the window's: the show is a 1280 x 720 window):
+    the caption, and per slide (numbered from 1) its regions, among them "marker", whose colour
+    only that slide shows."""
 
     def __init__(self, expect):
         self.expect = expect
@@ -459,9 +466,14 @@ class MainRoad:
     def slide(self, n):
         return self.slides[n - 1]
 
+    def slide_region(self, n, name):
+        for r in self.slide(n)["regions"]:
+            if r["name"] == name:
+                return tuple(r["rect"]), hex_rgb(r["color"])
+        raise Failure(f"expect.json gives slide {n} no region {name!r}")
+
     def marker(self, n):
-        m = self.slide(n)["marker"]
-        return tuple(m["rect"]), hex_rgb(m["color"])
+        return self.slide_region(n, "marker")
 
     def shows_slide(self, img, n, share=0.9):
         """True when img shows slide n's marker colour over `share` of its region."""
@@ -490,12 +502,12 @@ class MainRoad:
         return f"slide {n}" if n else "no slide's marker"
 
 
-def open_mainroad(s, show="mainroad.vykav", *args, only=()):
-    """Starts the player on a main-road show of the scenario (a name in shows/) and waits for its
-    window and slide 1; (player, MainRoad)."""
-    folder = s.shows(*only)
+def open_mainroad(s, variant="mainroad", *args):
+    """Writes the main-road show's `variant` (a name mainroad.py knows), starts the player on it
+    with `args` and waits for its window and slide 1; (player, MainRoad)."""
+    folder = s.shows(variant)
     road = MainRoad(s.expect())
-    p = s.start(os.path.join(folder, show), *args)
+    p = s.start(os.path.join(folder, road.expect["files"][variant]), *args)
     p.find_window(road.caption)
     p.wait_slide(road, 1)
     return p, road

@@ -36,17 +36,15 @@ def navigation_keys(s):
     p, road = open_mainroad(s)
     p.focus()
     last = len(road.slides)
+    # Playing: each key goes to its slide and play goes on from there.
     for key, n in (("Right", 2), ("End", last), ("Home", 1)):
         p.key(key)
         p.wait_slide(road, n, f"slide {n} after {key}")
-    # Slide 3 is reached from slide 2's pause point at its end, where Right continues play.
-    p.key("Right")
-    p.wait_slide(road, 2, "slide 2 after Right")
-    p.wait_still()
-    p.key("Right")
-    p.wait_slide(road, 3, "slide 3 after Right at slide 2's pause point")
-    p.key("Left")
-    p.wait_slide(road, 2, "slide 2 after Left from slide 3")
+    # Paused on slide 1: Right twice to slide 3 (each fully shown), then Left to slide 2.
+    p.key("space")
+    for key, n in (("Right", 2), ("Right", 3), ("Left", 2)):
+        p.key(key)
+        p.wait_slide(road, n, f"slide {n} after {key} (paused)")
     check(p.running(), "the player ended during the navigation")
 
 

@@ -6,17 +6,12 @@ the stand-in `lp`. Arguments: the folder of the built tools and, optionally, one
 import sys
 import time
 
-from e2e_common import (DEADLINE, Failure, check, fraction_near, hex_rgb, mean_difference, open_mainroad, read_image,
+from e2e_common import (DEADLINE, Failure, centre, check, fraction_near, hex_rgb, mean_difference, open_mainroad, read_image,
                         region, run, scenario, wait_for)
 import numpy as np
 
 # How long a paused window must hold still to count as paused: longer than a slide.
 HOLD_SECONDS = 4.5
-
-
-def centre(rect):
-    x, y, w, h = rect
-    return x + w // 2, y + h // 2
 
 
 def pause_on_slide_1(p, road):
@@ -123,8 +118,8 @@ def navbar_print(s):
     # Outside the bar the print is the frame on screen; where the bar is, it shows the slide.
     bar = tuple(road.expect["navbar"]["rect"])
     mask = np.ones(frame.shape[:2], dtype=bool)
-    x, y, w, h = bar
-    mask[y:y + h, x:x + w] = False
+    left, top, right, bottom = bar
+    mask[top:bottom, left:right] = False
     diff = np.abs(bmp.astype(np.int32) - frame.astype(np.int32))[mask]
     check(float(diff.mean()) <= 3.0, f"the print differs from the frame outside the bar (mean {diff.mean():.1f})")
     inside = float(np.abs(region(bmp, bar) - region(frame, bar)).mean())
@@ -134,7 +129,7 @@ def navbar_print(s):
 
 @scenario("video_knob_drag")
 def video_knob_drag(s):
-    p, road = open_mainroad(s, road_show_name("video"))
+    p, road = open_mainroad(s, "videoskin")
     bar = road.expect["videobar"]
     x0, y, x1 = bar["track"]
     duration = road.slide(len(road.slides))["end"]
@@ -152,10 +147,6 @@ def video_knob_drag(s):
     p.drag((knob_x, knob_y), (target_x, y), hold=while_held)
     # Released, play resumes from there.
     p.wait_slide(road, 5, "slide 5 after the knob was released")
-
-
-def road_show_name(variant):
-    return {"video": "video-skin.vykav"}[variant]
 
 
 if __name__ == "__main__":
