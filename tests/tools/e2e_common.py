@@ -164,14 +164,14 @@ def xdo(*args, timeout=30):
 class Player:
     """One run of the scenario's vykviewer; standard output and error go to files."""
 
-    def __init__(self, session, args, cwd=None, env=None, name="player"):
+    def __init__(self, session, args, cwd=None, env=None, name="player", program=None):
         self.session = session
         self.args = list(args)
         self.out_path = os.path.join(session.tmp, f"{name}.out")
         self.err_path = os.path.join(session.tmp, f"{name}.err")
         self.window = ""
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
-            self.proc = subprocess.Popen([session.player, *self.args], stdout=out, stderr=err,
+            self.proc = subprocess.Popen([program or session.player, *self.args], stdout=out, stderr=err,
                                          stdin=subprocess.DEVNULL, cwd=cwd or session.tmp,
                                          env=env or session.env, start_new_session=True)
 
@@ -412,10 +412,11 @@ class Session:
         subprocess.run(argv, check=True, timeout=120)
         return os.path.join(self.tmp, name)
 
-    def start(self, *args, cwd=None, env=None, log=True):
-        """Starts the player with `args` (with "-filelog" first unless log is false)."""
+    def start(self, *args, cwd=None, env=None, log=True, program=None):
+        """Starts the player with `args` (with "-filelog" first unless log is false); `program`,
+        when given, is run in its place (a self-running copy of the player)."""
         p = Player(self, (["-filelog"] if log else []) + list(args), cwd=cwd, env=env,
-                   name=f"player{len(self.players)}")
+                   name=f"player{len(self.players)}", program=program)
         self.players.append(p)
         return p
 
