@@ -272,7 +272,7 @@ class Player:
 
     # -- input --
     def focus(self):
-        xdo("windowactivate", "--sync", self.window)
+        """Gives the window the keyboard focus (xvfb-run starts no window manager to ask)."""
         xdo("windowfocus", "--sync", self.window)
 
     def key(self, *keys):
