@@ -488,15 +488,33 @@ class MainRoad:
                 return n
         return 0
 
-    def region(self, name):
-        """(rect, (r, g, b)) of a named region of expect.json ("help": the help dialog while it
-        is shown)."""
-        r = self.expect[name]
+    def dialog(self, name):
+        """(rect, (r, g, b)) of the dialog `name` ("help", "Prices") while it is shown."""
+        r = self.expect["dialogs"][name]
         return tuple(r["rect"]), hex_rgb(r["color"])
 
     def shows_help(self, img, share=0.9):
-        rect, rgb = self.region("help")
+        rect, rgb = self.dialog("help")
         return fraction_near(img, rect, rgb) >= share
+
+    def navbar_rect(self):
+        """Where the grid bar lies in the window: a tenth of the design's height high (the
+        default view scale), its picture's width in proportion, centred at the bottom."""
+        bar = self.expect["navbar"]
+        dw, dh = self.expect["design"]
+        w, h = bar["size"]
+        height = round(dh * 10 / 100)
+        width = round(height * w / h)
+        left = dw // 2 - width // 2
+        return (left, dh - height, left + width, dh)
+
+    def navbar_button(self, name):
+        """The window point at the middle of the grid bar's button `name`."""
+        bar = self.expect["navbar"]
+        left, top, right, bottom = self.navbar_rect()
+        x, y = bar["slots"][bar["actions"].index(name)]
+        scale = (bottom - top) / bar["size"][1]
+        return round(left + x * scale), round(top + y * scale)
 
     def describe(self, img):
         n = self.shown_slide(img)

@@ -52,11 +52,16 @@ def navigation_keys(s):
 def help_and_escape(s):
     p, road = open_mainroad(s)
     p.focus()
+    # Paused, the window holds still once the dialog has faded out.
+    p.key("space")
     p.key("F1")
-    p.wait_shot(lambda img: road.shows_help(img), "the help dialog after F1")
+    p.wait_shot(road.shows_help, "the help dialog after F1")
     # Esc closes the dialog only; the player goes on.
     p.key("Escape")
-    p.wait_shot(lambda img: not road.shows_help(img), "the help dialog closed after Esc")
+    p.wait_shot(lambda img: road.shows_slide(img, 1), "slide 1 again after Esc closed the help dialog")
+    closed = p.wait_still()
+    check(not road.shows_help(closed) and road.shows_slide(closed, 1),
+          f"after Esc the window shows {road.describe(closed)}, expected slide 1 without the help dialog")
     check(p.running(), "the first Esc (closing help) ended the player")
     p.key("Escape")
     code = p.wait_exit(DEADLINE)

@@ -62,25 +62,21 @@ def wheel_steps_forward(s):
           f"after the wheel steps the window went on to {road.describe(later)}, expected slide 2 held")
 
 
-def bar_button(road, name):
-    return centre(road.expect["navbar"]["buttons"][name])
-
-
 @scenario("navbar_navigation")
 def navbar_navigation(s):
     p, road = open_mainroad(s)
     pause_on_slide_1(p, road)
     # Paused, each jump lands on the slide fully shown and stays there.
     for name, n in (("forward", 2), ("forward", 3), ("backward", 2)):
-        p.click(*bar_button(road, name))
+        p.click(*road.navbar_button(name))
         p.wait_slide(road, n, f"slide {n} after the bar's {name!r}")
     # "pause" resumes; "home" then plays the show from its start (paused, it would stay on the
     # blank slide slide 1 dissolves in from).
-    p.click(*bar_button(road, "pause"))
-    p.click(*bar_button(road, "home"))
+    p.click(*road.navbar_button("pause"))
+    p.click(*road.navbar_button("home"))
     p.wait_slide(road, 1, "slide 1 after the bar's 'pause' and 'home'")
     # "pause" again holds slide 1.
-    p.click(*bar_button(road, "pause"))
+    p.click(*road.navbar_button("pause"))
     held = p.wait_still()
     check(road.shows_slide(held, 1), f"the bar's 'pause' held {road.describe(held)}, expected slide 1")
     time.sleep(HOLD_SECONDS)
@@ -91,12 +87,12 @@ def navbar_navigation(s):
 @scenario("navbar_help_and_exit")
 def navbar_help_and_exit(s):
     p, road = open_mainroad(s)
-    p.click(*bar_button(road, "help"))
+    p.click(*road.navbar_button("help"))
     p.wait_shot(road.shows_help, "the help dialog after the bar's 'help'")
     # A second "help" closes the dialog.
-    p.click(*bar_button(road, "help"))
+    p.click(*road.navbar_button("help"))
     p.wait_shot(lambda img: not road.shows_help(img), "the help dialog closed after a second 'help'")
-    p.click(*bar_button(road, "exit"))
+    p.click(*road.navbar_button("exit"))
     code = p.wait_exit(DEADLINE)
     check(code == 0, f"the bar's 'exit' ended the player with status {code}, expected 0")
 
@@ -106,7 +102,7 @@ def navbar_print(s):
     p, road = open_mainroad(s)
     frame = pause_on_slide_1(p, road)
     s.shots["window"] = frame
-    p.click(*bar_button(road, "print"))
+    p.click(*road.navbar_button("print"))
     if not wait_for(lambda: s.printed(), DEADLINE):
         raise Failure("lp was not handed a file after the bar's 'print'")
     printed = s.printed()
@@ -116,7 +112,7 @@ def navbar_print(s):
     check(bmp.shape == frame.shape, f"the printed BMP is {bmp.shape[1]} x {bmp.shape[0]}, "
           f"the window {frame.shape[1]} x {frame.shape[0]}")
     # Outside the bar the print is the frame on screen; where the bar is, it shows the slide.
-    bar = tuple(road.expect["navbar"]["rect"])
+    bar = road.navbar_rect()
     mask = np.ones(frame.shape[:2], dtype=bool)
     left, top, right, bottom = bar
     mask[top:bottom, left:right] = False
