@@ -4,30 +4,39 @@
   mainroad.py OUT [--only NAME,...] [--exe PATH]
 
 OUT is a folder (made when missing). Without --only every variant below is written; "exe" only
-with --exe PATH (the program the show is appended to, a copy of the player). The script prints
-nothing; exit 0, 2 on a usage error.
+with --exe PATH (the program the show is appended to, a copy of the player). The media are made
+once into OUT/media (testshow_media.py) and kept there. The script prints nothing; exit 0, 2 on
+a usage error.
 
 The main road: six slides of 4000 ms (ends 4000 ... 24000) of a 1280 x 720 design in a bordered
 window ("opt_scr_full" 0, "opt_withoutborder" 0), caption "Main Road", "opt_pausewheninactive" 0,
-"opt_repeat" "stop", colour management off, "minorversion" 33, a logo at the top right, the grid
-navigation bar with seven buttons at the bottom, the help dialog "dialog_1_" and the dialog
-"Prices". Every slide fills the design with its own colour and holds a marker box in its
-upper-left part; the moving and media objects stay right of x = 640 and above y = 600.
-  slide 1  dissolves in from the blank slide (0 .. 1000); a key-framed photo, the text
-           "<%SlideIndex%>/<%SlidesCount%>", a themed button "nextslide"
-  slide 2  pushed in (4000 .. 5000); the frame sheet, the GIF; "Pers_EndAction" "pause": play
-           holds at 8000 until the user continues
-  slide 3  a custom effect-slide transition (8000 .. 9000); the clip (its time is show time
-           minus 8000), a sound comment
-  slide 4  a cut at 12000; a viewport with stencil and content, a box whose action opens "Prices"
-  slide 5  dissolves in (16000 .. 17000); "Pers_EndAction" "loop" (repeats 17000 .. 20000 until
-           the user goes on); an "Aqua" button "gotoslide(2)"
-  slide 6  a cut at 20000; a text with a hover colour and an action (next slide)
+"opt_repeat" "stop", colour management off, "minorversion" 33, music.mp3 for the whole show, the
+logo at the top right, the grid navigation bar with its seven buttons at the bottom ("opt_fcp"
+1, "opt_hidecursor" 0), a right click opens help ("opt_rightmouse" "Help"), the help dialog
+"dialog_1_" and the dialog "Prices" ("dialog_2_" through
+"custom_dialog2"). Every slide fills the design with its own colour and holds a 400 x 240 marker
+box at (100, 80); the other objects stay right of x = 600 or below the marker, above the bar.
+  slide 1  dissolves in from the blank slide (0 .. 1000); the photo (key frames: scale 70 -> 100,
+           angle -8 -> 0, opacity 40 -> 100 over 0 .. 3000, centred at (960, 330)), the text
+           "<%SlideIndex%>/<%SlidesCount%>" (white, at (300, 440)), a themed button "nextslide"
+           at (300, 560)
+  slide 2  pushed in from the right (4000 .. 5000); the frame sheet (8 frames of 250 ms) at
+           (800.5, 200.5), the GIF (4 frames of 200 ms) at (1000, 420); "Pers_EndAction"
+           "pause": play holds at 8000 until the user goes on
+  slide 3  the custom effect-slide transition "slidedown" (8000 .. 9000: the outgoing slide
+           slides down and uncovers the incoming one); the clip, 640 x 360 at (940, 300), whose
+           time is the show time minus 8000; the sound comment comment.wav
+  slide 4  a cut at 12000; a viewport (a 200 x 150 white stencil over 400 x 300 of #00C0C0,
+           centred at (900, 330)); the marker opens "Prices"
+  slide 5  dissolves in (16000 .. 17000); "Pers_EndAction" "loop" (17000 .. 20000 repeats until
+           the user goes on); an "Aqua" button "gotoslide(2)" at (300, 480)
+  slide 6  a cut at 20000; bg.png as its background; the text "Again" (white, hover yellow,
+           "gotofirstslide") at (900, 300)
 
 Variants (NAME: what is written into OUT):
   mainroad     mainroad.vykav, the packed show
   folder       mainroad-folder/Project.vyk with its media as files beside it, named relative to
-               the folder ("media\\..."), for a player started from another working folder
+               the folder, for a player started from another working folder
   exe          mainroad.exe: the show appended to a copy of --exe PATH (self-running)
   v32, v35     v32.vykav, v35.vykav: "minorversion" 32 (too old) and 35 (too new)
   repeat       repeat.vykav: "opt_repeat" "repeat"
@@ -35,27 +44,54 @@ Variants (NAME: what is written into OUT):
   fullscreen   fullscreen.vykav: "opt_scr_full" 1
   videoskin    videoskin.vykav: the video navigation bar instead of the grid
   password     password.vykav: "opt_usepass" 1 with "opt_pass" (expect.json "password")
-  runapp       runapp.vykav: slide 1 runs the stand-in program bin/runapp-standin
-               ("Pers_RunApp" 1), which appends its arguments to bin/runapp-standin.log
-  runshow      runshow.vykav: slide 1's marker box runs runpresentationandreturn("other.vykav")
+  runapp       runapp.vykav: slide 1 runs "runapp-standin --from mainroad" ("Pers_RunApp" 1);
+               the program is found on PATH (bin/ holds a stand-in)
+  runshow      runshow.vykav: slide 1's marker runs runpresentationandreturn("other.vykav")
+               (writes the variant other too)
   other        other.vykav: a second show of two 2000 ms slides ("opt_repeat" "stop")
+  longpush     longpush.vykav: slide 2's push lasts 3000 ms (4000 .. 7000)
   notrailer    notrailer.vykav: the packed show without its trailer
   strucpos     strucpos.vykav: the directory's "strucpos" does not match its position
   noproject    noproject.vykav: a packed show without "Project.vyk"
   noslides     noslides.vykav: "opt_slidescount" 0
-Always: bin/ (stand-in programs that append their arguments, one line per run, to
-bin/<name>.log) and expect.json.
+Always: media/ (the files the shows hold), bin/ (stand-in programs runapp-standin, xdg-open, lp
+and launched, each appending its arguments, tab-separated, as one line to bin/<name>.log) and
+expect.json.
 
-expect.json (times in ms, rectangles [left, top, right, bottom) in design pixels):
-  "design": [1280, 720]; "caption"; "files": {variant: path relative to OUT};
-  "password"; "slides": [{"index" (from 1), "start", "end", "still": [from, to] (the part in
-  which nothing but the moving objects changes), "end_action", "regions": [{"name", "rect",
-  "color" "#RRGGBB", "kind" ("box", "text": the rectangle holds the text colour somewhere,
-  "video": the clip's frame at show time minus "clip_start", "image")}]}];
-  "transitions": [{"into" (slide index from 1), "kind" ("dissolve", "push", "custom", "cut"),
-  "start", "end", "from_color" and "to_color" (the two slides' fill colours; "#000000" before
-  slide 1), "direction" for a push (the way the boundary moves: "left", "right", "up", "down")}];
-  "avoid": rectangles where the overlay (logo, navigation bar) may cover the slide.
+expect.json (times in ms; rectangles [left, top, right, bottom), right and bottom exclusive, in
+design pixels, which are window pixels in the 1280 x 720 window):
+  "design", "caption", "files" {variant: path relative to OUT}, "media" (the media folder),
+  "password";
+  "slides": [{"index" (from 1), "start", "end", "still": [from, to] (after the incoming
+    transition), "end_action" ("timer", "pause", "loop"), "regions": [{"name", "rect", "kind",
+    ...}]}], where kind is
+      "box", "image": the rectangle has "color" "#RRGGBB" (an optional "window" [from, to]
+        narrows the times, e.g. while the photo still moves);
+      "text": some pixels of the rectangle have "color" (and "hover_color" under the pointer);
+      "button": the rectangle has "color", "hover_color" under the pointer; "center" and
+        "action" say where a click goes and what it does;
+      "action": a click at "center" runs "action";
+      "sheet": the rectangle shows "colors"[j], frame j of a sheet of frames "interval" ms long
+        counted from "origin": at local time t = show time - origin (t > 0), j = ceil(t /
+        interval) - 1 modulo the number of frames (a boundary belongs to the earlier frame);
+      "video": the clip "clip" (in "media") at time (show time - "clip_start"), scaled into
+        the rectangle;
+  "transitions": [{"into" (slide from 1), "kind" ("dissolve", "push", "custom", "cut"),
+    "start", "end", "from_color", "to_color" (the two slides' fill colours; "#000000" before
+    slide 1), "direction" (the way the boundary between the two slides moves: a push "left", the
+    custom transition "down")}]; "longpush": slide 2's transition in the variant longpush;
+  "logo" {"rect", "core", "color"}: "core" shows "color";
+  "navbar" {"actions", "size", "slots" (button centres in the bar's pixels), "rect",
+    "screen_slots" and "buttons" {action: slot rectangle} (in a 1280 x 720 window), "placement"};
+  "videobar" (the variant videoskin) {"rect", "track" [x0, y, x1] (the track's ends on its middle
+    row), "knob" (its rectangle at position 0), "knob_centres" [first, last] (the knob centre's
+    travel: position 0 to the show's end), "buttons" {play, backward, forward, sound}, "volume"
+    [x0, y, x1], "colors"};
+  slides[0] "empty_point": a point over no object; slides[4] "moving" {"rect_at_start",
+    "rect_at_end", "color", "from", "to"}: a box moving linearly over the looping part;
+  "music": the music's file relative to OUT;
+  "dialogs" {"help", "Prices": {"rect", "color"}}; "other" {"slides": [{"start", "end",
+    "color"}]}; "avoid": rectangles the overlay (logo, navigation bar) may cover.
 """
 import argparse
 import json
@@ -90,6 +126,10 @@ THEME_FILLS = ["#204080", "#40A0E0", "#102040"]
 STANDINS = ("runapp-standin", "xdg-open", "lp", "launched")
 HELP_RECT, PRICES_RECT = [320, 180, 960, 540], [400, 225, 880, 495]
 HELP_COLOR, PRICES_COLOR = "#F5F5DC", "#FFFFFF"
+# Slide 5's moving box: its place at the start (17000) and at the end (20000) of the looping part.
+MOVER_START, MOVER_END, MOVER_COLOR = [660, 240, 720, 300], [1160, 240, 1220, 300], "#F0E040"
+# A point of slide 1 over no object.
+EMPTY_POINT = [560, 520]
 
 
 def place(cx, cy):
@@ -151,7 +191,9 @@ def image(name, file_name, cx, cy, keyframes=None, **keys):
 def effect_keys(kind, length):
     return {"cut": {"effect": "quick", "transition": 0},
             "custom": {"effect": CUSTOM_EFFECT, "transition": length},
-            "push": {"effect": "push", "transition": length}}.get(kind, {"effect": kind, "transition": length})
+            # The second "direction" character: the incoming slide enters from the right edge.
+            "push": {"effect": "push", "transition": length, "effect_keys": {"direction": "0100"}},
+            }.get(kind, {"effect": kind, "transition": length})
 
 
 def slide_objects(i, runshow):
@@ -172,7 +214,9 @@ def slide_objects(i, runshow):
     elif i == 2:
         objects.append(image("Sheet", "frames.png", 800.5, 200.5, AnimEnable=1, AnimColumns=4, AnimRows=2,
                              AnimCount=8, AnimInterval=250))
-        objects.append(image("Gif", "anim.gif", 1000, 420, AnimEnable=1))
+        # The GIF plays as a sheet of its four frames side by side.
+        objects.append(image("Gif", "anim.gif", 1000, 420, AnimEnable=1, AnimColumns=4, AnimRows=1, AnimCount=4,
+                             AnimInterval=200))
     elif i == 3:
         objects.append({"type": "Video", "name": "Clip", "keys": {"FileName": "clip.mp4", "Duration": 5000, "Mute": 1,
                                                                   "FitMode": "None"},
@@ -188,6 +232,13 @@ def slide_objects(i, runshow):
                                                                              "Color1": "#00C0C0"}}]}]})
     elif i == 5:
         objects.append(button("Back", "Aqua", "gotoslide(2)", "Slide 2", 300, 480))
+        # Moves across the looping part only, so a repeat shows as a jump back.
+        l, t, r, b = MOVER_START
+        objects.append({"type": "Box", "name": "Mover", "keys": {"Size": "%d,%d" % (r - l, b - t), "FitMode": "None",
+                                                                 "Color1": MOVER_COLOR},
+                        "keyframes": [{"Origin": "PrevEffectEnd", "Time": 0, "Position": place((l + r) / 2, (t + b) / 2)},
+                                      {"Origin": "SlideEnd", "Time": 0,
+                                       "Position": place((MOVER_END[0] + MOVER_END[2]) / 2, (t + b) / 2)}]})
     elif i == 6:
         objects.append(text("Again", "Again", 900, 300, 12, TextColorHover=TEXT_HOVER, Action="gotofirstslide"))
     return objects
@@ -223,6 +274,9 @@ def main_keys():
         "PathToButtons": "buttons\\",
         "opt_logo": 1, "opt_logo_fn": "logo.png", "opt_logo_pos": 6, "opt_logo_size": 10,
         "opt_fcp": 1, "opt_hidecursor": 0, "opt_cp": "Bottom", "opt_nav_inifile": NAV_SKIN, "opt_nav_showbg": 1,
+        "opt_rightmouse": "Help",
+        # The music follows the show's clock, so a pause silences it.
+        "opt_syncmode": 1,
         "opt_newnavbuttons_count": len(media.NAV_ACTIONS),
         "opt_customdialogscount": 2, "custom_dialog2": "Prices",
     }
@@ -301,7 +355,8 @@ def inset(rect, d):
 
 
 def slide_regions(i):
-    regions = [{"name": "marker", "rect": inset(MARKER_RECT, 10), "color": MARKERS[i - 1], "kind": "box"},
+    regions = [{"name": "marker", "rect": inset(MARKER_RECT, 10), "bounds": MARKER_RECT, "color": MARKERS[i - 1],
+                "kind": "box"},
                {"name": "fill", "rect": [100, 360, 200, 400] if i in (1, 5) else [100, 360, 500, 440],
                 "color": FILLS[i - 1], "kind": "box"}]
     if i == 1:
@@ -314,12 +369,14 @@ def slide_regions(i):
     elif i == 2:
         regions += [{"name": "sheet", "rect": [760, 170, 840, 230], "kind": "sheet", "colors": media.FRAME_COLORS,
                      "interval": 250, "origin": SLIDE_MS},
-                    {"name": "gif", "rect": [960, 390, 1040, 450], "kind": "gif", "colors": media.GIF_COLORS}]
+                    {"name": "gif", "rect": [960, 390, 1040, 450], "kind": "sheet", "colors": media.GIF_COLORS,
+                     "interval": 200, "origin": SLIDE_MS}]
     elif i == 3:
         regions += [{"name": "clip", "rect": [620, 120, 1260, 480], "kind": "video", "clip": "clip.mp4",
                      "clip_start": 2 * SLIDE_MS}]
     elif i == 4:
-        regions += [{"name": "viewport", "rect": [860, 300, 940, 360], "color": "#00C0C0", "kind": "box"},
+        regions += [{"name": "viewport", "rect": [860, 300, 940, 360], "bounds": [800, 255, 1000, 405],
+                     "color": "#00C0C0", "kind": "box"},
                     {"name": "outside stencil", "rect": [710, 190, 780, 240], "color": FILLS[3], "kind": "box"},
                     {"name": "prices", "rect": MARKER_RECT, "kind": "action", "center": [300, 200],
                      "action": 'opendialog("Prices")'}]
@@ -339,8 +396,14 @@ def slide_expectations(variant="mainroad"):
         if variant == "longpush" and i == 2:
             incoming = 3000
         start, end = (i - 1) * SLIDE_MS, i * SLIDE_MS
-        out.append({"index": i, "start": start, "end": end, "still": [start + incoming, end],
-                    "end_action": {2: "pause", 5: "loop"}.get(i, "timer"), "regions": slide_regions(i)})
+        slide = {"index": i, "start": start, "end": end, "still": [start + incoming, end],
+                 "end_action": {2: "pause", 5: "loop"}.get(i, "timer"), "regions": slide_regions(i)}
+        if i == 1:
+            slide["empty_point"] = EMPTY_POINT
+        if i == 5:
+            slide["moving"] = {"rect_at_start": MOVER_START, "rect_at_end": MOVER_END, "color": MOVER_COLOR,
+                               "from": start + incoming, "to": end}
+        out.append(slide)
     return out
 
 
@@ -360,24 +423,64 @@ def transition_expectations(variant="mainroad"):
     return out
 
 
+NAV_SIZE = [16 + 8 + 44 * len(media.NAV_ACTIONS) + 8 + 16, 48]
+# The bar in a 1280 x 720 window: 10 percent of the view's height, centred at the bottom.
+NAV_SCALE = H * 0.1 / NAV_SIZE[1]
+NAV_RECT = [round((W - NAV_SIZE[0] * NAV_SCALE) / 2), H - round(NAV_SIZE[1] * NAV_SCALE),
+            round((W + NAV_SIZE[0] * NAV_SCALE) / 2), H]
+
+
 def nav_slots():
     """Centres of the grid bar's buttons in the bar's own pixels (side cell 16, insets 8 and 4,
-    40-pixel slots 4 apart)."""
-    return [[16 + 8 + 44 * k + 20, 4 + 20] for k in range(len(media.NAV_ACTIONS))]
+    40-pixel slots each followed by a 4-pixel space) and in a 1280 x 720 window."""
+    own = [[16 + 8 + 44 * k + 20, 4 + 20] for k in range(len(media.NAV_ACTIONS))]
+    return own, [[round(NAV_RECT[0] + x * NAV_SCALE), round(NAV_RECT[1] + y * NAV_SCALE)] for x, y in own]
+
+
+def nav_buttons():
+    """Each button's 40 x 40 slot in a 1280 x 720 window."""
+    half = 20 * NAV_SCALE
+    return {a: [round(x - half), round(y - half), round(x + half), round(y + half)]
+            for a, (x, y) in zip(media.NAV_ACTIONS, nav_slots()[1])}
+
+
+def video_bar():
+    """The video bar of the variant videoskin in a 1280 x 720 window, from its skin (testshow_media.py):
+    the whole width, 48 high at the bottom, at scale 1, with the buttons backward and forward."""
+    left, btn, space, digit, right, vol, sound_space, digits_space = 8, 32, 8, 10, 8, 80, 6, 6
+    top = H - 48
+    track_start = 3 * btn + left + space
+    digits_end = W - right - vol - sound_space - btn - digits_space
+    track_end = digits_end - digit * 12
+    knob = 16
+    band = lambda h: [top + (48 - h) // 2, top + (48 + h) // 2]
+    return {"rect": [0, top, W, H],
+            "track": [track_start, top + 24, track_end],
+            "knob": [track_start, band(knob)[0], track_start + knob, band(knob)[1]],
+            "knob_centres": [track_start + knob // 2, track_end - knob // 2],
+            "buttons": {"play": [left, band(btn)[0], left + btn, band(btn)[1]],
+                        "backward": [left + btn, band(btn)[0], left + 2 * btn, band(btn)[1]],
+                        "forward": [left + 2 * btn, band(btn)[0], left + 3 * btn, band(btn)[1]],
+                        "sound": [digits_end + digits_space, band(btn)[0], digits_end + digits_space + btn,
+                                  band(btn)[1]]},
+            "volume": [W - right - vol, top + 24, W - right],
+            "colors": {"back": "#202020", "line": "#C0C0C0", "knob": "#F0F0F0"}}
 
 
 def expectations(files):
-    return {"design": [W, H], "caption": CAPTION, "files": files, "media": "media", "password": PASSWORD,
+    return {"design": [W, H], "caption": CAPTION, "files": files, "media": "media", "music": "media/music.mp3",
+            "password": PASSWORD,
             "slides": slide_expectations(), "transitions": transition_expectations(),
             "longpush": transition_expectations("longpush")[1],
             "logo": {"rect": LOGO_RECT, "core": [1150, 15, 1266, 57], "color": media.LOGO_COLOR},
-            "navbar": {"actions": media.NAV_ACTIONS, "size": [16 + 8 + 44 * 7 + 8 + 16, 48], "slots": nav_slots(),
-                       "placement": "Bottom"},
+            "navbar": {"actions": media.NAV_ACTIONS, "size": NAV_SIZE, "slots": nav_slots()[0], "rect": NAV_RECT,
+                       "screen_slots": nav_slots()[1], "buttons": nav_buttons(), "placement": "Bottom"},
+            "videobar": video_bar(),
             "dialogs": {"help": {"rect": inset(HELP_RECT, 10), "color": HELP_COLOR},
                         "Prices": {"rect": inset(PRICES_RECT, 10), "color": PRICES_COLOR}},
             "other": {"slides": [{"start": 2000 * k, "end": 2000 * (k + 1), "color": c}
                                  for k, c in enumerate(OTHER_FILLS)]},
-            "avoid": [LOGO_RECT, [0, 600, W, H]]}
+            "avoid": [LOGO_RECT, [0, NAV_RECT[1] - 8, W, H]]}
 
 
 def write_standins(out):
@@ -402,6 +505,9 @@ def write_variant(out, name, exe, media_files):
     if name == "folder":
         make_testshow.write(out, desc, "folder", name="mainroad-folder")
         return "mainroad-folder/Project.vyk"
+    # A packed show finds an entry only by its whole name, so the GIF the slide asks for as a
+    # sheet of its frames is stored under that name too.
+    desc["files"]["anim.gif|framesatlas"] = desc["files"]["anim.gif"]
     if name == "exe":
         make_testshow.write(out, desc, "exe", exe=exe, name="mainroad.exe")
         return "mainroad.exe"
