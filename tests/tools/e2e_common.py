@@ -27,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 from system_python import require
 
@@ -473,6 +474,17 @@ class MainRoad:
                 return tuple(r["rect"]), hex_rgb(r["color"])
         raise Failure(f"expect.json gives slide {n} no region {name!r}")
 
+    def slide_entry(self, n, name):
+        """The whole entry of slide n's region `name` (buttons carry "center", "hover_color")."""
+        for r in self.slide(n)["regions"]:
+            if r["name"] == name:
+                return r
+        raise Failure(f"expect.json gives slide {n} no region {name!r}")
+
+    def empty_point(self, n=1):
+        """A window point of slide n over no object: the middle of its "fill" region."""
+        return centre(self.slide_region(n, "fill")[0])
+
     def marker(self, n):
         return self.slide_region(n, "marker")
 
@@ -543,8 +555,10 @@ def _run_scenarios(tools, names):
         try:
             _SCENARIOS[name](session)
             print(f"ok: {name} ({time.monotonic() - start:.1f} s)", flush=True)
-        except (Failure, subprocess.SubprocessError, OSError) as e:
-            print(f"FAIL: {name}: {e}", flush=True)
+        except Exception as e:  # noqa: BLE001 - every fault of a scenario is its failure
+            detail = "" if isinstance(e, (Failure, subprocess.SubprocessError, OSError)) else \
+                "\n" + traceback.format_exc()
+            print(f"FAIL: {name}: {e}{detail}", flush=True)
             session.report()
             failed.append(name)
         finally:

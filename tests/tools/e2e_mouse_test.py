@@ -9,9 +9,12 @@ import time
 from e2e_common import (DEADLINE, Failure, centre, check, fraction_near, hex_rgb, mean_difference, open_mainroad, read_image,
                         region, run, scenario, wait_for)
 import numpy as np
+import testshow_media as media
 
 # How long a paused window must hold still to count as paused: longer than a slide.
 HOLD_SECONDS = 4.5
+# The colour of the video skin's knob picture (knob.png of testshow_media.py, a solid square).
+KNOB_COLOR = "#F0F0F0"
 
 
 def pause_on_slide_1(p, road):
@@ -26,15 +29,15 @@ def pause_on_slide_1(p, road):
 @scenario("themed_button_hover_and_click")
 def themed_button_hover_and_click(s):
     p, road = open_mainroad(s)
-    button = road.expect["nextslide"]
-    sample = tuple(button["sample_rect"])
-    normal, hover = hex_rgb(button["normal"]), hex_rgb(button["hover"])
+    button = road.slide_entry(1, "next")
+    sample = tuple(button["rect"])
+    normal, hover = hex_rgb(button["color"]), hex_rgb(button["hover_color"])
     # Paused, so that slide 1 stays while the pointer moves onto its button.
     still = pause_on_slide_1(p, road)
     check(fraction_near(still, sample, normal) >= 0.8, "the button does not show its normal image")
-    p.move(*centre(button["rect"]))
+    p.move(*button["center"])
     p.wait_shot(lambda img: fraction_near(img, sample, hover) >= 0.8, "the button's hover image under the pointer")
-    p.click(*centre(button["rect"]))
+    p.click(*button["center"])
     p.wait_slide(road, 2, "slide 2 after a click on the button")
 
 
@@ -42,7 +45,7 @@ def themed_button_hover_and_click(s):
 def right_click_opens_help(s):
     p, road = open_mainroad(s)
     p.focus()
-    p.click(*road.expect["empty_point"], button=3)
+    p.click(*road.empty_point(), button=3)
     p.wait_shot(road.shows_help, "the help dialog after a right click on empty space")
 
 
@@ -50,7 +53,7 @@ def right_click_opens_help(s):
 def wheel_steps_forward(s):
     p, road = open_mainroad(s)
     pause_on_slide_1(p, road)
-    point = road.expect["empty_point"]
+    point = road.empty_point()
     # Eight steps away from the user go back 700 ms each, and stop short of the start: the
     # position is then below 700 ms.
     p.click(*point, button=4, repeat=8)
@@ -123,24 +126,57 @@ def navbar_print(s):
     check(p.running(), "the player ended after printing")
 
 
+def video_track(road):
+    """(left, right, y) of the video bar's track in the window: the bar keeps its skin size
+    (scale 1), spans the window's width at its bottom, and lays out the play button and the two
+    action buttons the main road's list shares with it ("backward", "forward") left of the track,
+    the time text, sound button and volume track right of it."""
+    skin = {}
+    for line in media.VIDEO_SKIN.splitlines():
+        if "=" in line:
+            key, value = line.split("=", 1)
+            skin[key.strip().lower()] = [int(v) for v in value.split(",")] if value[:1].isdigit() else value
+    width, height = road.expect["design"]
+    btn = skin["btnsize"][0]
+    buttons = len([a for a in road.expect["navbar"]["actions"] if a in ("backward", "forward")])
+    left = (buttons + 1) * btn + skin["leftspace"][0] + skin["buttonstrackspace"][0]
+    digits_end = (width - skin["rightspace"][0] - skin["volumecontrollength"][0] - skin["soundbtntrackspace"][0]
+                  - btn - skin["digitssoundbtnspace"][0])
+    right = digits_end - skin["digitsize"][0] * 12
+    bar_height = skin["barsize"][1]
+    return left, right, height - bar_height + bar_height // 2
+
+
+def knob_x(img, track, rgb):
+    """The middle of the knob (the run of its colour) on the track's row, or None."""
+    left, right, y = track
+    row = img[y, left:right].astype(np.int32)
+    hits = np.nonzero(np.all(np.abs(row - np.array(rgb)) <= 24, axis=1))[0]
+    return None if hits.size == 0 else left + int((hits[0] + hits[-1]) // 2)
+
+
 @scenario("video_knob_drag")
 def video_knob_drag(s):
     p, road = open_mainroad(s, "videoskin")
-    bar = road.expect["videobar"]
-    x0, y, x1 = bar["track"]
+    track = video_track(road)
+    left, right, y = track
+    knob_rgb = hex_rgb(KNOB_COLOR)
     duration = road.slide(len(road.slides))["end"]
     # The target: the middle of slide 4, a cut with nothing moving.
     target_ms = (road.slide(4)["start"] + road.slide(4)["end"]) // 2
-    target_x = x0 + (x1 - x0) * target_ms // duration
-    knob_x, knob_y = centre(bar["knob"])
+    target_x = left + (right - left) * target_ms // duration
+    img = p.wait_shot(lambda img: knob_x(img, track, knob_rgb) is not None, "the video bar's knob")
+    start_x = knob_x(img, track, knob_rgb)
 
     def while_held():
-        # Held on the track, the show is paused at the position the knob was dragged to.
+        # Held, the show is paused at the position the knob was dragged to.
         still = p.wait_still()
         check(road.shows_slide(still, 4), f"while dragging the window shows {road.describe(still)}, expected slide 4")
+        x = knob_x(still, track, knob_rgb)
+        check(x is not None and abs(x - target_x) <= 12, f"the knob is at {x} while held at {target_x}")
         time.sleep(1.0)
         check(mean_difference(p.shot("dragging"), still) <= 1.0, "the show played on while the knob was held")
-    p.drag((knob_x, knob_y), (target_x, y), hold=while_held)
+    p.drag((start_x, y), (target_x, y), hold=while_held)
     # Released, play resumes from there.
     p.wait_slide(road, 5, "slide 5 after the knob was released")
 
