@@ -6,7 +6,7 @@ the stand-in `lp`. Arguments: the folder of the built tools and, optionally, one
 import sys
 import time
 
-from e2e_common import (DEADLINE, Failure, centre, check, fraction_near, hex_rgb, mean_difference, open_mainroad, read_image,
+from e2e_common import (DEADLINE, Failure, check, fraction_near, hex_rgb, mean_difference, open_mainroad, read_image,
                         region, run, scenario, wait_for)
 import numpy as np
 import testshow_media as media
