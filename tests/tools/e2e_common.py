@@ -147,6 +147,15 @@ def hex_rgb(text):
     return tuple(int(t[i:i + 2], 16) for i in range(len(t) - 6, len(t), 2))
 
 
+def changed_share(a, b, tolerance=24):
+    """The share of pixels that differ by more than `tolerance` in some channel between two images
+    of one size (1.0 when the sizes differ)."""
+    if a.shape != b.shape:
+        return 1.0
+    diff = np.abs(a.astype(np.int32) - b.astype(np.int32)).max(axis=2)
+    return float((diff > tolerance).mean())
+
+
 def mean_difference(a, b):
     """The mean absolute difference of two images of one size, over all channels."""
     if a.shape != b.shape:
@@ -249,22 +258,22 @@ class Player:
         if not wait_for(take, seconds, every=0.1):
             if last[0] is not None:
                 self.session.shots[f"timeout-{len(self.session.shots)}"] = last[0]
-            raise Failure(f"no {what} within {seconds} s")
+            raise Failure(f"not seen within {seconds} s: {what}")
         return last[0]
 
     def wait_slide(self, road, n, what=None, seconds=DEADLINE):
         """Waits until the window shows slide n's marker; that shot."""
         return self.wait_shot(lambda img: road.shows_slide(img, n), what or f"slide {n} on screen", seconds)
 
-    def wait_still(self, seconds=DEADLINE, apart=0.5, tolerance=1.0):
-        """Waits for two shots `apart` seconds apart that are equal (within a mean difference of
-        `tolerance`); the second."""
+    def wait_still(self, seconds=DEADLINE, apart=0.5):
+        """Waits for two shots `apart` seconds apart that are the same (no pixel changed by more
+        than a small tolerance: a moving object or an animated picture does); the second."""
         prev = [self.shot()]
 
         def same():
             time.sleep(apart)
             img = self.shot()
-            ok = mean_difference(img, prev[0]) <= tolerance
+            ok = changed_share(img, prev[0]) == 0.0
             prev[0] = img
             return ok
         if not wait_for(same, seconds, every=0):

@@ -6,7 +6,7 @@ the stand-in `lp`. Arguments: the folder of the built tools and, optionally, one
 import sys
 import time
 
-from e2e_common import (DEADLINE, Failure, check, fraction_near, hex_rgb, mean_difference, open_mainroad, read_image,
+from e2e_common import (DEADLINE, Failure, changed_share, check, fraction_near, hex_rgb, open_mainroad, read_image,
                         region, run, scenario, wait_for)
 import numpy as np
 import testshow_media as media
@@ -61,30 +61,31 @@ def wheel_steps_forward(s):
     p.click(*point, button=5, repeat=8)
     img = p.wait_slide(road, 2, "slide 2 after eight wheel steps")
     later = p.wait_still()
-    check(road.shows_slide(later, 2) and mean_difference(later, img) <= 1.0,
+    check(road.shows_slide(later, 2) and changed_share(later, img) == 0.0,
           f"after the wheel steps the window went on to {road.describe(later)}, expected slide 2 held")
 
 
 @scenario("navbar_navigation")
 def navbar_navigation(s):
     p, road = open_mainroad(s)
-    pause_on_slide_1(p, road)
-    # Paused, each jump lands on the slide fully shown and stays there.
-    for name, n in (("forward", 2), ("forward", 3), ("backward", 2)):
+    # "forward" goes to slide 2, which holds at its pause point (its animations stop); there
+    # "forward" continues into slide 3; "backward" goes back to slide 2, "home" to slide 1.
+    p.click(*road.navbar_button("forward"))
+    p.wait_slide(road, 2, "slide 2 after the bar's 'forward'")
+    p.wait_still()
+    for name, n in (("forward", 3), ("backward", 2), ("home", 1)):
         p.click(*road.navbar_button(name))
         p.wait_slide(road, n, f"slide {n} after the bar's {name!r}")
-    # "pause" resumes; "home" then plays the show from its start (paused, it would stay on the
-    # blank slide slide 1 dissolves in from).
-    p.click(*road.navbar_button("pause"))
-    p.click(*road.navbar_button("home"))
-    p.wait_slide(road, 1, "slide 1 after the bar's 'pause' and 'home'")
-    # "pause" again holds slide 1.
+    # "pause" holds slide 1, past the time it would have ended.
     p.click(*road.navbar_button("pause"))
     held = p.wait_still()
     check(road.shows_slide(held, 1), f"the bar's 'pause' held {road.describe(held)}, expected slide 1")
     time.sleep(HOLD_SECONDS)
     later = p.shot("after-pause")
-    check(mean_difference(later, held) <= 1.0, f"the show went on after the bar's 'pause' ({road.describe(later)})")
+    check(changed_share(later, held) == 0.0, f"the show went on after the bar's 'pause' ({road.describe(later)})")
+    # "pause" again resumes: slide 2 comes.
+    p.click(*road.navbar_button("pause"))
+    p.wait_slide(road, 2, "slide 2 after the bar's 'pause' resumed play")
 
 
 @scenario("navbar_help_and_exit")
@@ -175,7 +176,7 @@ def video_knob_drag(s):
         x = knob_x(still, track, knob_rgb)
         check(x is not None and abs(x - target_x) <= 12, f"the knob is at {x} while held at {target_x}")
         time.sleep(1.0)
-        check(mean_difference(p.shot("dragging"), still) <= 1.0, "the show played on while the knob was held")
+        check(changed_share(p.shot("dragging"), still) == 0.0, "the show played on while the knob was held")
     p.drag((start_x, y), (target_x, y), hold=while_held)
     # Released, play resumes from there.
     p.wait_slide(road, 5, "slide 5 after the knob was released")
