@@ -1,0 +1,596 @@
+"""What the end-to-end tests of the player share: each scenario runs `vykviewer` in an Xvfb
+display of its own (SDL's X11 driver) from a temporary folder of its own, drives it with xdotool
+and looks at its window through ImageMagick's `import`.
+
+A test script declares its scenarios with @scenario("name") (one per line, at the start of the
+line: tests/tools/CMakeLists.txt reads them to register one test per scenario) and ends with
+`sys.exit(run(__file__))`. It is started as `SCRIPT TOOLS [SCENARIO]` (TOOLS: the folder of the
+built tools; no SCENARIO: every scenario in turn). Outside a display session the script runs
+itself again under `xvfb-run -a -s "-screen 0 1920x1080x24"`; it exits 77 (skipped) when
+xvfb-run or xdotool is missing.
+
+In its temporary folder a scenario gets:
+  - `vykviewer`, a hard link to the built player (a copy where linking fails), so that the log
+    "-filelog" writes ("vykviewer.log", next to the program) is the scenario's own;
+  - bin/ at the front of PATH, holding stand-ins that record each call's arguments (one JSON
+    list per line in calls/NAME.jsonl): `xdg-open`, `lp` (which also keeps the file it was
+    given, as printed/N.EXT) and any program added with add_program;
+  - shows/: the main-road show and its variants from tests/tools/mainroad.py, with its
+    expect.json (see shows()).
+"""
+import json
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+from system_python import require
+
+require("numpy")
+import numpy as np  # noqa: E402
+
+from xvfb_session import end_session, inside_xvfb, rerun_under_xvfb  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MAINROAD = os.path.join(HERE, "mainroad.py")
+MAKE_TESTSHOW = os.path.join(HERE, "make_testshow.py")
+SKIPPED = 77
+MARKER = "VYK_E2E_INNER"
+# How long one expected change may take to show (a loaded machine, the sanitizers, a software GL
+# renderer): the deadline of every wait, never a fixed pause.
+DEADLINE = 30.0
+# The screen xvfb-run makes, and what one scenario may take in all.
+SCREEN = "1920x1080x24"
+SCENARIO_TIMEOUT = 170
+# The player's caption when the show names none.
+DEFAULT_CAPTION = "Quorvane Player"
+
+_SCENARIOS = {}
+
+
+class Failure(Exception):
+    """A scenario's check failed: the message says what was expected and what was seen."""
+
+
+def scenario(name):
+    """Declares the decorated function fn(session) as the scenario `name`."""
+    def register(fn):
+        _SCENARIOS[name] = fn
+        return fn
+    return register
+
+
+def wait_for(pred, seconds=DEADLINE, every=0.05):
+    """Polls `pred` until it answers true or `seconds` pass; its last answer."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if pred():
+            return True
+        time.sleep(every)
+    return bool(pred())
+
+
+def check(cond, message):
+    if not cond:
+        raise Failure(message)
+
+
+# ---------------------------------------------------------------------------------------------
+# Images and regions
+
+def read_ppm(data):
+    """The image of a binary PPM (P6, maxval 255) as an H x W x 3 uint8 array."""
+    m = re.match(rb"P6\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+(\d+)\s", data)
+    if not m or int(m.group(3)) != 255:
+        raise Failure(f"not an 8-bit PPM image ({len(data)} bytes)")
+    w, h = int(m.group(1)), int(m.group(2))
+    body = data[m.end():m.end() + w * h * 3]
+    if len(body) != w * h * 3:
+        raise Failure(f"PPM image of {w} x {h} cut short")
+    return np.frombuffer(body, dtype=np.uint8).reshape(h, w, 3)
+
+
+def read_image(path):
+    """Any image ImageMagick reads (a BMP, a PNG) as an H x W x 3 uint8 array."""
+    data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, check=True,
+                          timeout=60).stdout
+    return read_ppm(data)
+
+
+def save_png(img, path):
+    h, w = img.shape[:2]
+    header = f"P6 {w} {h} 255\n".encode()
+    subprocess.run(["convert", "ppm:-", path], input=header + np.ascontiguousarray(img).tobytes(),
+                   check=True, timeout=60)
+
+
+def region(img, rect):
+    """The pixels of rect = [left, top, right, bottom) in img, as an N x 3 int32 array."""
+    left, top, right, bottom = rect
+    return img[top:bottom, left:right].reshape(-1, 3).astype(np.int32)
+
+
+def centre(rect):
+    """The middle point of rect = [left, top, right, bottom)."""
+    return (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2
+
+
+def region_median(img, rect):
+    """The median colour of rect, as an (r, g, b) tuple."""
+    px = region(img, rect)
+    if px.size == 0:
+        raise Failure(f"region {rect} lies outside the {img.shape[1]} x {img.shape[0]} image")
+    return tuple(int(v) for v in np.median(px, axis=0))
+
+
+def fraction_near(img, rect, rgb, tolerance=24):
+    """The share of rect's pixels within `tolerance` of rgb in every channel."""
+    px = region(img, rect)
+    if px.size == 0:
+        return 0.0
+    close = np.all(np.abs(px - np.array(rgb, dtype=np.int32)) <= tolerance, axis=1)
+    return float(close.mean())
+
+
+def near(a, b, tolerance=24):
+    return len(a) == len(b) and all(abs(int(x) - int(y)) <= tolerance for x, y in zip(a, b))
+
+
+def hex_rgb(text):
+    """(r, g, b) of "#RRGGBB" (a leading alpha byte "#AARRGGBB" is dropped)."""
+    t = text.lstrip("#")
+    return tuple(int(t[i:i + 2], 16) for i in range(len(t) - 6, len(t), 2))
+
+
+def changed_share(a, b, tolerance=24):
+    """The share of pixels that differ by more than `tolerance` in some channel between two images
+    of one size (1.0 when the sizes differ)."""
+    if a.shape != b.shape:
+        return 1.0
+    diff = np.abs(a.astype(np.int32) - b.astype(np.int32)).max(axis=2)
+    return float((diff > tolerance).mean())
+
+
+def mean_difference(a, b):
+    """The mean absolute difference of two images of one size, over all channels."""
+    if a.shape != b.shape:
+        return 255.0
+    return float(np.abs(a.astype(np.int32) - b.astype(np.int32)).mean())
+
+
+# ---------------------------------------------------------------------------------------------
+# The player's process and window
+
+def xdo(*args, timeout=30):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True, timeout=timeout,
+                   stdout=subprocess.DEVNULL)
+
+
+class Player:
+    """One run of the scenario's vykviewer; standard output and error go to files."""
+
+    def __init__(self, session, args, cwd=None, env=None, name="player", program=None):
+        self.session = session
+        self.args = list(args)
+        self.out_path = os.path.join(session.tmp, f"{name}.out")
+        self.err_path = os.path.join(session.tmp, f"{name}.err")
+        self.window = ""
+        with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
+            self.proc = subprocess.Popen([program or session.player, *self.args], stdout=out, stderr=err,
+                                         stdin=subprocess.DEVNULL, cwd=cwd or session.tmp,
+                                         env=env or session.env, start_new_session=True)
+
+    # -- the process --
+    def running(self):
+        return self.proc.poll() is None
+
+    def stderr(self):
+        with open(self.err_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def log(self):
+        """The text of the "-filelog" log so far ("" when there is none)."""
+        return self.session.log()
+
+    def wait_exit(self, seconds=DEADLINE):
+        """Waits for the player to end; its exit status (raises when it does not end)."""
+        try:
+            return self.proc.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the player did not end within {seconds} s") from None
+
+    def stop(self):
+        if self.proc.poll() is None:
+            end_session(self.proc)
+
+    def require_running(self, what):
+        if self.proc.poll() is not None:
+            raise Failure(f"the player ended (status {self.proc.returncode}) before {what}")
+
+    # -- the window --
+    def find_window(self, caption=DEFAULT_CAPTION, seconds=DEADLINE):
+        """Waits for a visible window named exactly `caption`; its id."""
+        def search():
+            self.require_running(f"its window {caption!r} appeared")
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(caption)}$"],
+                               capture_output=True, text=True, timeout=20)
+            ids = r.stdout.split()
+            self.window = ids[0] if ids else ""
+            return bool(self.window)
+        if not wait_for(search, seconds, every=0.2):
+            raise Failure(f"no window named {caption!r} within {seconds} s")
+        return self.window
+
+    def geometry(self):
+        """(x, y, width, height) of the window as xdotool reports it."""
+        out = subprocess.run(["xdotool", "getwindowgeometry", self.window], capture_output=True, text=True,
+                             check=True, timeout=20).stdout
+        pos = re.search(r"Position: (-?\d+),(-?\d+)", out)
+        size = re.search(r"Geometry: (\d+)x(\d+)", out)
+        if not pos or not size:
+            raise Failure(f"unexpected getwindowgeometry output: {out!r}")
+        return int(pos.group(1)), int(pos.group(2)), int(size.group(1)), int(size.group(2))
+
+    def shot(self, name=None):
+        """The window's contents now (`import -window`), as an H x W x 3 array. With a name the
+        shot is also kept (shown when the scenario fails)."""
+        data = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], capture_output=True,
+                              check=True, timeout=60).stdout
+        img = read_ppm(data)
+        if name:
+            self.session.shots[name] = img
+        return img
+
+    def wait_shot(self, pred, what, seconds=DEADLINE):
+        """Takes shots until pred(shot) holds; the shot that satisfied it. Fails with `what`
+        (and keeps the last shot) when none does in time."""
+        last = [None]
+
+        def take():
+            self.require_running(what)
+            last[0] = self.shot()
+            return pred(last[0])
+        if not wait_for(take, seconds, every=0.1):
+            if last[0] is not None:
+                self.session.shots[f"timeout-{len(self.session.shots)}"] = last[0]
+            raise Failure(f"not seen within {seconds} s: {what}")
+        return last[0]
+
+    def wait_slide(self, road, n, what=None, seconds=DEADLINE):
+        """Waits until the window shows slide n's marker; that shot."""
+        return self.wait_shot(lambda img: road.shows_slide(img, n), what or f"slide {n} on screen", seconds)
+
+    def wait_still(self, seconds=DEADLINE, apart=0.5):
+        """Waits for two shots `apart` seconds apart that are the same (no pixel changed by more
+        than a small tolerance: a moving object or an animated picture does); the second."""
+        prev = [self.shot()]
+
+        def same():
+            time.sleep(apart)
+            img = self.shot()
+            ok = changed_share(img, prev[0]) == 0.0
+            prev[0] = img
+            return ok
+        if not wait_for(same, seconds, every=0):
+            raise Failure(f"the window did not hold still within {seconds} s")
+        return prev[0]
+
+    # -- input --
+    def focus(self):
+        """Gives the window the keyboard focus (xvfb-run starts no window manager to ask)."""
+        xdo("windowfocus", "--sync", self.window)
+
+    def key(self, *keys):
+        """Sends each key (xdotool key names: "space", "Right", "F1", "Escape") to the window."""
+        for k in keys:
+            xdo("key", "--window", self.window, k)
+
+    def move(self, x, y):
+        """Moves the pointer to (x, y) of the window. (xdotool's --sync would wait for a move that
+        never comes when the pointer is there already.)"""
+        xdo("mousemove", "--window", self.window, x, y)
+
+    def click(self, x, y, button=1, repeat=1):
+        """Moves to (x, y) of the window and clicks `button` (4 and 5: wheel steps)."""
+        self.move(x, y)
+        xdo("click", "--repeat", repeat, "--delay", 60, button)
+
+    def drag(self, start, end, steps=8, hold=None):
+        """Presses the left button at `start`, moves in steps to `end`; releases unless `hold`
+        (then hold() runs before the release, with the button still down)."""
+        self.move(*start)
+        xdo("mousedown", 1)
+        try:
+            for i in range(1, steps + 1):
+                self.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+            if hold:
+                hold()
+        finally:
+            xdo("mouseup", 1)
+
+
+# ---------------------------------------------------------------------------------------------
+# The scenario's folder
+
+STAND_IN = """#!/bin/sh
+# Stand-in for {name}: records its arguments (one JSON list per line){keep}.
+exec "{python}" - "$0" "{calls}" "{printed}" "$@" <<'EOF'
+import json, os, shutil, sys
+me, calls, printed, args = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+with open(calls, "a") as f:
+    f.write(json.dumps(args) + "\\n")
+if {keep_files}:
+    files = [a for a in args if os.path.isfile(a)]
+    os.makedirs(printed, exist_ok=True)
+    for src in files:
+        n = len(os.listdir(printed))
+        shutil.copyfile(src, os.path.join(printed, "%d%s" % (n, os.path.splitext(src)[1].lower())))
+EOF
+"""
+
+
+class Session:
+    """A scenario's temporary folder, its player and stand-ins, and its shots."""
+
+    def __init__(self, tools, name):
+        self.tools = tools
+        self.name = name
+        base = os.environ.get("TMPDIR", "/tmp")
+        self.tmp = tempfile.mkdtemp(prefix=f"e2e-{name}-", dir=base)
+        self.player = os.path.join(self.tmp, "vykviewer")
+        built = os.path.join(tools, "..", "..", "vykviewer")
+        try:
+            os.link(built, self.player)
+        except OSError:
+            shutil.copy2(built, self.player)
+        self.bin = os.path.join(self.tmp, "bin")
+        self.calls_dir = os.path.join(self.tmp, "calls")
+        self.printed_dir = os.path.join(self.tmp, "printed")
+        os.makedirs(self.bin)
+        os.makedirs(self.calls_dir)
+        self.add_program("xdg-open")
+        self.add_program("lp", keep_files=True)
+        # SDL's X11 driver leaves an allocation of the D-Bus library behind at exit.
+        supp = os.path.join(self.tmp, "lsan.supp")
+        with open(supp, "w") as f:
+            f.write("leak:libdbus-1.so\n")
+        self.env = dict(os.environ, SDL_VIDEODRIVER="x11", PATH=self.bin + os.pathsep + os.environ.get("PATH", ""),
+                        LSAN_OPTIONS=f"suppressions={supp}")
+        # Zenity would open dialogs nobody answers: the tests meet the player's own boxes only.
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.players = []
+        self.shots = {}
+        self._shows = None
+        self._expect = None
+
+    def add_program(self, name, keep_files=False):
+        """Puts a recording stand-in called `name` at the front of PATH; its path."""
+        path = os.path.join(self.bin, name)
+        with open(path, "w") as f:
+            f.write(STAND_IN.format(name=name, python=sys.executable,
+                                    calls=os.path.join(self.calls_dir, name + ".jsonl"),
+                                    printed=self.printed_dir, keep_files="True" if keep_files else "False",
+                                    keep=", keeps the files it is given" if keep_files else ""))
+        os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+        return path
+
+    def calls(self, name):
+        """The argument lists the stand-in `name` was called with, in order."""
+        path = os.path.join(self.calls_dir, name + ".jsonl")
+        if not os.path.exists(path):
+            return []
+        with open(path) as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def printed(self):
+        """The files `lp` was handed, as kept, in order."""
+        if not os.path.isdir(self.printed_dir):
+            return []
+        return [os.path.join(self.printed_dir, n)
+                for n in sorted(os.listdir(self.printed_dir), key=lambda n: int(n.split(".")[0]))]
+
+    def shows(self, *only):
+        """Writes the main-road show (and, named in `only`, only those variants) into shows/ once;
+        the folder."""
+        out = os.path.join(self.tmp, "shows")
+        if self._shows is None:
+            argv = [sys.executable, MAINROAD, out]
+            if only:
+                argv += ["--only", ",".join(only)]
+            r = subprocess.run(argv, capture_output=True, text=True, timeout=120)
+            if r.returncode != 0:
+                raise Failure(f"mainroad.py failed ({r.returncode}): {r.stderr.strip()}")
+            self._shows = out
+        return self._shows
+
+    def expect(self):
+        """The description of what the shows show (shows/expect.json)."""
+        if self._expect is None:
+            with open(os.path.join(self.shows(), "expect.json")) as f:
+                self._expect = json.load(f)
+        return self._expect
+
+    def make_show(self, desc, name, layout="packed"):
+        """Writes a show of a make_testshow.py description into the scenario's folder; its path."""
+        argv = [sys.executable, MAKE_TESTSHOW, self.tmp, "--json", json.dumps(desc), "--name", name]
+        if layout == "folder":
+            argv.append("--folder")
+        subprocess.run(argv, check=True, timeout=120)
+        return os.path.join(self.tmp, name)
+
+    def start(self, *args, cwd=None, env=None, log=True, program=None):
+        """Starts the player with `args` (with "-filelog" first unless log is false); `program`,
+        when given, is run in its place (a self-running copy of the player)."""
+        p = Player(self, (["-filelog"] if log else []) + list(args), cwd=cwd, env=env,
+                   name=f"player{len(self.players)}", program=program)
+        self.players.append(p)
+        return p
+
+    def log(self):
+        path = os.path.join(self.tmp, "vykviewer.log")
+        if not os.path.exists(path):
+            return ""
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def report(self):
+        """Prints what helps to see why a scenario failed: the players' standard error, the
+        log's end, and where the kept shots are."""
+        for i, p in enumerate(self.players):
+            err = p.stderr().strip()
+            if err:
+                print(f"--- player {i} ({p.args}) standard error:\n" + "\n".join(err.splitlines()[-40:]))
+        log = self.log().strip()
+        if log:
+            print("--- log (end):\n" + "\n".join(log.splitlines()[-60:]))
+        if self.shots:
+            keep = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"e2e-failed-{self.name}-{os.getpid()}")
+            os.makedirs(keep, exist_ok=True)
+            for name, img in self.shots.items():
+                save_png(img, os.path.join(keep, f"{name}.png"))
+            print(f"--- shots kept in {keep}")
+
+    def close(self):
+        for p in self.players:
+            p.stop()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+# ---------------------------------------------------------------------------------------------
+# The main-road show as expect.json describes it
+
+class MainRoad:
+    """What the main-road show puts on screen, read from expect.json (rectangles [left, top,
+    right, bottom) in design pixels, which are the window's: the show is a 1280 x 720 window):
+    the caption, and per slide (numbered from 1) its regions, among them "marker", whose colour
+    only that slide shows."""
+
+    def __init__(self, expect):
+        self.expect = expect
+        self.caption = expect.get("caption", DEFAULT_CAPTION)
+        self.slides = expect["slides"]
+
+    def slide(self, n):
+        return self.slides[n - 1]
+
+    def slide_region(self, n, name):
+        for r in self.slide(n)["regions"]:
+            if r["name"] == name:
+                return tuple(r["rect"]), hex_rgb(r["color"])
+        raise Failure(f"expect.json gives slide {n} no region {name!r}")
+
+    def slide_entry(self, n, name):
+        """The whole entry of slide n's region `name` (buttons carry "center", "hover_color")."""
+        for r in self.slide(n)["regions"]:
+            if r["name"] == name:
+                return r
+        raise Failure(f"expect.json gives slide {n} no region {name!r}")
+
+    def empty_point(self, n=1):
+        """A window point of slide n over no object: the middle of its "fill" region."""
+        return centre(self.slide_region(n, "fill")[0])
+
+    def marker(self, n):
+        return self.slide_region(n, "marker")
+
+    def shows_slide(self, img, n, share=0.9):
+        """True when img shows slide n's marker colour over `share` of its region."""
+        rect, rgb = self.marker(n)
+        return fraction_near(img, rect, rgb) >= share
+
+    def shown_slide(self, img):
+        """The number of the slide whose marker img shows, or 0."""
+        for n in range(1, len(self.slides) + 1):
+            if self.shows_slide(img, n):
+                return n
+        return 0
+
+    def dialog(self, name):
+        """(rect, (r, g, b)) of the dialog `name` ("help", "Prices") while it is shown."""
+        r = self.expect["dialogs"][name]
+        return tuple(r["rect"]), hex_rgb(r["color"])
+
+    def shows_help(self, img, share=0.9):
+        rect, rgb = self.dialog("help")
+        return fraction_near(img, rect, rgb) >= share
+
+    def navbar_rect(self):
+        """Where the grid bar lies in the window: a tenth of the design's height high (the
+        default view scale), its picture's width in proportion, centred at the bottom."""
+        bar = self.expect["navbar"]
+        dw, dh = self.expect["design"]
+        w, h = bar["size"]
+        height = round(dh * 10 / 100)
+        width = round(height * w / h)
+        left = dw // 2 - width // 2
+        return (left, dh - height, left + width, dh)
+
+    def navbar_button(self, name):
+        """The window point at the middle of the grid bar's button `name`."""
+        bar = self.expect["navbar"]
+        left, top, right, bottom = self.navbar_rect()
+        x, y = bar["slots"][bar["actions"].index(name)]
+        scale = (bottom - top) / bar["size"][1]
+        return round(left + x * scale), round(top + y * scale)
+
+    def describe(self, img):
+        n = self.shown_slide(img)
+        return f"slide {n}" if n else "no slide's marker"
+
+
+def open_mainroad(s, variant="mainroad", *args):
+    """Writes the main-road show's `variant` (a name mainroad.py knows), starts the player on it
+    with `args` and waits for its window and slide 1; (player, MainRoad)."""
+    folder = s.shows(variant)
+    road = MainRoad(s.expect())
+    p = s.start(os.path.join(folder, road.expect["files"][variant]), *args)
+    p.find_window(road.caption)
+    p.wait_slide(road, 1)
+    return p, road
+
+
+# ---------------------------------------------------------------------------------------------
+# Running
+
+def _run_scenarios(tools, names):
+    failed = []
+    for name in names:
+        session = Session(tools, name)
+        start = time.monotonic()
+        try:
+            _SCENARIOS[name](session)
+            print(f"ok: {name} ({time.monotonic() - start:.1f} s)", flush=True)
+        except Exception as e:  # noqa: BLE001 - every fault of a scenario is its failure
+            detail = "" if isinstance(e, (Failure, subprocess.SubprocessError, OSError)) else \
+                "\n" + traceback.format_exc()
+            print(f"FAIL: {name}: {e}{detail}", flush=True)
+            session.report()
+            failed.append(name)
+        finally:
+            session.close()
+    return 1 if failed else 0
+
+
+def run(script):
+    """The script's entry: `SCRIPT TOOLS [SCENARIO]`."""
+    if len(sys.argv) not in (2, 3):
+        print(f"usage: {os.path.basename(script)} TOOLS [SCENARIO]", file=sys.stderr)
+        return 2
+    tools = sys.argv[1]
+    names = [sys.argv[2]] if len(sys.argv) == 3 else list(_SCENARIOS)
+    unknown = [n for n in names if n not in _SCENARIOS]
+    if unknown:
+        print(f"unknown scenario {unknown[0]!r}; known: {', '.join(_SCENARIOS)}", file=sys.stderr)
+        return 2
+    if not inside_xvfb(MARKER):
+        missing = [p for p in ("xvfb-run", "xdotool") if not shutil.which(p)]
+        if missing:
+            print(f"SKIP: {' and '.join(missing)} not installed (scripts/setup installs them)")
+            return SKIPPED
+        return rerun_under_xvfb(script, MARKER, sys.argv[1:], SCENARIO_TIMEOUT * len(names), SCREEN)
+    return _run_scenarios(tools, names)
