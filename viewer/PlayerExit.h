@@ -1,0 +1,20 @@
+#pragma once
+// The player process's exit status: what the run ended with. The main program returns it from
+// RunPlayer and ends the process with it; the main form and the program's top-level handlers
+// set it.
+
+enum TPlayerExitStatus {
+  // A show opened and the player closed.
+  pesOk = 0,
+  // No show could be opened (not found, damaged, wrong version, no slides, access refused,
+  // the open dialog cancelled, a screen saver already running, the colour-depth gate).
+  pesNoShow = 1,
+  // An unexpected exception ended the program (its text is in the log).
+  pesException = 2,
+};
+
+// Sets the status the process will end with. A later pesNoShow or pesException replaces an
+// earlier status; pesOk resets it (a new run of the player in the same process).
+void SetPlayerExitStatus(TPlayerExitStatus Status);
+// The status set last; pesOk before any call.
+TPlayerExitStatus PlayerExitStatus();
