@@ -4,7 +4,8 @@
 //                  "dlg_information", "file", "folder"), each an icon group of 256, 128, 64,
 //                  48, 32, 24 and 16 pixels (PNG from 128 up, 32-bit DIB below)
 //   musicnote.png  the 256 x 256 picture of the audio-file icons
-// Usage: make_icons FOLDER (scripts/make-icons builds and runs it).
+// and, when ICO_FILE is given, the player's window icon there as an icon file of the same sizes.
+// Usage: make_icons FOLDER [ICO_FILE] (scripts/make-icons builds and runs it).
 #include <zlib.h>
 
 #include <cmath>
@@ -173,6 +174,14 @@ void DrawMusicNote(TPainter& P) {
   P.Fill("M104,44 L206,26 L206,56 L104,74 Z", Ink);
 }
 
+// The player's icon: a play triangle on a rounded blue screen.
+void DrawPlayer(TPainter& P) {
+  P.Fill(RoundRect(6, 30, 250, 226, 30), 0xFF142448);
+  P.Fill(RoundRect(14, 38, 242, 218, 24), 0xFF4A86E8, 0xFF1A3C8C, 38, 218);
+  P.Fill("M100,76 Q100,64 111,70 L188,119 Q198,128 188,137 L111,186 Q100,192 100,180 Z", 0xFFFFFFFF, 0xFFDCE6F5, 64,
+         192);
+}
+
 // The bitmap's rows as PNG image data: RGBA rows, each with the filter that gives the
 // smallest sum of absolute values.
 std::string PngRows(TDirectBitmap& B) {
@@ -279,6 +288,21 @@ bool WriteFile(const std::string& Path, const std::string& Bytes) {
   return static_cast<bool>(F);
 }
 
+// An icon file ("ICO"): the directory, then the images in order, each sized Size.
+std::string IconFile(const std::vector<std::string>& Images, const std::vector<int32_t>& Sizes) {
+  std::string Dir = XqResLE(0, 2) + XqResLE(1, 2) + XqResLE(static_cast<uint32_t>(Images.size()), 2), Data;
+  uint32_t Offset = static_cast<uint32_t>(6 + 16 * Images.size());
+  for (size_t I = 0; I < Images.size(); ++I) {
+    Dir += static_cast<char>(Sizes[I] & 0xFF);  // 256 is written as 0
+    Dir += static_cast<char>(Sizes[I] & 0xFF);
+    Dir += std::string(2, '\0');  // colour count, reserved
+    Dir += XqResLE(1, 2) + XqResLE(32, 2) + XqResLE(static_cast<uint32_t>(Images[I].size()), 4) + XqResLE(Offset, 4);
+    Offset += static_cast<uint32_t>(Images[I].size());
+    Data += Images[I];
+  }
+  return Dir + Data;
+}
+
 struct TStockIcon {
   const char* Name;
   TDrawFunc Draw;
@@ -291,8 +315,8 @@ constexpr TStockIcon StockIcons[] = {
 }  // namespace
 
 int main(int Argc, char** Argv) {
-  if (Argc != 2) {
-    std::fprintf(stderr, "usage: make_icons FOLDER\n");
+  if (Argc != 2 && Argc != 3) {
+    std::fprintf(stderr, "usage: make_icons FOLDER [ICO_FILE]\n");
     return 2;
   }
   InitializeImaging();
@@ -319,6 +343,19 @@ int main(int Argc, char** Argv) {
       !WriteFile(Folder + "/musicnote.png", EncodePng(*Note))) {
     std::fprintf(stderr, "make_icons: cannot write into %s\n", Folder.c_str());
     return 1;
+  }
+  if (Argc == 3) {
+    std::vector<std::string> Images;
+    std::vector<int32_t> Sizes;
+    for (int32_t Size : IconSizes) {
+      TRef<TDirectBitmap> B = Draw(DrawPlayer, Size);
+      Images.push_back(Size >= PngFromSize ? EncodePng(*B) : EncodeDib(*B));
+      Sizes.push_back(Size);
+    }
+    if (!WriteFile(Argv[2], IconFile(Images, Sizes))) {
+      std::fprintf(stderr, "make_icons: cannot write %s\n", Argv[2]);
+      return 1;
+    }
   }
   return 0;
 }

@@ -15,6 +15,7 @@ The description is a JSON object (or, with --desc, a file holding one or a Pytho
   "main":      {key: value}       keys of the section "Main" (in this order)
   "effect_time": N                the show's default transition length ("Main"/"TheEffect")
   "times":     {key: value}       further keys of "Times" (after the count and the ends)
+  "slidescount": N                the "opt_slidescount" written (default: the number of slides)
   "slides":    [slide]            slide n goes to the section "Slide<n>", n from 1
   "sections":  {name: section}    further sections (dialogs, ...) after the slides
   "files":     {name: file}       entries of the show besides the project
@@ -125,7 +126,7 @@ def project_bytes(desc):
             ends.append(int(slide["end"]))
         else:
             ends.append((ends[-1] if ends else 0) + int(slide.get("duration", 5000)))
-    text.section("Times", {"opt_slidescount": len(slides)})
+    text.section("Times", {"opt_slidescount": desc.get("slidescount", len(slides))})
     text.keys({"opt_synchpos%d" % (i + 1): end for i, end in enumerate(ends)}, 0)
     text.keys(desc.get("times"), 0)
     for i, slide in enumerate(slides):
@@ -190,16 +191,18 @@ def load_description(args):
         return ast.literal_eval(text)
 
 
-def write(out, desc, layout="packed", exe=None, name=None):
-    """Writes the show of desc into the folder out; returns its path."""
+def write(out, desc, layout="packed", exe=None, name=None, writer_args=(), project=True):
+    """Writes the show of desc into the folder out; returns its path. writer_args go to
+    showwriter.py as they stand (--no-trailer, --strucpos ...); without project the show holds
+    no "Project.vyk"."""
     os.makedirs(out, exist_ok=True)
     default = {"packed": "show.vyk", "folder": "show", "exe": "show.exe"}[layout]
     target = os.path.join(out, name or default)
     with tempfile.TemporaryDirectory() as tmp:
-        entries = [("Project.vyk", project_bytes(desc))]
+        entries = [("Project.vyk", project_bytes(desc))] if project else []
         for file_name, file_desc in (desc.get("files") or {}).items():
             entries.append((file_name, file_bytes(file_desc) if "pattern" not in file_desc else file_desc["pattern"]))
-        argv = [sys.executable, WRITER, target]
+        argv = [sys.executable, WRITER, target, *writer_args]
         if layout == "folder":
             argv.append("--folder")
         if layout == "exe":
