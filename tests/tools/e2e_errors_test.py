@@ -12,10 +12,8 @@ import time
 from e2e_common import DEFAULT_CAPTION, Failure, check, run, scenario, xdo
 
 ERROR_CAPTION = "vykviewer Error"
-# A slide's worth of a show that would open: only what each case below breaks differs.
-SLIDE = {"duration": 4000, "objects": [{"type": "Box", "keys": {"Size": "1280,720", "Color1": "#2040C0"}}]}
-MAIN = {"opt_scr_full": 0, "opt_withoutborder": 0, "opt_scr_width": 1280, "opt_scr_height": 720,
-        "opt_repeat": "stop", "opt_pausewheninactive": 0}
+# The main road's variants used below.
+VARIANTS = ("noslides", "notrailer")
 
 
 def project_folder_without_project(session):
@@ -25,19 +23,20 @@ def project_folder_without_project(session):
     return ["-filename", os.path.join(folder, "Project.vyk")]
 
 
+def variant(session, name):
+    out = session.shows(*VARIANTS)
+    return os.path.join(out, session.expect()["files"][name])
+
+
 def show_without_slides(session):
-    """A packed show that opens but has no slide."""
-    return [session.make_show({"main": MAIN, "slides": []}, "noslides.vykav")]
+    """A packed show that opens but has no slide ("opt_slidescount" 0)."""
+    return [variant(session, "noslides")]
 
 
 def damaged_show_no_dialog(session):
-    """A packed show cut short (no trailer), with a dialog program that fails to start: the
+    """A packed show without its trailer, with a dialog program that fails to start: the
     open-file dialog cannot be offered, so the loader's error is shown instead."""
-    path = session.make_show({"main": MAIN, "slides": [SLIDE]}, "cut.vykav")
-    with open(path, "rb") as f:
-        data = f.read()
-    with open(path, "wb") as f:
-        f.write(data[:len(data) // 2])
+    path = variant(session, "notrailer")
     zenity = os.path.join(session.bin, "zenity")
     with open(zenity, "w") as f:
         f.write("#!/bin/sh\nkill -KILL $$\n")
@@ -71,7 +70,8 @@ def error_box(session):
         # window never shown.
         time.sleep(1.0)
         player.require_running(f"the error box of {what!r} was answered")
-        check(not visible_windows(DEFAULT_CAPTION), f"{what}: the main window is shown behind the error box")
+        for caption in (DEFAULT_CAPTION, session.expect()["caption"]):
+            check(not visible_windows(caption), f"{what}: the main window is shown behind the error box")
         xdo("windowfocus", "--sync", box)
         xdo("key", "Return")
         status = player.wait_exit()

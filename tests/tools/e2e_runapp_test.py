@@ -11,21 +11,12 @@ import sys
 
 from e2e_common import Failure, check, run, scenario, wait_for, xdo
 
-CAPTION = "Run a program"
 BOX_CAPTION = "Quorvane Player"
-PROGRAM = "e2e-probe"
-ARGS = ["--first", "2nd"]
+# The runapp variant of the main road: slide 1 starts bin/runapp-standin (which appends its
+# arguments, tab-separated, to bin/runapp-standin.log) as it begins.
+PROGRAM = "runapp-standin"
+ARGS = ["--from", "mainroad"]
 QUESTION = "This show wants to start a program:\r" + " ".join([PROGRAM, *ARGS])
-# The program starts as the second slide begins, once the show's window is up.
-SHOW = {
-    "main": {"opt_scr_full": 0, "opt_withoutborder": 0, "opt_scr_width": 1280, "opt_scr_height": 720,
-             "opt_scr_caption": CAPTION, "opt_repeat": "stop", "opt_pausewheninactive": 0},
-    "slides": [
-        {"duration": 1500, "objects": [{"type": "Box", "keys": {"Size": "1280,720", "Color1": "#2040C0"}}]},
-        {"duration": 60000, "keys": {"Pers_RunApp": 1, "RunAppFN": QUESTION.split("\r")[1]},
-         "objects": [{"type": "Box", "keys": {"Size": "1280,720", "Color1": "#C04020"}}]},
-    ],
-}
 
 
 def start_button_offset(session):
@@ -59,13 +50,24 @@ def start_button_offset(session):
 
 
 def ask(session):
-    """Starts the show and waits for its question; (player, main window, box window)."""
-    show = session.make_show(SHOW, "runapp.vykav")
-    player = session.start(show)
-    main = player.find_window(CAPTION)
+    """Starts the runapp show with its stand-in on PATH and waits for its question; (player,
+    main window, box window)."""
+    out = session.shows("runapp")
+    env = dict(session.env, PATH=os.path.join(out, "bin") + os.pathsep + session.env["PATH"])
+    player = session.start(os.path.join(out, session.expect()["files"]["runapp"]), env=env)
     box = player.find_window(BOX_CAPTION)
+    main = player.find_window(session.expect()["caption"])
     player.window = main
     return player, main, box
+
+
+def runs(session):
+    """The argument lists the stand-in was run with."""
+    path = os.path.join(session.shows(), "bin", PROGRAM + ".log")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [line.rstrip("\n").split("\t") for line in f]
 
 
 def box_shown(box):
@@ -84,24 +86,22 @@ def finish(player, main):
 
 @scenario("start_clicked")
 def start_clicked(session):
-    session.add_program(PROGRAM)
     (ox, oy), size = start_button_offset(session)
     player, main, box = ask(session)
     player.window = box
     x, y, w, h = player.geometry()
     check((w, h) == size, f"the question box is {w} x {h}, laid out as {size[0]} x {size[1]}: not the box expected")
-    check(session.calls(PROGRAM) == [], "the program ran before the user answered")
+    check(runs(session) == [], "the program ran before the user answered")
     xdo("mousemove", "--sync", x + ox, y + oy)
     xdo("click", "1")
-    if not wait_for(lambda: session.calls(PROGRAM)):
+    if not wait_for(lambda: runs(session)):
         raise Failure("the program did not start after Start was clicked")
-    check(session.calls(PROGRAM) == [ARGS], f"the program got {session.calls(PROGRAM)}, expected {[ARGS]}")
+    check(runs(session) == [ARGS], f"the program got {runs(session)}, expected {[ARGS]}")
     finish(player, main)
 
 
 @scenario("esc_runs_nothing")
 def esc_runs_nothing(session):
-    session.add_program(PROGRAM)
     player, main, box = ask(session)
     xdo("windowfocus", "--sync", box)
     xdo("key", "Escape")
@@ -111,7 +111,7 @@ def esc_runs_nothing(session):
     finish(player, main)
     check("Launch: the program was not started: " + PROGRAM in session.log(),
           "the log does not say the program was refused")
-    check(session.calls(PROGRAM) == [], f"the program ran after Esc: {session.calls(PROGRAM)}")
+    check(runs(session) == [], f"the program ran after Esc: {runs(session)}")
 
 
 if __name__ == "__main__":

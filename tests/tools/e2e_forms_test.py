@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""The main-road show under Xvfb in its three forms and through its end actions:
+  - as a folder (named by "-filename", the player started from another working folder), packed,
+    and self-running (appended to a copy of the player, started without arguments), it opens a
+    1280 x 720 window named by its "opt_scr_caption" that shows slide 1's colours;
+  - slide 2 ends at a pause point (8000 ms): the frame holds well past it (shots 500 ms apart are
+    equal) until Right continues to slide 3;
+  - slide 5 repeats its own part: the show stays on it well past its end, never reaching slide 6;
+  - "opt_repeat" "stop" holds the last frame after the end, the player still running;
+  - "opt_repeat" "close" ends the player by itself with status 0.
+Arguments: the folder holding the built tools, and optionally one scenario (see e2e_common.py)."""
+import os
+import subprocess
+import sys
+import time
+
+from e2e_common import Failure, check, fraction_near, hex_rgb, mean_difference, run, scenario
+
+# The share of a region that must hold its colour.
+SHARE = 0.9
+# Past a slide's end, how long a held frame is watched (longer than a slide: a show that went on
+# would have moved to the next one).
+WATCH_S = 5.0
+
+
+def rect_xywh(rect):
+    left, top, right, bottom = rect
+    return (left, top, right - left, bottom - top)
+
+
+def slide_shown(expect, index):
+    """pred(shot): every region of slide `index` (from 1) holds its colour."""
+    regions = expect["slides"][index - 1]["regions"]
+
+    def pred(img):
+        return all(fraction_near(img, rect_xywh(r["rect"]), hex_rgb(r["color"])) >= SHARE
+                   for r in regions if r["kind"] == "box")
+    return pred
+
+
+def wait_slide(player, expect, index, seconds=None):
+    kwargs = {} if seconds is None else {"seconds": seconds}
+    return player.wait_shot(slide_shown(expect, index), f"slide {index} shown", **kwargs)
+
+
+def end_with_esc(player):
+    player.key("Escape")
+    status = player.wait_exit()
+    check(status == 0, f"exit status {status} after Esc, expected 0")
+
+
+def watch(player, seconds, pred, what):
+    """Takes shots for `seconds`; each must satisfy pred. The last shot."""
+    end = time.monotonic() + seconds
+    img = player.shot()
+    while True:
+        player.require_running(what)
+        if not pred(img):
+            player.session.shots["watched"] = img
+            raise Failure(what)
+        if time.monotonic() >= end:
+            return img
+        time.sleep(0.2)
+        img = player.shot()
+
+
+def held(player, what):
+    """Two shots 500 ms apart are equal."""
+    first = player.shot()
+    time.sleep(0.5)
+    second = player.shot()
+    check(mean_difference(first, second) <= 1.0, f"{what}: two shots 500 ms apart differ")
+
+
+@scenario("three_forms")
+def three_forms(session):
+    out = session.shows("mainroad", "folder")
+    expect = session.expect()
+    # The self-running copy: the show appended to a copy of this scenario's player.
+    r = subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "mainroad.py"),
+                        os.path.join(session.tmp, "selfrunning"), "--only", "exe", "--exe", session.player],
+                       capture_output=True, text=True, timeout=120)
+    check(r.returncode == 0, f"mainroad.py --only exe: {r.stderr.strip()}")
+    exe = os.path.join(session.tmp, "selfrunning", "mainroad.exe")
+    elsewhere = os.path.join(session.tmp, "elsewhere")
+    os.makedirs(elsewhere)
+    # (form, program, arguments); each started from a folder that holds none of the show.
+    forms = [
+        ("folder", None, ["-filelog", "-filename", os.path.join(out, expect["files"]["folder"])]),
+        ("packed", None, ["-filelog", os.path.join(out, expect["files"]["mainroad"])]),
+        ("self-running", exe, []),
+    ]
+    for what, program, args in forms:
+        player = session.start(*args, cwd=elsewhere, log=False, program=program)
+        try:
+            player.find_window(expect["caption"])
+            x, y, w, h = player.geometry()
+            check((w, h) == tuple(expect["design"]), f"{what}: the window is {w} x {h}, expected {expect['design']}")
+            wait_slide(player, expect, 1)
+            end_with_esc(player)
+        except Failure as e:
+            raise Failure(f"{what}: {e}") from None
+
+
+@scenario("pause_point")
+def pause_point(session):
+    out = session.shows("mainroad")
+    expect = session.expect()
+    slide2 = expect["slides"][1]
+    check(slide2["end_action"] == "pause", "the main road's slide 2 does not end at a pause point")
+    player = session.start(os.path.join(out, expect["files"]["mainroad"]), "-slide", "2")
+    player.find_window(expect["caption"])
+    wait_slide(player, expect, 2)
+    # The show started at most at slide 2's start, so past WATCH_S it would be on slide 3.
+    watch(player, (slide2["end"] - slide2["start"]) / 1000.0 + 1.0, slide_shown(expect, 2),
+          "the show went past the pause point at the end of slide 2")
+    held(player, "at the pause point")
+    player.focus()
+    player.key("Right")
+    wait_slide(player, expect, 3)
+    end_with_esc(player)
+
+
+@scenario("loop_slide5")
+def loop_slide5(session):
+    out = session.shows("mainroad")
+    expect = session.expect()
+    slide5 = expect["slides"][4]
+    check(slide5["end_action"] == "loop", "the main road's slide 5 does not loop")
+    player = session.start(os.path.join(out, expect["files"]["mainroad"]), "-slide", "5")
+    player.find_window(expect["caption"])
+    wait_slide(player, expect, 5)
+    length = (slide5["end"] - slide5["start"]) / 1000.0
+    moving = slide5.get("moving")
+    if moving:
+        # The moving object goes through its part again and again: it is seen back at its start
+        # after having left it, more than once.
+        at_start = rect_xywh(moving["rect_at_start"])
+        color = hex_rgb(moving["color"])
+        returns = 0
+        was_away = False
+        end = time.monotonic() + 2 * length + 2.0
+        while time.monotonic() < end and returns < 2:
+            img = player.shot()
+            check(slide_shown(expect, 5)(img), "the show left slide 5")
+            there = fraction_near(img, at_start, color) >= SHARE
+            if there and was_away:
+                returns += 1
+            was_away = not there
+            time.sleep(0.1)
+        check(returns >= 2, f"slide 5's moving object came back to its start {returns} times, expected 2")
+    else:
+        watch(player, length + WATCH_S, slide_shown(expect, 5), "the show went past slide 5")
+    end_with_esc(player)
+
+
+@scenario("stop_holds")
+def stop_holds(session):
+    out = session.shows("mainroad")
+    expect = session.expect()
+    last = expect["slides"][-1]
+    player = session.start(os.path.join(out, expect["files"]["mainroad"]), "-slide", str(last["index"]))
+    player.find_window(expect["caption"])
+    wait_slide(player, expect, last["index"])
+    watch(player, (last["end"] - last["start"]) / 1000.0 + 1.0, slide_shown(expect, last["index"]),
+          "the last slide's frame did not hold past the end")
+    held(player, "after the end")
+    end_with_esc(player)
+
+
+@scenario("close_exits")
+def close_exits(session):
+    out = session.shows("close")
+    expect = session.expect()
+    last = expect["slides"][-1]
+    player = session.start(os.path.join(out, expect["files"]["close"]), "-slide", str(last["index"]))
+    player.find_window(expect["caption"])
+    wait_slide(player, expect, last["index"])
+    status = player.wait_exit((last["end"] - last["start"]) / 1000.0 + 30.0)
+    check(status == 0, f"exit status {status} at the end of a closing show, expected 0")
+
+
+if __name__ == "__main__":
+    sys.exit(run(__file__))
