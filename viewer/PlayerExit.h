@@ -13,8 +13,8 @@ enum TPlayerExitStatus {
   pesException = 2,
 };
 
-// Sets the status the process will end with. A later pesNoShow or pesException replaces an
-// earlier status; pesOk resets it (a new run of the player in the same process).
+// Sets the status the process will end with (also the application's ProcessExitCode, used
+// when its shutdown has to end the process).
 void SetPlayerExitStatus(TPlayerExitStatus Status);
 // The status set last; pesOk before any call.
 TPlayerExitStatus PlayerExitStatus();
