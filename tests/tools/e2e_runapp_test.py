@@ -24,7 +24,7 @@ def start_button_offset(session):
     the area's size, as dialogprobe lays out the same box (same text, icon and buttons) on this
     display."""
     probe = subprocess.Popen([os.path.join(session.tools, "dialogprobe"), "msgbox", "--caption", "layout probe",
-                              "--icon", "3", "--default", "1", "--cancel", "1", QUESTION, "Start", "Cancel"],
+                              "--icon", "3", "--default", "-1", "--cancel", "1", QUESTION, "Start", "Cancel"],
                              stdout=subprocess.PIPE, text=True, env=session.env)
     try:
         client = button = None
