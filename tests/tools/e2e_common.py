@@ -109,9 +109,14 @@ def save_png(img, path):
 
 
 def region(img, rect):
-    """The pixels of rect = (x, y, width, height) in img."""
-    x, y, w, h = rect
-    return img[y:y + h, x:x + w].reshape(-1, 3).astype(np.int32)
+    """The pixels of rect = [left, top, right, bottom) in img, as an N x 3 int32 array."""
+    left, top, right, bottom = rect
+    return img[top:bottom, left:right].reshape(-1, 3).astype(np.int32)
+
+
+def centre(rect):
+    """The middle point of rect = [left, top, right, bottom)."""
+    return (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2
 
 
 def region_median(img, rect):
@@ -159,14 +164,14 @@ def xdo(*args, timeout=30):
 class Player:
     """One run of the scenario's vykviewer; standard output and error go to files."""
 
-    def __init__(self, session, args, cwd=None, env=None, name="player"):
+    def __init__(self, session, args, cwd=None, env=None, name="player", program=None):
         self.session = session
         self.args = list(args)
         self.out_path = os.path.join(session.tmp, f"{name}.out")
         self.err_path = os.path.join(session.tmp, f"{name}.err")
         self.window = ""
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
-            self.proc = subprocess.Popen([session.player, *self.args], stdout=out, stderr=err,
+            self.proc = subprocess.Popen([program or session.player, *self.args], stdout=out, stderr=err,
                                          stdin=subprocess.DEVNULL, cwd=cwd or session.tmp,
                                          env=env or session.env, start_new_session=True)
 
@@ -246,6 +251,10 @@ class Player:
             raise Failure(f"no {what} within {seconds} s")
         return last[0]
 
+    def wait_slide(self, road, n, what=None, seconds=DEADLINE):
+        """Waits until the window shows slide n's marker; that shot."""
+        return self.wait_shot(lambda img: road.shows_slide(img, n), what or f"slide {n} on screen", seconds)
+
     def wait_still(self, seconds=DEADLINE, apart=0.5, tolerance=1.0):
         """Waits for two shots `apart` seconds apart that are equal (within a mean difference of
         `tolerance`); the second."""
@@ -263,7 +272,7 @@ class Player:
 
     # -- input --
     def focus(self):
-        xdo("windowactivate", "--sync", self.window)
+        """Gives the window the keyboard focus (xvfb-run starts no window manager to ask)."""
         xdo("windowfocus", "--sync", self.window)
 
     def key(self, *keys):
@@ -403,10 +412,11 @@ class Session:
         subprocess.run(argv, check=True, timeout=120)
         return os.path.join(self.tmp, name)
 
-    def start(self, *args, cwd=None, env=None, log=True):
-        """Starts the player with `args` (with "-filelog" first unless log is false)."""
+    def start(self, *args, cwd=None, env=None, log=True, program=None):
+        """Starts the player with `args` (with "-filelog" first unless log is false); `program`,
+        when given, is run in its place (a self-running copy of the player)."""
         p = Player(self, (["-filelog"] if log else []) + list(args), cwd=cwd, env=env,
-                   name=f"player{len(self.players)}")
+                   name=f"player{len(self.players)}", program=program)
         self.players.append(p)
         return p
 
@@ -438,6 +448,70 @@ class Session:
         for p in self.players:
             p.stop()
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+# ---------------------------------------------------------------------------------------------
+# The main-road show as expect.json describes it
+
+class MainRoad:
+    """What the main-road show puts on screen, read from expect.json (rectangles [left, top,
+    right, bottom) in design pixels, which are the window's: the show is a 1280 x 720 window):
+    the caption, and per slide (numbered from 1) its regions, among them "marker", whose colour
+    only that slide shows."""
+
+    def __init__(self, expect):
+        self.expect = expect
+        self.caption = expect.get("caption", DEFAULT_CAPTION)
+        self.slides = expect["slides"]
+
+    def slide(self, n):
+        return self.slides[n - 1]
+
+    def slide_region(self, n, name):
+        for r in self.slide(n)["regions"]:
+            if r["name"] == name:
+                return tuple(r["rect"]), hex_rgb(r["color"])
+        raise Failure(f"expect.json gives slide {n} no region {name!r}")
+
+    def marker(self, n):
+        return self.slide_region(n, "marker")
+
+    def shows_slide(self, img, n, share=0.9):
+        """True when img shows slide n's marker colour over `share` of its region."""
+        rect, rgb = self.marker(n)
+        return fraction_near(img, rect, rgb) >= share
+
+    def shown_slide(self, img):
+        """The number of the slide whose marker img shows, or 0."""
+        for n in range(1, len(self.slides) + 1):
+            if self.shows_slide(img, n):
+                return n
+        return 0
+
+    def region(self, name):
+        """(rect, (r, g, b)) of a named region of expect.json ("help": the help dialog while it
+        is shown)."""
+        r = self.expect[name]
+        return tuple(r["rect"]), hex_rgb(r["color"])
+
+    def shows_help(self, img, share=0.9):
+        rect, rgb = self.region("help")
+        return fraction_near(img, rect, rgb) >= share
+
+    def describe(self, img):
+        n = self.shown_slide(img)
+        return f"slide {n}" if n else "no slide's marker"
+
+
+def open_mainroad(s, variant="mainroad", *args):
+    """Writes the main-road show's `variant` (a name mainroad.py knows), starts the player on it
+    with `args` and waits for its window and slide 1; (player, MainRoad)."""
+    folder = s.shows(variant)
+    road = MainRoad(s.expect())
+    p = s.start(os.path.join(folder, road.expect["files"][variant]), *args)
+    p.find_window(road.caption)
+    p.wait_slide(road, 1)
+    return p, road
 
 
 # ---------------------------------------------------------------------------------------------
