@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-from e2e_common import Failure, check, fraction_near, hex_rgb, mean_difference, run, scenario
+from e2e_common import Failure, MainRoad, check, fraction_near, hex_rgb, mean_difference, np, run, scenario
 
 # The share of a region that must hold its colour.
 SHARE = 0.9
@@ -23,24 +23,32 @@ SHARE = 0.9
 WATCH_S = 5.0
 
 
-def rect_xywh(rect):
-    left, top, right, bottom = rect
-    return (left, top, right - left, bottom - top)
-
-
-def slide_shown(expect, index):
-    """pred(shot): every region of slide `index` (from 1) holds its colour."""
-    regions = expect["slides"][index - 1]["regions"]
+def slide_shown(road, n):
+    """pred(shot): every solid region of slide n (from 1) holds its colour."""
+    boxes = [r["name"] for r in road.slide(n)["regions"] if r["kind"] == "box"]
 
     def pred(img):
-        return all(fraction_near(img, rect_xywh(r["rect"]), hex_rgb(r["color"])) >= SHARE
-                   for r in regions if r["kind"] == "box")
+        return all(fraction_near(img, *road.slide_region(n, name)) >= SHARE for name in boxes)
     return pred
 
 
-def wait_slide(player, expect, index, seconds=None):
-    kwargs = {} if seconds is None else {"seconds": seconds}
-    return player.wait_shot(slide_shown(expect, index), f"slide {index} shown", **kwargs)
+def wait_slide(player, road, n):
+    return player.wait_shot(slide_shown(road, n), f"slide {n}'s colours")
+
+
+def progress(img, moving):
+    """How far along its way (0 at its place at the start of the part, 1 at the end) the moving
+    object is in img, from the columns of its travel band holding its colour; None when it is
+    not seen."""
+    (l0, t0, r0, b0), (l1, t1, r1, b1) = moving["rect_at_start"], moving["rect_at_end"]
+    band = [min(l0, l1), min(t0, t1), max(r0, r1), max(b0, b1)]
+    px = img[band[1]:band[3], band[0]:band[2]].astype(np.int32)
+    hit = np.all(np.abs(px - np.array(hex_rgb(moving["color"]), dtype=np.int32)) <= 24, axis=2)
+    cols = np.flatnonzero(hit.mean(axis=0) >= 0.5)
+    if cols.size == 0 or l1 == l0:
+        return None
+    left = band[0] + float(cols[0])
+    return (left - l0) / (l1 - l0)
 
 
 def end_with_esc(player):
@@ -75,7 +83,8 @@ def held(player, what):
 @scenario("three_forms")
 def three_forms(session):
     out = session.shows("mainroad", "folder")
-    expect = session.expect()
+    road = MainRoad(session.expect())
+    expect = road.expect
     # The self-running copy: the show appended to a copy of this scenario's player.
     r = subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "mainroad.py"),
                         os.path.join(session.tmp, "selfrunning"), "--only", "exe", "--exe", session.player],
@@ -93,10 +102,10 @@ def three_forms(session):
     for what, program, args in forms:
         player = session.start(*args, cwd=elsewhere, log=False, program=program)
         try:
-            player.find_window(expect["caption"])
+            player.find_window(road.caption)
             x, y, w, h = player.geometry()
             check((w, h) == tuple(expect["design"]), f"{what}: the window is {w} x {h}, expected {expect['design']}")
-            wait_slide(player, expect, 1)
+            wait_slide(player, road, 1)
             end_with_esc(player)
         except Failure as e:
             raise Failure(f"{what}: {e}") from None
@@ -105,64 +114,64 @@ def three_forms(session):
 @scenario("pause_point")
 def pause_point(session):
     out = session.shows("mainroad")
-    expect = session.expect()
+    road = MainRoad(session.expect())
+    expect = road.expect
     slide2 = expect["slides"][1]
     check(slide2["end_action"] == "pause", "the main road's slide 2 does not end at a pause point")
     player = session.start(os.path.join(out, expect["files"]["mainroad"]), "-slide", "2")
-    player.find_window(expect["caption"])
-    wait_slide(player, expect, 2)
+    player.find_window(road.caption)
+    wait_slide(player, road, 2)
     # The show started at most at slide 2's start, so past WATCH_S it would be on slide 3.
-    watch(player, (slide2["end"] - slide2["start"]) / 1000.0 + 1.0, slide_shown(expect, 2),
+    watch(player, (slide2["end"] - slide2["start"]) / 1000.0 + 1.0, slide_shown(road, 2),
           "the show went past the pause point at the end of slide 2")
     held(player, "at the pause point")
     player.focus()
     player.key("Right")
-    wait_slide(player, expect, 3)
+    wait_slide(player, road, 3)
     end_with_esc(player)
 
 
 @scenario("loop_slide5")
 def loop_slide5(session):
     out = session.shows("mainroad")
-    expect = session.expect()
+    road = MainRoad(session.expect())
+    expect = road.expect
     slide5 = expect["slides"][4]
     check(slide5["end_action"] == "loop", "the main road's slide 5 does not loop")
     player = session.start(os.path.join(out, expect["files"]["mainroad"]), "-slide", "5")
-    player.find_window(expect["caption"])
-    wait_slide(player, expect, 5)
+    player.find_window(road.caption)
+    wait_slide(player, road, 5)
     length = (slide5["end"] - slide5["start"]) / 1000.0
     moving = slide5.get("moving")
     if moving:
-        # The moving object goes through its part again and again: it is seen back at its start
-        # after having left it, more than once.
-        at_start = rect_xywh(moving["rect_at_start"])
-        color = hex_rgb(moving["color"])
+        # The moving object goes through its part again and again: it is seen jumping back
+        # toward its start, more than once, the show staying on slide 5.
         returns = 0
-        was_away = False
-        end = time.monotonic() + 2 * length + 2.0
+        last = None
+        end = time.monotonic() + 2 * length + 3.0
         while time.monotonic() < end and returns < 2:
             img = player.shot()
-            check(slide_shown(expect, 5)(img), "the show left slide 5")
-            there = fraction_near(img, at_start, color) >= SHARE
-            if there and was_away:
+            check(slide_shown(road, 5)(img), "the show left slide 5")
+            p = progress(img, moving)
+            if p is not None and last is not None and p < last - 0.4:
                 returns += 1
-            was_away = not there
-            time.sleep(0.1)
-        check(returns >= 2, f"slide 5's moving object came back to its start {returns} times, expected 2")
+            last = p if p is not None else last
+        check(returns >= 2, f"slide 5's moving object went back to its start {returns} times, expected 2")
     else:
-        watch(player, length + WATCH_S, slide_shown(expect, 5), "the show went past slide 5")
+        watch(player, length + WATCH_S, slide_shown(road, 5), "the show went past slide 5")
     end_with_esc(player)
 
 
 @scenario("stop_holds")
 def stop_holds(session):
     out = session.shows("mainroad")
-    expect = session.expect()
+    road = MainRoad(session.expect())
+    expect = road.expect
     last = expect["slides"][-1]
     player = session.start(os.path.join(out, expect["files"]["mainroad"]), "-slide", str(last["index"]))
-    player.find_window(expect["caption"])
-    wait_slide(player, expect, last["index"])
-    watch(player, (last["end"] - last["start"]) / 1000.0 + 1.0, slide_shown(expect, last["index"]),
+    player.find_window(road.caption)
+    wait_slide(player, road, last["index"])
+    watch(player, (last["end"] - last["start"]) / 1000.0 + 1.0, slide_shown(road, last["index"]),
           "the last slide's frame did not hold past the end")
     held(player, "after the end")
     end_with_esc(player)
@@ -171,11 +180,12 @@ def stop_holds(session):
 @scenario("close_exits")
 def close_exits(session):
     out = session.shows("close")
-    expect = session.expect()
+    road = MainRoad(session.expect())
+    expect = road.expect
     last = expect["slides"][-1]
     player = session.start(os.path.join(out, expect["files"]["close"]), "-slide", str(last["index"]))
-    player.find_window(expect["caption"])
-    wait_slide(player, expect, last["index"])
+    player.find_window(road.caption)
+    wait_slide(player, road, last["index"])
     status = player.wait_exit((last["end"] - last["start"]) / 1000.0 + 30.0)
     check(status == 0, f"exit status {status} at the end of a closing show, expected 0")
 
