@@ -138,6 +138,8 @@ bool TSaveDialog::ExecuteChooser(TChooserKind Kind) {
   R.InitialDir = InitialDir;
   R.Filter = Filter;
   R.FilterIndex = FilterIndex;
+  // Only zenity's own cancel (status 1) or a choice means the user saw the chooser.
+  NotShown = true;
   const TZenityRun Run = RunZenity(ZenityFileSelectionArgs(R));
   switch (Run.Outcome) {
     case TZenityOutcome::Exited: break;
@@ -147,11 +149,15 @@ bool TSaveDialog::ExecuteChooser(TChooserKind Kind) {
       GetLog()->Log(u"File dialog: zenity failed (" + FromUtf8(std::to_string(Run.Status)) + u")");
       return false;
   }
-  if (Run.Status == 1) return false;  // cancelled
+  if (Run.Status == 1) {  // cancelled
+    NotShown = false;
+    return false;
+  }
   if (Run.Status != 0) {
     GetLog()->Log(u"File dialog: zenity failed (" + FromUtf8(std::to_string(Run.Status)) + u")");
     return false;
   }
+  NotShown = false;
   for (const std::u16string& Path : ZenityAnswerPaths(Run.Output, R.Save ? DefaultExt : std::u16string()))
     Files->Add(Path);
   if (Files->GetCount() == 0) return false;

@@ -49,6 +49,9 @@ class TCommonDialog : public TRefObject {
 
   TWindowHandle Owner;
   uint32_t Options = 0;
+  // After Execute: the dialog never reached the user (the chooser is missing, was killed or
+  // failed); false after a cancel or a choice.
+  bool NotShown = false;
 };
 
 // The save dialog; the open dialog's base.

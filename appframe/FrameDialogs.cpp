@@ -16,6 +16,7 @@ void TFrameFormOpenDialog::Dispose() {
 
 bool TFrameFormOpenDialog::Execute() {
   Files->Clear();
+  NotShown = false;
   const bool Ok = DoExecute(Control) && Files->GetCount() > 0;
   FileName = Ok ? Files->Get(0) : std::u16string();
   return Ok;

@@ -31,7 +31,7 @@ class TFrameFormOpenDialog : public TRefObject {
   // Releases Files.
   void Dispose() override;
   // Files is cleared; true when the user confirmed with at least one file. FileName is then
-  // Files[0], else ''.
+  // Files[0], else ''. NotShown tells a dialog that never reached the user from a cancel.
   bool Execute();
   // Runs the platform's dialog for Control's form; fills Files; true when confirmed.
   virtual bool DoExecute(TRefObject* Control) = 0;
@@ -46,6 +46,9 @@ class TFrameFormOpenDialog : public TRefObject {
   // description separated by ";".
   std::u16string Filter;
   int32_t FilterIndex = 0;  // 1-based; 0: none chosen
+  // After Execute: no dialog was put before the user (the dialog program is missing or
+  // failed); false after a cancel or a choice. DoExecute sets it.
+  bool NotShown = false;
 };
 
 // Choosing a file name to save to.

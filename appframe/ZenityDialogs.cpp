@@ -23,7 +23,9 @@ bool TZenityOpenDialog::DoExecute(TRefObject* ForControl) {
   Dialog->InitialDir = InitialDir;
   Dialog->Filter = Filter;
   Dialog->FilterIndex = FilterIndex;
-  if (!RunDialog(Dialog.Get())) return false;
+  const bool Ok = RunDialog(Dialog.Get());
+  NotShown = Dialog->NotShown;
+  if (!Ok) return false;
   Files->AddStrings(*Dialog->Files);
   return true;
 }

@@ -1,23 +1,87 @@
-// The main form's creation, teardown and show opening.
+// The main form's creation, teardown and show opening: the show path from the command line,
+// packed shows and project folders, the format-version gate, the access check and the show's
+// options.
 #include "viewer/MainForm.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "appframe/Application.h"
+#include "appframe/FrameDialogs.h"
+#include "appframe/Screen.h"
+#include "controls/AskUser.h"
 #include "controls/DrawFormServices.h"
+#include "controls/FrameMessageBox.h"
 #include "controls/ServiceForm.h"
 #include "foundation/Assert.h"
+#include "foundation/CaseMapping.h"
+#include "foundation/FileUtils.h"
 #include "foundation/IntMath.h"
+#include "foundation/Locks.h"
+#include "foundation/Log.h"
+#include "foundation/PathText.h"
+#include "foundation/ScreenSaverUtils.h"
+#include "foundation/StringList.h"
 #include "foundation/Tick.h"
+#include "foundation/UTF8.h"
 #include "imaging/FrameworkServices.h"
+#include "imaging/IconUtils.h"
+#include "show/Local.h"
+#include "show/ShowColorManagement.h"
+#include "show/ShowLocator.h"
+#include "show/VykSource.h"
 #include "viewer/CommandLine.h"
+#include "viewer/FFmpegLocation.h"
 #include "viewer/PlayAnimator.h"
+#include "viewer/PlayerExit.h"
+#include "viewer/ShowFileResolve.h"
+#include "viewer/StartupServices.h"
+#include "viewer/VykDialogUtils.h"
+#include "viewer/WebAddresses.h"
+#include "viewer/WordLists.h"
 
 namespace {
+namespace mainform_impl {
+
 TMainForm* GMainForm = nullptr;
 bool GExitRequested = false;
+
+// The extensions of show files, in the order the open dialog's filter lists them.
+const std::vector<std::u16string>& ShowExtensions() {
+  static const std::vector<std::u16string> Exts{u"vykav", u"vkshow", u"exe"};
+  return Exts;
+}
+
+// The longest cursor hiding interval: the largest 32-bit millisecond count.
+constexpr int64_t MaxHideIntervalMs = 2147483647;
+
+// The format versions this player reads.
+constexpr int32_t OldestShowVersion = 33, NewestShowVersion = 34;
+
+const std::u16string_view UsageLine =
+    u"Usage: vykviewer SHOW.vykav [options] | vykviewer -filename FOLDER/Project.vyk [options]";
+const std::u16string_view NoSlidesText = u"No Slides in Presentation";
+const std::u16string_view CantLoadShowText = u"Can`t Load Show";
+const std::u16string_view PasswordNoDisplayText = u"Password required: no display to ask on";
+
+void WriteStdErrLine(std::u16string_view Text) {
+  const std::string Line = WideToUTF8(std::u16string(Text)) + "\n";
+  std::fputs(Line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+std::u16string Quoted(std::u16string_view Text) { return u"\"" + std::u16string(Text) + u"\""; }
+
+// Something the file system holds under P: a file, a folder, or a show beside a bare name.
+bool SomethingAt(const std::u16string& P) { return FileExists(P) || DirExists(P) || FileExists(ResolveShowFile(P)); }
+
+}  // namespace mainform_impl
 }  // namespace
 
-TMainForm* MainForm() { return GMainForm; }
-bool ExitRequested() { return GExitRequested; }
-void SetExitRequested(bool Value) { GExitRequested = Value; }
+TMainForm* MainForm() { return mainform_impl::GMainForm; }
+bool ExitRequested() { return mainform_impl::GExitRequested; }
+void SetExitRequested(bool Value) { mainform_impl::GExitRequested = Value; }
 
 TMainForm::TMainForm(TFrameControl* AOwner, bool AFollowOwner) : TFormComponent(AOwner, AFollowOwner) {}
 
@@ -55,41 +119,256 @@ void TMainForm::CreateContent() {
 
   CreatedTick = SystemTick32();
   BeginTimerPeriod(1);
-  GMainForm = this;
+  mainform_impl::GMainForm = this;
 }
 
 void TMainForm::Dispose() {
-  if (GMainForm == this) GMainForm = nullptr;
+  if (mainform_impl::GMainForm == this) mainform_impl::GMainForm = nullptr;
   if (FormServices && FormServices->OnCloseQuery) FormServices->OnCloseQuery = {};
   FreeAndNil(MouseMonitor);
   InputMapping = nullptr;
   RunStack.clear();
   Actions = nullptr;
+  EndTimerPeriod(1);
   TFormComponent::Dispose();
 }
 
-void TMainForm::OpenFromCommandLine(const std::u16string& FileName) { (void)FileName; }
-bool TMainForm::ChooseShowPath(const std::u16string& GivenPath) {
-  (void)GivenPath;
-  return false;
+void TMainForm::OpenFromCommandLine(const std::u16string& FileName) {
+  GetLog()->Log(u"DragDrop FN: " + FileName);
+  FShowNamed = !FileName.empty();
+  if (ChooseShowPath(FileName)) {
+    GetLog()->Log(u"Init Ok");
+    if (FormServices) FormServices->Show();
+  } else {
+    SetPlayerExitStatus(pesNoShow);
+    if (!FShowNamed) mainform_impl::WriteStdErrLine(mainform_impl::UsageLine);
+    if (TApplication* App = Application()) App->Terminate();
+  }
+  GetLog()->Log(u"Init Finish");
 }
+
+bool TMainForm::ChooseShowPath(const std::u16string& GivenPath) {
+  StartupMode = HasCommandLineToken(u"-startup");
+  SetViewerCoverFlag(FindCommand(ProcessCommands(), u"cover") != nullptr);
+  std::u16string Path;
+  if (!GivenPath.empty()) {
+    Path = GivenPath;
+    FilenameGiven = false;
+    FShowNamed = true;
+  } else if (GetCommandParam(u"filename", 0, Path) && !Path.empty()) {
+    FilenameGiven = true;
+    FShowNamed = true;
+  } else if (GetCommandParam(u"exename", 0, Path) && !Path.empty()) {
+    FilenameGiven = false;
+    FShowNamed = true;
+  } else {
+    FilenameGiven = false;
+    Path = ExeName();
+    TStringList& Tokens = ProcessCommandTokens();
+    for (int32_t I = 1; I < Tokens.GetCount(); ++I) {
+      const std::u16string T = Tokens.Get(I);
+      if (T.empty() || T[0] == u'-' || !HasExtIn(T, mainform_impl::ShowExtensions())) continue;
+      Path = T;
+      FShowNamed = true;
+      break;
+    }
+  }
+  Path = AbsoluteShowPath(Path);
+  ProjectPath = FilenameGiven ? Path : std::u16string();
+  bool StartIsTime = false;
+  const int32_t StartValue = GetStartPosition(ProcessCommands(), StartIsTime);
+  if (!OpenShowFile(Path, !FilenameGiven, StartValue, StartIsTime, false)) return false;
+  Viewer->SetPaused(false);
+  return true;
+}
+
+std::u16string TMainForm::AbsoluteShowPath(const std::u16string& Path) {
+  if (Path.empty() || PathRootLength(Path) > 0) return Path;
+  // A name the user typed is looked for where the user stands first.
+  const std::u16string Here = ExpandRelativePath(CurrentDir(true), Path);
+  if (mainform_impl::SomethingAt(Here)) return Here;
+  return ExpandRelativePath(ExeDir(), Path);
+}
+
 bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t StartValue, bool StartIsTime,
                              bool NoDialog) {
-  (void)Path, (void)Packed, (void)StartValue, (void)StartIsTime, (void)NoDialog;
-  return false;
+  using namespace mainform_impl;
+  const bool WasPlaying = !Viewer->Paused;
+  if (WasPlaying) Viewer->SetPaused(true);
+  // The caller decides what becomes of the show that stays (paused here).
+  auto Fail = [] { return false; };
+  TRef<TVykShowLocator> Locator;
+  if (Packed) {
+    const std::u16string File = ResolveShowFile(Path);
+    std::u16string Error;
+    Locator = OpenShow(File, Error);
+    if (!Locator) {
+      if (!NoDialog) {
+        bool Shown = false;
+        if (OpenWithDialog(&Shown)) return true;
+        if (Shown) return Fail();
+        GetLog()->Log(u"Open dialog not shown: the show's error follows");
+      }
+      ShowErrorBox(FormServices, (Error.empty() ? std::u16string(CantLoadShowText) : Error) + u"\r" + Quoted(Path) +
+                                     u" or " + Quoted(File));
+      return Fail();
+    }
+    if (Locator->Packed()) {
+      const int32_t Version = Locator->MinorVersion();
+      if (Version < OldestShowVersion || Version > NewestShowVersion) {
+        GetLog()->LogInt(u"Show format version refused: ", Version);
+        ShowVersionBox(Version);
+        return Fail();
+      }
+    }
+    FindFFmpegLibraries(Locator.Get());
+  } else {
+    FindFFmpegLibraries(nullptr);
+    Locator = OpenProject(Path);
+    if (!Locator) {
+      ShowErrorBox(FormServices, std::u16string(ProjectLoadErrorText) + u"\r" + Quoted(Path));
+      return Fail();
+    }
+    FindFFmpegLibraries(Locator.Get());
+  }
+  VYK_ASSERT(Locator, "Slideshow not Assigned");
+  // A show without slides has nothing to play: refused before anything of it is shown.
+  if (Locator->GetSource()->SlideCount() <= 0) {
+    ShowErrorBox(FormServices, std::u16string(NoSlidesText) + u"\r" + Quoted(Path));
+    return Fail();
+  }
+  if (!CheckShowAccess(FormServices, Locator.Get())) {
+    if (!CanAskUser() && Locator->Project()->ReadBool(u"Main", u"opt_usepass", false))
+      WriteStdErrLine(PasswordNoDisplayText);
+    return Fail();
+  }
+  TIniFile* Project = Locator->Project();
+  int32_t HideCursor = 0;
+  int64_t HideIntervalSec = 0;
+  bool LockWheel = false;
+  std::u16string Caption, ExeFn;
+  {
+    TEnterGuard<TCriticalSection> Hold(Locator->ProjectLock());
+    LockWheel = Project->ReadBool(u"Main", u"opt_lockwheel", false);
+    Caption = Project->ReadString(u"Main", u"opt_scr_caption", DefaultCaption);
+    HideCursor = Project->ReadInteger(u"Main", u"opt_hidecursor", 0);
+    HideIntervalSec = Project->ReadInteger(u"Main", u"opt_hc2_hideinterval", 0);
+    ExeFn = Project->ReadString(u"Main", u"opt_exefn", u"");
+  }
+  // A running screen saver is checked before the show replaces anything.
+  const bool SaverRun = StrLower(ExtractExt(ExeName())) == u".scr" &&
+                        (HasCommandLineToken(u"/s") || HasCommandLineToken(u"/S"));
+  if (SaverRun && GetScreenSaverUtils()->InSaverMode()) {
+    GetLog()->Log(u"A screen saver runs already");
+    return Fail();
+  }
+
+  SetCurrentShow(Locator.Get());
+  InputMapping = TInputMappingClass::Create(Project);
+  WheelEnabled = !LockWheel;
+  if (FormServices) FormServices->SetCaption(Caption);
+  switch (HideCursor) {
+    case 1:
+      MouseMonitor->SetIdleInterval(0);
+      MouseMonitor->SetIdle(true);
+      break;
+    case 2: {
+      // The show's seconds in 64 bits, capped: a large value must not wrap to a short interval.
+      const int64_t Ms = std::clamp<int64_t>(HideIntervalSec * 1000, 0, MaxHideIntervalMs);
+      MouseMonitor->SetIdleInterval(static_cast<int32_t>(Ms));
+      MouseMonitor->SetIdle(true);
+      break;
+    }
+    default:
+      MouseMonitor->SetIdleInterval(0);
+      MouseMonitor->SetIdle(false);
+      break;
+  }
+  if (SaverRun)
+    GetScreenSaverUtils()->BeginSaverMode();
+  else
+    GetScreen()->KeepDisplayOn(true);
+
+  double StartTime = 0;
+  if (StartValue > 0 || StartIsTime) StartTime = StartIsTime ? StartValue : SlideStartTime(StartValue);
+  Viewer->OpenShow(Locator->Accessor(), Project, StartTime);
+  if (WasPlaying) Viewer->SetPaused(false);
+
+  ShowPath = Path;
+  ShowFile = Path;
+  if (!ExeFn.empty() && !Locator->Packed()) {
+    ShowPath = ExeFn;
+    SetFolderShow(ExeFn, Path);
+  }
+  ShowFolder = ExtractParentPath(ShowPath, true);
+  return true;
 }
-void TMainForm::ShowVersionBox(int32_t Version) { (void)Version; }
+
+void TMainForm::ShowVersionBox(int32_t Version) {
+  const bool PlayerTooOld = Version > mainform_impl::NewestShowVersion;
+  std::vector<std::u16string> Buttons;
+  if (PlayerTooOld) Buttons.push_back(TranslateRef(u"BTN:DOWNLOAD_PLAYER:Download VykPlayer"));
+  Buttons.push_back(TranslateRef(u"BTN:CLOSE:Close"));
+  const std::u16string Text =
+      PlayerTooOld ? TranslateRef(u"MSG:INVALID_PLAYER_VERSION:The \"Quorvane Player\" version is out of date. Download new version.")
+                   : TranslateRef(u"MSG:INVALID_FILE_VERSION:Quorvane Show File version is out of date.");
+  const std::u16string Caption(DefaultCaption);
+  if (!CanAskUser()) {
+    std::u16string Listed = Text + u"\r";
+    for (size_t I = 0; I < Buttons.size(); ++I) Listed += (I ? u", \"" : u"Buttons: \"") + Buttons[I] + u"\"";
+    WriteBoxToStdErr(Caption, Listed);
+  }
+  TIconImageRec Icon;
+  GetDialogIcon(Icon, ditWarning);
+  const int32_t Chosen = ShowFrameMessageBox(FormServices, Text, Caption, Buttons, Icon, 0, 1);
+  if (PlayerTooOld && Chosen == 0) OpenWebAddress(MakerDownloadPage);
+}
+
 bool TMainForm::OpenWithDialog(bool* Shown) {
   if (Shown) *Shown = false;
-  return false;
+  // Nobody to ask: the dialog would wait for ever or never appear.
+  if (!CanAskUser()) return false;
+  TRef<TFrameFormOpenDialog> Dialog = NewOpenDialog(FormServices);
+  if (!Dialog) return false;
+  std::u16string Filter = u"Vyk Slideshow|";
+  for (size_t I = 0; I < mainform_impl::ShowExtensions().size(); ++I)
+    Filter += (I ? u";*." : u"*.") + mainform_impl::ShowExtensions()[I];
+  Filter += u"|All Files|*.*";
+  Dialog->Filter = Filter;
+  const bool Picked = Dialog->Execute();
+  if (Shown) *Shown = !Dialog->NotShown;
+  if (!Picked) return false;
+  return OpenShowFile(Dialog->FileName, true, 0, false, true);
 }
+
+TVykSource* TMainForm::CurrentSource() {
+  TRef<TVykShowLocator> Show = CurrentShow();
+  // The current show keeps its own reference: the source lives as long as it stays current.
+  return Show && Show->Project() ? Show->GetSource() : nullptr;
+}
+
 int32_t TMainForm::SlideStartTime(int32_t Index) {
-  (void)Index;
-  return 0;
+  TVykSource* Source = CurrentSource();
+  if (!Source) return 0;
+  Index = std::max(Index, 0);
+  TSlideInfo Info;
+  Source->GetSlideTiming(Index, Info);
+  const int32_t T = static_cast<int32_t>(std::lround(Info.Start));
+  if (Info.Incoming != 0) return T;
+  if (Index == Source->SlideCount() && Source->EndMode() != emRepeat) return T;
+  return T + 1;
 }
+
 int32_t TMainForm::FindSlideByName(std::u16string_view Name) {
-  (void)Name;
+  TVykSource* Source = CurrentSource();
+  if (!Source) return -1;
+  const TSlideInfoList& Slides = Source->Slides();
+  for (size_t I = 0; I < Slides.size(); ++I)
+    if (Slides[I].Id == Name) return static_cast<int32_t>(I);
   return -1;
 }
-int32_t TMainForm::CurrentSlideIndex() { return -1; }
-TVykSource* TMainForm::CurrentSource() { return nullptr; }
+
+int32_t TMainForm::CurrentSlideIndex() {
+  TVykSource* Source = CurrentSource();
+  return Source ? Source->SlideAtTime(Viewer->Position) : -1;
+}

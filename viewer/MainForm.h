@@ -146,6 +146,16 @@ class TMainForm : public TFormComponent {
   bool SavedPause = false;
   bool ResumeAfterSeek = false;
   TRef<TActionsSet> Actions;
+
+ private:
+  // Path made absolute: against the current folder when something is there, else against
+  // the program's folder.
+  std::u16string AbsoluteShowPath(const std::u16string& Path);
+  // Sets the cursor now and for the viewer's later mouse events.
+  void ApplyCursor(int32_t Id);
+
+  bool FShowNamed = false;   // the command line or the caller named a show
+  bool FPauseSaved = false;  // a deactivation saved the pause state in SavedPause
 };
 
 // The process-wide main form; nil before Create and after Dispose.

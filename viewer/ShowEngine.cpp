@@ -52,6 +52,11 @@ bool TVykShowEngine::ResizeOverlay(const TPoint& Size, bool Cover, bool FullScre
   return true;
 }
 
+bool TVykShowEngine::AtPausePoint() { return Engine->AtBarrier; }
+// The next step finds nothing holding play and starts the clock again.
+void TVykShowEngine::ClearPausePoint() { Engine->AtBarrier = false; }
+std::u16string TVykShowEngine::HotObjectClass() { return Engine->HotObjectClass; }
+
 void TVykShowEngine::EngineRepaint(TCustomVykEngine*) {
   if (OnRepaint) OnRepaint();
 }

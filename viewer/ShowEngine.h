@@ -4,6 +4,7 @@
 // tests install a factory of a recording stand-in, the program never does.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "foundation/Method.h"
 #include "foundation/Rect.h"
@@ -52,6 +53,11 @@ class TShowEngine : public TRefObject {
   virtual void SetViewRect(const TRect& Rect) = 0;
   // The overlay's view size, cover flag and full-screen state; false without an overlay.
   virtual bool ResizeOverlay(const TPoint& Size, bool Cover, bool FullScreen) = 0;
+  // Play stopped at a pause point; clearing it lets play continue.
+  virtual bool AtPausePoint() = 0;
+  virtual void ClearPausePoint() = 0;
+  // The class name of the object under the mouse ("TVykButton", "NavPanel"); empty when none.
+  virtual std::u16string HotObjectClass() = 0;
   // The engine behind it; nil for a stand-in.
   virtual TVykEngine* Real() { return nullptr; }
 };
@@ -78,6 +84,9 @@ class TVykShowEngine final : public TShowEngine {
   void Paint(bool Invalidate) override;
   void SetViewRect(const TRect& Rect) override;
   bool ResizeOverlay(const TPoint& Size, bool Cover, bool FullScreen) override;
+  bool AtPausePoint() override;
+  void ClearPausePoint() override;
+  std::u16string HotObjectClass() override;
   TVykEngine* Real() override { return Engine.Get(); }
 
   TRef<TVykEngine> Engine;

@@ -120,6 +120,7 @@ TEST_F(FileDialogs, AMultipleSelectionFillsFilesAndFileNameIsTheFirst) {
   EXPECT_EQ(D->Files->Get(0), u"/data/a one.vyk");
   EXPECT_EQ(D->Files->Get(2), u"/data/c.vyk");
   EXPECT_EQ(D->FileName, u"/data/a one.vyk");
+  EXPECT_FALSE(D->NotShown);
   const std::vector<std::string> A = Args();
   EXPECT_NE(std::find(A.begin(), A.end(), "--multiple"), A.end());
   EXPECT_NE(std::find(A.begin(), A.end(), "--separator=\n"), A.end());
@@ -139,6 +140,8 @@ TEST_F(FileDialogs, ACancelledOrFailedDialogAnswersFalse) {
     EXPECT_FALSE(O->Execute());
     EXPECT_EQ(O->FileName, u"");
     EXPECT_EQ(O->Files->GetCount(), 0);
+    // A cancel reached the user; a failing chooser did not.
+    EXPECT_EQ(O->NotShown, Status != 1) << Status;
     TRef<TFrameFormSaveDialog> S = NewSaveDialog(nullptr);
     S->FileName = u"/old/save.txt";
     EXPECT_FALSE(S->Execute());
@@ -156,6 +159,7 @@ TEST_F(FileDialogs, ACancelledOrFailedDialogAnswersFalse) {
   TScopedEnv NoZenity("PATH", Empty.Path().c_str());
   TRef<TFrameFormOpenDialog> O = Open();
   EXPECT_FALSE(O->Execute());
+  EXPECT_TRUE(O->NotShown);
   EXPECT_TRUE(Log->Has(u"File dialog: zenity not found"));
 }
 

@@ -58,7 +58,6 @@ expect.json (times in ms, rectangles [left, top, right, bottom) in design pixels
   "avoid": rectangles where the overlay (logo, navigation bar) may cover the slide.
 """
 import argparse
-import copy
 import json
 import os
 import stat
@@ -67,67 +66,145 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import make_testshow  # noqa: E402
+import testshow_media as media  # noqa: E402
 
 W, H = 1280, 720
 SLIDE_MS = 4000
 CAPTION = "Main Road"
 PASSWORD = "open sesame"
-# Fill colour of each slide and of its marker box.
-FILLS = ["#1E3A8A", "#166534", "#7C2D12", "#581C87", "#0F766E", "#9F1239"]
+FONT = "DejaVu Sans"
+# Fill colour of each slide (slide 6 shows bg.png, of the same colour) and of its marker box.
+FILLS = ["#1E3A8A", "#166534", "#7C2D12", "#581C87", "#0F766E", media.BG_COLOR]
 MARKERS = ["#FFD700", "#F97316", "#22D3EE", "#A3E635", "#F472B6", "#E5E7EB"]
-# The marker box: 400 x 240 centred at (300, 200).
 MARKER_RECT = [100, 80, 500, 320]
-# (slide index from 1, kind, length): the transition that starts each slide.
+# The transition that starts each slide: (slide index from 1, kind, length in ms).
 TRANSITIONS = [(1, "dissolve", 1000), (2, "push", 1000), (3, "custom", 1000), (4, "cut", 0),
                (5, "dissolve", 1000), (6, "cut", 0)]
-LOGO_SIZE = (200, 100)
+# The custom transition: an effect slide whose outgoing image slides down over the incoming one.
+CUSTOM_EFFECT = "slidedown"
+LOGO_RECT = [1136, 0, 1280, 72]
+NAV_SKIN, VIDEO_SKIN = "skins\\grid\\grid.ini", "skins\\video\\video.ini"
+TEXT_WHITE, TEXT_HOVER = "#FFFFFF", "#FFFF00"
+# Colours of the themed button's fill per state (normal, hover, pressed).
+THEME_FILLS = ["#204080", "#40A0E0", "#102040"]
 STANDINS = ("runapp-standin", "xdg-open", "lp", "launched")
+HELP_RECT, PRICES_RECT = [320, 180, 960, 540], [400, 225, 880, 495]
+HELP_COLOR, PRICES_COLOR = "#F5F5DC", "#FFFFFF"
 
 
-def media_dir(variant):
-    """The folder prefix media are named with inside the show."""
-    return "media\\" if variant == "folder" else ""
+def place(cx, cy):
+    """The "Position" key frame value (percent of half the slide) that centres an object at (cx, cy)."""
+    return "%g,%g" % ((cx - W / 2) * 200 / W, (cy - H / 2) * 200 / H)
+
+
+def at(cx, cy, **keys):
+    return [dict({"Time": 0, "Position": place(cx, cy)}, **keys)]
 
 
 def box(name, rect, color, **keys):
     """A box filling rect (design pixels) at its own size."""
     l, t, r, b = rect
-    cx, cy = (l + r) / 2, (t + b) / 2
-    pos = "%g,%g" % ((cx - W / 2) * 200 / W, (cy - H / 2) * 200 / H)
-    k = {"Size": "%d,%d" % (r - l, b - t), "FitMode": "None", "Position": pos, "Color1": color}
+    k = {"Size": "%d,%d" % (r - l, b - t), "FitMode": "None", "Color1": color}
     k.update(keys)
-    return {"type": "Box", "name": name, "keys": k}
+    return {"type": "Box", "name": name, "keys": k, "keyframes": at((l + r) / 2, (t + b) / 2)}
 
 
-def background(i):
+def fill(i):
     return {"type": "Box", "name": "Fill%d" % i, "keys": {"Size": "%d,%d" % (W, H), "Color1": FILLS[i - 1]}}
 
 
+def text(name, lines, cx, cy, height_percent, color=TEXT_WHITE, **keys):
+    k = {"Text": lines, "TextColor": color, "FontName": FONT, "FontStyle": "Bold", "ShadowEnable": 0}
+    k.update(keys)
+    return {"type": "Text", "name": name, "keys": k,
+            "keyframes": at(cx, cy, ScaleX=height_percent, ScaleY=height_percent)}
+
+
+def theme_color(color):
+    """A theme colour text: alpha, blue, green, red."""
+    r, g, b = media.rgb(color)
+    return "FF%02X%02X%02X" % (b, g, r)
+
+
+def theme_text():
+    states = {}
+    for state, color in zip(("None", "Hot", "Pressed"), THEME_FILLS):
+        states[state] = {"Border": {"Radius": 0.3, "Width": 0.05, "Color": "FFFFFFFF"},
+                         "FillColor": {"FillType": 0, "Color1": theme_color(color)}}
+    return json.dumps(dict({"Name": "MainRoad"}, **states), separators=(",", ":"))
+
+
+def button(name, theme, action, caption, cx, cy):
+    return {"type": "Button", "name": name, "keys": {"Theme": theme, "Action": action},
+            "keyframes": at(cx, cy, ScaleX=8, ScaleY=8),
+            "objects": [{"type": "Text", "name": name + "Caption",
+                         "keys": {"Text": caption, "FontName": FONT, "ShadowEnable": 0},
+                         "keyframes": [{"Time": 0}]}]}
+
+
+def image(name, file_name, cx, cy, keyframes=None, **keys):
+    k = {"ImageName": file_name, "FitMode": "None"}
+    k.update(keys)
+    return {"type": "Image", "name": name, "keys": k, "keyframes": keyframes or at(cx, cy)}
+
+
 def effect_keys(kind, length):
-    if kind == "cut":
-        return {"effect": "quick", "transition": 0}
-    if kind == "push":
-        return {"effect": "push", "transition": length}
-    if kind == "custom":
-        # Filled in with the effect-slide transition once the full media land; a dissolve meanwhile.
-        return {"effect": "dissolve", "transition": length}
-    return {"effect": kind, "transition": length}
+    return {"cut": {"effect": "quick", "transition": 0},
+            "custom": {"effect": CUSTOM_EFFECT, "transition": length},
+            "push": {"effect": "push", "transition": length}}.get(kind, {"effect": kind, "transition": length})
 
 
-def slides(variant, runshow=False):
+def slide_objects(i, runshow):
+    objects = [fill(i)] if i != 6 else [{"type": "Image", "name": "Background",
+                                         "keys": {"ImageName": "bg.png", "FitMode": "PlaceInto"}}]
+    marker_keys = {}
+    if i == 4:
+        marker_keys["Action"] = 'opendialog("Prices")'
+    if runshow and i == 1:
+        marker_keys["Action"] = 'runpresentationandreturn("other.vykav")'
+    objects.append(box("Marker%d" % i, MARKER_RECT, MARKERS[i - 1], **marker_keys))
+    if i == 1:
+        objects.append(image("Photo", "photo.jpg", 960, 330, keyframes=[
+            {"Time": 0, "Position": place(960, 330), "ScaleX": 70, "ScaleY": 70, "Angle": -8, "Opacity": 40},
+            {"Time": 3000, "Position": place(960, 330), "ScaleX": 100, "ScaleY": 100, "Angle": 0, "Opacity": 100}]))
+        objects.append(text("Counter", "<%SlideIndex%>/<%SlidesCount%>", 300, 440, 12))
+        objects.append(button("Next", "CustomBtn:" + theme_text(), "nextslide", "Next", 300, 560))
+    elif i == 2:
+        objects.append(image("Sheet", "frames.png", 800.5, 200.5, AnimEnable=1, AnimColumns=4, AnimRows=2,
+                             AnimCount=8, AnimInterval=250))
+        objects.append(image("Gif", "anim.gif", 1000, 420, AnimEnable=1))
+    elif i == 3:
+        objects.append({"type": "Video", "name": "Clip", "keys": {"FileName": "clip.mp4", "Duration": 5000, "Mute": 1,
+                                                                  "FitMode": "None"},
+                        "keyframes": at(940, 300)})
+    elif i == 4:
+        objects.append({"type": "Viewport", "name": "Window", "keys": {"Size": "400,300", "FitMode": "None"},
+                        "keyframes": at(900, 330), "objects": [
+                            {"type": "MaskStencil", "name": "Hole", "objects": [
+                                {"type": "Box", "name": "HoleShape", "keys": {"Size": "200,150", "FitMode": "None",
+                                                                              "Color1": "#FFFFFF"}}]},
+                            {"type": "MaskContent", "name": "View", "objects": [
+                                {"type": "Box", "name": "ViewFill", "keys": {"Size": "400,300", "FitMode": "None",
+                                                                             "Color1": "#00C0C0"}}]}]})
+    elif i == 5:
+        objects.append(button("Back", "Aqua", "gotoslide(2)", "Slide 2", 300, 480))
+    elif i == 6:
+        objects.append(text("Again", "Again", 900, 300, 12, TextColorHover=TEXT_HOVER, Action="gotofirstslide"))
+    return objects
+
+
+def slides(variant):
     out = []
-    for i in range(1, 7):
-        objects = [background(i)]
-        marker_keys = {}
-        if i == 4:
-            marker_keys["Action"] = "showdialog(Prices)"
-        if runshow and i == 1:
-            marker_keys["Action"] = 'runpresentationandreturn("other.vykav")'
-        objects.append(box("Marker%d" % i, MARKER_RECT, MARKERS[i - 1], **marker_keys))
-        slide = {"duration": SLIDE_MS, "objects": objects, "keys": {}}
-        slide.update(effect_keys(*TRANSITIONS[i - 1][1:]))
+    for i, kind, length in TRANSITIONS:
+        if variant == "longpush" and i == 2:
+            length = 3000
+        slide = {"duration": SLIDE_MS, "objects": slide_objects(i, variant == "runshow"), "keys": {}}
+        slide.update(effect_keys(kind, length))
         if i == 2:
             slide["keys"]["Pers_EndAction"] = "pause"
+        if i == 3:
+            slide["nested"] = [{"type": "Music", "name": "Music", "objects": [
+                {"type": "TSoundComment", "name": "Comment", "keys": {"FileName": "comment.wav", "Duration": 1500}}]}]
         if i == 5:
             slide["keys"]["Pers_EndAction"] = "loop"
         out.append(slide)
@@ -135,7 +212,7 @@ def slides(variant, runshow=False):
 
 
 def main_keys():
-    return {
+    keys = {
         "minorversion": 33,
         "opt_scr_width": W, "opt_scr_height": H,
         "opt_scr_full": 0, "opt_withoutborder": 0,
@@ -143,27 +220,44 @@ def main_keys():
         "opt_pausewheninactive": 0,
         "opt_repeat": "stop",
         "ColorManagement": "",
+        "PathToButtons": "buttons\\",
         "opt_logo": 1, "opt_logo_fn": "logo.png", "opt_logo_pos": 6, "opt_logo_size": 10,
-        "opt_fcp": 1, "opt_hidecursor": 0, "opt_cp": "Bottom",
+        "opt_fcp": 1, "opt_hidecursor": 0, "opt_cp": "Bottom", "opt_nav_inifile": NAV_SKIN, "opt_nav_showbg": 1,
+        "opt_newnavbuttons_count": len(media.NAV_ACTIONS),
+        "opt_customdialogscount": 2, "custom_dialog2": "Prices",
     }
+    keys.update({"opt_newnavbutton%d" % (n + 1): a for n, a in enumerate(media.NAV_ACTIONS)})
+    return keys
 
 
-def dialogs():
+def sections():
+    buffer_keys = {"Antialiased": 0, "FitMode": "PlaceInto"}
     return {
-        "dialog_1_": {"keys": {"help": 1, "DialogPause": 1, "Size": "640,360"},
-                      "objects": [{"type": "Box", "name": "HelpFill",
-                                   "keys": {"Size": "640,360", "Color1": "#F5F5DC"}}]},
-        "dialog_Prices": {"keys": {"DialogPause": 1, "Size": "480,270"},
-                          "objects": [{"type": "Box", "name": "PricesFill",
-                                       "keys": {"Size": "480,270", "Color1": "#FFFFFF"}}]},
+        "dialog_1_": {"keys": {"help": 1, "DialogPause": 1},
+                      "objects": [box("HelpFill", HELP_RECT, HELP_COLOR),
+                                  text("HelpText", "Help", 640, 300, 8, color="#202020")]},
+        "dialog_2_": {"keys": {"DialogPause": 1},
+                      "objects": [box("PricesFill", PRICES_RECT, PRICES_COLOR),
+                                  text("PricesText", "Prices", 640, 330, 8, color="#202020")]},
+        "effect_" + CUSTOM_EFFECT: {
+            "keys": {"CustomEffTime": 1000, "opt_scr_width": W, "opt_scr_height": H, "CoverMode": 1, "ScaleMode": 1},
+            "objects": [
+                {"type": "Image", "name": "Buffer2", "keys": dict(buffer_keys, ReplaceWithEffectBuffer=2),
+                 "keyframes": [{"Time": 0}]},
+                {"type": "Image", "name": "Buffer1", "keys": dict(buffer_keys, ReplaceWithEffectBuffer=1),
+                 "keyframes": [{"Time": 0, "Position": "0,0"}, {"Origin": "SlideEnd", "Time": 0, "Position": "0,200"}]},
+            ]},
     }
 
 
-def description(variant):
+def description(variant, media_files):
     desc = {"main": main_keys(), "effect_time": 1000,
-            "slides": slides(variant, runshow=variant == "runshow"),
-            "sections": dialogs(),
-            "files": {"logo.png": {"png": [LOGO_SIZE[0], LOGO_SIZE[1], "#C0FF8000"]}}}
+            "effects": [{"type": "custom", "name": CUSTOM_EFFECT, "keys": {"slide_1": CUSTOM_EFFECT}}],
+            "main_objects": [{"type": "Music", "name": "Tunes", "objects": [
+                {"type": "TMusicTrack", "name": "Track", "objects": [
+                    {"type": "TMusicItem", "name": "Song", "keys": {"FileName": "music.mp3", "Duration": 6 * SLIDE_MS}}]}]}],
+            "slides": slides(variant), "sections": sections(),
+            "files": {name: {"path": path} for name, path in media_files}}
     main = desc["main"]
     if variant == "v32":
         main["minorversion"] = 32
@@ -173,6 +267,8 @@ def description(variant):
         main["opt_repeat"] = variant
     elif variant == "fullscreen":
         main["opt_scr_full"] = 1
+    elif variant == "videoskin":
+        main["opt_nav_inifile"] = VIDEO_SKIN
     elif variant == "password":
         main["opt_usepass"] = 1
         main["opt_pass"] = PASSWORD
@@ -189,40 +285,99 @@ def other_description():
                      "opt_scr_caption": "Other Road", "ColorManagement": ""},
             "slides": [{"duration": 2000, "objects": [{"type": "Box", "keys": {"Size": "%d,%d" % (W, H),
                                                                                "Color1": c}}]}
-                       for c in ("#404040", "#808080")]}
+                       for c in OTHER_FILLS]}
 
 
-def slide_expectations():
+OTHER_FILLS = ["#404040", "#808080"]
+
+
+def mix(a, b, t):
+    ca, cb = media.rgb(a), media.rgb(b)
+    return "#%02X%02X%02X" % tuple(round(x + (y - x) * t) for x, y in zip(ca, cb))
+
+
+def inset(rect, d):
+    return [rect[0] + d, rect[1] + d, rect[2] - d, rect[3] - d]
+
+
+def slide_regions(i):
+    regions = [{"name": "marker", "rect": inset(MARKER_RECT, 10), "color": MARKERS[i - 1], "kind": "box"},
+               {"name": "fill", "rect": [100, 360, 200, 400] if i in (1, 5) else [100, 360, 500, 440],
+                "color": FILLS[i - 1], "kind": "box"}]
+    if i == 1:
+        regions += [{"name": "photo", "rect": [940, 320, 980, 340], "color": mix(media.PHOTO_TOP, media.PHOTO_BOTTOM, 0.5),
+                     "kind": "image", "window": [3000, 4000]},
+                    {"name": "counter", "rect": [200, 400, 400, 480], "color": TEXT_WHITE, "kind": "text",
+                     "text": "1/6"},
+                    {"name": "next", "rect": [300, 537, 301, 538], "color": THEME_FILLS[0], "kind": "button",
+                     "hover_color": THEME_FILLS[1], "center": [300, 560], "action": "nextslide"}]
+    elif i == 2:
+        regions += [{"name": "sheet", "rect": [760, 170, 840, 230], "kind": "sheet", "colors": media.FRAME_COLORS,
+                     "interval": 250, "origin": SLIDE_MS},
+                    {"name": "gif", "rect": [960, 390, 1040, 450], "kind": "gif", "colors": media.GIF_COLORS}]
+    elif i == 3:
+        regions += [{"name": "clip", "rect": [620, 120, 1260, 480], "kind": "video", "clip": "clip.mp4",
+                     "clip_start": 2 * SLIDE_MS}]
+    elif i == 4:
+        regions += [{"name": "viewport", "rect": [860, 300, 940, 360], "color": "#00C0C0", "kind": "box"},
+                    {"name": "outside stencil", "rect": [710, 190, 780, 240], "color": FILLS[3], "kind": "box"},
+                    {"name": "prices", "rect": MARKER_RECT, "kind": "action", "center": [300, 200],
+                     "action": 'opendialog("Prices")'}]
+    elif i == 5:
+        regions += [{"name": "aqua", "rect": [299, 462, 301, 464], "color": media.AQUA_COLORS["normal"],
+                     "kind": "button", "hover_color": media.AQUA_COLORS["hover"], "center": [300, 480],
+                     "action": "gotoslide(2)"}]
+    elif i == 6:
+        regions += [{"name": "again", "rect": [800, 260, 1000, 340], "color": TEXT_WHITE, "kind": "text",
+                     "hover_color": TEXT_HOVER, "center": [900, 300], "text": "Again", "action": "gotofirstslide"}]
+    return regions
+
+
+def slide_expectations(variant="mainroad"):
     out = []
-    for i in range(1, 7):
+    for i, _kind, incoming in TRANSITIONS:
+        if variant == "longpush" and i == 2:
+            incoming = 3000
         start, end = (i - 1) * SLIDE_MS, i * SLIDE_MS
-        incoming = TRANSITIONS[i - 1][2]
-        regions = [
-            {"name": "marker", "rect": MARKER_RECT, "color": MARKERS[i - 1], "kind": "box"},
-            {"name": "fill", "rect": [100, 360, 600, 560], "color": FILLS[i - 1], "kind": "box"},
-        ]
         out.append({"index": i, "start": start, "end": end, "still": [start + incoming, end],
-                    "end_action": {2: "pause", 5: "loop"}.get(i, "timer"), "regions": regions})
+                    "end_action": {2: "pause", 5: "loop"}.get(i, "timer"), "regions": slide_regions(i)})
     return out
 
 
-def transition_expectations():
+def transition_expectations(variant="mainroad"):
     out = []
     for i, kind, length in TRANSITIONS:
+        if variant == "longpush" and i == 2:
+            length = 3000
         start = (i - 1) * SLIDE_MS
         t = {"into": i, "kind": kind, "start": start, "end": start + length,
              "from_color": FILLS[i - 2] if i > 1 else "#000000", "to_color": FILLS[i - 1]}
         if kind == "push":
             t["direction"] = "left"
+        elif kind == "custom":
+            t["direction"] = "down"
         out.append(t)
     return out
 
 
+def nav_slots():
+    """Centres of the grid bar's buttons in the bar's own pixels (side cell 16, insets 8 and 4,
+    40-pixel slots 4 apart)."""
+    return [[16 + 8 + 44 * k + 20, 4 + 20] for k in range(len(media.NAV_ACTIONS))]
+
+
 def expectations(files):
-    lw = round(H * 10 / 100 * LOGO_SIZE[0] / LOGO_SIZE[1])
-    return {"design": [W, H], "caption": CAPTION, "files": files, "password": PASSWORD,
+    return {"design": [W, H], "caption": CAPTION, "files": files, "media": "media", "password": PASSWORD,
             "slides": slide_expectations(), "transitions": transition_expectations(),
-            "avoid": [[W - lw, 0, W, round(H * 10 / 100)], [0, 600, W, H]]}
+            "longpush": transition_expectations("longpush")[1],
+            "logo": {"rect": LOGO_RECT, "core": [1150, 15, 1266, 57], "color": media.LOGO_COLOR},
+            "navbar": {"actions": media.NAV_ACTIONS, "size": [16 + 8 + 44 * 7 + 8 + 16, 48], "slots": nav_slots(),
+                       "placement": "Bottom"},
+            "dialogs": {"help": {"rect": inset(HELP_RECT, 10), "color": HELP_COLOR},
+                        "Prices": {"rect": inset(PRICES_RECT, 10), "color": PRICES_COLOR}},
+            "other": {"slides": [{"start": 2000 * k, "end": 2000 * (k + 1), "color": c}
+                                 for k, c in enumerate(OTHER_FILLS)]},
+            "avoid": [LOGO_RECT, [0, 600, W, H]]}
 
 
 def write_standins(out):
@@ -238,29 +393,26 @@ def write_standins(out):
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
 
 
-def write_variant(out, name, exe):
+def write_variant(out, name, exe, media_files):
     """Writes one variant; returns its path relative to out."""
     if name == "other":
         make_testshow.write(out, other_description(), name="other.vykav")
         return "other.vykav"
+    desc = description(name, media_files)
     if name == "folder":
-        desc = description(name)
         make_testshow.write(out, desc, "folder", name="mainroad-folder")
         return "mainroad-folder/Project.vyk"
     if name == "exe":
-        make_testshow.write(out, description(name), "exe", exe=exe, name="mainroad.exe")
+        make_testshow.write(out, desc, "exe", exe=exe, name="mainroad.exe")
         return "mainroad.exe"
-    target = ("mainroad" if name == "mainroad" else name) + ".vykav"
+    target = name + ".vykav"
     extra = {"notrailer": ["--no-trailer"], "strucpos": ["--strucpos", "12345"]}.get(name, [])
-    desc = description(name)
     make_testshow.write(out, desc, name=target, writer_args=extra, project=name != "noproject")
-    if name == "runshow":
-        write_variant(out, "other", exe)
     return target
 
 
 VARIANTS = ["mainroad", "folder", "exe", "v32", "v35", "repeat", "close", "fullscreen", "videoskin",
-            "password", "runapp", "runshow", "other", "notrailer", "strucpos", "noproject", "noslides"]
+            "password", "runapp", "runshow", "other", "longpush", "notrailer", "strucpos", "noproject", "noslides"]
 
 
 def main(argv):
@@ -279,11 +431,12 @@ def main(argv):
             print("mainroad.py: the variant exe needs --exe PATH", file=sys.stderr)
             return 2
         names = [n for n in names if n != "exe"]
+    if "runshow" in names and "other" not in names:
+        names.append("other")
     os.makedirs(args.out, exist_ok=True)
+    media_files = media.files(media.make_all(os.path.join(args.out, "media")))
     write_standins(args.out)
-    files = {}
-    for name in names:
-        files[name] = write_variant(args.out, name, args.exe)
+    files = {name: write_variant(args.out, name, args.exe, media_files) for name in names}
     with open(os.path.join(args.out, "expect.json"), "w") as f:
         json.dump(expectations(files), f, indent=1)
     return 0

@@ -14,6 +14,9 @@ OUT/NAME/Project.vyk), with --exe the show appended to a copy of PATH (default N
 The description is a JSON object (or, with --desc, a file holding one or a Python literal):
   "main":      {key: value}       keys of the section "Main" (in this order)
   "effect_time": N                the show's default transition length ("Main"/"TheEffect")
+  "effects":   [object]           the transition catalogue: objects inside "Main"/"TheEffect"
+  "main_objects": [object]        objects nested in "Main" itself (after "TheEffect"), e.g.
+                                  the "Music" object
   "times":     {key: value}       further keys of "Times" (after the count and the ends)
   "slidescount": N                the "opt_slidescount" written (default: the number of slides)
   "slides":    [slide]            slide n goes to the section "Slide<n>", n from 1
@@ -22,7 +25,8 @@ The description is a JSON object (or, with --desc, a file holding one or a Pytho
 
   slide:   "duration" ms (end = previous end + duration) or "end" ms (default: duration 5000);
            "effect" (reference name) and "transition" (ms) give the slide's "TheEffect";
-           "keys" {key: value} written before the objects; "objects" [object].
+           "keys" {key: value} written before the objects; "nested" [object] nested in the
+           section itself (a "Music" object with a sound comment); "objects" [object].
   section: "keys" {key: value}; "objects" [object] (inside a root container when given).
   object:  "type" (default "Box"), "name" (default the type and a number), "keys",
            "keyframes" [{key: value}] (each one "object K: KeyPoint"), "objects" [object].
@@ -115,10 +119,16 @@ def project_bytes(desc):
         raise DescriptionError("the description must be a JSON object")
     text = ProjectText()
     text.section("Main", desc.get("main"))
-    if "effect_time" in desc:
+    counter = {}
+    if "effect_time" in desc or desc.get("effects"):
         text.lines.append("object TheEffect: AnEffect")
-        text.lines.append("  time=%s" % value_text(desc["effect_time"]))
+        if "effect_time" in desc:
+            text.lines.append("  time=%s" % value_text(desc["effect_time"]))
+        for entry in desc.get("effects") or []:
+            text.obj(entry, 2, counter)
         text.lines.append("end")
+    for nested in desc.get("main_objects") or []:
+        text.obj(nested, 0, counter)
     slides = desc.get("slides") or []
     ends = []
     for slide in slides:
@@ -137,6 +147,8 @@ def project_bytes(desc):
             if "transition" in slide:
                 text.lines.append("  time=%s" % value_text(slide["transition"]))
             text.lines.append("end")
+        for nested in slide.get("nested") or []:
+            text.obj(nested, 0, {})
         text.container(slide.get("objects") or [])
     for name, section in (desc.get("sections") or {}).items():
         text.section(name, section.get("keys"))

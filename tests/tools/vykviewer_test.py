@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Process runs of the player vykviewer, without a window to look at (SDL's offscreen driver,
+or no display at all): a short show whose end closes the player plays to its end with status 0
+and, with "-filelog", a log holding the start banner, the open's lines and no stop banner; a
+copy of the player with the show appended plays it without arguments; without a display the
+player says so once on standard error and plays on; every show that cannot be opened gives its
+error text on standard error and status 1, and no show at all the usage line; an exception
+that ends the program gives status 2 after its text went to the log (the playerfault tool runs
+the player's start-up with a fault). Argument: the folder holding the built tools (the player
+is two folders up)."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TOOLS = sys.argv[1]
+PLAYER = os.path.normpath(os.path.join(TOOLS, "..", "..", "vykviewer"))
+FAULT = os.path.join(TOOLS, "playerfault")
+MAKE_TESTSHOW = os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_testshow.py")
+# One run may take this long: a sanitised player starting its fonts, GL on a software renderer
+# and the show's loader on a loaded machine. A show here lasts one second.
+RUN_TIMEOUT = 90
+BANNER_RULE = "=" * 64
+USAGE = "Usage: vykviewer SHOW.vykav [options] | vykviewer -filename FOLDER/Project.vyk [options]"
+NO_DISPLAY = "No display: playing without a window."
+ERROR_CAPTION = "vykviewer Error: "
+
+# A 320 x 180 window of two 500 ms slides; its end closes the player.
+MAIN = {"minorversion": 34, "opt_scr_full": 0, "opt_withoutborder": 0, "opt_scr_width": 320,
+        "opt_scr_height": 180, "opt_repeat": "close", "opt_pausewheninactive": 0}
+SLIDES = [
+    {"duration": 500, "objects": [{"type": "Box", "keys": {"Size": "320,180", "Color1": "#2040C0"}}]},
+    {"duration": 500, "objects": [{"type": "Box", "keys": {"Size": "320,180", "Color1": "#C04020"}}]},
+]
+
+
+def make_show(out, name, main=None, slides=SLIDES, layout=()):
+    desc = {"main": {**MAIN, **(main or {})}, "slides": slides}
+    subprocess.run([sys.executable, MAKE_TESTSHOW, out, "--json", json.dumps(desc), "--name", name, *layout],
+                   check=True, capture_output=True, timeout=120)
+    return os.path.join(out, name)
+
+
+def place(src, folder, name):
+    """A hard link of src in folder (a copy across file systems): a program's "-filelog" log is
+    written beside the program file."""
+    dst = os.path.join(folder, name)
+    try:
+        os.link(src, dst)
+    except OSError:
+        shutil.copy2(src, dst)
+    return dst
+
+
+def run(argv, cwd, env=None):
+    r = subprocess.run(argv, cwd=cwd, env=env, capture_output=True, timeout=RUN_TIMEOUT)
+    return r.returncode, r.stderr.decode("utf-8", "replace")
+
+
+def read_log(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read().decode("utf-8-sig", "replace").replace("\r\n", "\n").split("\n")
+
+
+def check_plays(tmp, player, check):
+    """A show that closes the player at its end: status 0, the log of the run."""
+    show = make_show(tmp, "close.vykav")
+    status, err = run([player, show, "-filelog"], tmp)
+    check("close show", status == 0, f"status {status}, standard error {err!r}")
+    check("close show: no display line with a display", NO_DISPLAY not in err, err)
+    lines = read_log(os.path.splitext(player)[0] + ".log")
+    if lines is None:
+        check("close show: log", False, "no log written beside the player")
+        return
+    texts = [line.strip() for line in lines if line.strip()]
+    check("log starts with the banner", texts[:1] == [BANNER_RULE] and len(texts) > 3 and
+          texts[1] == "Program : " + player and texts[2].startswith("started : ") and texts[3] == BANNER_RULE,
+          repr(texts[:4]))
+    for needed in ("DragDrop FN: ", "Init Ok", "Init Finish"):
+        check(f"log holds {needed!r}", any(needed in t for t in texts), repr(texts[-20:]))
+    check("no stop banner", texts.count(BANNER_RULE) == 2, repr(texts[-6:]))
+
+
+def check_self_running(tmp, check):
+    """A copy of the player with the show appended, started without arguments."""
+    folder = os.path.join(tmp, "selfrun")
+    os.makedirs(folder)
+    exe = make_show(folder, "Show", layout=("--exe", PLAYER))
+    os.chmod(exe, 0o755)
+    status, err = run([exe], folder)
+    check("self-running copy plays its show", status == 0, f"status {status}, standard error {err!r}")
+    check("self-running copy: no usage line", USAGE not in err, err)
+
+
+def check_no_display(tmp, player, check):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["SDL_VIDEODRIVER"] = "x11"
+    show = os.path.join(tmp, "close.vykav")
+    status, err = run([player, show], tmp, env)
+    check("without a display the show plays to its end", status == 0, f"status {status}, standard error {err!r}")
+    check("without a display: said once", err.count(NO_DISPLAY) == 1, repr(err))
+
+
+def check_open_errors(tmp, player, check):
+    """Each show that cannot be opened: its text on standard error, status 1, in a folder of
+    its own (no show around to fall back on)."""
+    def folder(name):
+        path = os.path.join(tmp, "errors", name)
+        os.makedirs(path)
+        return path
+
+    cases = []
+    f = folder("missing")
+    cases.append(("missing packed show", f, ["missing.vykav"],
+                  [ERROR_CAPTION + "Slideshow File not Found", '"missing.vykav" or "']))
+    f = folder("notrailer")
+    with open(os.path.join(f, "broken.vykav"), "wb") as out:
+        out.write(b"not a show at all\n" * 64)
+    cases.append(("file without trailer", f, ["broken.vykav"], [ERROR_CAPTION + "Can`t Load Show"]))
+    f = folder("noproject")
+    project = os.path.join(f, "empty", "Project.vyk")
+    os.makedirs(os.path.dirname(project))
+    cases.append(("project that does not open", f, ["-filename", project],
+                  [ERROR_CAPTION + "Can`t Load .vyk File", f'"{project}"']))
+    f = folder("v35")
+    cases.append(("newer format", f, [make_show(f, "v35.vykav", {"minorversion": 35})],
+                  ["Quorvane Player is out of date. Download and install the new version."]))
+    f = folder("v32")
+    cases.append(("older format", f, [make_show(f, "v32.vykav", {"minorversion": 32})],
+                  ["This show file is out of date and is not supported by Quorvane Player."]))
+    f = folder("noslides")
+    cases.append(("no slides", f, [make_show(f, "empty.vykav", slides=[])],
+                  [ERROR_CAPTION + "No Slides in Presentation"]))
+    f = folder("password")
+    cases.append(("password show", f, [make_show(f, "pass.vykav", {"opt_usepass": 1, "opt_pass": "secret"})],
+                  ["Password required: no display to ask on"]))
+    f = folder("noshow")
+    cases.append(("no show named", f, [], [USAGE]))
+
+    for name, cwd, args, texts in cases:
+        status, err = run([player, *args], cwd)
+        check(f"{name}: status", status == 1, f"status {status}, standard error {err!r}")
+        for text in texts:
+            check(f"{name}: {text!r} on standard error", text in err, repr(err))
+
+
+def check_exceptions(tmp, check):
+    tool = place(FAULT, tmp, "playerfault")
+    for mode, line in (("throw", "Exception: runtime_error: playerfault: thrown at start-up"),
+                       ("thread", "Program terminated: runtime_error: playerfault: thrown in a thread")):
+        status, err = run([tool, mode, "-filelog"], tmp)
+        check(f"{mode}: status 2", status == 2, f"status {status}, standard error {err!r}")
+        lines = read_log(os.path.join(tmp, "playerfault.log")) or []
+        check(f"{mode}: the exception in the log", line in [t.strip() for t in lines], repr(lines[-5:]))
+
+
+def main():
+    failures = []
+
+    def check(name, cond, detail=""):
+        if not cond:
+            failures.append(f"{name}: {detail}")
+
+    with tempfile.TemporaryDirectory() as tmp:
+        player = place(PLAYER, tmp, "vykviewer")
+        check_plays(tmp, player, check)
+        check_no_display(tmp, player, check)
+        check_self_running(tmp, check)
+        check_open_errors(tmp, player, check)
+        check_exceptions(tmp, check)
+    for failure in failures:
+        print("FAIL", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,17 @@
+#pragma once
+// Where "next slide" and "previous slide" go on a show's timeline. Times are whole
+// milliseconds within 0 .. 2147483647.
+#include <cstdint>
+
+class TVykSource;
+
+// The start of the first slide after Position: a slide with an incoming transition (and the
+// end of a show that does not repeat) is entered past its transition when Paused, at its
+// start when playing; any other slide 1 ms after its start. A repeating show walks into later
+// loops, at most one pass over its slides (so a show of length 0 ends the walk). Position
+// unchanged for a show without slides.
+int32_t NextSlideTimeOf(const TVykSource& Source, int32_t Position, bool Paused);
+// The fully shown start (start + incoming transition) of the slide before the one at
+// Position; within the first 500 ms of a slide's full view the slide before that. 0 from the
+// first two slides and never below 0.
+int32_t PrevSlideTimeOf(const TVykSource& Source, int32_t Position);
