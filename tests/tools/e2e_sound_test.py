@@ -86,13 +86,14 @@ def reference_pcm(session, music):
 
 @scenario("beeps_and_pause")
 def beeps_and_pause(session):
-    out = session.shows()
-    music = os.path.join(out, "media", "music.mp3")
+    out = session.shows("mainroad")
+    expect = session.expect()
+    music = os.path.join(out, expect["media"], "music.mp3")
     reference = reference_pcm(session, music)
     recording = os.path.join(session.tmp, "played.raw")
     env = dict(session.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=recording)
-    player = session.start(os.path.join(out, "mainroad.vykav"), env=env)
-    window = player.find_window(session.expect()["caption"])
+    player = session.start(os.path.join(out, expect["files"]["mainroad"]), env=env)
+    window = player.find_window(expect["caption"])
     # Play runs once the sound does: about 2.5 s of it (a slide's still part and the beeps at
     # both ends), the pause, then as much again before the show's pause point at 8000 ms.
     tone_level = float(np.median(windows(reference)[0]))
