@@ -52,6 +52,7 @@ def progress(img, moving):
 
 
 def end_with_esc(player):
+    player.focus()
     player.key("Escape")
     status = player.wait_exit()
     check(status == 0, f"exit status {status} after Esc, expected 0")
