@@ -184,6 +184,12 @@ void TVykEngine::Close(bool StopMusic) {
 
 void TVykEngine::ClearSlides() {
   if (Slides) Slides->ReleaseAll();
+  // The last frame's slides go too: their objects may refer to the loader's slide host.
+  if (Root) {
+    Root->Items.clear();
+    Root->PrevItems.clear();
+    Root->Transition = nullptr;
+  }
 }
 
 // ---- Requests

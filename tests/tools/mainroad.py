@@ -4,30 +4,38 @@
   mainroad.py OUT [--only NAME,...] [--exe PATH]
 
 OUT is a folder (made when missing). Without --only every variant below is written; "exe" only
-with --exe PATH (the program the show is appended to, a copy of the player). The script prints
-nothing; exit 0, 2 on a usage error.
+with --exe PATH (the program the show is appended to, a copy of the player). The media are made
+once into OUT/media (testshow_media.py) and kept there. The script prints nothing; exit 0, 2 on
+a usage error.
 
 The main road: six slides of 4000 ms (ends 4000 ... 24000) of a 1280 x 720 design in a bordered
 window ("opt_scr_full" 0, "opt_withoutborder" 0), caption "Main Road", "opt_pausewheninactive" 0,
-"opt_repeat" "stop", colour management off, "minorversion" 33, a logo at the top right, the grid
-navigation bar with seven buttons at the bottom, the help dialog "dialog_1_" and the dialog
-"Prices". Every slide fills the design with its own colour and holds a marker box in its
-upper-left part; the moving and media objects stay right of x = 640 and above y = 600.
-  slide 1  dissolves in from the blank slide (0 .. 1000); a key-framed photo, the text
-           "<%SlideIndex%>/<%SlidesCount%>", a themed button "nextslide"
-  slide 2  pushed in (4000 .. 5000); the frame sheet, the GIF; "Pers_EndAction" "pause": play
-           holds at 8000 until the user continues
-  slide 3  a custom effect-slide transition (8000 .. 9000); the clip (its time is show time
-           minus 8000), a sound comment
-  slide 4  a cut at 12000; a viewport with stencil and content, a box whose action opens "Prices"
-  slide 5  dissolves in (16000 .. 17000); "Pers_EndAction" "loop" (repeats 17000 .. 20000 until
-           the user goes on); an "Aqua" button "gotoslide(2)"
-  slide 6  a cut at 20000; a text with a hover colour and an action (next slide)
+"opt_repeat" "stop", colour management off, "minorversion" 33, music.mp3 for the whole show, the
+logo at the top right, the grid navigation bar with its seven buttons at the bottom ("opt_fcp"
+1, "opt_hidecursor" 0), the help dialog "dialog_1_" and the dialog "Prices" ("dialog_2_" through
+"custom_dialog2"). Every slide fills the design with its own colour and holds a 400 x 240 marker
+box at (100, 80); the other objects stay right of x = 600 or below the marker, above the bar.
+  slide 1  dissolves in from the blank slide (0 .. 1000); the photo (key frames: scale 70 -> 100,
+           angle -8 -> 0, opacity 40 -> 100 over 0 .. 3000, centred at (960, 330)), the text
+           "<%SlideIndex%>/<%SlidesCount%>" (white, at (300, 440)), a themed button "nextslide"
+           at (300, 560)
+  slide 2  pushed in from the right (4000 .. 5000); the frame sheet (8 frames of 250 ms) at
+           (800.5, 200.5), the GIF (4 frames of 200 ms) at (1000, 420); "Pers_EndAction"
+           "pause": play holds at 8000 until the user goes on
+  slide 3  the custom effect-slide transition "slidedown" (8000 .. 9000: the outgoing slide
+           slides down and uncovers the incoming one); the clip, 640 x 360 at (940, 300), whose
+           time is the show time minus 8000; the sound comment comment.wav
+  slide 4  a cut at 12000; a viewport (a 200 x 150 white stencil over 400 x 300 of #00C0C0,
+           centred at (900, 330)); the marker opens "Prices"
+  slide 5  dissolves in (16000 .. 17000); "Pers_EndAction" "loop" (17000 .. 20000 repeats until
+           the user goes on); an "Aqua" button "gotoslide(2)" at (300, 480)
+  slide 6  a cut at 20000; bg.png as its background; the text "Again" (white, hover yellow,
+           "gotofirstslide") at (900, 300)
 
 Variants (NAME: what is written into OUT):
   mainroad     mainroad.vykav, the packed show
   folder       mainroad-folder/Project.vyk with its media as files beside it, named relative to
-               the folder ("media\\..."), for a player started from another working folder
+               the folder, for a player started from another working folder
   exe          mainroad.exe: the show appended to a copy of --exe PATH (self-running)
   v32, v35     v32.vykav, v35.vykav: "minorversion" 32 (too old) and 35 (too new)
   repeat       repeat.vykav: "opt_repeat" "repeat"
@@ -35,27 +43,47 @@ Variants (NAME: what is written into OUT):
   fullscreen   fullscreen.vykav: "opt_scr_full" 1
   videoskin    videoskin.vykav: the video navigation bar instead of the grid
   password     password.vykav: "opt_usepass" 1 with "opt_pass" (expect.json "password")
-  runapp       runapp.vykav: slide 1 runs the stand-in program bin/runapp-standin
-               ("Pers_RunApp" 1), which appends its arguments to bin/runapp-standin.log
-  runshow      runshow.vykav: slide 1's marker box runs runpresentationandreturn("other.vykav")
+  runapp       runapp.vykav: slide 1 runs "runapp-standin --from mainroad" ("Pers_RunApp" 1);
+               the program is found on PATH (bin/ holds a stand-in)
+  runshow      runshow.vykav: slide 1's marker runs runpresentationandreturn("other.vykav")
+               (writes the variant other too)
   other        other.vykav: a second show of two 2000 ms slides ("opt_repeat" "stop")
+  longpush     longpush.vykav: slide 2's push lasts 3000 ms (4000 .. 7000)
   notrailer    notrailer.vykav: the packed show without its trailer
   strucpos     strucpos.vykav: the directory's "strucpos" does not match its position
   noproject    noproject.vykav: a packed show without "Project.vyk"
   noslides     noslides.vykav: "opt_slidescount" 0
-Always: bin/ (stand-in programs that append their arguments, one line per run, to
-bin/<name>.log) and expect.json.
+Always: media/ (the files the shows hold), bin/ (stand-in programs runapp-standin, xdg-open, lp
+and launched, each appending its arguments, tab-separated, as one line to bin/<name>.log) and
+expect.json.
 
-expect.json (times in ms, rectangles [left, top, right, bottom) in design pixels):
-  "design": [1280, 720]; "caption"; "files": {variant: path relative to OUT};
-  "password"; "slides": [{"index" (from 1), "start", "end", "still": [from, to] (the part in
-  which nothing but the moving objects changes), "end_action", "regions": [{"name", "rect",
-  "color" "#RRGGBB", "kind" ("box", "text": the rectangle holds the text colour somewhere,
-  "video": the clip's frame at show time minus "clip_start", "image")}]}];
-  "transitions": [{"into" (slide index from 1), "kind" ("dissolve", "push", "custom", "cut"),
-  "start", "end", "from_color" and "to_color" (the two slides' fill colours; "#000000" before
-  slide 1), "direction" for a push (the way the boundary moves: "left", "right", "up", "down")}];
-  "avoid": rectangles where the overlay (logo, navigation bar) may cover the slide.
+expect.json (times in ms; rectangles [left, top, right, bottom), right and bottom exclusive, in
+design pixels, which are window pixels in the 1280 x 720 window):
+  "design", "caption", "files" {variant: path relative to OUT}, "media" (the media folder),
+  "password";
+  "slides": [{"index" (from 1), "start", "end", "still": [from, to] (after the incoming
+    transition), "end_action" ("timer", "pause", "loop"), "regions": [{"name", "rect", "kind",
+    ...}]}], where kind is
+      "box", "image": the rectangle has "color" "#RRGGBB" (an optional "window" [from, to]
+        narrows the times, e.g. while the photo still moves);
+      "text": some pixels of the rectangle have "color" (and "hover_color" under the pointer);
+      "button": the rectangle has "color", "hover_color" under the pointer; "center" and
+        "action" say where a click goes and what it does;
+      "action": a click at "center" runs "action";
+      "sheet": the rectangle shows "colors"[j], frame j of a sheet of frames "interval" ms long
+        counted from "origin": at local time t = show time - origin (t > 0), j = ceil(t /
+        interval) - 1 modulo the number of frames (a boundary belongs to the earlier frame);
+      "video": the clip "clip" (in "media") at time (show time - "clip_start"), scaled into
+        the rectangle;
+  "transitions": [{"into" (slide from 1), "kind" ("dissolve", "push", "custom", "cut"),
+    "start", "end", "from_color", "to_color" (the two slides' fill colours; "#000000" before
+    slide 1), "direction" (the way the boundary between the two slides moves: a push "left", the
+    custom transition "down")}]; "longpush": slide 2's transition in the variant longpush;
+  "logo" {"rect", "core", "color"}: "core" shows "color";
+  "navbar" {"actions", "size", "slots" (button centres in the bar's pixels), "rect" and
+    "screen_slots" (the same in a 1280 x 720 window), "placement"};
+  "dialogs" {"help", "Prices": {"rect", "color"}}; "other" {"slides": [{"start", "end",
+    "color"}]}; "avoid": rectangles the overlay (logo, navigation bar) may cover.
 """
 import argparse
 import json
@@ -151,7 +179,9 @@ def image(name, file_name, cx, cy, keyframes=None, **keys):
 def effect_keys(kind, length):
     return {"cut": {"effect": "quick", "transition": 0},
             "custom": {"effect": CUSTOM_EFFECT, "transition": length},
-            "push": {"effect": "push", "transition": length}}.get(kind, {"effect": kind, "transition": length})
+            # The second "direction" character: the incoming slide enters from the right edge.
+            "push": {"effect": "push", "transition": length, "effect_keys": {"direction": "0100"}},
+            }.get(kind, {"effect": kind, "transition": length})
 
 
 def slide_objects(i, runshow):
@@ -172,7 +202,9 @@ def slide_objects(i, runshow):
     elif i == 2:
         objects.append(image("Sheet", "frames.png", 800.5, 200.5, AnimEnable=1, AnimColumns=4, AnimRows=2,
                              AnimCount=8, AnimInterval=250))
-        objects.append(image("Gif", "anim.gif", 1000, 420, AnimEnable=1))
+        # The GIF plays as a sheet of its four frames side by side.
+        objects.append(image("Gif", "anim.gif", 1000, 420, AnimEnable=1, AnimColumns=4, AnimRows=1, AnimCount=4,
+                             AnimInterval=200))
     elif i == 3:
         objects.append({"type": "Video", "name": "Clip", "keys": {"FileName": "clip.mp4", "Duration": 5000, "Mute": 1,
                                                                   "FitMode": "None"},
@@ -314,7 +346,8 @@ def slide_regions(i):
     elif i == 2:
         regions += [{"name": "sheet", "rect": [760, 170, 840, 230], "kind": "sheet", "colors": media.FRAME_COLORS,
                      "interval": 250, "origin": SLIDE_MS},
-                    {"name": "gif", "rect": [960, 390, 1040, 450], "kind": "gif", "colors": media.GIF_COLORS}]
+                    {"name": "gif", "rect": [960, 390, 1040, 450], "kind": "sheet", "colors": media.GIF_COLORS,
+                     "interval": 200, "origin": SLIDE_MS}]
     elif i == 3:
         regions += [{"name": "clip", "rect": [620, 120, 1260, 480], "kind": "video", "clip": "clip.mp4",
                      "clip_start": 2 * SLIDE_MS}]
@@ -360,10 +393,18 @@ def transition_expectations(variant="mainroad"):
     return out
 
 
+NAV_SIZE = [16 + 8 + 44 * len(media.NAV_ACTIONS) + 8 + 16, 48]
+# The bar in a 1280 x 720 window: 10 percent of the view's height, centred at the bottom.
+NAV_SCALE = H * 0.1 / NAV_SIZE[1]
+NAV_RECT = [round((W - NAV_SIZE[0] * NAV_SCALE) / 2), H - round(NAV_SIZE[1] * NAV_SCALE),
+            round((W + NAV_SIZE[0] * NAV_SCALE) / 2), H]
+
+
 def nav_slots():
     """Centres of the grid bar's buttons in the bar's own pixels (side cell 16, insets 8 and 4,
-    40-pixel slots 4 apart)."""
-    return [[16 + 8 + 44 * k + 20, 4 + 20] for k in range(len(media.NAV_ACTIONS))]
+    40-pixel slots each followed by a 4-pixel space) and in a 1280 x 720 window."""
+    own = [[16 + 8 + 44 * k + 20, 4 + 20] for k in range(len(media.NAV_ACTIONS))]
+    return own, [[round(NAV_RECT[0] + x * NAV_SCALE), round(NAV_RECT[1] + y * NAV_SCALE)] for x, y in own]
 
 
 def expectations(files):
@@ -371,13 +412,13 @@ def expectations(files):
             "slides": slide_expectations(), "transitions": transition_expectations(),
             "longpush": transition_expectations("longpush")[1],
             "logo": {"rect": LOGO_RECT, "core": [1150, 15, 1266, 57], "color": media.LOGO_COLOR},
-            "navbar": {"actions": media.NAV_ACTIONS, "size": [16 + 8 + 44 * 7 + 8 + 16, 48], "slots": nav_slots(),
-                       "placement": "Bottom"},
+            "navbar": {"actions": media.NAV_ACTIONS, "size": NAV_SIZE, "slots": nav_slots()[0], "rect": NAV_RECT,
+                       "screen_slots": nav_slots()[1], "placement": "Bottom"},
             "dialogs": {"help": {"rect": inset(HELP_RECT, 10), "color": HELP_COLOR},
                         "Prices": {"rect": inset(PRICES_RECT, 10), "color": PRICES_COLOR}},
             "other": {"slides": [{"start": 2000 * k, "end": 2000 * (k + 1), "color": c}
                                  for k, c in enumerate(OTHER_FILLS)]},
-            "avoid": [LOGO_RECT, [0, 600, W, H]]}
+            "avoid": [LOGO_RECT, [0, NAV_RECT[1] - 8, W, H]]}
 
 
 def write_standins(out):
@@ -402,6 +443,9 @@ def write_variant(out, name, exe, media_files):
     if name == "folder":
         make_testshow.write(out, desc, "folder", name="mainroad-folder")
         return "mainroad-folder/Project.vyk"
+    # A packed show finds an entry only by its whole name, so the GIF the slide asks for as a
+    # sheet of its frames is stored under that name too.
+    desc["files"]["anim.gif|framesatlas"] = desc["files"]["anim.gif"]
     if name == "exe":
         make_testshow.write(out, desc, "exe", exe=exe, name="mainroad.exe")
         return "mainroad.exe"

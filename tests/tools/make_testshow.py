@@ -24,7 +24,8 @@ The description is a JSON object (or, with --desc, a file holding one or a Pytho
   "files":     {name: file}       entries of the show besides the project
 
   slide:   "duration" ms (end = previous end + duration) or "end" ms (default: duration 5000);
-           "effect" (reference name) and "transition" (ms) give the slide's "TheEffect";
+           "effect" (reference name), "transition" (ms) and "effect_keys" {key: value} (the
+           family's parameters) give the slide's "TheEffect";
            "keys" {key: value} written before the objects; "nested" [object] nested in the
            section itself (a "Music" object with a sound comment); "objects" [object].
   section: "keys" {key: value}; "objects" [object] (inside a root container when given).
@@ -146,6 +147,7 @@ def project_bytes(desc):
             text.lines.append("  ref=%s" % slide.get("effect", "default"))
             if "transition" in slide:
                 text.lines.append("  time=%s" % value_text(slide["transition"]))
+            text.keys(slide.get("effect_keys"), 2)
             text.lines.append("end")
         for nested in slide.get("nested") or []:
             text.obj(nested, 0, {})

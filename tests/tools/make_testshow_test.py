@@ -2,13 +2,20 @@
 """Checks make_testshow.py through showdump: a show written packed, as a folder and appended to
 a program opens, gives back the written slide times with --timeline and its files with
 --entry; the project text is laid out as shows store it; a bad description
-is a usage error. Argument: the folder holding the built tools."""
+is a usage error; the transition catalogue, objects nested in sections, a written slide count
+and a show without project come out as the player reads them. Then the main road of
+mainroad.py: every variant opens (or fails) through showdump as it should, expect.json agrees
+with the shows' timelines and projects, and the media, skins, button set and stand-ins it names
+are there. Argument: the folder holding the built tools."""
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import zlib
+
+from mainroad_checks import check_mainroad
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = os.path.join(sys.argv[1], "showdump")
@@ -40,6 +47,53 @@ def make(out, *args, desc=DESC):
 
 def dump(*args):
     return subprocess.run([TOOL, *args], capture_output=True, timeout=60)
+
+
+# A custom transition from the catalogue, music in "Main", a sound comment nested in a slide and
+# a family's parameters.
+SECTIONS_DESC = {
+    "main": {"opt_repeat": "stop"},
+    "effect_time": 1200,
+    "effects": [{"type": "custom", "name": "Drop", "keys": {"slide_1": "drop"}}],
+    "main_objects": [{"type": "Music", "objects": [{"type": "TMusicTrack", "objects": [
+        {"type": "TMusicItem", "keys": {"FileName": "song.mp3", "Duration": 6000}}]}]}],
+    "slides": [{"duration": 3000, "effect": "Drop", "transition": 700},
+               {"duration": 3000, "effect": "push", "transition": 900, "effect_keys": {"direction": "0100"},
+                "nested": [{"type": "Music", "objects": [{"type": "TSoundComment",
+                                                          "keys": {"FileName": "hello.wav", "Duration": 1500}}]}]}],
+    "sections": {"effect_drop": {"keys": {"CustomEffTime": 700}, "objects": [{"type": "Image"}]}},
+}
+
+
+def check_sections(tmp, check):
+    out = os.path.join(tmp, "sections")
+    r = make(out, desc=SECTIONS_DESC)
+    check("sections written", r.returncode == 0, r.stderr)
+    show = os.path.join(out, "show.vyk")
+    r = dump(show, "--timeline")
+    check("catalogue timeline", r.stdout == b"0\t0\t3000\t700\t900\n1\t3000\t6000\t900\t0\n", r.stdout)
+    music = dump(show, "--music").stdout.decode()
+    check("music item", "\tsong.mp3" in music and "playlist\t1\t6000" in music, music)
+    check("sound comment", re.search(r"slide\t2\t3000\t6000\t.*\n.*\n.*\thello.wav", music) is not None, music)
+    lines = dump(show, "--entry", "Project.vyk").stdout[3:].decode().split("\r\n")
+    main_part = lines[:lines.index("[Times]")]
+    check("catalogue inside the main effect", main_part[2:5] == ["object TheEffect: AnEffect", "  time=1200",
+                                                                 "  object Drop: custom"], main_part)
+    check("music after the main effect", any(l.startswith("object TMusic") or l.startswith("object Music")
+                                             for l in main_part if not l.startswith(" ")), main_part)
+    slide2 = lines[lines.index("[Slide2]"):lines.index("[effect_drop]")]
+    check("family parameters", slide2[1:5] == ["object TheEffect: AnEffect", "  ref=push", "  time=900",
+                                               "  direction=0100"], slide2)
+
+    r = make(os.path.join(tmp, "nocount"), desc={"slidescount": 0, "slides": [{}, {}]})
+    r = dump(os.path.join(tmp, "nocount", "show.vyk"), "--timeline")
+    check("written slide count", r.returncode == 0 and r.stdout == b"", r.stdout)
+    sys.path.insert(0, HERE)
+    import make_testshow
+    bare = make_testshow.write(os.path.join(tmp, "bare"), {"slides": [{}], "files": {"a.txt": {"text": "a"}}},
+                               project=False, writer_args=["--strucpos", "absent"])
+    r = dump(bare, "--timeline")
+    check("without project refused", r.returncode == 1 and b"Executable SlideShow Open Error" in r.stderr, r.stderr)
 
 
 def main():
@@ -113,6 +167,9 @@ def main():
             r = make(os.path.join(tmp, "bad"), desc=bad)
             check("refused " + json.dumps(bad), r.returncode == 2 and r.stderr.startswith(b"make_testshow.py:"),
                   f"exit {r.returncode} {r.stderr!r}")
+
+        check_sections(tmp, check)
+        check_mainroad(tmp, TOOL, check)
 
     for f in failures:
         print(f)

@@ -1,4 +1,5 @@
-// playshot SHOW --at T1,T2,... --out DIR [--timeout S] [player options]: plays SHOW in the
+// playshot [SHOW] --at T1,T2,... --out DIR [--timeout S] [player options]: plays SHOW (or the
+// show the player's options name, "-filename FOLDER/Project.vyk" for a folder show) in the
 // player itself (its start-up, main form and message loop, through RunPlayer) on the headless
 // backend, GL on EGL's surfaceless platform, and takes screenshots while it plays. When the
 // reported show position first reaches a time Ti (ms), the viewer is paused at Ti exactly;
@@ -13,8 +14,8 @@
 //
 // Exit status: the player's (0 played and closed, 1 no show could be opened, 2 an unexpected
 // exception); 3 instead of 0 when a shot was not taken (a time never reached, a file not
-// written, or the time limit, default 300 s, ran out); 4 on a usage error. The player's options follow the
-// tool's own and pass to the player unchanged.
+// written, or the time limit, default 300 s, ran out); 4 on a usage error or when DIR cannot be
+// made. The player's options follow the tool's own and pass to the player unchanged.
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -33,7 +35,6 @@
 #include "foundation/Ref.h"
 #include "imaging/DirectBitmap.h"
 #include "imaging/PixelFormat.h"
-#include "platform/Platform.h"
 #include "platform/headless/HeadlessPixelStore.h"
 #include "show/VykSource.h"
 #include "support/gl/GLTestHarness.h"
@@ -52,11 +53,13 @@ constexpr int32_t TickMs = 10;
 constexpr int64_t PausePointWaitMs = 300;
 // A frame is written once two draws in a row present the same pixels, or after this many.
 constexpr int32_t MaxDraws = 8;
+// How long a shot waits for the slides of its moment; then it is given up and play goes on.
+constexpr int64_t SettleLimitMs = 20000;
 
 using TClock = std::chrono::steady_clock;
 
 int Usage() {
-  std::fputs("usage: playshot SHOW --at T1,T2,... --out DIR [--timeout SECONDS] [player options]\n", stderr);
+  std::fputs("usage: playshot [SHOW] --at T1,T2,... --out DIR [--timeout SECONDS] [player options]\n", stderr);
   return UsageStatus;
 }
 
@@ -111,7 +114,7 @@ class TShooter {
   void NotePosition(int32_t Position, bool Ended) {
     LastReport = TClock::now();
     if (Ended) EndSeen = true;
-    if (HaveLast && Position + 100 < LastPosition) {
+    if (HaveLast && int64_t{Position} + 100 < LastPosition) {
       // Sent back without a seek of ours: the show repeating from its start, or a loop point.
       TVykSource* Source = Form->CurrentSource();
       if (Source && Source->EndMode() == emRepeat &&
@@ -147,6 +150,7 @@ class TShooter {
       SeekWanted = false;
       State = TState::Settling;
       Draws = 0;
+      SettleDeadline = TClock::now() + std::chrono::milliseconds(SettleLimitMs);
       Viewer->SetPositionAndPause(Times[Next], true);
       return;
     }
@@ -154,8 +158,7 @@ class TShooter {
       Finish();
       return;
     }
-    TVykEngine* Engine = Viewer->Engine ? Viewer->Engine->Real() : nullptr;
-    const bool HeldAtPausePoint = Engine && Engine->AtBarrier && !Viewer->Paused &&
+    const bool HeldAtPausePoint = Viewer->Engine && Viewer->Engine->AtPausePoint() && !Viewer->Paused &&
                                   TClock::now() - LastReport >= std::chrono::milliseconds(PausePointWaitMs);
     if (ContinueWanted || HeldAtPausePoint) {
       ContinueWanted = false;
@@ -171,6 +174,18 @@ class TShooter {
   void Settle() {
     TVykShowViewer* Viewer = Form->Viewer;
     TShowEngine* Engine = Viewer->Engine.Get();
+    if (TClock::now() >= SettleDeadline) {
+      Complain("the slides at " + std::to_string(Times[Next]) + " ms were not drawn in time: no shot");
+      Resume();
+      return;
+    }
+    if (!Viewer->Paused) {
+      // Something resumed play meanwhile (the form resumes after a go-to-slide): back to the
+      // shot's time.
+      Draws = 0;
+      Viewer->SetPositionAndPause(Times[Next], true);
+      return;
+    }
     if (!Engine || !Engine->HasSlidesForTime() || !Engine->AreSlidesLoaded(true)) return;
     const TWindowHandle Window = WindowOfForm();
     if (!Window) return;
@@ -189,13 +204,17 @@ class TShooter {
       return;
     }
     WriteShot(Times[Next], Pixels, W, H);
+    Resume();
+  }
+
+  // Play goes on from the shot's time; a report there is not a jump back.
+  void Resume() {
+    LastPosition = Times[Next];
     ++Next;
     LastPixels.clear();
-    // Play goes on from the shot's time; a report there is not a jump back.
-    LastPosition = Times[Next - 1];
     LastReport = TClock::now();
     State = TState::Playing;
-    Viewer->SetPaused(false);
+    Form->Viewer->SetPaused(false);
   }
 
   TWindowHandle WindowOfForm() {
@@ -243,6 +262,7 @@ class TShooter {
   bool SeekWanted = false, ContinueWanted = false, EndSeen = false, HaveLast = false;
   int32_t LastPosition = 0;
   TClock::time_point LastReport = TClock::now();
+  TClock::time_point SettleDeadline;
   int32_t Draws = 0;
   std::vector<uint32_t> LastPixels;
   int32_t LastW = 0, LastH = 0;
@@ -275,16 +295,22 @@ int main(int argc, char** argv) {
     }
   }
   TShooter Shooter;
-  if (Show.empty() || Out.empty() || !ParseTimes(At, Shooter.Times)) return Usage();
+  if ((Show.empty() && I == argc) || Out.empty() || !ParseTimes(At, Shooter.Times)) return Usage();
   Shooter.OutDir = Out;
-  PlayerArgs.push_back(Show.c_str());
+  std::error_code Error;
+  std::filesystem::create_directories(Out, Error);
+  if (!std::filesystem::is_directory(Out)) {
+    Complain("cannot make the folder " + Out);
+    return UsageStatus;
+  }
+  if (!Show.empty()) PlayerArgs.push_back(Show.c_str());
   for (; I < argc; ++I) PlayerArgs.push_back(argv[I]);
 
   GLTestKeepMesaDriverLoaded();
-  // Headless whatever display there is: frames go to the windows' pixel store.
-  InitializePlatform(TPlatformKind::Headless);
   Shooter.Deadline = TClock::now() + std::chrono::seconds(Timeout);
   TPlayerHooks Hooks;
+  // Headless whatever display there is: frames go to the windows' pixel store.
+  Hooks.Platform = TPlatformKind::Headless;
   Hooks.MainFormMade = [&Shooter](TMainForm& Form) { Shooter.FormMade(Form); };
   int Status = RunPlayer(static_cast<int>(PlayerArgs.size()), PlayerArgs.data(), Hooks);
   const std::size_t Missing = Shooter.Times.size() - static_cast<std::size_t>(Shooter.Written);

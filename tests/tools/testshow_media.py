@@ -21,7 +21,9 @@
   skins/video/     video.ini: the video bar (back.png, line.png, knob.png, normal.png,
                    hover.png, click.png: seven 32 x 32 cells each)
   buttons/Aqua/    btn.ini: the button set, nine parts of 90 x 30 state images normal.png,
-                   hover.png, click.png (AQUA_COLORS), 10-pixel corners, caption colour white
+                   hover.png, click.png (AQUA_COLORS inside a one-pixel frame of half their
+                   value), 10-pixel corners, caption colour white; the part names are relative
+                   to the show's buttons folder ("Aqua\normal.png"), as the player loads them
 Shows name the skin "skins\\grid\\grid.ini" and the set folder "buttons\\" with "Aqua" as it is.
 Exit 0; a tool that fails stops the script with its status.
 """
@@ -201,15 +203,15 @@ flnm_Click=click.png
 """
 
 AQUA_INI = """[NormalState]
-LeftTop=normal.png,0,0,10,10
-Top=normal.png,10,0,80,10
-RightTop=normal.png,80,0,90,10
-Right=normal.png,80,10,90,20
-RightBottom=normal.png,80,20,90,30
-Bottom=normal.png,10,20,80,30
-LeftBottom=normal.png,0,20,10,30
-Left=normal.png,0,10,10,20
-Center=normal.png,10,10,80,20
+LeftTop=Aqua\\normal.png,0,0,10,10
+Top=Aqua\\normal.png,10,0,80,10
+RightTop=Aqua\\normal.png,80,0,90,10
+Right=Aqua\\normal.png,80,10,90,20
+RightBottom=Aqua\\normal.png,80,20,90,30
+Bottom=Aqua\\normal.png,10,20,80,30
+LeftBottom=Aqua\\normal.png,0,20,10,30
+Left=Aqua\\normal.png,0,10,10,20
+Center=Aqua\\normal.png,10,10,80,20
 [HoverState]
 {hover}
 [ClickState]
