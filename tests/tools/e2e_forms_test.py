@@ -10,6 +10,7 @@
   - "opt_repeat" "close" ends the player by itself with status 0.
 Arguments: the folder holding the built tools, and optionally one scenario (see e2e_common.py)."""
 import os
+import stat
 import subprocess
 import sys
 import time
@@ -92,6 +93,8 @@ def three_forms(session):
                        capture_output=True, text=True, timeout=120)
     check(r.returncode == 0, f"mainroad.py --only exe: {r.stderr.strip()}")
     exe = os.path.join(session.tmp, "selfrunning", "mainroad.exe")
+    # A program as its maker hands it out: executable.
+    os.chmod(exe, os.stat(exe).st_mode | stat.S_IXUSR)
     elsewhere = os.path.join(session.tmp, "elsewhere")
     os.makedirs(elsewhere)
     # (form, program, arguments); each started from a folder that holds none of the show.

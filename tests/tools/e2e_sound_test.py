@@ -11,7 +11,7 @@ import subprocess
 import sys
 import time
 
-from e2e_common import Failure, check, np, run, scenario, wait_for, xdo
+from e2e_common import Failure, check, np, run, scenario, wait_for
 
 RATE = 44100
 # The sound's window for levels and beeps: 2 ms.
@@ -93,7 +93,7 @@ def beeps_and_pause(session):
     recording = os.path.join(session.tmp, "played.raw")
     env = dict(session.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=recording)
     player = session.start(os.path.join(out, expect["files"]["mainroad"]), env=env)
-    window = player.find_window(expect["caption"])
+    player.find_window(expect["caption"])
     # Play runs once the sound does: about 2.5 s of it (a slide's still part and the beeps at
     # both ends), the pause, then as much again before the show's pause point at 8000 ms.
     tone_level = float(np.median(windows(reference)[0]))
@@ -106,16 +106,16 @@ def beeps_and_pause(session):
 
     if not wait_for(lambda: os.path.exists(recording) and sounding_ms() >= 2500):
         raise Failure("the music did not play for 2.5 s")
-    xdo("windowfocus", "--sync", window)
-    xdo("key", "space")
+    player.focus()
+    player.key("space")
     paused_at = time.monotonic()
     time.sleep(PAUSE_S)
-    xdo("key", "space")
+    player.key("space")
     pause_ms = (time.monotonic() - paused_at) * 1000.0
     resumed = sounding_ms()
     if not wait_for(lambda: sounding_ms() >= resumed + 2500):
         raise Failure("the music did not play on for 2.5 s after the pause")
-    xdo("key", "Escape")
+    player.key("Escape")
     status = player.wait_exit()
     check(status == 0, f"exit status {status} after Esc, expected 0")
 
@@ -124,7 +124,8 @@ def beeps_and_pause(session):
     # The tail after Esc may hold the output's silence: only stretches before the last beep count.
     silent = [(a, n) for a, n in silent if a < beeps[-1]] if beeps else silent
     check(len(silent) == 1, f"silent stretches inside the played sound (start ms, length ms): {silent}, "
-                            f"expected the pause's one")
+                            f"expected the pause's one (sound {start:.0f} .. {end:.0f} ms, beeps at "
+                            f"{[round(b) for b in beeps]})")
     gap_at, gap = silent[0]
     check(abs(gap - pause_ms) <= PAUSE_TOLERANCE_MS,
           f"the pause of {pause_ms:.0f} ms left a silent stretch of {gap:.0f} ms")
