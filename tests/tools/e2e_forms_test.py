@@ -15,7 +15,7 @@ import subprocess
 import sys
 import time
 
-from e2e_common import Failure, MainRoad, check, fraction_near, hex_rgb, mean_difference, np, run, scenario
+from e2e_common import Failure, MainRoad, check, fraction_near, hex_rgb, mean_difference, np, run, scenario, wait_for
 
 # The share of a region that must hold its colour.
 SHARE = 0.9
@@ -107,8 +107,9 @@ def three_forms(session):
         player = session.start(*args, cwd=elsewhere, log=False, program=program)
         try:
             player.find_window(road.caption)
-            x, y, w, h = player.geometry()
-            check((w, h) == tuple(expect["design"]), f"{what}: the window is {w} x {h}, expected {expect['design']}")
+            if not wait_for(lambda: player.geometry()[2:] == tuple(expect["design"]), 10.0):
+                x, y, w, h = player.geometry()
+                raise Failure(f"the window is {w} x {h}, expected {expect['design']}")
             wait_slide(player, road, 1)
             end_with_esc(player)
         except Failure as e:

@@ -137,6 +137,7 @@ def beeps_and_pause(session):
         check(np.all(np.abs(steps - 1000.0) <= BEEP_TOLERANCE_MS),
               f"beeps while playing are not 1000 ms apart: {[round(s) for s in steps]}")
     across = after[0] - before[-1]
+    print(f"pause {pause_ms:.0f} ms, silence {gap:.0f} ms, beeps {[round(b) for b in beeps]}", flush=True)
     check(abs(across - 1000.0 - gap) <= BEEP_TOLERANCE_MS,
           f"the beeps around the pause are {across:.0f} ms apart: play did not go on from where it paused "
           f"(silence {gap:.0f} ms)")
