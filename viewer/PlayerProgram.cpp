@@ -134,11 +134,15 @@ void RunMainForm(const TPlayerHooks& Hooks) {
 }
 
 // The end of every run that got past the log's start: nothing of the screen saver left
-// behind, the temporary folders gone, the log closed (it gets no stop banner).
+// behind, the temporary folders gone, the log closed (it gets no stop banner). Each line is in
+// the file as soon as it is written; a log that threads of a show may still write to (a main
+// form left with its engine when the loop was ended from elsewhere) stays open until the
+// process ends, rather than being freed under them.
 void EndRun() {
   ClearScreenSaverRunning();
   ReleaseAllTempFolders();
-  SetLog(nullptr);
+  const TMainForm* Form = MainForm();
+  if (!Form || !Form->Viewer || !Form->Viewer->Engine) SetLog(nullptr);
 }
 
 }  // namespace playerprogram_impl

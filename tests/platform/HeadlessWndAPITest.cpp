@@ -244,6 +244,27 @@ TEST(Platform, AutoFallsBackToHeadlessWithoutADisplay) {
   EXPECT_THROW(InitializePlatform(TPlatformKind::Sdl), EPlatformError);
 }
 
+// Asked for no driver and finding no display, SDL falls back to a driver of its own that shows
+// nothing: that is no display too. Asked for by name, such a driver is what the caller wants.
+TEST(Platform, AutoTakesNoDriverThatShowsNothingUnasked) {
+  TLinesLog* Log = InstallLinesLog();
+  {
+    TScopedEnv NoX("DISPLAY", nullptr), NoWayland("WAYLAND_DISPLAY", nullptr), NoDriver("SDL_VIDEODRIVER", nullptr);
+    if (InitializePlatform(TPlatformKind::Auto) == TPlatformKind::Sdl) {
+      // A console display (kmsdrm) answered: a driver that shows something.
+      const std::string Driver = WndAPI()->VideoDriverName();
+      EXPECT_TRUE(Driver != "offscreen" && Driver != "dummy" && Driver != "evdev") << Driver;
+    } else {
+      EXPECT_TRUE(Log->Has(u"running without a display"));
+    }
+    FinalizePlatform();
+  }
+  TScopedEnv Offscreen("SDL_VIDEODRIVER", "offscreen");
+  EXPECT_EQ(InitializePlatform(TPlatformKind::Auto), TPlatformKind::Sdl);
+  EXPECT_EQ(WndAPI()->VideoDriverName(), "offscreen");
+  FinalizePlatform();
+}
+
 TEST(Platform, SdlOffscreenWindows) {
   ASSERT_EQ(InitializePlatform(TPlatformKind::Sdl), TPlatformKind::Sdl);
   TRecorder Rec;

@@ -12,7 +12,8 @@ The main road: six slides of 4000 ms (ends 4000 ... 24000) of a 1280 x 720 desig
 window ("opt_scr_full" 0, "opt_withoutborder" 0), caption "Main Road", "opt_pausewheninactive" 0,
 "opt_repeat" "stop", colour management off, "minorversion" 33, music.mp3 for the whole show, the
 logo at the top right, the grid navigation bar with its seven buttons at the bottom ("opt_fcp"
-1, "opt_hidecursor" 0), the help dialog "dialog_1_" and the dialog "Prices" ("dialog_2_" through
+1, "opt_hidecursor" 0), a right click opens help ("opt_rightmouse" "Help"), the help dialog
+"dialog_1_" and the dialog "Prices" ("dialog_2_" through
 "custom_dialog2"). Every slide fills the design with its own colour and holds a 400 x 240 marker
 box at (100, 80); the other objects stay right of x = 600 or below the marker, above the bar.
   slide 1  dissolves in from the blank slide (0 .. 1000); the photo (key frames: scale 70 -> 100,
@@ -80,8 +81,15 @@ design pixels, which are window pixels in the 1280 x 720 window):
     slide 1), "direction" (the way the boundary between the two slides moves: a push "left", the
     custom transition "down")}]; "longpush": slide 2's transition in the variant longpush;
   "logo" {"rect", "core", "color"}: "core" shows "color";
-  "navbar" {"actions", "size", "slots" (button centres in the bar's pixels), "rect" and
-    "screen_slots" (the same in a 1280 x 720 window), "placement"};
+  "navbar" {"actions", "size", "slots" (button centres in the bar's pixels), "rect",
+    "screen_slots" and "buttons" {action: slot rectangle} (in a 1280 x 720 window), "placement"};
+  "videobar" (the variant videoskin) {"rect", "track" [x0, y, x1] (the track's ends on its middle
+    row), "knob" (its rectangle at position 0), "knob_centres" [first, last] (the knob centre's
+    travel: position 0 to the show's end), "buttons" {play, backward, forward, sound}, "volume"
+    [x0, y, x1], "colors"};
+  slides[0] "empty_point": a point over no object; slides[4] "moving" {"rect_at_start",
+    "rect_at_end", "color", "from", "to"}: a box moving linearly over the looping part;
+  "music": the music's file relative to OUT;
   "dialogs" {"help", "Prices": {"rect", "color"}}; "other" {"slides": [{"start", "end",
     "color"}]}; "avoid": rectangles the overlay (logo, navigation bar) may cover.
 """
@@ -118,6 +126,10 @@ THEME_FILLS = ["#204080", "#40A0E0", "#102040"]
 STANDINS = ("runapp-standin", "xdg-open", "lp", "launched")
 HELP_RECT, PRICES_RECT = [320, 180, 960, 540], [400, 225, 880, 495]
 HELP_COLOR, PRICES_COLOR = "#F5F5DC", "#FFFFFF"
+# Slide 5's moving box: its place at the start (17000) and at the end (20000) of the looping part.
+MOVER_START, MOVER_END, MOVER_COLOR = [660, 240, 720, 300], [1160, 240, 1220, 300], "#F0E040"
+# A point of slide 1 over no object.
+EMPTY_POINT = [560, 520]
 
 
 def place(cx, cy):
@@ -220,6 +232,13 @@ def slide_objects(i, runshow):
                                                                              "Color1": "#00C0C0"}}]}]})
     elif i == 5:
         objects.append(button("Back", "Aqua", "gotoslide(2)", "Slide 2", 300, 480))
+        # Moves across the looping part only, so a repeat shows as a jump back.
+        l, t, r, b = MOVER_START
+        objects.append({"type": "Box", "name": "Mover", "keys": {"Size": "%d,%d" % (r - l, b - t), "FitMode": "None",
+                                                                 "Color1": MOVER_COLOR},
+                        "keyframes": [{"Origin": "PrevEffectEnd", "Time": 0, "Position": place((l + r) / 2, (t + b) / 2)},
+                                      {"Origin": "SlideEnd", "Time": 0,
+                                       "Position": place((MOVER_END[0] + MOVER_END[2]) / 2, (t + b) / 2)}]})
     elif i == 6:
         objects.append(text("Again", "Again", 900, 300, 12, TextColorHover=TEXT_HOVER, Action="gotofirstslide"))
     return objects
@@ -255,6 +274,9 @@ def main_keys():
         "PathToButtons": "buttons\\",
         "opt_logo": 1, "opt_logo_fn": "logo.png", "opt_logo_pos": 6, "opt_logo_size": 10,
         "opt_fcp": 1, "opt_hidecursor": 0, "opt_cp": "Bottom", "opt_nav_inifile": NAV_SKIN, "opt_nav_showbg": 1,
+        "opt_rightmouse": "Help",
+        # The music follows the show's clock, so a pause silences it.
+        "opt_syncmode": 1,
         "opt_newnavbuttons_count": len(media.NAV_ACTIONS),
         "opt_customdialogscount": 2, "custom_dialog2": "Prices",
     }
@@ -333,7 +355,8 @@ def inset(rect, d):
 
 
 def slide_regions(i):
-    regions = [{"name": "marker", "rect": inset(MARKER_RECT, 10), "color": MARKERS[i - 1], "kind": "box"},
+    regions = [{"name": "marker", "rect": inset(MARKER_RECT, 10), "bounds": MARKER_RECT, "color": MARKERS[i - 1],
+                "kind": "box"},
                {"name": "fill", "rect": [100, 360, 200, 400] if i in (1, 5) else [100, 360, 500, 440],
                 "color": FILLS[i - 1], "kind": "box"}]
     if i == 1:
@@ -352,7 +375,8 @@ def slide_regions(i):
         regions += [{"name": "clip", "rect": [620, 120, 1260, 480], "kind": "video", "clip": "clip.mp4",
                      "clip_start": 2 * SLIDE_MS}]
     elif i == 4:
-        regions += [{"name": "viewport", "rect": [860, 300, 940, 360], "color": "#00C0C0", "kind": "box"},
+        regions += [{"name": "viewport", "rect": [860, 300, 940, 360], "bounds": [800, 255, 1000, 405],
+                     "color": "#00C0C0", "kind": "box"},
                     {"name": "outside stencil", "rect": [710, 190, 780, 240], "color": FILLS[3], "kind": "box"},
                     {"name": "prices", "rect": MARKER_RECT, "kind": "action", "center": [300, 200],
                      "action": 'opendialog("Prices")'}]
@@ -372,8 +396,14 @@ def slide_expectations(variant="mainroad"):
         if variant == "longpush" and i == 2:
             incoming = 3000
         start, end = (i - 1) * SLIDE_MS, i * SLIDE_MS
-        out.append({"index": i, "start": start, "end": end, "still": [start + incoming, end],
-                    "end_action": {2: "pause", 5: "loop"}.get(i, "timer"), "regions": slide_regions(i)})
+        slide = {"index": i, "start": start, "end": end, "still": [start + incoming, end],
+                 "end_action": {2: "pause", 5: "loop"}.get(i, "timer"), "regions": slide_regions(i)}
+        if i == 1:
+            slide["empty_point"] = EMPTY_POINT
+        if i == 5:
+            slide["moving"] = {"rect_at_start": MOVER_START, "rect_at_end": MOVER_END, "color": MOVER_COLOR,
+                               "from": start + incoming, "to": end}
+        out.append(slide)
     return out
 
 
@@ -407,13 +437,45 @@ def nav_slots():
     return own, [[round(NAV_RECT[0] + x * NAV_SCALE), round(NAV_RECT[1] + y * NAV_SCALE)] for x, y in own]
 
 
+def nav_buttons():
+    """Each button's 40 x 40 slot in a 1280 x 720 window."""
+    half = 20 * NAV_SCALE
+    return {a: [round(x - half), round(y - half), round(x + half), round(y + half)]
+            for a, (x, y) in zip(media.NAV_ACTIONS, nav_slots()[1])}
+
+
+def video_bar():
+    """The video bar of the variant videoskin in a 1280 x 720 window, from its skin (testshow_media.py):
+    the whole width, 48 high at the bottom, at scale 1, with the buttons backward and forward."""
+    left, btn, space, digit, right, vol, sound_space, digits_space = 8, 32, 8, 10, 8, 80, 6, 6
+    top = H - 48
+    track_start = 3 * btn + left + space
+    digits_end = W - right - vol - sound_space - btn - digits_space
+    track_end = digits_end - digit * 12
+    knob = 16
+    band = lambda h: [top + (48 - h) // 2, top + (48 + h) // 2]
+    return {"rect": [0, top, W, H],
+            "track": [track_start, top + 24, track_end],
+            "knob": [track_start, band(knob)[0], track_start + knob, band(knob)[1]],
+            "knob_centres": [track_start + knob // 2, track_end - knob // 2],
+            "buttons": {"play": [left, band(btn)[0], left + btn, band(btn)[1]],
+                        "backward": [left + btn, band(btn)[0], left + 2 * btn, band(btn)[1]],
+                        "forward": [left + 2 * btn, band(btn)[0], left + 3 * btn, band(btn)[1]],
+                        "sound": [digits_end + digits_space, band(btn)[0], digits_end + digits_space + btn,
+                                  band(btn)[1]]},
+            "volume": [W - right - vol, top + 24, W - right],
+            "colors": {"back": "#202020", "line": "#C0C0C0", "knob": "#F0F0F0"}}
+
+
 def expectations(files):
-    return {"design": [W, H], "caption": CAPTION, "files": files, "media": "media", "password": PASSWORD,
+    return {"design": [W, H], "caption": CAPTION, "files": files, "media": "media", "music": "media/music.mp3",
+            "password": PASSWORD,
             "slides": slide_expectations(), "transitions": transition_expectations(),
             "longpush": transition_expectations("longpush")[1],
             "logo": {"rect": LOGO_RECT, "core": [1150, 15, 1266, 57], "color": media.LOGO_COLOR},
             "navbar": {"actions": media.NAV_ACTIONS, "size": NAV_SIZE, "slots": nav_slots()[0], "rect": NAV_RECT,
-                       "screen_slots": nav_slots()[1], "placement": "Bottom"},
+                       "screen_slots": nav_slots()[1], "buttons": nav_buttons(), "placement": "Bottom"},
+            "videobar": video_bar(),
             "dialogs": {"help": {"rect": inset(HELP_RECT, 10), "color": HELP_COLOR},
                         "Prices": {"rect": inset(PRICES_RECT, 10), "color": PRICES_COLOR}},
             "other": {"slides": [{"start": 2000 * k, "end": 2000 * (k + 1), "color": c}

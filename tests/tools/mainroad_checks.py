@@ -186,6 +186,16 @@ def check_mainroad(tmp, tool, check):
         marker = next(r for r in s["regions"] if r["name"] == "marker")
         box = _object_rect(road["Slide%d" % s["index"]][1], "Marker%d" % s["index"], design)
         check("slide %d marker inside its box" % s["index"], _inside(marker["rect"], box), (marker["rect"], box))
+        check("slide %d marker bounds" % s["index"], all(abs(a - b) < 0.01 for a, b in zip(marker["bounds"], box)),
+              (marker["bounds"], box))
+        for place in ("rect_at_start", "rect_at_end"):
+            rect = s.get("moving", {}).get(place)
+            if rect:
+                check("slide %d moving %s" % (s["index"], place), _inside(rect, [0, 0] + design) and
+                      not any(_overlaps(rect, a) for a in expect["avoid"] + [marker["bounds"]]), rect)
+    mover = _object_rect(road["Slide5"][1], "Mover", design)
+    check("mover starts where expect.json says", all(abs(a - b) < 0.01 for a, b in
+                                                    zip(mover, expect["slides"][4]["moving"]["rect_at_start"])), mover)
     check("bar in the avoided part", _inside(expect["navbar"]["rect"], expect["avoid"][1]), expect["navbar"])
     check("logo avoided", expect["logo"]["rect"] in expect["avoid"], expect["logo"])
 

@@ -80,8 +80,9 @@ def check_plays(tmp, player, check):
     check("log starts with the banner", texts[:1] == [BANNER_RULE] and len(texts) > 3 and
           texts[1] == "Program : " + player and texts[2].startswith("started : ") and texts[3] == BANNER_RULE,
           repr(texts[:4]))
-    for needed in ("DragDrop FN: ", "Init Ok", "Init Finish"):
-        check(f"log holds {needed!r}", any(needed in t for t in texts), repr(texts[-20:]))
+    # The open's lines, in order; the posted open names no file.
+    opened = [line for line in lines if line in ("DragDrop FN: ", "Init Ok", "Init Finish")]
+    check("log holds the open's lines", opened == ["DragDrop FN: ", "Init Ok", "Init Finish"], repr(texts[-20:]))
     check("no stop banner", texts.count(BANNER_RULE) == 2, repr(texts[-6:]))
 
 
@@ -97,12 +98,16 @@ def check_self_running(tmp, check):
 
 
 def check_no_display(tmp, player, check):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env["SDL_VIDEODRIVER"] = "x11"
+    """No display: SDL asked for X11 fails; asked for nothing, SDL falls back to a driver that
+    shows nothing. Either way the player says so once and plays the show to its end."""
     show = os.path.join(tmp, "close.vykav")
-    status, err = run([player, show], tmp, env)
-    check("without a display the show plays to its end", status == 0, f"status {status}, standard error {err!r}")
-    check("without a display: said once", err.count(NO_DISPLAY) == 1, repr(err))
+    for name, driver in (("X11 asked for", "x11"), ("no driver asked for", None)):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        if driver:
+            env["SDL_VIDEODRIVER"] = driver
+        status, err = run([player, show], tmp, env)
+        check(f"no display, {name}: the show plays to its end", status == 0, f"status {status}, standard error {err!r}")
+        check(f"no display, {name}: said once", err.count(NO_DISPLAY) == 1, repr(err))
 
 
 def check_open_errors(tmp, player, check):
@@ -116,7 +121,7 @@ def check_open_errors(tmp, player, check):
     cases = []
     f = folder("missing")
     cases.append(("missing packed show", f, ["missing.vykav"],
-                  [ERROR_CAPTION + "Slideshow File not Found", '"missing.vykav" or "']))
+                  [ERROR_CAPTION + "Slideshow File not Found", 'missing.vykav" or "/']))
     f = folder("notrailer")
     with open(os.path.join(f, "broken.vykav"), "wb") as out:
         out.write(b"not a show at all\n" * 64)

@@ -88,8 +88,15 @@ class TMainFormTest : public framefix::TServicesTest {
     if (Show) Services->SetOption(foVisible, true);
     Pump();
     Form = TMainForm::Create(Services);
+    // The play loop would turn for ever on the fixture's clock: each turn ends it instead
+    // (the viewer still counts as playing), and the test sees the turns in LoopTurns.
+    Form->Viewer->Animator->OnTick = MakeMethod<&TMainFormTest::EndLoopTurn>(this);
     Settle();
     return Form;
+  }
+  void EndLoopTurn(double, bool) {
+    ++LoopTurns;
+    if (Form && Form->Viewer && Form->Viewer->Animator) Form->Viewer->Animator->SetPaused(true);
   }
   // One turn of deferred updates with the clock 40 ms on.
   void Settle() {
@@ -120,6 +127,7 @@ class TMainFormTest : public framefix::TServicesTest {
   TDrawFormServices* Services = nullptr;
   TMainForm* Form = nullptr;
   std::vector<TRecordingShowEngine*> Recorders;
+  int32_t LoopTurns = 0;
 
  private:
   TShowEngineFactory FSavedFactory;
