@@ -88,7 +88,7 @@ def reference_pcm(session, music):
 def beeps_and_pause(session):
     out = session.shows("mainroad")
     expect = session.expect()
-    music = os.path.join(out, expect["media"], "music.mp3")
+    music = os.path.join(out, expect["music"])
     reference = reference_pcm(session, music)
     recording = os.path.join(session.tmp, "played.raw")
     env = dict(session.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=recording)
