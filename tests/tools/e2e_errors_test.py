@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """The player under Xvfb meets a show it cannot open: its error box appears as a window of its
-own captioned "vykviewer Error" (the program file's name), waits for the user, and Return
-closes it; the player then ends with status 1 without showing its main window. Arguments:
-the folder holding the built tools, and optionally one scenario (see e2e_common.py)."""
+own captioned "vykviewer Error" (the program file's name) saying what went wrong (pixel for
+pixel the box the toolkit draws headless for that text), waits for the user, and Return closes
+it; the player then ends with status 1 without showing its main window. Arguments: the folder
+holding the built tools, and optionally one scenario (see e2e_common.py)."""
 import os
 import stat
 import subprocess
 import sys
 import time
 
-from e2e_common import DEFAULT_CAPTION, Failure, check, run, scenario, xdo
+from e2e_common import DEFAULT_CAPTION, Failure, check, np, run, scenario, xdo
 
 ERROR_CAPTION = "vykviewer Error"
 # The main road's variants used below.
@@ -20,7 +21,8 @@ def project_folder_without_project(session):
     """A folder named by "-filename" whose Project.vyk is missing: the project cannot load."""
     folder = os.path.join(session.tmp, "noproject")
     os.makedirs(folder)
-    return ["-filename", os.path.join(folder, "Project.vyk")]
+    path = os.path.join(folder, "Project.vyk")
+    return ["-filename", path], f'Can`t Load .vyk File\r"{path}"'
 
 
 def variant(session, name):
@@ -30,7 +32,8 @@ def variant(session, name):
 
 def show_without_slides(session):
     """A packed show that opens but has no slide ("opt_slidescount" 0)."""
-    return [variant(session, "noslides")]
+    path = variant(session, "noslides")
+    return [path], f'No Slides in Presentation\r"{path}"'
 
 
 def damaged_show_no_dialog(session):
@@ -41,7 +44,28 @@ def damaged_show_no_dialog(session):
     with open(zenity, "w") as f:
         f.write("#!/bin/sh\nkill -KILL $$\n")
     os.chmod(zenity, os.stat(zenity).st_mode | stat.S_IXUSR)
-    return [path]
+    # The loader's own words come first: only the caption and the answer are checked.
+    return [path], None
+
+
+def drawn_box(session, text):
+    """The error box with `text` as the toolkit draws it headless (dialogprobe --dump): its
+    client area, as an H x W x 3 array."""
+    dump = os.path.join(session.tmp, "box.pam")
+    r = subprocess.run([os.path.join(session.tools, "dialogprobe"), "msgbox", "--caption", ERROR_CAPTION,
+                        "--icon", "1", "--default", "0", "--cancel", "0", "--palette", "light", "--dump", dump,
+                        text, "Ok"], env=session.env, capture_output=True, timeout=60)
+    check(r.returncode == 0, f"dialogprobe --dump: exit {r.returncode}: {r.stderr.decode(errors='replace')[-300:]}")
+    with open(dump, "rb") as f:
+        header, _, body = f.read().partition(b"ENDHDR\n")
+    fields = dict(line.split(b" ", 1) for line in header.splitlines()[1:] if b" " in line)
+    w, h = int(fields[b"WIDTH"]), int(fields[b"HEIGHT"])
+    return np.frombuffer(body[:w * h * 4], dtype=np.uint8).reshape(h, w, 4)[:, :, :3]
+
+
+def differing(a, b):
+    """How many pixels of two images of one size differ by more than 3 in a channel."""
+    return int(np.any(np.abs(a.astype(np.int32) - b.astype(np.int32)) > 3, axis=2).sum())
 
 
 CASES = [
@@ -60,7 +84,7 @@ def visible_windows(caption):
 @scenario("error_box")
 def error_box(session):
     for what, make in CASES:
-        args = make(session)
+        args, text = make(session)
         player = session.start(*args)
         try:
             box = player.find_window(ERROR_CAPTION)
@@ -73,6 +97,12 @@ def error_box(session):
         for caption in (DEFAULT_CAPTION, session.expect()["caption"]):
             check(not visible_windows(caption), f"{what}: the main window is shown behind the error box")
         xdo("windowfocus", "--sync", box)
+        if text is not None:
+            # The box says what went wrong: it is the box the toolkit draws for that text.
+            want = drawn_box(session, text)
+            shot = player.wait_shot(lambda img: img.shape == want.shape and differing(img, want) == 0,
+                                    f"error box of {what!r} drawn for {text!r}", seconds=10)
+            session.shots[f"{what}-box"] = shot
         xdo("key", "Return")
         status = player.wait_exit()
         check(status == 1, f"{what}: exit status {status} after the error box, expected 1")
