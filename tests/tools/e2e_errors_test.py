@@ -10,9 +10,13 @@ import subprocess
 import sys
 import time
 
-from e2e_common import DEFAULT_CAPTION, Failure, check, np, run, scenario, xdo
+from e2e_boxes import drawn_box, wait_box_drawn
+from e2e_common import DEFAULT_CAPTION, Failure, check, run, scenario, xdo
 
 ERROR_CAPTION = "vykviewer Error"
+# The error icon; the box's one button "Ok" is its default and its cancel button; error boxes
+# are drawn in the light palette.
+ERROR_ICON = 1
 # The main road's variants used below.
 VARIANTS = ("noslides", "notrailer")
 
@@ -48,26 +52,6 @@ def damaged_show_no_dialog(session):
     return [path], None
 
 
-def drawn_box(session, text):
-    """The error box with `text` as the toolkit draws it headless (dialogprobe --dump): its
-    client area, as an H x W x 3 array."""
-    dump = os.path.join(session.tmp, "box.pam")
-    r = subprocess.run([os.path.join(session.tools, "dialogprobe"), "msgbox", "--caption", ERROR_CAPTION,
-                        "--icon", "1", "--default", "0", "--cancel", "0", "--palette", "light", "--dump", dump,
-                        text, "Ok"], env=session.env, capture_output=True, timeout=60)
-    check(r.returncode == 0, f"dialogprobe --dump: exit {r.returncode}: {r.stderr.decode(errors='replace')[-300:]}")
-    with open(dump, "rb") as f:
-        header, _, body = f.read().partition(b"ENDHDR\n")
-    fields = dict(line.split(b" ", 1) for line in header.splitlines()[1:] if b" " in line)
-    w, h = int(fields[b"WIDTH"]), int(fields[b"HEIGHT"])
-    return np.frombuffer(body[:w * h * 4], dtype=np.uint8).reshape(h, w, 4)[:, :, :3]
-
-
-def differing(a, b):
-    """How many pixels of two images of one size differ by more than 3 in a channel."""
-    return int(np.any(np.abs(a.astype(np.int32) - b.astype(np.int32)) > 3, axis=2).sum())
-
-
 CASES = [
     ("no Project.vyk", project_folder_without_project),
     ("no slides", show_without_slides),
@@ -99,10 +83,8 @@ def error_box(session):
         xdo("windowfocus", "--sync", box)
         if text is not None:
             # The box says what went wrong: it is the box the toolkit draws for that text.
-            want = drawn_box(session, text)
-            shot = player.wait_shot(lambda img: img.shape == want.shape and differing(img, want) == 0,
-                                    f"error box of {what!r} drawn for {text!r}", seconds=10)
-            session.shots[f"{what}-box"] = shot
+            want = drawn_box(session, ERROR_CAPTION, text, ["Ok"], ERROR_ICON, 0, 0, "light")
+            wait_box_drawn(player, want, f"error box of {what!r} drawn for {text!r}")
         xdo("key", "Return")
         status = player.wait_exit()
         check(status == 1, f"{what}: exit status {status} after the error box, expected 1")

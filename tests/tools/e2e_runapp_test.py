@@ -9,6 +9,7 @@ import os
 import subprocess
 import sys
 
+from e2e_boxes import button_centre, drawn_box, wait_box_drawn
 from e2e_common import Failure, check, run, scenario, wait_for, xdo
 
 BOX_CAPTION = "Quorvane Player"
@@ -17,36 +18,9 @@ BOX_CAPTION = "Quorvane Player"
 PROGRAM = "runapp-standin"
 ARGS = ["--from", "mainroad"]
 QUESTION = "This show wants to start a program:\r" + " ".join([PROGRAM, *ARGS])
-
-
-def start_button_offset(session):
-    """Where the box's "Start" button lies: its centre relative to the box's client area, and
-    the area's size, as dialogprobe lays out the same box (same text, icon and buttons) on this
-    display."""
-    probe = subprocess.Popen([os.path.join(session.tools, "dialogprobe"), "msgbox", "--caption", "layout probe",
-                              "--icon", "3", "--default", "-1", "--cancel", "1", QUESTION, "Start", "Cancel"],
-                             stdout=subprocess.PIPE, text=True, env=session.env)
-    try:
-        client = button = None
-        for line in probe.stdout:
-            parts = line.split()
-            if parts[:1] == ["client"]:
-                client = list(map(int, parts[1:]))
-            elif parts[:2] == ["button", "0"]:
-                button = list(map(int, parts[2:]))
-            if client and button:
-                break
-        check(client and button, "dialogprobe did not report the box's layout")
-        xdo("search", "--sync", "--name", "^layout probe$", "windowfocus", "--sync")
-        xdo("key", "Escape")
-        probe.wait(timeout=30)
-    finally:
-        if probe.poll() is None:
-            probe.kill()
-            probe.wait()
-    cx, cy, cw, ch = client
-    bx, by, bw, bh = button
-    return (bx - cx + bw // 2, by - cy + bh // 2), (cw, ch)
+# The question box: its buttons, the question icon, no default button, Cancel for Esc, in the
+# player's dark palette.
+BOX = (BOX_CAPTION, QUESTION, ["Start", "Cancel"], 3, -1, 1, "dark")
 
 
 def ask(session):
@@ -86,11 +60,13 @@ def finish(player, main):
 
 @scenario("start_clicked")
 def start_clicked(session):
-    (ox, oy), size = start_button_offset(session)
+    (ox, oy), _ = button_centre(session, *BOX, 0)
+    want = drawn_box(session, *BOX)
     player, main, box = ask(session)
     player.window = box
+    # The question names the program and its arguments.
+    wait_box_drawn(player, want, f"question box drawn for {QUESTION!r}")
     x, y, w, h = player.geometry()
-    check((w, h) == size, f"the question box is {w} x {h}, laid out as {size[0]} x {size[1]}: not the box expected")
     check(runs(session) == [], "the program ran before the user answered")
     xdo("mousemove", "--sync", x + ox, y + oy)
     xdo("click", "1")
