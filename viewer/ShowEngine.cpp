@@ -53,8 +53,12 @@ bool TVykShowEngine::ResizeOverlay(const TPoint& Size, bool Cover, bool FullScre
 }
 
 bool TVykShowEngine::AtPausePoint() { return Engine->AtBarrier; }
-// The next step finds nothing holding play and starts the clock again.
-void TVykShowEngine::ClearPausePoint() { Engine->AtBarrier = false; }
+// The next step finds nothing holding play and starts the clock again; a paused engine draws
+// once more.
+void TVykShowEngine::ClearPausePoint() {
+  Engine->AtBarrier = false;
+  Engine->RequestRepaint();
+}
 std::u16string TVykShowEngine::HotObjectClass() { return Engine->HotObjectClass; }
 
 void TVykShowEngine::EngineRepaint(TCustomVykEngine*) {

@@ -12,6 +12,7 @@
 #include "../controls/GLDrawerFixture.h"
 #include "../controls/ServiceFormFixtures.h"
 #include "RecordingEngine.h"
+#include "foundation/Tick.h"
 #include "foundation/UTF8.h"
 #include "objects/Objects.h"
 #include "show/Show.h"
@@ -87,6 +88,7 @@ class TMainFormTest : public framefix::TServicesTest {
     Services->SetBounds({0, 0, W, H});
     if (Show) Services->SetOption(foVisible, true);
     Pump();
+    CreatedTickAtMake = TickCount64();
     Form = TMainForm::Create(Services);
     // The play loop would turn for ever on the fixture's clock: each turn ends it instead
     // (the viewer still counts as playing), and the test sees the turns in LoopTurns.
@@ -128,6 +130,7 @@ class TMainFormTest : public framefix::TServicesTest {
   TMainForm* Form = nullptr;
   std::vector<TRecordingShowEngine*> Recorders;
   int32_t LoopTurns = 0;
+  int64_t CreatedTickAtMake = -1;  // the clock when MakeForm made the form
 
  private:
   TShowEngineFactory FSavedFactory;

@@ -56,6 +56,28 @@ TEST_F(MainForm, MinimumSizeFollowsTheScreensDpi) {
   // The form keeps to its minimum.
 }
 
+// Keys go down the chain of active children from the form's root: the main form and its
+// viewer are on it, so a key reaches the viewer's key callback.
+struct TMainFormKeys {
+  std::vector<uint16_t> Keys;
+  void Key(TKeyboardData* K) { Keys.push_back(K->Key); }
+};
+
+TEST_F(MainForm, KeysSentToTheWindowReachTheViewer) {
+  MakeForm();
+  TMainFormKeys Seen;
+  Form->Viewer->OnKey = MakeMethod<&TMainFormKeys::Key>(&Seen);
+  for (uint16_t Code : {32, 39, 112}) {
+    TRef<TKeyboardData> K = MakeRef<TKeyboardData>();
+    K->Key = Code;
+    K->Action = 1;
+    TFrameControl::DispatchKey(Services->RootControl, K.Get());
+  }
+  EXPECT_EQ(Seen.Keys, (std::vector<uint16_t>{32, 39, 112}));
+  EXPECT_GE(CreatedTickAtMake, 0);
+  EXPECT_EQ(Form->CreatedTick, static_cast<uint32_t>(CreatedTickAtMake)) << "the creation tick is the replaceable clock's";
+}
+
 TEST_F(MainForm, MenuActionsShowTheAboutBoxAndClose) {
   MakeForm();
   ASSERT_TRUE(Form->Actions);
