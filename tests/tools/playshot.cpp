@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "appframe/Application.h"
 #include "appframe/FormController.h"
 #include "appframe/Timer.h"
 #include "common/PamWriter.h"
@@ -138,6 +139,8 @@ class TShooter {
     if (State != TState::Done && TClock::now() >= Deadline) {
       Complain("the time limit ran out");
       Finish();
+      // Ends the loop also when something keeps the window open.
+      if (Application()) Application()->Terminate();
       return;
     }
     if (State == TState::Settling) {

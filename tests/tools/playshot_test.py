@@ -7,7 +7,8 @@
   the two slides' colours;
 - three shots inside a 3000 ms push show the boundary between the slides moving in the push's
   direction, at the place the push has reached; a time after the show's end is reported as a
-  missing shot (status 3) while the others are written;
+  missing shot (status 3) while the others are written, and a run past the tool's time limit ends
+  there with status 3;
 - the demo of scripts/make-demo, shot in the middle of a transition, differs from both
   neighbouring slides' still shots;
 - a show that cannot be opened ends with the player's status 1; usage errors give status 4
@@ -32,7 +33,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 MAINROAD = os.path.join(HERE, "mainroad.py")
 MAKE_DEMO = os.path.join(ROOT, "scripts", "make-demo")
-# A whole show plays in real time; a loaded machine under the sanitizers draws slowly.
+# A whole show plays in real time; a loaded machine under the sanitizers draws slowly. The tool's
+# own limit comes first, so that it reports what it was waiting for.
+TOOL_LIMIT = 200
 RUN_TIMEOUT = 240
 # Per channel: a flat colour as drawn, and a mix of two.
 COLOR_TOL = 12
@@ -60,7 +63,7 @@ def rgb(text):
 
 def playshot(times, out, args, cwd=None):
     """Runs playshot; (status, stdout, stderr) as text."""
-    cmd = [PLAYSHOT, "--at", ",".join(str(t) for t in times), "--out", out, *args]
+    cmd = [PLAYSHOT, "--at", ",".join(str(t) for t in times), "--out", out, "--timeout", str(TOOL_LIMIT), *args]
     r = subprocess.run(cmd, capture_output=True, timeout=RUN_TIMEOUT, cwd=cwd)
     return r.returncode, r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
 
@@ -275,6 +278,11 @@ def long_push(tmp, failures):
     status, _, stderr = playshot(quarters + [late], shots, [os.path.join(out, expect["files"]["longpush"])])
     if status != 3 or "1 of 4 shots not taken" not in stderr or os.path.exists(os.path.join(shots, f"{late}.pam")):
         failures.append(f"longpush with a time after the end: exit {status}, expected 3; {stderr[-400:]!r}")
+    # A run that cannot finish in time ends at the tool's limit, not at the test's.
+    r = subprocess.run([PLAYSHOT, "--at", str(late), "--out", os.path.join(tmp, "shots-limit"), "--timeout", "2",
+                        os.path.join(out, expect["files"]["longpush"])], capture_output=True, timeout=60)
+    if r.returncode != 3 or b"time limit" not in r.stderr:
+        failures.append(f"longpush with a 2 s limit: exit {r.returncode}, expected 3; {r.stderr[-300:]!r}")
     vertical = direction in ("up", "down")
     w, h = expect["design"]
     # A band of the slides' fills: the bottom of the design above the navigation bar's area.
