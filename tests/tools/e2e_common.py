@@ -27,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 from system_python import require
 
@@ -146,6 +147,15 @@ def hex_rgb(text):
     return tuple(int(t[i:i + 2], 16) for i in range(len(t) - 6, len(t), 2))
 
 
+def changed_share(a, b, tolerance=24):
+    """The share of pixels that differ by more than `tolerance` in some channel between two images
+    of one size (1.0 when the sizes differ)."""
+    if a.shape != b.shape:
+        return 1.0
+    diff = np.abs(a.astype(np.int32) - b.astype(np.int32)).max(axis=2)
+    return float((diff > tolerance).mean())
+
+
 def mean_difference(a, b):
     """The mean absolute difference of two images of one size, over all channels."""
     if a.shape != b.shape:
@@ -248,22 +258,22 @@ class Player:
         if not wait_for(take, seconds, every=0.1):
             if last[0] is not None:
                 self.session.shots[f"timeout-{len(self.session.shots)}"] = last[0]
-            raise Failure(f"no {what} within {seconds} s")
+            raise Failure(f"not seen within {seconds} s: {what}")
         return last[0]
 
     def wait_slide(self, road, n, what=None, seconds=DEADLINE):
         """Waits until the window shows slide n's marker; that shot."""
         return self.wait_shot(lambda img: road.shows_slide(img, n), what or f"slide {n} on screen", seconds)
 
-    def wait_still(self, seconds=DEADLINE, apart=0.5, tolerance=1.0):
-        """Waits for two shots `apart` seconds apart that are equal (within a mean difference of
-        `tolerance`); the second."""
+    def wait_still(self, seconds=DEADLINE, apart=0.5):
+        """Waits for two shots `apart` seconds apart that are the same (no pixel changed by more
+        than a small tolerance: a moving object or an animated picture does); the second."""
         prev = [self.shot()]
 
         def same():
             time.sleep(apart)
             img = self.shot()
-            ok = mean_difference(img, prev[0]) <= tolerance
+            ok = changed_share(img, prev[0]) == 0.0
             prev[0] = img
             return ok
         if not wait_for(same, seconds, every=0):
@@ -473,6 +483,17 @@ class MainRoad:
                 return tuple(r["rect"]), hex_rgb(r["color"])
         raise Failure(f"expect.json gives slide {n} no region {name!r}")
 
+    def slide_entry(self, n, name):
+        """The whole entry of slide n's region `name` (buttons carry "center", "hover_color")."""
+        for r in self.slide(n)["regions"]:
+            if r["name"] == name:
+                return r
+        raise Failure(f"expect.json gives slide {n} no region {name!r}")
+
+    def empty_point(self, n=1):
+        """A window point of slide n over no object: the middle of its "fill" region."""
+        return centre(self.slide_region(n, "fill")[0])
+
     def marker(self, n):
         return self.slide_region(n, "marker")
 
@@ -488,15 +509,33 @@ class MainRoad:
                 return n
         return 0
 
-    def region(self, name):
-        """(rect, (r, g, b)) of a named region of expect.json ("help": the help dialog while it
-        is shown)."""
-        r = self.expect[name]
+    def dialog(self, name):
+        """(rect, (r, g, b)) of the dialog `name` ("help", "Prices") while it is shown."""
+        r = self.expect["dialogs"][name]
         return tuple(r["rect"]), hex_rgb(r["color"])
 
     def shows_help(self, img, share=0.9):
-        rect, rgb = self.region("help")
+        rect, rgb = self.dialog("help")
         return fraction_near(img, rect, rgb) >= share
+
+    def navbar_rect(self):
+        """Where the grid bar lies in the window: a tenth of the design's height high (the
+        default view scale), its picture's width in proportion, centred at the bottom."""
+        bar = self.expect["navbar"]
+        dw, dh = self.expect["design"]
+        w, h = bar["size"]
+        height = round(dh * 10 / 100)
+        width = round(height * w / h)
+        left = dw // 2 - width // 2
+        return (left, dh - height, left + width, dh)
+
+    def navbar_button(self, name):
+        """The window point at the middle of the grid bar's button `name`."""
+        bar = self.expect["navbar"]
+        left, top, right, bottom = self.navbar_rect()
+        x, y = bar["slots"][bar["actions"].index(name)]
+        scale = (bottom - top) / bar["size"][1]
+        return round(left + x * scale), round(top + y * scale)
 
     def describe(self, img):
         n = self.shown_slide(img)
@@ -525,8 +564,10 @@ def _run_scenarios(tools, names):
         try:
             _SCENARIOS[name](session)
             print(f"ok: {name} ({time.monotonic() - start:.1f} s)", flush=True)
-        except (Failure, subprocess.SubprocessError, OSError) as e:
-            print(f"FAIL: {name}: {e}", flush=True)
+        except Exception as e:  # noqa: BLE001 - every fault of a scenario is its failure
+            detail = "" if isinstance(e, (Failure, subprocess.SubprocessError, OSError)) else \
+                "\n" + traceback.format_exc()
+            print(f"FAIL: {name}: {e}{detail}", flush=True)
             session.report()
             failed.append(name)
         finally:

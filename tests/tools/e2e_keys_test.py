@@ -6,7 +6,7 @@ scenario."""
 import sys
 import time
 
-from e2e_common import DEADLINE, check, mean_difference, open_mainroad, run, scenario
+from e2e_common import DEADLINE, changed_share, check, fraction_near, open_mainroad, run, scenario
 
 # How long a paused window must hold still to count as paused: longer than what is left of
 # slide 1, which lasts 4 s.
@@ -23,9 +23,8 @@ def space_pauses_and_resumes(s):
     # Paused, nothing moves, even past the time slide 1 would have ended.
     time.sleep(HOLD_SECONDS)
     later = p.shot("paused-later")
-    check(mean_difference(later, paused) <= 1.0 and road.shows_slide(later, 1),
-          f"the paused window changed ({road.describe(later)}, mean difference "
-          f"{mean_difference(later, paused):.1f})")
+    check(changed_share(later, paused) == 0.0 and road.shows_slide(later, 1),
+          f"the paused window changed ({road.describe(later)}, {changed_share(later, paused):.1%} of it)")
     # Space again resumes: the show goes on to slide 2.
     p.key("space")
     p.wait_slide(road, 2, "slide 2 after resuming")
@@ -36,15 +35,16 @@ def navigation_keys(s):
     p, road = open_mainroad(s)
     p.focus()
     last = len(road.slides)
-    # Playing: each key goes to its slide and play goes on from there.
-    for key, n in (("Right", 2), ("End", last), ("Home", 1)):
+    # Each key goes to its slide and play goes on from there.
+    for key, n in (("Right", 2), ("End", last), ("Home", 1), ("Right", 2)):
         p.key(key)
         p.wait_slide(road, n, f"slide {n} after {key}")
-    # Paused on slide 1: Right twice to slide 3 (each fully shown), then Left to slide 2.
-    p.key("space")
-    for key, n in (("Right", 2), ("Right", 3), ("Left", 2)):
+    # Slide 2 holds at its pause point (its animations stop); Right continues into slide 3, and
+    # Left from there goes back to slide 2.
+    p.wait_still()
+    for key, n in (("Right", 3), ("Left", 2)):
         p.key(key)
-        p.wait_slide(road, n, f"slide {n} after {key} (paused)")
+        p.wait_slide(road, n, f"slide {n} after {key}")
     check(p.running(), "the player ended during the navigation")
 
 
@@ -53,14 +53,36 @@ def help_and_escape(s):
     p, road = open_mainroad(s)
     p.focus()
     p.key("F1")
-    p.wait_shot(lambda img: road.shows_help(img), "the help dialog after F1")
-    # Esc closes the dialog only; the player goes on.
+    p.wait_shot(road.shows_help, "the help dialog after F1")
+    # Esc closes the dialog only; the player goes on. The dialog has faded out when the marker
+    # it covered in part shows its own colour again.
     p.key("Escape")
-    p.wait_shot(lambda img: not road.shows_help(img), "the help dialog closed after Esc")
+    rect, rgb = road.marker(1)
+    help_left, help_top = road.dialog("help")[0][:2]
+    covered = (max(rect[0], help_left), max(rect[1], help_top), rect[2], rect[3])
+    p.wait_shot(lambda img: fraction_near(img, covered, rgb, tolerance=8) >= 0.99,
+                "slide 1's marker clear of the help dialog after Esc")
     check(p.running(), "the first Esc (closing help) ended the player")
     p.key("Escape")
     code = p.wait_exit(DEADLINE)
     check(code == 0, f"Esc ended the player with status {code}, expected 0")
+
+
+@scenario("paused_help_and_step")
+def paused_help_and_step(s):
+    p, road = open_mainroad(s)
+    p.focus()
+    p.key("space")
+    held = p.wait_still()
+    check(road.shows_slide(held, 1), f"paused on {road.describe(held)}, expected slide 1")
+    # Paused, help still opens and closes, and Right shows slide 2 fully (past its push).
+    p.key("F1")
+    p.wait_shot(road.shows_help, "the help dialog after F1 while paused")
+    p.key("Escape")
+    p.wait_shot(lambda img: not road.shows_help(img), "the help dialog closed after Esc while paused")
+    p.wait_still()
+    p.key("Right")
+    p.wait_slide(road, 2, "slide 2 after Right while paused")
 
 
 if __name__ == "__main__":

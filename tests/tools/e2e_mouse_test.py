@@ -6,12 +6,15 @@ the stand-in `lp`. Arguments: the folder of the built tools and, optionally, one
 import sys
 import time
 
-from e2e_common import (DEADLINE, Failure, centre, check, fraction_near, hex_rgb, mean_difference, open_mainroad, read_image,
+from e2e_common import (DEADLINE, Failure, changed_share, check, fraction_near, hex_rgb, open_mainroad, read_image,
                         region, run, scenario, wait_for)
 import numpy as np
+import testshow_media as media
 
 # How long a paused window must hold still to count as paused: longer than a slide.
 HOLD_SECONDS = 4.5
+# The colour of the video skin's knob picture (knob.png of testshow_media.py, a solid square).
+KNOB_COLOR = "#F0F0F0"
 
 
 def pause_on_slide_1(p, road):
@@ -26,15 +29,15 @@ def pause_on_slide_1(p, road):
 @scenario("themed_button_hover_and_click")
 def themed_button_hover_and_click(s):
     p, road = open_mainroad(s)
-    button = road.expect["nextslide"]
-    sample = tuple(button["sample_rect"])
-    normal, hover = hex_rgb(button["normal"]), hex_rgb(button["hover"])
+    button = road.slide_entry(1, "next")
+    sample = tuple(button["rect"])
+    normal, hover = hex_rgb(button["color"]), hex_rgb(button["hover_color"])
     # Paused, so that slide 1 stays while the pointer moves onto its button.
     still = pause_on_slide_1(p, road)
     check(fraction_near(still, sample, normal) >= 0.8, "the button does not show its normal image")
-    p.move(*centre(button["rect"]))
+    p.move(*button["center"])
     p.wait_shot(lambda img: fraction_near(img, sample, hover) >= 0.8, "the button's hover image under the pointer")
-    p.click(*centre(button["rect"]))
+    p.click(*button["center"])
     p.wait_slide(road, 2, "slide 2 after a click on the button")
 
 
@@ -42,7 +45,7 @@ def themed_button_hover_and_click(s):
 def right_click_opens_help(s):
     p, road = open_mainroad(s)
     p.focus()
-    p.click(*road.expect["empty_point"], button=3)
+    p.click(*road.empty_point(), button=3)
     p.wait_shot(road.shows_help, "the help dialog after a right click on empty space")
 
 
@@ -50,7 +53,7 @@ def right_click_opens_help(s):
 def wheel_steps_forward(s):
     p, road = open_mainroad(s)
     pause_on_slide_1(p, road)
-    point = road.expect["empty_point"]
+    point = road.empty_point()
     # Eight steps away from the user go back 700 ms each, and stop short of the start: the
     # position is then below 700 ms.
     p.click(*point, button=4, repeat=8)
@@ -58,45 +61,42 @@ def wheel_steps_forward(s):
     p.click(*point, button=5, repeat=8)
     img = p.wait_slide(road, 2, "slide 2 after eight wheel steps")
     later = p.wait_still()
-    check(road.shows_slide(later, 2) and mean_difference(later, img) <= 1.0,
+    check(road.shows_slide(later, 2) and changed_share(later, img) == 0.0,
           f"after the wheel steps the window went on to {road.describe(later)}, expected slide 2 held")
-
-
-def bar_button(road, name):
-    return centre(road.expect["navbar"]["buttons"][name])
 
 
 @scenario("navbar_navigation")
 def navbar_navigation(s):
     p, road = open_mainroad(s)
-    pause_on_slide_1(p, road)
-    # Paused, each jump lands on the slide fully shown and stays there.
-    for name, n in (("forward", 2), ("forward", 3), ("backward", 2)):
-        p.click(*bar_button(road, name))
+    # "forward" goes to slide 2, which holds at its pause point (its animations stop); there
+    # "forward" continues into slide 3; "backward" goes back to slide 2, "home" to slide 1.
+    p.click(*road.navbar_button("forward"))
+    p.wait_slide(road, 2, "slide 2 after the bar's 'forward'")
+    p.wait_still()
+    for name, n in (("forward", 3), ("backward", 2), ("home", 1)):
+        p.click(*road.navbar_button(name))
         p.wait_slide(road, n, f"slide {n} after the bar's {name!r}")
-    # "pause" resumes; "home" then plays the show from its start (paused, it would stay on the
-    # blank slide slide 1 dissolves in from).
-    p.click(*bar_button(road, "pause"))
-    p.click(*bar_button(road, "home"))
-    p.wait_slide(road, 1, "slide 1 after the bar's 'pause' and 'home'")
-    # "pause" again holds slide 1.
-    p.click(*bar_button(road, "pause"))
+    # "pause" holds slide 1, past the time it would have ended.
+    p.click(*road.navbar_button("pause"))
     held = p.wait_still()
     check(road.shows_slide(held, 1), f"the bar's 'pause' held {road.describe(held)}, expected slide 1")
     time.sleep(HOLD_SECONDS)
     later = p.shot("after-pause")
-    check(mean_difference(later, held) <= 1.0, f"the show went on after the bar's 'pause' ({road.describe(later)})")
+    check(changed_share(later, held) == 0.0, f"the show went on after the bar's 'pause' ({road.describe(later)})")
+    # "pause" again resumes: slide 2 comes.
+    p.click(*road.navbar_button("pause"))
+    p.wait_slide(road, 2, "slide 2 after the bar's 'pause' resumed play")
 
 
 @scenario("navbar_help_and_exit")
 def navbar_help_and_exit(s):
     p, road = open_mainroad(s)
-    p.click(*bar_button(road, "help"))
+    p.click(*road.navbar_button("help"))
     p.wait_shot(road.shows_help, "the help dialog after the bar's 'help'")
     # A second "help" closes the dialog.
-    p.click(*bar_button(road, "help"))
+    p.click(*road.navbar_button("help"))
     p.wait_shot(lambda img: not road.shows_help(img), "the help dialog closed after a second 'help'")
-    p.click(*bar_button(road, "exit"))
+    p.click(*road.navbar_button("exit"))
     code = p.wait_exit(DEADLINE)
     check(code == 0, f"the bar's 'exit' ended the player with status {code}, expected 0")
 
@@ -106,7 +106,7 @@ def navbar_print(s):
     p, road = open_mainroad(s)
     frame = pause_on_slide_1(p, road)
     s.shots["window"] = frame
-    p.click(*bar_button(road, "print"))
+    p.click(*road.navbar_button("print"))
     if not wait_for(lambda: s.printed(), DEADLINE):
         raise Failure("lp was not handed a file after the bar's 'print'")
     printed = s.printed()
@@ -116,7 +116,7 @@ def navbar_print(s):
     check(bmp.shape == frame.shape, f"the printed BMP is {bmp.shape[1]} x {bmp.shape[0]}, "
           f"the window {frame.shape[1]} x {frame.shape[0]}")
     # Outside the bar the print is the frame on screen; where the bar is, it shows the slide.
-    bar = tuple(road.expect["navbar"]["rect"])
+    bar = road.navbar_rect()
     mask = np.ones(frame.shape[:2], dtype=bool)
     left, top, right, bottom = bar
     mask[top:bottom, left:right] = False
@@ -127,24 +127,57 @@ def navbar_print(s):
     check(p.running(), "the player ended after printing")
 
 
+def video_track(road):
+    """(left, right, y) of the video bar's track in the window: the bar keeps its skin size
+    (scale 1), spans the window's width at its bottom, and lays out the play button and the two
+    action buttons the main road's list shares with it ("backward", "forward") left of the track,
+    the time text, sound button and volume track right of it."""
+    skin = {}
+    for line in media.VIDEO_SKIN.splitlines():
+        if "=" in line:
+            key, value = line.split("=", 1)
+            skin[key.strip().lower()] = [int(v) for v in value.split(",")] if value[:1].isdigit() else value
+    width, height = road.expect["design"]
+    btn = skin["btnsize"][0]
+    buttons = len([a for a in road.expect["navbar"]["actions"] if a in ("backward", "forward")])
+    left = (buttons + 1) * btn + skin["leftspace"][0] + skin["buttonstrackspace"][0]
+    digits_end = (width - skin["rightspace"][0] - skin["volumecontrollength"][0] - skin["soundbtntrackspace"][0]
+                  - btn - skin["digitssoundbtnspace"][0])
+    right = digits_end - skin["digitsize"][0] * 12
+    bar_height = skin["barsize"][1]
+    return left, right, height - bar_height + bar_height // 2
+
+
+def knob_x(img, track, rgb):
+    """The middle of the knob (the run of its colour) on the track's row, or None."""
+    left, right, y = track
+    row = img[y, left:right].astype(np.int32)
+    hits = np.nonzero(np.all(np.abs(row - np.array(rgb)) <= 24, axis=1))[0]
+    return None if hits.size == 0 else left + int((hits[0] + hits[-1]) // 2)
+
+
 @scenario("video_knob_drag")
 def video_knob_drag(s):
     p, road = open_mainroad(s, "videoskin")
-    bar = road.expect["videobar"]
-    x0, y, x1 = bar["track"]
+    track = video_track(road)
+    left, right, y = track
+    knob_rgb = hex_rgb(KNOB_COLOR)
     duration = road.slide(len(road.slides))["end"]
     # The target: the middle of slide 4, a cut with nothing moving.
     target_ms = (road.slide(4)["start"] + road.slide(4)["end"]) // 2
-    target_x = x0 + (x1 - x0) * target_ms // duration
-    knob_x, knob_y = centre(bar["knob"])
+    target_x = left + (right - left) * target_ms // duration
+    img = p.wait_shot(lambda img: knob_x(img, track, knob_rgb) is not None, "the video bar's knob")
+    start_x = knob_x(img, track, knob_rgb)
 
     def while_held():
-        # Held on the track, the show is paused at the position the knob was dragged to.
+        # Held, the show is paused at the position the knob was dragged to.
         still = p.wait_still()
         check(road.shows_slide(still, 4), f"while dragging the window shows {road.describe(still)}, expected slide 4")
+        x = knob_x(still, track, knob_rgb)
+        check(x is not None and abs(x - target_x) <= 12, f"the knob is at {x} while held at {target_x}")
         time.sleep(1.0)
-        check(mean_difference(p.shot("dragging"), still) <= 1.0, "the show played on while the knob was held")
-    p.drag((knob_x, knob_y), (target_x, y), hold=while_held)
+        check(changed_share(p.shot("dragging"), still) == 0.0, "the show played on while the knob was held")
+    p.drag((start_x, y), (target_x, y), hold=while_held)
     # Released, play resumes from there.
     p.wait_slide(road, 5, "slide 5 after the knob was released")
 

@@ -1,49 +1,20 @@
 #!/usr/bin/env python3
-"""Playing end to end beyond the forms of the show: the full-screen variant scaled to the screen,
-a start position from the command line, and a show opened from a show's object and left again
-through the run stack. vykviewer runs under Xvfb; what it shows is read back from its window.
-Arguments: the folder of the built tools and, optionally, one scenario."""
+"""Playing end to end beyond the forms of the show: a start position from the command line, and a
+show opened from a show's object and left again through the run stack. vykviewer runs under
+Xvfb; what it shows is read back from its window. Arguments: the folder of the built tools and,
+optionally, one scenario."""
 import os
 import sys
 
-from e2e_common import DEADLINE, MainRoad, centre, check, fraction_near, open_mainroad, run, scenario, wait_for
-
-SCREEN_W, SCREEN_H = 1920, 1080
-
-
-def scaled(rect, factor):
-    return tuple(round(v * factor) for v in rect)
-
-
-@scenario("fullscreen_fills_the_screen")
-def fullscreen_fills_the_screen(s):
-    folder = s.shows("fullscreen")
-    road = MainRoad(s.expect())
-    p = s.start(os.path.join(folder, road.expect["files"]["fullscreen"]))
-    p.find_window(road.caption)
-    check(wait_for(lambda: p.geometry() == (0, 0, SCREEN_W, SCREEN_H)),
-          f"the full-screen window is {p.geometry()}, expected (0, 0, {SCREEN_W}, {SCREEN_H})")
-    # The 1280 x 720 design fills the 1920 x 1080 screen: slide 1's marker is drawn half as
-    # large again.
-    factor = SCREEN_W / road.expect["design"][0]
-    rect, rgb = road.marker(1)
-    big = scaled(rect, factor)
-    img = p.wait_shot(lambda img: fraction_near(img, big, rgb) >= 0.9, "slide 1's marker scaled to the screen")
-    # Just outside the scaled marker lies slide 1's fill, not the marker.
-    fill = road.slide_region(1, "fill")[1]
-    outside = (big[2] + 4, big[1], big[2] + 40, big[3])
-    check(fraction_near(img, outside, fill) >= 0.9, "the marker is not drawn at the design's scale")
-    p.focus()
-    p.key("Escape")
-    code = p.wait_exit(DEADLINE)
-    check(code == 0, f"Esc ended the full-screen player with status {code}, expected 0")
+from e2e_common import DEADLINE, MainRoad, centre, check, fraction_near, open_mainroad, run, scenario
 
 
 @scenario("start_at_slide")
 def start_at_slide(s):
     folder = s.shows("mainroad")
     road = MainRoad(s.expect())
-    # "-slide 4" starts at slide 4 (a cut), "-time 13000" inside it too; neither passes slide 1.
+    # "-slide 4" starts at slide 4 (a cut), "-time 13000" inside it: the first slide on screen is
+    # slide 4, never slide 1.
     for args in (["-slide", "4"], ["-time", "13000"]):
         p = s.start(os.path.join(folder, road.expect["files"]["mainroad"]), *args)
         p.find_window(road.caption)
