@@ -15,7 +15,7 @@ import subprocess
 import sys
 import time
 
-from e2e_common import Failure, MainRoad, check, fraction_near, hex_rgb, mean_difference, np, run, scenario, wait_for
+from e2e_common import Failure, MainRoad, changed_share, check, fraction_near, hex_rgb, np, run, scenario, wait_for
 
 # The share of a region that must hold its colour.
 SHARE = 0.9
@@ -75,11 +75,12 @@ def watch(player, seconds, pred, what):
 
 
 def held(player, what):
-    """Two shots 500 ms apart are equal."""
+    """Two shots 500 ms apart are equal: no pixel changed beyond a small tolerance."""
     first = player.shot()
     time.sleep(0.5)
     second = player.shot()
-    check(mean_difference(first, second) <= 1.0, f"{what}: two shots 500 ms apart differ")
+    share = changed_share(first, second)
+    check(share == 0.0, f"{what}: two shots 500 ms apart differ in {share:.2%} of the pixels")
 
 
 @scenario("three_forms")
