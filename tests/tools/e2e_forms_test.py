@@ -25,8 +25,8 @@ WATCH_S = 5.0
 
 
 def slide_shown(road, n):
-    """pred(shot): every solid region of slide n (from 1) holds its colour."""
-    boxes = [r["name"] for r in road.slide(n)["regions"] if r["kind"] == "box"]
+    """pred(shot): every solid region of slide n (from 1), boxes and pictures, holds its colour."""
+    boxes = [r["name"] for r in road.slide(n)["regions"] if r["kind"] in ("box", "image")]
 
     def pred(img):
         return all(fraction_near(img, *road.slide_region(n, name)) >= SHARE for name in boxes)
@@ -111,7 +111,10 @@ def three_forms(session):
             if not wait_for(lambda: player.geometry()[2:] == tuple(expect["design"]), 10.0):
                 x, y, w, h = player.geometry()
                 raise Failure(f"the window is {w} x {h}, expected {expect['design']}")
-            wait_slide(player, road, 1)
+            img = wait_slide(player, road, 1)
+            # The logo, a file of the show too, over the slide.
+            logo = expect["logo"]
+            check(fraction_near(img, logo["core"], hex_rgb(logo["color"])) >= SHARE, "the show's logo is not shown")
             end_with_esc(player)
         except Failure as e:
             raise Failure(f"{what}: {e}") from None
