@@ -4,7 +4,7 @@ main-road show's music (a 440 Hz tone with a beep each second) set against what 
 decodes of music.mp3 (`mediadump audio`). While the show plays the beeps come 1000 ms apart and
 the sound never drops out; a pause of about two seconds (Space, wait, Space) leaves one silent
 stretch as long as the pause (within 150 ms), and play goes on from where it stopped: the beeps
-on both sides of it are the pause's length plus 1000 ms apart. Arguments: the folder holding
+on both sides of it are the pause's length plus 1000 ms apart (within 150 ms). Arguments: the folder holding
 the built tools, and optionally one scenario (see e2e_common.py)."""
 import os
 import subprocess
@@ -138,7 +138,9 @@ def beeps_and_pause(session):
               f"beeps while playing are not 1000 ms apart: {[round(s) for s in steps]}")
     across = after[0] - before[-1]
     print(f"pause {pause_ms:.0f} ms, silence {gap:.0f} ms, beeps {[round(b) for b in beeps]}", flush=True)
-    check(abs(across - 1000.0 - gap) <= BEEP_TOLERANCE_MS,
+    # What the output still held when the pause came may be dropped or played: as loose as the
+    # pause's own length.
+    check(abs(across - 1000.0 - gap) <= PAUSE_TOLERANCE_MS,
           f"the beeps around the pause are {across:.0f} ms apart: play did not go on from where it paused "
           f"(silence {gap:.0f} ms)")
 
