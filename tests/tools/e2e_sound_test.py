@@ -4,8 +4,8 @@ main-road show's music (a 440 Hz tone with a beep each second) set against what 
 decodes of music.mp3 (`mediadump audio`). While the show plays the beeps come 1000 ms apart and
 the sound never drops out; a pause of about two seconds (Space, wait, Space) leaves one silent
 stretch as long as the pause (within 150 ms), and play goes on from where it stopped: the beeps
-on both sides of it are the pause's length plus 1000 ms apart (within 150 ms). Arguments: the folder holding
-the built tools, and optionally one scenario (see e2e_common.py)."""
+on both sides of it are the pause's length plus 1000 ms apart (within 150 ms). Arguments: the
+folder holding the built tools, and optionally one scenario (see e2e_common.py)."""
 import os
 import subprocess
 import sys
