@@ -30,7 +30,11 @@ void TVykShowEngine::OpenShow(TFileAccessor* FileSource, TIniFile* Project, bool
 }
 void TVykShowEngine::SetPauseEvent(bool Paused) { Engine->SetPauseEvent(Paused); }
 void TVykShowEngine::SetPosition(int32_t Position) { Engine->SetPosition(Position); }
-void TVykShowEngine::PostRequest(int32_t Code) { Engine->Mailbox()->Post(Code, nullptr); }
+// The engine reads its requests in a step; a paused engine steps only when asked to redraw.
+void TVykShowEngine::PostRequest(int32_t Code) {
+  Engine->Mailbox()->Post(Code, nullptr);
+  Engine->RequestRepaint();
+}
 void TVykShowEngine::MouseEvent(const TVykEngine::TMouseRecord& Mouse, const TVykActionInfo& DefaultAction) {
   Engine->MouseEvent(Mouse, DefaultAction);
 }

@@ -4,13 +4,16 @@
 // on a recording engine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "MainFormFixture.h"
 #include "appframe/MouseCursor.h"
 #include "appframe/PlatformMouseCursor.h"
+#include "foundation/Tick.h"
 #include "imaging/FrameworkServices.h"
+#include "viewer/VykEngine.h"
 #include "viewer/StartupServices.h"
 
 namespace mainform_test {
@@ -220,6 +223,32 @@ TEST_F(MainForm, PrintingPausesAndRestores) {
     EXPECT_EQ(Form->Viewer->Paused, Paused);
     EXPECT_EQ(Rec()->Pauses, Paused ? std::vector<bool>{} : std::vector<bool>({true, false}));
   }
+}
+
+// With the real engine: a paused show takes a request (help here) at once, as the engine
+// handles its requests only in a step and a paused engine steps only when asked to redraw.
+TEST_F(MainForm, APausedShowAnswersHelpAtOnce) {
+  SetShowEngineFactory({});
+  MakeForm();
+  const std::string Json =
+      R"({"main": {"minorversion": 34, "opt_scr_full": 0, "opt_scr_width": 320, "opt_scr_height": 180,)"
+      R"( "opt_repeat": "stop", "opt_pausewheninactive": 0}, "slides": [{"duration": 4000}],)"
+      R"( "sections": {"dialog_1_": {"keys": {"help": 1}, "objects": [{"type": "Box", "keys": {"Size": "100,100",)"
+      R"( "Color1": "#FF0000"}}]}}})";
+  ASSERT_TRUE(Form->OpenShowFile(PackedShow(Json), true, 0, false, true));
+  ASSERT_TRUE(Form->Viewer->Paused);
+  TVykEngine* E = Form->Viewer->Engine ? Form->Viewer->Engine->Real() : nullptr;
+  ASSERT_NE(E, nullptr);
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(E->AreSlidesReady() && E->HasSlidesForTime()) && std::chrono::steady_clock::now() < Deadline) {
+    Settle();
+    SleepMs(2);
+  }
+  ASSERT_TRUE(E->AreSlidesReady() && E->HasSlidesForTime()) << "the slides never came";
+  Settle();
+  ASSERT_FALSE(Form->Viewer->HasDialog());
+  Form->Viewer->ShowHelp();
+  EXPECT_TRUE(Form->Viewer->HasDialog());
 }
 
 }  // namespace mainform_test
