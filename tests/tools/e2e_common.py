@@ -291,8 +291,9 @@ class Player:
             xdo("key", "--window", self.window, k)
 
     def move(self, x, y):
-        """Moves the pointer to (x, y) of the window."""
-        xdo("mousemove", "--window", self.window, "--sync", x, y)
+        """Moves the pointer to (x, y) of the window. (xdotool's --sync would wait for a move that
+        never comes when the pointer is there already.)"""
+        xdo("mousemove", "--window", self.window, x, y)
 
     def click(self, x, y, button=1, repeat=1):
         """Moves to (x, y) of the window and clicks `button` (4 and 5: wheel steps)."""
