@@ -78,7 +78,10 @@ bool LaunchMayStartProgram(const std::u16string& File, const std::u16string& Par
   }
   TIconImageRec Icon;
   GetDialogIcon(Icon, ditQuestion);
-  return ShowFrameMessageBox(nullptr, Text, u"Quorvane Player", {u"Start", u"Cancel"}, Icon, 1, 1) == 0;
+  // "Cancel" answers Esc and the window's close button. The box makes its default button the
+  // cancel button only when that is its one button, so the question has no default: Enter
+  // never starts a program, and Esc still cancels.
+  return ShowFrameMessageBox(nullptr, Text, u"Quorvane Player", {u"Start", u"Cancel"}, Icon, -1, 1) == 0;
 }
 
 // Starts the program at Path (Desktop: a ".desktop" file) with Params split as a command line.

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""What the player plays, under Xvfb on SDL's "disk" audio driver (SDL_DISKAUDIOFILE): the
+main-road show's music (a 440 Hz tone with a beep each second) set against what the media code
+decodes of music.mp3 (`mediadump audio`). While the show plays the beeps come 1000 ms apart and
+the sound never drops out; a pause of about two seconds (Space, wait, Space) leaves one silent
+stretch as long as the pause (within 150 ms), and play goes on from where it stopped: the beeps
+on both sides of it are the pause's length plus 1000 ms apart (within 150 ms). Arguments: the
+folder holding the built tools, and optionally one scenario (see e2e_common.py)."""
+import os
+import subprocess
+import sys
+import time
+
+from e2e_common import Failure, check, np, run, scenario, wait_for
+
+RATE = 44100
+# The sound's window for levels and beeps: 2 ms.
+STEP = RATE // 500
+PAUSE_S = 2.0
+# A window sounds when its level is above this share of the tone's.
+SOUNDING = 0.1
+PAUSE_TOLERANCE_MS = 150
+# How far two beeps of uninterrupted play may stray from 1000 ms (the output device's buffers
+# are a few tens of ms; a beep lost or doubled is hundreds).
+BEEP_TOLERANCE_MS = 40
+
+
+def read_pcm(data):
+    """16-bit stereo little-endian PCM as a mono float array."""
+    a = np.frombuffer(data[:len(data) // 4 * 4], dtype="<i2").reshape(-1, 2).astype(np.float64)
+    return a.mean(axis=1)
+
+
+def windows(signal):
+    """Per 2 ms window: (level, edge) = the RMS of the signal and of its first difference (the
+    beep, four times the tone's pitch and louder, stands out in the second)."""
+    n = len(signal) // STEP
+    s = signal[:n * STEP].reshape(n, STEP)
+    level = np.sqrt((s ** 2).mean(axis=1))
+    d = np.diff(signal, prepend=signal[:1])[:n * STEP].reshape(n, STEP)
+    edge = np.sqrt((d ** 2).mean(axis=1))
+    return level, edge
+
+
+def stretches(mask):
+    """The runs of True in mask as (first, end) window indexes."""
+    m = np.concatenate([[False], mask, [False]]).astype(np.int8)
+    starts = np.flatnonzero(np.diff(m) == 1)
+    ends = np.flatnonzero(np.diff(m) == -1)
+    return list(zip(starts.tolist(), ends.tolist()))
+
+
+def beep_onsets_ms(edge, threshold):
+    """The times (ms) where the difference level first rises above threshold."""
+    return [first * 1000.0 * STEP / RATE for first, _ in stretches(edge > threshold)]
+
+
+def analyse(played, reference):
+    """(beeps in ms, silent stretches inside the played sound as (start ms, length ms)) of the
+    recording, with the levels taken from the reference."""
+    ref_level, ref_edge = windows(reference)
+    tone = float(np.median(ref_level))
+    tone_edge = float(np.median(ref_edge))
+    beep_edge = float(np.percentile(ref_edge, 99.5))
+    check(beep_edge > 3 * tone_edge, f"the reference has no beeps (edge {beep_edge:.0f} vs tone {tone_edge:.0f})")
+    level, edge = windows(played)
+    sounding = level > SOUNDING * tone
+    check(sounding.any(), "the recording is silent")
+    # The show may play its music softer than the file holds it.
+    gain = float(np.median(level[sounding])) / tone
+    idx = np.flatnonzero(sounding)
+    first, last = int(idx[0]), int(idx[-1]) + 1
+    ms = 1000.0 * STEP / RATE
+    silent = [(a * ms, (b - a) * ms) for a, b in stretches(~sounding[first:last])]
+    silent = [(first * ms + a, n) for a, n in silent]
+    beeps = beep_onsets_ms(edge, gain * (tone_edge + beep_edge) / 2)
+    return beeps, silent, (first * ms, last * ms)
+
+
+def reference_pcm(session, music):
+    r = subprocess.run([os.path.join(session.tools, "mediadump"), "audio", music], capture_output=True, timeout=120)
+    if r.returncode != 0:
+        raise Failure(f"mediadump audio {music}: exit {r.returncode}: {r.stderr.decode(errors='replace')[-300:]}")
+    return read_pcm(r.stdout)
+
+
+@scenario("beeps_and_pause")
+def beeps_and_pause(session):
+    out = session.shows("mainroad")
+    expect = session.expect()
+    music = os.path.join(out, expect["music"])
+    reference = reference_pcm(session, music)
+    recording = os.path.join(session.tmp, "played.raw")
+    env = dict(session.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=recording)
+    player = session.start(os.path.join(out, expect["files"]["mainroad"]), env=env)
+    player.find_window(expect["caption"])
+    # Play runs once the sound does: about 2.5 s of it (a slide's still part and the beeps at
+    # both ends), the pause, then as much again before the show's pause point at 8000 ms.
+    tone_level = float(np.median(windows(reference)[0]))
+
+    def sounding_ms():
+        with open(recording, "rb") as f:
+            level, _ = windows(read_pcm(f.read()))
+        idx = np.flatnonzero(level > SOUNDING * tone_level)
+        return 0.0 if idx.size == 0 else (len(level) - idx[0]) * 1000.0 * STEP / RATE
+
+    if not wait_for(lambda: os.path.exists(recording) and sounding_ms() >= 2500):
+        raise Failure("the music did not play for 2.5 s")
+    player.focus()
+    player.key("space")
+    paused_at = time.monotonic()
+    time.sleep(PAUSE_S)
+    player.key("space")
+    pause_ms = (time.monotonic() - paused_at) * 1000.0
+    resumed = sounding_ms()
+    if not wait_for(lambda: sounding_ms() >= resumed + 2500):
+        raise Failure("the music did not play on for 2.5 s after the pause")
+    player.key("Escape")
+    status = player.wait_exit()
+    check(status == 0, f"exit status {status} after Esc, expected 0")
+
+    with open(recording, "rb") as f:
+        beeps, silent, (start, end) = analyse(read_pcm(f.read()), reference)
+    # The tail after Esc may hold the output's silence: only stretches before the last beep count.
+    silent = [(a, n) for a, n in silent if a < beeps[-1]] if beeps else silent
+    check(len(silent) == 1, f"silent stretches inside the played sound (start ms, length ms): {silent}, "
+                            f"expected the pause's one (sound {start:.0f} .. {end:.0f} ms, beeps at "
+                            f"{[round(b) for b in beeps]})")
+    gap_at, gap = silent[0]
+    check(abs(gap - pause_ms) <= PAUSE_TOLERANCE_MS,
+          f"the pause of {pause_ms:.0f} ms left a silent stretch of {gap:.0f} ms")
+    before = [b for b in beeps if b < gap_at]
+    after = [b for b in beeps if b > gap_at + gap]
+    check(len(before) >= 2 and len(after) >= 2, f"too few beeps around the pause: {before} | {after}")
+    for side in (before, after):
+        steps = np.diff(side)
+        check(np.all(np.abs(steps - 1000.0) <= BEEP_TOLERANCE_MS),
+              f"beeps while playing are not 1000 ms apart: {[round(s) for s in steps]}")
+    across = after[0] - before[-1]
+    print(f"pause {pause_ms:.0f} ms, silence {gap:.0f} ms, beeps {[round(b) for b in beeps]}", flush=True)
+    # What the output still held when the pause came may be dropped or played: as loose as the
+    # pause's own length.
+    check(abs(across - 1000.0 - gap) <= PAUSE_TOLERANCE_MS,
+          f"the beeps around the pause are {across:.0f} ms apart: play did not go on from where it paused "
+          f"(silence {gap:.0f} ms)")
+
+
+if __name__ == "__main__":
+    sys.exit(run(__file__))
