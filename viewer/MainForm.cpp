@@ -87,7 +87,8 @@ TMainForm::TMainForm(TFrameControl* AOwner, bool AFollowOwner) : TFormComponent(
 
 TMainForm* TMainForm::Create(TFormServices* FormServices) {
   VYK_ASSERT(FormServices && FormServices->RootControl, "Main form without form services");
-  return TFormComponent::Create<TMainForm>(FormServices->RootControl, true, true, false);
+  // The active child of the root, as the viewer is of the form: keys go down that chain.
+  return TFormComponent::Create<TMainForm>(FormServices->RootControl, true, true, true);
 }
 
 void TMainForm::CreateContent() {
@@ -99,7 +100,7 @@ void TMainForm::CreateContent() {
   // The player builds no native menu from the set: the window has none.
   Actions = CreatePlayerActions(MakeMethod<&TMainForm::ExecuteMenuAction>(this));
 
-  Viewer = TFormComponent::Create<TVykShowViewer>(this, true, false, false, TAnimatorClock{});
+  Viewer = TFormComponent::Create<TVykShowViewer>(this, true, false, true, TAnimatorClock{});
   Viewer->PlayerMode = true;
   Viewer->OnMouse = MakeMethod<&TMainForm::ViewerMouse>(this);
   Viewer->OnWheel = MakeMethod<&TMainForm::ViewerWheel>(this);
@@ -117,7 +118,8 @@ void TMainForm::CreateContent() {
   MouseMonitor->SetOnShownChanged(MakeMethod<&TMainForm::MonitorShownChanged>(this));
   MouseMonitor->SetIgnoreMoves(HasCommandLineToken(u"-nomouse"));
 
-  CreatedTick = SystemTick32();
+  // The replaceable tick, as the mouse handler reads it.
+  CreatedTick = static_cast<uint32_t>(TickCount64());
   BeginTimerPeriod(1);
   mainform_impl::GMainForm = this;
 }
