@@ -37,7 +37,8 @@ Variants (NAME: what is written into OUT):
   mainroad     mainroad.vykav, the packed show
   folder       mainroad-folder/Project.vyk with its media as files beside it, named relative to
                the folder, for a player started from another working folder
-  exe          mainroad.exe: the show appended to a copy of --exe PATH (self-running)
+  exe          mainroad.exe: the show appended to a copy of --exe PATH (self-running; it gets
+               PATH's permissions, so a copy of the player can be run)
   v32, v35     v32.vykav, v35.vykav: "minorversion" 32 (too old) and 35 (too new)
   repeat       repeat.vykav: "opt_repeat" "repeat"
   close        close.vykav: "opt_repeat" "close" (the player ends by itself at 24000)
@@ -177,8 +178,9 @@ def theme_text():
 def button(name, theme, action, caption, cx, cy):
     return {"type": "Button", "name": name, "keys": {"Theme": theme, "Action": action},
             "keyframes": at(cx, cy, ScaleX=8, ScaleY=8),
+            # The caption lets the pointer through, so hover and clicks over the text reach the button.
             "objects": [{"type": "Text", "name": name + "Caption",
-                         "keys": {"Text": caption, "FontName": FONT, "ShadowEnable": 0},
+                         "keys": {"Text": caption, "FontName": FONT, "ShadowEnable": 0, "TranspForClick": 1},
                          "keyframes": [{"Time": 0}]}]}
 
 
@@ -464,7 +466,7 @@ def video_bar():
                         "sound": [digits_end + digits_space, band(btn)[0], digits_end + digits_space + btn,
                                   band(btn)[1]]},
             "volume": [W - right - vol, top + 24, W - right],
-            "colors": {"back": "#202020", "line": "#C0C0C0", "knob": "#F0F0F0"}}
+            "colors": {"back": media.VIDEO_BACK, "line": media.TRACK_LINE, "knob": media.KNOB_COLOR}}
 
 
 def expectations(files):
@@ -509,7 +511,9 @@ def write_variant(out, name, exe, media_files):
     # sheet of its frames is stored under that name too.
     desc["files"]["anim.gif|framesatlas"] = desc["files"]["anim.gif"]
     if name == "exe":
-        make_testshow.write(out, desc, "exe", exe=exe, name="mainroad.exe")
+        target = make_testshow.write(out, desc, "exe", exe=exe, name="mainroad.exe")
+        # A self-running show runs as the program it was appended to.
+        os.chmod(target, os.stat(exe).st_mode & 0o7777 | stat.S_IRUSR | stat.S_IWUSR)
         return "mainroad.exe"
     target = name + ".vykav"
     extra = {"notrailer": ["--no-trailer"], "strucpos": ["--strucpos", "12345"]}.get(name, [])

@@ -97,6 +97,7 @@ def check_mainroad(tmp, tool, check):
     exe = os.path.join(tmp, "player.exe")
     with open(exe, "wb") as f:
         f.write(b"\x7fELF" + b"\0" * 500)
+    os.chmod(exe, 0o755)
     r = subprocess.run([sys.executable, MAINROAD, out, "--exe", exe], capture_output=True, timeout=300)
     check("mainroad written", r.returncode == 0 and not r.stdout, r.stderr)
     r = subprocess.run([sys.executable, MAINROAD, os.path.join(tmp, "bad"), "--only", "mainroad,nosuch"],
@@ -224,6 +225,7 @@ def check_mainroad(tmp, tool, check):
         check(skin + " pictures", pictures and all(_png_size(entry(folder + p)) for p in pictures), pictures)
     with open(os.path.join(out, files["folder"]), "rb") as f:
         check("folder project", f.read(3) == b"\xef\xbb\xbf", "")
+    check("self-running copy runs", os.access(os.path.join(out, files["exe"]), os.X_OK), "")
     check("folder media beside the project", os.path.exists(os.path.join(out, "mainroad-folder", "photo.jpg")), "")
 
     # A stand-in records its arguments, one line per run.

@@ -18,8 +18,8 @@
                    the buttons home, backward, forward, pause, print, help and exit, each in a
                    40 x 40 slot (slot.png) with a 32 x 32 picture from buttons.png (column =
                    action, row = state normal, hover, pressed, disabled; play.png while paused)
-  skins/video/     video.ini: the video bar (back.png, line.png, knob.png, normal.png,
-                   hover.png, click.png: seven 32 x 32 cells each)
+  skins/video/     video.ini: the video bar (back.png VIDEO_BACK, line.png TRACK_LINE, knob.png
+                   16 x 16 KNOB_COLOR, normal.png, hover.png, click.png: seven 32 x 32 cells each)
   buttons/Aqua/    btn.ini: the button set, nine parts of 90 x 30 state images normal.png,
                    hover.png, click.png (AQUA_COLORS inside a one-pixel frame of half their
                    value), 10-pixel corners, caption colour white; the part names are relative
@@ -42,6 +42,8 @@ FRAME_COLORS = ["#FF0000", "#00FF00", "#0000FF", "#FFFF00", "#FF00FF", "#00FFFF"
 FRAME_CELL = (121, 91)
 GIF_COLORS = ["#E04040", "#40E040", "#4040E0", "#E0E040"]
 AQUA_COLORS = {"normal": "#2080C0", "hover": "#40A0E0", "click": "#105080"}
+# The video bar's background, track line and knob.
+VIDEO_BACK, TRACK_LINE, KNOB_COLOR = "#202020", "#C0C0C0", "#F0F0F0"
 MUSIC_SECONDS = 26
 NAV_ACTIONS = ["home", "backward", "forward", "pause", "print", "help", "exit"]
 
@@ -236,9 +238,9 @@ def make_skins(out):
         f.write(grid_skin_text())
     video = os.path.join(out, "skins", "video")
     os.makedirs(video, exist_ok=True)
-    solid_png(os.path.join(video, "back.png"), 24, 48, "#202020")
-    solid_png(os.path.join(video, "line.png"), 12, 10, "#C0C0C0")
-    solid_png(os.path.join(video, "knob.png"), 16, 16, "#F0F0F0")
+    solid_png(os.path.join(video, "back.png"), 24, 48, VIDEO_BACK)
+    solid_png(os.path.join(video, "line.png"), 12, 10, TRACK_LINE)
+    solid_png(os.path.join(video, "knob.png"), 16, 16, KNOB_COLOR)
     for s, name in enumerate(("normal", "hover", "click")):
         png(os.path.join(video, name + ".png"), 32 * 7, 32, lambda x, y, s=s: state_color(x // 32, s) + (255,))
     with open(os.path.join(video, "video.ini"), "w", newline="\r\n") as f:
