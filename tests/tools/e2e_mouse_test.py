@@ -29,11 +29,13 @@ def themed_button_hover_and_click(s):
     button = road.slide_entry(1, "next")
     sample = tuple(button["rect"])
     normal, hover = hex_rgb(button["color"]), hex_rgb(button["hover_color"])
-    # Paused, so that slide 1 stays while the pointer moves onto its button.
-    still = pause_on_slide_1(p, road)
-    check(fraction_near(still, sample, normal) >= 0.8, "the button does not show its normal image")
+    img = p.shot("before")
+    check(fraction_near(img, sample, normal) >= 0.8, "the button does not show its normal image")
+    # Slide 1 lasts until 4000 ms: time enough to point at the button and click it.
     p.move(*button["center"])
-    p.wait_shot(lambda img: fraction_near(img, sample, hover) >= 0.8, "the button's hover image under the pointer")
+    img = p.wait_shot(lambda img: fraction_near(img, sample, hover) >= 0.8 or not road.shows_slide(img, 1),
+                      "the button's hover image under the pointer")
+    check(road.shows_slide(img, 1), f"slide 1 ended ({road.describe(img)}) before the button showed its hover image")
     p.click(*button["center"])
     p.wait_slide(road, 2, "slide 2 after a click on the button")
 
