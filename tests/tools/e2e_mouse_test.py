@@ -10,8 +10,6 @@ from e2e_common import (DEADLINE, Failure, changed_share, check, fraction_near, 
                         region, run, scenario, wait_for)
 import numpy as np
 
-# How long a paused window must hold still to count as paused: longer than a slide.
-HOLD_SECONDS = 4.5
 
 
 def pause_on_slide_1(p, road):
@@ -75,11 +73,11 @@ def navbar_navigation(s):
     for name, n in (("forward", 3), ("backward", 2), ("home", 1)):
         p.click(*road.navbar_button(name))
         p.wait_slide(road, n, f"slide {n} after the bar's {name!r}")
-    # "pause" holds slide 1, past the time it would have ended.
+    # "pause" holds slide 1: its key-framed photo, moving while it plays, stands still.
     p.click(*road.navbar_button("pause"))
     held = p.wait_still()
     check(road.shows_slide(held, 1), f"the bar's 'pause' held {road.describe(held)}, expected slide 1")
-    time.sleep(HOLD_SECONDS)
+    time.sleep(1.5)
     later = p.shot("after-pause")
     check(changed_share(later, held) == 0.0, f"the show went on after the bar's 'pause' ({road.describe(later)})")
     # "pause" again resumes: slide 2 comes.
