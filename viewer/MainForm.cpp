@@ -33,6 +33,7 @@
 #include "show/VykSource.h"
 #include "viewer/CommandLine.h"
 #include "viewer/FFmpegLocation.h"
+#include "viewer/MainFormOptions.h"
 #include "viewer/PlayAnimator.h"
 #include "viewer/PlayerExit.h"
 #include "viewer/ShowFileResolve.h"
@@ -52,9 +53,6 @@ const std::vector<std::u16string>& ShowExtensions() {
   static const std::vector<std::u16string> Exts{u"vykav", u"vkshow", u"exe"};
   return Exts;
 }
-
-// The longest cursor hiding interval: the largest 32-bit millisecond count.
-constexpr int64_t MaxHideIntervalMs = 2147483647;
 
 // The format versions this player reads.
 constexpr int32_t OldestShowVersion = 33, NewestShowVersion = 34;
@@ -197,8 +195,7 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
   using namespace mainform_impl;
   const bool WasPlaying = !Viewer->Paused;
   if (WasPlaying) Viewer->SetPaused(true);
-  // The caller decides what becomes of the show that stays (paused here).
-  auto Fail = [] { return false; };
+  // A failed open leaves the show that stays paused: the caller decides whether it plays on.
   TRef<TVykShowLocator> Locator;
   if (Packed) {
     const std::u16string File = ResolveShowFile(Path);
@@ -208,19 +205,19 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
       if (!NoDialog) {
         bool Shown = false;
         if (OpenWithDialog(&Shown)) return true;
-        if (Shown) return Fail();
+        if (Shown) return false;
         GetLog()->Log(u"Open dialog not shown: the show's error follows");
       }
       ShowErrorBox(FormServices, (Error.empty() ? std::u16string(CantLoadShowText) : Error) + u"\r" + Quoted(Path) +
                                      u" or " + Quoted(File));
-      return Fail();
+      return false;
     }
     if (Locator->Packed()) {
       const int32_t Version = Locator->MinorVersion();
       if (Version < OldestShowVersion || Version > NewestShowVersion) {
         GetLog()->LogInt(u"Show format version refused: ", Version);
         ShowVersionBox(Version);
-        return Fail();
+        return false;
       }
     }
     FindFFmpegLibraries(Locator.Get());
@@ -229,7 +226,7 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
     Locator = OpenProject(Path);
     if (!Locator) {
       ShowErrorBox(FormServices, std::u16string(ProjectLoadErrorText) + u"\r" + Quoted(Path));
-      return Fail();
+      return false;
     }
     FindFFmpegLibraries(Locator.Get());
   }
@@ -237,55 +234,33 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
   // A show without slides has nothing to play: refused before anything of it is shown.
   if (Locator->GetSource()->SlideCount() <= 0) {
     ShowErrorBox(FormServices, std::u16string(NoSlidesText) + u"\r" + Quoted(Path));
-    return Fail();
+    return false;
   }
   if (!CheckShowAccess(FormServices, Locator.Get())) {
     if (!CanAskUser() && Locator->Project()->ReadBool(u"Main", u"opt_usepass", false))
       WriteStdErrLine(PasswordNoDisplayText);
-    return Fail();
+    return false;
   }
   TIniFile* Project = Locator->Project();
-  int32_t HideCursor = 0;
-  int64_t HideIntervalSec = 0;
-  bool LockWheel = false;
-  std::u16string Caption, ExeFn;
+  TMainFormOptions Options;
   {
     TEnterGuard<TCriticalSection> Hold(Locator->ProjectLock());
-    LockWheel = Project->ReadBool(u"Main", u"opt_lockwheel", false);
-    Caption = Project->ReadString(u"Main", u"opt_scr_caption", DefaultCaption);
-    HideCursor = Project->ReadInteger(u"Main", u"opt_hidecursor", 0);
-    HideIntervalSec = Project->ReadInteger(u"Main", u"opt_hc2_hideinterval", 0);
-    ExeFn = Project->ReadString(u"Main", u"opt_exefn", u"");
+    Options = ReadMainFormOptions(Project);
   }
   // A running screen saver is checked before the show replaces anything.
   const bool SaverRun = StrLower(ExtractExt(ExeName())) == u".scr" &&
                         (HasCommandLineToken(u"/s") || HasCommandLineToken(u"/S"));
   if (SaverRun && GetScreenSaverUtils()->InSaverMode()) {
     GetLog()->Log(u"A screen saver runs already");
-    return Fail();
+    return false;
   }
 
   SetCurrentShow(Locator.Get());
   InputMapping = TInputMappingClass::Create(Project);
-  WheelEnabled = !LockWheel;
-  if (FormServices) FormServices->SetCaption(Caption);
-  switch (HideCursor) {
-    case 1:
-      MouseMonitor->SetIdleInterval(0);
-      MouseMonitor->SetIdle(true);
-      break;
-    case 2: {
-      // The show's seconds in 64 bits, capped: a large value must not wrap to a short interval.
-      const int64_t Ms = std::clamp<int64_t>(HideIntervalSec * 1000, 0, MaxHideIntervalMs);
-      MouseMonitor->SetIdleInterval(static_cast<int32_t>(Ms));
-      MouseMonitor->SetIdle(true);
-      break;
-    }
-    default:
-      MouseMonitor->SetIdleInterval(0);
-      MouseMonitor->SetIdle(false);
-      break;
-  }
+  WheelEnabled = Options.WheelEnabled;
+  if (FormServices) FormServices->SetCaption(Options.Caption);
+  MouseMonitor->SetIdleInterval(Options.IdleIntervalMs);
+  MouseMonitor->SetIdle(Options.IdleDetection);
   if (SaverRun)
     GetScreenSaverUtils()->BeginSaverMode();
   else
@@ -298,9 +273,9 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
 
   ShowPath = Path;
   ShowFile = Path;
-  if (!ExeFn.empty() && !Locator->Packed()) {
-    ShowPath = ExeFn;
-    SetFolderShow(ExeFn, Path);
+  if (!Options.ExeFn.empty() && !Locator->Packed()) {
+    ShowPath = Options.ExeFn;
+    SetFolderShow(Options.ExeFn, Path);
   }
   ShowFolder = ExtractParentPath(ShowPath, true);
   return true;
@@ -314,7 +289,7 @@ void TMainForm::ShowVersionBox(int32_t Version) {
   const std::u16string Text =
       PlayerTooOld ? TranslateRef(u"MSG:INVALID_PLAYER_VERSION:The \"Quorvane Player\" version is out of date. Download new version.")
                    : TranslateRef(u"MSG:INVALID_FILE_VERSION:Quorvane Show File version is out of date.");
-  const std::u16string Caption(DefaultCaption);
+  const std::u16string Caption(DefaultShowCaption);
   if (!CanAskUser()) {
     std::u16string Listed = Text + u"\r";
     for (size_t I = 0; I < Buttons.size(); ++I) Listed += (I ? u", \"" : u"Buttons: \"") + Buttons[I] + u"\"";
