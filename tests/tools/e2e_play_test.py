@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Playing end to end beyond the forms of the show: a start position from the command line, a show
-opened from a show's object and left again through the run stack, and a paused show that still
-answers the pointer, help and a step. vykviewer runs under
+opened from a show's object and left again through the run stack, the slides' objects that open a
+dialog, hover and jump, and a paused show that still answers the pointer, help and a step. vykviewer runs under
 Xvfb; what it shows is read back from its window. Arguments: the folder of the built tools and,
 optionally, one scenario."""
 import os
@@ -48,6 +48,42 @@ def show_from_show_and_back(s):
     p.key("Escape")
     code = p.wait_exit(DEADLINE)
     check(code == 0, f"Esc on the main road ended the player with status {code}, expected 0")
+
+
+@scenario("slide_objects_act")
+def slide_objects_act(s):
+    folder = s.shows("mainroad")
+    road = MainRoad(s.expect())
+    p = s.start(os.path.join(folder, road.expect["files"]["mainroad"]), "-slide", "4")
+    p.find_window(road.caption)
+    p.wait_slide(road, 4, "slide 4 after starting with -slide 4")
+    p.focus()
+    # Slide 4's box opens the dialog "Prices"; Esc closes it.
+    prices = road.slide_entry(4, "prices")
+    p.click(*prices["center"])
+    rect, rgb = road.dialog("Prices")
+    p.wait_shot(lambda img: fraction_near(img, rect, rgb) >= 0.9, "the dialog 'Prices' after a click on its box")
+    p.key("Escape")
+    p.wait_shot(lambda img: fraction_near(img, rect, rgb) < 0.5, "the dialog 'Prices' closed after Esc")
+    # Slide 5 repeats its own part: its "Aqua" button shows its hover image and goes to slide 2.
+    p.key("Right")
+    p.wait_slide(road, 5, "slide 5 after Right")
+    aqua = road.slide_entry(5, "aqua")
+    p.move(*aqua["center"])
+    p.wait_shot(lambda img: fraction_near(img, tuple(aqua["rect"]), hex_rgb(aqua["hover_color"])) >= 0.8,
+                "the Aqua button's hover image under the pointer")
+    p.click(*aqua["center"])
+    p.wait_slide(road, 2, "slide 2 after a click on the Aqua button")
+    # The last slide holds at the end; its text takes its hover colour and goes to the first slide.
+    p.key("End")
+    p.wait_slide(road, len(road.slides), "the last slide after End")
+    again = road.slide_entry(len(road.slides), "again")
+    text_rect = tuple(again["rect"])
+    p.move(*again["center"])
+    p.wait_shot(lambda img: fraction_near(img, text_rect, hex_rgb(again["hover_color"])) >= 0.02,
+                "the text's hover colour under the pointer")
+    p.click(*again["center"])
+    p.wait_slide(road, 1, "slide 1 after a click on the last slide's text")
 
 
 @scenario("paused_show_reacts")
