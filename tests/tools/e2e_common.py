@@ -17,6 +17,10 @@ In its temporary folder a scenario gets:
     given, as printed/N.EXT) and any program added with add_program;
   - shows/: the main-road show and its variants from tests/tools/mainroad.py, with its
     expect.json (see shows()).
+MainRoad reads expect.json (the caption, each slide's marker region, the dialogs, the bars);
+open_mainroad starts the player on a variant and waits for slide 1 in its window. A scenario
+fails by raising Failure (check()); its players' standard error, the log's end and the shots it
+kept (as PNG, in $TMPDIR/e2e-failed-NAME-PID) are printed then.
 """
 import json
 import os
@@ -492,8 +496,8 @@ class MainRoad:
         raise Failure(f"expect.json gives slide {n} no region {name!r}")
 
     def empty_point(self, n=1):
-        """A window point of slide n over no object: the middle of its "fill" region."""
-        return centre(self.slide_region(n, "fill")[0])
+        """A window point of slide n over no object."""
+        return tuple(self.slide(n)["empty_point"])
 
     def marker(self, n):
         return self.slide_region(n, "marker")
@@ -520,23 +524,12 @@ class MainRoad:
         return fraction_near(img, rect, rgb) >= share
 
     def navbar_rect(self):
-        """Where the grid bar lies in the window: a tenth of the design's height high (the
-        default view scale), its picture's width in proportion, centred at the bottom."""
-        bar = self.expect["navbar"]
-        dw, dh = self.expect["design"]
-        w, h = bar["size"]
-        height = round(dh * 10 / 100)
-        width = round(height * w / h)
-        left = dw // 2 - width // 2
-        return (left, dh - height, left + width, dh)
+        """Where the grid bar lies in the window."""
+        return tuple(self.expect["navbar"]["rect"])
 
     def navbar_button(self, name):
         """The window point at the middle of the grid bar's button `name`."""
-        bar = self.expect["navbar"]
-        left, top, right, bottom = self.navbar_rect()
-        x, y = bar["slots"][bar["actions"].index(name)]
-        scale = (bottom - top) / bar["size"][1]
-        return round(left + x * scale), round(top + y * scale)
+        return centre(self.expect["navbar"]["buttons"][name])
 
     def describe(self, img):
         n = self.shown_slide(img)
