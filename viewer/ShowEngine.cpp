@@ -30,7 +30,11 @@ void TVykShowEngine::OpenShow(TFileAccessor* FileSource, TIniFile* Project, bool
 }
 void TVykShowEngine::SetPauseEvent(bool Paused) { Engine->SetPauseEvent(Paused); }
 void TVykShowEngine::SetPosition(int32_t Position) { Engine->SetPosition(Position); }
-void TVykShowEngine::PostRequest(int32_t Code) { Engine->Mailbox()->Post(Code, nullptr); }
+// The engine reads its requests in a step; a paused engine steps only when asked to redraw.
+void TVykShowEngine::PostRequest(int32_t Code) {
+  Engine->Mailbox()->Post(Code, nullptr);
+  Engine->RequestRepaint();
+}
 void TVykShowEngine::MouseEvent(const TVykEngine::TMouseRecord& Mouse, const TVykActionInfo& DefaultAction) {
   Engine->MouseEvent(Mouse, DefaultAction);
 }
@@ -53,8 +57,12 @@ bool TVykShowEngine::ResizeOverlay(const TPoint& Size, bool Cover, bool FullScre
 }
 
 bool TVykShowEngine::AtPausePoint() { return Engine->AtBarrier; }
-// The next step finds nothing holding play and starts the clock again.
-void TVykShowEngine::ClearPausePoint() { Engine->AtBarrier = false; }
+// The next step finds nothing holding play and starts the clock again; a paused engine draws
+// once more.
+void TVykShowEngine::ClearPausePoint() {
+  Engine->AtBarrier = false;
+  Engine->RequestRepaint();
+}
 std::u16string TVykShowEngine::HotObjectClass() { return Engine->HotObjectClass; }
 
 void TVykShowEngine::EngineRepaint(TCustomVykEngine*) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -86,6 +87,8 @@ struct TExitCase {
   int How;  // 0: action 1, 1: the show's end, 2: the window's close button
   bool Runs;
 };
+
+void PrintTo(const TExitCase& C, std::ostream* Out) { *Out << C.Name; }
 
 class ProgramOnExit : public CloseQuery, public testing::WithParamInterface<TExitCase> {};
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,8 @@ const std::vector<TDispatchCase> DispatchCases = {
     {"20 nothing", 2000, false, false, 20, 0, u"", false, {}, {}, {}, 0, {}, false, false, false},
 };
 
+void PrintTo(const TDispatchCase& C, std::ostream* Out) { *Out << C.Name; }
+
 class Dispatcher : public DispatchFixture, public testing::WithParamInterface<TDispatchCase> {};
 
 TEST_P(Dispatcher, CarriesOutTheActionType) {
@@ -175,20 +178,41 @@ INSTANTIATE_TEST_SUITE_P(Types, Dispatcher, testing::ValuesIn(DispatchCases),
                            return N;
                          });
 
-// A go-to-slide while playing resumes once the engine has the slides for the new time.
+// A go-to-slide while playing resumes once the engine has the slides for the new time. (The
+// deferred updates are run by hand: once playing, the viewer's play loop would hold the
+// fixture's message pump.)
 TEST_F(DispatchFixture, GotoSlideResumesOnceTheSlidesAreThere) {
   OpenOnForm(PackedShow(viewerfix::MainFormThreeSlides));
-  SetState(2000, false, false);
+  Form->Viewer->SetPaused(false);
+  Form->Viewer->Position = 2000;
   Engine->SlidesForTime = false;
   ClearRecords();
   ASSERT_TRUE(Form->ExecuteAction(Act(7, 3)));
-  for (int I = 0; I < 3; ++I) Settle();
+  EXPECT_EQ(Engine->Pauses, std::vector<bool>{true});
+  Form->DoUpdate();
+  Form->DoUpdate();
   EXPECT_EQ(Engine->Pauses, std::vector<bool>{true}) << "still waiting for the slides";
   EXPECT_TRUE(Form->ResumeAfterSeek);
   Engine->SlidesForTime = true;
-  for (int I = 0; I < 3 && Form->ResumeAfterSeek; ++I) Settle();
+  Form->DoUpdate();
   EXPECT_EQ(Engine->Pauses, (std::vector<bool>{true, false}));
   EXPECT_FALSE(Form->ResumeAfterSeek);
+  Form->DoUpdate();
+  EXPECT_EQ(Engine->Pauses.size(), 2u) << "resumed once";
+}
+
+// An action the viewer reports while one is being dispatched is dropped.
+TEST_F(DispatchFixture, ViewerActionsDoNotNest) {
+  OpenOnForm(PackedShow(viewerfix::MainFormThreeSlides));
+  SetState(2000, true, false);
+  ClearRecords();
+  Form->InAction = true;
+  Form->ViewerAction(Act(5));
+  EXPECT_TRUE(Engine->Pauses.empty());
+  Form->InAction = false;
+  Form->ViewerAction(Act(5));
+  EXPECT_EQ(Engine->Pauses, std::vector<bool>{false});
+  EXPECT_FALSE(Form->InAction);
 }
 
 // Shows in a folder of the test's own: the three-slide show and the other show beside it,
@@ -238,7 +262,10 @@ TEST_F(OtherShows, ComeBackReopensTheFirstShowAtTheSlideItLeft) {
   EXPECT_EQ(Engine->OpenTimes.back(), 3001) << "the other show at its second slide";
 
   // Closing it by an action returns instead of ending the player.
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(Form->ExecuteAction(Act(1)));
+  const std::string Err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(Err.find("RunItem.URI main.vykav\" -slide 2"), std::string::npos) << Err;
   EXPECT_FALSE(App->Terminating());
   EXPECT_EQ(Form->ShowFile, Main);
   EXPECT_TRUE(Form->RunStack.empty());

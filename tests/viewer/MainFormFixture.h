@@ -12,6 +12,7 @@
 #include "../controls/GLDrawerFixture.h"
 #include "../controls/ServiceFormFixtures.h"
 #include "RecordingEngine.h"
+#include "foundation/Tick.h"
 #include "foundation/UTF8.h"
 #include "objects/Objects.h"
 #include "show/Show.h"
@@ -87,9 +88,17 @@ class TMainFormTest : public framefix::TServicesTest {
     Services->SetBounds({0, 0, W, H});
     if (Show) Services->SetOption(foVisible, true);
     Pump();
+    CreatedTickAtMake = TickCount64();
     Form = TMainForm::Create(Services);
+    // The play loop would turn for ever on the fixture's clock: each turn ends it instead
+    // (the viewer still counts as playing), and the test sees the turns in LoopTurns.
+    Form->Viewer->Animator->OnTick = MakeMethod<&TMainFormTest::EndLoopTurn>(this);
     Settle();
     return Form;
+  }
+  void EndLoopTurn(double, bool) {
+    ++LoopTurns;
+    if (Form && Form->Viewer && Form->Viewer->Animator) Form->Viewer->Animator->SetPaused(true);
   }
   // One turn of deferred updates with the clock 40 ms on.
   void Settle() {
@@ -120,6 +129,8 @@ class TMainFormTest : public framefix::TServicesTest {
   TDrawFormServices* Services = nullptr;
   TMainForm* Form = nullptr;
   std::vector<TRecordingShowEngine*> Recorders;
+  int32_t LoopTurns = 0;
+  int64_t CreatedTickAtMake = -1;  // the clock when MakeForm made the form
 
  private:
   TShowEngineFactory FSavedFactory;

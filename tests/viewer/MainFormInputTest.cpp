@@ -23,7 +23,7 @@ std::string InputShow(const std::string& MainKeys = "") {
   return R"({"main": {"minorversion": 34, "opt_scr_full": 0, "opt_scr_width": 320, "opt_scr_height": 180,)"
          R"( "opt_repeat": "stop", "opt_pausewheninactive": 0)" +
          (MainKeys.empty() ? std::string() : ", " + MainKeys) +
-         R"(}, "effect_time": 0, "slides": [{"duration": 4000}, {"duration": 4000, "transition": 1000},)"
+         R"(}, "effect_time": 0, "slides": [{"duration": 4000}, {"duration": 4000, "effect": "dissolve", "transition": 1000},)"
          R"( {"duration": 4000}]})";
 }
 
@@ -174,7 +174,7 @@ TEST_F(MainFormInput, DoubleClickSwitchesFullScreen) {
     bool Switches;
   } Cases[] = {
       {R"("opt_fcp": 1)", false, true},
-      {R"("opt_fcp": 1, "opt_hidecursor": 2)", false, true},
+      {R"("opt_fcp": 1, "opt_hidecursor": 2, "opt_hc2_hideinterval": 3)", false, true},
       {R"("opt_fcp": 1, "opt_hidecursor": 1)", false, false},
       {R"("opt_fcp": 0)", false, false},
       {R"("opt_fcp": 1, "opt_dblclick": "Pause")", false, false},
@@ -185,6 +185,8 @@ TEST_F(MainFormInput, DoubleClickSwitchesFullScreen) {
     TearDown();
     SetUp();
     Open(C.Keys);
+    // The cursor shown: a double click comes after the pointer moved.
+    Form->MouseMonitor->SetIdle(false);
     Engine->Hot = C.Hot;
     Click(mkDouble);
     EXPECT_EQ(Services->GetFullScreen(), C.Switches);
