@@ -68,12 +68,12 @@ std::u16string ErrorCaptionFor(std::u16string_view ExePath) { return ChangeExt(E
 std::u16string ErrorCaption() { return ErrorCaptionFor(ExeName()); }
 
 void ShowWarningBox(std::u16string_view Text) {
-  if (TWndAPI* Api = WndAPI()) {
+  // Nobody to show it to (the box may come before the log is set up): standard error too.
+  if (!CanAskUser()) WriteBoxToStdErr(ErrorCaption(), Text);
+  if (TWndAPI* Api = WndAPI())
     Api->MessageBox(0, std::u16string(Text), ErrorCaption(), mbIconWarning);
-  } else {
-    WriteBoxToStdErr(ErrorCaption(), Text);
+  else
     GetLog()->Log(u"Message box \"" + ErrorCaption() + u"\": " + std::u16string(Text));
-  }
 }
 
 void WriteBoxToStdErr(std::u16string_view Caption, std::u16string_view Text) {

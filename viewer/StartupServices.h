@@ -16,7 +16,8 @@ std::u16string ErrorCaption();
 // The same for the program file ExePath ("/opt/Show.exe" gives "Show Error").
 std::u16string ErrorCaptionFor(std::u16string_view ExePath);
 // The window system's own message box with the ErrorCaption caption and a warning icon; for
-// where the program's own windows may not work. Writes to the log without a display.
+// where the program's own windows may not work. Where nobody can answer (CanAskUser false) the
+// caption and text also go to standard error; without a window system to the log instead.
 void ShowWarningBox(std::u16string_view Text);
 // The program's own error box over Owner (may be nil) with the ErrorCaption caption, the error
 // icon and one "Ok" button. Where nobody can answer, the caption and text go to standard error

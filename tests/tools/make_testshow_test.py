@@ -6,7 +6,8 @@ is a usage error; the transition catalogue, objects nested in sections, a writte
 and a show without project come out as the player reads them. Then the main road of
 mainroad.py: every variant opens (or fails) through showdump as it should, expect.json agrees
 with the shows' timelines and projects, and the media, skins, button set and stand-ins it names
-are there. Argument: the folder holding the built tools."""
+are there; the demo of scripts/make-demo opens in both forms with every transition family
+enabled. Argument: the folder holding the built tools."""
 import json
 import os
 import re
@@ -15,6 +16,7 @@ import sys
 import tempfile
 import zlib
 
+from demo_checks import check_demo
 from mainroad_checks import check_mainroad
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -170,6 +172,7 @@ def main():
 
         check_sections(tmp, check)
         check_mainroad(tmp, TOOL, check)
+        check_demo(tmp, TOOL, check)
 
     for f in failures:
         print(f)

@@ -5,9 +5,10 @@ and, with "-filelog", a log holding the start banner, the open's lines and no st
 copy of the player with the show appended plays it without arguments; without a display the
 player says so once on standard error and plays on; every show that cannot be opened gives its
 error text on standard error and status 1, and no show at all the usage line; an exception
-that ends the program gives status 2 after its text went to the log (the playerfault tool runs
-the player's start-up with a fault). Argument: the folder holding the built tools (the player
-is two folders up)."""
+that ends the program gives status 2 after its text went to the log, and a display of 15 bits
+per pixel the colour-depth warning and status 1 before any log exists (the playerprobe tool runs
+the player's start-up in those states). Argument: the folder holding the built tools (the
+player is two folders up)."""
 import json
 import os
 import shutil
@@ -17,7 +18,7 @@ import tempfile
 
 TOOLS = sys.argv[1]
 PLAYER = os.path.normpath(os.path.join(TOOLS, "..", "..", "vykviewer"))
-FAULT = os.path.join(TOOLS, "playerfault")
+PROBE = os.path.join(TOOLS, "playerprobe")
 MAKE_TESTSHOW = os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_testshow.py")
 # One run may take this long: a sanitised player starting its fonts, GL on a software renderer
 # and the show's loader on a loaded machine. A show here lasts one second.
@@ -153,14 +154,21 @@ def check_open_errors(tmp, player, check):
             check(f"{name}: {text!r} on standard error", text in err, repr(err))
 
 
-def check_exceptions(tmp, check):
-    tool = place(FAULT, tmp, "playerfault")
-    for mode, line in (("throw", "Exception: runtime_error: playerfault: thrown at start-up"),
-                       ("thread", "Program terminated: runtime_error: playerfault: thrown in a thread")):
+def check_probes(tmp, check):
+    tool = place(PROBE, tmp, "playerprobe")
+    log = os.path.join(tmp, "playerprobe.log")
+    for mode, line in (("throw", "Exception: runtime_error: playerprobe: thrown at start-up"),
+                       ("thread", "Program terminated: runtime_error: playerprobe: thrown in a thread")):
         status, err = run([tool, mode, "-filelog"], tmp)
         check(f"{mode}: status 2", status == 2, f"status {status}, standard error {err!r}")
-        lines = read_log(os.path.join(tmp, "playerfault.log")) or []
+        lines = read_log(log) or []
         check(f"{mode}: the exception in the log", line in [t.strip() for t in lines], repr(lines[-5:]))
+    os.remove(log)
+    status, err = run([tool, "depth15", os.path.join(tmp, "close.vykav"), "-filelog"], tmp)
+    check("15-bit display: status 1", status == 1, f"status {status}, standard error {err!r}")
+    check("15-bit display: the warning", "playerprobe Error: Currently you have 256 or 16 colors display mode.\n"
+          "Set True color or High color display mode.\n" in err, repr(err))
+    check("15-bit display: no log", not os.path.exists(log), "a log was written")
 
 
 def main():
@@ -176,7 +184,7 @@ def main():
         check_no_display(tmp, player, check)
         check_self_running(tmp, check)
         check_open_errors(tmp, player, check)
-        check_exceptions(tmp, check)
+        check_probes(tmp, check)
     for failure in failures:
         print("FAIL", failure)
     return 1 if failures else 0
