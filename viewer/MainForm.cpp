@@ -33,6 +33,7 @@
 #include "show/VykSource.h"
 #include "viewer/CommandLine.h"
 #include "viewer/FFmpegLocation.h"
+#include "viewer/MainFormOptions.h"
 #include "viewer/PlayAnimator.h"
 #include "viewer/PlayerExit.h"
 #include "viewer/ShowFileResolve.h"
@@ -52,9 +53,6 @@ const std::vector<std::u16string>& ShowExtensions() {
   static const std::vector<std::u16string> Exts{u"vykav", u"vkshow", u"exe"};
   return Exts;
 }
-
-// The longest cursor hiding interval: the largest 32-bit millisecond count.
-constexpr int64_t MaxHideIntervalMs = 2147483647;
 
 // The format versions this player reads.
 constexpr int32_t OldestShowVersion = 33, NewestShowVersion = 34;
@@ -245,17 +243,10 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
     return Fail();
   }
   TIniFile* Project = Locator->Project();
-  int32_t HideCursor = 0;
-  int64_t HideIntervalSec = 0;
-  bool LockWheel = false;
-  std::u16string Caption, ExeFn;
+  TMainFormOptions Options;
   {
     TEnterGuard<TCriticalSection> Hold(Locator->ProjectLock());
-    LockWheel = Project->ReadBool(u"Main", u"opt_lockwheel", false);
-    Caption = Project->ReadString(u"Main", u"opt_scr_caption", DefaultCaption);
-    HideCursor = Project->ReadInteger(u"Main", u"opt_hidecursor", 0);
-    HideIntervalSec = Project->ReadInteger(u"Main", u"opt_hc2_hideinterval", 0);
-    ExeFn = Project->ReadString(u"Main", u"opt_exefn", u"");
+    Options = ReadMainFormOptions(Project);
   }
   // A running screen saver is checked before the show replaces anything.
   const bool SaverRun = StrLower(ExtractExt(ExeName())) == u".scr" &&
@@ -267,25 +258,10 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
 
   SetCurrentShow(Locator.Get());
   InputMapping = TInputMappingClass::Create(Project);
-  WheelEnabled = !LockWheel;
-  if (FormServices) FormServices->SetCaption(Caption);
-  switch (HideCursor) {
-    case 1:
-      MouseMonitor->SetIdleInterval(0);
-      MouseMonitor->SetIdle(true);
-      break;
-    case 2: {
-      // The show's seconds in 64 bits, capped: a large value must not wrap to a short interval.
-      const int64_t Ms = std::clamp<int64_t>(HideIntervalSec * 1000, 0, MaxHideIntervalMs);
-      MouseMonitor->SetIdleInterval(static_cast<int32_t>(Ms));
-      MouseMonitor->SetIdle(true);
-      break;
-    }
-    default:
-      MouseMonitor->SetIdleInterval(0);
-      MouseMonitor->SetIdle(false);
-      break;
-  }
+  WheelEnabled = Options.WheelEnabled;
+  if (FormServices) FormServices->SetCaption(Options.Caption);
+  MouseMonitor->SetIdleInterval(Options.IdleIntervalMs);
+  MouseMonitor->SetIdle(Options.IdleDetection);
   if (SaverRun)
     GetScreenSaverUtils()->BeginSaverMode();
   else
@@ -298,9 +274,9 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
 
   ShowPath = Path;
   ShowFile = Path;
-  if (!ExeFn.empty() && !Locator->Packed()) {
-    ShowPath = ExeFn;
-    SetFolderShow(ExeFn, Path);
+  if (!Options.ExeFn.empty() && !Locator->Packed()) {
+    ShowPath = Options.ExeFn;
+    SetFolderShow(Options.ExeFn, Path);
   }
   ShowFolder = ExtractParentPath(ShowPath, true);
   return true;
@@ -314,7 +290,7 @@ void TMainForm::ShowVersionBox(int32_t Version) {
   const std::u16string Text =
       PlayerTooOld ? TranslateRef(u"MSG:INVALID_PLAYER_VERSION:The \"Quorvane Player\" version is out of date. Download new version.")
                    : TranslateRef(u"MSG:INVALID_FILE_VERSION:Quorvane Show File version is out of date.");
-  const std::u16string Caption(DefaultCaption);
+  const std::u16string Caption(DefaultShowCaption);
   if (!CanAskUser()) {
     std::u16string Listed = Text + u"\r";
     for (size_t I = 0; I < Buttons.size(); ++I) Listed += (I ? u", \"" : u"Buttons: \"") + Buttons[I] + u"\"";

@@ -32,8 +32,6 @@ class TMainForm : public TFormComponent {
   static constexpr int32_t MinClientWidth = 320, MinClientHeight = 180;
   // Mouse input is ignored this long after creation with "-nomouse".
   static constexpr uint32_t NoMouseStartMs = 1000;
-  // The caption a show without "opt_scr_caption" gets.
-  static constexpr std::u16string_view DefaultCaption = u"Quorvane Player";
 
   // Use Create.
   TMainForm(TFrameControl* AOwner, bool AFollowOwner);
