@@ -28,6 +28,7 @@
 #include "foundation/Log.h"
 #include "foundation/PackMethods.h"
 #include "foundation/SingleInstance.h"
+#include "foundation/Swallowed.h"
 #include "foundation/XMLEntity.h"
 #include "imaging/Imaging.h"
 #include "media/FFmpegStillLoader.h"
@@ -53,7 +54,7 @@ namespace playerprogram_impl {
 
 // The colour the main form shows before the show's first frame.
 constexpr uint32_t MainFormBackground = 0xFF000000;
-// The drawer kind of the main form's services: the window keeps the framework's default style.
+// The kind of the main form's services: 0 leaves the window's style as the framework makes it.
 constexpr uint8_t MainFormServicesKind = 0;
 
 // What ends the process when an exception reaches nothing that catches it (a thread's entry, a
