@@ -492,8 +492,8 @@ class MainRoad:
         raise Failure(f"expect.json gives slide {n} no region {name!r}")
 
     def empty_point(self, n=1):
-        """A window point of slide n over no object: the middle of its "fill" region."""
-        return centre(self.slide_region(n, "fill")[0])
+        """A window point of slide n over no object."""
+        return tuple(self.slide(n)["empty_point"])
 
     def marker(self, n):
         return self.slide_region(n, "marker")
@@ -520,23 +520,12 @@ class MainRoad:
         return fraction_near(img, rect, rgb) >= share
 
     def navbar_rect(self):
-        """Where the grid bar lies in the window: a tenth of the design's height high (the
-        default view scale), its picture's width in proportion, centred at the bottom."""
-        bar = self.expect["navbar"]
-        dw, dh = self.expect["design"]
-        w, h = bar["size"]
-        height = round(dh * 10 / 100)
-        width = round(height * w / h)
-        left = dw // 2 - width // 2
-        return (left, dh - height, left + width, dh)
+        """Where the grid bar lies in the window."""
+        return tuple(self.expect["navbar"]["rect"])
 
     def navbar_button(self, name):
         """The window point at the middle of the grid bar's button `name`."""
-        bar = self.expect["navbar"]
-        left, top, right, bottom = self.navbar_rect()
-        x, y = bar["slots"][bar["actions"].index(name)]
-        scale = (bottom - top) / bar["size"][1]
-        return round(left + x * scale), round(top + y * scale)
+        return centre(self.expect["navbar"]["buttons"][name])
 
     def describe(self, img):
         n = self.shown_slide(img)

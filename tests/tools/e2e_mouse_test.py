@@ -9,12 +9,9 @@ import time
 from e2e_common import (DEADLINE, Failure, changed_share, check, fraction_near, hex_rgb, open_mainroad, read_image,
                         region, run, scenario, wait_for)
 import numpy as np
-import testshow_media as media
 
 # How long a paused window must hold still to count as paused: longer than a slide.
 HOLD_SECONDS = 4.5
-# The colour of the video skin's knob picture (knob.png of testshow_media.py, a solid square).
-KNOB_COLOR = "#F0F0F0"
 
 
 def pause_on_slide_1(p, road):
@@ -127,30 +124,10 @@ def navbar_print(s):
     check(p.running(), "the player ended after printing")
 
 
-def video_track(road):
-    """(left, right, y) of the video bar's track in the window: the bar keeps its skin size
-    (scale 1), spans the window's width at its bottom, and lays out the play button and the two
-    action buttons the main road's list shares with it ("backward", "forward") left of the track,
-    the time text, sound button and volume track right of it."""
-    skin = {}
-    for line in media.VIDEO_SKIN.splitlines():
-        if "=" in line:
-            key, value = line.split("=", 1)
-            skin[key.strip().lower()] = [int(v) for v in value.split(",")] if value[:1].isdigit() else value
-    width, height = road.expect["design"]
-    btn = skin["btnsize"][0]
-    buttons = len([a for a in road.expect["navbar"]["actions"] if a in ("backward", "forward")])
-    left = (buttons + 1) * btn + skin["leftspace"][0] + skin["buttonstrackspace"][0]
-    digits_end = (width - skin["rightspace"][0] - skin["volumecontrollength"][0] - skin["soundbtntrackspace"][0]
-                  - btn - skin["digitssoundbtnspace"][0])
-    right = digits_end - skin["digitsize"][0] * 12
-    bar_height = skin["barsize"][1]
-    return left, right, height - bar_height + bar_height // 2
-
-
 def knob_x(img, track, rgb):
-    """The middle of the knob (the run of its colour) on the track's row, or None."""
-    left, right, y = track
+    """The middle of the knob (the run of its colour) on the track's row (track = (left, y,
+    right)), or None."""
+    left, y, right = track
     row = img[y, left:right].astype(np.int32)
     hits = np.nonzero(np.all(np.abs(row - np.array(rgb)) <= 24, axis=1))[0]
     return None if hits.size == 0 else left + int((hits[0] + hits[-1]) // 2)
@@ -159,13 +136,16 @@ def knob_x(img, track, rgb):
 @scenario("video_knob_drag")
 def video_knob_drag(s):
     p, road = open_mainroad(s, "videoskin")
-    track = video_track(road)
-    left, right, y = track
-    knob_rgb = hex_rgb(KNOB_COLOR)
+    bar = road.expect["videobar"]
+    track = tuple(bar["track"])
+    y = track[1]
+    knob_rgb = hex_rgb(bar["colors"]["knob"])
+    # The knob's middle runs from first to last over the show's length; the target is the
+    # middle of slide 4, a cut with nothing moving.
+    first, last = bar["knob_centres"]
     duration = road.slide(len(road.slides))["end"]
-    # The target: the middle of slide 4, a cut with nothing moving.
     target_ms = (road.slide(4)["start"] + road.slide(4)["end"]) // 2
-    target_x = left + (right - left) * target_ms // duration
+    target_x = first + (last - first) * target_ms // duration
     img = p.wait_shot(lambda img: knob_x(img, track, knob_rgb) is not None, "the video bar's knob")
     start_x = knob_x(img, track, knob_rgb)
 
