@@ -41,7 +41,7 @@ def show_without_slides(session):
 
 
 def damaged_show_no_dialog(session):
-    """A packed show without its trailer, with a dialog program that fails to start: the
+    """A packed show without its trailer, with a dialog program that dies at once: the
     open-file dialog cannot be offered, so the loader's error is shown instead."""
     path = variant(session, "notrailer")
     zenity = os.path.join(session.bin, "zenity")
