@@ -195,8 +195,7 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
   using namespace mainform_impl;
   const bool WasPlaying = !Viewer->Paused;
   if (WasPlaying) Viewer->SetPaused(true);
-  // The caller decides what becomes of the show that stays (paused here).
-  auto Fail = [] { return false; };
+  // A failed open leaves the show that stays paused: the caller decides whether it plays on.
   TRef<TVykShowLocator> Locator;
   if (Packed) {
     const std::u16string File = ResolveShowFile(Path);
@@ -206,19 +205,19 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
       if (!NoDialog) {
         bool Shown = false;
         if (OpenWithDialog(&Shown)) return true;
-        if (Shown) return Fail();
+        if (Shown) return false;
         GetLog()->Log(u"Open dialog not shown: the show's error follows");
       }
       ShowErrorBox(FormServices, (Error.empty() ? std::u16string(CantLoadShowText) : Error) + u"\r" + Quoted(Path) +
                                      u" or " + Quoted(File));
-      return Fail();
+      return false;
     }
     if (Locator->Packed()) {
       const int32_t Version = Locator->MinorVersion();
       if (Version < OldestShowVersion || Version > NewestShowVersion) {
         GetLog()->LogInt(u"Show format version refused: ", Version);
         ShowVersionBox(Version);
-        return Fail();
+        return false;
       }
     }
     FindFFmpegLibraries(Locator.Get());
@@ -227,7 +226,7 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
     Locator = OpenProject(Path);
     if (!Locator) {
       ShowErrorBox(FormServices, std::u16string(ProjectLoadErrorText) + u"\r" + Quoted(Path));
-      return Fail();
+      return false;
     }
     FindFFmpegLibraries(Locator.Get());
   }
@@ -235,12 +234,12 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
   // A show without slides has nothing to play: refused before anything of it is shown.
   if (Locator->GetSource()->SlideCount() <= 0) {
     ShowErrorBox(FormServices, std::u16string(NoSlidesText) + u"\r" + Quoted(Path));
-    return Fail();
+    return false;
   }
   if (!CheckShowAccess(FormServices, Locator.Get())) {
     if (!CanAskUser() && Locator->Project()->ReadBool(u"Main", u"opt_usepass", false))
       WriteStdErrLine(PasswordNoDisplayText);
-    return Fail();
+    return false;
   }
   TIniFile* Project = Locator->Project();
   TMainFormOptions Options;
@@ -253,7 +252,7 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
                         (HasCommandLineToken(u"/s") || HasCommandLineToken(u"/S"));
   if (SaverRun && GetScreenSaverUtils()->InSaverMode()) {
     GetLog()->Log(u"A screen saver runs already");
-    return Fail();
+    return false;
   }
 
   SetCurrentShow(Locator.Get());
