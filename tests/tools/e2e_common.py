@@ -17,6 +17,10 @@ In its temporary folder a scenario gets:
     given, as printed/N.EXT) and any program added with add_program;
   - shows/: the main-road show and its variants from tests/tools/mainroad.py, with its
     expect.json (see shows()).
+MainRoad reads expect.json (the caption, each slide's marker region, the dialogs, the bars);
+open_mainroad starts the player on a variant and waits for slide 1 in its window. A scenario
+fails by raising Failure (check()); its players' standard error, the log's end and the shots it
+kept (as PNG, in $TMPDIR/e2e-failed-NAME-PID) are printed then.
 """
 import json
 import os

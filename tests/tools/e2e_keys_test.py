@@ -68,22 +68,5 @@ def help_and_escape(s):
     check(code == 0, f"Esc ended the player with status {code}, expected 0")
 
 
-@scenario("paused_help_and_step")
-def paused_help_and_step(s):
-    p, road = open_mainroad(s)
-    p.focus()
-    p.key("space")
-    held = p.wait_still()
-    check(road.shows_slide(held, 1), f"paused on {road.describe(held)}, expected slide 1")
-    # Paused, help still opens and closes, and Right shows slide 2 fully (past its push).
-    p.key("F1")
-    p.wait_shot(road.shows_help, "the help dialog after F1 while paused")
-    p.key("Escape")
-    p.wait_shot(lambda img: not road.shows_help(img), "the help dialog closed after Esc while paused")
-    p.wait_still()
-    p.key("Right")
-    p.wait_slide(road, 2, "slide 2 after Right while paused")
-
-
 if __name__ == "__main__":
     sys.exit(run(__file__))

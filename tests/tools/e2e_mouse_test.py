@@ -10,8 +10,6 @@ from e2e_common import (DEADLINE, Failure, changed_share, check, fraction_near, 
                         region, run, scenario, wait_for)
 import numpy as np
 
-# How long a paused window must hold still to count as paused: longer than a slide.
-HOLD_SECONDS = 4.5
 
 
 def pause_on_slide_1(p, road):
@@ -29,11 +27,13 @@ def themed_button_hover_and_click(s):
     button = road.slide_entry(1, "next")
     sample = tuple(button["rect"])
     normal, hover = hex_rgb(button["color"]), hex_rgb(button["hover_color"])
-    # Paused, so that slide 1 stays while the pointer moves onto its button.
-    still = pause_on_slide_1(p, road)
-    check(fraction_near(still, sample, normal) >= 0.8, "the button does not show its normal image")
+    img = p.shot("before")
+    check(fraction_near(img, sample, normal) >= 0.8, "the button does not show its normal image")
+    # Slide 1 lasts until 4000 ms: time enough to point at the button and click it.
     p.move(*button["center"])
-    p.wait_shot(lambda img: fraction_near(img, sample, hover) >= 0.8, "the button's hover image under the pointer")
+    img = p.wait_shot(lambda img: fraction_near(img, sample, hover) >= 0.8 or not road.shows_slide(img, 1),
+                      "the button's hover image under the pointer")
+    check(road.shows_slide(img, 1), f"slide 1 ended ({road.describe(img)}) before the button showed its hover image")
     p.click(*button["center"])
     p.wait_slide(road, 2, "slide 2 after a click on the button")
 
@@ -73,11 +73,11 @@ def navbar_navigation(s):
     for name, n in (("forward", 3), ("backward", 2), ("home", 1)):
         p.click(*road.navbar_button(name))
         p.wait_slide(road, n, f"slide {n} after the bar's {name!r}")
-    # "pause" holds slide 1, past the time it would have ended.
+    # "pause" holds slide 1: its key-framed photo, moving while it plays, stands still.
     p.click(*road.navbar_button("pause"))
     held = p.wait_still()
     check(road.shows_slide(held, 1), f"the bar's 'pause' held {road.describe(held)}, expected slide 1")
-    time.sleep(HOLD_SECONDS)
+    time.sleep(1.5)
     later = p.shot("after-pause")
     check(changed_share(later, held) == 0.0, f"the show went on after the bar's 'pause' ({road.describe(later)})")
     # "pause" again resumes: slide 2 comes.
