@@ -109,13 +109,21 @@ TPlatformKind InitializeServices(int Argc, const char* const* Argv, TPlatformKin
 }
 
 // Opens the show of the command line: the first call the message loop handles, so that the
-// form exists and the loop runs when the show's boxes and dialogs need them.
+// form exists and the loop runs when the show's boxes and dialogs need them. An exception
+// that ends the open ends the run with pesException: the queue would only drop it, and the
+// loop would go on for ever with no show and the form never shown.
 struct TStartOpen {
   void Call(TRefObject* Sender, int32_t Value, TRefObject* Data) {
     (void)Sender;
     (void)Value;
     (void)Data;
-    if (TMainForm* Form = MainForm()) Form->OpenFromCommandLine(u"");
+    try {
+      if (TMainForm* Form = MainForm()) Form->OpenFromCommandLine(u"");
+    } catch (...) {
+      GetLog()->Log(u"Exception: " + ExceptionText(std::current_exception()));
+      SetPlayerExitStatus(pesException);
+      if (TApplication* App = Application()) App->Terminate();
+    }
   }
 };
 

@@ -5,9 +5,9 @@ and, with "-filelog", a log holding the start banner, the open's lines and no st
 copy of the player with the show appended plays it without arguments; without a display the
 player says so once on standard error and plays on; every show that cannot be opened gives its
 error text on standard error and status 1, and no show at all the usage line; an exception
-that ends the program gives status 2 after its text went to the log, and a display of 15 bits
-per pixel the colour-depth warning and status 1 before any log exists (the playerprobe tool runs
-the player's start-up in those states). Argument: the folder holding the built tools (the
+that ends the program (at start-up, in a thread, while the show opens) gives status 2 after its
+text went to the log, and a display of 15 bits per pixel the colour-depth warning and status 1
+before any log exists (the playerprobe tool runs the player's start-up in those states). Argument: the folder holding the built tools (the
 player is two folders up)."""
 import json
 import os
@@ -56,7 +56,12 @@ def place(src, folder, name):
 
 
 def run(argv, cwd, env=None):
-    r = subprocess.run(argv, cwd=cwd, env=env, capture_output=True, timeout=RUN_TIMEOUT)
+    """The status and standard error of a run; status None when it did not end in time."""
+    try:
+        r = subprocess.run(argv, cwd=cwd, env=env, capture_output=True, timeout=RUN_TIMEOUT)
+    except subprocess.TimeoutExpired as e:
+        return None, f"did not end within {RUN_TIMEOUT} s; standard error so far: " + \
+            (e.stderr or b"").decode("utf-8", "replace")
     return r.returncode, r.stderr.decode("utf-8", "replace")
 
 
@@ -157,9 +162,13 @@ def check_open_errors(tmp, player, check):
 def check_probes(tmp, check):
     tool = place(PROBE, tmp, "playerprobe")
     log = os.path.join(tmp, "playerprobe.log")
-    for mode, line in (("throw", "Exception: runtime_error: playerprobe: thrown at start-up"),
-                       ("thread", "Program terminated: runtime_error: playerprobe: thrown in a thread")):
-        status, err = run([tool, mode, "-filelog"], tmp)
+    # An exception while the show of the command line opens ends the run too (it must not
+    # leave the loop running with no show and no window).
+    for mode, args, line in (
+            ("throw", [], "Exception: runtime_error: playerprobe: thrown at start-up"),
+            ("thread", [], "Program terminated: runtime_error: playerprobe: thrown in a thread"),
+            ("open", [os.path.join(tmp, "close.vykav")], "Exception: runtime_error: playerprobe: thrown while the show opens")):
+        status, err = run([tool, mode, *args, "-filelog"], tmp)
         check(f"{mode}: status 2", status == 2, f"status {status}, standard error {err!r}")
         lines = read_log(log) or []
         check(f"{mode}: the exception in the log", line in [t.strip() for t in lines], repr(lines[-5:]))
