@@ -139,10 +139,12 @@ def check_open_errors(tmp, player, check):
                   [ERROR_CAPTION + "Can`t Load .vyk File", f'"{project}"']))
     f = folder("v35")
     cases.append(("newer format", f, [make_show(f, "v35.vykav", {"minorversion": 35})],
-                  ["Quorvane Player is out of date. Download and install the new version."]))
+                  ["Quorvane Player: Quorvane Player is out of date. Download and install the new version.\n"
+                   'Buttons: "Download new Quorvane Player", "Close"\n']))
     f = folder("v32")
     cases.append(("older format", f, [make_show(f, "v32.vykav", {"minorversion": 32})],
-                  ["This show file is out of date and is not supported by Quorvane Player."]))
+                  ["Quorvane Player: This show file is out of date and is not supported by Quorvane Player.\n"
+                   'Buttons: "Close"\n']))
     f = folder("noslides")
     cases.append(("no slides", f, [make_show(f, "empty.vykav", slides=[])],
                   [ERROR_CAPTION + "No Slides in Presentation"]))
