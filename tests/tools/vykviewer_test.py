@@ -4,17 +4,19 @@ or no display at all): a short show whose end closes the player plays to its end
 and, with "-filelog", a log holding the start banner, the open's lines and no stop banner; a
 copy of the player with the show appended plays it without arguments; without a display the
 player says so once on standard error and plays on; every show that cannot be opened gives its
-error text on standard error and status 1, and no show at all the usage line; an exception
-that ends the program (at start-up, in a thread, while the show opens) gives status 2 after its
-text went to the log, and a display of 15 bits per pixel the colour-depth warning and status 1
-before any log exists (the playerprobe tool runs the player's start-up in those states). Argument: the folder holding the built tools (the
-player is two folders up)."""
+error text on standard error and status 1, and no show at all the usage line; a copy run as a
+screen saver while another runs ends with status 1 too; an exception that ends the program (at
+start-up, in a thread, while the show opens) gives status 2 after its text went to the log, and
+a display of 15 bits per pixel the colour-depth warning and status 1 before any log exists (the
+playerprobe tool runs the player's start-up in those states). Argument: the folder holding the
+built tools (the player is two folders up)."""
 import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 TOOLS = sys.argv[1]
 PLAYER = os.path.normpath(os.path.join(TOOLS, "..", "..", "vykviewer"))
@@ -161,6 +163,42 @@ def check_open_errors(tmp, player, check):
             check(f"{name}: {text!r} on standard error", text in err, repr(err))
 
 
+def start_until_open(argv, cwd, log):
+    """Starts argv (with "-filelog", whose log is log) and waits until its log says the show
+    opened or it ended; gives the process and whether the show opened."""
+    if os.path.exists(log):
+        os.remove(log)
+    proc = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + RUN_TIMEOUT
+    while "Init Ok" not in (read_log(log) or []) and proc.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.1)
+    return proc, "Init Ok" in (read_log(log) or [])
+
+
+def check_screen_saver(tmp, check):
+    """A copy of the player named as a screen saver ("saver.scr", which plays its show over and
+    over), started with "/s": while another such copy runs it ends at once with status 1; once
+    that one has ended, the same command opens the show."""
+    folder = os.path.join(tmp, "saver")
+    os.makedirs(folder)
+    saver = place(PLAYER, folder, "saver.scr")
+    show = os.path.join(tmp, "close.vykav")
+    log = os.path.join(folder, "saver.log")
+    first, opened = start_until_open([saver, show, "/s", "-filelog"], folder, log)
+    try:
+        check("screen saver: the first copy opens its show", opened and first.poll() is None,
+              f"status {first.poll()}, log {read_log(log)!r}")
+        status, err = run([saver, show, "/s"], folder)
+        check("screen saver already running: status 1", status == 1, f"status {status}, standard error {err!r}")
+    finally:
+        first.kill()
+        first.wait()
+    again, opened = start_until_open([saver, show, "/s", "-filelog"], folder, log)
+    again.kill()
+    again.wait()
+    check("screen saver after the other ended: opens its show", opened, repr(read_log(log)))
+
+
 def check_probes(tmp, check):
     tool = place(PROBE, tmp, "playerprobe")
     log = os.path.join(tmp, "playerprobe.log")
@@ -195,6 +233,7 @@ def main():
         check_no_display(tmp, player, check)
         check_self_running(tmp, check)
         check_open_errors(tmp, player, check)
+        check_screen_saver(tmp, check)
         check_probes(tmp, check)
     for failure in failures:
         print("FAIL", failure)
