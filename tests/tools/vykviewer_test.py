@@ -129,16 +129,17 @@ def check_open_errors(tmp, player, check):
     cases = []
     f = folder("missing")
     cases.append(("missing packed show", f, ["missing.vykav"],
-                  [ERROR_CAPTION + "Slideshow File not Found", 'missing.vykav" or "/']))
+                  [ERROR_CAPTION + 'Slideshow File not Found\n"', 'missing.vykav" or "/']))
     f = folder("notrailer")
     with open(os.path.join(f, "broken.vykav"), "wb") as out:
         out.write(b"not a show at all\n" * 64)
-    cases.append(("file without trailer", f, ["broken.vykav"], [ERROR_CAPTION + "Can`t Load Show"]))
+    cases.append(("file without trailer", f, ["broken.vykav"],
+                  [ERROR_CAPTION + 'Can`t Load Show\n"', '"' + os.path.join(f, "broken.vykav") + '"\n']))
     f = folder("noproject")
     project = os.path.join(f, "empty", "Project.vyk")
     os.makedirs(os.path.dirname(project))
     cases.append(("project that does not open", f, ["-filename", project],
-                  [ERROR_CAPTION + "Can`t Load .vyk File", f'"{project}"']))
+                  [ERROR_CAPTION + f'Can`t Load .vyk File\n"{project}"\n']))
     f = folder("v35")
     cases.append(("newer format", f, [make_show(f, "v35.vykav", {"minorversion": 35})],
                   ["Quorvane Player: Quorvane Player is out of date. Download and install the new version.\n"
@@ -148,8 +149,8 @@ def check_open_errors(tmp, player, check):
                   ["Quorvane Player: This show file is out of date and is not supported by Quorvane Player.\n"
                    'Buttons: "Close"\n']))
     f = folder("noslides")
-    cases.append(("no slides", f, [make_show(f, "empty.vykav", slides=[])],
-                  [ERROR_CAPTION + "No Slides in Presentation"]))
+    empty = make_show(f, "empty.vykav", slides=[])
+    cases.append(("no slides", f, [empty], [ERROR_CAPTION + f'No Slides in Presentation\n"{empty}"\n']))
     f = folder("password")
     cases.append(("password show", f, [make_show(f, "pass.vykav", {"opt_usepass": 1, "opt_pass": "secret"})],
                   ["Password required: no display to ask on"]))
