@@ -108,6 +108,12 @@ TPlatformKind InitializeServices(int Argc, const char* const* Argv, TPlatformKin
   return Kind;
 }
 
+// The exception being handled ends the run: its text to the log, the exception status.
+void EndRunWithCurrentException() {
+  GetLog()->Log(u"Exception: " + ExceptionText(std::current_exception()));
+  SetPlayerExitStatus(pesException);
+}
+
 // Opens the show of the command line: the first call the message loop handles, so that the
 // form exists and the loop runs when the show's boxes and dialogs need them. An exception
 // that ends the open ends the run with pesException: the queue would only drop it, and the
@@ -120,8 +126,7 @@ struct TStartOpen {
     try {
       if (TMainForm* Form = MainForm()) Form->OpenFromCommandLine(u"");
     } catch (...) {
-      GetLog()->Log(u"Exception: " + ExceptionText(std::current_exception()));
-      SetPlayerExitStatus(pesException);
+      EndRunWithCurrentException();
       if (TApplication* App = Application()) App->Terminate();
     }
   }
@@ -177,8 +182,7 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
     EndRun();
   } catch (...) {
     // The log keeps what it holds: other threads may still write to it.
-    GetLog()->Log(u"Exception: " + ExceptionText(std::current_exception()));
-    SetPlayerExitStatus(pesException);
+    EndRunWithCurrentException();
     try {
       ClearScreenSaverRunning();
     } catch (...) {
