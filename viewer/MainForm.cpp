@@ -330,7 +330,9 @@ int32_t TMainForm::SlideStartTime(int32_t Index) {
   Index = std::max(Index, 0);
   TSlideInfo Info;
   Source->GetSlideTiming(Index, Info);
-  const int32_t T = static_cast<int32_t>(std::lround(Info.Start));
+  // A slide number from the command line may lie many loops past the show: its start stays
+  // a positive 32-bit count (the engine holds a later time at the show's end).
+  const int32_t T = static_cast<int32_t>(std::clamp(std::round(Info.Start), 0.0, 2147483646.0));
   if (Info.Incoming != 0) return T;
   if (Index == Source->SlideCount() && Source->EndMode() != emRepeat) return T;
   return T + 1;

@@ -108,14 +108,27 @@ TPlatformKind InitializeServices(int Argc, const char* const* Argv, TPlatformKin
   return Kind;
 }
 
+// The exception being handled ends the run: its text to the log, the exception status.
+void EndRunWithCurrentException() {
+  GetLog()->Log(u"Exception: " + ExceptionText(std::current_exception()));
+  SetPlayerExitStatus(pesException);
+}
+
 // Opens the show of the command line: the first call the message loop handles, so that the
-// form exists and the loop runs when the show's boxes and dialogs need them.
+// form exists and the loop runs when the show's boxes and dialogs need them. An exception
+// that ends the open ends the run with pesException: the queue would only drop it, and the
+// loop would go on for ever with no show and the form never shown.
 struct TStartOpen {
   void Call(TRefObject* Sender, int32_t Value, TRefObject* Data) {
     (void)Sender;
     (void)Value;
     (void)Data;
-    if (TMainForm* Form = MainForm()) Form->OpenFromCommandLine(u"");
+    try {
+      if (TMainForm* Form = MainForm()) Form->OpenFromCommandLine(u"");
+    } catch (...) {
+      EndRunWithCurrentException();
+      if (TApplication* App = Application()) App->Terminate();
+    }
   }
 };
 
@@ -169,8 +182,7 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
     EndRun();
   } catch (...) {
     // The log keeps what it holds: other threads may still write to it.
-    GetLog()->Log(u"Exception: " + ExceptionText(std::current_exception()));
-    SetPlayerExitStatus(pesException);
+    EndRunWithCurrentException();
     try {
       ClearScreenSaverRunning();
     } catch (...) {

@@ -207,8 +207,10 @@ bool TVykEngine::CheckShowEnd() {
   const double End = Source->ShowDuration();
   // Once passed, the time is held at the end: that still counts as passed, so that the next
   // step stops play instead of playing on at the end.
+  // While playing, the music's time limit holds the clock at the end itself, so the clock
+  // may never pass it (play started or resumed just before the end): there it has ended too.
   const double T = SharedTime();
-  if (!(T > End) && !(EndReported && T >= End)) return false;
+  if (!(T > End) && !((EndReported || Active) && T >= End)) return false;
   SetSharedTime(End);
   if (!EndReported) {
     EndReported = true;

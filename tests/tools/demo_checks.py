@@ -2,8 +2,8 @@
 showdump with the same timeline (a title, one slide per transition family, the custom
 transition, the cut to the video; about a minute, closing at its end), the window show plays in
 a window and the other full screen, every family's parameters enable at least one of its
-variants (a family without one is dropped and its slide comes in without a transition), and the
-media it names are in the show."""
+variants (a family without one is dropped and its slide comes in without a transition) and shows
+its character (a mosaic's blocks one by one), and the media it names are in the show."""
 import os
 import subprocess
 import sys
@@ -12,7 +12,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MAKE_DEMO = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts", "make-demo")
 FAMILIES = ["dissolve", "hourhand", "shapes", "gates", "page", "mosaic", "push", "slide", "curling", "flip", "swap"]
 # Families whose variants combine an "action" and a "direction" flag string; the others that
-# read "direction" need one direction set; dissolve and mosaic need nothing.
+# read "direction" need one direction set; dissolve needs nothing; mosaic needs "appearence"
+# above 0, else its blocks all fade at the same moment and it looks like a dissolve.
 WITH_ACTION = {"hourhand", "shapes", "curling"}
 WITH_DIRECTION = {"hourhand", "shapes", "gates", "page", "push", "slide", "curling", "flip", "swap"}
 
@@ -66,6 +67,9 @@ def check_demo(tmp, tool, check):
             check(family + " has a direction", "1" in keys.get("direction", ""), keys)
         if family in WITH_ACTION:
             check(family + " has an action", "1" in keys.get("action", ""), keys)
+        if family == "mosaic":
+            check("mosaic's blocks come one by one", keys.get("appearence", "0").isdigit() and
+                  int(keys.get("appearence", "0")) > 0, keys)
     custom = effects.get(len(FAMILIES) + 2, {}).get("ref")
     check("custom transition", custom and "[effect_%s]" % custom in lines and
           any(l.strip().startswith("object %s: custom" % custom) for l in lines), custom)

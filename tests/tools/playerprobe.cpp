@@ -4,6 +4,8 @@
 //   throw    an exception thrown from the start-up once the main form exists
 //   thread   an exception escaping a thread of its own once the main form exists
 //   depth15  a display of 15 bits per pixel
+//   open     an exception thrown while the show named on the command line opens (its engine
+//            cannot be made)
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,11 +17,12 @@
 
 #include "platform/headless/HeadlessWndAPI.h"
 #include "viewer/PlayerProgram.h"
+#include "viewer/ShowEngine.h"
 
 int main(int argc, char** argv) {
   const std::string Mode = argc >= 2 ? argv[1] : "";
-  if (Mode != "throw" && Mode != "thread" && Mode != "depth15") {
-    std::fputs("usage: playerprobe (throw|thread|depth15) [player options]\n", stderr);
+  if (Mode != "throw" && Mode != "thread" && Mode != "depth15" && Mode != "open") {
+    std::fputs("usage: playerprobe (throw|thread|depth15|open) [player options]\n", stderr);
     return 64;
   }
   // The player sees its own command line: the program, then the options after the mode.
@@ -31,6 +34,10 @@ int main(int argc, char** argv) {
     // The backend RunPlayer then finds installed.
     InitializePlatform(TPlatformKind::Headless);
     HeadlessWndAPI()->SetDisplayMode(60, 15);
+  } else if (Mode == "open") {
+    SetShowEngineFactory([](T3DScreen*, bool, bool) -> TRef<TShowEngine> {
+      throw std::runtime_error("playerprobe: thrown while the show opens");
+    });
   } else {
     Hooks.MainFormMade = [InThread = Mode == "thread"](TMainForm&) {
       if (!InThread) throw std::runtime_error("playerprobe: thrown at start-up");

@@ -4,17 +4,19 @@ or no display at all): a short show whose end closes the player plays to its end
 and, with "-filelog", a log holding the start banner, the open's lines and no stop banner; a
 copy of the player with the show appended plays it without arguments; without a display the
 player says so once on standard error and plays on; every show that cannot be opened gives its
-error text on standard error and status 1, and no show at all the usage line; an exception
-that ends the program gives status 2 after its text went to the log, and a display of 15 bits
-per pixel the colour-depth warning and status 1 before any log exists (the playerprobe tool runs
-the player's start-up in those states). Argument: the folder holding the built tools (the
-player is two folders up)."""
+error text on standard error and status 1, and no show at all the usage line; a copy run as a
+screen saver while another runs ends with status 1 too; an exception that ends the program (at
+start-up, in a thread, while the show opens) gives status 2 after its text went to the log, and
+a display of 15 bits per pixel the colour-depth warning and status 1 before any log exists (the
+playerprobe tool runs the player's start-up in those states). Argument: the folder holding the
+built tools (the player is two folders up)."""
 import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 TOOLS = sys.argv[1]
 PLAYER = os.path.normpath(os.path.join(TOOLS, "..", "..", "vykviewer"))
@@ -56,7 +58,12 @@ def place(src, folder, name):
 
 
 def run(argv, cwd, env=None):
-    r = subprocess.run(argv, cwd=cwd, env=env, capture_output=True, timeout=RUN_TIMEOUT)
+    """The status and standard error of a run; status None when it did not end in time."""
+    try:
+        r = subprocess.run(argv, cwd=cwd, env=env, capture_output=True, timeout=RUN_TIMEOUT)
+    except subprocess.TimeoutExpired as e:
+        return None, f"did not end within {RUN_TIMEOUT} s; standard error so far: " + \
+            (e.stderr or b"").decode("utf-8", "replace")
     return r.returncode, r.stderr.decode("utf-8", "replace")
 
 
@@ -122,25 +129,28 @@ def check_open_errors(tmp, player, check):
     cases = []
     f = folder("missing")
     cases.append(("missing packed show", f, ["missing.vykav"],
-                  [ERROR_CAPTION + "Slideshow File not Found", 'missing.vykav" or "/']))
+                  [ERROR_CAPTION + 'Slideshow File not Found\n"', 'missing.vykav" or "/']))
     f = folder("notrailer")
     with open(os.path.join(f, "broken.vykav"), "wb") as out:
         out.write(b"not a show at all\n" * 64)
-    cases.append(("file without trailer", f, ["broken.vykav"], [ERROR_CAPTION + "Can`t Load Show"]))
+    cases.append(("file without trailer", f, ["broken.vykav"],
+                  [ERROR_CAPTION + 'Can`t Load Show\n"', '"' + os.path.join(f, "broken.vykav") + '"\n']))
     f = folder("noproject")
     project = os.path.join(f, "empty", "Project.vyk")
     os.makedirs(os.path.dirname(project))
     cases.append(("project that does not open", f, ["-filename", project],
-                  [ERROR_CAPTION + "Can`t Load .vyk File", f'"{project}"']))
+                  [ERROR_CAPTION + f'Can`t Load .vyk File\n"{project}"\n']))
     f = folder("v35")
     cases.append(("newer format", f, [make_show(f, "v35.vykav", {"minorversion": 35})],
-                  ["Quorvane Player is out of date. Download and install the new version."]))
+                  ["Quorvane Player: Quorvane Player is out of date. Download and install the new version.\n"
+                   'Buttons: "Download new Quorvane Player", "Close"\n']))
     f = folder("v32")
     cases.append(("older format", f, [make_show(f, "v32.vykav", {"minorversion": 32})],
-                  ["This show file is out of date and is not supported by Quorvane Player."]))
+                  ["Quorvane Player: This show file is out of date and is not supported by Quorvane Player.\n"
+                   'Buttons: "Close"\n']))
     f = folder("noslides")
-    cases.append(("no slides", f, [make_show(f, "empty.vykav", slides=[])],
-                  [ERROR_CAPTION + "No Slides in Presentation"]))
+    empty = make_show(f, "empty.vykav", slides=[])
+    cases.append(("no slides", f, [empty], [ERROR_CAPTION + f'No Slides in Presentation\n"{empty}"\n']))
     f = folder("password")
     cases.append(("password show", f, [make_show(f, "pass.vykav", {"opt_usepass": 1, "opt_pass": "secret"})],
                   ["Password required: no display to ask on"]))
@@ -154,12 +164,52 @@ def check_open_errors(tmp, player, check):
             check(f"{name}: {text!r} on standard error", text in err, repr(err))
 
 
+def start_until_open(argv, cwd, log):
+    """Starts argv (with "-filelog", whose log is log) and waits until its log says the show
+    opened or it ended; gives the process and whether the show opened."""
+    if os.path.exists(log):
+        os.remove(log)
+    proc = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + RUN_TIMEOUT
+    while "Init Ok" not in (read_log(log) or []) and proc.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.1)
+    return proc, "Init Ok" in (read_log(log) or [])
+
+
+def check_screen_saver(tmp, check):
+    """A copy of the player named as a screen saver ("saver.scr", which plays its show over and
+    over), started with "/s": while another such copy runs it ends at once with status 1; once
+    that one has ended, the same command opens the show."""
+    folder = os.path.join(tmp, "saver")
+    os.makedirs(folder)
+    saver = place(PLAYER, folder, "saver.scr")
+    show = os.path.join(tmp, "close.vykav")
+    log = os.path.join(folder, "saver.log")
+    first, opened = start_until_open([saver, show, "/s", "-filelog"], folder, log)
+    try:
+        check("screen saver: the first copy opens its show", opened and first.poll() is None,
+              f"status {first.poll()}, log {read_log(log)!r}")
+        status, err = run([saver, show, "/s"], folder)
+        check("screen saver already running: status 1", status == 1, f"status {status}, standard error {err!r}")
+    finally:
+        first.kill()
+        first.wait()
+    again, opened = start_until_open([saver, show, "/s", "-filelog"], folder, log)
+    again.kill()
+    again.wait()
+    check("screen saver after the other ended: opens its show", opened, repr(read_log(log)))
+
+
 def check_probes(tmp, check):
     tool = place(PROBE, tmp, "playerprobe")
     log = os.path.join(tmp, "playerprobe.log")
-    for mode, line in (("throw", "Exception: runtime_error: playerprobe: thrown at start-up"),
-                       ("thread", "Program terminated: runtime_error: playerprobe: thrown in a thread")):
-        status, err = run([tool, mode, "-filelog"], tmp)
+    # An exception while the show of the command line opens ends the run too (it must not
+    # leave the loop running with no show and no window).
+    for mode, args, line in (
+            ("throw", [], "Exception: runtime_error: playerprobe: thrown at start-up"),
+            ("thread", [], "Program terminated: runtime_error: playerprobe: thrown in a thread"),
+            ("open", [os.path.join(tmp, "close.vykav")], "Exception: runtime_error: playerprobe: thrown while the show opens")):
+        status, err = run([tool, mode, *args, "-filelog"], tmp)
         check(f"{mode}: status 2", status == 2, f"status {status}, standard error {err!r}")
         lines = read_log(log) or []
         check(f"{mode}: the exception in the log", line in [t.strip() for t in lines], repr(lines[-5:]))
@@ -184,6 +234,7 @@ def main():
         check_no_display(tmp, player, check)
         check_self_running(tmp, check)
         check_open_errors(tmp, player, check)
+        check_screen_saver(tmp, check)
         check_probes(tmp, check)
     for failure in failures:
         print("FAIL", failure)

@@ -163,6 +163,21 @@ const std::vector<TRun>& Runs() {
          EXPECT_EQ(T.Engine->GetTime(), 12000);
          EXPECT_EQ(T.Loader()->GetTime(), 12000);
        }},
+      {"a clock the music's limit holds at the end has ended there",
+       EngineShow({{4000}, {8000}, {12000}}, "opt_repeat=close\n"), 11990,
+       [](EngineStep& T) {
+         T.Play({1, 2, 3});
+         ASSERT_TRUE(T.Engine->Active);
+         T.StepAt(12000);
+         T.StepAt(12000);
+         EXPECT_FALSE(T.Engine->Active);
+         EXPECT_EQ(T.Ended(), (std::vector<std::vector<int32_t>>{{12000, 12000, 1}}));
+         T.Engine->SetPauseEvent(true);
+         T.Engine->SetPosition(12000);
+         T.Step();
+         EXPECT_FALSE(T.Engine->Active);
+         EXPECT_EQ(T.Ended().size(), 1u) << "paused at the end, nothing more is reported";
+       }},
       {"a scheduled program starts 1 ms into its slide, once",
        EngineShow({{4000}, {8000, "Pers_RunApp=1\nRunAppFN=x.sh\n"}, {12000}}), 0,
        [](EngineStep& T) {

@@ -198,10 +198,15 @@ TEST_F(MainForm, CursorOverButtonsAndThePanel) {
 // state goes; entering sends nothing.
 TEST_F(MainForm, LeavingTheWindowDropsTheHoverOnce) {
   OpenWith(R"("opt_hidecursor": 0)");
+  Headless->SetCursorPos({5000, 5000});
+  Headless->SetPointerWindow(0);
+  Form->MouseMonitor->Update();
+  ASSERT_FALSE(Form->MouseMonitor->Inside());
+  const size_t Before = Rec()->Mice.size();
   PointAt(Services->Form, 10, 10);
   Form->MouseMonitor->Update();
   ASSERT_TRUE(Form->MouseMonitor->Inside());
-  const size_t Before = Rec()->Mice.size();
+  EXPECT_EQ(Rec()->Mice.size(), Before) << "entering sends nothing";
   Headless->SetCursorPos({5000, 5000});
   Headless->SetPointerWindow(0);
   Form->MouseMonitor->Update();
