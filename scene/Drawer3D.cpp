@@ -66,6 +66,7 @@ void T3DDrawer::Dispose() {
   GroupTarget = nullptr;
   MotionTarget = nullptr;
   AccumTarget = nullptr;
+  CaptureTarget = nullptr;
   PendingItem = nullptr;
   GroupPool = nullptr;
   HighPrecisionPool = nullptr;

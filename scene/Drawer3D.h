@@ -140,12 +140,15 @@ class T3DDrawer : public TRefObject {
   // Blurs the group's target by Radius into the target below (over the whole screen or the
   // view's area) and gives it back; nothing without an open group.
   void EndBlurGroup(float Radius, bool WholeScreen);
-  // The back buffer as an "R8G8B8" image of the screen's size; nil unless the frame is being
-  // captured and could be read.
+  // The frame drawn in capture mode as an "R8G8B8" image of the screen's size; nil unless a
+  // frame was captured and could be read. Gives the capture target back.
   TRef<TImage> CaptureToImage();
-  // Reads the back buffer into Bitmap in capture mode; false outside it, without a renderer
-  // or when reading failed.
+  // Reads the frame drawn in capture mode into Bitmap; false outside capture mode, before
+  // such a frame, without a renderer or when reading failed.
   bool ReadBack(TBitmap* Bitmap);
+  // In capture mode, at the start of a frame: pushes the capture target (made again for a new
+  // screen size) and clears it; false when there is none.
+  bool PushCaptureTarget();
   // Close a sharpening pass or a blur group left open by an item that threw: the target is
   // popped (when on top), given back and the pass's saved view restored; nothing is drawn.
   void AbandonSharpen();
@@ -204,6 +207,9 @@ class T3DDrawer : public TRefObject {
   TRef<TRenderTargetTexture> MotionTarget, AccumTarget;
   TRef<TList> ShaderStack;
   bool CaptureMode = false;
+  // What a frame drawn in capture mode goes into, in place of the back buffer: a window's back
+  // buffer cannot be read, and the capture leaves the frame on screen as it was.
+  TRef<T3DTexture> CaptureTarget;
   // Set by the viewer (0 at creation; 1 the exact-frame mode video objects read). The drawer
   // does not read it.
   uint8_t Mode = 0;

@@ -13,6 +13,7 @@
 #include "device3d/CustomTexture.h"
 #include "device3d/Shader3D.h"
 #include "foundation/Log.h"
+#include "foundation/NumberText.h"
 #include "foundation/ScopeGuard.h"
 #include "imaging/Image.h"
 #include "imaging/PixelFormat.h"
@@ -58,6 +59,13 @@ bool DrawerItemsTargetOnTop(T3DScreen* Screen, TRenderTargetTexture* Target) {
   if (!Screen->TargetStack || Screen->TargetStack->Count() < 2 || !Target->Texture) return false;
   auto* W = dynamic_cast<TRenderTargetWrapper*>(Screen->TargetStack->Last());
   return W && W->Surface == Target->Texture->GetSurface(0);
+}
+
+// True when the top of the screen's target stack draws into the capture target.
+bool DrawerItemsCaptureOnTop(T3DScreen* Screen, T3DTexture* Target) {
+  if (!Target || !Screen->TargetStack || Screen->TargetStack->Count() < 2) return false;
+  auto* W = dynamic_cast<TRenderTargetWrapper*>(Screen->TargetStack->Last());
+  return W && W->Surface == Target->GetSurface(0);
 }
 
 }  // namespace
@@ -192,15 +200,24 @@ bool T3DDrawer::DrawItemContent(TDrawItem* Item) {
   UpdateTargets();
   Screen->BeginDraw();
   bool Result = false;
+  bool Captured = false;
   try {
-    if (IsDeviceReady()) Item->Draw(this);
+    if (IsDeviceReady()) {
+      Captured = CaptureMode && PushCaptureTarget();
+      Item->Draw(this);
+      if (Captured) {
+        Captured = false;
+        Screen->SetRenderTarget(nullptr, 0, 0, true);
+      }
+    }
   } catch (...) {
     // The frame is closed (not presented) so that the next one opens afresh, and the passes
     // the item left open give their targets back.
     {
-      auto Close = [this] {
+      auto Close = [this, Captured] {
         AbandonSharpen();
         AbandonBlurGroup();
+        if (Captured && DrawerItemsCaptureOnTop(Screen, CaptureTarget.Get())) Screen->SetRenderTarget(nullptr, 0, 0, true);
         Screen->EndDraw(false);
       };
       TDrawerItemsGuard<decltype(Close)> CloseGuard(Close);
@@ -360,14 +377,36 @@ TRef<TImage> T3DDrawer::CaptureToImage() {
   const int32_t W = Screen->Rect.Right - Screen->Rect.Left, H = Screen->Rect.Bottom - Screen->Rect.Top;
   if (W <= 0 || H <= 0 || !ImageFromBitmapHook) return nullptr;
   TRef<TSysBitmap> B = CreateSysBitmap(W, H, PixelFormatR8G8B8);
-  if (!B || !ReadBack(B.Get())) return nullptr;
+  const bool Read = B && ReadBack(B.Get());
+  // Captures are rare (a print): the target's memory is not kept for the next one.
+  CaptureTarget = nullptr;
+  if (!Read) return nullptr;
   return ImageFromBitmapHook(B.Detach(), true, u"");
 }
 
 bool T3DDrawer::ReadBack(TBitmap* Bitmap) {
-  // Outside capture mode the back buffer is not the frame the caller asked for.
-  if (!CaptureMode || !Bitmap || !Screen || !Screen->Renderer) return false;
-  T3DSurface* S = nullptr;
-  if (!Screen->Renderer->GetBackBuffer(S) || !S) return false;
-  return S->ReadPixels(Bitmap);
+  // Outside capture mode the last target is not the frame the caller asked for.
+  if (!CaptureMode || !Bitmap || !Screen || !Screen->Renderer || !CaptureTarget) return false;
+  T3DSurface* S = CaptureTarget->GetSurface(0);
+  return S && S->ReadPixels(Bitmap);
+}
+
+bool T3DDrawer::PushCaptureTarget() {
+  const int32_t W = Screen->Rect.Right - Screen->Rect.Left, H = Screen->Rect.Bottom - Screen->Rect.Top;
+  T3DRenderer* R = Screen->Renderer.Get();
+  if (W <= 0 || H <= 0 || !R) return false;
+  T3DSurface* Old = CaptureTarget ? CaptureTarget->GetSurface(0) : nullptr;
+  if (!Old || Old->GetSize().X != W || Old->GetSize().Y != H) {
+    CaptureTarget = nullptr;
+    CaptureTarget = R->CreateTexture(tkTarget1, {W, H}, {W, H}, false);
+  }
+  if (!CaptureTarget) {
+    GetLog()->Log(u"T3DDrawer: no capture target of " + IntToStr(W) + u" x " + IntToStr(H));
+    return false;
+  }
+  Screen->SetRenderTarget(CaptureTarget.Get(), 0, 0, true);
+  if (!DrawerItemsCaptureOnTop(Screen, CaptureTarget.Get())) return false;
+  // Opaque black under the frame and a cleared depth, as a fresh back buffer would be.
+  Screen->Clear(0xFF000000u, true);
+  return true;
 }

@@ -46,12 +46,16 @@ bool TRootItem::Prepare(TDrawContainer* const* Slides, int32_t, int32_t Count, T
   int32_t Last = Count - 1;
   while (Last >= 0 && !(Slides[Last] && RootEntryTime(Slides[Last], TimeOffset) >= Slides[Last]->Begin)) --Last;
   if (Last < 0) return false;
-  // The slide before it stays while the newest one comes in through its transition.
+  // The slide before it stays while the newest one comes in through its transition. The
+  // transition's last moment is the incoming slide's: a filter draws it alone there, and
+  // without one the outgoing slide goes at that moment too (a paused "next slide" lands on it).
   int32_t First = Last;
   if (Last > 0 && Slides[Last]->OwnTransition > 0 && Slides[Last - 1]) {
     const TDrawContainer* P = Slides[Last - 1];
     const double T = RootEntryTime(P, TimeOffset);
-    if (P->Begin <= T && T <= RootEntryVisibleEnd(P)) First = Last - 1;
+    const double End = RootEntryVisibleEnd(P);
+    const bool Stays = RootEntryHasFilter(Slides[Last]) ? T <= End : T < End;
+    if (P->Begin <= T && Stays) First = Last - 1;
   }
   for (int32_t I = First; I <= Last; ++I) {
     double T = RootEntryTime(Slides[I], TimeOffset);

@@ -235,6 +235,11 @@ void TThirdSlide::RemoveDialog(int32_t Index) {
   DialogClosing = false;
 }
 
+bool TThirdSlide::DialogFadePending() const {
+  const bool Valid = DialogFadeIndex >= 0 && DialogFadeIndex < static_cast<int32_t>(Dialogs.size());
+  return Valid && (DialogFadeRestart || DialogClosing || OverlayTickBefore(OverlayNow(), DialogFadeEnd));
+}
+
 TVykDialog* TThirdSlide::LastDialog() const { return Dialogs.empty() ? nullptr : Dialogs.back().Get(); }
 
 TVykDialog* TThirdSlide::FindDialog(const std::u16string& Name, int32_t& Index) const {

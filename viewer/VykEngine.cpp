@@ -391,6 +391,7 @@ bool TVykEngine::MouseHitTest(const TMouseRecord& M) {
       const int32_t Event = M.Action == 1 || M.Action == 3 ? omePress : M.Action == 2 ? omeRelease : omeMove;
       TVykActionInfo Found;
       TVykObject* Hit = ObjectTreeMouseEvent(E->Slide.Get(), M.Shift, FX, FY, M.Button, Event, Found, true);
+      if (E->Slide->IsChanged()) MouseChangedSlide = true;
       if (Found.Type != vatNone) {
         Handled = true;
         Action = Found;
@@ -403,12 +404,16 @@ bool TVykEngine::MouseHitTest(const TMouseRecord& M) {
 
 void TVykEngine::MouseEvent(const TMouseRecord& M, const TVykActionInfo& DefaultAction) {
   Mouse = M;
+  MouseChangedSlide = false;
   if (Mouse.Action == 1) LastSeekTime = -1.0;
   if (!MouseHitTest(Mouse) && DefaultAction.Type != vatNone) RunAction(DefaultAction);
   const bool Pressed = Mouse.Action == 1;
   Mouse.Button = 0;
   Mouse.Action = 0;
   if (Pressed) MouseHitTest(Mouse);
+  // A paused engine draws only when asked: the hover or pressed look the pointer just gave a
+  // slide object shows now.
+  if (MouseChangedSlide) RequestRepaint();
 }
 
 // ---- Drawing
@@ -481,7 +486,9 @@ bool TVykEngine::DrawFrame(TDrawContainer* const* Entries, int32_t Kind, int32_t
 bool TVykEngine::HasDialog() { return Overlay && Overlay->LastDialog(); }
 
 bool TVykEngine::OverlayIsAnimating() {
-  return Overlay && (Overlay->NavPanelState() != 0 || Overlay->DialogFade > 0);
+  // A dialog fade still to run or running counts: a paused show ticks the overlay only while
+  // this holds, and a dialog just shown (fade 0) would otherwise never appear.
+  return Overlay && (Overlay->NavPanelState() != 0 || Overlay->DialogFade > 0 || Overlay->DialogFadePending());
 }
 
 bool TVykEngine::UpdateOverlay() {

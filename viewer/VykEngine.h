@@ -175,6 +175,8 @@ class TVykEngine : public TCustomVykEngine {
   bool RunActionsEnabled = false;
   bool HotObject = false;
   std::u16string HotObjectClass;
+  // Set by MouseHitTest when a slide it passed the pointer to has something new to draw.
+  bool MouseChangedSlide = false;
   TGetEffectResourceMethod ViewParams;
   TEngineNotify OnRepaint;
   // Enables the pause and loop points and the scheduled program starts.

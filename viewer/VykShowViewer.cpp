@@ -192,7 +192,11 @@ void TVykShowViewer::Paint(TDrawSurface* Surface) {
 
 void TVykShowViewer::Paint3D(T3DScreen* Screen, const TRect& Rect) {
   TFrame3DPanel::Paint3D(Screen, Rect);
-  if (Engine) Engine->Paint(!InTick);
+  if (!Engine) return;
+  Engine->Paint(!InTick);
+  // The step may have begun an overlay change (a dialog a request opened or closed); paused,
+  // only the deferred updates tick it on.
+  if (Paused && Engine->OverlayIsAnimating()) RequestUpdate();
 }
 
 void TVykShowViewer::DoUpdate() {

@@ -55,6 +55,16 @@ void SdlSetOuterBounds(SDL_Window* W, const TRect& Bounds) {
   SDL_SetWindowSize(W, Width > 1 ? Width : 1, Height > 1 ? Height : 1);
 }
 
+void SdlCoverDisplay(SDL_Window* W) {
+  // A window already in full screen only stores sizes for later.
+  if (SDL_GetWindowFlags(W) & SDL_WINDOW_FULLSCREEN) return;
+  const int Index = SDL_GetWindowDisplayIndex(W);
+  SDL_Rect R{0, 0, 0, 0};
+  if (Index < 0 || SDL_GetDisplayBounds(Index, &R) != 0 || R.w <= 0 || R.h <= 0) return;
+  SDL_SetWindowPosition(W, R.x, R.y);
+  SDL_SetWindowSize(W, R.w, R.h);
+}
+
 TRect SdlClientBounds(SDL_Window* W) {
   int X = 0, Y = 0, Width = 0, Height = 0;
   SDL_GetWindowPosition(W, &X, &Y);

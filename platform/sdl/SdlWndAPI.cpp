@@ -202,7 +202,9 @@ class TSdlWndAPI : public TQueuedWndAPI {
   }
   bool SetWindowFullScreen(TWindowHandle Window, bool On) override {
     SDL_Window* W = NativeOf(Window);
-    return W && SDL_SetWindowFullscreen(W, On ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    if (!W) return false;
+    if (On) SdlCoverDisplay(W);
+    return SDL_SetWindowFullscreen(W, On ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
   }
   bool SetWindowModalFor(TWindowHandle Window, TWindowHandle Parent) override {
     SDL_Window* W = NativeOf(Window);

@@ -83,6 +83,39 @@ TEST_F(EngineMouse, EntriesTakePartFromAfterTheirStartToTheirVisibleEnd) {
   }
 }
 
+TEST_F(EngineMouse, PausedTheLookThePointerGivesAnObjectAsksForAFrame) {
+  // A paused engine steps only when asked: the button's hover look must bring a repaint,
+  // a pointer that changes nothing must not.
+  ASSERT_TRUE(Engine->Paused);
+  Loader()->SetTime(1000);
+  // As after a frame: what the slides show is drawn.
+  auto Drawn = [this] {
+    for (int32_t I = 0; I < Engine->Slides->Count(); ++I)
+      if (TDrawContainer* E = Engine->Slides->Get(I); E && E->Slide) E->Slide->CommitState(true);
+    Events.Repaints = 0;
+  };
+  struct TCase {
+    const char* Name;
+    int32_t X, Y;
+    int32_t Repaints;
+  };
+  // The button spans the slide's width: the form's "no pointer" point is off it.
+  constexpr int32_t Off = 2147483647;
+  const TCase Cases[] = {
+      {"off the button", Off, Off, 0},
+      {"onto the button", 960, 540, 1},
+      {"off it again", Off, Off, 1},
+      {"still off it", Off, Off, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Drawn();
+    Move(C.X, C.Y);
+    EXPECT_EQ(Events.Repaints, C.Repaints);
+    EXPECT_EQ(Engine->HasHotObject(), C.X != Off);
+  }
+}
+
 TEST_F(EngineMouse, APressAndAReleaseRunTheObjectsActionAndFarPointsHitNothing) {
   // A box with the action in the middle of the first slide.
   Open(EngineShow({{4000, "", EngineObj("X", "Box", "Size=400,400\nFitMode=None\nAction=nextslide\n")}, {8000}, {12000}}));

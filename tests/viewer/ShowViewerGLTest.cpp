@@ -34,7 +34,7 @@ constexpr uint32_t SlideRgb[3] = {0x0000FF, 0x00FF00, 0xFFFF00};
 
 // A 1024 x 768 show played full screen: three slides of one box each, 4 s apiece; the second
 // comes in by a push, the third by a slide transition, each 1000 ms long.
-std::string LetterboxShow() {
+std::string LetterboxShow(const std::string& Extra = "") {
   const char* Colors[3] = {"#0000FF", "#00FF00", "#FFFF00"};
   const char* Effects[3] = {"ref=dissolve\n", "ref=push\ndirection=01\n", "ref=slide\ndirection=01\n"};
   std::string S =
@@ -46,7 +46,7 @@ std::string LetterboxShow() {
          "time=1000\nend\nobject Container:Root\nGUID={root" + std::to_string(I + 1) +
          "}\nobject B:Box\nGUID={box" + std::to_string(I + 1) + "}\nSize=1024,768\nFitMode=None\nColor1=" +
          Colors[I] + "\nend\nend\n";
-  return S;
+  return S + Extra;
 }
 
 bool RgbNear(uint32_t A, uint32_t B, int Tolerance) {
@@ -102,12 +102,12 @@ class ShowViewerGL : public framefix::TServicesTest {
     GetScreen()->UpdateMonitors();
   }
   // The services of a GL window and the viewer filling it, with the show opened at Time.
-  void OpenViewer(double Time, bool ShowForm = true) {
+  void OpenViewer(double Time, bool ShowForm = true, const std::string& Extra = "") {
     Services = NewServices(2);
     ASSERT_EQ(Services->Form->GetDrawerKind(), dkGL);
     Viewer = TFormComponent::Create<TVykShowViewer>(Services->RootControl, true, true, false);
     ASSERT_NE(Viewer->Get3DScreen(), nullptr) << "the form draws through GL";
-    TRef<TIniFile> Project = ShowTreeOf(LetterboxShow());
+    TRef<TIniFile> Project = ShowTreeOf(LetterboxShow(Extra));
     Viewer->OpenShow(nullptr, Project.Get(), Time);
     ASSERT_NE(Viewer->Engine, nullptr);
     ASSERT_NE(Engine(), nullptr) << "the real engine";
@@ -329,6 +329,44 @@ TEST_F(ShowViewerGL, ThePlayLoopPaintsAFrameEachTurnUntilATickPausesIt) {
   const scenegl_support::TImage Last = Presented();
   viewer_pictures::WriteViewerFramePng(Last, "viewer_play_loop_last");
   ExpectLetterboxed(Last, {SlideRgb[0], SlideRgb[1]}, "the loop's last frame");
+}
+
+// Paused, the engine steps only when something asks for a frame. F1 opens the help dialog at
+// fade 0 (it fades in once drawn), so the deferred updates must go on ticking the overlay until
+// the dialog is fully in, and after Esc until it is gone.
+TEST_F(ShowViewerGL, APausedShowFadesAHelpDialogInAndOut) {
+  const std::string Help =
+      "[dialog_1_]\nhelp=1\nobject Container:Root\nGUID={help}\nobject H:Box\nGUID={helpbox}\n"
+      "Size=1024,768\nFitMode=None\nColor1=#FF00FF\nend\nend\n";
+  OpenViewer(2000, true, Help);
+  Deliver({-1, 0, 1});
+  TickAt(2000);
+  ASSERT_TRUE(Viewer->Paused);
+  ASSERT_TRUE(Engine()->Paused);
+  const TPoint Centre{MonW / 2, MonH / 2};
+  ASSERT_TRUE(RgbNear(Presented().At(Centre.X, Centre.Y), SlideRgb[0], 2)) << "the first slide";
+  // Deferred updates and repaints only, as the window system gives them, 20 ms apart.
+  auto Turns = [&](const char* What, auto Done) {
+    for (int32_t Turn = 0; Turn < 100; ++Turn) {
+      if (Done(Presented().At(Centre.X, Centre.Y) & 0xFFFFFF)) return;
+      Clock.Advance(20);
+      if (Services->Form->RepaintTimer->Enabled()) Services->Form->RepaintTimer->DoTimer();
+      Pump();
+    }
+    ADD_FAILURE() << What << " not seen in 2 s of the paused show";
+  };
+  Viewer->ShowHelp();
+  Turns("the help dialog fully in", [](uint32_t P) { return RgbNear(P, 0xFF00FF, 2); });
+  EXPECT_TRUE(Viewer->HasDialog());
+  Viewer->CloseDialog();
+  Turns("the help dialog gone", [](uint32_t P) { return RgbNear(P, SlideRgb[0], 2); });
+  EXPECT_FALSE(Viewer->HasDialog()) << "removed after its fade";
+  EXPECT_TRUE(Engine()->Paused);
+  // Gone, the overlay no longer animates: the updates stop rather than poll for ever.
+  Clock.Advance(20);
+  if (Services->Form->RepaintTimer->Enabled()) Services->Form->RepaintTimer->DoTimer();
+  Pump();
+  EXPECT_FALSE(Engine()->OverlayIsAnimating());
 }
 
 }  // namespace showviewer_gl_test

@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "device3d/CustomTexture.h"
+#include "device3d/DrawDevice.h"
 #include "device3d/Shader3D.h"
 #include "imaging/Image.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/SysBitmap.h"
+#include "platform/Platform.h"
+#include "platform/WndAPI.h"
+#include "platform/gl/GLEngine.h"
 #include "platform/gl/GLRenderer.h"
+#include "platform/headless/HeadlessPixelStore.h"
+#include "platform/headless/HeadlessWndAPI.h"
 #include "scene/BlurFilter.h"
 #include "scene/DirectionBlurFilter.h"
 #include "scene/Drawer3D.h"
@@ -617,6 +623,9 @@ TEST_F(DrawerItemsTest, CaptureToImageReadsTheFrameOnlyInCaptureMode) {
   EXPECT_EQ(B->PixelFormat()->Name.View(), "R8G8B8");
   ASSERT_EQ(B->Width(), 100);
   ASSERT_EQ(B->Height(), 60);
+  // The frame went to a target of its own: the same frame drawn as usual is the reference.
+  Drawer->CaptureMode = false;
+  DrawFrame(Root.Get());
   const TImage F = FrameImage();
   int Worst = 0;
   for (int32_t Y = 0; Y < 60; ++Y)
@@ -695,6 +704,106 @@ TEST_F(DrawerItemsTest, ASteadySceneMakesNoDeviceTextureAfterItsFirstFrames) {
   for (int I = 0; I < 3; ++I) DrawFrame(Root.Get());
   EXPECT_EQ(R->Textures.size(), Textures);
   EXPECT_EQ(R->FramebufferCount(), Framebuffers);
+}
+
+struct TCaptureWindowProc {
+  intptr_t Proc(TWindowHandle, uint32_t, intptr_t, intptr_t) { return 0; }
+};
+
+// A window's back buffer cannot be read back, so a print (a frame drawn in capture mode) of a
+// window's screen must come from a target of its own; the window keeps showing what it showed.
+TEST(DrawerCapture, AWindowsScreenCapturesTheFrameAndKeepsWhatItShows) {
+  ASSERT_TRUE(GLTestContext());
+  bool Installed = false;
+  if (CurrentPlatformKind() == TPlatformKind::Auto) {
+    InitializePlatform(TPlatformKind::Headless);
+    Installed = true;
+  }
+  if (!HeadlessWndAPI()) GTEST_SKIP() << "another backend is installed";
+  InitializeImaging();
+  InitializeDevice3D();
+  InitializeGLEngine();
+  InitializeScene();
+  Release3DEngine();
+  constexpr int32_t W = 100, H = 60;
+  TCaptureWindowProc NoProc;
+  TCreateWindowParams P;
+  P.Style = wsOpenGL;
+  P.Width = W;
+  P.Height = H;
+  const TWindowHandle Window = WndAPI()->CreateWindow(P, MakeMethod<&TCaptureWindowProc::Proc>(&NoProc));
+  ASSERT_NE(Window, 0u);
+  {
+    TRef<TDrawDevice> Device(new TDrawDevice(Window));
+    Device->SetBounds({0, 0, W, H}, {0, 0}, 0);
+    TRef<T3DScreen> Screen(new T3DScreen);
+    Screen->SetDrawDevice(Device.Get());
+    ASSERT_TRUE(Screen->IsReady());
+    ASSERT_FALSE(static_cast<TGLRenderer*>(Screen->Renderer.Get())->Offscreen) << "a window-mode renderer";
+    TRef<T3DDrawer> Drawer = MakeRef<T3DDrawer>(Screen.Get());
+    const T3DViewInfo Full = View2D({0, 0, W, H}, {0, 0});
+    Drawer->View = Full;
+    Drawer->CreateShaders();
+    auto Shown = [=] {
+      std::vector<uint32_t> Px;
+      int32_t FW = 0, FH = 0;
+      EXPECT_TRUE(HeadlessWindowFrame(Window, Px, FW, FH));
+      EXPECT_EQ(FW, W);
+      EXPECT_EQ(FH, H);
+      return Px;
+    };
+    auto RootOfItem = [](TDrawItem* Child) {
+      TRef<TTestDrawItem> Root = MakeRef<TTestDrawItem>();
+      Root->OnDraw = [Child](T3DDrawer* D) { D->DrawItem(Child, D->View); };
+      return Root;
+    };
+    // Frame 1, shown: red to green. Frame 2, printed: blue to yellow, over the whole screen
+    // but for a margin left to the capture's own background.
+    TRef<TGradientItem> Shown1 = MakeRef<TGradientItem>(TFloatRect{0, 0, W, H}, 0xFFFF0000u, 0xFF00FF00u, 0);
+    TRef<TGradientItem> Printed = MakeRef<TGradientItem>(TFloatRect{0, 0, W, H - 10}, 0xFF0000FFu, 0xFFFFFF00u, 0);
+    TRef<TTestDrawItem> Root1 = RootOfItem(Shown1.Get()), Root2 = RootOfItem(Printed.Get());
+    ASSERT_TRUE(Drawer->DrawItem(Root1.Get(), Full));
+    const std::vector<uint32_t> Before = Shown();
+
+    Drawer->CaptureMode = true;
+    Drawer->DrawItem(Root2.Get(), Full);
+    TRef<::TImage> Image = Drawer->CaptureToImage();
+    Drawer->CaptureMode = false;
+    ASSERT_NE(Image, nullptr) << "the frame drawn for the print is read";
+    EXPECT_EQ(Drawer->CaptureTarget, nullptr) << "the capture target is not kept";
+    EXPECT_EQ(Shown(), Before) << "the window still shows frame 1";
+    EXPECT_EQ(Screen->TargetStack->Count(), 1) << "only the back buffer stays on the target stack";
+
+    // The same frame presented: the print matches it pixel for pixel, the margin is black.
+    Screen->BeginDraw();
+    Screen->Clear(0xFF000000u, true);
+    ASSERT_TRUE(Drawer->DrawItem(Root2.Get(), Full));
+    ASSERT_TRUE(Screen->EndDraw(true));
+    const std::vector<uint32_t> After = Shown();
+    auto* B = dynamic_cast<TSysBitmap*>(Image->GetBitmap());
+    ASSERT_NE(B, nullptr);
+    ASSERT_EQ(B->Width(), W);
+    ASSERT_EQ(B->Height(), H);
+    int Worst = 0;
+    for (int32_t Y = 0; Y < H; ++Y)
+      for (int32_t X = 0; X < W; ++X) {
+        const TFColor C = B->Line24(Y)[X];
+        const uint32_t E = After[static_cast<std::size_t>(Y) * W + X];
+        Worst = std::max({Worst, std::abs(C.R - static_cast<int>((E >> 16) & 255)),
+                          std::abs(C.G - static_cast<int>((E >> 8) & 255)), std::abs(C.B - static_cast<int>(E & 255))});
+      }
+    EXPECT_EQ(Worst, 0);
+    const TFColor Margin = B->Line24(H - 3)[W / 2], Top = B->Line24(2)[2];
+    EXPECT_EQ(Margin.R + Margin.G + Margin.B, 0);
+    EXPECT_GT(Top.B, 200) << "the gradient's first colour at the top left";
+    Drawer->Dispose();
+  }
+  WndAPI()->DestroyWindow(Window);
+  Release3DEngine();
+  FinalizeGLEngine();
+  InitializeDevice3D();
+  ResetBuiltin3DPixelShaders();
+  if (Installed) FinalizePlatform();
 }
 
 }  // namespace draweritems_test
