@@ -277,6 +277,33 @@ TEST_F(OtherShows, ComeBackReopensTheFirstShowAtTheSlideItLeft) {
   EXPECT_TRUE(App->Terminating());
 }
 
+// A packed show that is found but refuses to open (no slides): coming back leaves the first
+// show as it was, playing on with nothing pushed; without a way back the player ends.
+TEST_F(OtherShows, AShowThatDoesNotOpen) {
+  std::filesystem::copy_file(ShowDir(R"({"main": {"minorversion": 34, "opt_repeat": "stop"}, "slides": []})") +
+                                 "/show.vykav",
+                             Dir.File("empty.vykav"));
+  OpenOnForm(Main);
+  SetState(6000, false, false);
+  ClearRecords();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Form->ExecuteAction(Act(14, 0, u"empty.vykav -slide 2")));
+  std::string Err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(Err.find("Info.URI empty.vykav -slide 2"), std::string::npos) << Err;
+  EXPECT_NE(Err.find("No Slides in Presentation"), std::string::npos) << Err;
+  EXPECT_TRUE(Form->RunStack.empty());
+  EXPECT_EQ(Form->ShowFile, Main);
+  EXPECT_FALSE(Form->Viewer->Paused) << "the pause state from before the attempt";
+  EXPECT_EQ(Engine->Pauses, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(App->Terminating());
+
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Form->ExecuteAction(Act(12, 0, u"empty.vykav")));
+  Err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(Err.find("No Slides in Presentation"), std::string::npos) << Err;
+  EXPECT_TRUE(App->Terminating());
+}
+
 TEST_F(OtherShows, OpenShowReplacesTheShowWithoutAReturn) {
   OpenOnForm(Main);
   ASSERT_TRUE(Form->ExecuteAction(Act(12, 0, Other)));
