@@ -113,6 +113,23 @@ INSTANTIATE_TEST_SUITE_P(Closes, ProgramOnExit,
                                          TExitCase{"action before the end, end not required", false, 0, true},
                                          TExitCase{"the window's close button", false, 2, false}));
 
+// Position reports end the player only when they tell the end of a show whose end action is
+// "close".
+TEST_F(CloseQuery, OnlyTheEndOfAShowThatClosesEndsThePlayer) {
+  OpenCopy(viewerfix::MainFormThreeSlides);
+  Form->ViewerPosition(12000, 12000, true);
+  EXPECT_FALSE(App->Terminating()) << "the end of a show that stops";
+
+  std::filesystem::copy_file(ShowDir(ExitShow(0, false)) + "/show.vykav", Dir.File("closes.vykav"));
+  ASSERT_TRUE(Form->OpenShowFile(UTF8ToWide(Dir.File("closes.vykav")), true, 0, false, true));
+  Form->ViewerPosition(12000, 12000, false);
+  EXPECT_FALSE(App->Terminating()) << "a report that is not the end";
+  EXPECT_FALSE(Form->AtEnd);
+  Form->ViewerPosition(12000, 12000, true);
+  EXPECT_TRUE(App->Terminating());
+  EXPECT_FALSE(ExitRequested());
+}
+
 TEST_F(CloseQuery, ShowOnExitOpensInsteadOfClosing) {
   OpenCopy(ExitShow(2, false));
   EXPECT_TRUE(Form->ExecuteAction(Act(1)));
