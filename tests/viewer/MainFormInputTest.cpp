@@ -103,6 +103,8 @@ TEST_F(MainFormInput, AltEnterSwitchesFullScreen) {
   ASSERT_FALSE(Services->GetFullScreen());
   EXPECT_TRUE(Key(13, ssAlt));
   EXPECT_TRUE(Services->GetFullScreen());
+  EXPECT_FALSE(Key(13, ssAlt, 0)) << "key up";
+  EXPECT_TRUE(Services->GetFullScreen());
   EXPECT_FALSE(Key(13, ssAlt | ssCtrl)) << "only Alt";
   EXPECT_TRUE(Services->GetFullScreen());
   EXPECT_TRUE(Key(13, ssAlt));
@@ -148,7 +150,7 @@ TEST_F(MainFormInput, NoMouseIgnoresClicksDuringTheFirstSecondOnly) {
 }
 
 TEST_F(MainFormInput, WhileTheCursorIsHiddenAMappedClickActsWithoutHitTesting) {
-  Open(R"("opt_leftmouse": "Next slide", "opt_hidecursor": 1)");
+  Open(R"("opt_leftmouse": "Next slide", "opt_rightmouse": "Help", "opt_hidecursor": 1)");
   Form->Viewer->Position = 2000;
   Form->Viewer->Paused = false;
   Form->MouseMonitor->SetIdle(true);
@@ -157,6 +159,12 @@ TEST_F(MainFormInput, WhileTheCursorIsHiddenAMappedClickActsWithoutHitTesting) {
   Click(mkUp);
   EXPECT_TRUE(Engine->Mice.empty());
   EXPECT_EQ(Engine->Positions, std::vector<int32_t>{4000});
+  // Help is the engine's: it still gets the click.
+  Click(mkUp, 4);
+  ASSERT_EQ(Engine->Mice.size(), 1u);
+  EXPECT_EQ(Engine->Defaults[0].Type, vatHelp);
+  Engine->Mice.clear();
+  Engine->Defaults.clear();
 
   // With the cursor shown the engine hit-tests, the mapped action as its default.
   Form->MouseMonitor->SetIdle(false);
@@ -210,6 +218,9 @@ TEST_F(MainFormInput, Wheel) {
   Form->Viewer->Position = 9000;
   Wheel(1, ssCtrl);
   EXPECT_EQ(Engine->Positions.back(), 5000);
+  Form->Viewer->Position = 2000;
+  Wheel(-1, ssCtrl | ssShift);
+  EXPECT_EQ(Engine->Positions.back(), 2700) << "a slide at a time only with Ctrl alone";
   EXPECT_TRUE(Engine->Pauses.empty());
 }
 
