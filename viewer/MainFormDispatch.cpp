@@ -73,7 +73,8 @@ bool DispatchPrint(TMainForm& F, const TVykActionInfo&) {
 bool DispatchGotoSlide(TMainForm& F, const TVykActionInfo& A) {
   F.ResumeAfterSeek = !F.Viewer->Paused;
   F.Viewer->SetPaused(true);
-  const int32_t Slide = A.Index == -1 ? F.FindSlideByName(A.Text) : A.Index - 1;
+  // Index counts from 1; a show may write any number, and every one below 1 means the first.
+  const int32_t Slide = A.Index == -1 ? F.FindSlideByName(A.Text) : std::max(A.Index, 1) - 1;
   F.Viewer->SetPosition(F.SlideStartTime(Slide));
   // DoUpdate resumes play once the engine has the slides for the new time.
   if (F.ResumeAfterSeek) F.RequestUpdate();

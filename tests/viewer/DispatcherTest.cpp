@@ -4,6 +4,7 @@
 // run stack that brings the first show back at the slide it left).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -123,6 +124,8 @@ const std::vector<TDispatchCase> DispatchCases = {
     {"7 slide 2 while playing", 9000, false, false, 7, 2, u"", true, {4000}, {true}, {}, 0, {}, false, false, true},
     {"7 index 0 goes to the first slide", 9000, true, false, 7, 0, u"", true, {1}, {}, {}, 0, {}, false, false,
      false},
+    {"7 the lowest index goes to the first slide", 9000, true, false, 7, INT32_MIN, u"", true, {1}, {}, {}, 0, {},
+     false, false, false},
     {"7 by name", 2000, true, false, 7, -1, u"Third", true, {8001}, {}, {}, 0, {}, false, false, false},
     {"7 an unknown name goes to the first slide", 9000, true, false, 7, -1, u"Nowhere", true, {1}, {}, {}, 0, {},
      false, false, false},
