@@ -105,6 +105,10 @@ TEST_P(ProgramOnExit, RunsOnlyForACloseByActionOrTheEnd) {
   } else {
     EXPECT_TRUE(QueryStarted.empty());
   }
+  // Once the close is allowed, a late report of the end (posted before it) closes nothing
+  // again and starts nothing a second time.
+  Engine->OnPosition(12000, 12000, true);
+  EXPECT_EQ(QueryStarted.size(), C.Runs ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, ProgramOnExit,
