@@ -187,6 +187,7 @@ class Player:
         self.out_path = os.path.join(session.tmp, f"{name}.out")
         self.err_path = os.path.join(session.tmp, f"{name}.err")
         self.window = ""
+        self.caption = ""
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
             self.proc = subprocess.Popen([program or session.player, *self.args], stdout=out, stderr=err,
                                          stdin=subprocess.DEVNULL, cwd=cwd or session.tmp,
@@ -231,6 +232,7 @@ class Player:
             return bool(self.window)
         if not wait_for(search, seconds, every=0.2):
             raise Failure(f"no window named {caption!r} within {seconds} s")
+        self.caption = caption
         return self.window
 
     def geometry(self):
@@ -245,10 +247,28 @@ class Player:
 
     def shot(self, name=None):
         """The window's contents now (`import -window`), as an H x W x 3 array. With a name the
-        shot is also kept (shown when the scenario fails)."""
-        data = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], capture_output=True,
-                              check=True, timeout=60).stdout
-        img = read_ppm(data)
+        shot is also kept (shown when the scenario fails). A capture that fails is tried again,
+        with the window looked up anew by its caption, until the deadline: it then fails with
+        what `import` said."""
+        end = time.monotonic() + DEADLINE
+        while True:
+            r = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], capture_output=True,
+                               timeout=60)
+            if r.returncode == 0:
+                break
+            self.require_running("its window was captured")
+            if time.monotonic() >= end:
+                raise Failure(f"import -window {self.window} failed ({r.returncode}): "
+                              f"{r.stderr.decode(errors='replace').strip()[-300:]}")
+            print(f"note: import -window {self.window} failed, tried again: "
+                  f"{r.stderr.decode(errors='replace').strip()[-200:]}", flush=True)
+            time.sleep(0.2)
+            if self.caption:
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                        f"^{re.escape(self.caption)}$"], capture_output=True, text=True,
+                                       timeout=20).stdout.split()
+                self.window = found[0] if found else self.window
+        img = read_ppm(r.stdout)
         if name:
             self.session.shots[name] = img
         return img
@@ -296,6 +316,13 @@ class Player:
         """Sends each key (xdotool key names: "space", "Right", "F1", "Escape") to the window."""
         for k in keys:
             xdo("key", "--window", self.window, k)
+            # To the window with the focus xdotool sends the press through XTEST, but it looks at
+            # the focus again before the release: when the press closed the window, the release
+            # goes as an event to a window that is gone, and the server keeps the key held. The
+            # next program to get the focus would then see it held (SDL replays held keys: a
+            # held Esc closes the next player at once). An XTEST release puts that right; the
+            # server drops it when the key is up.
+            xdo("keyup", k)
 
     def move(self, x, y):
         """Moves the pointer to (x, y) of the window. (xdotool's --sync would wait for a move that
