@@ -186,7 +186,13 @@ void TMainForm::LaunchCommand(const std::u16string& Command) {
 void TMainForm::ViewerAction(const TVykActionInfo& Action) {
   if (InAction) return;
   InAction = true;
-  TScopeGuard Clear([this] { InAction = false; }, "TMainForm.ViewerAction");
+  // An action may pump messages (the play loop, a box): a form closed meanwhile is freed there,
+  // and then nothing of it may be touched on the way out.
+  TScopeGuard Clear(
+      [this] {
+        if (::MainForm() == this) InAction = false;
+      },
+      "TMainForm.ViewerAction");
   ExecuteAction(Action);
 }
 

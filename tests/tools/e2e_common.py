@@ -16,12 +16,14 @@ In its temporary folder a scenario gets:
     list per line in calls/NAME.jsonl): `xdg-open`, `lp` (which also keeps the file it was
     given, as printed/N.EXT) and any program added with add_program;
   - shows/: the main-road show and its variants from tests/tools/mainroad.py, with its
-    expect.json (see shows()).
+    expect.json (see shows()); their media are made once per build tree (see shared_media())
+    and copied in.
 MainRoad reads expect.json (the caption, each slide's marker region, the dialogs, the bars);
 open_mainroad starts the player on a variant and waits for slide 1 in its window. A scenario
 fails by raising Failure (check()); its players' standard error, the log's end and the shots it
 kept (as PNG, in $TMPDIR/e2e-failed-NAME-PID) are printed then.
 """
+import hashlib
 import json
 import os
 import re
@@ -43,6 +45,7 @@ from xvfb_session import end_session, inside_xvfb, rerun_under_xvfb  # noqa: E40
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAINROAD = os.path.join(HERE, "mainroad.py")
 MAKE_TESTSHOW = os.path.join(HERE, "make_testshow.py")
+TESTSHOW_MEDIA = os.path.join(HERE, "testshow_media.py")
 SKIPPED = 77
 MARKER = "VYK_E2E_INNER"
 # How long one expected change may take to show (a loaded machine, the sanitizers, a software GL
@@ -184,6 +187,7 @@ class Player:
         self.out_path = os.path.join(session.tmp, f"{name}.out")
         self.err_path = os.path.join(session.tmp, f"{name}.err")
         self.window = ""
+        self.caption = ""
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
             self.proc = subprocess.Popen([program or session.player, *self.args], stdout=out, stderr=err,
                                          stdin=subprocess.DEVNULL, cwd=cwd or session.tmp,
@@ -228,6 +232,7 @@ class Player:
             return bool(self.window)
         if not wait_for(search, seconds, every=0.2):
             raise Failure(f"no window named {caption!r} within {seconds} s")
+        self.caption = caption
         return self.window
 
     def geometry(self):
@@ -242,10 +247,28 @@ class Player:
 
     def shot(self, name=None):
         """The window's contents now (`import -window`), as an H x W x 3 array. With a name the
-        shot is also kept (shown when the scenario fails)."""
-        data = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], capture_output=True,
-                              check=True, timeout=60).stdout
-        img = read_ppm(data)
+        shot is also kept (shown when the scenario fails). A capture that fails is tried again,
+        with the window looked up anew by its caption, until the deadline: it then fails with
+        what `import` said."""
+        end = time.monotonic() + DEADLINE
+        while True:
+            r = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], capture_output=True,
+                               timeout=60)
+            if r.returncode == 0:
+                break
+            self.require_running("its window was captured")
+            if time.monotonic() >= end:
+                raise Failure(f"import -window {self.window} failed ({r.returncode}): "
+                              f"{r.stderr.decode(errors='replace').strip()[-300:]}")
+            print(f"note: import -window {self.window} failed, tried again: "
+                  f"{r.stderr.decode(errors='replace').strip()[-200:]}", flush=True)
+            time.sleep(0.2)
+            if self.caption:
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                        f"^{re.escape(self.caption)}$"], capture_output=True, text=True,
+                                       timeout=20).stdout.split()
+                self.window = found[0] if found else self.window
+        img = read_ppm(r.stdout)
         if name:
             self.session.shots[name] = img
         return img
@@ -293,6 +316,13 @@ class Player:
         """Sends each key (xdotool key names: "space", "Right", "F1", "Escape") to the window."""
         for k in keys:
             xdo("key", "--window", self.window, k)
+            # To the window with the focus xdotool sends the press through XTEST, but it looks at
+            # the focus again before the release: when the press closed the window, the release
+            # goes as an event to a window that is gone, and the server keeps the key held. The
+            # next program to get the focus would then see it held (SDL replays held keys: a
+            # held Esc closes the next player at once). An XTEST release puts that right; the
+            # server drops it when the key is up.
+            xdo("keyup", k)
 
     def move(self, x, y):
         """Moves the pointer to (x, y) of the window. (xdotool's --sync would wait for a move that
@@ -320,6 +350,29 @@ class Player:
 
 # ---------------------------------------------------------------------------------------------
 # The scenario's folder
+
+def shared_media(tools):
+    """The main road's media (testshow_media.py), made once and kept in the folder of the built
+    tools, so that each scenario copies them instead of making them again (about 2 s of ffmpeg,
+    ImageMagick and exiftool). The folder's name carries a digest of the script, so a changed
+    script makes them anew; they are made under another name and renamed into place, so a
+    scenario running at the same time sees them whole or not at all."""
+    with open(TESTSHOW_MEDIA, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()[:16]
+    final = os.path.join(tools, f"e2e-media-{digest}")
+    if not os.path.isdir(final):
+        part = tempfile.mkdtemp(prefix="e2e-media-part-", dir=tools)
+        r = subprocess.run([sys.executable, TESTSHOW_MEDIA, part], capture_output=True, text=True, timeout=120)
+        if r.returncode != 0:
+            shutil.rmtree(part, ignore_errors=True)
+            raise Failure(f"testshow_media.py failed ({r.returncode}): {r.stderr.strip()}")
+        try:
+            os.rename(part, final)
+        except OSError:
+            # Another scenario put them in place first.
+            shutil.rmtree(part, ignore_errors=True)
+    return final
+
 
 STAND_IN = """#!/bin/sh
 # Stand-in for {name}: records its arguments (one JSON list per line){keep}.
@@ -398,11 +451,18 @@ class Session:
         return [os.path.join(self.printed_dir, n)
                 for n in sorted(os.listdir(self.printed_dir), key=lambda n: int(n.split(".")[0]))]
 
+    def seed_media(self, out):
+        """Copies the shared media into out/media, where mainroad.py OUT looks for them first."""
+        media = os.path.join(out, "media")
+        if not os.path.isdir(media):
+            shutil.copytree(shared_media(self.tools), media)
+
     def shows(self, *only):
         """Writes the main-road show (and, named in `only`, only those variants) into shows/ once;
         the folder."""
         out = os.path.join(self.tmp, "shows")
         if self._shows is None:
+            self.seed_media(out)
             argv = [sys.executable, MAINROAD, out]
             if only:
                 argv += ["--only", ",".join(only)]

@@ -10,7 +10,6 @@
   - "opt_repeat" "close" ends the player by itself with status 0.
 Arguments: the folder holding the built tools, and optionally one scenario (see e2e_common.py)."""
 import os
-import stat
 import subprocess
 import sys
 import time
@@ -89,13 +88,12 @@ def three_forms(session):
     road = MainRoad(session.expect())
     expect = road.expect
     # The self-running copy: the show appended to a copy of this scenario's player.
+    session.seed_media(os.path.join(session.tmp, "selfrunning"))
     r = subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "mainroad.py"),
                         os.path.join(session.tmp, "selfrunning"), "--only", "exe", "--exe", session.player],
                        capture_output=True, text=True, timeout=120)
     check(r.returncode == 0, f"mainroad.py --only exe: {r.stderr.strip()}")
     exe = os.path.join(session.tmp, "selfrunning", "mainroad.exe")
-    # A program as its maker hands it out: executable.
-    os.chmod(exe, os.stat(exe).st_mode | stat.S_IXUSR)
     elsewhere = os.path.join(session.tmp, "elsewhere")
     os.makedirs(elsewhere)
     # (form, program, arguments); each started from a folder that holds none of the show.

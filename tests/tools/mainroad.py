@@ -50,7 +50,8 @@ Variants (NAME: what is written into OUT):
   runshow      runshow.vykav: slide 1's marker runs runpresentationandreturn("other.vykav")
                (writes the variant other too)
   other        other.vykav: a second show of two 2000 ms slides ("opt_repeat" "stop")
-  longpush     longpush.vykav: slide 2's push lasts 3000 ms (4000 .. 7000)
+  longpush     longpush.vykav: slide 2's push lasts 3000 ms (4000 .. 7000); the show ends
+               with slide 2 (expect.json "longpush" "slides": 2)
   notrailer    notrailer.vykav: the packed show without its trailer
   strucpos     strucpos.vykav: the directory's "strucpos" does not match its position
   noproject    noproject.vykav: a packed show without "Project.vyk"
@@ -80,7 +81,8 @@ design pixels, which are window pixels in the 1280 x 720 window):
   "transitions": [{"into" (slide from 1), "kind" ("dissolve", "push", "custom", "cut"),
     "start", "end", "from_color", "to_color" (the two slides' fill colours; "#000000" before
     slide 1), "direction" (the way the boundary between the two slides moves: a push "left", the
-    custom transition "down")}]; "longpush": slide 2's transition in the variant longpush;
+    custom transition "down")}]; "longpush": slide 2's transition in the variant longpush, and
+    "slides", how many of the main road's slides that variant holds;
   "logo" {"rect", "core", "color"}: "core" shows "color";
   "navbar" {"actions", "size", "slots" (button centres in the bar's pixels), "rect",
     "screen_slots" and "buttons" {action: slot rectangle} (in a 1280 x 720 window), "placement"};
@@ -246,6 +248,10 @@ def slide_objects(i, runshow):
     return objects
 
 
+# The slides of the variant longpush.
+LONGPUSH_SLIDES = 2
+
+
 def slides(variant):
     out = []
     for i, kind, length in TRANSITIONS:
@@ -261,7 +267,8 @@ def slides(variant):
         if i == 5:
             slide["keys"]["Pers_EndAction"] = "loop"
         out.append(slide)
-    return out
+    # The push alone is what that variant is for: it ends after the slide the push brings.
+    return out[:LONGPUSH_SLIDES] if variant == "longpush" else out
 
 
 def main_keys():
@@ -473,7 +480,7 @@ def expectations(files):
     return {"design": [W, H], "caption": CAPTION, "files": files, "media": "media", "music": "media/music.mp3",
             "password": PASSWORD,
             "slides": slide_expectations(), "transitions": transition_expectations(),
-            "longpush": transition_expectations("longpush")[1],
+            "longpush": dict(transition_expectations("longpush")[1], slides=LONGPUSH_SLIDES),
             "logo": {"rect": LOGO_RECT, "core": [1150, 15, 1266, 57], "color": media.LOGO_COLOR},
             "navbar": {"actions": media.NAV_ACTIONS, "size": NAV_SIZE, "slots": nav_slots()[0], "rect": NAV_RECT,
                        "screen_slots": nav_slots()[1], "buttons": nav_buttons(), "placement": "Bottom"},

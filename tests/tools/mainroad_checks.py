@@ -18,6 +18,8 @@ def _dump(tool, *args, cwd=None):
 def _timeline(expect, variant):
     """The timeline showdump must print for a variant, from expect.json."""
     slides = expect["slides"]
+    if variant == "longpush":
+        slides = slides[:expect["longpush"]["slides"]]
     rows = []
     for k, s in enumerate(slides):
         incoming = s["still"][0] - s["start"]

@@ -218,9 +218,7 @@ def dissolve_checks(expect):
     return out
 
 
-def main_road(tmp, failures):
-    out = os.path.join(tmp, "shows")
-    subprocess.run([sys.executable, MAINROAD, out, "--only", "mainroad,folder"], check=True, timeout=120)
+def main_road(tmp, out, failures):
     with open(os.path.join(out, "expect.json")) as f:
         expect = json.load(f)
     media = os.path.join(out, expect.get("media", "media"))
@@ -263,10 +261,8 @@ def boundary(shot, band, from_color, to_color, vertical):
     return span(to_at), span(from_at)
 
 
-def long_push(tmp, failures):
-    """Three shots inside the 3000 ms push of the "longpush" show."""
-    out = os.path.join(tmp, "longpush")
-    subprocess.run([sys.executable, MAINROAD, out, "--only", "longpush"], check=True, timeout=120)
+def long_push(tmp, out, failures):
+    """Three shots inside the 3000 ms push of the "longpush" show, played from shortly before it."""
     with open(os.path.join(out, "expect.json")) as f:
         expect = json.load(f)
     push = expect["longpush"]
@@ -275,7 +271,8 @@ def long_push(tmp, failures):
     # Never reached: the show ends first, and that shot is reported missing.
     late = expect["slides"][-1]["end"] + 60000
     shots = os.path.join(tmp, "shots-longpush")
-    status, _, stderr = playshot(quarters + [late], shots, [os.path.join(out, expect["files"]["longpush"])])
+    status, _, stderr = playshot(quarters + [late], shots,
+                                 [os.path.join(out, expect["files"]["longpush"]), "-time", str(start - 500)])
     if status != 3 or "1 of 4 shots not taken" not in stderr or os.path.exists(os.path.join(shots, f"{late}.pam")):
         failures.append(f"longpush with a time after the end: exit {status}, expected 3; {stderr[-400:]!r}")
     # A run that cannot finish in time ends at the tool's limit, not at the test's.
@@ -382,8 +379,11 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         usage_errors(tmp, failures)
         missing_show(tmp, failures)
-        long_push(tmp, failures)
-        main_road(tmp, failures)
+        shows = os.path.join(tmp, "shows")
+        subprocess.run([sys.executable, MAINROAD, shows, "--only", "mainroad,folder,longpush"], check=True,
+                       timeout=120)
+        long_push(tmp, shows, failures)
+        main_road(tmp, shows, failures)
         if os.path.exists(MAKE_DEMO):
             demo(tmp, failures)
         else:

@@ -14,10 +14,14 @@ def rerun_under_xvfb(script, marker, args, timeout, screen="1920x1080x24"):
     tests started at the same moment do not both take the first free one."""
     env = dict(os.environ, **{marker: "1"})
     start = str(200 + os.getpid() % 500)
+    # "-noreset": by default the server resets each time its last client goes, and while it does
+    # it hangs up on a client that connects (SDL then reports "x11 not available"). A test polls
+    # with short-lived xdotool runs and starts one program after another, so a program started
+    # at such a moment would find no display now and then.
     # The session is a process group of its own: when it outlasts `timeout`, the Xvfb server,
     # the inner run and the tools it started end with it (killing xvfb-run alone would leave
     # them running, no longer children of anything the test runner tracks).
-    proc = subprocess.Popen(["xvfb-run", "-a", "-n", start, "-s", f"-screen 0 {screen}",
+    proc = subprocess.Popen(["xvfb-run", "-a", "-n", start, "-s", f"-screen 0 {screen} -noreset",
                              sys.executable, os.path.abspath(script), *args],
                             env=env, start_new_session=True)
     try:
