@@ -28,15 +28,15 @@ int32_t StepSlideIndex(int32_t I, int32_t Count) { return ((I % Count) + Count) 
 }  // namespace
 
 void TVykEngine::MainLoop(bool SkipDraw) {
-  // 1. The volume.
+  // The volume.
   if (Music && Music->GetVolume() != Volume) Music->SetVolume(Volume);
-  // 2-3. The mailbox, then a pending request.
+  // The mailbox, then a pending request.
   if (Mailbox()->IsClosed()) return;
   Mailbox()->ProcessMessages();
   if (Request) ProcessAsyncOpen();
-  // 4. The device.
+  // The device's state.
   uint32_t State = DrawController->GetState();
-  // 5-7. Whether the show plays.
+  // Whether the show plays.
   bool NewActive = !Paused && !AtBarrier && !(Overlay && Overlay->IsBlocking()) && AreSlidesReady() && IsMusicReady();
   if (!Source)
     NewActive = false;
@@ -44,7 +44,7 @@ void TVykEngine::MainLoop(bool SkipDraw) {
     NewActive = false;
   // An ended show stays ended (its clock held at the end) until a seek takes it back.
   if ((Active || EndReported) && CheckShowEnd()) NewActive = false;
-  // 8.
+  // Not playing: stop.
   if (!NewActive) {
     if (Active) {
       StepTrace().Log(u"TVykEngine.MainLoop: SetActive(False) - Stop by not NewActive");
@@ -52,7 +52,7 @@ void TVykEngine::MainLoop(bool SkipDraw) {
     }
     SetActive(false);
   }
-  // 9. The device came back after a loss.
+  // The device came back after a loss.
   if ((State & TVykDrawController::dsLost) && (State & TVykDrawController::dsDrawerReady)) {
     FirstFramePosted = false;
     NewActive = false;
@@ -60,17 +60,16 @@ void TVykEngine::MainLoop(bool SkipDraw) {
     SetActive(false);
     StepTrace().Log(u"DrawDevice Reinited (Slides:");
   }
-  // 10.
+  // Playing again: start.
   if (NewActive && !Active) {
     StepTrace().Log(u"TVykEngine.MainLoop: SetActive(True) - Start by NewActive");
     SetActive(true);
   }
-  // 11.
   if (Terminated()) return;
-  // 12. The clock.
+  // The clock.
   double T = GetTime();
   if (Overlay) Overlay->Tick(T);
-  // 13. Pause and loop points.
+  // Pause and loop points.
   if (Active && Barrier.Set && T >= Barrier.Time) {
     StepTrace().Log(u"TVykEngine.MainLoop: SetActive(False) - Stop by Barrier");
     SetActive(false);
@@ -91,9 +90,9 @@ void TVykEngine::MainLoop(bool SkipDraw) {
   } else if (Loader) {
     SetSharedTime(T);
   }
-  // 14.
+  // The end of the show.
   CheckShowEnd();
-  // 15. A scheduled program start.
+  // A scheduled program start.
   if (Active && Loader && SharedTime() >= Barrier.ActionTime) {
     TVykActionInfo Action;
     Action.Type = vatRunApp;
@@ -102,7 +101,7 @@ void TVykEngine::MainLoop(bool SkipDraw) {
     FindScheduledAction(Barrier.ActionTime);
     if (!Action.Text.empty()) RunAction(Action);
   }
-  // 16. Drawing.
+  // Drawing.
   if (Slides->Count() > 0) {
     const bool Force = (State & (TVykDrawController::dsChanged | TVykDrawController::dsLost)) != 0;
     if (HasSlidesForTime()) {
@@ -115,7 +114,7 @@ void TVykEngine::MainLoop(bool SkipDraw) {
       Root->TimeOffset = 0;
     }
   }
-  // 17. The position.
+  // The position.
   if (Loader && std::abs(SharedTime() - ReportedPosition) > 20.0) {
     ReportedPosition = TruncToInt32(SharedTime());
     const int32_t Ints[4] = {OpenNumber, ReportedPosition, Source ? TruncToInt32(Source->ShowDuration()) : 0, 0};
