@@ -218,6 +218,29 @@ TEST_F(DispatchFixture, ViewerActionsDoNotNest) {
   EXPECT_FALSE(Form->InAction);
 }
 
+// The program-start question of an action runs a message loop of its own; a main form closed
+// in it (the window's close button) is freed there, before the action returns, and the
+// dispatch must not touch it on the way out (ASan reports the write into the freed form
+// otherwise).
+TPlatformApplication* DispatchQuestionApp = nullptr;
+bool DispatchCloseWhileAsking(const std::u16string&) {
+  if (TMainForm* F = MainForm()) F->FormServices->Close(0);
+  for (int I = 0; I < 5; ++I) DispatchQuestionApp->ProcessMessages();
+  DispatchQuestionApp->ProcessAll();
+  FreeDeferredHandlers();
+  return false;
+}
+
+TEST_F(DispatchFixture, AFormClosedWhileAnActionAsksIsLeftAlone) {
+  OpenOnForm(PackedShow(viewerfix::MainFormThreeSlides));
+  DispatchQuestionApp = App;
+  SetProgramStartQuestion(&DispatchCloseWhileAsking);
+  Form->ViewerAction(Act(10, 0, u"true"));
+  EXPECT_EQ(MainForm(), nullptr) << "the close in the question freed the form";
+  EXPECT_TRUE(DispatchStarted.empty());
+  Form = nullptr;
+}
+
 // Shows in a folder of the test's own: the three-slide show and the other show beside it,
 // and a text file.
 class OtherShows : public DispatchFixture {
