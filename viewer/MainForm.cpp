@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "appframe/Application.h"
 #include "appframe/FrameDialogs.h"
@@ -62,12 +61,6 @@ const std::u16string_view UsageLine =
 const std::u16string_view NoSlidesText = u"No Slides in Presentation";
 const std::u16string_view CantLoadShowText = u"Can`t Load Show";
 const std::u16string_view PasswordNoDisplayText = u"Password required: no display to ask on";
-
-void WriteStdErrLine(std::u16string_view Text) {
-  const std::string Line = WideToUTF8(std::u16string(Text)) + "\n";
-  std::fputs(Line.c_str(), stderr);
-  std::fflush(stderr);
-}
 
 std::u16string Quoted(std::u16string_view Text) { return u"\"" + std::u16string(Text) + u"\""; }
 
@@ -141,7 +134,7 @@ void TMainForm::OpenFromCommandLine(const std::u16string& FileName) {
     if (FormServices) FormServices->Show();
   } else {
     SetPlayerExitStatus(pesNoShow);
-    if (!FShowNamed) mainform_impl::WriteStdErrLine(mainform_impl::UsageLine);
+    if (!FShowNamed) WriteStdErrLine(mainform_impl::UsageLine);
     if (TApplication* App = Application()) App->Terminate();
   }
   GetLog()->Log(u"Init Finish");

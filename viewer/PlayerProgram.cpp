@@ -1,6 +1,5 @@
 #include "viewer/PlayerProgram.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -169,7 +168,7 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
   try {
     const TPlatformKind Kind = InitializeServices(Argc, Argv, Hooks.Platform);
     if (Hooks.Platform == TPlatformKind::Auto && Kind == TPlatformKind::Headless)
-      std::fputs("No display: playing without a window.\n", stderr);
+      WriteStdErrLine(u"No display: playing without a window.");
     if (!CheckColorDepth()) {
       SetPlayerExitStatus(pesNoShow);
       EndRun();

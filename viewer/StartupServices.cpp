@@ -84,7 +84,11 @@ void WriteBoxToStdErr(std::u16string_view Caption, std::u16string_view Text) {
     else if (I + 1 < Text.size() && Text[I + 1] == u'\n') continue;
     else Line += u'\n';
   }
-  const std::string Bytes = WideToUTF8(Line) + "\n";
+  WriteStdErrLine(Line);
+}
+
+void WriteStdErrLine(std::u16string_view Text) {
+  const std::string Bytes = WideToUTF8(std::u16string(Text)) + "\n";
   std::fwrite(Bytes.data(), 1, Bytes.size(), stderr);
   std::fflush(stderr);
 }

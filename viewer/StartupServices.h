@@ -26,6 +26,8 @@ void ShowErrorBox(TFormServices* Owner, std::u16string_view Text);
 // Writes "<Caption>: <Text>" as lines to standard error, each CR of Text as a line feed (a bare
 // CR on a terminal would let the next line overwrite the message). For boxes nobody can answer.
 void WriteBoxToStdErr(std::u16string_view Caption, std::u16string_view Text);
+// Text and a line feed to standard error, flushed (for what nobody can be asked about).
+void WriteStdErrLine(std::u16string_view Text);
 
 // "-filelog": a new "<executable path without extension>.log" each run; else "-log": lines to
 // standard error. Then the start banner and SetupOutputColorProfile.
