@@ -607,6 +607,16 @@ def open_mainroad(s, variant="mainroad", *args):
     return p, road
 
 
+def pause_on_slide_1(p, road):
+    """Pauses the show as soon as slide 1 is on screen, so that nothing moves on its own; the
+    still frame."""
+    p.focus()
+    p.key("space")
+    img = p.wait_still()
+    check(road.shows_slide(img, 1), f"paused on {road.describe(img)}, expected slide 1")
+    return img
+
+
 # ---------------------------------------------------------------------------------------------
 # Running
 

@@ -6,7 +6,7 @@ scenario."""
 import sys
 import time
 
-from e2e_common import DEADLINE, changed_share, check, fraction_near, open_mainroad, run, scenario
+from e2e_common import DEADLINE, changed_share, check, fraction_near, open_mainroad, pause_on_slide_1, run, scenario
 
 # How long a paused window must hold still to count as paused: longer than what is left of
 # slide 1, which lasts 4 s.
@@ -16,10 +16,7 @@ HOLD_SECONDS = 4.5
 @scenario("space_pauses_and_resumes")
 def space_pauses_and_resumes(s):
     p, road = open_mainroad(s)
-    p.focus()
-    p.key("space")
-    paused = p.wait_still()
-    check(road.shows_slide(paused, 1), f"paused on {road.describe(paused)}, expected slide 1")
+    paused = pause_on_slide_1(p, road)
     # Paused, nothing moves, even past the time slide 1 would have ended.
     time.sleep(HOLD_SECONDS)
     later = p.shot("paused-later")

@@ -7,18 +7,11 @@ import sys
 import time
 
 from e2e_common import (DEADLINE, Failure, changed_share, check, fraction_near, hex_rgb, open_mainroad, read_image,
-                        region, run, scenario, wait_for)
+                        pause_on_slide_1, region, run, scenario, wait_for)
 import numpy as np
 
 
 
-def pause_on_slide_1(p, road):
-    """Pauses the show as soon as slide 1 is on screen, so that nothing moves on its own."""
-    p.focus()
-    p.key("space")
-    img = p.wait_still()
-    check(road.shows_slide(img, 1), f"paused on {road.describe(img)}, expected slide 1")
-    return img
 
 
 @scenario("themed_button_hover_and_click")

@@ -7,7 +7,8 @@ optionally, one scenario."""
 import os
 import sys
 
-from e2e_common import DEADLINE, MainRoad, centre, check, fraction_near, hex_rgb, open_mainroad, run, scenario
+from e2e_common import (DEADLINE, MainRoad, centre, check, fraction_near, hex_rgb, open_mainroad, pause_on_slide_1, run,
+                        scenario)
 
 
 @scenario("start_at_slide")
@@ -89,10 +90,7 @@ def slide_objects_act(s):
 @scenario("paused_show_reacts")
 def paused_show_reacts(s):
     p, road = open_mainroad(s)
-    p.focus()
-    p.key("space")
-    held = p.wait_still()
-    check(road.shows_slide(held, 1), f"paused on {road.describe(held)}, expected slide 1")
+    pause_on_slide_1(p, road)
     # Paused, the themed button still shows its hover image under the pointer.
     button = road.slide_entry(1, "next")
     p.move(*button["center"])
