@@ -12,6 +12,8 @@
 #include "foundation/ByteStringBuilder.h"
 #include "foundation/CodePages.h"
 #include "foundation/IniFile.h"
+#include "foundation/Log.h"
+#include "foundation/NumberText.h"
 #include "foundation/Stream.h"
 
 namespace {
@@ -496,6 +498,7 @@ bool LoadIniParams(TIniList* List, TIniParserParams& Params, int64_t Length) {
   TIniFile* File = List->IsClass(TIniFile::ClassBit) ? static_cast<TIniFile*>(List) : nullptr;
   ParseLevel(List, Params, File, File ? TLevel::Document : TLevel::TopList);
   if (!Params.TooDeep) return true;
+  GetLog()->Log(u"Document not loaded: its object blocks nest deeper than " + IntToStr(MaxIniNesting) + u" levels");
   List->Clear();
   return false;
 }

@@ -82,8 +82,12 @@ void TVykMusicSource::BuildSlideInfos() {
     Info->Timing.Incoming = Own.Incoming;
     Info->Timing.Outgoing = Own.Outgoing;
     Info->NextSlide = I + 1 < Count ? I + 1 : 0;
+    // A slide without a section (a damaged show, which openers refuse) has no sound.
     TIniSection* Section = FindSlideSection(Project, I);
-    VYK_ASSERT(Section, "TVykMusicSource: the project has no section for a slide");
+    if (!Section) {
+      SlideInfos.push_back(std::move(Info));
+      continue;
+    }
     TIniObject* Music = FindNestedObjectOfType(Section, u"Music");
     const TExtraMusicItemArray Sounds = Reader->GetSlideVideoSounds(Project, Source->EffectManager(), Section);
     if (Music || !Sounds.empty()) {

@@ -27,8 +27,8 @@ class TSlideMusicInfo : public TRefObject {
 // The show's music: switches, the main play list and one slide info per slide.
 class TVykMusicSource : public TRefObject {
  public:
-  // Source is required (assertion); it must outlive the model. A slide section that the
-  // slide order names but the project lacks is an assertion failure.
+  // Source is required (assertion); it must outlive the model. A slide whose section the
+  // project lacks has no sound comment.
   explicit TVykMusicSource(TVykSource* Source);
   void Dispose() override;
 

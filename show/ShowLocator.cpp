@@ -52,6 +52,15 @@ void ApplyPathModifiers(TIniFile* Project) {
   BuildStoreChain(Stores, 1);
 }
 
+// A show whose slide times or sections do not fit together is damaged: refused with the
+// reason in the log (the source is built here, once, as the opener would build it next).
+bool ShowLocatorDamaged(TVykShowLocator* Locator, const std::u16string& Name) {
+  const std::u16string& Damage = Locator->GetSource()->DamageText();
+  if (Damage.empty()) return false;
+  GetLog()->Log(u"Show \"" + Name + u"\" refused as damaged: " + Damage);
+  return true;
+}
+
 }  // namespace showlocator_impl
 }  // namespace
 
@@ -62,7 +71,7 @@ TVykShowLocator::TVykShowLocator(TFileAccessor* Accessor, bool OwnsAccessor, con
     : FProjectName(ProjectName) {
   VYK_ASSERT(Accessor != nullptr, "TVykShowLocator.Create: no accessor");
   FAccessor = OwnsAccessor ? TRef<TFileAccessor>(Accessor) : ShareRef(Accessor);
-  FProject = LoadProjectIni(Accessor, ProjectName);
+  FProject = LoadProjectIni(Accessor, ProjectName, MaxProjectFileSize, &FProjectFound);
   FVersion = FProject ? FProject->ReadString(u"Main", u"VykVersion", u"") : u"";
   FMinorVersion = FProject ? FProject->ReadInteger(u"Main", u"minorversion", -1) : -1;
   if (FProject) {
@@ -105,13 +114,15 @@ void SetFolderShow(const std::u16string& ExeName, const std::u16string& Project)
   showlocator_impl::FolderProject = Project;
 }
 
-TRef<TIniFile> LoadProjectIni(TFileAccessor* Accessor, const std::u16string& Name, int64_t Limit) {
+TRef<TIniFile> LoadProjectIni(TFileAccessor* Accessor, const std::u16string& Name, int64_t Limit, bool* Found) {
+  if (Found) *Found = false;
   if (!Accessor) return nullptr;
   try {
     // A packed project is inflated with the project's own cap, not the larger one of media.
     auto* Packed = dynamic_cast<TPackedFileSource*>(Accessor->Source());
     TRef<TStream> Stream = Packed ? Packed->OpenEntry(Name, Limit) : Accessor->OpenStream(Name);
     if (!Stream) return nullptr;
+    if (Found) *Found = true;
     const int64_t Size = Stream->GetSize();
     if (Size > Limit) {
       GetLog()->Log(u"Project \"" + Name + u"\" refused: " + IntToStr(Size) + u" bytes is more than " +
@@ -119,7 +130,10 @@ TRef<TIniFile> LoadProjectIni(TFileAccessor* Accessor, const std::u16string& Nam
       return nullptr;
     }
     TRef<TIniFile> Ini = MakeRef<TIniFile>();
-    if (!Ini->LoadFromStream(Stream.Get())) return nullptr;
+    if (!Ini->LoadFromStream(Stream.Get())) {
+      GetLog()->Log(u"Project \"" + Name + u"\" not read: its text is cut short or its objects nest too deeply");
+      return nullptr;
+    }
     return Ini;
   } catch (const Exception& E) {
     GetLog()->Log(u"Project \"" + Name + u"\" not read: " + E.Message());
@@ -159,11 +173,17 @@ TRef<TVykShowLocator> OpenShow(const std::u16string& FileName, std::u16string& E
   Accessor->BaseFolder = showlocator_impl::FolderOf(FileName);
   TRef<TVykShowLocator> Locator = MakeRef<TVykShowLocator>(Accessor.Get(), false, std::u16string(PackedProjectName));
   if (!Locator->Project()) {
-    ErrorText = ShowOpenErrorText;
+    // A project that is there but cannot be read makes the show a damaged one; a container
+    // without a project is not a show.
+    ErrorText = Locator->ProjectFound() ? std::u16string() : std::u16string(ShowOpenErrorText);
     return nullptr;
   }
   Locator->SetPacked(true);
   ApplyColorManagement(Locator.Get());
+  if (showlocator_impl::ShowLocatorDamaged(Locator.Get(), FileName)) {
+    ErrorText.clear();
+    return nullptr;
+  }
   return Locator;
 }
 
@@ -187,5 +207,6 @@ TRef<TVykShowLocator> OpenProject(const std::u16string& ProjectFileName) {
   }
   ApplyPathModifiers(Locator->Project());
   ApplyColorManagement(Locator.Get());
+  if (ShowLocatorDamaged(Locator.Get(), ProjectFileName)) return nullptr;
   return Locator;
 }

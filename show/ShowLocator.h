@@ -46,6 +46,8 @@ class TVykShowLocator : public TRefObject {
   TFileAccessor* Accessor() const { return FAccessor.Get(); }
   // Nil when the project could not be read.
   TIniFile* Project() const { return FProject.Get(); }
+  // The project was there to read (whether or not its text could be read).
+  bool ProjectFound() const { return FProjectFound; }
   const std::u16string& ProjectName() const { return FProjectName; }
   // "Main" / "VykVersion" (empty when absent) and "minorversion" (-1 when absent).
   const std::u16string& Version() const { return FVersion; }
@@ -63,27 +65,31 @@ class TVykShowLocator : public TRefObject {
   TRef<TVykSource> FSource;
   std::u16string FVersion;
   int32_t FMinorVersion = -1;
+  bool FProjectFound = false;
   bool FPacked = false;
 };
 
 // A packed show by path, with colour management applied. The executable name an opened folder
 // show declared reopens that show's project (ErrorText untouched). Nil with ErrorText = the
-// container's text, or ShowOpenErrorText when it holds no readable "Project.vyk".
+// container's text, ShowOpenErrorText when it holds no "Project.vyk", or empty when its
+// project cannot be read or the show is damaged (see TVykSource::DamageText; logged).
 TRef<TVykShowLocator> OpenShow(const std::u16string& FileName, std::u16string& ErrorText);
 // The accessor of a packed show (its base folder not set); nil with the container's error text
 // (possibly empty, or the message of an error raised while its directory was read).
 TRef<TFileAccessor> OpenPackedShow(const std::u16string& FileName, std::u16string& ErrorText);
 // A folder show by its project file, with colour management applied: the base folder from
 // "opt_exefn" (the project's own folder when that folder is not here), the path modifiers and
-// the store chain from "PathModifiers". Nil when the project cannot be read.
+// the store chain from "PathModifiers". Nil when the project cannot be read or the show is
+// damaged (logged).
 TRef<TVykShowLocator> OpenProject(const std::u16string& ProjectFileName);
 // A new accessor over a new mapped file source.
 TRef<TFileAccessor> CreateMappedFileAccessor();
 // The project Name read through Accessor; nil when it cannot be opened or read, or when it
 // holds more than Limit bytes (logged; a packed show's deflated project is refused as soon as
-// its inflated text passes Limit).
+// its inflated text passes Limit), or when its text does not load (logged). Found, when given,
+// tells whether the project opened at all.
 TRef<TIniFile> LoadProjectIni(TFileAccessor* Accessor, const std::u16string& Name,
-                              int64_t Limit = MaxProjectFileSize);
+                              int64_t Limit = MaxProjectFileSize, bool* Found = nullptr);
 
 // The executable name and the project path of the folder show the viewer opened last (both
 // empty at start).

@@ -134,10 +134,24 @@ double TVykSource::TransitionTime(int32_t I) {
 void TVykSource::BuildSlideTable() {
   TEnterGuard<TCriticalSection> Hold(*FProjectLock);
   FShowDuration = 0;
+  FDamage.clear();
   double B = 0;
   for (int32_t I = 0; I < FSlideCount; ++I) {
-    const double A = TIniItem::GetInt(TIniList::FindNumberedItem(FTimes, u"opt_synchpos", I + 1), 0);
-    VYK_ASSERT(A >= B, "TVykSource.BuildSlideTable: slide ends decrease");
+    // A slide's end that is missing or lies before the previous one leaves the slide without
+    // time: the table holds it at the previous end, and the first such fault is kept as the
+    // reason the show is damaged (openers refuse it).
+    const TIniItem* EndItem = TIniList::FindNumberedItem(FTimes, u"opt_synchpos", I + 1);
+    double A = TIniItem::GetInt(EndItem, 0);
+    if (!EndItem) {
+      NoteDamage(u"slide " + IntToStr(I + 1) + u" of " + IntToStr(FSlideCount) + u" has no end (\"opt_synchpos" +
+                 IntToStr(I + 1) + u"\" is missing)");
+      A = B;
+    } else if (A < B) {
+      NoteDamage(u"slide " + IntToStr(I + 1) + u" ends at " + IntToStr(static_cast<int32_t>(A)) + u" ms, " +
+                 (I == 0 ? std::u16string(u"before the show starts")
+                         : u"before the end of slide " + IntToStr(I) + u" at " + IntToStr(static_cast<int32_t>(B)) + u" ms"));
+      A = B;
+    }
     TSlideInfo& Info = FSlides[static_cast<size_t>(I)];
     Info.Start = B;
     Info.End = A;
@@ -150,10 +164,17 @@ void TVykSource::BuildSlideTable() {
   }
 }
 
+void TVykSource::NoteDamage(const std::u16string& Reason) {
+  if (FDamage.empty()) FDamage = Reason;
+}
+
 std::u16string TVykSource::SlideId(int32_t I) {
   using namespace vyksource_impl;
   TIniSection* Section = FindSlideSection(FProject.Get(), I);
-  if (!Section) return {};
+  if (!Section) {
+    NoteDamage(u"slide " + IntToStr(I + 1) + u" has no section");
+    return {};
+  }
   std::u16string Id = ItemText(Section, u"slideid");
   if (!Id.empty()) return Id;
   std::u16string Picture = ItemText(Section, u"Picture");

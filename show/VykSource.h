@@ -57,8 +57,8 @@ class TVykSource : public TRefObject {
  public:
   // Accessor and Project are required (assertion). Reads the options, writes the
   // screen-saver overrides into the tree (in memory), builds the effect model, the random
-  // pool and the slide table (decreasing slide ends: an assertion). Lock is the project's
-  // lock (shared); without one the source makes its own.
+  // pool and the slide table (a show with inconsistent times or a missing slide section gets
+  // a DamageText). Lock is the project's lock (shared); without one the source makes its own.
   TVykSource(TFileAccessor* Accessor, TIniFile* Project, bool OwnsProject, TCriticalSection* Lock = nullptr);
   void Dispose() override;
 
@@ -80,8 +80,13 @@ class TVykSource : public TRefObject {
   // The transition into slide I (see TTransitionPool::GetTransition); the caller owns it.
   TRef<TVykEffect> GetTransition(int32_t I, double& Time, double& SmoothLine);
 
-  // Fills the slide table from "Times" (assertion when the ends decrease).
+  // Fills the slide table from "Times". A slide whose end is missing or lies before the
+  // previous slide's end is held at the previous end (no time of its own), and the first such
+  // fault, or the first slide without a section, becomes DamageText.
   void BuildSlideTable();
+  // Why the show is damaged (its slide times or sections do not fit together), empty when it
+  // is sound; the openers refuse a damaged show, the table itself stays consistent.
+  const std::u16string& DamageText() const { return FDamage; }
 
   // The lock of the project tree, held around every use of Project(), EffectManager() and
   // Pool() by any thread.
@@ -119,6 +124,8 @@ class TVykSource : public TRefObject {
   void ReadOptions();
   void ApplyScreenSaverOverrides();
   std::u16string SlideId(int32_t I);
+  // Keeps Reason when no fault was noted before.
+  void NoteDamage(const std::u16string& Reason);
 
   TRef<TVYKEffectManager> FEffectManager;
   TRef<TIniFile> FProject;
@@ -132,6 +139,7 @@ class TVykSource : public TRefObject {
   int32_t FSlideCount = 0;
   uint8_t FEndMode = emRepeat;
   double FShowDuration = 0;
+  std::u16string FDamage;
   TFColor FHiderColor{0, 0, 0};
   float FUnsharpAmount = 0;
   int32_t FMotionBlurFrames = 0;

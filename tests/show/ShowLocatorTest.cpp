@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ShowFixtures.h"
 #include "foundation/FileUtils.h"
+#include "foundation/IniParser.h"
+#include "foundation/NumberText.h"
 #include "foundation/PartialStream.h"
 #include "foundation/TextConv.h"
 #include "imaging/FrameworkServices.h"
@@ -57,7 +60,7 @@ TEST(ShowLocator, PackedShowOpensWithItsVersionKeys) {
   TTempDir Dir;
   const auto Paths = WriteShows(
       Dir, {{"full.vyk", {"--entry", "Project.vyk", "1",
-                          "[Main]\nVykVersion=9.1\nminorversion=34\n[Times]\nopt_slidescount=1\nopt_synchpos1=3000\n"}},
+                          "[Main]\nVykVersion=9.1\nminorversion=34\n[Times]\nopt_slidescount=1\nopt_synchpos1=3000\n[Slide1]\n"}},
             {"bare.vyk", {"--entry", "Project.vyk", "0", "[Main]\n"}},
             {"noproject.vyk", {"--entry", "other.txt", "0", "x"}},
             {"notrailer.vyk", {"--entry", "Project.vyk", "0", "[Main]\n", "--no-trailer"}}});
@@ -90,6 +93,44 @@ TEST(ShowLocator, PackedShowOpensWithItsVersionKeys) {
     Error = u"x";
     EXPECT_FALSE(OpenShow(U(F.Path), Error)) << F.Path;
     EXPECT_EQ(Error, F.Text) << F.Path;
+  }
+}
+
+// A show whose times do not fit together, or whose project is there but does not load, is
+// refused as damaged: no container text (the player says "Can`t Load Show"), the reason in the
+// log; packed and as a folder alike.
+TEST(ShowLocator, DamagedShowsAreRefusedWithTheirReasonLogged) {
+  TTempDir Dir;
+  std::string Deep = "[Main]\n[Times]\nopt_slidescount=1\nopt_synchpos1=1000\n[Slide1]\n";
+  for (int I = 0; I <= MaxIniNesting; ++I) Deep += "object B" + std::to_string(I) + ":Box\n";
+  const struct {
+    const char* Name;
+    std::string Project;
+    std::u16string Logged;
+  } Cases[] = {
+      {"decreasing", "[Times]\nopt_slidescount=2\nopt_synchpos1=5000\nopt_synchpos2=4000\n[Slide1]\n[Slide2]\n",
+       u"refused as damaged: slide 2 ends at 4000 ms, before the end of slide 1 at 5000 ms"},
+      {"count past the ends", "[Times]\nopt_slidescount=3\nopt_synchpos1=5000\n[Slide1]\n[Slide2]\n[Slide3]\n",
+       u"refused as damaged: slide 2 of 3 has no end"},
+      {"no slide section", "[Times]\nopt_slidescount=2\nopt_synchpos1=5000\nopt_synchpos2=6000\n[Slide1]\n",
+       u"refused as damaged: slide 2 has no section"},
+      {"nested too deeply", Deep, u"nest deeper than " + IntToStr(MaxIniNesting) + u" levels"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Packed = WriteShow(Dir, std::string(C.Name) + ".vyk", {"--entry", "Project.vyk", "1", C.Project});
+    const std::string Folder = Dir.File(std::string(C.Name) + "-folder");
+    std::filesystem::create_directories(Folder);
+    {
+      std::ofstream Out(Folder + "/Project.vyk", std::ios::binary);
+      Out << C.Project;
+    }
+    TLinesLog* Log = InstallLinesLog();
+    std::u16string Error = u"x";
+    EXPECT_FALSE(OpenShow(U(Packed), Error));
+    EXPECT_EQ(Error, u"");
+    EXPECT_FALSE(OpenProject(U(Folder + "/Project.vyk")));
+    EXPECT_EQ(Log->Count(C.Logged), 2);
   }
 }
 

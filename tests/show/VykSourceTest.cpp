@@ -155,10 +155,47 @@ TEST(VykSource, AnAbsurdSlideCountKeepsTheFirstSlides) {
   EXPECT_EQ(S.Source->SlideAtTime(25), MaxSourceSlides);
 }
 
-TEST(VykSource, DecreasingEndsRaiseTheAssertion) {
-  EXPECT_EQ(AssertionOf([] { TSourceUnderTest S(TimelineShow({5000, 4000})); }),
-            u"TVykSource.BuildSlideTable: slide ends decrease");
-  EXPECT_EQ(AssertionOf([] { TSourceUnderTest S(TimelineShow({5000, 5000, 6000})); }), u"");
+// Times that do not fit together, or a slide without a section, make the show damaged: the
+// reason is kept, nothing raises, and the table stays ordered (each bad end held at the one
+// before it), so whoever reads it meanwhile sees no slide end before it starts.
+TEST(VykSource, InconsistentTimesMakeADamagedShowWithAnOrderedTable) {
+  const std::string NoSecondSection =
+      "[Main]\n[Times]\nopt_slidescount=2\nopt_synchpos1=5000\nopt_synchpos2=9000\n[Slide1]\n";
+  const struct {
+    const char* Name;
+    std::string Text;
+    std::u16string Damage;
+    std::vector<double> Ends;
+  } Cases[] = {
+      {"sound", TimelineShow({5000, 5000, 6000}), u"", {5000, 5000, 6000}},
+      {"decreasing ends", TimelineShow({5000, 4000, 7000}),
+       u"slide 2 ends at 4000 ms, before the end of slide 1 at 5000 ms", {5000, 5000, 7000}},
+      {"negative first end", TimelineShow({-1, 3000}), u"slide 1 ends at -1 ms, before the show starts", {0, 3000}},
+      {"count past the ends written", TimelineShow({5000, 9000}, "", 1500, 4),
+       u"slide 3 of 4 has no end (\"opt_synchpos3\" is missing)", {5000, 9000, 9000, 9000}},
+      {"no ends at all", TimelineShow({}, "", 1500, 2), u"slide 1 of 2 has no end (\"opt_synchpos1\" is missing)",
+       {0, 0}},
+      {"missing slide section", NoSecondSection, u"slide 2 has no section", {5000, 9000}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::u16string Raised = u"x";
+    std::vector<double> Ends;
+    std::u16string Damage;
+    Raised = AssertionOf([&] {
+      TSourceUnderTest S(C.Text);
+      Damage = S.Source->DamageText();
+      for (const TSlideInfo& Info : S.Source->Slides()) {
+        EXPECT_LE(Info.Start, Info.End);
+        EXPECT_LE(Info.Incoming, Info.End - Info.Start);
+        Ends.push_back(Info.End);
+      }
+      EXPECT_EQ(S.Source->ShowDuration(), C.Ends.back());
+    });
+    EXPECT_EQ(Raised, u"");
+    EXPECT_EQ(Damage, C.Damage);
+    EXPECT_EQ(Ends, C.Ends);
+  }
 }
 
 TEST(VykSource, Options) {

@@ -97,8 +97,8 @@ def main():
             check(name, ok and r.stderr.strip() != b"", f"exit {r.returncode}, {r.stdout[:60]!r}, {r.stderr!r}")
 
         r = run(decreasing, "--timeline")
-        check("decreasing ends", r.returncode == 1 and not r.stdout and
-              r.stderr.startswith(b"TVykSource.BuildSlideTable: slide ends decrease ("), f"{r.returncode} {r.stderr!r}")
+        check("decreasing ends: a damaged show", r.returncode == 1 and not r.stdout and
+              r.stderr == b"Can`t Load Show\n", f"{r.returncode} {r.stderr!r}")
 
         # The timeline of a repeating two-slide show with 1500 ms transitions, packed and as a
         # folder; entries through "FileMap" and, in a folder, through a "|" suffix.

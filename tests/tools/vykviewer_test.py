@@ -39,8 +39,8 @@ SLIDES = [
 ]
 
 
-def make_show(out, name, main=None, slides=SLIDES, layout=()):
-    desc = {"main": {**MAIN, **(main or {})}, "slides": slides}
+def make_show(out, name, main=None, slides=SLIDES, layout=(), desc=None):
+    desc = {"main": {**MAIN, **(main or {})}, "slides": slides, **(desc or {})}
     subprocess.run([sys.executable, MAKE_TESTSHOW, out, "--json", json.dumps(desc), "--name", name, *layout],
                    check=True, capture_output=True, timeout=120)
     return os.path.join(out, name)
@@ -151,6 +151,20 @@ def check_open_errors(tmp, player, check):
     f = folder("noslides")
     empty = make_show(f, "empty.vykav", slides=[])
     cases.append(("no slides", f, [empty], [ERROR_CAPTION + f'No Slides in Presentation\n"{empty}"\n']))
+    # Slide times that do not fit together and a missing slide section: damaged shows.
+    for name, desc in (("decreasing slide ends", {"slides": [{"end": 1000}, {"end": 500}]}),
+                       ("slide count past the ends written", {"slides": SLIDES, "slidescount": 3}),
+                       ("no slide section", {"slides": SLIDES, "slidescount": 3, "times": {"opt_synchpos3": 1500}})):
+        f = folder(name.replace(" ", "_"))
+        show = make_show(f, "damaged.vykav", desc=desc)
+        cases.append((name, f, [show], [ERROR_CAPTION + f'Can`t Load Show\n"{show}" or "{show}"\n']))
+    # Boxes nested 300 deep: a project that does not load is a damaged show too.
+    box = {"type": "Box"}
+    for _ in range(300):
+        box = {"type": "Box", "objects": [box]}
+    f = folder("deep")
+    show = make_show(f, "deep.vykav", slides=[{"duration": 500, "objects": [box]}])
+    cases.append(("objects nested too deeply", f, [show], [ERROR_CAPTION + f'Can`t Load Show\n"{show}" or "{show}"\n']))
     f = folder("password")
     cases.append(("password show", f, [make_show(f, "pass.vykav", {"opt_usepass": 1, "opt_pass": "secret"})],
                   ["Password required: no display to ask on"]))
