@@ -170,6 +170,15 @@ AVCodecContext* TFFMpegAudio::OpenAudioDecoder(int32_t Index) {
   AVStream* S = FInput->FormatContext->streams[Index];
   VYK_ASSERT(S->codecpar->codec_type == AVMEDIA_TYPE_AUDIO, "OpenAudioDecoder: not an audio stream");
   if (FDecoder) return FDecoder;
+  // A rate beyond any real recording's would make every frame resample into an output room of
+  // that size: such a stream is refused before a decoder is made for it.
+  const auto RateRefused = [&](int Rate) {
+    if (Rate <= MaxAdoptedSampleRate) return false;
+    ffmpegaudio_impl::LogFF(u"Sample rate " + IntToStr(Rate) + u" Hz of input file stream #" + IntToStr(Index) +
+                            u" is above " + IntToStr(MaxAdoptedSampleRate) + u" Hz; refused");
+    return true;
+  };
+  if (RateRefused(S->codecpar->sample_rate)) return nullptr;
   const AVCodec* D = ff::avcodec_find_decoder(S->codecpar->codec_id);
   if (!D) {
     ffmpegaudio_impl::LogFF(u"Unsupported codec (id=" + IntToStr(S->codecpar->codec_id) +
@@ -182,6 +191,11 @@ AVCodecContext* TFFMpegAudio::OpenAudioDecoder(int32_t Index) {
   if (C && ff::avcodec_parameters_to_context(C, S->codecpar) >= 0) {
     C->pkt_timebase = S->time_base;
     if (ff::avcodec_open2(C, D, nullptr) >= 0) {
+      // The decoder may take the rate from the codec's own header.
+      if (RateRefused(C->sample_rate)) {
+        ff::avcodec_free_context(&C);
+        return nullptr;
+      }
       FDecoder = C;
       return C;
     }

@@ -323,21 +323,26 @@ std::vector<uint8_t> SilentWav(uint32_t Rate, uint32_t Frames) {
   return B;
 }
 
-TEST(FFMpegAudio, RatesBeyondAnyRecordingAreNotAdopted) {
+// A rate beyond any recording's is neither adopted nor decoded: the decoder refuses the stream
+// where it opens it, so not one frame is resampled from it (adopting or not).
+TEST(FFMpegAudio, RatesBeyondAnyRecordingAreNotAdoptedAndTheirStreamsRefused) {
   RequireFFmpeg();
   TLinesLog* Log = InstallLinesLog();
-  for (uint32_t Rate : {768000u, 768001u, 1767142514u}) {
-    SCOPED_TRACE(Rate);
-    auto Data = MakeRef<TMemoryStream>(SilentWav(Rate, 4000));
-    auto D = MakeRef<TFFMpegAudio>();
-    D->Open(Data.Get(), u"rate.wav", true);
-    const int32_t Want = Rate <= 768000 ? static_cast<int32_t>(Rate) : 44100;
-    EXPECT_EQ(D->OutSampleRate(), Want);
-    EXPECT_EQ(D->BytesPerSecond(), Want * 4);
-    for (int I = 0; I < 100 && D->DecodeChunk(); ++I) {
+  for (const bool Adopt : {true, false}) {
+    for (uint32_t Rate : {768000u, 768001u, 1767142514u, 2147483647u}) {
+      SCOPED_TRACE(testing::Message() << Rate << (Adopt ? " adopted" : ""));
+      auto Data = MakeRef<TMemoryStream>(SilentWav(Rate, 4000));
+      auto D = MakeRef<TFFMpegAudio>();
+      ASSERT_TRUE(D->Open(Data.Get(), u"rate.wav", Adopt));
+      const int32_t Want = Rate <= 768000 && Adopt ? static_cast<int32_t>(Rate) : 44100;
+      EXPECT_EQ(D->OutSampleRate(), Want);
+      EXPECT_EQ(D->BytesPerSecond(), Want * 4);
+      EXPECT_EQ(D->DecodeChunk(), Rate <= 768000);
     }
   }
   EXPECT_TRUE(Log->Has(u"ffmpeg: sample rate 768001 Hz not adopted: rate.wav"));
+  EXPECT_EQ(Log->Count(u"ffmpeg: Sample rate 768001 Hz of input file stream #0 is above 768000 Hz; refused"), 2);
+  EXPECT_EQ(Log->Count(u"ffmpeg: Sample rate 2147483647 Hz of input file stream #0 is above 768000 Hz; refused"), 2);
 }
 
 }  // namespace ffmpegaudio_test
