@@ -18,7 +18,9 @@
 #include "media/CompositeParams.h"
 #include "media/VykMusicSource.h"
 #include "show/Show.h"
+#include "show/FileSource.h"
 #include "show/ShowLocator.h"
+#include "show/ShowTreeText.h"
 #include "support/TempDir.h"
 #include "support/ToolScript.h"
 
@@ -220,11 +222,23 @@ TEST(VykMusicSource, TheModelIsBuiltUnderTheShowsProjectLock) {
   EXPECT_EQ(Model->MainPlayList->Count, 1);
 }
 
-TEST(VykMusicSource, AMissingSlideSectionIsAnAssertion) {
-  TMusicShows Show({"[Main]\n" + MusicShowTimes({5000, 9000}) + SlideSection(1)});
-  TVykSource* Source = Show.Source(0);
-  ASSERT_EQ(Source->SlideCount(), 2);
-  EXPECT_THROW(MakeRef<TVykMusicSource>(Source), EAssertionFailed);
+// A slide whose section is missing makes the show damaged: the opener refuses it, and a model
+// built over such a tree all the same gives that slide no sound instead of raising.
+TEST(VykMusicSource, ASlideWithoutASectionHasNoSoundAndItsShowIsRefused) {
+  const std::string Text = "[Main]\n" + MusicShowTimes({5000, 9000}) + SlideSection(1, CommentMusic("c.mp3", 1000));
+  TTempDir Dir;
+  RunToolScript("showwriter.py", {"--folder", Dir.File("show"), "--entry", "Project.vyk", "0", Text});
+  EXPECT_FALSE(OpenProject(FromUtf8(Dir.File("show/Project.vyk"))));
+
+  auto Accessor = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
+  TRef<TIniFile> Tree = ShowTreeOf(Text);
+  auto Source = MakeRef<TVykSource>(Accessor.Get(), Tree.Get(), false);
+  EXPECT_EQ(Source->DamageText(), u"slide 2 has no section");
+  auto Model = MakeRef<TVykMusicSource>(Source.Get());
+  ASSERT_EQ(Model->SlideCount(), 2);
+  EXPECT_NE(Model->SlideInfo(0)->Comment, u"");
+  EXPECT_EQ(Model->SlideInfo(1)->Comment, u"");
+  EXPECT_EQ(Model->SlideInfo(1)->Timing.End, 9000);
 }
 
 }  // namespace vykmusicsource_test
