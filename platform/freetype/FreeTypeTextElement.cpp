@@ -50,6 +50,9 @@ void TFreeTypeTextElement::Dispose() {
   FCharEdges.clear();
   FCharToGlyph.clear();
   FGlyphs.clear();
+  FGlyphPen.clear();
+  FRunGlyph.clear();
+  FUncovered.clear();
   OnRun = nullptr;
   TTextElementEx::Dispose();
 }
@@ -79,6 +82,9 @@ void TFreeTypeTextElement::Layout() {
   FGlyphXOffsets.clear();
   FGlyphYOffsets.clear();
   FGlyphDx.clear();
+  FGlyphPen.clear();
+  FRunGlyph.clear();
+  FUncovered.clear();
   if (N == 0 || !FontReplacer()) return;
   {
     std::lock_guard Hold(SubstituteLock);
@@ -101,7 +107,9 @@ void TFreeTypeTextElement::Layout() {
   BidiVisualOrder(FText, Direction(), FVisual, FLevels);
   OrderRuns();
   int32_t InkLeft = INT32_MAX, InkRight = INT32_MIN, Total = 0;
+  FUncovered.resize(FRuns.size());
   for (TTextRun& Run : FRuns) {
+    FRunGlyph.push_back(FGlyphCount);
     ShapeRun(Run, Total, InkLeft, InkRight);
     Total += Run.Width;
     FGlyphCount += Run.GlyphCount;
@@ -153,6 +161,8 @@ void TFreeTypeTextElement::ShapeRun(TTextRun& Run, int32_t X0, int32_t& InkLeft,
     FGlyphXOffsets.push_back(Glyph.XOffset);
     FGlyphYOffsets.push_back(Glyph.YOffset);
     FGlyphDx.push_back(Glyph.Advance);
+    FGlyphPen.push_back(Pen);
+    ++FMeasures;
     Dx[static_cast<size_t>(J)] = Glyph.Advance;
     const TABC ABC = F->GlyphABC(Glyph.Index);
     InkLeft = std::min(InkLeft, Pen + ABC.A);
@@ -255,39 +265,54 @@ void TFreeTypeTextElement::GetGlyphInfo(int32_t Index, TGlyphInfo& Info) {
   Info.GlyphID.Index = FGlyphs[static_cast<size_t>(Index)];
   Info.GlyphID.Key = GlyphFontKey(Font().Name, Font().Style);
   Info.GlyphID.Size = Font().Size;
-  int32_t Base = 0, X = 0;
-  for (const TTextRun& Run : FRuns) {
-    if (Index >= Run.GlyphCount) {
-      Index -= Run.GlyphCount;
-      X += Run.Width;
-      Base += Run.GlyphCount;
-      continue;
-    }
-    TRef<TFreeTypeFont> F = CreateFontFromParams(Run.Font);
-    if (!F) break;
+  // The run that holds the glyph: the last one starting at or before it (runs without glyphs
+  // start where the next one does).
+  const size_t R = static_cast<size_t>(std::upper_bound(FRunGlyph.begin(), FRunGlyph.end(), Index) - FRunGlyph.begin()) - 1;
+  const TTextRun& Run = FRuns[R];
+  const int32_t Base = FRunGlyph[R], Local = Index - Base;
+  // The pen where the run starts: the widths of the runs before it.
+  int32_t X = FGlyphPen[static_cast<size_t>(Base)];
+  TRef<TFreeTypeFont> F = CreateFontFromParams(Run.Font);
+  if (F) {
     Info.GlyphID.Key = GlyphFontKey(F->ResolvedName, Run.Font.Style);
     Info.GlyphID.Size = Run.Font.Size;
     Info.Ascent = F->Ascent;
     Info.Descent = F->Descent;
     TABC ABC;
     if (Run.Found) {
-      for (int32_t J = 0; J < Index; ++J) X += FGlyphDx[static_cast<size_t>(Base + J)];
-      ABC = F->GlyphABC(FGlyphs[static_cast<size_t>(Base + Index)]);
+      X = FGlyphPen[static_cast<size_t>(Index)];
+      ABC = F->GlyphABC(FGlyphs[static_cast<size_t>(Index)]);
     } else {
       // Characters no font covers measure as "L"s.
-      const std::vector<TShapedGlyph> Ls = F->Shape(std::u16string(static_cast<size_t>(Run.Count), u'L'), 1);
-      for (int32_t J = 0; J < Index && J < static_cast<int32_t>(Ls.size()); ++J) X += Ls[static_cast<size_t>(J)].Advance;
-      if (Index < static_cast<int32_t>(Ls.size())) ABC = F->GlyphABC(Ls[static_cast<size_t>(Index)].Index);
+      const TUncoveredRun& Ls = UncoveredMetrics(R, *F);
+      const int32_t Shaped = static_cast<int32_t>(Ls.Glyph.size());
+      X += Ls.Pen[static_cast<size_t>(std::min(Local, Shaped))];
+      if (Local < Shaped) ABC = F->GlyphABC(Ls.Glyph[static_cast<size_t>(Local)]);
     }
-    X += static_cast<int32_t>(std::lround(FGlyphXOffsets[static_cast<size_t>(Base + Index)]));
+    ++FMeasures;
+    X += static_cast<int32_t>(std::lround(FGlyphXOffsets[static_cast<size_t>(Index)]));
     Info.LeftBearing = ABC.A;
     Info.BlackWidth = ABC.B;
     Info.RightBearing = ABC.C;
-    break;
   }
   Info.X = X;
   Info.Advance = Info.LeftBearing + Info.BlackWidth + Info.RightBearing;
   Info.Height = Info.Ascent + Info.Descent;
+}
+
+const TFreeTypeTextElement::TUncoveredRun& TFreeTypeTextElement::UncoveredMetrics(size_t R, TFreeTypeFont& F) {
+  TUncoveredRun& U = FUncovered[R];
+  if (U.Made) return U;
+  U.Made = true;
+  const std::vector<TShapedGlyph> Ls = F.Shape(std::u16string(static_cast<size_t>(FRuns[R].Count), u'L'), 1);
+  U.Pen.assign(Ls.size() + 1, 0);
+  U.Glyph.resize(Ls.size());
+  for (size_t J = 0; J < Ls.size(); ++J) {
+    U.Pen[J + 1] = U.Pen[J] + Ls[J].Advance;
+    U.Glyph[J] = Ls[J].Index;
+  }
+  FMeasures += static_cast<int64_t>(Ls.size());
+  return U;
 }
 
 TABC TFreeTypeTextElement::CharABC(int32_t Index) {

@@ -61,6 +61,10 @@ class TFreeTypeTextElement : public TTextElementEx {
   const std::vector<int32_t>& CharEdges() const { return FCharEdges; }
   const std::vector<int32_t>& CharToGlyph() const { return FCharToGlyph; }
   const std::vector<uint16_t>& Glyphs() const { return FGlyphs; }
+  // The glyph measurements (advances and ABCs) the element has taken since it was made: the
+  // layout takes one per glyph and each glyph info one more, so measuring a whole line costs
+  // work in proportion to its length (tests count it).
+  int64_t MeasureCount() const { return FMeasures; }
 
  protected:
   void Dispose() override;
@@ -69,6 +73,14 @@ class TFreeTypeTextElement : public TTextElementEx {
   void Layout();
   void OrderRuns();
   void ShapeRun(TTextRun& Run, int32_t X0, int32_t& InkLeft, int32_t& InkRight);
+  // An uncovered run's characters measured as "L"s in its font: the pen before each (and after
+  // the last) and the glyphs, shaped on first use.
+  struct TUncoveredRun {
+    bool Made = false;
+    std::vector<int32_t> Pen;
+    std::vector<uint32_t> Glyph;
+  };
+  const TUncoveredRun& UncoveredMetrics(size_t R, TFreeTypeFont& F);
 
   std::u16string FText;
   std::vector<TTextRun> FRuns;
@@ -80,6 +92,10 @@ class TFreeTypeTextElement : public TTextElementEx {
   std::vector<float> FGlyphXOffsets;  // HarfBuzz's offsets of each glyph
   std::vector<float> FGlyphYOffsets;
   std::vector<int32_t> FGlyphDx;      // the rounded advance of each glyph
+  std::vector<int32_t> FGlyphPen;     // the running sum of the advances before each glyph (the line's pen)
+  std::vector<int32_t> FRunGlyph;     // the first glyph of each run, in the runs' order
+  std::vector<TUncoveredRun> FUncovered;  // per run, made on first use for uncovered runs
+  int64_t FMeasures = 0;
   std::vector<uint8_t> FLevels;       // bidi level of each character
   std::vector<int32_t> FVisual;       // visual position of each character
   int32_t FGlyphCount = 0;

@@ -335,6 +335,42 @@ TEST_F(TextLayout, RefusedAndUncoveredRuns) {
   EXPECT_GT(Info.Advance, 0);
 }
 
+// A line's glyph infos come from running sums: measuring every glyph of a 200,000-character
+// line takes one measurement per glyph for the layout and one per glyph info (an uncovered
+// run shapes its "L"s once more), and each pen is the sum of the advances before it.
+TEST_F(TextLayout, ALongLineIsMeasuredInWorkProportionalToItsLength) {
+  constexpr int32_t N = 200000;
+  const struct {
+    const char* Name;
+    char16_t C;
+    int64_t PerChar;
+  } Cases[] = {{"covered", u'a', 2}, {"uncovered", u'\u0378', 3}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto E = Layout(std::u16string(N, C.C), Font(u"DejaVu Sans", 10));
+    ASSERT_EQ(E->GetGlyphCount(), N);
+    TGlyphInfo Prev, Second;
+    E->GetGlyphInfo(0, Prev);
+    E->GetGlyphInfo(1, Second);
+    // Every glyph is the same: the pen moves by one whole advance each time.
+    const int32_t Step = Second.X - Prev.X;
+    ASSERT_GT(Step, 0);
+    int32_t Wrong = 0;
+    for (int32_t I = 1; I < N; ++I) {
+      TGlyphInfo Info;
+      E->GetGlyphInfo(I, Info);
+      if (Info.X - Prev.X != Step) ++Wrong;
+      Prev = Info;
+    }
+    EXPECT_EQ(Wrong, 0);
+    if (C.C == u'a') {
+      EXPECT_EQ(Prev.X + Step, E->Runs()[0].Width);
+    }
+    // The layout, two glyph infos before the walk and one for each glyph after the first.
+    EXPECT_EQ(E->MeasureCount(), C.PerChar * N + 1);
+  }
+}
+
 // Fills Path moved by (Dx, Dy) on W x H pixels; the alpha of each pixel.
 std::vector<int32_t> RasterizedAlpha(const TPath& Path, float Dx, float Dy, int32_t W, int32_t H) {
   TPath Moved;
