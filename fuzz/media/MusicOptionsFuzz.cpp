@@ -52,12 +52,9 @@ void ExerciseModel(TIniFile* Project) {
     MusicFuzzCheck(Model->MainPlayList->Count <= 1 && Model->MainPlayList->Duration >= 0);
     for (int32_t I = 0; I < Model->SlideCount(); ++I) MusicFuzzCheck(Model->SlideInfo(I)->CommentLength >= 0);
   } catch (const EAssertionFailed& E) {
-    // The show source refuses decreasing slide ends; the model a slide without its section.
-    if (E.AssertText() != u"TVykSource.BuildSlideTable: slide ends decrease" &&
-        E.AssertText() != u"TVykMusicSource: the project has no section for a slide") {
-      std::fprintf(stderr, "%s\n", ToUtf8(E.Message()).c_str());
-      std::abort();
-    }
+    // Damaged times and missing slide sections are read soundly: no assertion is expected.
+    std::fprintf(stderr, "%s\n", ToUtf8(E.Message()).c_str());
+    std::abort();
   }
 }
 

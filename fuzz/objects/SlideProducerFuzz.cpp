@@ -156,11 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     auto Source = MakeRef<TVykSource>(Accessor.Get(), Ini.Get(), false);
     Exercise(Source.Get(), Ini.Get(), Size > 0 ? Data[Size - 1] : 0);
   } catch (const EAssertionFailed& E) {
-    // Decreasing slide ends are refused by the source's own assertion.
-    if (E.AssertText() != u"TVykSource.BuildSlideTable: slide ends decrease") {
-      std::fprintf(stderr, "%s\n", ToUtf8(E.Message()).c_str());
-      std::abort();
-    }
+    // Slide times that do not fit together make a damaged show, read soundly: no assertion.
+    std::fprintf(stderr, "%s\n", ToUtf8(E.Message()).c_str());
+    std::abort();
   }
   FinalizeSlideRandom();
   return 0;

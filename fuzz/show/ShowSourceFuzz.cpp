@@ -2,7 +2,9 @@
 // orientation lines into a mapped file source, then the show source with its options, slide
 // table and slide ids, its timeline queried at and around every slide, across loops and far
 // outside, and the per-slide end actions. Besides crashes, leaks and undefined behaviour it
-// catches a slide search that does not end and slide counts that allocate without bound.
+// catches a slide search that does not end, slide counts that allocate without bound, any
+// assertion (times that do not fit together make a damaged show, never an assertion) and a
+// slide table out of order.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +37,15 @@ void ExerciseTimeline(TVykSource& S) {
     Check(S.SlideAtTime(1e6) == -1);
     return;
   }
+  // The table stays ordered whatever the times say: each slide starts where the one before it
+  // ended and ends no earlier, its incoming transition inside it.
+  const TSlideInfoList& Slides = S.Slides();
+  Check(Slides.size() == static_cast<size_t>(Count));
+  for (size_t I = 0; I < Slides.size(); ++I) {
+    Check(Slides[I].Start == (I == 0 ? 0.0 : Slides[I - 1].End));
+    Check(Slides[I].Start <= Slides[I].End && Slides[I].Incoming <= Slides[I].End - Slides[I].Start);
+  }
+  Check(S.ShowDuration() == Slides.back().End);
   for (int32_t I = 0; I < std::min(Count, 32); ++I) {
     S.GetSlideTiming(I, Info);
     const int32_t At = S.SlideAtTime(Info.End);
@@ -76,11 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     auto Show = MakeRef<TVykSource>(Accessor.Get(), Ini.Get(), false);
     ExerciseTimeline(*Show);
   } catch (const EAssertionFailed& E) {
-    // Decreasing slide ends are refused by the source's own assertion.
-    if (E.AssertText() != u"TVykSource.BuildSlideTable: slide ends decrease") {
-      std::fprintf(stderr, "%s\n", ToUtf8(E.Message()).c_str());
-      std::abort();
-    }
+    std::fprintf(stderr, "%s\n", ToUtf8(E.Message()).c_str());
+    std::abort();
   }
   FinalizeSlideRandom();
   return 0;
