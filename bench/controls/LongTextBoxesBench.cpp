@@ -1,0 +1,120 @@
+// The boxes a show's own texts reach: the password prompt with a long label and a long OK
+// caption (made, shown and painted once), and the message box with one very long word and with
+// very many lines (made and arranged). A caption that shortened itself one cluster at a time,
+// measuring the whole rest of its text at each step, took minutes on a label of a few ten
+// thousand characters; a box that took every line and word as it came grew past any screen.
+// The box's counters are its client size.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "appframe/BackendDrawForm.h"
+#include "appframe/HookManager.h"
+#include "appframe/PlatformApplication.h"
+#include "appframe/Screen.h"
+#include "controls/Controls.h"
+#include "controls/DrawFormServices.h"
+#include "controls/FrameInputBox.h"
+#include "controls/FrameMessageBox.h"
+#include "foundation/FileStream.h"
+#include "imaging/Imaging.h"
+#include "platform/Platform.h"
+#include "platform/freetype/FreeTypeFontUtils.h"
+#include "text/Text.h"
+
+namespace longtextboxesbench {
+
+// The toolkit on the headless backend with FreeType's text, for the body of one benchmark.
+template <class F>
+void LongBoxesWithToolkit(F&& Body) {
+  InitializeImaging();
+  InitializeFileStreams();
+  InitializePlatform(TPlatformKind::Headless);
+  InitializeHookManager();
+  InitializeApplication();
+  CreateApplication();
+  InitializeText();
+  InitializeFreeTypeText();
+  InitializeScreen();
+  InitializeForms();
+  InitializeBackendDrawForm();
+  InitializeControls();
+  {
+    // The program's main window: the application ends when its last form goes.
+    TFrameMessageBox* Main = CreateMessageBoxForm();
+    Body();
+    Main->FormServices->Free();
+  }
+  FinalizeControls();
+  FinalizeBackendDrawForm();
+  FinalizeForms();
+  FinalizeFreeTypeText();
+  FinalizeText();
+  if (!PlatformApplication()->Finalized()) PlatformApplication()->Finalize();
+  FinalizeApplication();
+  FinalizeHookManager();
+  FinalizePlatform();
+}
+
+// Words of a prompt repeated to Length characters.
+std::u16string LongBoxesText(int64_t Length) {
+  std::u16string S;
+  while (static_cast<int64_t>(S.size()) < Length) S += u"Please enter the password of this show ";
+  S.resize(static_cast<size_t>(Length));
+  return S;
+}
+
+// Arguments: the label's length, the OK caption's length (0: "OK").
+void BM_PasswordPromptLongTexts(benchmark::State& State) {
+  const std::u16string Label = LongBoxesText(State.range(0));
+  const std::u16string Ok = State.range(1) > 0 ? LongBoxesText(State.range(1)) : u"OK";
+  LongBoxesWithToolkit([&] {
+    int32_t W = 0, H = 0;
+    for (auto _ : State) {
+      TInputBoxFrame* Box = CreateInputBox(u"Password required", Label, std::nullopt, Ok, u"Cancel", true);
+      Box->FormServices->SetOption(foVisible, true);
+      Box->FormServices->Refresh();
+      W = Box->FormServices->RootControl->Width;
+      H = Box->FormServices->RootControl->Height;
+      Box->FormServices->Free();
+    }
+    State.counters["width"] = W;
+    State.counters["height"] = H;
+  });
+}
+BENCHMARK(BM_PasswordPromptLongTexts)
+    ->ArgNames({"label", "ok"})
+    ->Args({2000, 0})
+    ->Args({22889, 0})
+    ->Args({0, 50000})
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: the length of a single word, the number of lines (each "Line N").
+void BM_MessageBoxLongTexts(benchmark::State& State) {
+  std::u16string Text;
+  if (State.range(0) > 0) Text = std::u16string(static_cast<size_t>(State.range(0)), u'W');
+  for (int64_t I = 0; I < State.range(1); ++I) Text += u"Line " + LongBoxesText(I % 7 + 1) + u"\r";
+  LongBoxesWithToolkit([&] {
+    int32_t W = 0, H = 0;
+    for (auto _ : State) {
+      TFrameMessageBox* Box = CreateMessageBoxForm();
+      Box->AddButton(u"Ok");
+      Box->AddText(Text, u"\r", Box->ScaleX(MessageWrapWidth));
+      W = Box->FormServices->RootControl->Width;
+      H = Box->FormServices->RootControl->Height;
+      Box->FormServices->Free();
+    }
+    State.counters["width"] = W;
+    State.counters["height"] = H;
+  });
+}
+BENCHMARK(BM_MessageBoxLongTexts)
+    ->ArgNames({"word", "lines"})
+    ->Args({2000, 0})
+    ->Args({100000, 0})
+    ->Args({0, 2000})
+    ->Args({0, 20000})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace longtextboxesbench
