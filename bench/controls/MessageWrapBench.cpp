@@ -20,6 +20,7 @@
 #include "imaging/Imaging.h"
 #include "platform/Platform.h"
 #include "platform/freetype/FreeTypeFontUtils.h"
+#include "platform/headless/HeadlessWndAPI.h"
 #include "text/Text.h"
 
 namespace messagewrapbench {
@@ -37,6 +38,8 @@ void BM_MessageBoxWrapsALongParagraph(benchmark::State& State) {
   InitializeForms();
   InitializeBackendDrawForm();
   InitializeControls();
+  // A screen tall enough for every line: a box holds no more lines than its screen shows.
+  HeadlessWndAPI()->SetDisplays({{{0, 0, 1920, 30000}, {0, 0, 1920, 30000}}});
   {
     // The program's main window: the application ends when its last form goes.
     TFrameMessageBox* Main = CreateMessageBoxForm();
