@@ -19,6 +19,11 @@
 
 namespace framefix {
 
+// True when Inner lies inside Outer (a dialog's bounds inside the work area).
+inline bool RectInside(const TRect& Inner, const TRect& Outer) {
+  return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right && Inner.Bottom <= Outer.Bottom;
+}
+
 // The services of the shown service form whose root is named RootName; nil when there are none.
 inline TFormServices* RunningDialogServices(std::u16string_view RootName) {
   for (TXqForm* F = FirstForm(); F; F = NextForm(F))

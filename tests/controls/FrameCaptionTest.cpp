@@ -88,7 +88,8 @@ class FrameCaption : public framefix::TServicesTest {
       }
     return Ink;
   }
-  // The largest cluster end n of Text whose first n characters and the ellipsis fit in Room.
+  // The largest cluster end n of Text whose first n characters and the ellipsis fit in Room:
+  // what stepping back from the whole text one cluster end at a time, measuring each, found.
   static int32_t FittingCount(TFrameCaption* C, const std::vector<int32_t>& Ends, int32_t Room) {
     int32_t Best = 0;
     for (int32_t N : Ends)
@@ -237,6 +238,10 @@ TEST_F(FrameCaption, WhatACaptionPaintsIsItsElementsDrawnAloneWhereItPlacedThem)
   }
 }
 
+// A shortened text ends between clusters, and at every width on the count stepping back one
+// cluster at a time from the whole text found (FittingCount), which the search that replaced
+// it must agree with: for marks and pairs, Latin text with kerned pairs, right-to-left Hebrew
+// and Arabic (joined forms change widths) and mixed runs.
 TEST_F(FrameCaption, AShortenedTextEndsOnlyBetweenClusters) {
   const std::u16string Texts[] = {
       u"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301",  // e + acute
@@ -244,6 +249,11 @@ TEST_F(FrameCaption, AShortenedTextEndsOnlyBetweenClusters) {
       u"o\u0308\u0304\U0001D400\u0301xo\u0308\u0304\U0001D400\u0301xo\u0308\u0304",  // both, marks stacked
       u"\u0915\u093E\u0915\u093E\u0915\u093E\u0915\u093E\u0915\u093E",  // marks with an advance of their own
       u"a\u0903a\u0903a\u0903a\u0903a\u0903a\u0903",
+      u"AVATAR Yo, WAVE To. Tj ff fi AV AW Ty",  // kerned pairs, no marks
+      u"\u05D3\u05D5\u05D7 \u05E9\u05E0\u05EA\u05D9 \u05E9\u05DC \u05D4\u05D0\u05D2\u05D5\u05D3\u05D4",
+      u"\u0627\u0644\u0639\u0631\u0628\u064A\u0629 \u0644\u063A\u0629 \u062C\u0645\u064A\u0644\u0629",
+      u"Report \u05D3\u05D5\u05D7 2024 \u0644\u063A\u0629 final (v2)",
+      u"\u05E9\u05DC\u05D5\u05DD abc 123 \u05E2\u05D5\u05DC\u05DD",
   };
   for (const std::u16string& Text : Texts) {
     TFrameCaption* C = AddCaption(Text, {10, 10, 400, 40});
@@ -255,7 +265,6 @@ TEST_F(FrameCaption, AShortenedTextEndsOnlyBetweenClusters) {
                              (IsCombiningMark(Text[I]) || (Text[I] >= 0xDC00 && Text[I] <= 0xDFFF));
       if (!NextJoins) Ends.push_back(I);
     }
-    ASSERT_LT(Ends.size(), Text.size());
     const int32_t Full = C->TextElement->GetWidth();
     C->SetSize(Full - 1, 30);
     ASSERT_EQ(C->DisplayMode, cdmShortened);
@@ -264,47 +273,6 @@ TEST_F(FrameCaption, AShortenedTextEndsOnlyBetweenClusters) {
       C->SetSize(W, 30);
       const int32_t Count = C->ShortElement ? C->ShortElement->CharCount() : 0;
       EXPECT_EQ(Count, FittingCount(C, Ends, W - Dots)) << ToUtf8(Text) << " width " << W;
-    }
-    C->Free();
-  }
-}
-
-// The count a caption shortens to is what stepping back one cluster at a time from the whole
-// text found (the search that replaced it halves its way there), at every width, for Latin
-// text with kerned pairs, right-to-left Hebrew and Arabic (joined forms change widths), mixed
-// runs and marks.
-TEST_F(FrameCaption, ShorteningFindsWhatSteppingBackOneClusterAtATimeFound) {
-  const std::u16string Texts[] = {
-      u"AVATAR Yo, WAVE To. Tj ff fi AV AW Ty",
-      u"\u05D3\u05D5\u05D7 \u05E9\u05E0\u05EA\u05D9 \u05E9\u05DC \u05D4\u05D0\u05D2\u05D5\u05D3\u05D4",
-      u"\u0627\u0644\u0639\u0631\u0628\u064A\u0629 \u0644\u063A\u0629 \u062C\u0645\u064A\u0644\u0629",
-      u"Report \u05D3\u05D5\u05D7 2024 \u0644\u063A\u0629 final (v2)",
-      u"\u05E9\u05DC\u05D5\u05DD abc 123 \u05E2\u05D5\u05DC\u05DD",
-      u"o\u0308\u0304\U0001D400\u0301xo\u0308 e\u0301e\u0301",
-  };
-  for (const std::u16string& Text : Texts) {
-    SCOPED_TRACE(ToUtf8(Text));
-    TFrameCaption* C = AddCaption(Text, {10, 10, 400, 40});
-    ASSERT_NE(C->TextElement, nullptr);
-    std::vector<int32_t> Ends;
-    for (int32_t I = 1; I <= static_cast<int32_t>(Text.size()); ++I) {
-      const bool NextJoins = I < static_cast<int32_t>(Text.size()) &&
-                             (IsCombiningMark(Text[I]) || (Text[I] >= 0xDC00 && Text[I] <= 0xDFFF));
-      if (!NextJoins) Ends.push_back(I);
-    }
-    const int32_t Full = C->TextElement->GetWidth();
-    C->SetSize(Full - 1, 30);
-    ASSERT_EQ(C->DisplayMode, cdmShortened);
-    const int32_t Dots = C->EllipsisElement->GetWidth();
-    for (int32_t W = Dots + 1; W < Full; ++W) {
-      C->SetSize(W, 30);
-      // Stepping back: from the whole text, one cluster end down at a time, measuring each.
-      int32_t N = static_cast<int32_t>(Text.size());
-      while (N > 0 && C->TextElement->MeasureRange(1, N) > W - Dots) {
-        const auto It = std::lower_bound(Ends.begin(), Ends.end(), N);
-        N = It == Ends.begin() ? 0 : *(It - 1);
-      }
-      EXPECT_EQ(C->ShortElement ? C->ShortElement->CharCount() : 0, N) << "width " << W;
     }
     C->Free();
   }

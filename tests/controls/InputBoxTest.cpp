@@ -10,6 +10,7 @@
 
 #include "../freetype/FontFixture.h"
 #include "DialogFixtures.h"
+#include "RectText.h"
 #include "appframe/Screen.h"
 #include "controls/AskUser.h"
 #include "controls/ComboHelper.h"
@@ -223,10 +224,7 @@ TEST_F(InputBoxes, LongLabelsAndButtonCaptionsKeepTheBoxInsideTheWorkArea) {
     std::u16string Text;
     EXPECT_TRUE(InputBox(nullptr, Text, std::nullopt, C.Label, u"Password required", C.Ok, u"Cancel", true));
     EXPECT_TRUE(Probe.Ran);
-    EXPECT_GE(Bounds.Left, Work.Left);
-    EXPECT_GE(Bounds.Top, Work.Top);
-    EXPECT_LE(Bounds.Right, Work.Right);
-    EXPECT_LE(Bounds.Bottom, Work.Bottom);
+    EXPECT_TRUE(framefix::RectInside(Bounds, Work)) << RectText(Bounds);
     EXPECT_GT(Bounds.Bottom - Bounds.Top, 30);
   }
   Headless->SetDisplays({});

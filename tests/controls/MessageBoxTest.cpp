@@ -374,10 +374,7 @@ TEST_F(MessageBoxes, HugeWordsManyLinesAndLongButtonsStayInsideTheWorkArea) {
     InBox(Probe);
     ShowFrameMessageBox(nullptr, C.Text, u"Caption", C.Buttons, {}, 0, static_cast<int32_t>(C.Buttons.size()) - 1);
     ASSERT_TRUE(Probe.Ran);
-    EXPECT_GE(Bounds.Left, Work.Left);
-    EXPECT_GE(Bounds.Top, Work.Top);
-    EXPECT_LE(Bounds.Right, Work.Right);
-    EXPECT_LE(Bounds.Bottom, Work.Bottom);
+    EXPECT_TRUE(framefix::RectInside(Bounds, Work)) << RectText(Bounds);
     EXPECT_GT(Bounds.Right - Bounds.Left, 0);
   }
 }
