@@ -1,6 +1,7 @@
 #include "appframe/TextServices.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "foundation/Assert.h"
 
@@ -69,14 +70,63 @@ int32_t TTextElement::MeasureRangeCached(int32_t Start, int32_t Count) {
 
 int32_t TTextElement::FitCount(int32_t Start, int32_t MaxWidth, const TFitStep& Step) {
   Start = std::clamp(Start, 1, std::max(FCharCount, 1));
-  int32_t N = FCharCount - Start + 1;
+  const int32_t N = FCharCount - Start + 1;
   if (N <= 0) return 0;
   if (Start == 1 && MaxWidth >= GetWidth()) return N;
-  while (N > 0 && MeasureRangeCached(Start, N) > MaxWidth) {
-    const int32_t Next = Step(this, N);
-    N = Next < N ? Next : N - 1;  // a step that does not shrink would never end
+  // The counts the steps visit, from the whole rest down; asking for them measures nothing.
+  std::vector<int32_t> Counts;
+  for (int32_t C = N; C > 0;) {
+    Counts.push_back(C);
+    const int32_t Next = Step(this, C);
+    C = Next < C ? Next : C - 1;  // a step that does not shrink would never end
   }
-  return std::max(N, 0);
+  std::reverse(Counts.begin(), Counts.end());
+  return FitCountOf(Start, MaxWidth, Counts);
+}
+
+int32_t TTextElement::FitCountOf(int32_t Start, int32_t MaxWidth, std::span<const int32_t> Counts) {
+  // How many counts past a boundary are tried where the widths may dip again, and how many
+  // times the search goes on from such a count (each round costs a few dozen measurements).
+  constexpr size_t FitLookAhead = 4;
+  constexpr int32_t FitRounds = 16;
+  const auto Fits = [&](size_t I) { return Counts[I] <= 0 || MeasureRangeCached(Start, Counts[I]) <= MaxWidth; };
+  const size_t Size = Counts.size();
+  // Lo: the index of the largest count known to fit, Size for none yet.
+  size_t Lo = Size;
+  size_t From = 0;  // the first index not known to fit
+  for (int32_t Round = 0; From < Size && Round < FitRounds; ++Round) {
+    // Doubling from From until a count is too wide (Hi) or the last one fits.
+    size_t Hi = Size;
+    for (size_t Step = 1, I = From;; Step *= 2) {
+      if (!Fits(I)) {
+        Hi = I;
+        break;
+      }
+      Lo = I;
+      if (I == Size - 1) return Counts[Lo];
+      I = std::min(I + Step, Size - 1);
+    }
+    // Halving between the last fitting count (or From) and Hi.
+    size_t Low = Lo == Size || Lo < From ? From : Lo + 1;  // the first index not yet known to fit
+    while (Low < Hi) {
+      const size_t Mid = Low + (Hi - Low) / 2;
+      if (Fits(Mid)) {
+        Lo = Mid;
+        Low = Mid + 1;
+      } else {
+        Hi = Mid;
+      }
+    }
+    // A few counts past the boundary: one that fits again continues the search from there.
+    From = Size;
+    for (size_t I = Hi + 1; I < Size && I <= Hi + FitLookAhead; ++I)
+      if (Fits(I)) {
+        Lo = I;
+        From = I + 1;
+        break;
+      }
+  }
+  return Lo == Size ? 0 : std::max(Counts[Lo], 0);
 }
 
 void TTextElement::GetBounds(TRect& R, TPoint Pen) {

@@ -5,6 +5,7 @@
 // until it does (or where it is never installed) FontUtils() is nil and callers do without text.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,17 @@ class TTextElement : public TRefObject {
   // Advance width of Count characters from Start.
   virtual int32_t MeasureRange(int32_t Start, int32_t Count);
   virtual void GetExtent(TTextExtent& Extent);
-  // Number of characters from Start that fit into MaxWidth, shrinking through Step.
+  // Number of characters from Start that fit into MaxWidth: the whole rest when it fits, else
+  // the largest of the counts Step gives (from the rest's length down; a step that does not
+  // shrink gives one less) whose range fits, 0 when none does. Found by FitCountOf.
   virtual int32_t FitCount(int32_t Start, int32_t MaxWidth, const TFitStep& Step);
+  // The largest of Counts (ascending character counts from Start) whose range fits into
+  // MaxWidth; 0 when none does. It doubles from the shortest count until a range is too wide
+  // and halves the gap from there, so it measures about twice the answer's length a few dozen
+  // times at most, not the whole text once per count. Widths are nearly monotone (kerning and
+  // shaping make a longer range narrower by a few pixels at most), so past the boundary found
+  // it tries a few more counts and searches on from one that still fits.
+  int32_t FitCountOf(int32_t Start, int32_t MaxWidth, std::span<const int32_t> Counts);
   // A new element of the same class with that part of the text (caller owns it).
   virtual TRef<TTextElement> CreateSubElement(int32_t Start, int32_t Count);
   // The rectangle the text paints with the pen at Pen (top of the line).

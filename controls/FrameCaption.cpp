@@ -137,18 +137,39 @@ void TFrameCaption::RebuildText(bool FireChanged, bool WithChildren) {
   TextElement = nullptr;
   ShortElement = nullptr;
   if (WithChildren) EllipsisElement = nullptr;
+  FTextCut = 0;
   if (Frame && !Text.empty()) TextElement = MakeElement(Text);
+  if (TextElement && static_cast<int64_t>(Text.size()) > CaptionCutFrom) CutToWidestLine();
   LayoutText();
   if (WithChildren)
     for (int32_t I = 0; I < ChildCount; ++I) NotifyStyleChanged(Children[I]);
   if (FireChanged) Changed(nullptr);
 }
 
+void TFrameCaption::CutToWidestLine() {
+  // The prefixes tried double from CaptionCutFrom characters, each ending between clusters.
+  const std::vector<int32_t> Ends = CaptionClusterEnds(Text);
+  const auto Length = static_cast<int64_t>(Text.size());
+  for (int64_t Want = CaptionCutFrom; Want < Length; Want *= 2) {
+    auto It = std::upper_bound(Ends.begin(), Ends.end(), Want);
+    if (It == Ends.begin()) ++It;
+    const int32_t Count = *(It - 1);
+    if (Count >= Length) return;
+    if (TextElement->MeasureRange(1, Count) > CaptionLineLimit) {
+      TRef<TTextElement> Part = TextElement->CreateSubElement(1, Count);
+      if (!Part) return;
+      TextElement = std::move(Part);
+      FTextCut = 1;
+      return;
+    }
+  }
+}
+
 int32_t TFrameCaption::GetPreferredWidth() {
   int32_t W = 0;
   for (int32_t I = 0; I < ChildCount; ++I)
     if (Children[I]->IsVisible()) W += Children[I]->Width;
-  if (TextElement) W += TextElement->GetWidth();
+  if (TextElement) W += FTextCut ? std::min(TextElement->GetWidth(), CaptionLineLimit) : TextElement->GetWidth();
   return W;
 }
 
@@ -202,18 +223,15 @@ void TFrameCaption::LayoutText() {
   if (!TextElement || Available <= 0) {
     DisplayMode = cdmNothing;
     FShownWidth = 0;
-  } else if (EllipsisAllowed && TextElement->GetWidth() > Available) {
+  } else if (EllipsisAllowed && (FTextCut || TextElement->GetWidth() > Available)) {
     DisplayMode = cdmShortened;
     if (!EllipsisElement) EllipsisElement = MakeElement(u"\u2026");
     const int32_t EllipsisWidth = EllipsisElement ? EllipsisElement->GetWidth() : 0;
     if (EllipsisWidth < Available) {
       // Shortened by whole clusters: never inside a surrogate pair or before a mark.
-      const std::vector<int32_t> Ends = CaptionClusterEnds(Text);
-      const TTextElement::TFitStep Step = [&Ends](TTextElement*, int32_t Count) {
-        const auto It = std::lower_bound(Ends.begin(), Ends.end(), Count);
-        return It == Ends.begin() ? 0 : *(It - 1);
-      };
-      const int32_t Count = TextElement->FitCount(1, Available - EllipsisWidth, Step);
+      const std::vector<int32_t> Ends =
+          CaptionClusterEnds(std::u16string_view(Text).substr(0, static_cast<size_t>(TextElement->CharCount())));
+      const int32_t Count = TextElement->FitCountOf(1, Available - EllipsisWidth, Ends);
       const int32_t Had = ShortElement ? ShortElement->CharCount() : 0;
       if (Count != Had)
         ShortElement = Count > 0 ? TextElement->CreateSubElement(1, Count) : nullptr;

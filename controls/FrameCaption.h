@@ -18,6 +18,13 @@ using TTextFilterFunc = std::u16string (*)(std::u16string_view Text);
 // Display modes of a caption.
 enum : int32_t { cdmNothing = 0, cdmWhole = 1, cdmShortened = 2 };
 
+// The widest line a caption lays out, in pixels (wider than any screen). A caption of more
+// than CaptionCutFrom characters is laid out only up to the first of its clusters that passes
+// it, and always shows the ellipsis after them where allowed: a text of a hundred thousand
+// characters costs what a screen can show, not what the whole text would.
+inline constexpr int32_t CaptionLineLimit = 16384;
+inline constexpr int32_t CaptionCutFrom = 2048;
+
 // Horizontal alignments of a caption.
 enum : uint8_t { caByDirection = 0, caCenter = 1, caLeft = 2, caRight = 3 };
 
@@ -35,7 +42,7 @@ class TFrameCaption : public TFrameControl {
   uint8_t ParentFontMask = 15;  // fpa... bits that follow the parent's font
   std::u16string Text;
   uint8_t RightToLeft = 0;  // from the first strong character of Text
-  TRef<TTextElement> TextElement;      // the whole text; nil outside a frame or without text
+  TRef<TTextElement> TextElement;      // the text (its leading part when TextCut); nil outside a frame or without text
   TRef<TTextElement> ShortElement;     // the leading characters shown before the ellipsis
   TRef<TTextElement> EllipsisElement;  // "…" in Font, made on first need
   int32_t TextX = 0;
@@ -64,6 +71,8 @@ class TFrameCaption : public TFrameControl {
   // The width the text takes as shown: 0 in mode 0, the whole text's in mode 1, the ellipsis
   // and the shortened text's (or what is left beside the children) in mode 2.
   int32_t ShownWidth() const { return FShownWidth; }
+  // True when TextElement holds only the leading part of a text longer than its widest line.
+  bool TextCut() const { return FTextCut != 0; }
 
   // ---- overrides ----
   void UpdateStyle() override;
@@ -90,7 +99,10 @@ class TFrameCaption : public TFrameControl {
   TSurfaceFontMetrics DeviceFontMetrics();
   // A new element of S in Font and the caption's reading direction; nil without a device.
   TRef<TTextElement> MakeElement(const std::u16string& S);
+  // TextElement cut to the leading clusters of a long text that pass CaptionLineLimit.
+  void CutToWidestLine();
   int32_t FShownWidth = 0;
+  uint8_t FTextCut = 0;
 };
 
 // True when the first strong character of Text is a right-to-left one (Hebrew, Arabic);

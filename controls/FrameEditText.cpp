@@ -338,8 +338,8 @@ void TFrameEditText::MouseInput(TMouseData* Mouse) {
       break;
     case mkDouble:
       if (Mouse->Button == mbLeft) {
-        MoveCaret(0, WordLeft(Text(), Caret));
-        MoveCaret(ssShift, WordRight(Text(), Caret));
+        MoveCaret(0, WordStartBefore(Caret));
+        MoveCaret(ssShift, WordEndAfter(Caret));
       }
       break;
     case mkUp:
@@ -352,6 +352,10 @@ void TFrameEditText::MouseInput(TMouseData* Mouse) {
       break;
   }
 }
+
+int32_t TFrameEditText::WordStartBefore(int32_t P) const { return PasswordChar ? 0 : WordLeft(Text(), P); }
+
+int32_t TFrameEditText::WordEndAfter(int32_t P) const { return PasswordChar ? TextLength() : WordRight(Text(), P); }
 
 void TFrameEditText::PopupContextMenu(TMouseData* Mouse) {
   if (!EditContextMenu) return;
@@ -451,9 +455,9 @@ bool TFrameEditText::HandleDeleteKey(TKeyboardData* Key) {
     if (Mods & ssShift) return true;
     if (!HasSelection()) {
       if (Back)
-        ReplaceRange(Caret, WordLeft(Text(), Caret) - Caret, std::u16string());
+        ReplaceRange(Caret, WordStartBefore(Caret) - Caret, std::u16string());
       else
-        ReplaceRange(Caret, WordRight(Text(), Caret) - Caret, std::u16string());
+        ReplaceRange(Caret, WordEndAfter(Caret) - Caret, std::u16string());
     } else if (!Back) {
       ReplaceSelection(std::u16string());
     }
@@ -501,8 +505,8 @@ bool TFrameEditText::HandleShortcut(TKeyboardData* Key) {
     case 7: P = 0; break;
     case 6:
     case 8: P = TextLength(); break;
-    case 11: P = WordLeft(Text(), Caret); break;
-    case 12: P = WordRight(Text(), Caret); break;
+    case 11: P = WordStartBefore(Caret); break;
+    case 12: P = WordEndAfter(Caret); break;
     default: return TTextInputClient::HandleKey(InputClient, K, Mods);
   }
   MoveCaret(Mods, P);

@@ -113,6 +113,10 @@ class TFrameEditText : public TFrameControl {
   bool HandleShortcut(TKeyboardData* Key);
   void HandleCharacter(TKeyboardData* Key);
   void PopupContextMenu(TMouseData* Mouse);
+  // The word boundary before (after) P; the start (end) of the text when the characters are
+  // hidden, so that word moves tell nothing of where the hidden text has its blanks.
+  int32_t WordStartBefore(int32_t P) const;
+  int32_t WordEndAfter(int32_t P) const;
   // Hands InputClient to the form services of the window, which are remembered (their going is
   // watched) so that the client is taken back even once the editor has left the tree.
   void AttachInputClient();

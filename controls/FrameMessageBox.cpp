@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "appframe/Screen.h"
 #include "controls/AskUser.h"
 #include "controls/DrawFormServices.h"
 #include "controls/FrameButton.h"
@@ -65,6 +66,7 @@ TFrameMessageBox::TFrameMessageBox(TFrameControl* AOwner, bool AFollowOwner) : T
 void TFrameMessageBox::Dispose() {
   Buttons.clear();
   TextLines.clear();
+  MoreLine = nullptr;
   CheckBoxes.clear();
   TFormComponent::Dispose();
 }
@@ -86,6 +88,7 @@ void TFrameMessageBox::Watch(TFrameControl* Child) { Child->GetEvents()->AddHand
 
 void TFrameMessageBox::Forget(TRefObject* Child) {
   if (Child == Icon) Icon = nullptr;
+  if (Child == MoreLine) MoreLine = nullptr;
   std::erase(Buttons, Child);
   std::erase(TextLines, Child);
   std::erase(CheckBoxes, Child);
@@ -95,6 +98,7 @@ void TFrameMessageBox::ChildRemoved(TFrameControl* Child) {
   if (Child == Content) {
     Content = nullptr;
     Icon = nullptr;
+    MoreLine = nullptr;
     TextLines.clear();
     CheckBoxes.clear();
   }
@@ -120,10 +124,24 @@ TFrameButton* TFrameMessageBox::AddButton(std::u16string_view Caption) {
 }
 
 void TFrameMessageBox::AddWrappedText(std::u16string_view Paragraph, int32_t Width) {
+  WrapParagraph(Paragraph, Width);
+  Arrange();
+}
+
+void TFrameMessageBox::WrapParagraph(std::u16string_view Paragraph, int32_t Width) {
   CreateContent();
   std::u16string Rest = RemoveAmpersands(Paragraph);
   // One caption per pass; what does not fit goes on to the next pass.
   do {
+    // More lines than the tallest box shows (one over, so that Arrange knows there are more):
+    // the rest of the text is left out.
+    if (!TextLines.empty()) {
+      const size_t Cap = static_cast<size_t>(MaxClientSize().Y / std::max(TextLines[0]->Height, 1)) + 1;
+      if (TextLines.size() >= Cap) {
+        LinesCut = 1;
+        return;
+      }
+    }
     std::u16string Text = std::move(Rest);
     Rest.clear();
     TFrameCaption* Line = CreateFrameCaption(Content->CreateChildFrame(), u"");
@@ -144,23 +162,53 @@ void TFrameMessageBox::AddWrappedText(std::u16string_view Paragraph, int32_t Wid
     Line->SetWidthAutoHeight(Line->GetPreferredWidth());
     TextLines.push_back(Line);
   } while (!Rest.empty());
-  Arrange();
 }
 
 int32_t TFrameMessageBox::AddText(std::u16string_view Text, std::u16string_view Separator, int32_t Width) {
   if (Separator.empty()) {
-    AddWrappedText(Text, Width);
+    WrapParagraph(Text, Width);
   } else {
     size_t From = 0;
     for (;;) {
       const size_t At = Text.find(Separator, From);
-      if (At == std::u16string_view::npos) break;
-      AddWrappedText(Text.substr(From, At - From), Width);
+      if (At == std::u16string_view::npos || LinesCut) break;
+      WrapParagraph(Text.substr(From, At - From), Width);
       From = At + Separator.size();
     }
-    AddWrappedText(Text.substr(From), Width);
+    if (!LinesCut) WrapParagraph(Text.substr(From), Width);
   }
+  Arrange();
   return static_cast<int32_t>(TextLines.size());
+}
+
+int32_t TFrameMessageBox::AddLines(std::u16string_view Text, int32_t Width) {
+  size_t From = 0;
+  for (;;) {
+    const size_t At = Text.find_first_of(u"\r\n", From);
+    if (At == std::u16string_view::npos || LinesCut) break;
+    WrapParagraph(Text.substr(From, At - From), Width);
+    From = At + 1;
+    // A line feed right after a carriage return belongs to the same break.
+    if (Text[At] == u'\r' && From < Text.size() && Text[From] == u'\n') ++From;
+  }
+  if (!LinesCut) WrapParagraph(Text.substr(From), Width);
+  Arrange();
+  return static_cast<int32_t>(TextLines.size());
+}
+
+TPoint TFrameMessageBox::MaxClientSize() {
+  TRect Work;
+  GetScreen()->PrimaryWorkArea(Work);
+  // The window's frame: what its bounds have beyond the client area.
+  int32_t FrameW = 0, FrameH = 0;
+  if (FormServices && FormServices->RootControl) {
+    TRect B;
+    FormServices->GetBounds(B);
+    FrameW = std::max(0, (B.Right - B.Left) - FormServices->RootControl->Width);
+    FrameH = std::max(0, (B.Bottom - B.Top) - FormServices->RootControl->Height);
+  }
+  return {std::max((Work.Right - Work.Left - FrameW) & ~1, ScaleX(250)),
+          std::max((Work.Bottom - Work.Top - FrameH) & ~1, ScaleY(100))};
 }
 
 void TFrameMessageBox::AddCheckBox(TFrameCheckBox* Control) {
@@ -176,28 +224,76 @@ TFrameButton* TFrameMessageBox::ButtonAt(int32_t Index) const {
 
 void TFrameMessageBox::Arrange() {
   if (!Content || !ButtonBar) return;
+  const TPoint Max = MaxClientSize();
+  // The buttons share the widest box when their captions would make it wider: each too wide
+  // gets an even share and shortens its caption.
+  const int32_t Gaps = ScaleX(10) + ScaleX(10) + std::max(static_cast<int32_t>(Buttons.size()) - 1, 0) * ScaleX(8);
+  int32_t ButtonsWidth = 0;
+  for (TFrameButton* B : Buttons) ButtonsWidth += B->Width;
+  if (Gaps + ButtonsWidth > Max.X && !Buttons.empty()) {
+    const int32_t Share = std::max((Max.X - Gaps) / static_cast<int32_t>(Buttons.size()), 1);
+    for (TFrameButton* B : Buttons)
+      if (B->Width > Share) {
+        B->SetWidthMode(0);
+        B->SetSize(Share, B->Height);
+      }
+  }
   // The narrowest box the buttons allow.
-  int32_t MinWidth = ScaleX(10) + ScaleX(10);
-  if (!Buttons.empty()) MinWidth += static_cast<int32_t>(Buttons.size() - 1) * ScaleX(8);
+  int32_t MinWidth = Gaps;
   for (TFrameButton* B : Buttons) MinWidth += B->Width;
-  // The text block.
+  int32_t BarHeight = 0;
+  if (!Buttons.empty()) BarHeight = MsgBoxEven(Buttons[0]->Height + 2 * (Buttons[0]->Height / 2));
+  int32_t TextX = ScaleX(16);
+  if (Icon && Icon->Width > 0) TextX = ScaleX(24) + Icon->Width + ScaleX(16);
+  // The room for the text: the widest box less the margins beside it; the tallest box less the
+  // margins, the check boxes and the button bar.
+  const int32_t RoomWidth = std::max(Max.X - TextX - ScaleX(16), 1);
+  int32_t ChecksHeight = CheckBoxes.empty() ? 0 : 1;
+  for (TFrameCheckBox* C : CheckBoxes) ChecksHeight += C->Height;
+  const int32_t RoomHeight = Max.Y - ScaleY(24) - ScaleY(24) - ChecksHeight - BarHeight;
+  // The lines that fit; when some do not (or text was left out), the last one that would fit
+  // shows "…" instead.
+  size_t Shown = TextLines.size();
+  bool More = LinesCut != 0;
+  if (!TextLines.empty()) {
+    const int32_t LineHeight = std::max(TextLines[0]->Height, 1);
+    const size_t Fit = static_cast<size_t>(std::max(RoomHeight / LineHeight, 1));
+    if (Shown > Fit) {
+      Shown = Fit;
+      More = true;
+    }
+    if (More) --Shown;
+  }
+  if (More && !MoreLine) {
+    MoreLine = CreateFrameCaption(Content->CreateChildFrame(), u"");
+    Watch(MoreLine);
+    MoreLine->SetText(u"\u2026");
+    MoreLine->SetWidthAutoHeight(MoreLine->GetPreferredWidth());
+  }
+  if (MoreLine) MoreLine->SetVisible(More);
+  // The text block: the lines shown, each cut with "…" where wider than the room.
   int32_t TextHeight = 0, TextWidth = 0;
-  for (TFrameCaption* L : TextLines) {
+  for (size_t I = 0; I < TextLines.size(); ++I) {
+    TFrameCaption* L = TextLines[I];
+    L->SetVisible(I < Shown);
+    if (I >= Shown) continue;
+    const int32_t W = std::min(L->GetPreferredWidth(), RoomWidth);
+    if (W != L->Width) L->SetSize(W, L->Height);
     TextHeight += L->Height;
     TextWidth = std::max(TextWidth, L->Width);
   }
+  if (More) TextHeight += MoreLine->Height;
   int32_t BlockHeight = TextHeight;
-  int32_t TextX = ScaleX(16);
   if (Icon && Icon->Width > 0) {
     BlockHeight = std::max(Icon->Height, TextHeight);
     Icon->SetPosition(ScaleX(24), ScaleY(24) + (BlockHeight - Icon->Height) / 2);
-    TextX = ScaleX(24) + Icon->Width + ScaleX(16);
   }
   int32_t Y = ScaleY(24) + (BlockHeight - TextHeight) / 2;
-  for (TFrameCaption* L : TextLines) {
-    L->SetPosition(TextX, Y);
-    Y += L->Height;
+  for (size_t I = 0; I < Shown; ++I) {
+    TextLines[I]->SetPosition(TextX, Y);
+    Y += TextLines[I]->Height;
   }
+  if (More) MoreLine->SetPosition(TextX, Y);
   if (!CheckBoxes.empty()) {
     BlockHeight += 1;
     for (TFrameCheckBox* C : CheckBoxes) {
@@ -206,11 +302,10 @@ void TFrameMessageBox::Arrange() {
       TextWidth = std::max(TextWidth, C->Width);
     }
   }
-  const int32_t W = MsgBoxEven(std::max({TextX + TextWidth + ScaleX(16), MinWidth, ScaleX(250)}));
-  const int32_t H = MsgBoxEven(BlockHeight + ScaleY(24) + ScaleY(24));
+  const int32_t W =
+      std::min(MsgBoxEven(std::max({TextX + TextWidth + ScaleX(16), MinWidth, ScaleX(250)})), Max.X);
+  const int32_t H = std::min(MsgBoxEven(BlockHeight + ScaleY(24) + ScaleY(24)), std::max(Max.Y - BarHeight, 0) & ~1);
   Content->SetBounds({0, 0, W, H});
-  int32_t BarHeight = 0;
-  if (!Buttons.empty()) BarHeight = MsgBoxEven(Buttons[0]->Height + 2 * (Buttons[0]->Height / 2));
   ButtonBar->SetBounds({0, H, W, H + BarHeight});
   int32_t X = W - ScaleX(10);
   for (auto It = Buttons.rbegin(); It != Buttons.rend(); ++It) {
@@ -315,16 +410,7 @@ int32_t ShowFrameMessageBoxEx(TFormServices* Owner, std::u16string_view Text, st
   }
   if (Box->Buttons.size() == 1) Box->Buttons[0]->SetCancel(true);
   const int32_t WrapWidth = MessageWrapWidth == INT32_MAX ? INT32_MAX : Box->ScaleX(MessageWrapWidth);
-  // One paragraph per carriage return; a line feed right after one belongs to the same break.
-  size_t From = 0;
-  for (;;) {
-    const size_t At = Text.find(u'\r', From);
-    if (At == std::u16string_view::npos) break;
-    Box->AddWrappedText(Text.substr(From, At - From), WrapWidth);
-    From = At + 1;
-    if (From < Text.size() && Text[From] == u'\n') ++From;
-  }
-  Box->AddWrappedText(Text.substr(From), WrapWidth);
+  Box->AddLines(Text, WrapWidth);
   S->CenterOnOwner(Owner);
   Box->ChosenIndex = -1;
   const int32_t ModalResult = TFormServices::ShowModal(S, Owner);

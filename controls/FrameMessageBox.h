@@ -33,7 +33,9 @@ class TFrameMessageBox : public TFormComponent {
   TFramePanel* ButtonBar = nullptr;  // the control styles' button background
   std::vector<TFrameButton*> Buttons;          // in the order added
   TFrameImage* Icon = nullptr;                 // in the content panel; no bitmap: no icon
-  std::vector<TFrameCaption*> TextLines;       // one per displayed line
+  std::vector<TFrameCaption*> TextLines;       // one per line made (those past the room are hidden)
+  TFrameCaption* MoreLine = nullptr;           // "…" in place of the last line room is left for
+  uint8_t LinesCut = 0;                        // text was left out: more lines than any screen shows
   std::vector<TFrameCheckBox*> CheckBoxes;     // in the order added
   int32_t ChosenIndex = -1;                    // the pressed button's index; -1 before a press
 
@@ -41,18 +43,27 @@ class TFrameMessageBox : public TFormComponent {
   // but never goes below the default, its caption is Caption without any '&', the box hears
   // its click. Raises an assertion failure without a button factory.
   TFrameButton* AddButton(std::u16string_view Caption);
-  // One paragraph as caption lines no wider than Width where the words allow: every '&' is
-  // removed and words move to the next line while a line is too wide. A single word wider
-  // than Width stays whole on a line of its own.
+  // One paragraph as caption lines no wider than Width where the words allow, then Arrange:
+  // every '&' is removed and words move to the next line while a line is too wide. A single
+  // word wider than Width stays whole on a line of its own (Arrange cuts it with "…" where
+  // it is wider than the box can be). Once the box holds more lines than its work area can
+  // show, the rest of the text is left out and LinesCut set.
   void AddWrappedText(std::u16string_view Text, int32_t Width);
-  // Text cut at every Separator, each stretch a paragraph; answers the number of lines held.
+  // Text cut at every Separator, each stretch a paragraph, arranged once; answers the number
+  // of lines held.
   int32_t AddText(std::u16string_view Text, std::u16string_view Separator, int32_t Width);
+  // Text cut at every line break (a carriage return, a line feed, or both in that order),
+  // each stretch a paragraph, arranged once; answers the number of lines held.
+  int32_t AddLines(std::u16string_view Text, int32_t Width);
+  // The largest client size the box takes: the primary monitor's work area less the window's
+  // frame, but never below the narrowest box.
+  TPoint MaxClientSize();
   // Appends a check box (made in the content panel) and arranges the box.
   void AddCheckBox(TFrameCheckBox* Control);
   // The button at Index; nil outside.
   TFrameButton* ButtonAt(int32_t Index) const;
   // Places the icon, the lines, the check boxes and the buttons, sizes both panels and gives
-  // the form that client size (see FrameMessageBox.cpp).
+  // the form that client size, kept within MaxClientSize (see FrameMessageBox.cpp).
   void Arrange();
 
   // ---- overrides ----
@@ -69,6 +80,8 @@ class TFrameMessageBox : public TFormComponent {
   void Forget(TRefObject* Child);
   // Hears Child's notification 0.
   void Watch(TFrameControl* Child);
+  // AddWrappedText without the arranging.
+  void WrapParagraph(std::u16string_view Text, int32_t Width);
 };
 
 // Text without any '&' (unlike StripAmpersands, "&&" leaves nothing).
@@ -86,7 +99,7 @@ void SetDialogIcon(TFrameImage* Image, const TIconImageRec& Icon, bool UseSize);
 // "MessageBox". The caller frees the box's FormServices when done.
 TFrameMessageBox* CreateMessageBoxForm();
 
-// Shows Text (a carriage return starts a paragraph) with Caption, an optional check box
+// Shows Text (a line break starts a paragraph: see AddLines) with Caption, an optional check box
 // (CheckText, its state in and out through Checked), Icon and one button per caption (none:
 // "Ok") modally over Owner (nil: none), centred on Owner when it is visible, else on the
 // screen. DefaultIndex is focused and takes Enter; CancelIndex takes Esc (a single button

@@ -4,6 +4,7 @@
 // text elements, never from a particular font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,8 @@ class FrameCaption : public framefix::TServicesTest {
       }
     return Ink;
   }
-  // The largest cluster end n of Text whose first n characters and the ellipsis fit in Room.
+  // The largest cluster end n of Text whose first n characters and the ellipsis fit in Room:
+  // what stepping back from the whole text one cluster end at a time, measuring each, found.
   static int32_t FittingCount(TFrameCaption* C, const std::vector<int32_t>& Ends, int32_t Room) {
     int32_t Best = 0;
     for (int32_t N : Ends)
@@ -236,6 +238,10 @@ TEST_F(FrameCaption, WhatACaptionPaintsIsItsElementsDrawnAloneWhereItPlacedThem)
   }
 }
 
+// A shortened text ends between clusters, and at every width on the count stepping back one
+// cluster at a time from the whole text found (FittingCount), which the search that replaced
+// it must agree with: for marks and pairs, Latin text with kerned pairs, right-to-left Hebrew
+// and Arabic (joined forms change widths) and mixed runs.
 TEST_F(FrameCaption, AShortenedTextEndsOnlyBetweenClusters) {
   const std::u16string Texts[] = {
       u"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301",  // e + acute
@@ -243,6 +249,11 @@ TEST_F(FrameCaption, AShortenedTextEndsOnlyBetweenClusters) {
       u"o\u0308\u0304\U0001D400\u0301xo\u0308\u0304\U0001D400\u0301xo\u0308\u0304",  // both, marks stacked
       u"\u0915\u093E\u0915\u093E\u0915\u093E\u0915\u093E\u0915\u093E",  // marks with an advance of their own
       u"a\u0903a\u0903a\u0903a\u0903a\u0903a\u0903",
+      u"AVATAR Yo, WAVE To. Tj ff fi AV AW Ty",  // kerned pairs, no marks
+      u"\u05D3\u05D5\u05D7 \u05E9\u05E0\u05EA\u05D9 \u05E9\u05DC \u05D4\u05D0\u05D2\u05D5\u05D3\u05D4",
+      u"\u0627\u0644\u0639\u0631\u0628\u064A\u0629 \u0644\u063A\u0629 \u062C\u0645\u064A\u0644\u0629",
+      u"Report \u05D3\u05D5\u05D7 2024 \u0644\u063A\u0629 final (v2)",
+      u"\u05E9\u05DC\u05D5\u05DD abc 123 \u05E2\u05D5\u05DC\u05DD",
   };
   for (const std::u16string& Text : Texts) {
     TFrameCaption* C = AddCaption(Text, {10, 10, 400, 40});
@@ -254,7 +265,6 @@ TEST_F(FrameCaption, AShortenedTextEndsOnlyBetweenClusters) {
                              (IsCombiningMark(Text[I]) || (Text[I] >= 0xDC00 && Text[I] <= 0xDFFF));
       if (!NextJoins) Ends.push_back(I);
     }
-    ASSERT_LT(Ends.size(), Text.size());
     const int32_t Full = C->TextElement->GetWidth();
     C->SetSize(Full - 1, 30);
     ASSERT_EQ(C->DisplayMode, cdmShortened);
@@ -266,6 +276,39 @@ TEST_F(FrameCaption, AShortenedTextEndsOnlyBetweenClusters) {
     }
     C->Free();
   }
+}
+
+// A caption of 100,000 characters is laid out only as far as its widest line reaches: its
+// element holds a few thousand characters, and the ellipsis shows however wide it is made. A
+// caption of CaptionCutFrom characters is never cut.
+TEST_F(FrameCaption, ALongTextIsLaidOutOnlyAsFarAsItsWidestLine) {
+  std::u16string Long;
+  while (Long.size() < 100000) Long += u"Breaking news: the ticker runs on. ";
+  Long.resize(100000);
+  TFrameCaption* C = AddCaption(Long, {10, 10, 300, 40});
+  ASSERT_NE(C->TextElement, nullptr);
+  EXPECT_TRUE(C->TextCut());
+  const int32_t Count = C->TextElement->CharCount();
+  EXPECT_LT(Count, 100000);
+  EXPECT_GT(C->TextElement->GetWidth(), CaptionLineLimit) << "the leading part passes the widest line";
+  EXPECT_LE(C->TextElement->MeasureRange(1, Count / 2), CaptionLineLimit) << "and little more";
+  EXPECT_EQ(C->GetPreferredWidth(), CaptionLineLimit);
+  for (int32_t W : {300, CaptionLineLimit, C->TextElement->GetWidth() + 10}) {
+    C->SetSize(W, 30);
+    EXPECT_EQ(C->DisplayMode, cdmShortened) << W;
+    ASSERT_NE(C->ShortElement, nullptr) << W;
+    EXPECT_LE(C->ShownWidth(), W) << W;
+    EXPECT_GT(C->ShownWidth(), W - 40) << W;
+  }
+  C->SetSize(300, 30);
+  EXPECT_EQ(ToUtf8(Long.substr(0, static_cast<size_t>(C->ShortElement->CharCount()))).substr(0, 14), "Breaking news:");
+  // Short enough: the whole text, however wide.
+  C->SetText(Long.substr(0, CaptionCutFrom));
+  EXPECT_FALSE(C->TextCut());
+  EXPECT_EQ(C->TextElement->CharCount(), CaptionCutFrom);
+  C->SetSize(C->TextElement->GetWidth(), 30);
+  EXPECT_EQ(C->DisplayMode, cdmWhole);
+  C->Free();
 }
 
 TEST_F(FrameCaption, AlignmentPlacesTheBlockOfTextAndChildren) {

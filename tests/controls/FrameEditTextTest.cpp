@@ -246,6 +246,8 @@ TEST_F(FrameEditText, RandomEditingKeepsTheSelectionInsideAndTheHistoryWhole) {
   }
 }
 
+// A field that hides its characters (any mark from a blank, 32, up) moves and deletes by the
+// whole field: a word move would show where the hidden text has its blanks.
 TEST_F(FrameEditText, WordKeysAndWordDeletion) {
   struct TCase {
     const char* What;
@@ -254,6 +256,7 @@ TEST_F(FrameEditText, WordKeysAndWordDeletion) {
     uint8_t Mods;
     std::u16string Text;
     TSel After;
+    char16_t Mark = 0;  // the password character set first
   };
   const TCase Cases[] = {
       {"Ctrl+Right", 0, vkRight, ssCtrl, u"one two", {4, 4}},
@@ -268,24 +271,41 @@ TEST_F(FrameEditText, WordKeysAndWordDeletion) {
       {"Ctrl+Shift+Delete does nothing", 0, vkDelete, ssCtrl | ssShift, u"one two", {0, 0}},
       {"Shift+Delete deletes backwards", 3, vkDelete, ssShift, u"on two", {2, 2}},
       {"Alt+key is not taken", 3, vkBack, ssAlt, u"one two", {3, 3}},
+      {"hidden: Ctrl+Right", 2, vkRight, ssCtrl, u"one two", {7, 7}, u'\x25CF'},
+      {"hidden: Ctrl+Left", 5, vkLeft, ssCtrl, u"one two", {0, 0}, u'\x25CF'},
+      {"hidden: Ctrl+Shift+Right", 2, vkRight, ssCtrl | ssShift, u"one two", {7, 2}, u'\x25CF'},
+      {"hidden: Ctrl+Shift+Left", 5, vkLeft, ssCtrl | ssShift, u"one two", {0, 5}, u'\x25CF'},
+      {"hidden: Ctrl+Backspace", 5, vkBack, ssCtrl, u"wo", {0, 0}, u'\x25CF'},
+      {"hidden: Ctrl+Delete", 2, vkDelete, ssCtrl, u"on", {2, 2}, u'\x25CF'},
+      {"hidden: Left moves by one", 5, vkLeft, 0, u"one two", {4, 4}, u'\x25CF'},
+      {"hidden by blanks: Ctrl+Left", 5, vkLeft, ssCtrl, u"one two", {0, 0}, u' '},
+      {"a mark below a blank hides nothing", 5, vkLeft, ssCtrl, u"one two", {4, 4}, u'\x1F'},
   };
   for (const TCase& C : Cases) {
     Start(u"one two", C.Caret);
+    Edit->SetPasswordChar(C.Mark);
+    EXPECT_EQ(Edit->PasswordChar, C.Mark < 32 ? 0 : C.Mark) << C.What;
     Press(C.Key, C.Mods);
     EXPECT_EQ(Edit->Text(), C.Text) << C.What;
     EXPECT_EQ(Sel(), C.After) << C.What;
+    Edit->SetPasswordChar(0);
   }
 }
 
+// In a field that hides its characters, the whole field.
 TEST_F(FrameEditText, DoubleClickSelectsTheWordAndItsSeparators) {
-  Start(u"one two", 7);
-  const int32_t X = Edit->Store->CaretX(1) + 1;
-  Mouse(mkDown, X, 5, mbLeft, msLeftHeld);
-  Mouse(mkUp, X, 5, mbLeft, 0);
-  Mouse(mkDouble, X, 5, mbLeft, msLeftHeld);
-  Mouse(mkUp, X, 5, mbLeft, 0);
-  EXPECT_EQ(Sel(), (TSel{4, 0}));
-  EXPECT_EQ(Edit->GetSelText(), u"one ");
+  for (char16_t Mark : {u'\0', u'\x25CF'}) {
+    Start(u"one two", 7);
+    Edit->SetPasswordChar(Mark);
+    const int32_t X = Edit->Store->CaretX(1) + 1;
+    Mouse(mkDown, X, 5, mbLeft, msLeftHeld);
+    Mouse(mkUp, X, 5, mbLeft, 0);
+    Mouse(mkDouble, X, 5, mbLeft, msLeftHeld);
+    Mouse(mkUp, X, 5, mbLeft, 0);
+    EXPECT_EQ(Sel(), (Mark ? TSel{7, 0} : TSel{4, 0}));
+    EXPECT_EQ(Edit->GetSelText(), Mark ? u"" : u"one ");
+    Edit->SetPasswordChar(0);
+  }
 }
 
 TEST_F(FrameEditText, ClipboardKeys) {

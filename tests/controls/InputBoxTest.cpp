@@ -10,6 +10,7 @@
 
 #include "../freetype/FontFixture.h"
 #include "DialogFixtures.h"
+#include "RectText.h"
 #include "appframe/Screen.h"
 #include "controls/AskUser.h"
 #include "controls/ComboHelper.h"
@@ -173,6 +174,60 @@ TEST_F(InputBoxes, TheBoxIsCentredOnAVisibleOwnerElseOnTheScreen) {
     EXPECT_NEAR((Bounds.Left + Bounds.Right) / 2, (Around.Left + Around.Right) / 2, 1);
     EXPECT_NEAR((Bounds.Top + Bounds.Bottom) / 2, (Around.Top + Around.Bottom) / 2, 1);
   }
+}
+
+// The caption of Root's tree whose text starts with Start; nil when there is none.
+TFrameCaption* InputBoxCaptionStarting(TFrameControl* Root, std::u16string_view Start) {
+  if (auto* C = dynamic_cast<TFrameCaption*>(Root))
+    if (std::u16string_view(C->Text).substr(0, Start.size()) == Start) return C;
+  for (int32_t I = 0; I < Root->ChildCount; ++I)
+    if (TFrameCaption* C = InputBoxCaptionStarting(Root->Children[I], Start)) return C;
+  return nullptr;
+}
+
+// A show's texts of any length (the password prompt's label and button captions) give a box
+// of the usual size inside the work area: the long label and caption are laid out only as far
+// as a line shows and end in "…".
+TEST_F(InputBoxes, LongLabelsAndButtonCaptionsKeepTheBoxInsideTheWorkArea) {
+  const TRect Work{0, 0, 1280, 760};
+  Headless->SetDisplays({{{0, 0, 1280, 800}, Work}});
+  std::u16string Words, Label;
+  for (int I = 0; I < 40000; ++I) Words += u"word ";
+  while (Label.size() < 22889) Label += u"Enter the password of this show: ";
+  Label.resize(22889);
+  struct TCase {
+    const char* What;
+    std::u16string Label, Ok;
+  };
+  const TCase Cases[] = {
+      {"a label of 40,000 words", Words, u"OK"},
+      {"a label of 22,889 characters and an OK of 50,000", Label, std::u16string(50000, u'K')},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TInBox Probe;
+    TRect Bounds{};
+    Probe.Act = [&](TInputBoxFrame* B, TWindowHandle W) {
+      B->FormServices->GetBounds(Bounds);
+      EXPECT_EQ(B->Width, 350);
+      TFrameCaption* Shown = InputBoxCaptionStarting(B, C.Label.substr(0, 10));
+      ASSERT_NE(Shown, nullptr);
+      EXPECT_TRUE(Shown->TextCut());
+      EXPECT_EQ(Shown->DisplayMode, cdmShortened);
+      EXPECT_LE(Shown->ShownWidth(), 350);
+      ASSERT_NE(B->OkButton, nullptr);
+      EXPECT_EQ(B->OkButton->GetCaption()->TextCut(), C.Ok.size() > 2);
+      EXPECT_LE(B->OkButton->Width, CaptionLineLimit + 100) << "a button no wider than its widest line";
+      Press(W, vkReturn);
+    };
+    InBox(Probe);
+    std::u16string Text;
+    EXPECT_TRUE(InputBox(nullptr, Text, std::nullopt, C.Label, u"Password required", C.Ok, u"Cancel", true));
+    EXPECT_TRUE(Probe.Ran);
+    EXPECT_TRUE(framefix::RectInside(Bounds, Work)) << RectText(Bounds);
+    EXPECT_GT(Bounds.Bottom - Bounds.Top, 30);
+  }
+  Headless->SetDisplays({});
 }
 
 TEST_F(InputBoxes, AChoiceListShowsTheTextAndKeepsEveryChoice) {

@@ -2,8 +2,10 @@
 // right-aligned row, the box's layout (icon, wrapped lines, check box, buttons, even sizes,
 // the 250 minimum), the answers Enter, Esc, a click and the window's close give, centring, the
 // 144-DPI wrap width, and the box that only logs where nobody can answer.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <numeric>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "../freetype/FontFixture.h"
+#include "DialogFixtures.h"
 #include "ServiceFormFixtures.h"
 #include "appframe/Screen.h"
 #include "imaging/FrameworkServices.h"
@@ -24,6 +27,7 @@
 #include "controls/FrameMessageBox.h"
 #include "controls/FramePanel.h"
 #include "controls/StdControlHooks.h"
+#include "foundation/TextConv.h"
 #include "platform/VirtualKeys.h"
 #include "RectText.h"
 
@@ -100,28 +104,14 @@ class MessageBoxes : public framefix::TServicesTest {
     ScreenPixelsPerInchHook = FSavedPpi;
     ForceModalDialogs = false;
     MessageWrapWidth = 420;
+    if (Headless) Headless->SetDisplays({});
     TServicesTest::TearDown();
   }
-  // The box of a running message box: the service form whose root is named "MessageBox".
-  static TFrameMessageBox* RunningBox() {
-    for (TXqForm* F = FirstForm(); F; F = NextForm(F))
-      if (auto* S = dynamic_cast<TServiceForm*>(F))
-        if (S->Services && S->Services->RootControl && S->Services->RootControl->GetName() == u"MessageBox")
-          return dynamic_cast<TFrameMessageBox*>(S->Services->RootControl->FirstChild());
-    return nullptr;
-  }
   // Runs Act inside the modal loop of the next box (posted before it runs).
-  struct TInBox {
-    std::function<void(TFrameMessageBox*, TWindowHandle)> Act;
-    bool Ran = false;
-    void Run(TRefObject*, int32_t, TRefObject*) {
-      TFrameMessageBox* Box = RunningBox();
-      ASSERT_NE(Box, nullptr);
-      Ran = true;
-      Act(Box, WindowOf(static_cast<TDrawFormServices*>(Box->FormServices)));
-    }
+  struct TInBox : framefix::TInDialog<TFrameMessageBox> {
+    TInBox() { RootName = u"MessageBox"; }
   };
-  void InBox(TInBox& Probe) { App->PostCall(MakeMethod<&TInBox::Run>(&Probe), nullptr, 0, nullptr); }
+  void InBox(TInBox& Probe) { Probe.Post(App); }
   // Presses a key on the box's window.
   void Press(TWindowHandle W, int32_t Key) {
     ASSERT_TRUE(Headless->SimulateInput(W, wmKeyDown, Key, 1));
@@ -293,6 +283,8 @@ TEST_F(MessageBoxes, TextIsWrappedByWordsAndLosesEveryAmpersand) {
 // A paragraph of a few hundred words of mixed lengths: nothing is lost, and every line is as
 // full as it can be (it fits unless it is a single word, and its next word would not fit).
 TEST_F(MessageBoxes, ALongParagraphFillsEveryLineAndLosesNothing) {
+  // A screen tall enough for every line.
+  Headless->SetDisplays({{{0, 0, 1920, 30000}, {0, 0, 1920, 30000}}});
   std::u16string Text;
   const std::u16string Words[] = {u"a", u"message", u"of", u"considerable", u"length,", u"with", u"Words", u"I"};
   for (int I = 0; I < 600; ++I) Text += Words[(I * 7 + I / 3) % 8] + (I % 11 == 0 ? u"  " : u" ");
@@ -318,6 +310,99 @@ TEST_F(MessageBoxes, ALongParagraphFillsEveryLineAndLosesNothing) {
       ASSERT_GT(Probe->GetPreferredWidth(), Width) << "line " << I << " could take its next word";
     }
   }
+}
+
+// Texts from outside (a show's values, error messages, file names) never make the box larger
+// than the work area: a word wider than the box is cut with "…", lines past its height give way
+// to a last "…" line (and the text past what any box shows is not even laid out), buttons with
+// long captions share the width.
+TEST_F(MessageBoxes, HugeWordsManyLinesAndLongButtonsStayInsideTheWorkArea) {
+  const TRect Work{0, 0, 1280, 760};
+  Headless->SetDisplays({{{0, 0, 1280, 800}, Work}});
+  std::u16string Lines, Feeds, Words;
+  for (int I = 0; I < 20000; ++I) Lines += u"Line " + std::u16string(1, static_cast<char16_t>(u'a' + I % 26)) + u"\r";
+  for (int I = 0; I < 20000; ++I) Feeds += u"Entry\n";
+  for (int I = 0; I < 40000; ++I) Words += u"word ";
+  struct TCase {
+    const char* What;
+    std::u16string Text;
+    std::vector<std::u16string> Buttons;
+    bool Cut;  // lines left out: the last line shown is "…"
+  };
+  const TCase Cases[] = {
+      {"a word of 100,000 characters", std::u16string(100000, u'W'), {u"Ok"}, false},
+      {"20,000 lines", Lines, {u"Ok"}, true},
+      {"20,000 lines ending in line feeds", Feeds, {u"Ok"}, true},
+      {"a paragraph of 40,000 words", Words, {u"Ok"}, true},
+      {"a button caption of 50,000 characters", u"Short.", {std::u16string(50000, u'O'), u"Cancel"}, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TInBox Probe;
+    TRect Bounds{};
+    Probe.Act = [&](TFrameMessageBox* B, TWindowHandle W) {
+      B->FormServices->GetBounds(Bounds);
+      const int32_t ContentW = B->Content->Width, ContentH = B->Content->Height;
+      EXPECT_EQ(B->FormServices->RootControl->Width, ContentW);
+      EXPECT_LE(B->TextLines.size(), 100u) << "lines past the screen are not made";
+      EXPECT_EQ(B->LinesCut != 0 || B->TextLines.size() > 1, C.Cut);
+      int32_t Bottom = 0;
+      for (TFrameCaption* L : B->TextLines) {
+        if (!L->IsVisible()) continue;
+        EXPECT_LE(L->GetPosition().X + L->Width, ContentW);
+        Bottom = std::max(Bottom, L->GetPosition().Y + L->Height);
+      }
+      EXPECT_EQ(B->MoreLine != nullptr && B->MoreLine->IsVisible(), C.Cut);
+      if (C.Cut) {
+        EXPECT_EQ(B->MoreLine->Text, u"\u2026");
+        EXPECT_GE(B->MoreLine->GetPosition().Y, Bottom) << "the last line shown";
+        Bottom = B->MoreLine->GetPosition().Y + B->MoreLine->Height;
+        EXPECT_GT(Bottom, ContentH - 200) << "the lines fill the height";
+      }
+      EXPECT_LE(Bottom, ContentH);
+      if (C.Text.size() == 100000) {
+        ASSERT_EQ(B->TextLines.size(), 1u);
+        EXPECT_EQ(B->TextLines[0]->DisplayMode, cdmShortened) << "cut with the ellipsis";
+        EXPECT_GT(ContentW, 1000) << "as wide as the work area allows";
+      }
+      for (TFrameButton* Btn : B->Buttons) {
+        EXPECT_GE(Btn->GetPosition().X, 0);
+        EXPECT_LE(Btn->GetPosition().X + Btn->Width, ContentW);
+      }
+      Press(W, vkEscape);
+    };
+    InBox(Probe);
+    ShowFrameMessageBox(nullptr, C.Text, u"Caption", C.Buttons, {}, 0, static_cast<int32_t>(C.Buttons.size()) - 1);
+    ASSERT_TRUE(Probe.Ran);
+    EXPECT_TRUE(framefix::RectInside(Bounds, Work)) << RectText(Bounds);
+    EXPECT_GT(Bounds.Right - Bounds.Left, 0);
+  }
+}
+
+// A line feed breaks a line as a carriage return does (and right after one, belongs to it);
+// none reaches a caption, where it would show as a missing glyph.
+TEST_F(MessageBoxes, LineFeedsBreakLinesAsCarriageReturnsDo) {
+  const std::pair<std::u16string, std::u16string> Cases[] = {
+      {u"one\ntwo", u"one|two|"},         {u"one\r\ntwo", u"one|two|"},
+      {u"one\rtwo", u"one|two|"},         {u"one\n\ntwo", u"one||two|"},
+      {u"one\n\rtwo", u"one||two|"},     {u"one\r\n\r\ntwo", u"one||two|"},
+      {u"\none\n", u"|one||"},           {u"a b\nc d", u"a b|c d|"},
+  };
+  for (const auto& [Text, Want] : Cases) {
+    TFrameMessageBox* B = NewBox();
+    EXPECT_EQ(B->AddLines(Text, 420), static_cast<int32_t>(std::count(Want.begin(), Want.end(), u'|')));
+    EXPECT_EQ(Joined(B), Want) << ToUtf8(Text);
+  }
+  // The shown box splits the same way.
+  TInBox Probe;
+  std::u16string Shown;
+  Probe.Act = [&](TFrameMessageBox* B, TWindowHandle W) {
+    Shown = Joined(B);
+    Press(W, vkEscape);
+  };
+  InBox(Probe);
+  ShowFrameMessageBox(nullptr, u"The show cannot be opened:\n/shows/x.vykav", u"Error", {u"Ok"}, {}, 0, 0);
+  EXPECT_EQ(Shown, u"The show cannot be opened:|/shows/x.vykav|");
 }
 
 TEST_F(MessageBoxes, EnterEscAClickAndClosingGiveTheirAnswers) {
@@ -426,6 +511,34 @@ TEST_F(MessageBoxes, ParagraphsComeFromCarriageReturnsAndWrapAt420) {
   EXPECT_EQ(Lines.substr(0, 14), u"First|Second|w");
   EXPECT_LE(Widest, 420);
   EXPECT_GT(Widest, 360) << "lines fill the wrap width";
+}
+
+// A box the test never closes (its probe acts and leaves it open, or finds no box of its name)
+// fails the test by name once the probe's limit has passed, and is closed: the case ends
+// instead of holding its ctest slice until the time-out.
+TEST_F(MessageBoxes, ABoxThatNeverClosesFailsItsTestByName) {
+  const std::string Name = "MessageBoxes.ABoxThatNeverClosesFailsItsTestByName";
+  for (const char16_t* Root : {u"MessageBox", u"NoSuchBox"}) {
+    SCOPED_TRACE(ToUtf8(Root));
+    TInBox Probe;
+    Probe.RootName = Root;
+    Probe.LimitMs = 50;
+    Probe.Act = [](TFrameMessageBox*, TWindowHandle) {};
+    testing::TestPartResultArray Failures;
+    int32_t Got = -1;
+    {
+      testing::ScopedFakeTestPartResultReporter Reporter(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &Failures);
+      InBox(Probe);
+      Got = ShowFrameMessageBox(nullptr, u"Never answered", u"C", {u"Yes", u"No"}, {}, 0, 1);
+    }
+    EXPECT_EQ(Got, 1) << "closed: the cancel index";
+    EXPECT_TRUE(Probe.Watch.Expired());
+    ASSERT_GE(Failures.size(), 1);
+    const std::string Last = Failures.GetTestPartResult(Failures.size() - 1).message();
+    EXPECT_NE(Last.find(Name + ": the modal box"), std::string::npos) << Last;
+    EXPECT_EQ(Failures.size(), Probe.Ran ? 1 : 2) << "a box not found fails the probe too";
+  }
 }
 
 // The box where nobody can answer: logged and answered with the cancel index at once.

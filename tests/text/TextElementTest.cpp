@@ -2,6 +2,10 @@
 // widths: the width caches, FitCount, the bounds and the glyph keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "text/TextElement.h"
 
 namespace textelement_test {
@@ -14,6 +18,7 @@ class TFixedElement : public TTextElement {
   }
   std::vector<int32_t> Widths;
   int32_t MeasureCalls = 0;
+  int32_t LongestMeasured = 0;  // the most characters one measurement took
   TTextExtent Extent;
   TFontMetrics Metrics{10, 3, 13};
   int32_t UnderlinePos = -2, UnderlineSize = 2;
@@ -25,6 +30,7 @@ class TFixedElement : public TTextElement {
   int32_t GetUnderlinePosition() override { return UnderlinePos; }
   int32_t MeasureRange(int32_t Start, int32_t Count) override {
     ++MeasureCalls;
+    LongestMeasured = std::max(LongestMeasured, Count);
     int32_t W = 0;
     for (int32_t I = Start; I < Start + Count && I <= FCharCount; ++I) W += Widths[static_cast<size_t>(I - 1)];
     return W;
@@ -65,6 +71,57 @@ TEST(TextElement, FitCount) {
   EXPECT_EQ(E->FitCount(1, 5, [](TTextElement*, int32_t N) { return N; }), 0);
   auto Empty = MakeRef<TFixedElement>(std::vector<int32_t>{}, FontOf(0, true));
   EXPECT_EQ(Empty->FitCount(1, 5, OneLess), 0);
+}
+
+// FitCount as it was: stepping back one count at a time from the whole rest and measuring each
+// until one fits. The reference the search must agree with.
+int32_t SteppedFitCount(TTextElement* E, int32_t Start, int32_t MaxWidth, const TTextElement::TFitStep& Step) {
+  Start = std::clamp(Start, 1, std::max(E->CharCount(), 1));
+  int32_t N = E->CharCount() - Start + 1;
+  if (N <= 0) return 0;
+  if (Start == 1 && MaxWidth >= E->GetWidth()) return N;
+  while (N > 0 && E->MeasureRange(Start, N) > MaxWidth) {
+    const int32_t Next = Step(E, N);
+    N = Next < N ? Next : N - 1;
+  }
+  return std::max(N, 0);
+}
+
+// Widths that dip now and then (kerning, shaping: a longer range a few pixels narrower) and
+// steps of one character and of whole words give what stepping back gave, at every width and
+// start.
+TEST(TextElement, FitCountAgreesWithSteppingBackWhereWidthsDip) {
+  const std::vector<int32_t> Widths = {9, 7, -3, 8, 8, 4, -2, -1, 9, 6, 0, 7, -4, 9, 5, 5, 8, -3, 9, 7};
+  int32_t Total = 0;
+  for (int32_t W : Widths) Total += std::max(W, 0);
+  // Word ends every third character.
+  const TTextElement::TFitStep ByWords = [](TTextElement*, int32_t N) { return (N - 1) / 3 * 3; };
+  const std::pair<const char*, TTextElement::TFitStep> Steps[] = {{"characters", OneLess}, {"words", ByWords}};
+  for (const auto& [Name, Step] : Steps)
+    for (int32_t Start : {1, 2, 7})
+      for (int32_t Max = -1; Max <= Total + 1; ++Max) {
+        auto E = MakeRef<TFixedElement>(Widths, FontOf(0, true));
+        auto Ref = MakeRef<TFixedElement>(Widths, FontOf(0, true));
+        EXPECT_EQ(E->FitCount(Start, Max, Step), SteppedFitCount(Ref.Get(), Start, Max, Step))
+            << Name << ", start " << Start << ", width " << Max;
+      }
+}
+
+// A text of 100,000 characters: the count is found with a few dozen measurements, none of them
+// much longer than the answer (stepping back measured the whole text once per character).
+TEST(TextElement, FitCountOfALongTextMeasuresAFewTimesAndLittleMoreThanTheAnswer) {
+  std::vector<int32_t> Widths(100000);
+  for (size_t I = 0; I < Widths.size(); ++I) Widths[I] = 5 + static_cast<int32_t>(I * 7 % 5);
+  std::vector<int64_t> Prefix(Widths.size() + 1, 0);
+  for (size_t I = 0; I < Widths.size(); ++I) Prefix[I + 1] = Prefix[I] + Widths[I];
+  for (int32_t Max : {0, 4, 5, 400, 1000, 123457, 699990, static_cast<int32_t>(Prefix.back()) - 1}) {
+    auto E = MakeRef<TFixedElement>(Widths, FontOf(0, true));
+    E->Extent.Width = static_cast<int32_t>(Prefix.back());  // the whole width known: not measured
+    const int32_t Want = static_cast<int32_t>(std::upper_bound(Prefix.begin(), Prefix.end(), Max) - Prefix.begin()) - 1;
+    EXPECT_EQ(E->FitCount(1, Max, OneLess), Want) << Max;
+    EXPECT_LE(E->MeasureCalls, 40) << Max;
+    EXPECT_LE(E->LongestMeasured, 2 * Want + 8) << Max;
+  }
 }
 
 // Ranges that begin before the text or end after it are clipped to it before the width caches

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../controls/DialogFixtures.h"
 #include "../controls/ServiceFormFixtures.h"
 #include "../freetype/FontFixture.h"
 #include "appframe/XqForm.h"
@@ -44,27 +45,11 @@ class Boxes : public framefix::TServicesTest {
   }
   TTranslatorHook FSavedHook = TranslatorHook;
   std::u16string FSavedName = LanguageName;
-  // The running message box: the service form whose root is named "MessageBox".
-  static TFrameMessageBox* RunningBox() {
-    for (TXqForm* F = FirstForm(); F; F = NextForm(F))
-      if (auto* S = dynamic_cast<TServiceForm*>(F))
-        if (S->Services && S->Services->RootControl && S->Services->RootControl->GetName() == u"MessageBox")
-          if (S->Services->GetOption(foVisible))
-            return dynamic_cast<TFrameMessageBox*>(S->Services->RootControl->FirstChild());
-    return nullptr;
-  }
-  // Runs Act inside the modal loop of the next box.
-  struct TInBox {
-    std::function<void(TFrameMessageBox*, TWindowHandle)> Act;
-    bool Ran = false;
-    void Run(TRefObject*, int32_t, TRefObject*) {
-      TFrameMessageBox* Box = RunningBox();
-      ASSERT_NE(Box, nullptr);
-      Ran = true;
-      Act(Box, WindowOf(static_cast<TDrawFormServices*>(Box->FormServices)));
-    }
+  // Runs Act inside the modal loop of the next (shown) message box.
+  struct TInBox : framefix::TInDialog<TFrameMessageBox> {
+    TInBox() { RootName = u"MessageBox"; }
   };
-  void InBox(TInBox& Probe) { App->PostCall(MakeMethod<&TInBox::Run>(&Probe), nullptr, 0, nullptr); }
+  void InBox(TInBox& Probe) { Probe.Post(App); }
   void Press(TWindowHandle W, int32_t Key) {
     ASSERT_TRUE(Headless->SimulateInput(W, wmKeyDown, Key, 1));
     ASSERT_TRUE(Headless->SimulateInput(W, wmKeyUp, Key, 1));
