@@ -3,7 +3,8 @@
 // started from the same file runs. The lock is an advisory lock (flock) on a file named after
 // the executable in $XDG_RUNTIME_DIR, else in the temporary folder, created with mode 0600.
 // The first copy takes it at start-up and holds it for its whole life; it goes with the
-// process, also when the process dies.
+// process, also when the process dies. The copy holding it removes the file as it ends
+// normally (a file left by a copy that died is used again by the next one).
 #include <string>
 #include <string_view>
 
