@@ -57,13 +57,17 @@ bool LockFileAtPath(int Fd, const std::string& Path) {
 
 // The last copy to end leaves no file behind: the holder removes it while it still holds the
 // lock, so that every copy that takes the lock afterwards sees the file gone from the path.
-void ReleaseLockAtExit() {
-  std::lock_guard<std::mutex> G(Lock);
+void ReleaseLockLocked() {
   if (!Held || LockFd < 0 || getpid() != LockOwner) return;
   if (LockFileAtPath(LockFd, LockPath)) unlink(LockPath.c_str());
   close(LockFd);
   LockFd = -1;
   Held = false;
+}
+
+void ReleaseLockAtExit() {
+  std::lock_guard<std::mutex> G(Lock);
+  ReleaseLockLocked();
 }
 
 // Takes the lock on the file at LockPath, through LockFd when it is open: the file opened
@@ -114,6 +118,11 @@ std::u16string InstanceLockPath() {
 void InitializeSingleInstance() {
   std::lock_guard<std::mutex> G(Lock);
   InitializeLocked();
+}
+
+void ReleaseSingleInstance() {
+  std::lock_guard<std::mutex> G(Lock);
+  ReleaseLockLocked();
 }
 
 bool OtherInstanceRunning() {

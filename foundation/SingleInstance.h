@@ -18,6 +18,9 @@ std::u16string InstanceLockPath();
 // Takes the lock when no other copy holds it (the program calls it once at start-up, after
 // InitializeFileStreams). Without a usable lock file the program runs as if alone.
 void InitializeSingleInstance();
+// This copy ends: when it holds the lock, it removes the lock file and lets the lock go. A
+// process that ends through exit() does so by itself; one that ends by _exit calls this first.
+void ReleaseSingleInstance();
 // True while another process holds this executable's lock. A copy that started second takes
 // the lock over once the first has ended.
 bool OtherInstanceRunning();
