@@ -163,7 +163,8 @@ void PlayerStopSignal(int Signal) {
   errno = SavedErrno;
 }
 
-// On the GUI thread: the close the signal asks for.
+// On the GUI thread: the close the signal asks for. One object for the process: a call posted
+// as the run ends may stay queued after the watch below has gone.
 struct TStopSignalClose {
   void Call(TRefObject* Sender, int32_t Value, TRefObject* Data) {
     (void)Sender;
@@ -175,6 +176,7 @@ struct TStopSignalClose {
       App->Terminate();
   }
 };
+TStopSignalClose StopSignalCloser;
 
 class TStopSignalWatch {
  public:
@@ -209,8 +211,9 @@ class TStopSignalWatch {
       }
       FThread.join();
     }
-    if (FRead >= 0) close(FRead);
-    if (FWrite >= 0) close(FWrite);
+    // The pipe stays open (the process ends next): a handler that began on another thread
+    // before its signal was given back may still write to it, and must meet neither a number
+    // reused for another file nor a pipe without a reader.
   }
   TStopSignalWatch(const TStopSignalWatch&) = delete;
   TStopSignalWatch& operator=(const TStopSignalWatch&) = delete;
@@ -223,14 +226,13 @@ class TStopSignalWatch {
       if (N < 0 && errno == EINTR) continue;
       if (N <= 0 || Byte == 0) return;
       TApplication* App = Application();
-      if (!App || !App->PostCall(MakeMethod<&TStopSignalClose::Call>(&FClose), nullptr, Byte, nullptr))
+      if (!App || !App->PostCall(MakeMethod<&TStopSignalClose::Call>(&StopSignalCloser), nullptr, Byte, nullptr))
         GetLog()->Log(u"Signal " + IntToStr(Byte) + u": the player cannot be closed (no application takes calls)");
     }
   }
 
   int FRead = -1, FWrite = -1;
   std::thread FThread;
-  TStopSignalClose FClose;
   bool FInstalled[std::size(StopSignals)] = {};
   struct sigaction FOld[std::size(StopSignals)] = {};
 };
