@@ -8,8 +8,8 @@ import ctypes.util
 import sys
 import time
 
-from e2e_common import (DEADLINE, Failure, changed_share, check, fraction_near, hex_rgb, open_mainroad, read_image,
-                        pause_on_slide_1, region, run, scenario, wait_for, xdo)
+from e2e_common import (DEADLINE, SCREEN, Failure, changed_share, check, fraction_near, hex_rgb, open_mainroad,
+                        read_image, pause_on_slide_1, region, run, scenario, wait_for, xdo)
 import numpy as np
 
 
@@ -59,7 +59,10 @@ class PointerWatch:
 def hidden_pointer_wakes_on_a_move(s):
     # The variant hides the pointer once it rests (from the start, and 3 s after a move) and
     # the bar likewise (5 s); both start hidden. Paused on slide 1, the pointer rests where it
-    # was when the window came until it hides; then it moves once, onto the slide's button.
+    # was when the window came (the middle of the screen, which the centred window covers)
+    # until it hides; then it moves once, onto the slide's button.
+    width, height = (int(v) for v in SCREEN.split("x")[:2])
+    xdo("mousemove", width // 2, height // 2)
     p, road = open_mainroad(s, "hidecursor")
     pointer = PointerWatch()
     try:
@@ -85,6 +88,8 @@ def hidden_pointer_wakes_on_a_move(s):
         p.wait_slide(road, 2, "slide 2 after a click on the button")
     finally:
         pointer.close()
+        # Scenarios run in turn share the display: the next one finds the pointer in the middle.
+        xdo("mousemove", width // 2, height // 2)
 
 
 @scenario("themed_button_hover_and_click")
