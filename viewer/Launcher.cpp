@@ -183,7 +183,7 @@ bool LaunchHandlerMayRun(const std::u16string& Path, const struct stat& St) {
   for (const char16_t* Kind : Kinds)
     if (SameTextFolded(Ext, Kind)) return true;
   if (St.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return true;
-  const int Fd = open(ToUtf8(Path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int Fd = open(ToUtf8(Path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (Fd < 0) return false;
   char Head[4] = {};
   ssize_t N;
