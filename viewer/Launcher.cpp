@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -15,9 +17,11 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Log.h"
 #include "foundation/PathText.h"
+#include "foundation/ScopeGuard.h"
 #include "foundation/StringList.h"
 #include "foundation/StringUtils.h"
 #include "foundation/TextConv.h"
+#include "foundation/Tick.h"
 #include "platform/WndAPI.h"
 #include "show/ShowDiskPath.h"
 #include "viewer/CommandLine.h"
@@ -34,6 +38,43 @@ namespace {
 
 TProgramStartQuestion StartQuestionSeam = nullptr;
 TProcessStarter ProcessStarterSeam = nullptr;
+TLaunchAudience AudienceSeam = nullptr;
+
+// A show opens at most one address or document in this many milliseconds.
+constexpr int64_t ShowOpenIntervalMs = 1000;
+
+// The show's request being carried out (LaunchFromForm); nil while the player opens something
+// of its own. Its entries together count as one opening.
+struct TShowLaunchRequest {
+  bool Opened = false;
+};
+TShowLaunchRequest* CurrentShowRequest = nullptr;
+bool ShowOpenedBefore = false;
+int64_t LastShowOpenMs = 0;
+
+bool LaunchSomeoneSees() { return AudienceSeam ? AudienceSeam() : CanAskUser(); }
+
+// Whether the show's request may hand Target to the desktop's handler unasked: a show's
+// timeline can ask for that many times a second, with nobody there. Without anyone to see the
+// display nothing opens; else at most one request a second opens something. Refusals are
+// logged.
+bool LaunchShowMayOpen(const std::u16string& Target) {
+  if (!CurrentShowRequest || CurrentShowRequest->Opened) return true;
+  if (!LaunchSomeoneSees()) {
+    GetLog()->Log(u"Launch: not opened, nobody sees the display: " + Target);
+    return false;
+  }
+  const int64_t Now = TickCount64();
+  // A clock that went back (restarted) does not hold anything back.
+  if (ShowOpenedBefore && Now >= LastShowOpenMs && Now - LastShowOpenMs < ShowOpenIntervalMs) {
+    GetLog()->Log(u"Launch: not opened, the show opened an address or document less than a second ago: " + Target);
+    return false;
+  }
+  ShowOpenedBefore = true;
+  LastShowOpenMs = Now;
+  CurrentShowRequest->Opened = true;
+  return true;
+}
 
 // The fallbacks' unquoting: a text of at least 6 characters loses a leading and then a
 // trailing double quote.
@@ -57,8 +98,9 @@ bool LaunchIsAddress(const std::u16string& Target) {
          StartsWithNoCase(Target, u"mailto:");
 }
 
-// xdg-open with Target as its one argument.
-int32_t LaunchWithHandler(const std::u16string& Target, const std::u16string& Params) {
+// xdg-open with Target as its one argument; Asked: the user agreed to it.
+int32_t LaunchWithHandler(const std::u16string& Target, const std::u16string& Params, bool Asked) {
+  if (!Asked && !LaunchShowMayOpen(Target)) return LaunchRefused;
   if (!Params.empty()) GetLog()->Log(u"Launch: parameters of a document are dropped: " + Params);
   const int Error = LaunchStart({"xdg-open", ToUtf8(Target)}, {});
   if (Error == 0) return LaunchStarted;
@@ -127,14 +169,29 @@ std::u16string LaunchFindOnPath(const std::u16string& Name) {
   return {};
 }
 
-// Files the desktop's handler would run as programs (through a compatibility layer or a
-// runtime) rather than show: they need the user's consent like any other program.
-bool LaunchIsForeignProgram(const std::u16string& Path) {
-  static const char16_t* const Kinds[] = {u".exe", u".com", u".bat", u".cmd", u".msi", u".scr", u".pif", u".jar"};
+// Files the desktop's handler may run as programs (through a compatibility layer, an
+// interpreter or a runtime) rather than show: Windows programs, Java archives, scripts,
+// AppImages and installers by their name; any file that starts as a script ("#!") or an ELF
+// program does, or that has an executable bit (St: the file's status). They need the user's
+// consent like any other program.
+bool LaunchHandlerMayRun(const std::u16string& Path, const struct stat& St) {
+  static const char16_t* const Kinds[] = {
+      u".exe", u".com", u".bat", u".cmd", u".msi", u".scr", u".pif", u".jar", u".sh",  u".bash", u".zsh",
+      u".ksh", u".csh", u".fish", u".py", u".pyw", u".pl",  u".rb",  u".php", u".lua", u".tcl", u".run",
+      u".bin", u".appimage"};
   const std::u16string Ext = ExtractExt(Path);
   for (const char16_t* Kind : Kinds)
     if (SameTextFolded(Ext, Kind)) return true;
-  return false;
+  if (St.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return true;
+  const int Fd = open(ToUtf8(Path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0) return false;
+  char Head[4] = {};
+  ssize_t N;
+  do N = read(Fd, Head, sizeof Head);
+  while (N < 0 && errno == EINTR);
+  close(Fd);
+  return (N >= 2 && Head[0] == '#' && Head[1] == '!') || (N == 4 && Head[0] == '\x7f' && Head[1] == 'E' &&
+                                                           Head[2] == 'L' && Head[3] == 'F');
 }
 
 void LaunchSetZOrder(TXqForm* Form, uint8_t Mode) {
@@ -149,7 +206,7 @@ int32_t LaunchOpen(const std::u16string& File, const std::u16string& Params, con
   std::u16string Target = File;
   if (Target.size() >= 2 && Target.front() == u'"' && Target.back() == u'"') Target = Target.substr(1, Target.size() - 2);
   if (Target.empty()) return LaunchFileNotFound;
-  if (LaunchIsAddress(Target)) return LaunchWithHandler(Target, Params);
+  if (LaunchIsAddress(Target)) return LaunchWithHandler(Target, Params, false);
 
   const std::u16string Name = ForwardSlashes(Target);
   std::u16string Base = Directory.empty() ? std::u16string() : ForwardSlashes(Directory);
@@ -169,15 +226,19 @@ int32_t LaunchOpen(const std::u16string& File, const std::u16string& Params, con
   const std::string DiskPath = ToUtf8(Disk);
   struct stat St;
   if (stat(DiskPath.c_str(), &St) != 0) return LaunchFileNotFound;
+  bool Asked = false;
   if (S_ISREG(St.st_mode)) {
     const bool Desktop = Disk.size() > 8 && StartsWithNoCase(Disk.substr(Disk.size() - 8), u".desktop");
     if (Desktop || access(DiskPath.c_str(), X_OK) == 0) return LaunchProgram(Disk, Desktop, File, Params, Directory);
-    if (LaunchIsForeignProgram(Disk) && !LaunchMayStartProgram(File, Params)) {
-      GetLog()->Log(u"Launch: the program was not started: " + File);
-      return LaunchRefused;
+    if (LaunchHandlerMayRun(Disk, St)) {
+      if (!LaunchMayStartProgram(File, Params)) {
+        GetLog()->Log(u"Launch: the program was not started: " + File);
+        return LaunchRefused;
+      }
+      Asked = true;
     }
   }
-  return LaunchWithHandler(Disk, Params);
+  return LaunchWithHandler(Disk, Params, Asked);
 }
 
 }  // namespace
@@ -298,6 +359,10 @@ void LaunchFiles(const std::u16string& Request, const std::u16string& Folder, TX
 }
 
 void LaunchFromForm(TXqForm* Form, const std::u16string& Request, const std::u16string& Folder) {
+  TShowLaunchRequest ShowRequest;
+  TShowLaunchRequest* const Outer = CurrentShowRequest;
+  CurrentShowRequest = &ShowRequest;
+  TScopeGuard Restore([Outer] { CurrentShowRequest = Outer; }, "LaunchFromForm");
   LaunchFiles(Request, Folder, Form && Form->Controller() ? Form : nullptr);
 }
 
@@ -313,3 +378,7 @@ void PrintFile(const std::u16string& Path) {
 
 void SetProgramStartQuestion(TProgramStartQuestion Question) { StartQuestionSeam = Question; }
 void SetProcessStarter(TProcessStarter Starter) { ProcessStarterSeam = Starter; }
+void SetLaunchAudience(TLaunchAudience Audience) {
+  AudienceSeam = Audience;
+  ShowOpenedBefore = false;
+}

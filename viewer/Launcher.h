@@ -2,8 +2,8 @@
 // Opening what a show names: documents, folders, web and mail addresses and programs. A
 // request lists entries separated by commas; every entry must pass the deny-list of command
 // words before any of them starts. Nothing goes through a shell: addresses and documents go
-// to xdg-open as its one argument; a program starts with an argument vector, and only after
-// the user agreed to it. GUI thread only.
+// to xdg-open as its one argument; a program (or a file the desktop's handler may run) starts
+// only after the user agreed to it, a program with an argument vector. GUI thread only.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,7 +42,10 @@ int32_t ShellExec(TXqForm* Owner, const std::u16string& Verb, const std::u16stri
 // Parses Request and opens its entries in order, trying the show's Folder for files that are
 // not found; a denied entry cancels all of them with a message box over Owner.
 void LaunchFiles(const std::u16string& Request, const std::u16string& Folder, TXqForm* Owner);
-// LaunchFiles with Form as owner (nil: none).
+// A show's request (its actions, clicked or scheduled on its timeline): LaunchFiles with Form
+// as owner (nil: none), where addresses and documents the user was not asked about open only
+// while someone sees the display (never headless), and at most one request a second opens
+// them (its entries together); the others are logged and dropped.
 void LaunchFromForm(TXqForm* Form, const std::u16string& Request, const std::u16string& Folder);
 // LaunchFiles with no folder and no owner (web links of the player's own boxes).
 void OpenDocument(const std::u16string& Text);
@@ -59,3 +62,7 @@ using TProgramStartQuestion = bool (*)(const std::u16string& Text);
 void SetProgramStartQuestion(TProgramStartQuestion Question);
 using TProcessStarter = int (*)(const std::vector<std::string>& Argv, const std::string& Directory);
 void SetProcessStarter(TProcessStarter Starter);
+// Whether someone sees the display a show's request would open things on (CanAskUser by
+// default). Setting it also forgets when the show last opened something.
+using TLaunchAudience = bool (*)();
+void SetLaunchAudience(TLaunchAudience Audience);

@@ -101,7 +101,11 @@ void TMouseMonitor::Update() {
   else if (!FPollTimer)
     FPollTimer = MultiTimerAdd(MakeMethod<&TMouseMonitor::PollTick>(this), PollInterval, 0);
   // The elapsed time as an unsigned 32-bit difference: right across the wrap of the tick.
-  if (FIdleInterval > 0 && TimerTick() - FLastMoveTick > static_cast<uint32_t>(FIdleInterval)) SetIdle(true);
+  // Once idle, the position where the pointer came to rest stays the one a move is measured
+  // from: restarting the timing there would take a move that arrives with this update for
+  // the resting place, and the pointer would never wake.
+  if (!FIdle && FIdleInterval > 0 && TimerTick() - FLastMoveTick > static_cast<uint32_t>(FIdleInterval))
+    SetIdle(true);
 }
 
 void TMouseMonitor::SetIdle(bool Value) {

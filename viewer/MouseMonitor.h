@@ -44,7 +44,8 @@ class TMouseMonitor : public TEventHandler {
   // without a form or while it is hidden.
   bool IsMouseInside();
   // OnUpdate; the entry or exit (only while OnMouseEnter or OnMouseLeave is set); the poll
-  // runs while inside and stops outside; idle once more than IdleInterval ms passed.
+  // runs while inside and stops outside; idle once more than IdleInterval ms passed (an idle
+  // monitor keeps the position and time it turned idle at).
   void Update();
   // Restarts the idle timing at the pointer's position now; OnIdleChanged when Value differs.
   void SetIdle(bool Value);

@@ -1,8 +1,16 @@
 #include "viewer/PlayerProgram.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "appframe/AppPostman.h"
 #include "appframe/Application.h"
@@ -25,6 +33,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/FileStream.h"
 #include "foundation/Log.h"
+#include "foundation/NumberText.h"
 #include "foundation/PackMethods.h"
 #include "foundation/SingleInstance.h"
 #include "foundation/Swallowed.h"
@@ -131,6 +140,103 @@ struct TStartOpen {
   }
 };
 
+// SIGINT (Ctrl+C) and SIGTERM close the player as its window's close button does, with a
+// window or without one. The handler only writes the signal's number into a pipe; a thread of
+// its own reads it and posts the close to the GUI thread. A second signal before the player
+// has ended takes the signal's default effect: a player that no longer turns its loop can
+// still be stopped. A signal the player was started with ignoring stays ignored.
+std::atomic<int> StopSignalWriteFd{-1};
+std::atomic<bool> StopSignalSeen{false};
+constexpr int StopSignals[] = {SIGINT, SIGTERM};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the stop-signal handler needs lock-free atomics");
+
+void PlayerStopSignal(int Signal) {
+  const int SavedErrno = errno;
+  if (StopSignalSeen.exchange(true)) {
+    std::signal(Signal, SIG_DFL);
+    std::raise(Signal);
+  } else if (const int Fd = StopSignalWriteFd.load(); Fd >= 0) {
+    const unsigned char Byte = static_cast<unsigned char>(Signal);
+    [[maybe_unused]] const ssize_t Written = write(Fd, &Byte, 1);
+  }
+  errno = SavedErrno;
+}
+
+// On the GUI thread: the close the signal asks for. One object for the process: a call posted
+// as the run ends may stay queued after the watch below has gone.
+struct TStopSignalClose {
+  void Call(TRefObject* Sender, int32_t Value, TRefObject* Data) {
+    (void)Sender;
+    (void)Data;
+    GetLog()->Log(u"Signal " + IntToStr(Value) + u": closing the player");
+    if (TMainForm* Form = MainForm(); Form && Form->FormServices)
+      Form->FormServices->Close(0);
+    else if (TApplication* App = Application())
+      App->Terminate();
+  }
+};
+TStopSignalClose StopSignalCloser;
+
+class TStopSignalWatch {
+ public:
+  TStopSignalWatch() {
+    int Fds[2];
+    if (pipe2(Fds, O_CLOEXEC) != 0) {
+      GetLog()->Log(u"Signals keep their default effect: no pipe for them");
+      return;
+    }
+    FRead = Fds[0];
+    FWrite = Fds[1];
+    fcntl(FWrite, F_SETFL, O_NONBLOCK);
+    StopSignalWriteFd = FWrite;
+    FThread = std::thread([this] { Watch(); });
+    for (size_t I = 0; I < std::size(StopSignals); ++I) {
+      struct sigaction Old{};
+      if (sigaction(StopSignals[I], nullptr, &Old) != 0 || Old.sa_handler == SIG_IGN) continue;
+      struct sigaction New{};
+      New.sa_handler = PlayerStopSignal;
+      sigemptyset(&New.sa_mask);
+      New.sa_flags = SA_RESTART;
+      FInstalled[I] = sigaction(StopSignals[I], &New, &FOld[I]) == 0;
+    }
+  }
+  ~TStopSignalWatch() {
+    for (size_t I = 0; I < std::size(StopSignals); ++I)
+      if (FInstalled[I]) sigaction(StopSignals[I], &FOld[I], nullptr);
+    StopSignalWriteFd = -1;
+    if (FThread.joinable()) {
+      const unsigned char Stop = 0;
+      while (write(FWrite, &Stop, 1) < 0 && errno == EINTR) {
+      }
+      FThread.join();
+    }
+    // The pipe stays open (the process ends next): a handler that began on another thread
+    // before its signal was given back may still write to it, and must meet neither a number
+    // reused for another file nor a pipe without a reader.
+  }
+  TStopSignalWatch(const TStopSignalWatch&) = delete;
+  TStopSignalWatch& operator=(const TStopSignalWatch&) = delete;
+
+ private:
+  void Watch() {
+    for (;;) {
+      unsigned char Byte = 0;
+      const ssize_t N = read(FRead, &Byte, 1);
+      if (N < 0 && errno == EINTR) continue;
+      if (N <= 0 || Byte == 0) return;
+      TApplication* App = Application();
+      if (!App || !App->PostCall(MakeMethod<&TStopSignalClose::Call>(&StopSignalCloser), nullptr, Byte, nullptr))
+        GetLog()->Log(u"Signal " + IntToStr(Byte) + u": the player cannot be closed (no application takes calls)");
+    }
+  }
+
+  int FRead = -1, FWrite = -1;
+  std::thread FThread;
+  bool FInstalled[std::size(StopSignals)] = {};
+  struct sigaction FOld[std::size(StopSignals)] = {};
+};
+
 // The main form on new draw form services, the open posted, then the message loop until the
 // form closes or the application is terminated.
 void RunMainForm(const TPlayerHooks& Hooks) {
@@ -177,7 +283,10 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
     SetupLogging();
     RegisterFFmpegImageLoader(MakeExtList(u"tif tiff webp", u"."));
     CreateApplication();
-    RunMainForm(Hooks);
+    {
+      const TStopSignalWatch Signals;
+      RunMainForm(Hooks);
+    }
     EndRun();
   } catch (...) {
     // The log keeps what it holds: other threads may still write to it.
@@ -188,5 +297,7 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
       ReportSwallowedException("RunPlayer: clearing the screen saver's state");
     }
   }
+  // The program ends by _exit: the lock file goes now.
+  ReleaseSingleInstance();
   return PlayerExitStatus();
 }

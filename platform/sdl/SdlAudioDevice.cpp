@@ -83,7 +83,7 @@ class TSdlAudioDevice : public TAudioDevice {
 }  // namespace
 
 TAudioDevice* OpenSdlAudioDevice(const TAudioDeviceSpec& Spec, TAudioMixProc Mix, void* User, std::u16string& Error) {
-  // Signals keep their default effect (as the window backend sets), also when audio starts
+  // Signals are the program's business (as the window backend sets), also when audio starts
   // without it.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -25,6 +25,16 @@ bool SdlGetDisplay(int32_t Index, TDisplayInfo& Info) {
 
 bool SdlGetCursorPos(TPoint& Pos) {
   int X = 0, Y = 0;
+  // Over one of the program's windows: where its motion events put the pointer. SDL's global
+  // query answers on X11 from a cache that only raw input events refresh, and not every
+  // server sends them (Xvfb moved by XTEST does not): it can stay where the pointer started.
+  if (SDL_Window* W = SDL_GetMouseFocus()) {
+    int WindowX = 0, WindowY = 0;
+    SDL_GetWindowPosition(W, &WindowX, &WindowY);
+    SDL_GetMouseState(&X, &Y);
+    Pos = {WindowX + X, WindowY + Y};
+    return true;
+  }
   SDL_GetGlobalMouseState(&X, &Y);
   Pos = {X, Y};
   return true;

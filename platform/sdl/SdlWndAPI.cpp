@@ -290,7 +290,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
   std::vector<TWndMsg> FFormMsgs;
 
   // Turns an SDL event into the messages it means; events nothing asks for yet are dropped
-  // (and so is SDL's quit request: windows are closed one by one, signals end the process).
+  // (and so is SDL's quit request: windows are closed one by one, and SDL handles no signals).
   void Translate(const SDL_Event& E) {
     if (E.type == PostEventType) {
       // Cleared before the caller looks at the queue: a post after this point wakes anew.
@@ -393,8 +393,8 @@ class TSdlWndAPI : public TQueuedWndAPI {
 }  // namespace
 
 TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
-  // Ctrl+C and termination signals keep their default effect; closing the last window is the
-  // program's business.
+  // Ctrl+C and termination signals are the program's business (SDL would turn them into a
+  // quit request), and so is closing the last window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The input method (IBus, Fcitx) draws its own composition window.

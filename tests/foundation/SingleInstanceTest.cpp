@@ -58,9 +58,42 @@ TEST(SingleInstance, ASecondCopyFromTheSamePathSeesTheFirst) {
     EXPECT_EQ(P.Probe(P.First), "1");
     EXPECT_EQ(P.Probe(P.Other), "0");  // another path, another lock
   }
-  // The lock went with the process that held it.
+  // The lock went with the process that held it, and so did its file; a run of its own
+  // leaves none either.
+  EXPECT_FALSE(fs::exists(LockPath));
   EXPECT_EQ(P.Probe(P.First), "0");
+  EXPECT_FALSE(fs::exists(LockPath));
+  EXPECT_TRUE(fs::is_empty(P.Runtime));
+}
+
+// A copy that started while another held the lock keeps the file it opened; the holder
+// removes that file as it ends. The copy must then see a copy that started afterwards (with
+// a new file at the path), not take the lock of the removed file for its own; with no other
+// copy left it takes the lock over at the path, and removes the file in its turn.
+TEST(SingleInstance, ACopyThatOutlivesTheHolderSeesTheCopiesAtThePath) {
+  TProbes P;
+  TChildProcess First({P.First, "hold"}, P.Env());
+  EXPECT_EQ(First.ReadLine(), "0");
+  const std::string LockPath = First.ReadLine();
+  TChildProcess Second({P.First, "hold"}, P.Env());
+  EXPECT_EQ(Second.ReadLine(), "1");
+  Second.ReadLine();
+  EXPECT_EQ(First.Wait(), 0);
+  EXPECT_FALSE(fs::exists(LockPath));
+
+  TChildProcess Third({P.First, "hold"}, P.Env());
+  EXPECT_EQ(Third.ReadLine(), "0");
+  Third.ReadLine();
+  ASSERT_TRUE(Second.WriteLine(""));
+  EXPECT_EQ(Second.ReadLine(), "1") << "the copy holding the file at the path runs";
+
+  EXPECT_EQ(Third.Wait(), 0);
+  ASSERT_TRUE(Second.WriteLine(""));
+  EXPECT_EQ(Second.ReadLine(), "0");
   EXPECT_TRUE(fs::exists(LockPath));
+  EXPECT_EQ(P.Probe(P.First), "1") << "the copy that took the lock over holds it";
+  EXPECT_EQ(Second.Wait(), 0);
+  EXPECT_FALSE(fs::exists(LockPath));
 }
 
 TEST(SingleInstance, ALinkPlantedAtTheLockPathIsNotFollowed) {

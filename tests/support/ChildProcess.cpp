@@ -77,6 +77,18 @@ std::string TChildProcess::ReadLine() {
   return Line;
 }
 
+bool TChildProcess::WriteLine(const std::string& Line) {
+  const std::string Text = Line + "\n";
+  size_t Done = 0;
+  while (FIn >= 0 && Done < Text.size()) {
+    const ssize_t N = write(FIn, Text.data() + Done, Text.size() - Done);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) return false;
+    Done += static_cast<size_t>(N);
+  }
+  return Done == Text.size();
+}
+
 std::string TChildProcess::ReadAll() {
   std::string All;
   char Buf[4096];

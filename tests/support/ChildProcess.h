@@ -17,6 +17,8 @@ class TChildProcess {
 
   // The next line of its output without the line end; empty at the end of its output.
   std::string ReadLine();
+  // Writes Line and a line feed to its input; false when it no longer reads.
+  bool WriteLine(const std::string& Line);
   // The rest of its output.
   std::string ReadAll();
   // Closes its input and waits for its end; the exit status, -1 when it did not exit.

@@ -3,15 +3,93 @@
 xdotool moves, clicks and turns the wheel; what the player shows is read back from the window
 (each slide has a marker region of a colour of its own), what it prints from the BMP handed to
 the stand-in `lp`. Arguments: the folder of the built tools and, optionally, one scenario."""
+import ctypes
+import ctypes.util
 import sys
 import time
 
-from e2e_common import (DEADLINE, Failure, changed_share, check, fraction_near, hex_rgb, open_mainroad, read_image,
-                        pause_on_slide_1, region, run, scenario, wait_for)
+from e2e_common import (DEADLINE, SCREEN, Failure, changed_share, check, fraction_near, hex_rgb, open_mainroad,
+                        read_image, pause_on_slide_1, region, run, scenario, wait_for, xdo)
 import numpy as np
 
 
+class _CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
 
+
+class PointerWatch:
+    """Whether the X server shows the pointer: the image XFixes reports for the cursor on screen
+    is wholly transparent while a program hides it."""
+
+    def __init__(self):
+        names = [ctypes.util.find_library(n) for n in ("X11", "Xfixes")]
+        if not all(names):
+            raise Failure("libX11 or libXfixes not found: the pointer cannot be watched")
+        self.x11, self.xfixes = (ctypes.CDLL(n) for n in names)
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+        self.xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise Failure("the X display cannot be opened to watch the pointer")
+
+    def hidden(self):
+        image = self.xfixes.XFixesGetCursorImage(self.display)
+        if not image:
+            raise Failure("XFixes gave no cursor image")
+        try:
+            c = image.contents
+            return all((c.pixels[i] >> 24) & 0xFF == 0 for i in range(c.width * c.height))
+        finally:
+            self.x11.XFree(ctypes.cast(image, ctypes.c_void_p))
+
+    def close(self):
+        if self.display:
+            self.x11.XCloseDisplay(self.display)
+            self.display = None
+
+
+@scenario("hidden_pointer_wakes_on_a_move")
+def hidden_pointer_wakes_on_a_move(s):
+    # The variant hides the pointer once it rests (from the start, and 3 s after a move) and
+    # the bar likewise (5 s); both start hidden. Paused on slide 1, the pointer rests where it
+    # was when the window came (the middle of the screen, which the centred window covers)
+    # until it hides; then it moves once, onto the slide's button.
+    width, height = (int(v) for v in SCREEN.split("x")[:2])
+    xdo("mousemove", width // 2, height // 2)
+    p, road = open_mainroad(s, "hidecursor")
+    pointer = PointerWatch()
+    try:
+        pause_on_slide_1(p, road)
+        bar = road.navbar_rect()
+        _, fill = road.slide_region(1, "fill")
+        if not wait_for(pointer.hidden):
+            raise Failure("the pointer did not hide while it rested")
+        img = p.wait_shot(lambda img: fraction_near(img, bar, fill) >= 0.95,
+                          "the navigation bar hidden while the pointer rests")
+        button = road.slide_entry(1, "next")
+        x, y = button["center"]
+        p.move(x, y)
+        if not wait_for(lambda: not pointer.hidden()):
+            raise Failure("the pointer stayed hidden after a move onto the button")
+        img = p.wait_shot(lambda img: fraction_near(img, bar, fill) <= 0.5,
+                          "the navigation bar after the pointer moved onto the button")
+        check(road.shows_slide(img, 1), f"the window shows {road.describe(img)} after the move, expected slide 1")
+        # The click, the pointer nudged first as a hand does (it may have hidden again since):
+        # the button acts.
+        p.move(x + 6, y)
+        xdo("click", 1)
+        p.wait_slide(road, 2, "slide 2 after a click on the button")
+    finally:
+        pointer.close()
+        # Scenarios run in turn share the display: the next one finds the pointer in the middle.
+        xdo("mousemove", width // 2, height // 2)
 
 
 @scenario("themed_button_hover_and_click")

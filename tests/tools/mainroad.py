@@ -56,6 +56,9 @@ Variants (NAME: what is written into OUT):
   strucpos     strucpos.vykav: the directory's "strucpos" does not match its position
   noproject    noproject.vykav: a packed show without "Project.vyk"
   noslides     noslides.vykav: "opt_slidescount" 0
+  hidecursor   hidecursor.vykav: the pointer hides after 3 s at rest ("opt_hidecursor" 2,
+               "opt_hc2_hideinterval" 3) and the bar after 5 s ("opt_hidenavbar" 1,
+               "opt_nav_hideinterval" 5); the bar starts hidden
 Always: media/ (the files the shows hold), bin/ (stand-in programs runapp-standin, xdg-open, lp
 and launched, each appending its arguments, tab-separated, as one line to bin/<name>.log) and
 expect.json.
@@ -339,6 +342,8 @@ def description(variant, media_files):
         desc["slides"][0]["keys"].update({"Pers_RunApp": 1, "RunAppFN": "runapp-standin --from mainroad"})
     elif variant == "noslides":
         desc["slidescount"] = 0
+    elif variant == "hidecursor":
+        main.update({"opt_hidecursor": 2, "opt_hc2_hideinterval": 3, "opt_hidenavbar": 1, "opt_nav_hideinterval": 5})
     return desc
 
 
@@ -529,7 +534,8 @@ def write_variant(out, name, exe, media_files):
 
 
 VARIANTS = ["mainroad", "folder", "exe", "v32", "v35", "repeat", "close", "fullscreen", "videoskin",
-            "password", "runapp", "runshow", "other", "longpush", "notrailer", "strucpos", "noproject", "noslides"]
+            "password", "runapp", "runshow", "other", "longpush", "notrailer", "strucpos", "noproject", "noslides",
+            "hidecursor"]
 
 
 def main(argv):

@@ -110,7 +110,7 @@ def check_mainroad(tmp, tool, check):
     files = expect["files"]
     check("every variant listed", sorted(files) == sorted(
         ["mainroad", "folder", "exe", "v32", "v35", "repeat", "close", "fullscreen", "videoskin", "password", "runapp",
-         "runshow", "other", "longpush", "notrailer", "strucpos", "noproject", "noslides"]), sorted(files))
+         "runshow", "other", "longpush", "notrailer", "strucpos", "noproject", "noslides", "hidecursor"]), sorted(files))
 
     # Timelines: the shows that open agree with expect.json; the broken ones give the texts the
     # player shows.
@@ -161,6 +161,10 @@ def check_mainroad(tmp, tool, check):
           run_slide)
     check("runshow action", 'Action=runpresentationandreturn("other.vykav")' in
           [l.strip() for l in project("runshow")["Slide1"][1]], "")
+    hiding = project("hidecursor")["Main"][0]
+    check("hidecursor options", {k: hiding.get(k) for k in ("opt_hidecursor", "opt_hc2_hideinterval", "opt_hidenavbar",
+                                                            "opt_nav_hideinterval")} == {
+        "opt_hidecursor": "2", "opt_hc2_hideinterval": "3", "opt_hidenavbar": "1", "opt_nav_hideinterval": "5"}, hiding)
 
     for t in expect["transitions"]:
         ref, time, keys = _effect_of(road["Slide%d" % t["into"]][1])

@@ -12,6 +12,7 @@
 
 #include "MainFormFixture.h"
 #include "foundation/Ref.h"
+#include "foundation/NumberText.h"
 #include "foundation/UTF8.h"
 #include "show/ShowColorManagement.h"
 #include "show/ShowLocator.h"
@@ -30,6 +31,7 @@ int DispatchRecordStart(const TArgv& Argv, const std::string&) {
   return 0;
 }
 bool DispatchAgree(const std::u16string&) { return true; }
+bool DispatchSomeoneSees() { return true; }
 
 // A second show (slides "One", "Two"), to open from the first.
 const char* const OtherShow =
@@ -45,11 +47,13 @@ class DispatchFixture : public TMainFormTest {
     DispatchStarted.clear();
     SetProcessStarter(&DispatchRecordStart);
     SetProgramStartQuestion(&DispatchAgree);
+    SetLaunchAudience(&DispatchSomeoneSees);
   }
   void TearDown() override {
     Engine = nullptr;
     SetProcessStarter(nullptr);
     SetProgramStartQuestion(nullptr);
+    SetLaunchAudience(nullptr);
     TMainFormTest::TearDown();
   }
   // Opens Path (a packed show) on a new form and keeps its engine past the form.
@@ -239,6 +243,42 @@ TEST_F(DispatchFixture, AFormClosedWhileAnActionAsksIsLeftAlone) {
   EXPECT_EQ(MainForm(), nullptr) << "the close in the question freed the form";
   EXPECT_TRUE(DispatchStarted.empty());
   Form = nullptr;
+}
+
+// A show's timeline asks for a web address every 100 ms for 3 s, as the viewer reports its
+// scheduled actions. Headless (nobody sees the display) none opens; with someone to see them,
+// one a second does, the rest logged and dropped. A program the show starts is asked about
+// and not held back.
+TEST_F(DispatchFixture, ScheduledAddressesOpenOnlyWithADisplayAndAtMostOnceASecond) {
+  OpenOnForm(PackedShow(viewerfix::MainFormThreeSlides));
+  const auto Schedule = [this] {
+    DispatchStarted.clear();
+    for (int I = 0; I < 30; ++I) {
+      Form->ViewerAction(Act(vatOpenWebSite, 0, u"https://x.org/" + IntToStr(I)));
+      Clock.Advance(100);
+    }
+  };
+  SetLaunchAudience(nullptr);
+  Schedule();
+  EXPECT_TRUE(DispatchStarted.empty());
+  EXPECT_TRUE(Log->Has(u"Launch: not opened, nobody sees the display: https://x.org/0"));
+
+  SetLaunchAudience(&DispatchSomeoneSees);
+  Schedule();
+  EXPECT_EQ(DispatchStarted, (std::vector<TArgv>{{"xdg-open", "https://x.org/0"}, {"xdg-open", "https://x.org/10"},
+                                                  {"xdg-open", "https://x.org/20"}}));
+  EXPECT_TRUE(Log->Has(u"Launch: not opened, the show opened an address or document less than a second ago: "
+                       u"https://x.org/9"));
+  // The entries of one request open together; the next request within the second does not.
+  DispatchStarted.clear();
+  Clock.Advance(1000);
+  Form->ViewerAction(Act(vatRunApp, 0, u"https://x.org/a, https://x.org/b"));
+  Form->ViewerAction(Act(vatRunApp, 0, u"https://x.org/c"));
+  EXPECT_EQ(DispatchStarted, (std::vector<TArgv>{{"xdg-open", "https://x.org/a"}, {"xdg-open", "https://x.org/b"}}));
+  // A program asks; the user's answer is not paced.
+  DispatchStarted.clear();
+  for (int I = 0; I < 3; ++I) Form->ViewerAction(Act(vatRunApp, 0, u"true"));
+  EXPECT_EQ(DispatchStarted.size(), 3u);
 }
 
 // Shows in a folder of the test's own: the three-slide show and the other show beside it,

@@ -27,19 +27,26 @@ using EngineEvents = TEngineTest;
 
 TEST_F(EngineEvents, ReportsReachTheirCallbacksAndAnOlderOpenNumberIsDropped) {
   Open(ThreeSlides);
-  // A report of open number 0 is queued; a seek issues number 1 before it is handled.
   Step();
   ASSERT_EQ(Events.Positions.size(), 1u);
   EXPECT_EQ(Events.Positions[0], (std::vector<int32_t>{0, 12000, 0}));
+  // A step after a seek reports the new position under the seek's open number.
   Events.Clear();
-  Loader()->SetTime(500);
-  Engine->Paint(false);
   Engine->SetPosition(3000);
-  App->ProcessAll();
-  EXPECT_TRUE(Events.Positions.empty()) << "the report made before the seek never shows";
   Step();
   ASSERT_EQ(Events.Positions.size(), 1u);
   EXPECT_EQ(Events.Positions[0][0], 3000);
+  // The same report is queued again (a seek to 5000), and a second seek issues a newer open
+  // number before it is handled: the queued report is stale and never shows.
+  Events.Clear();
+  Engine->SetPosition(5000);
+  Engine->Paint(false);
+  Engine->SetPosition(6000);
+  App->ProcessAll();
+  EXPECT_TRUE(Events.Positions.empty()) << "the report made before the second seek never shows";
+  Step();
+  ASSERT_EQ(Events.Positions.size(), 1u);
+  EXPECT_EQ(Events.Positions[0][0], 6000);
   EXPECT_TRUE(Events.OfCode(vePosition).empty()) << "position reports go to OnPosition only";
 
   // Event 1 reaches both callbacks; event 12 carries its text only when there is one.

@@ -83,6 +83,16 @@ const std::vector<TRun>& Runs() {
          T.Play({1, 2, 3});
          EXPECT_FALSE(T.Engine->Active);
        }},
+      {"slides not ready: the set's first slide still coming in by its transition", Plain, 4999,
+       [](EngineStep& T) {
+         // Slide 2 (the set's first) begins at 4000 with a 1000 ms transition: the set shows
+         // the time only from 5000 on.
+         T.Play({1, 2, 3});
+         EXPECT_FALSE(T.Engine->Active);
+         T.Engine->SetPosition(5000);
+         T.Step();
+         EXPECT_TRUE(T.Engine->Active);
+       }},
       {"music not ready", Plain, 0,
        [](EngineStep& T) {
          T.Music()->IsReady = false;

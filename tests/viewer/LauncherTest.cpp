@@ -122,6 +122,7 @@ bool LtAsk(const std::u16string& Text) {
   LtQuestions.push_back(Text);
   return LtAnswer;
 }
+bool LtSomeoneSees() { return true; }
 
 class LaunchTest : public TAppTest {
  protected:
@@ -138,10 +139,12 @@ class LaunchTest : public TAppTest {
     LtAnswer = true;
     SetProcessStarter(&LtRecordStart);
     SetProgramStartQuestion(&LtAsk);
+    SetLaunchAudience(&LtSomeoneSees);
   }
   void TearDown() override {
     SetProcessStarter(nullptr);
     SetProgramStartQuestion(nullptr);
+    SetLaunchAudience(nullptr);
     TAppTest::TearDown();
   }
   // A file made executable (or not) in the test's folder.
@@ -161,6 +164,11 @@ TEST_F(LaunchTest, WhatAFileIsDecidesHowItOpens) {
   ASSERT_EQ(mkdir(Dir.File("Sub").c_str(), 0700), 0);
   const std::string Inner = Make("Sub/inner.txt", "text", false);
   const std::string Setup = Make("Setup.EXE", "MZ", false);
+  // Files the desktop's handler may run, none of them executable here.
+  const std::string Script = Make("install.sh", "echo hi\n", false);
+  const std::string Image = Make("Player-x86_64.AppImage", "data", false);
+  const std::string Shebang = Make("notes.txt", "#!/bin/sh\necho hi\n", false);
+  const std::string Elf = Make("blob", std::string("\x7f" "ELF\2\1\1", 7), false);
   const std::u16string D = FromUtf8(Dir.Path());
   struct TCase {
     std::u16string File, Params, Directory;
@@ -181,6 +189,11 @@ TEST_F(LaunchTest, WhatAFileIsDecidesHowItOpens) {
       {FromUtf8(Desktop), u"", u"", LaunchStarted, {"gio", "launch", Desktop}, true},
       // The desktop's handler would run a Windows program: asked like any other program.
       {u"setup.exe", u"", D, LaunchStarted, {"xdg-open", Setup}, true},
+      // So would a script, an AppImage, and a file that starts as a script or an ELF program.
+      {u"install.sh", u"", D, LaunchStarted, {"xdg-open", Script}, true},
+      {u"player-x86_64.appimage", u"", D, LaunchStarted, {"xdg-open", Image}, true},
+      {u"notes.txt", u"", D, LaunchStarted, {"xdg-open", Shebang}, true},
+      {u"blob", u"", D, LaunchStarted, {"xdg-open", Elf}, true},
       {u"missing.pdf", u"", D, LaunchFileNotFound, {}, false},
       {D + u"/no-such-folder/missing.pdf", u"", u"", LaunchPathNotFound, {}, false},
       {u"", u"", u"", LaunchFileNotFound, {}, false},
@@ -249,6 +262,24 @@ TEST_F(LaunchTest, AProgramStartsOnlyWithTheUsersConsent) {
   // Documents and addresses open without a question.
   LaunchFiles(u"https://x.org/a.html", {}, nullptr);
   EXPECT_EQ(LtStarted.size(), 1u);
+}
+
+// A script that lies in the show's folder only, named by a show's action: the user is asked
+// before the desktop's handler gets it, and a refusal hands on nothing.
+TEST_F(LaunchTest, AScriptInTheShowFolderAsksBeforeItIsHandedOn) {
+  TTempDir Show;
+  const std::string Script = Show.Write("setup-5d1e.sh", "echo hi\n");
+  chmod(Script.c_str(), 0644);
+  for (bool Agree : {false, true}) {
+    SCOPED_TRACE(Agree ? "agreed" : "refused");
+    LtStarted.clear();
+    LtQuestions.clear();
+    LtAnswer = Agree;
+    LaunchFromForm(nullptr, u"setup-5d1e.sh", FromUtf8(Show.Path()));
+    EXPECT_EQ(LtQuestions, TTexts{u"This show wants to start a program:\rsetup-5d1e.sh"});
+    if (Agree) EXPECT_EQ(LtStarted, std::vector<TArgv>{(TArgv{"xdg-open", Script})});
+    else EXPECT_TRUE(LtStarted.empty());
+  }
 }
 
 TEST_F(LaunchTest, ADeniedEntryCancelsTheWholeRequest) {

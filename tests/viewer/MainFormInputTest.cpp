@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MainFormFixture.h"
+#include "appframe/MouseCursor.h"
 #include "controls/DrawFrameUtils.h"
 #include "foundation/Ref.h"
 #include "foundation/Tick.h"
@@ -173,6 +174,44 @@ TEST_F(MainFormInput, WhileTheCursorIsHiddenAMappedClickActsWithoutHitTesting) {
   ASSERT_EQ(Engine->Mice.size(), 1u);
   EXPECT_EQ(Engine->Defaults[0].Type, vatNextSlide);
   EXPECT_TRUE(Engine->Positions.empty());
+}
+
+// The pointer of a show that hides it after a second ("opt_hidecursor" 2) rests until it
+// hides; then it moves, through the form's window as the window system reports it: the move
+// wakes it before the viewer looks at the idle state, so the engine sees the move (the
+// navigation bar's cue to show) and the next click is hit-tested instead of acting blind.
+TEST_F(MainFormInput, AMoveWakesTheHiddenPointerAndTheNextClickIsHitTested) {
+  Open(R"("opt_hidecursor": 2, "opt_hc2_hideinterval": 1, "opt_leftmouse": "Next slide")");
+  TXqForm* Window = Services->Form;
+  MoveTo(Window, 40, 40);
+  Form->MouseMonitor->SetIdle(false);
+  // Resting: the poll turns it idle after the second, and it stays so for many more.
+  for (int I = 0; I < 60 && !Form->MouseMonitor->Idle(); ++I) FireMultiTimer(20);
+  ASSERT_TRUE(Form->MouseMonitor->Idle());
+  EXPECT_EQ(Form->Viewer->Cursor, crNone);
+  for (int I = 0; I < 200; ++I) FireMultiTimer(20);
+  ASSERT_TRUE(Form->MouseMonitor->Idle());
+  Clock.Advance(1500);
+
+  Engine->Mice.clear();
+  Engine->Positions.clear();
+  MoveTo(Window, 140, 90);
+  EXPECT_FALSE(Form->MouseMonitor->Idle());
+  EXPECT_NE(Form->Viewer->Cursor, crNone);
+  ASSERT_EQ(Engine->Mice.size(), 1u) << "the move reached the engine";
+  EXPECT_EQ(Engine->Mice[0].X, 140);
+  Form->ViewerMouse(0, 140, 90, mbLeft, mkUp);
+  EXPECT_EQ(Engine->Mice.size(), 2u) << "the click was hit-tested by the engine";
+  EXPECT_TRUE(Engine->Positions.empty()) << "not carried out blind";
+
+  // Jitter of the resting pointer does not wake it.
+  for (int I = 0; I < 60 && !Form->MouseMonitor->Idle(); ++I) FireMultiTimer(20);
+  ASSERT_TRUE(Form->MouseMonitor->Idle());
+  Clock.Advance(1500);
+  Engine->Mice.clear();
+  MoveTo(Window, 143, 87);
+  EXPECT_TRUE(Form->MouseMonitor->Idle());
+  EXPECT_TRUE(Engine->Mice.empty());
 }
 
 TEST_F(MainFormInput, DoubleClickSwitchesFullScreen) {

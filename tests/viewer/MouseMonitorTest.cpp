@@ -311,6 +311,25 @@ TEST_F(MouseMonitorTest, ThePointerAtRestTurnsIdleAfterTheInterval) {
   EXPECT_EQ(Trace.Take(), TCalls{"idle"});
 }
 
+TEST_F(MouseMonitorTest, APointerRestingLongPastTheIntervalWakesOnItsFirstMove) {
+  MoveTo(50, 50);
+  TMouseMonitor* M = Watched();
+  MoveTo(51, 50);
+  M->SetIdleInterval(100);
+  for (int I = 0; I < 6; ++I) Fire(20);
+  ASSERT_TRUE(M->Idle());
+  Trace.Take();
+  // The pointer rests for many intervals; the poll keeps running.
+  for (int I = 0; I < 50; ++I) Fire(20);
+  EXPECT_EQ(M->LastPos().X, Form->ClientToScreen({51, 50}).X) << "the resting place is kept";
+  // One move, whose event comes more than an interval after the last poll: it is measured
+  // from where the pointer rested, not taken for a new resting place.
+  Clock.Advance(150);
+  MoveTo(70, 50);
+  EXPECT_FALSE(M->Idle());
+  EXPECT_EQ(Trace.Take(), TCalls{"awake"});
+}
+
 TEST_F(MouseMonitorTest, IdleTimingHoldsAcrossTheWrapOfTheTick) {
   TMouseMonitor* M = Watched();
   MoveTo(50, 50);

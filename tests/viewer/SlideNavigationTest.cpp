@@ -101,6 +101,8 @@ TEST_F(SlideNavigation, PrevSlideTime) {
       {"inside slide 4, 200 ms after slide 3's full view: one further back", 9000, 5000},
       {"on slide 3's end boundary, 0 ms after its full view: one further back", 8800, 5000},
       {"late in slide 4: slide 3 fully shown", 11000, 8800},
+      {"499 ms after slide 3's full view: one further back", 9299, 5000},
+      {"500 ms after slide 3's full view: slide 3 fully shown", 9300, 8800},
   };
   for (const TPrevCase& C : Cases) EXPECT_EQ(PrevSlideTimeOf(*Show.Source, C.Position), C.Expected) << C.Name;
 }

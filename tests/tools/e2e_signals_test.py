@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""The player stopped by a signal: SIGINT (Ctrl+C in a terminal) and SIGTERM close it as its
+window's close button does, with a window (under Xvfb) and without one: status 0, the log
+written to its end; the lock file each copy keeps in $XDG_RUNTIME_DIR is there while it runs
+and gone once it ended. Arguments: the folder holding the built tools, and optionally one
+scenario (see e2e_common.py)."""
+import os
+import signal
+import sys
+
+from e2e_common import Failure, MainRoad, check, run, scenario, wait_for
+
+CLOSE_LINE = "Signal %d: closing the player"
+
+
+def runtime_folder(session):
+    """A runtime folder of the scenario's own, for the player's lock file; (folder, environment)."""
+    folder = os.path.join(session.tmp, "run")
+    os.makedirs(folder, mode=0o700)
+    return folder, dict(session.env, XDG_RUNTIME_DIR=folder)
+
+
+def lock_files(folder):
+    return sorted(n for n in os.listdir(folder) if n.endswith(".lock"))
+
+
+def stop_and_check(session, player, folder, signum):
+    check(len(lock_files(folder)) == 1, f"the running player keeps one lock file in {folder}: {lock_files(folder)}")
+    player.proc.send_signal(signum)
+    status = player.wait_exit()
+    check(status == 0, f"the player ended with status {status} after signal {signum}, expected 0")
+    check(CLOSE_LINE % signum in player.log(), f"the log does not end with the close for signal {signum}")
+    check(lock_files(folder) == [], f"the player left its lock file behind: {lock_files(folder)}")
+
+
+@scenario("sigint_closes_a_window")
+def sigint_closes_a_window(session):
+    out = session.shows("mainroad")
+    road = MainRoad(session.expect())
+    folder, env = runtime_folder(session)
+    player = session.start(os.path.join(out, road.expect["files"]["mainroad"]), env=env)
+    player.find_window(road.caption)
+    player.wait_slide(road, 1)
+    stop_and_check(session, player, folder, signal.SIGINT)
+
+
+@scenario("sigterm_closes_a_headless_player")
+def sigterm_closes_a_headless_player(session):
+    out = session.shows("mainroad")
+    road = MainRoad(session.expect())
+    folder, env = runtime_folder(session)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    player = session.start(os.path.join(out, road.expect["files"]["mainroad"]), env=env)
+    # The show is opened by the first turn of the message loop: from then on the player
+    # answers signals.
+    if not wait_for(lambda: "DragDrop FN:" in player.log() or not player.running()):
+        raise Failure("the headless player never began to open its show")
+    player.require_running("the signal was sent")
+    check("No display: playing without a window." in player.stderr(), "the player did not say it plays headless")
+    stop_and_check(session, player, folder, signal.SIGTERM)
+
+
+if __name__ == "__main__":
+    sys.exit(run(__file__))
