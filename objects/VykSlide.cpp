@@ -367,7 +367,10 @@ void TVykSlide::Draw(T3DDrawer* Drawer) {
         TRef<TSlideBackgroundLayer> Layer = MakeRef<TSlideBackgroundLayer>(this, SecondBackground, Q);
         Drawer->DrawItem(Layer.Get(), L);
         for (const TSlideBgObject& O : BgObjects2)
-          if (SlideBgObjectLive(O)) Drawer->DrawItem(O.Object.Get(), SlideCentredView(L, O.SlideSize));
+          if (SlideBgObjectLive(O)) {
+            const T3DViewInfo Centred = SlideCentredView(L, O.SlideSize);
+            DrawChild(Drawer, O.Object.Get(), &Centred);
+          }
       } catch (...) {
         Drawer->EndOffscreen();
         throw;
@@ -392,13 +395,16 @@ void TVykSlide::Draw(T3DDrawer* Drawer) {
         First = I + 1;
         break;
       }
-  for (int32_t I = First; I < ChildCount(); ++I) Drawer->DrawItem(GetChild(I), V);
+  for (int32_t I = First; I < ChildCount(); ++I) DrawChild(Drawer, GetChild(I), &V);
 }
 
 void TVykSlide::DrawBackgroundObjects(T3DDrawer* Drawer, const std::vector<TSlideBgObject>& List) {
   const T3DViewInfo V = Drawer->GetCurrentView();
   for (const TSlideBgObject& O : List)
-    if (SlideBgObjectLive(O)) Drawer->DrawItem(O.Object.Get(), SlideCentredView(V, O.SlideSize));
+    if (SlideBgObjectLive(O)) {
+      const T3DViewInfo Centred = SlideCentredView(V, O.SlideSize);
+      DrawChild(Drawer, O.Object.Get(), &Centred);
+    }
 }
 
 void TVykSlide::DrawBackground(T3DDrawer* Drawer, const TSlideBackground& Bg, int32_t Alpha, const TFloatPoint* Q) {
