@@ -1,6 +1,7 @@
 #include "objects/VykSlide.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -36,8 +37,27 @@
 
 namespace {
 
-// The most key-frame times the screen-size estimate samples: each one times the whole tree.
+// The most key-frame times the screen-size estimate samples, and the most layouts of single
+// objects it makes in all (times x objects): each time lays out the whole tree.
 constexpr size_t SlideMaxSizeSamples = 4096;
+constexpr size_t SlideMaxSizeLayouts = size_t{1} << 20;
+
+// The objects of O's subtree, O left out.
+size_t SlideSubtreeObjects(TVykObject* O) {
+  size_t N = 0;
+  for (int32_t I = 0; I < O->ChildCount(); ++I) N += 1 + SlideSubtreeObjects(O->GetChild(I));
+  return N;
+}
+
+// Count of Times spread evenly over their range (first and last kept), in time order.
+void SlideSampleEvenly(std::vector<double>& Times, size_t Count) {
+  std::sort(Times.begin(), Times.end());
+  std::vector<double> Kept;
+  Kept.reserve(Count);
+  const size_t Last = Times.size() - 1;
+  for (size_t I = 0; I < Count; ++I) Kept.push_back(Times[Count > 1 ? I * Last / (Count - 1) : 0]);
+  Times = std::move(Kept);
+}
 
 // An integer colour of a show (red in bits 16-23, blue in the low byte).
 TFColor SlideIntColor(int32_t V) {
@@ -329,11 +349,14 @@ void TVykSlide::PrepareScreenSizes() {
   KeyFrameTimes.clear();
   CollectKeyFrameTimes(KeyFrameTimes);
   ResetScreenSize();
-  if (KeyFrameTimes.size() > SlideMaxSizeSamples) {
+  const size_t Objects = std::max<size_t>(SlideSubtreeObjects(this), 1);
+  const size_t Samples = std::clamp<size_t>(SlideMaxSizeLayouts / Objects, 1, SlideMaxSizeSamples);
+  if (KeyFrameTimes.size() > Samples) {
     GetLog()->Log(u"Slide \"" + ObjectKey.ToUnicode() + u"\": " + IntToStr(static_cast<int64_t>(KeyFrameTimes.size())) +
-                  u" key-frame times; the size estimate samples the first " +
-                  IntToStr(static_cast<int64_t>(SlideMaxSizeSamples)));
-    KeyFrameTimes.resize(SlideMaxSizeSamples);
+                  u" key-frame times of " + IntToStr(static_cast<int64_t>(Objects)) +
+                  u" objects; the size estimate samples " + IntToStr(static_cast<int64_t>(Samples)) +
+                  u" of them evenly");
+    SlideSampleEvenly(KeyFrameTimes, Samples);
   }
   for (double T : KeyFrameTimes) {
     Measuring = true;
