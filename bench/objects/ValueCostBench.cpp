@@ -12,15 +12,13 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "bench/support/FreshShow.h"
 #include "bench/support/PeakMemory.h"
 #include "foundation/FileStream.h"
-#include "foundation/IniFile.h"
 #include "foundation/Log.h"
-#include "foundation/MemoryStream.h"
 #include "imaging/Imaging.h"
 #include "objects/DrawContainer.h"
 #include "objects/Objects.h"
@@ -28,10 +26,7 @@
 #include "objects/VykButton.h"
 #include "objects/VykImage.h"
 #include "objects/VykSlide.h"
-#include "show/FileAccessor.h"
-#include "show/FileSource.h"
 #include "show/Show.h"
-#include "show/VykSource.h"
 
 namespace {
 namespace valuecostbench {
@@ -66,25 +61,6 @@ std::string ValueCostKey(int32_t Time, const std::string& Lines = "") {
   return "object K:KeyPoint\nTime=" + std::to_string(Time) + "\n" + Lines + "end\n";
 }
 
-// The producer over a fresh source of Text.
-struct TValueCostShow {
-  TRef<TFileAccessor> Accessor;
-  TRef<TVykSource> Source;
-  TRef<TSlideProducer> Producer;
-  explicit TValueCostShow(const std::string& Text) {
-    auto Stream = MakeRef<TMemoryStream>();
-    Stream->WriteBuf(Text.data(), static_cast<int32_t>(Text.size()) - 1, static_cast<int32_t>(Text.size()));
-    Stream->SetPosition(0);
-    auto Ini = MakeRef<TIniFile>();
-    if (!Ini->LoadFromStream(Stream.Get())) throw std::runtime_error("project not read");
-    Accessor = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
-    Source = MakeRef<TVykSource>(Accessor.Get(), Ini.Detach(), true);
-    Producer = MakeRef<TSlideProducer>(Source.Get(), false, TGetEffectResourceMethod());
-    Producer->SetViewParams({ValueCostViewW, ValueCostViewH}, 100, 100, false);
-    Producer->CurrentTiming = MakeRef<TTiming>();
-  }
-};
-
 // Produces slide 0 of Text and lays it out at its start on a thread of its own; Inspect sees
 // the slide before it goes. Reports the time per iteration and the last peak.
 template <class F>
@@ -93,7 +69,7 @@ void ValueCostRun(benchmark::State& State, const std::string& Text, F Inspect) {
   using TClock = std::chrono::steady_clock;
   double Peak = 0;
   for (auto _ : State) {
-    TValueCostShow Show(Text);
+    bench_fresh_show::TFreshShow Show(Text, {ValueCostViewW, ValueCostViewH});
     TRef<TDrawContainer> Container;
     const auto T0 = TClock::now();
     Peak = bench_peak::PeakMiB([&] {
