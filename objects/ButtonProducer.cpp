@@ -16,6 +16,7 @@
 #include "imaging/loaders/DecodeLimits.h"
 #include "objects/ButtonBitmaps.h"
 #include "objects/ButtonTheme.h"
+#include "objects/SlideProducer.h"
 #include "show/FileAccessor.h"
 #include "text/TextParams.h"
 
@@ -258,6 +259,12 @@ TRef<TImage> TButtonProducer::Compose(int32_t State, bool IsTheme, int32_t Width
     }
   }
   if (!Src || Src->Width() != NW || Src->Height() != NH) return MakeTextCard(u"Incorrect Image: " + ImageName);
+  // A name may ask for any width; a button is never wider than a slide can show.
+  if (Width > MaxSlidePixels) {
+    GetLog()->Log(u"Button \"" + Name + u"\": a width of " + BtnDecimal(Width) + u" pixels cut to " +
+                  BtnDecimal(MaxSlidePixels));
+    Width = MaxSlidePixels;
+  }
   if (!DecodeSizeAllowed(Width, NH)) {
     GetLog()->Log(u"Button \"" + Name + u"\": refused a width of " + BtnDecimal(Width) + u" by " + BtnDecimal(NH) +
                   u" pixels");

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "foundation/Assert.h"
+#include "foundation/Exceptions.h"
 #include "foundation/FloatTypes.h"
+#include "foundation/Log.h"
 #include "foundation/NumberText.h"
 #include "foundation/Tick.h"
 #include "objects/SlideProducer.h"
@@ -64,10 +66,22 @@ void TSlideCache::DropOutside(int32_t First, int32_t Last) {
   }
 }
 
+void TSlideCache::Prepare(TDrawContainer* Container) {
+  if (!OnProduced) return;
+  try {
+    OnProduced(this, Container);
+  } catch (const std::exception&) {
+    // The slide is kept as far as it was prepared: what it lacks is made when it is drawn,
+    // and an object that still fails is skipped there.
+    GetLog()->Log(u"Slide " + IntToStr(static_cast<int64_t>(Container->Index) + 1) +
+                  u" not fully prepared: " + ExceptionText(std::current_exception()));
+  }
+}
+
 bool TSlideCache::ProduceMissing(int32_t Index) {
   TRef<TDrawContainer> Container = FProducer->Produce(Index);
   if (!Container) return false;
-  if (OnProduced) OnProduced(this, Container.Get());
+  Prepare(Container.Get());
   int32_t Pos = 0;
   while (Pos < FCount && FItems[Pos]->Index < Index) ++Pos;
   InsertAt(Pos, std::move(Container));
@@ -85,7 +99,7 @@ bool TSlideCache::Refresh() {
     if (!FItems[I]->Slide || SameFloatPoint(FItems[I]->SlideSize, Size)) continue;
     TRef<TDrawContainer> Container = FProducer->Produce(FItems[I]->Index);
     if (!Container) continue;
-    if (OnProduced) OnProduced(this, Container.Get());
+    Prepare(Container.Get());
     TRef<TDrawContainer> Old = std::exchange(FItems[I], std::move(Container));
     Changed();
     Old = nullptr;

@@ -17,7 +17,8 @@ class TDrawContainer;
 class TSlideCache : public TRefObject {
  public:
   static constexpr int32_t MaxItems = 3;
-  // Called with every new container before the cache stores it.
+  // Called with every new container before the cache stores it; a std::exception it throws is
+  // logged and the container is stored all the same.
   using TProducedEvent = TMethod<void(TSlideCache* Cache, TDrawContainer* Container)>;
   // Called after every change of the items: the array, its highest index (MaxItems - 1) and
   // the count in use.
@@ -57,6 +58,8 @@ class TSlideCache : public TRefObject {
   void DropOutside(int32_t First, int32_t Last);
   // Produces Index and stores it in order.
   bool ProduceMissing(int32_t Index);
+  // OnProduced of a new container, its failure logged.
+  void Prepare(TDrawContainer* Container);
   // Re-produces the items whose slide size is not the producer's.
   bool Refresh();
   void InsertAt(int32_t Pos, TRef<TDrawContainer> Container);

@@ -7,6 +7,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/CaseFolding.h"
+#include "foundation/Exceptions.h"
 #include "foundation/Locks.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -268,6 +269,20 @@ TRef<TDrawContainer> TSlideProducer::Produce(int32_t Index) {
   }
   TFloatPoint Size;
   GetSlideSize(Size);
+  try {
+    ProduceSlide(*Container, Index, Loop, N, Size);
+  } catch (const std::exception&) {
+    // One slide that cannot be made shows nothing for its time; the show goes on.
+    GetLog()->Log(u"Slide " + IntToStr(static_cast<int64_t>(Index) + 1) +
+                  u" not made; it shows nothing: " + ExceptionText(std::current_exception()));
+    Container->Slide = nullptr;
+    Container->Filter = nullptr;
+  }
+  return Container;
+}
+
+void TSlideProducer::ProduceSlide(TDrawContainer& Container, int32_t Index, int32_t Loop, int32_t N,
+                                  TFloatPoint Size) {
   TEnterGuard<TCriticalSection> Hold(Source->ProjectLock());
   TIniFile* Project = Source->Project();
   TRef<TVykSlide> Slide;
@@ -282,7 +297,7 @@ TRef<TDrawContainer> TSlideProducer::Produce(int32_t Index) {
       Slide->LoadBackground(Source->MainSection(), First);
   } else {
     TIniSection* Section = FindSlideSection(Project, Index);
-    if (!Section) return Container;
+    if (!Section) return;
     const TSlideInfo& Row = Source->Slides()[static_cast<size_t>(Index)];
     Slide = TVykSlide::Create(Host, Loop, this);
     Slide->SlideNumber = Index;
@@ -297,10 +312,9 @@ TRef<TDrawContainer> TSlideProducer::Produce(int32_t Index) {
     Slide->Transition = Holder;
   }
   ScaleToPixels(Slide.Get(), Size);
-  Container->SlideSize = Size;
-  Container->Filter = Slide->Transition;
-  Container->Slide = std::move(Slide);
-  return Container;
+  Container.SlideSize = Size;
+  Container.Filter = Slide->Transition;
+  Container.Slide = std::move(Slide);
 }
 
 void TSlideProducer::ScaleToPixels(TVykSlide* Slide, TFloatPoint Size) const {

@@ -53,7 +53,8 @@ class TSlideProducer : public TRefObject {
   // transition runs. Moves the current index. A show without slides answers -1, -1.
   void FindSlideRange(double Time, int32_t& First, int32_t& Last);
   // The slide of Index (-1: the blank slide before the first; past the count: a later loop).
-  // CurrentTiming must be set (assertion).
+  // CurrentTiming must be set (assertion). A slide whose making throws a std::exception is
+  // logged and its container keeps its times without a slide.
   TRef<TDrawContainer> Produce(int32_t Index);
   // The dialog Name ("help" or a custom dialog's name); nil when the show has none.
   TRef<TVykDialog> ProduceDialog(const std::u16string& Name);
@@ -91,6 +92,9 @@ class TSlideProducer : public TRefObject {
 
  private:
   void UpdateSlidePixelSize();
+  // Makes the slide of Index (slide Index of the show, Loop its repeat, N the slide count) at
+  // Size into Container, under the project lock.
+  void ProduceSlide(TDrawContainer& Container, int32_t Index, int32_t Loop, int32_t N, TFloatPoint Size);
   // Slide's Scale.X and Scale.Y values: Size is drawn at the produced pixel size.
   void ScaleToPixels(TVykSlide* Slide, TFloatPoint Size) const;
   // The section name after "dialog_" for a custom dialog Name: N + "_" for the first

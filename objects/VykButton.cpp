@@ -5,9 +5,11 @@
 
 #include "foundation/IniFile.h"
 #include "foundation/Log.h"
+#include "foundation/NumberText.h"
 #include "foundation/PathText.h"
 #include "foundation/CaseFolding.h"
 #include "objects/ProjectLockHold.h"
+#include "objects/SlideProducer.h"
 #include "objects/VykSlide.h"
 #include "objects/VykSlideHost.h"
 #include "objects/VykText.h"
@@ -118,6 +120,13 @@ void TVykButton::Preload(T3DDrawer* Drawer) {
 
 void TVykButton::LoadImage() {
   UpdateButtonWidth();
+  if (NoButtonSet) {
+    // Nothing to make an image of: the caption is drawn alone, and without an image the button
+    // takes the size its caption fills at its share of the height.
+    if (!Image) SizeForCaption();
+    StylesChanged = false;
+    return;
+  }
   if (Image && !StylesChanged) return;
   TRef<TImage> Chosen = ButtonState == bsHover     ? HoverImage
                         : ButtonState == bsPressed ? PressedImage
@@ -230,6 +239,7 @@ void TVykButton::ApplyTheme() {
       Stream = OpenSet(Theme);
       if (!Stream) {
         GetLog()->Log(u"Button set \"" + Theme + u"\" not found either; the button keeps its look");
+        NoButtonSet = true;
         return;
       }
     }
@@ -237,6 +247,7 @@ void TVykButton::ApplyTheme() {
     if (!Producer) return;
     Producer->LoadFromIni(Stream.Get(), Theme);
   }
+  NoButtonSet = false;
   ButtonWidth = Producer->Ini.NormalWidth;
   ButtonHeight = Producer->Ini.NormalHeight;
   SetFiltering(static_cast<TFilteringMode>(std::min<uint8_t>(Producer->Ini.Filtering, fm_Default)));
@@ -302,8 +313,33 @@ void TVykButton::UpdateButtonWidth() {
   const int32_t W1 = ButtonPixels(H * static_cast<double>(BtnMinWidth) / 100);
   const int32_t W2 =
       ButtonPixels(H * static_cast<double>(BtnOffsetX) / 100 + (H - ButtonPixels(H * T / 100)) * A);
-  ButtonWidth = std::max({H, W1, W2});
+  const int32_t Wanted = std::max({H, W1, W2});
+  // A width from a show's percentages or a long caption never exceeds what a slide can show.
+  ButtonWidth = std::min(Wanted, MaxSlidePixels);
+  if (Wanted > MaxSlidePixels && Wanted != WidthCutLogged) {
+    WidthCutLogged = Wanted;
+    GetLog()->Log(u"Button \"" + ObjectKey.ToUnicode() + u"\": a width of " + IntToStr(Wanted) + u" pixels cut to " +
+                  IntToStr(MaxSlidePixels));
+  }
   if (Image && ButtonWidth != Image->Params().Size.X) StylesChanged = true;
+}
+
+void TVykButton::SizeForCaption() {
+  using namespace vykbutton_impl;
+  TVykText* C = GetCaption();
+  if (!C) return;
+  const TFloatPoint M = C->Image ? C->MeasuredSize : C->MeasureText();
+  float Share = 100;
+  if (C->Props && C->Props->KeyFrames.Count > 0) {
+    TProjectLockHold Hold(this);
+    TVykKeyFrame::GetFieldValue(C->Props->KeyFrames.GetItem(0), CaptionScaleYRow, Share);
+  }
+  if (!(Share > 0) || !std::isfinite(Share)) Share = 100;
+  if (!(M.X > 0) || !(M.Y > 0)) return;
+  const double K = 100.0 / Share;
+  const TFloatPoint Want{static_cast<float>(std::min(M.X * K, double{MaxSlidePixels})),
+                         static_cast<float>(std::min(M.Y * K, double{MaxSlidePixels}))};
+  if (!SameFloatPoint(Want, Size)) SetSize(Want);
 }
 
 TVykText* TVykButton::GetCaption() const { return Caption; }

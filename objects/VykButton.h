@@ -67,8 +67,12 @@ class TVykButton : public TVykImage {
   // the value is there already).
   void SetCaptionScale(float Scale);
   // ButtonWidth for the caption: its share of the height at its own aspect, BtnOffsetX % of
-  // the height around it, at least BtnMinWidth % of the height and the height itself.
+  // the height around it, at least BtnMinWidth % of the height and the height itself; never
+  // more than MaxSlidePixels (the cut logged once per width asked for).
   void UpdateButtonWidth();
+  // Without a button set: Size := the caption's measured size / its key frame's Scale.Y share
+  // (each side at most MaxSlidePixels), so the caption fills its share of the button.
+  void SizeForCaption();
   // The caption text (nil without one).
   TVykText* GetCaption() const;
 
@@ -95,6 +99,11 @@ class TVykButton : public TVykImage {
   int32_t Lightness = 0;
   // Set by the caption when it is made; cleared by it when it goes (a plain link).
   TVykText* Caption = nullptr;
+  // The last width cut to MaxSlidePixels that was logged.
+  int32_t WidthCutLogged = 0;
+  // No button set could be loaded (neither the theme's nor "Aqua"): the button makes no image
+  // and its caption is drawn alone.
+  bool NoButtonSet = false;
 
  protected:
   // The height at the mip level / 400 × 1.1.

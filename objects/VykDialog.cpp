@@ -13,7 +13,7 @@ TRef<TVykDialog> TVykDialog::Create(TVykSlideHost* Host, int32_t Index, TSlidePr
 void TVykDialog::Draw(T3DDrawer* Drawer) {
   // A copy: drawing a child changes the drawer's view while it runs.
   const T3DViewInfo View = Drawer->GetCurrentView();
-  for (int32_t I = 0; I < ChildCount(); ++I) Drawer->DrawItem(GetChild(I), View);
+  for (int32_t I = 0; I < ChildCount(); ++I) DrawChild(Drawer, GetChild(I), &View);
   CommitState(false);
 }
 

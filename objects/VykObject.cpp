@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "foundation/Assert.h"
+#include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "objects/ColorGradeWrapper.h"
 #include "objects/VykSlide.h"
@@ -153,7 +154,22 @@ void TVykObject::Draw(T3DDrawer* Drawer) {
   }
   if (Active && IsVisibleSide() && !Hidden) DrawContent(Drawer);
   CommitState(false);
-  for (int32_t I = 0; I < ChildCount(); ++I) Drawer->DrawItemWithEffects(GetChild(I));
+  for (int32_t I = 0; I < ChildCount(); ++I) DrawChild(Drawer, GetChild(I));
+}
+
+void TVykObject::DrawChild(T3DDrawer* Drawer, TVykObject* Child, const T3DViewInfo* View) {
+  if (!Child) return;
+  try {
+    if (View)
+      Drawer->DrawItem(Child, *View);
+    else
+      Drawer->DrawItemWithEffects(Child);
+  } catch (const std::exception&) {
+    if (Child->DrawFailed) return;
+    Child->DrawFailed = true;
+    GetLog()->Log(u"Object \"" + Child->ObjectKey.ToUnicode() + u"\" (" + Child->ClassName() +
+                  u") not drawn; the frame goes on without it: " + ExceptionText(std::current_exception()));
+  }
 }
 
 void TVykObject::PrepareDraw(T3DDrawer* Drawer, double A, double B) {

@@ -27,6 +27,7 @@
 #include "text/FrameRect.h"
 
 class T3DDrawer;
+struct T3DViewInfo;
 class TColorGradeWrapper;
 class TColorProfile;
 class TSysBitmap;
@@ -82,8 +83,13 @@ class TVykObject : public TVykParams {
   // AfterDraw of every child.
   void AfterDraw() override;
   // Skips a faded-out opacity group; else the content (when active, on a visible side and not
-  // hidden), the commit, and the children through the drawer's effects, in list order.
+  // hidden), the commit, and the children through the drawer's effects, in list order, each
+  // through DrawChild.
   void Draw(T3DDrawer* Drawer) override;
+  // Draws Child into View (nil: with the drawer's effects in the current view). A child whose
+  // draw throws a std::exception is skipped, its failure logged the first time (DrawFailed),
+  // and the frame goes on: the drawer has given back what the child's passes took.
+  static void DrawChild(T3DDrawer* Drawer, TVykObject* Child, const T3DViewInfo* View = nullptr);
   // With a ready device, PrepareDraw of every child.
   void PrepareDraw(T3DDrawer* Drawer, double A, double B) override;
 
@@ -212,6 +218,8 @@ class TVykObject : public TVykParams {
   bool ChildInvis = false;
   bool TreeNode = true;
   bool Splitter = false;
+  // A draw of the object failed and was skipped (DrawChild); later failures are not logged.
+  bool DrawFailed = false;
   int32_t BlurMode = 0;
   // Rotation and scale combined with the parent's.
   TMatrix3 WorldAxes = IdentityMatrix3;

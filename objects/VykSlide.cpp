@@ -1,6 +1,7 @@
 #include "objects/VykSlide.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -36,8 +37,27 @@
 
 namespace {
 
-// The most key-frame times the screen-size estimate samples: each one times the whole tree.
+// The most key-frame times the screen-size estimate samples, and the most layouts of single
+// objects it makes in all (times x objects): each time lays out the whole tree.
 constexpr size_t SlideMaxSizeSamples = 4096;
+constexpr size_t SlideMaxSizeLayouts = size_t{1} << 20;
+
+// The objects of O's subtree, O left out.
+size_t SlideSubtreeObjects(TVykObject* O) {
+  size_t N = 0;
+  for (int32_t I = 0; I < O->ChildCount(); ++I) N += 1 + SlideSubtreeObjects(O->GetChild(I));
+  return N;
+}
+
+// Count of Times spread evenly over their range (first and last kept), in time order.
+void SlideSampleEvenly(std::vector<double>& Times, size_t Count) {
+  std::sort(Times.begin(), Times.end());
+  std::vector<double> Kept;
+  Kept.reserve(Count);
+  const size_t Last = Times.size() - 1;
+  for (size_t I = 0; I < Count; ++I) Kept.push_back(Times[Count > 1 ? I * Last / (Count - 1) : 0]);
+  Times = std::move(Kept);
+}
 
 // An integer colour of a show (red in bits 16-23, blue in the low byte).
 TFColor SlideIntColor(int32_t V) {
@@ -329,11 +349,14 @@ void TVykSlide::PrepareScreenSizes() {
   KeyFrameTimes.clear();
   CollectKeyFrameTimes(KeyFrameTimes);
   ResetScreenSize();
-  if (KeyFrameTimes.size() > SlideMaxSizeSamples) {
+  const size_t Objects = std::max<size_t>(SlideSubtreeObjects(this), 1);
+  const size_t Samples = std::clamp<size_t>(SlideMaxSizeLayouts / Objects, 1, SlideMaxSizeSamples);
+  if (KeyFrameTimes.size() > Samples) {
     GetLog()->Log(u"Slide \"" + ObjectKey.ToUnicode() + u"\": " + IntToStr(static_cast<int64_t>(KeyFrameTimes.size())) +
-                  u" key-frame times; the size estimate samples the first " +
-                  IntToStr(static_cast<int64_t>(SlideMaxSizeSamples)));
-    KeyFrameTimes.resize(SlideMaxSizeSamples);
+                  u" key-frame times of " + IntToStr(static_cast<int64_t>(Objects)) +
+                  u" objects; the size estimate samples " + IntToStr(static_cast<int64_t>(Samples)) +
+                  u" of them evenly");
+    SlideSampleEvenly(KeyFrameTimes, Samples);
   }
   for (double T : KeyFrameTimes) {
     Measuring = true;
@@ -367,7 +390,10 @@ void TVykSlide::Draw(T3DDrawer* Drawer) {
         TRef<TSlideBackgroundLayer> Layer = MakeRef<TSlideBackgroundLayer>(this, SecondBackground, Q);
         Drawer->DrawItem(Layer.Get(), L);
         for (const TSlideBgObject& O : BgObjects2)
-          if (SlideBgObjectLive(O)) Drawer->DrawItem(O.Object.Get(), SlideCentredView(L, O.SlideSize));
+          if (SlideBgObjectLive(O)) {
+            const T3DViewInfo Centred = SlideCentredView(L, O.SlideSize);
+            DrawChild(Drawer, O.Object.Get(), &Centred);
+          }
       } catch (...) {
         Drawer->EndOffscreen();
         throw;
@@ -392,13 +418,16 @@ void TVykSlide::Draw(T3DDrawer* Drawer) {
         First = I + 1;
         break;
       }
-  for (int32_t I = First; I < ChildCount(); ++I) Drawer->DrawItem(GetChild(I), V);
+  for (int32_t I = First; I < ChildCount(); ++I) DrawChild(Drawer, GetChild(I), &V);
 }
 
 void TVykSlide::DrawBackgroundObjects(T3DDrawer* Drawer, const std::vector<TSlideBgObject>& List) {
   const T3DViewInfo V = Drawer->GetCurrentView();
   for (const TSlideBgObject& O : List)
-    if (SlideBgObjectLive(O)) Drawer->DrawItem(O.Object.Get(), SlideCentredView(V, O.SlideSize));
+    if (SlideBgObjectLive(O)) {
+      const T3DViewInfo Centred = SlideCentredView(V, O.SlideSize);
+      DrawChild(Drawer, O.Object.Get(), &Centred);
+    }
 }
 
 void TVykSlide::DrawBackground(T3DDrawer* Drawer, const TSlideBackground& Bg, int32_t Alpha, const TFloatPoint* Q) {

@@ -24,6 +24,7 @@
 #include "objects/OutputProfileOverride.h"
 #include "objects/ShadowGenerator.h"
 #include "objects/ShadowParams.h"
+#include "objects/SlideProducer.h"
 #include "text/GlyphCache.h"
 #include "text/TextBitmapStore.h"
 #include "text/TextParams.h"
@@ -164,8 +165,25 @@ TRef<TImage> ResolveMask(TVykSlideHost& Host, const std::u16string& Name, std::u
   return HostImageOf(Copy.Detach(), Name);
 }
 
+// The mask is drawn over a slide and costs work per pixel: neither side is made larger than
+// the slide's longer side in pixels (MaxSlidePixels without a view), the shape kept.
 TRef<TImage> ResolvePresetMask(TVykSlideHost& Host, const std::u16string& Name, std::u16string_view) {
-  return Host.MaskGenerator ? Host.MaskGenerator->Generate(ParseMaskName(Name)) : nullptr;
+  if (!Host.MaskGenerator) return nullptr;
+  TMaskParams Params = ParseMaskName(Name);
+  const TPoint View = Host.GetViewSize();
+  const int64_t Longer = std::max(View.X, View.Y);
+  const int64_t Limit = Longer > 0 ? std::min<int64_t>(Longer, MaxSlidePixels) : MaxSlidePixels;
+  const int64_t Widest = std::max(Params.Width, Params.Height);
+  if (Params.Width > 0 && Params.Height > 0 && Widest > Limit) {
+    const double K = static_cast<double>(Limit) / static_cast<double>(Widest);
+    const auto Cut = [K](int32_t V) { return static_cast<int32_t>(std::max(1.0, std::round(V * K))); };
+    GetLog()->Log(u"Preset mask: size " + HostDecimal(Params.Width) + u" x " + HostDecimal(Params.Height) +
+                  u" cut to " + HostDecimal(Cut(Params.Width)) + u" x " + HostDecimal(Cut(Params.Height)) +
+                  u", the slide's " + HostDecimal(Limit) + u" pixels");
+    Params.Width = Cut(Params.Width);
+    Params.Height = Cut(Params.Height);
+  }
+  return Host.MaskGenerator->Generate(Params);
 }
 
 TRef<TImage> ResolveSlideEffectBuffer(TVykSlideHost& Host, const std::u16string& Name, std::u16string_view) {

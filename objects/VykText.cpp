@@ -9,6 +9,7 @@
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
 #include "foundation/TextConv.h"
+#include "imaging/Bitmap.h"
 #include "imaging/ColorProfile.h"
 #include "imaging/CustomNavBar.h"
 #include "objects/ProjectLockHold.h"
@@ -53,11 +54,20 @@ TFloatPoint DeclaredSize(const TVykObjectProps* Props) {
 
 }  // namespace vyktext_impl
 
-double FitTextRenderScale(double Scale, TFloatPoint Size) {
+double FitTextRenderScale(double Scale, TFloatPoint Size, const TTextCanvasMeasure& Canvas) {
   if (!std::isfinite(Scale) || !(Scale > 0)) return 0;
   const double W = std::max(static_cast<double>(Size.X), 0.0), H = std::max(static_cast<double>(Size.Y), 0.0);
-  while (Scale * H > TextImageMaxSide || Scale * W > TextImageMaxSide || Scale * Scale * W * H > TextImageMaxArea)
+  while (!TextCanvasAccepted(Scale * W + TextCanvasSlack, Scale * H + TextCanvasSlack) ||
+         Scale * Scale * W * H > TextImageMaxArea)
     Scale /= 2;
+  // The estimate holds for the width; a height of many lines rounds by up to half a pixel at
+  // scale 1, which the measured canvas settles.
+  if (Canvas)
+    for (int32_t Halvings = 0; Halvings < 64 && Scale > 0; ++Halvings) {
+      const TFloatPoint C = Canvas(Scale);
+      if (TextCanvasAccepted(C.X, C.Y)) break;
+      Scale /= 2;
+    }
   return Scale;
 }
 
@@ -484,7 +494,15 @@ void TVykText::RequestImage() {
     else
       Scale = M * (Parent ? Parent->ScreenSize.Y : 0) / 100.0 / S.Y;
   }
-  const double Fitted = FitTextRenderScale(Scale, S);
+  const double Fitted = FitTextRenderScale(Scale, S, [this](double At) -> TFloatPoint {
+    if (!VectorStore.VectorText) return {0, 0};
+    try {
+      return MeasureVectorTextSize(VectorStore.VectorText.Get(), At, static_cast<float>(VectorStore.Params.LineSpacing));
+    } catch (const EBitmapAllocError&) {
+      // Beyond any bitmap: halved further.
+      return {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+    }
+  });
   if (!(Fitted > 0)) {
     // Nothing to draw at: no key frame scales the text, nothing is measured, or a scale that is
     // not a finite positive number.

@@ -6,6 +6,7 @@
 // glyph through a text transformer. A rasterized text shows the finished image the authoring
 // program stored instead. The first child of a button is its caption, a text with its own rules.
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -19,20 +20,31 @@
 #include "objects/VykImage.h"
 #include "text/MacroParser.h"
 #include "text/TextParams.h"
+#include "text/TextProducer.h"
 #include "text/TextTransformer.h"
 #include "text/VectorTextStore.h"
 
 class T3DDrawer;
 class TImage;
 
-// A text image is at most this many pixels on a side and TextImageMaxArea in area; the render
-// scale is halved until it fits.
-inline constexpr double TextImageMaxSide = 30000.0;
+// A text image is at most as many pixels on a side as the text layer renders
+// (MaxTextCanvasSide, text/TextProducer.h) and TextImageMaxArea in area, fewer than the layer
+// takes; the render scale is halved until it fits.
+inline constexpr double TextImageMaxSide = MaxTextCanvasSide;
 inline constexpr double TextImageMaxArea = 10000000.0;
+static_assert(TextImageMaxArea <= MaxTextCanvasPixels, "a text image the text layer refuses");
+// What a canvas adds to Scale x the measured size: the renderer's margin of a pixel on each side
+// and a pixel of rounding on each edge.
+inline constexpr double TextCanvasSlack = 6.0;
 
-// Scale halved until a text of Size (pixels at scale 1) rendered at it fits those bounds; 0 for
-// a scale that is not a finite number above 0.
-double FitTextRenderScale(double Scale, TFloatPoint Size);
+// The canvas the text layer makes of a text at a render scale, in pixels.
+using TTextCanvasMeasure = std::function<TFloatPoint(double Scale)>;
+
+// Scale halved until a text of Size (pixels at scale 1, without the margin) rendered at it fits
+// those bounds: Scale x Size + TextCanvasSlack a canvas TextCanvasAccepted takes and Scale^2 x
+// its area at most TextImageMaxArea; with Canvas, also until the canvas Canvas measures at the
+// scale is accepted. 0 for a scale that is not a finite number above 0.
+double FitTextRenderScale(double Scale, TFloatPoint Size, const TTextCanvasMeasure& Canvas = {});
 
 // The text of a slide.
 class TVykText : public TVykImage {

@@ -85,7 +85,7 @@ void TVykVideo::Draw(T3DDrawer* Drawer) {
   // Drawn whatever the visibility: DrawContent keeps the extractor fed.
   DrawContent(Drawer);
   CommitState(false);
-  for (int32_t I = 0; I < ChildCount(); ++I) Drawer->DrawItemWithEffects(GetChild(I));
+  for (int32_t I = 0; I < ChildCount(); ++I) DrawChild(Drawer, GetChild(I));
 }
 
 void TVykVideo::PrepareDraw(T3DDrawer* Drawer, double Time, double RawTime) {

@@ -1,5 +1,8 @@
 #include "objects/VykViewPort.h"
 
+#include <cmath>
+#include <limits>
+
 #include "foundation/CommaList.h"
 #include "foundation/IniFile.h"
 #include "imaging/ColorProfile.h"
@@ -39,7 +42,9 @@ void TVykViewPort::SetDefaults(bool Flag) {
 void TVykViewPort::LoadProps(TVykObjectProps* Node) {
   if (!Node) return;
   MaskMode = TIniItem::GetInt(Node->FindItem(u"MaskMode"), 0);
-  DispStrength = TIniItem::GetFloat(Node->FindItem(u"DispStrength"), 100);
+  // The displacement is drawn as a single: a value that is no finite number there is the default.
+  const double Strength = TIniItem::GetFloat(Node->FindItem(u"DispStrength"), 100);
+  DispStrength = std::isfinite(Strength) && std::fabs(Strength) <= std::numeric_limits<float>::max() ? Strength : 100;
   TCommaList SizeList;
   TIniItem::GetList(Node->FindItem(u"Size"), SizeList);
   const TFloatPoint Declared{static_cast<float>(SizeList.GetInt(0, 0)), static_cast<float>(SizeList.GetInt(1, 0))};

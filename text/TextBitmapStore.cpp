@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "imaging/Bitmap.h"
 #include "imaging/Colors.h"
 #include "imaging/SysBitmap.h"
 #include "text/RectList.h"
@@ -54,22 +55,30 @@ void TTextBitmapStore::LoadLevel(TMipLevel& Result, int32_t Level) {
     const uint32_t BackColor = MakeARGB(255, 255, 255, 0);
     const bool Underline = (P.Style & TextBitmapUnderline) != 0;
     const bool StrikeOut = (P.Style & TextBitmapStrikeOut) != 0;
-    if (Store.SplitGlyphs) {
-      // The glyph images move one by one, so a line under them would not follow: the split
-      // draws neither underline nor strike-out.
-      TxtBmpListClear(Glyphs);
-      Producer->CreateGlyphBitmaps(TextBitmapColor, BackColor, P.Scale, Underline, StrikeOut, P.Offset, Glyphs);
-      GlyphImages.clear();
-      GlyphImages.reserve(static_cast<size_t>(TxtBmpListCount(Glyphs)));
-      for (int32_t I = 0; I < TxtBmpListCount(Glyphs); ++I) {
-        TTxtBmpItem* Item = TxtBmpListItem(Glyphs, I);
-        GlyphImages.push_back(Item && Item->Image ? Item->Image->Clone() : nullptr);
+    try {
+      if (Store.SplitGlyphs) {
+        // The glyph images move one by one, so a line under them would not follow: the split
+        // draws neither underline nor strike-out.
+        TxtBmpListClear(Glyphs);
+        GlyphImages.clear();
+        Producer->CreateGlyphBitmaps(TextBitmapColor, BackColor, P.Scale, Underline, StrikeOut, P.Offset, Glyphs);
+        GlyphImages.reserve(static_cast<size_t>(TxtBmpListCount(Glyphs)));
+        for (int32_t I = 0; I < TxtBmpListCount(Glyphs); ++I) {
+          TTxtBmpItem* Item = TxtBmpListItem(Glyphs, I);
+          GlyphImages.push_back(Item && Item->Image ? Item->Image->Clone() : nullptr);
+        }
+        Bitmap = CreateSysBitmap(TextBitmapSplitSide, TextBitmapSplitSide, PixelFormatA8R8G8B8);
+      } else {
+        TRef<TImage> Image = Producer->CreateBitmapEx(TextBitmapColor, BackColor, P.Scale, Underline, StrikeOut,
+                                                      P.Offset, u"txtbitmapstore");
+        Bitmap = Image->GetBitmap()->Clone();
       }
-      Bitmap = CreateSysBitmap(TextBitmapSplitSide, TextBitmapSplitSide, PixelFormatA8R8G8B8);
-    } else {
-      TRef<TImage> Image =
-          Producer->CreateBitmapEx(TextBitmapColor, BackColor, P.Scale, Underline, StrikeOut, P.Offset, u"txtbitmapstore");
-      Bitmap = Image->GetBitmap()->Clone();
+    } catch (const EBitmapAllocError&) {
+      // Refused (the text layer logged why): nothing to draw, nothing to hit.
+      TxtBmpListClear(Glyphs);
+      GlyphImages.clear();
+      RectListClear(Producer->LineRects);
+      Bitmap = CreateSysBitmap(1, 1, PixelFormatA8R8G8B8);
     }
   }
   AddTag(MakeRef<TRectListWrapper>(Producer->LineRects).Detach());

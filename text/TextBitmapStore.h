@@ -25,6 +25,9 @@ class TTextBitmapStore : public TSysBitmapStore {
 
   // Level 0 rendered anew (Result owns the bitmap); every render attaches one more tag of the
   // line rectangles. Without a vector text level 0 is a transparent image of the store's size.
+  // A canvas the text layer refuses (EBitmapAllocError, logged once by the layer) gives a
+  // transparent 1 x 1 image and no line rectangles, so the text draws nothing and is not hit;
+  // the level is then kept like any other, so the refusal is not met again.
   // Other levels leave Result.Bitmap nil.
   void LoadLevel(TMipLevel& Result, int32_t Level);
   void GetSourceLevel(TMipLevel& Result, int32_t Level) override { LoadLevel(Result, Level); }

@@ -75,7 +75,7 @@ void TextProducerLayoutOf(TVectorText* Text, double Scale, float LineSpacing, TT
 // make the renderer spend gigabytes and minutes on one text.
 void TextProducerCheckCanvas(const TTextProducerLayout& L) {
   const int64_t W = std::max(L.W, 1), H = std::max(L.H, 1);
-  if (W > MaxTextCanvasSide || H > MaxTextCanvasSide || W * H > MaxTextCanvasPixels)
+  if (!TextCanvasAccepted(static_cast<double>(W), static_cast<double>(H)))
     TextProducerRefuse(u"Text canvas of " + IntToStr(W) + u" x " + IntToStr(H) + u" pixels refused: more than " +
                        IntToStr(MaxTextCanvasSide) + u" a side or " + IntToStr(MaxTextCanvasPixels) + u" pixels");
 }
@@ -136,6 +136,12 @@ class TTextProducerPaintGuard {
 };
 
 }  // namespace
+
+bool TextCanvasAccepted(double W, double H) {
+  W = std::max(W, 1.0);
+  H = std::max(H, 1.0);
+  return W <= MaxTextCanvasSide && H <= MaxTextCanvasSide && W * H <= static_cast<double>(MaxTextCanvasPixels);
+}
 
 void LayoutVectorText(TVectorText& Text, double Scale, float LineSpacing, double& Top, double& Bottom, double& Left,
                       double& Right, std::vector<TRect>& Rects, std::vector<TFlatVector>& Origins, double& SizeX,

@@ -16,6 +16,9 @@
 // MaxTextCanvasPixels in all; a larger one is refused (logged, EBitmapAllocError).
 inline constexpr int32_t MaxTextCanvasSide = 16384;
 inline constexpr int64_t MaxTextCanvasPixels = int64_t{64} << 20;
+// Whether the text layer renders on a canvas of W x H pixels (each side counted as at least 1):
+// the one test of those limits, which the text objects fit their render scale to.
+bool TextCanvasAccepted(double W, double H);
 
 // The layout of the lines of Text at Scale (pixels per vectorised pixel) with LineSpacing
 // (percent of half a line height added between lines). Rects[i] is line i's rectangle

@@ -1,9 +1,11 @@
 #include "viewer/VykSlideLoader.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "foundation/Rect.h"
 #include "foundation/Tick.h"
@@ -60,10 +62,19 @@ void TVykSlideLoader::Dispose() {
 }
 
 void TVykSlideLoader::Execute() {
+  std::u16string LastFailure;
   for (;;) {
-    UpdateViewSize();
     if (Terminated()) return;
-    Cache->Process(SharedTime->GetTime());
+    try {
+      UpdateViewSize();
+      if (Terminated()) return;
+      Cache->Process(SharedTime->GetTime());
+    } catch (const std::exception&) {
+      // The thread goes on with the next turn; a failure that repeats is logged once.
+      const std::u16string Text = ExceptionText(std::current_exception());
+      if (Text != LastFailure) GetLog()->Log(u"TVykSlideLoader: a turn failed, the loader goes on: " + Text);
+      LastFailure = Text;
+    }
     SleepMs(TurnPause);
   }
 }

@@ -3,6 +3,9 @@
 // every 10 ms around the shared show time, so that up to three slides around that time are
 // built, laid out and preloaded off the GUI thread; each change of the prepared slides is
 // packed into a TSlidesCache and handed to the GUI thread through the loader's post box.
+// A slide or an object that fails is logged and passed over (the producer and the cache keep
+// the slide as far as it was made); a turn that fails all the same is logged and the worker
+// goes on with the next: the thread never ends before it is stopped.
 #include <atomic>
 #include <cstdint>
 

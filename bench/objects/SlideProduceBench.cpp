@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/device3d/BenchScreen.h"
+#include "bench/support/FreshShow.h"
 #include "bench/support/PeakMemory.h"
 #include "bench/support/TenObjectSlide.h"
 #include "foundation/FileStream.h"
@@ -106,22 +107,8 @@ TProduceScene* Scene(std::string& Error) {
 }
 
 // A fresh show over the project text, and its producer making 1920 x 1080 slides.
-struct TFreshShow {
-  TRef<TFileAccessor> Accessor;
-  TRef<TVykSource> Source;
-  TRef<TSlideProducer> Producer;
-  explicit TFreshShow(const std::string& Text) {
-    auto Stream = MakeRef<TMemoryStream>();
-    Stream->WriteBuf(Text.data(), static_cast<int32_t>(Text.size()) - 1, static_cast<int32_t>(Text.size()));
-    Stream->SetPosition(0);
-    auto Ini = MakeRef<TIniFile>();
-    if (!Ini->LoadFromStream(Stream.Get())) throw std::runtime_error("project not read");
-    Accessor = MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get());
-    Source = MakeRef<TVykSource>(Accessor.Get(), Ini.Detach(), true);
-    Producer = MakeRef<TSlideProducer>(Source.Get(), false, TGetEffectResourceMethod());
-    Producer->SetViewParams({SlideW, SlideH}, 100, 100, false);
-    Producer->CurrentTiming = MakeRef<TTiming>();
-  }
+struct TFreshShow : bench_fresh_show::TFreshShow {
+  explicit TFreshShow(const std::string& Text) : bench_fresh_show::TFreshShow(Text, {SlideW, SlideH}) {}
 };
 
 // What the slide loader thread does with a slide: produce it, lay it out at its start and

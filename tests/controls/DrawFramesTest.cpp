@@ -85,6 +85,25 @@ TEST_F(FrameTree, MovingRepaintsOldAndNewAreasOnlyAfterTheFrameWasUpdated) {
   EXPECT_EQ(H->Frame->Flags & dfPassClearMask, 0);
 }
 
+// Marking a frame dirty asks the device for an update pass once: while the way to the root
+// is dirty, further marks stop at the first dirty frame and ask nothing.
+TEST_F(FrameTree, ADirtyTreeAsksForOneUpdatePass) {
+  TDrawFrame* P = TDrawFrame::InsertChild(Root.Get(), 0);
+  TRecHandler* A = Attach(P, 0, 0, {0, 0, 10, 10});
+  TRecHandler* B = Attach(P, 20, 0, {0, 0, 10, 10});
+  Pass();
+  const int32_t Requests = Dev->PassRequests;
+  A->Frame->SetPosition(5, 5);
+  EXPECT_EQ(Dev->PassRequests, Requests + 1);
+  A->Frame->SetPosition(6, 6);
+  B->Frame->SetPosition(30, 0);
+  B->Frame->Invalidate();
+  EXPECT_EQ(Dev->PassRequests, Requests + 1) << "already dirty";
+  Pass();
+  B->Frame->SetPosition(40, 0);
+  EXPECT_EQ(Dev->PassRequests, Requests + 2) << "clean again after the pass";
+}
+
 TEST_F(FrameTree, AChildMovedOutOfItsClippingParentIsHiddenAndShownAgain) {
   TDrawFrame* P = TDrawFrame::InsertChild(Root.Get(), 0);
   P->SetClipRect({0, 0, 50, 50}, true);

@@ -1,6 +1,7 @@
 // Nine-part buttons: reading a button set, composing its states at any width, the part cache,
 // the theme producer, and the producers of one show.
 #include "objects/ButtonProducer.h"
+#include "objects/SlideProducer.h"
 
 #include <gtest/gtest.h>
 
@@ -255,9 +256,16 @@ TEST(ButtonSet, SizesNoBitmapMayHaveAreRefused) {
   WriteModelImage(S, "normal.bmp");
   TRef<TButtonProducer> P = LoadSet(S, ModelSetText());
   TLinesLog* Log = InstallLinesLog();
-  for (int32_t W : {0, -5, 100000000, INT32_MAX}) {
+  for (int32_t W : {0, -5}) {
     EXPECT_FALSE(P->Produce(0, false, W, 0, 0, 0)) << W;
     EXPECT_TRUE(Log->Has(u"refused a width of " + U16(std::to_string(W)))) << W;
+  }
+  // A width beyond the largest slide is made at that bound.
+  for (int32_t W : {100000000, INT32_MAX}) {
+    TRef<TImage> Cut = P->Produce(0, false, W, 0, 0, 0);
+    ASSERT_TRUE(Cut) << W;
+    EXPECT_EQ(Cut->Params().Size.X, MaxSlidePixels);
+    EXPECT_TRUE(Log->Has(u"a width of " + U16(std::to_string(W)) + u" pixels cut to 16384")) << W;
   }
   // Part rectangles far outside the image are clipped, not followed.
   P = LoadSet(S, "[NormalState]\nRight=normal.bmp,-2000000000,0,120,40\nBottom=normal.bmp,0,-2147483648,5,40\n"

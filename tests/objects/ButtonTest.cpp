@@ -15,11 +15,13 @@
 #include "objects/DrawingPng.h"
 #include "objects/ImageFixtures.h"
 #include "objects/ObjectMouse.h"
+#include "objects/SlideProducer.h"
 #include "objects/SlideObjectFixture.h"
 #include "objects/VykButton.h"
 #include "objects/VykSlideHost.h"
 #include "objects/VykText.h"
 #include "scene/Drawer3D.h"
+#include "show/FileAccessor.h"
 #include "support/LinesLog.h"
 #include "support/TempDir.h"
 #include "freetype/FontFixture.h"
@@ -128,6 +130,29 @@ TEST_F(TButton, ThemeFallsBackToAquaThenKeepsItsLook) {
   EXPECT_EQ(Tree.Host.Host->ButtonProducerHost->Producers->Count(), Producers);
   ASSERT_NE(Caption(), nullptr);
   EXPECT_EQ(Caption()->TextColor, MakeFColor(255, 255, 255));
+}
+
+// A width from a percentage or a caption never goes beyond what a slide shows: the state
+// images are made at the bound, the cut logged once.
+TEST_F(TButton, WidthIsCutToTheLargestSlide) {
+  for (const std::string& Lines : {std::string("BtnMinWidth=100000\n"), std::string()}) {
+    SCOPED_TRACE(Lines);
+    const std::string Caption = Lines.empty() ? std::string(3000, 'W') : std::string("Go");
+    const int Before = Log->Count(u"pixels cut to 16384");
+    Build(ButtonObj("Mine", Lines, Caption));
+    ASSERT_NE(Button(), nullptr);
+    EXPECT_EQ(Button()->ButtonWidth, MaxSlidePixels);
+    ASSERT_NE(Button()->Image, nullptr);
+    EXPECT_EQ(Button()->Image->Params().Size.X, MaxSlidePixels);
+    EXPECT_EQ(Button()->Image->Params().Size.Y, 40);
+    Tree.Slide->SetTime(200, true);
+    EXPECT_EQ(Log->Count(u"pixels cut to 16384"), Before + 1);
+  }
+  // A "Button: " name that asks for more is made at the bound too.
+  TRef<TImage> Wide = GetImage(Tree.Host.Host->FileAccessor, u"Button: 0:100000:0:0:0:Mine");
+  ASSERT_NE(Wide, nullptr);
+  EXPECT_EQ(Wide->Params().Size.X, MaxSlidePixels);
+  EXPECT_TRUE(Log->Has(u"Button \"Mine\": a width of 100000 pixels cut to 16384"));
 }
 
 TEST_F(TButton, WidthMakesRoomForTheCaption) {
@@ -333,6 +358,31 @@ TEST_F(TButton, MouseShowsHoverAndPressedAndClicks) {
 }
 
 using TButtonDraw = TButtonTestBase<scenegl_support::TDrawerGLFixture>;
+
+// With neither its set nor "Aqua" a button makes no image (no "Image not found" card with
+// the name of a generated image): its caption is drawn alone.
+TEST_F(TButtonDraw, WithoutAnySetTheCaptionIsDrawnAlone) {
+  OpenDrawer(160, 90);
+  std::filesystem::remove_all(Sets() + "/Aqua");
+  Tree.Slide = nullptr;
+  Tree.Build(ButtonObj("Gone", Key(0, "ScaleX=80\nScaleY=80\n"), "Go"), {6000, 0, 0}, 160, 90);
+  Screen->Clear(0, true);
+  Tree.Slide->SetTime(100, true);
+  ASSERT_TRUE(Drawer->DrawItem(Tree.Slide.Get(), Full));
+  const scenegl_support::TImage Pixels = ImageOf(*Frame());
+  objects_fixtures::WritePngIfAsked(Pixels, "button_no_set");
+  EXPECT_EQ(Button()->Image, nullptr);
+  EXPECT_TRUE(Button()->NoButtonSet);
+  int White = 0, Other = 0;
+  for (uint32_t P : Pixels.Px) {
+    const int R = (P >> 16) & 255, G = (P >> 8) & 255, B = P & 255;
+    if (R > 200 && G > 200 && B > 200) ++White;
+    else if (std::abs(R - G) > 40 || std::abs(G - B) > 40) ++Other;
+  }
+  EXPECT_GT(White, 100) << "the caption";
+  EXPECT_EQ(Other, 0) << "no card, no button image";
+  EXPECT_FALSE(Log->Has(u"Image not found"));
+}
 
 TEST_F(TButtonDraw, OpacityOfTheButtonAndOfItsCaption) {
   OpenDrawer(160, 90);

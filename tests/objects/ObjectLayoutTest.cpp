@@ -6,12 +6,14 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "device3d/Screen3D.h"
 #include "objects/ObjectFixtures.h"
+#include "objects/VykSlide.h"
 #include "objects/SlideRoutines.h"
 #include "support/ToolScript.h"
 
@@ -274,6 +276,87 @@ TEST_F(TObjectLayout, KeyFrameTimesOfATreeAreCollectedOnce) {
   std::vector<double> Times{250};
   Tree.Slide->CollectKeyFrameTimes(Times);
   EXPECT_EQ(Times, (std::vector<double>{250, 0, 500, 1000}));
+}
+
+// The key-frame filters count as changed when the grading's key frame changed, unless the
+// object stands on one key frame (previous and next the same), where only the progress and
+// the active flag count.
+TEST_F(TObjectLayout, KeyFrameFilterChangesOfTheGradingsKeyFrame) {
+  const std::string Levels = "object Levels:Filter\nMin=20\nMed=0\nMax=200\nend\n";
+  const struct {
+    const char* Name;
+    std::vector<double> Keys;
+    double Later;
+    bool Changed;
+  } Cases[] = {
+      // At 1000 the last key frame is both previous and next, at progress 0 as at 0.
+      {"on the last key frame", {0, 1000}, 1000, false},
+      // At 1000 the span 1000 .. 2000 starts, also at progress 0.
+      {"into the next span", {0, 1000, 2000}, 1000, true},
+      {"within the first span", {0, 1000, 2000}, 0, false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Keys;
+    for (double T : C.Keys) Keys += Key(T, Levels);
+    Tree.Slide = nullptr;
+    Tree.Build(Plain("A", Keys), {2000, 0, 0});
+    TTestObject* A = Find("A");
+    Tree.Slide->SetTime(0, true);
+    ASSERT_TRUE(A->KeyFrameFiltersChanged()) << "never committed";
+    A->CommitState(false);
+    EXPECT_FALSE(A->KeyFrameFiltersChanged());
+    Tree.Slide->SetTime(C.Later, true);
+    EXPECT_EQ(A->KeyFrameFiltersChanged(), C.Changed);
+  }
+}
+
+// A test object that counts its animations.
+class TAnimationCounter : public TTestObject {
+ public:
+  void Animate(double Time, bool Recursive) override {
+    ++Count;
+    TTestObject::Animate(Time, Recursive);
+  }
+  static inline int Count = 0;
+};
+
+TRef<TVykObject> AnimationCounterFactory(TVykObjectType, TVykObject* Parent, TVykObjectProps* Props) {
+  return TVykObject::Create<TAnimationCounter>(Parent, Props);
+}
+
+// A slide given the time it already shows does nothing, unless it blurs by its area or
+// something in it changed.
+TEST_F(TObjectLayout, ASlideAtTheSameTimeIsNotAnimatedAgain) {
+  ObjectFactoryHook = &AnimationCounterFactory;
+  Tree.Build(Plain("A", Key(0) + Key(1000, "ScaleX=200\n")));
+  TVykSlide* S = Tree.Slide.Get();
+  auto* A = dynamic_cast<TAnimationCounter*>(S->GetChild(0));
+  ASSERT_NE(A, nullptr);
+  const struct {
+    const char* Name;
+    std::function<void()> Before;
+    double Time;
+    bool Animated;
+  } Steps[] = {
+      {"first time", [] {}, 100, true},
+      {"the same time", [] {}, 100, false},
+      {"the same time with the area blur", [S] { S->BlurOption = true; }, 100, true},
+      {"the same time with a change", [S, A] {
+         S->BlurOption = false;
+         A->Changed = true;
+       }, 100, true},
+      {"another time", [] {}, 200, true},
+  };
+  for (const auto& Step : Steps) {
+    SCOPED_TRACE(Step.Name);
+    Step.Before();
+    const int Before = TAnimationCounter::Count;
+    S->SetTime(Step.Time, true);
+    EXPECT_EQ(TAnimationCounter::Count > Before, Step.Animated);
+    S->CommitState(true);
+    ASSERT_FALSE(S->IsChanged());
+  }
 }
 
 }  // namespace objectlayout_test

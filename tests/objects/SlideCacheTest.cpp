@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "appframe/FakeClock.h"
 #include "foundation/Assert.h"
 #include "objects/DrawContainer.h"
+#include "objects/ObjectFactory.h"
 #include "objects/ProducerFixture.h"
 #include "objects/SlideCache.h"
 #include "objects/SlideProducer.h"
@@ -45,8 +47,9 @@ struct TCacheUnderTest {
   // An extra reference to every produced container, to see the cache let go of them.
   std::vector<TRef<TDrawContainer>> Kept;
 
-  explicit TCacheUnderTest(int32_t Window, int32_t Slides = 5)
-      : Log(InstallLinesLog()), Show(producer_fixtures::ProducerShow(CacheSlideEnds(Slides)), {640, 360}) {
+  explicit TCacheUnderTest(int32_t Window, int32_t Slides = 5, const std::string& Text = "")
+      : Log(InstallLinesLog()),
+        Show(Text.empty() ? producer_fixtures::ProducerShow(CacheSlideEnds(Slides)) : Text, {640, 360}) {
     Cache = TSlideCache::Create(Producer.Get(), false, Window);
     Cache->OnProduced = MakeMethod<&TCacheUnderTest::HandleProduced>(this);
     Cache->OnChanged = MakeMethod<&TCacheUnderTest::HandleChanged>(this);
@@ -64,7 +67,10 @@ struct TCacheUnderTest {
     Produced.push_back(Container->Index);
     CountWhenProduced.push_back(Sender->Count());
     Kept.push_back(ShareRef(Container));
+    if (Container->Index == FailAt) throw std::runtime_error("prepare failed");
   }
+  // The index whose OnProduced throws.
+  int32_t FailAt = std::numeric_limits<int32_t>::min();
   void HandleChanged(TSlideCache* Sender, const TRef<TDrawContainer>* Items, int32_t High, int32_t Count) {
     EXPECT_EQ(High, TSlideCache::MaxItems - 1);
     EXPECT_EQ(Count, Sender->Count());
@@ -133,6 +139,44 @@ TEST(SlideCache, KeepsTheWindowFromTheFirstVisibleSlide) {
     EXPECT_EQ(T.Changes.size(), C.Expected.size());
     for (int32_t I = 0; I < T.Cache->Count(); ++I) EXPECT_TRUE(T.Cache->Item(I)->Slide) << I;
   }
+}
+
+// The objects named "Bad" cannot be made.
+TRef<TVykObject> CacheFailingFactory(TVykObjectType, TVykObject*, TVykObjectProps* Props) {
+  if (Props && Props->Name.View() == "Bad") throw std::runtime_error("object not made");
+  return nullptr;
+}
+
+// A slide whose making or preparing fails is logged and the cache goes on with the next: the
+// one that could not be made keeps its times without a slide, the one that could not be
+// prepared is kept as it is.
+TEST(SlideCache, ASlideThatFailsIsLoggedAndTheNextIsMade) {
+  TFakeClock Clock;
+  {
+    TCacheUnderTest T(3);
+    T.FailAt = 3;
+    T.Settle(15500);
+    EXPECT_EQ(T.Held(), (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_TRUE(T.Cache->Item(1)->Slide);
+    EXPECT_EQ(T.Log->Count(u"Slide 4 not fully prepared: runtime_error: prepare failed"), 1);
+  }
+  std::string Text = producer_fixtures::ProducerShow(CacheSlideEnds(5));
+  const std::string Root = "GUID={root4}\n";
+  Text.insert(Text.find(Root) + Root.size(), "object Bad:Box\nGUID={bad}\nend\n");
+  const TObjectFactoryFunc Saved = ObjectFactoryHook;
+  ObjectFactoryHook = &CacheFailingFactory;
+  {
+    TCacheUnderTest T(3, 5, Text);
+    T.Settle(15500);
+    EXPECT_EQ(T.Held(), (std::vector<int32_t>{2, 3, 4}));
+    const TDrawContainer* Failed = T.Cache->Item(1);
+    EXPECT_FALSE(Failed->Slide);
+    EXPECT_EQ(Failed->Begin, 15000);
+    EXPECT_EQ(Failed->End, 20000);
+    EXPECT_TRUE(T.Cache->Item(0)->Slide && T.Cache->Item(2)->Slide);
+    EXPECT_EQ(T.Log->Count(u"Slide 4 not made; it shows nothing: runtime_error: object not made"), 1);
+  }
+  ObjectFactoryHook = Saved;
 }
 
 // A seek far ahead: each call drops the old slides it may (all but one), produces one slide

@@ -312,6 +312,34 @@ TEST_F(SlideHost, SizesNoImageMayHaveAreRefused) {
   EXPECT_TRUE(Log->Has(u"nest more than 8 deep"));
 }
 
+// A preset mask is never made larger than the slide it is drawn on: the longer side of the
+// slide bounds both sides, the shape kept; without a view the largest slide does.
+TEST_F(SlideHost, PresetMasksAreCutToTheSlidesPixelSize) {
+  TVykSlideHost* H = Host.Make();
+  const struct {
+    TPoint View;
+    std::u16string Name;
+    TPoint Size;
+    bool Logged;
+  } Cases[] = {
+      {{1280, 720}, u"PresetedMask:16000:16000:1:10:0:0:0:0:0", {1280, 1280}, true},
+      {{1280, 720}, u"PresetedMask:16000:4000:0:10:20:0:0:0:0", {1280, 320}, true},
+      {{1280, 720}, u"PresetedMask:1000:500:1:10:0:0:0:0:0", {1000, 500}, false},
+      {{0, 0}, u"PresetedMask:20000:100:1:10:0:0:0:0:0", {16384, 82}, true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(ToUtf8(C.Name));
+    Host.ViewSize = C.View;
+    const int Before = Log->Count(u"Preset mask: size");
+    TRef<TImage> Mask = H->ResolveImageName(C.Name);
+    ASSERT_TRUE(Mask);
+    EXPECT_EQ(Mask->Params().Size.X, C.Size.X);
+    EXPECT_EQ(Mask->Params().Size.Y, C.Size.Y);
+    EXPECT_EQ(Log->Count(u"Preset mask: size"), Before + (C.Logged ? 1 : 0));
+  }
+  EXPECT_TRUE(Log->Has(u"Preset mask: size 16000 x 16000 cut to 1280 x 1280, the slide's 1280 pixels"));
+}
+
 // A part of a nine-part button is never a generated name: the part loader refuses it before
 // the accessor is asked, so a composition holding the button cache's lock never waits for a
 // generated image's lock that another thread holds while it waits for the cache.

@@ -375,6 +375,36 @@ TEST_F(TSlide, FirstLayoutSamplesEveryKeyFrameTime) {
   }
 }
 
+// One object of 4,096 key frames beside 3,000 plain ones: the estimate lays out at most about
+// a million objects, the sampled times spread evenly from the first to the last.
+TEST_F(TSlide, FirstLayoutBoundsTimesTimesObjects) {
+  TLinesLog* Log = InstallLinesLog();
+  std::string Keys;
+  for (int I = 0; I < 4096; ++I) Keys += Key(I, I == 4095 ? "ScaleX=300\nScaleY=300\n" : "");
+  std::string Body = Obj("Many", "Width=100\nHeight=100\nFitMode=None\n" + Keys);
+  for (int I = 0; I < 3000; ++I) Body += Obj("P" + std::to_string(I), "Width=10\nHeight=10\n" + Key(0));
+  // Slide 3 lasts 5000 ms, from 10000.
+  TVykSlide* S = LoadSlide(FiveSlideTimes + SlideSection(3, "", Body), 3);
+  TSampleStopper Counter{0, 1 << 30};
+  SetLoadCallBack(MakeMethod<&TSampleStopper::Check>(&Counter));
+  S->SetTime(10500, true);
+  SetLoadCallBack({});
+  const int32_t Objects = 3001;
+  EXPECT_EQ(Counter.Calls, (1 << 20) / Objects);
+  EXPECT_LE(static_cast<int64_t>(Counter.Calls) * Objects, 1 << 20) << "layouts";
+  ASSERT_EQ(S->KeyFrameTimes.size(), static_cast<size_t>(Counter.Calls));
+  EXPECT_EQ(S->KeyFrameTimes.front(), 0);
+  EXPECT_EQ(S->KeyFrameTimes.back(), 4095);
+  for (size_t I = 1; I < S->KeyFrameTimes.size(); ++I) {
+    const double Step = S->KeyFrameTimes[I] - S->KeyFrameTimes[I - 1];
+    EXPECT_TRUE(Step >= 11 && Step <= 12) << I;
+  }
+  // The last time is sampled: the object's largest scale counts.
+  EXPECT_NEAR(S->GetChild(0)->ScreenSize.X, 300, 1);
+  EXPECT_EQ(Log->Count(u"4096 key-frame times of 3001 objects; the size estimate samples 349 of them evenly"), 1);
+  SetLog(nullptr);
+}
+
 // ---- Drawing
 
 class TSlideDraw : public TSlideLoadTest<scenegl_support::TDrawerGLFixture> {

@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
+#include "foundation/TextConv.h"
 #include "freetype/FontFixture.h"
+#include "imaging/PixelFormat.h"
 #include "objects/DrawingPng.h"
+#include "objects/ObjectFactory.h"
 #include "objects/TextObjectFixtures.h"
 #include "objects/VykText.h"
 #include "scene/Drawer3D.h"
+#include "support/LinesLog.h"
 #include "support/scene/DrawerGLFixture.h"
+#include "text/TextBitmapStore.h"
 
 namespace textdraw_test {
 
@@ -161,6 +167,119 @@ TEST_F(TextDraw, RealFontsMeasureAndDraw) {
     LastWidth = T->MeasuredSize.X;
     LastInk = Ink;
   }
+}
+
+// A news ticker: one line of 700 characters in a real font across the top of the slide, and a
+// red box at the bottom left.
+class TextTicker : public TextDraw {
+ protected:
+  void SetUp() override {
+    TextDraw::SetUp();
+    fontfix::StartFonts();
+    Tree.Host.Make();
+    Log = InstallLinesLog();
+  }
+  void TearDown() override {
+    TextDraw::TearDown();
+    SetLog(nullptr);
+  }
+  static std::string Line() {
+    std::string L;
+    while (L.size() < 700) L += "Breaking news: markets rally as the weather holds; ";
+    return L.substr(0, 700);
+  }
+  // Extra goes in front of the text and the box.
+  void Build(const std::string& Extra = "") {
+    Tree.Slide = nullptr;
+    Tree.Build(Extra + TextObj("T", "Text=" + Line() + "\nFontName=DejaVu Sans\nTextColor=#FFFFFF\nShadowEnable=0\n", 60, "Position=0,-40\n") +
+                   Obj("Box", "Size=16,16\nColor1=#FF0000\n" + Key(0, "Position=-75,80\n"), "Box"),
+               {6000, 0, 0}, 96, 96);
+  }
+  // Pixels that carry the white text's ink (the box is pure red).
+  int TextInk() const {
+    int N = 0;
+    for (uint32_t P : Pixels.Px) N += ((P >> 8) & 255) > 60;
+    return N;
+  }
+  // The frame drawn again without moving the time.
+  void DrawAgain() {
+    Screen->Clear(0, true);
+    ASSERT_TRUE(Drawer->DrawItem(Tree.Slide.Get(), Full));
+    Pixels = ImageOf(*Frame());
+  }
+  bool BoxDrawn() const { return (Pixels.At(12, 86) & 0xFFFFFF) == 0xFF0000; }
+  TLinesLog* Log = nullptr;
+};
+
+TEST_F(TextTicker, ALineWiderThanTheTextLayerTakesIsRenderedAtHalfTheScale) {
+  Build();
+  Redraw(100);
+  TVykText* T = Text("T");
+  ASSERT_NE(T, nullptr);
+  // At its key frame's scale the line would be wider than the text layer renders, yet inside
+  // the old limit of 30,000 pixels: halved once, it renders and the frame completes.
+  const double Asked = 60 * 96 / 100.0 / T->MeasuredSize.Y;
+  ASSERT_GT(Asked * T->MeasuredSize.X, MaxTextCanvasSide);
+  ASSERT_LT(Asked * T->MeasuredSize.X, 30000);
+  EXPECT_NEAR(T->RenderScale, Asked / 2, Asked * 1e-6);
+  ASSERT_NE(T->Image, nullptr);
+  EXPECT_LE(T->Image->GetBitmap()->Width(), MaxTextCanvasSide);
+  EXPECT_GT(T->Image->GetBitmap()->Width(), MaxTextCanvasSide / 2);
+  EXPECT_GT(TextInk(), 500);
+  EXPECT_TRUE(BoxDrawn());
+  EXPECT_FALSE(Log->Has(u"refused"));
+}
+
+TEST_F(TextTicker, ARefusedCanvasDrawsNothingAndTheRestOfTheFrameIsDrawn) {
+  Build();
+  Redraw(100);
+  TVykText* T = Text("T");
+  ASSERT_NE(T, nullptr);
+  ASSERT_NE(T->VectorStore.VectorText, nullptr);
+  // The text's image made again at scale 1, whose canvas the text layer refuses.
+  TTextParams P = T->VectorStore.Params;
+  P.Scale = 1;
+  auto Store = MakeRef<TTextBitmapStore>(u"refused", TPoint{4, 4}, PixelFormatA8R8G8B8, TProgressEvent(),
+                                         T->VectorStore.VectorText, P, false);
+  T->Image = MakeRef<TImage>(Store.Get());
+  T->PixelStore = Store;
+  for (int Frame = 0; Frame < 2; ++Frame) {
+    SCOPED_TRACE(Frame);
+    DrawAgain();
+    objects_fixtures::WritePngIfAsked(Pixels, "refused" + std::to_string(Frame));
+    EXPECT_EQ(TextInk(), 0);
+    EXPECT_TRUE(BoxDrawn());
+  }
+  EXPECT_EQ(Log->Count(u"pixels refused"), 1) << "logged once";
+}
+
+// An object whose draw fails, made for the nodes named "Bad".
+class TFailingDrawObject : public TVykObject {
+ public:
+  void DrawContent(T3DDrawer*) override { throw std::runtime_error("broken object"); }
+};
+
+TRef<TVykObject> FailingDrawFactory(TVykObjectType Kind, TVykObject* Parent, TVykObjectProps* Props) {
+  if (Props && Props->Name.View() == "Bad") return TVykObject::Create<TFailingDrawObject>(Parent, Props);
+  return CreateSlideObject(Kind, Parent, Props);
+}
+
+// An object whose draw fails is left out of the frame, once logged; the objects after it are
+// drawn.
+TEST_F(TextTicker, AnObjectThatFailsToDrawIsSkipped) {
+  ObjectFactoryHook = &FailingDrawFactory;
+  Build(Obj("Bad", Key(0), "Box"));
+  TVykObject* Bad = Named("Bad");
+  ASSERT_NE(dynamic_cast<TFailingDrawObject*>(Bad), nullptr);
+  for (int Frame = 0; Frame < 2; ++Frame) {
+    SCOPED_TRACE(Frame);
+    Redraw(200 + Frame);
+    EXPECT_TRUE(BoxDrawn());
+    EXPECT_GT(TextInk(), 500);
+  }
+  EXPECT_TRUE(Bad->DrawFailed);
+  EXPECT_EQ(Log->Count(u"not drawn; the frame goes on without it: runtime_error: broken object"), 1)
+      << "once";
 }
 
 }  // namespace textdraw_test

@@ -110,4 +110,34 @@ TEST_F(TTextMacros, ValuesOfTheSlideAndItsPictures) {
   EXPECT_EQ(Value, u"");
 }
 
+// The date of a picture is its capture date, else its digitising date, else its file date.
+TEST_F(TTextMacros, TheDateIsTheCaptureDateFirst) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Tags;
+    std::u16string Date;
+  } Cases[] = {
+      {"all three", {"-DateTimeOriginal=2019:01:02 03:04:05", "-CreateDate=2020:01:01 00:00:00",
+                     "-ModifyDate=2021:01:01 00:00:00"}, u"2019:01:02 03:04:05"},
+      {"capture and file dates", {"-DateTimeOriginal=2018:05:06 07:08:09", "-ModifyDate=2021:01:01 00:00:00"},
+       u"2018:05:06 07:08:09"},
+      {"the file date alone", {"-ModifyDate=2017:11:12 13:14:15"}, u"2017:11:12 13:14:15"},
+  };
+  int N = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Photo = Dir.File("dated" + std::to_string(++N) + ".jpg");
+    Convert({"-size", "16x16", "xc:olive", Photo});
+    std::vector<std::string> Args{"-overwrite_original"};
+    Args.insert(Args.end(), C.Tags.begin(), C.Tags.end());
+    Args.push_back(Photo);
+    ExifTool(Args);
+    Tree.Slide = nullptr;
+    Tree.Build(Pic("Photo", "ImageName=" + Photo + "\nImageIndex=1\n") + Obj("Host", ""));
+    Tree.Slide->SetTime(0, true);
+    TRef<TMTParser> Parser = CreateMacroParser(Tree.Slide->GetChild(1));
+    EXPECT_EQ(ExpandMacros(*Parser, u"<%MainImg.Exif.Date%> <%MainImg.Exif.Time%>"), C.Date);
+  }
+}
+
 }  // namespace textmacros_test

@@ -141,8 +141,13 @@ TEST_F(TextObject, RenderScaleKeepsTheImageWithinItsLimits) {
     TFloatPoint Size;
     double Fitted;
   } Cases[] = {
-      // 400 is halved six times: sides at most 30000, area at most ten million.
+      // 400 is halved six times: a canvas the text layer takes (16384 a side with the margin),
+      // area at most ten million.
       {400, {1000, 100}, 6.25},
+      // A line 20,000 pixels wide is halved once, though it was within the old 30,000.
+      {20, {1000, 10}, 10},
+      {16.37, {1000, 10}, 16.37},
+      {16.38, {1000, 10}, 8.19},
       {2, {1000, 100}, 2},
       {1000, {10, 10}, 250},
       // A scale that is no finite number above 0 asks for nothing.
@@ -158,6 +163,14 @@ TEST_F(TextObject, RenderScaleKeepsTheImageWithinItsLimits) {
     EXPECT_LE(F * C.Size.X, TextImageMaxSide);
     EXPECT_LE(F * F * C.Size.X * C.Size.Y, TextImageMaxArea);
   }
+  // The canvas the text layer would make settles it: halved until that canvas is accepted.
+  int Asked = 0;
+  const double F = FitTextRenderScale(10, {1000, 10}, [&](double S) {
+    ++Asked;
+    return TFloatPoint{static_cast<float>(S * 1000 + 2), static_cast<float>(S * 2000 + 2)};
+  });
+  EXPECT_DOUBLE_EQ(F, 5);
+  EXPECT_EQ(Asked, 2);
 
   // A key-frame scale beyond the largest single makes the render scale infinite: the text asks
   // for no image, draws nothing, and the layout ends.

@@ -348,6 +348,24 @@ TEST_F(TVideoExtractor, ReadinessCountsTheFrameAndTheNextAndRequestsWhatIsMissin
   }
 }
 
+// The frame a wrapper holds for the pass and the same frame decoded again into the pool count
+// once: that frame is ready, the next is asked for.
+TEST_F(TVideoExtractor, AFrameHeldAndInThePoolCountsOnce) {
+  Make(30, 100, false, 3);
+  Fill({5});
+  auto W = Wrap();
+  TVideoFrameItem Held;
+  ASSERT_TRUE(W->GetFrame(Held, TimeOf(5), 60));
+  ASSERT_EQ(Held.DecodedFrame, 5);
+  Fill({5});
+  ASSERT_EQ(PoolFrames(), (std::vector<int32_t>{NoVideoFrame, 5}));
+  Src->SeekDoor.Close();
+  EXPECT_EQ(W->FrameState(TimeOf(5)), fsFrameReady);
+  EXPECT_EQ(Requested(), 6);
+  W->ReleaseFrame();
+  W->Extractor = nullptr;
+}
+
 TEST_F(TVideoExtractor, UsersOfOneWrapperShareTheFrameUntilTheLastReleasesIt) {
   Make(30, 100, false);
   Fill({4, 9});

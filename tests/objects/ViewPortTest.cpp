@@ -79,6 +79,13 @@ TEST_F(TViewPortKeys, KindsKeysAndSizes) {
   Tree.Build(ViewPort("", ""), {6000, 0, 0}, 640, 360);
   EXPECT_EQ(Port()->MaskMode, 0);
   EXPECT_EQ(Port()->DispStrength, 100);
+  // A strength that is no finite number (as a single) is the default too.
+  for (const char* Value : {"nan", "inf", "-inf", "1e300", "-1e39"}) {
+    SCOPED_TRACE(Value);
+    Tree.Slide = nullptr;
+    Tree.Build(ViewPort("", std::string("DispStrength=") + Value + "\n"), {6000, 0, 0}, 640, 360);
+    EXPECT_EQ(Port()->DispStrength, 100);
+  }
   // The design screen size fills the slide.
   Tree.Slide = nullptr;
   Tree.Build(Obj("V", "Size=1920,1080\n", "Viewport"), {6000, 0, 0}, 640, 360);

@@ -23,6 +23,7 @@
 #include "show/FileAccessor.h"
 #include "show/MappedFileSource.h"
 #include "show/VykUnpack.h"
+#include "support/LinesLog.h"
 #include "support/TempDir.h"
 #include "support/ToolScript.h"
 #include "text/CachedVectorText.h"
@@ -354,6 +355,40 @@ TEST_F(TextImages, RendersTheWholeTextOrEveryGlyph) {
   EXPECT_EQ(Blank->Height(), 3);
   EXPECT_EQ(InkOf(Blank), 0);
   EXPECT_EQ(RectTagCount(Empty.Get()), 1);
+}
+
+// A canvas the text layer refuses renders as a transparent pixel without line rectangles, whole
+// or split, and the refusal is logged once: the level is kept.
+TEST_F(TextImages, ARefusedCanvasGivesATransparentPixel) {
+  TLinesLog* Log = InstallLinesLog();
+  for (bool Split : {false, true}) {
+    SCOPED_TRACE(Split);
+    const std::u16string Key = SynthTextKey(1, 0, Split);
+    TRef<TFileAccessor> Show = SynthShow(Key, true, Split ? "split.show" : "whole.show");
+    TVectorTextStore Loaded;
+    VectorTextStoreLoad(Loaded, Key, Show.Get());
+    ASSERT_TRUE(Loaded.VectorText);
+    TTextParams P = Loaded.Params;
+    P.Scale = 600;  // wider than the layer renders
+    auto Store = MakeRef<TTextBitmapStore>(u"huge", TPoint{40, 10}, PixelFormatA8R8G8B8, TProgressEvent(),
+                                           Loaded.VectorText, P, Split);
+    const int32_t Before = Log->Count(u"Text canvas of");
+    for (int Ask = 0; Ask < 2; ++Ask) {
+      TBitmap* Level = Store->GetLevelBitmap(0, PixelFormatA8R8G8B8, nullptr);
+      ASSERT_TRUE(Level);
+      EXPECT_EQ(Level->Width(), 1);
+      EXPECT_EQ(Level->Height(), 1);
+      EXPECT_EQ(InkOf(Level), 0);
+    }
+    EXPECT_EQ(Log->Count(u"Text canvas of"), Before + 1);
+    EXPECT_EQ(TxtBmpListCount(Store->Glyphs), 0);
+    EXPECT_TRUE(Store->GlyphImages.empty());
+    TList* Tags = Store->LockTags(false);
+    ASSERT_TRUE(Tags && Tags->Count() == 1);
+    EXPECT_EQ(static_cast<TRectListWrapper*>(Tags->Get(0))->List.Count, 0);
+    Store->UnlockTags();
+  }
+  SetLog(nullptr);
 }
 
 }  // namespace textimages_test

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "freetype/FontFixture.h"
 #include "imaging/Bitmap.h"
 #include "imaging/Image.h"
 #include "imaging/PixelFormat.h"
@@ -137,6 +138,46 @@ TEST_F(EngineEndToEnd, PlayedFrameEqualsTheShowOpenedThere) {
   ASSERT_TRUE(WaitForSlides());
   Step();
   EXPECT_LE(MaxDifference(Frame(), At2000), 1);
+}
+
+// A news ticker of 700 characters at 8 % of a 720-pixel slide, on slide 2 of 3: its line at
+// that size is wider than the text layer renders. The loader builds slide 2 at once, and the
+// show still plays to its end.
+TEST_F(EngineEndToEnd, AShowWithAWideTickerPlaysToItsEnd) {
+  fontfix::StartFonts();
+  ViewRect = {0, 0, 1280, 720};
+  MakeEngine(GL.Screen.Get());
+  std::string Line;
+  while (Line.size() < 700) Line += "Breaking news: markets rally as the weather holds; ";
+  Line.resize(700);
+  auto Box = [](const char* Color) {
+    return EngineObj("B", "Box", std::string("Size=1280,720\nFitMode=None\nColor1=") + Color + "\n");
+  };
+  const std::string Ticker = EngineObj("T", "Text",
+                                       "Text=" + Line + "\nFontName=DejaVu Sans\nShadowEnable=0\n"
+                                       "object K:KeyPoint\nTime=0\nScaleX=8\nScaleY=8\nend\n");
+  Open(EngineShow({{2000, "", Box("#FF0000")}, {4000, "", Box("#00FF00") + Ticker}, {6000, "", Box("#0000FF")}},
+                  "opt_repeat=stop\nopt_scr_width=1280\nopt_scr_height=720\n", 500),
+       0);
+  ASSERT_TRUE(WaitForSlides());
+  Engine->SetPauseEvent(false);
+  bool Stalled = false;
+  for (double T = 0; T <= 6500 && !Stalled; T += 50) {
+    Music()->Now = T;
+    Step();
+    int Wait = 0;
+    for (; Wait < 1000 && !Engine->HasSlidesForTime(); ++Wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Step();
+    }
+    Stalled = Wait == 1000;
+  }
+  EXPECT_FALSE(Stalled) << "the loader stopped delivering slides";
+  ASSERT_FALSE(Events.Positions.empty());
+  EXPECT_EQ(Events.Positions.back()[0], 6000) << "the show played to its end";
+  int Ended = 0;
+  for (const auto& P : Events.Positions) Ended += P[2] == 1 && P[0] == 6000;
+  EXPECT_EQ(Ended, 1) << "one report of the end";
 }
 
 }  // namespace engineendtoend
