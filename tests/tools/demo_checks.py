@@ -3,13 +3,13 @@ showdump with the same timeline (a title, one slide per transition family, the c
 transition, the cut to the video; about a minute, closing at its end), the window show plays in
 a window and the other full screen, every family's parameters enable at least one of its
 variants (a family without one is dropped and its slide comes in without a transition) and shows
-its character (a mosaic's blocks one by one), and the media it names are in the show."""
+its character (a mosaic's blocks one by one), and the media it names are in the show. The demo is
+made once per build tree (fixture_cache.py)."""
 import os
 import subprocess
-import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-MAKE_DEMO = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts", "make-demo")
+import fixture_cache
+
 FAMILIES = ["dissolve", "hourhand", "shapes", "gates", "page", "mosaic", "push", "slide", "curling", "flip", "swap"]
 # Families whose variants combine an "action" and a "direction" flag string; the others that
 # read "direction" need one direction set; dissolve needs nothing; mosaic needs "appearence"
@@ -36,11 +36,13 @@ def _effects(project):
     return out
 
 
-def check_demo(tmp, tool, check):
+def check_demo(tool, check):
     tool = os.path.abspath(tool)
-    out = os.path.join(tmp, "demo")
-    r = subprocess.run([sys.executable, MAKE_DEMO, out], capture_output=True, timeout=300)
-    check("demo written", r.returncode == 0, r.stderr)
+    try:
+        out = fixture_cache.demo(os.path.dirname(tool))
+    except fixture_cache.FixtureError as e:
+        check("demo written", False, str(e))
+        return
     window, full = os.path.join(out, "demo.vykav"), os.path.join(out, "demo-fullscreen.vykav")
     timeline = subprocess.run([tool, window, "--timeline"], capture_output=True, timeout=60).stdout.decode()
     rows = [[float(v) for v in line.split("\t")] for line in timeline.splitlines()]

@@ -1,11 +1,14 @@
 """Checks of the main road (mainroad.py) for make_testshow_test.py: every variant opens, or fails
 with the container's text, through showdump; expect.json agrees with the shows' timelines and
-project texts; the media, skins, button set and stand-in programs the shows name are there."""
+project texts; the media, skins, button set and stand-in programs the shows name are there. The
+media are the build tree's shared ones (fixture_cache.py), copied in."""
 import json
 import os
 import struct
 import subprocess
 import sys
+
+import fixture_cache
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAINROAD = os.path.join(HERE, "mainroad.py")
@@ -100,6 +103,11 @@ def check_mainroad(tmp, tool, check):
     with open(exe, "wb") as f:
         f.write(b"\x7fELF" + b"\0" * 500)
     os.chmod(exe, 0o755)
+    try:
+        fixture_cache.seed_media(os.path.dirname(tool), out)
+    except fixture_cache.FixtureError as e:
+        check("mainroad media", False, str(e))
+        return
     r = subprocess.run([sys.executable, MAINROAD, out, "--exe", exe], capture_output=True, timeout=300)
     check("mainroad written", r.returncode == 0 and not r.stdout, r.stderr)
     r = subprocess.run([sys.executable, MAINROAD, os.path.join(tmp, "bad"), "--only", "mainroad,nosuch"],

@@ -172,7 +172,7 @@ def main():
 
         check_sections(tmp, check)
         check_mainroad(tmp, TOOL, check)
-        check_demo(tmp, TOOL, check)
+        check_demo(TOOL, check)
 
     for f in failures:
         print(f)
