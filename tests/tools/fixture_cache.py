@@ -7,12 +7,14 @@ renamed into place when it is whole; a test asking meanwhile waits for it (a loc
 instead of making it a second time. Tests only read a shared fixture: one that writes beside a
 show copies what it needs into a folder of its own (seed_media).
 
+  script_output(tools, "make_audio.py", ARGS...)   what `make_audio.py FOLDER ARGS...` writes
   testshow_media(tools)  the media of testshow_media.py (the main road's photo, clip, music...)
   demo(tools)            the demo of scripts/make-demo: demo.vykav, demo-fullscreen.vykav, media/
 """
 import fcntl
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -20,11 +22,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-TESTSHOW_MEDIA = os.path.join(HERE, "testshow_media.py")
 MAKE_DEMO = os.path.join(ROOT, "scripts", "make-demo")
-# What the demo is made of besides make-demo itself.
-DEMO_SOURCES = [MAKE_DEMO, os.path.join(HERE, "make_testshow.py"), os.path.join(HERE, "showwriter.py"),
-                TESTSHOW_MEDIA]
 # A generator on a loaded machine (ffmpeg encodes a clip, ImageMagick paints photos).
 MAKE_TIMEOUT = 300
 
@@ -67,10 +65,32 @@ def _run(argv):
         raise FixtureError(f"{os.path.basename(argv[1])} failed ({r.returncode}): {r.stderr.strip()[-600:]}")
 
 
+def _local_sources(script):
+    """script and the modules of this folder it imports, themselves and theirs."""
+    found, todo = [], [script]
+    while todo:
+        path = todo.pop()
+        if path in found:
+            continue
+        found.append(path)
+        with open(path, encoding="utf-8") as f:
+            for name in re.findall(r"^\s*(?:from|import)\s+(\w+)", f.read(), re.M):
+                module = os.path.join(HERE, name + ".py")
+                if os.path.exists(module):
+                    todo.append(module)
+    return found
+
+
+def script_output(tools, script, *args):
+    """The folder the generator tests/tools/`script` writes when run as `script FOLDER args`."""
+    path = os.path.join(HERE, script)
+    return shared_folder(tools, os.path.splitext(script)[0], _local_sources(path),
+                         lambda out: _run([sys.executable, path, out, *args]), key=args)
+
+
 def testshow_media(tools):
     """The main road's media (testshow_media.py)."""
-    return shared_folder(tools, "testshow-media", [TESTSHOW_MEDIA],
-                         lambda out: _run([sys.executable, TESTSHOW_MEDIA, out]))
+    return script_output(tools, "testshow_media.py")
 
 
 def seed_media(tools, out):
@@ -83,4 +103,6 @@ def seed_media(tools, out):
 
 def demo(tools):
     """The demo of scripts/make-demo."""
-    return shared_folder(tools, "demo", DEMO_SOURCES, lambda out: _run([sys.executable, MAKE_DEMO, out]))
+    # make-demo imports make_testshow (which runs showwriter.py) and testshow_media.
+    sources = _local_sources(MAKE_DEMO) + [os.path.join(HERE, "showwriter.py")]
+    return shared_folder(tools, "demo", sources, lambda out: _run([sys.executable, MAKE_DEMO, out]))
