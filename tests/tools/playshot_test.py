@@ -21,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 import fixture_cache
 import system_python  # noqa: E402
@@ -232,9 +233,12 @@ def main_road(tmp, out, failures):
     os.makedirs(elsewhere)
     forms = [("packed", [os.path.join(out, expect["files"]["mainroad"])], None),
              ("folder", ["-filename", os.path.join(out, expect["files"]["folder"])], elsewhere)]
-    for form, args, cwd in forms:
+    # Each form plays the whole show in real time: both play at once.
+    with ThreadPoolExecutor(len(forms)) as pool:
+        runs = list(pool.map(lambda form: playshot(times, os.path.join(tmp, "shots-" + form[0]), form[1], form[2]),
+                             forms))
+    for (form, args, cwd), (status, stdout, stderr) in zip(forms, runs):
         shots = os.path.join(tmp, "shots-" + form)
-        status, stdout, stderr = playshot(times, shots, args, cwd)
         if status != 0:
             failures.append(f"{form}: exit {status}, expected 0; {stderr[-600:]!r}")
             continue
