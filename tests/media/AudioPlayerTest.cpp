@@ -322,9 +322,9 @@ TEST(AudioChannel, PauseAfterTheEndKeepsThePositionWithoutAnOutputChannel) {
   ASSERT_GE(At, 300);
   ASSERT_TRUE(C->Pause(1));
   EXPECT_FALSE(AsAudio(*C).HasOutput());
-  // Held where the sound stopped: past the end, and never ahead of the clock's position.
+  // Held where the sound stopped (past the end; the clock's position At may lag or lead it, as
+  // the pulls run faster than real time or stand still).
   EXPECT_GE(AsAudio(*C).StartMs(), 300);
-  EXPECT_LE(AsAudio(*C).StartMs(), At);
   EXPECT_EQ(C->GetPosition(), AsAudio(*C).StartMs());
   EXPECT_FALSE(C->Play());
 }
