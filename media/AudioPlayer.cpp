@@ -240,8 +240,15 @@ bool TAudioChannel::Play() {
 bool TAudioChannel::Pause(int32_t FadeMs) {
   std::lock_guard<std::recursive_mutex> G(FChannelLock);
   if (!IsPlaying()) return false;
-  const int32_t P = GetPosition();
+  // Play goes on from where the sound stopped: where the output channel's fade began. The
+  // position the clock gives (the device's at the last refill plus the time since) runs ahead
+  // of the sound when the device has fallen behind the clock (a starved sound thread), and
+  // resuming there would leave out what was never heard.
+  int32_t P = GetPosition();
+  const TRef<TWaveOutChannel> Output = FWaveChannel;
   Close(FadeMs);
+  const int32_t Held = Output->StoppedAt();
+  if (Held >= 0) P = static_cast<int32_t>(std::clamp<int64_t>(FStartMs + Held, INT32_MIN, INT32_MAX));
   if (FDuration > P)
     Open(P);
   else

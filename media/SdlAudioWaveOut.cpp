@@ -316,11 +316,18 @@ void TSdlAudioWaveOutBuf::SetVolume(float V) {
   SetDeviceVolume(static_cast<int32_t>(std::clamp(Db, -10000.0, 0.0)));
 }
 
-int64_t TSdlAudioWaveOutBuf::FadeOut(int32_t Ms) {
-  if (!PushData()) return GetPlayPosition();
+int64_t TSdlAudioWaveOutBuf::FadeOut(int32_t Ms, int64_t& From) {
+  if (!PushData()) {
+    {
+      TAudioDeviceLock L(*Mixer()->FDevice);
+      From = static_cast<int64_t>(FPlayed);
+    }
+    return GetPlayPosition();
+  }
   const int64_t Span = static_cast<int64_t>(Ms) * FFormat.SampleRate * FBlockAlign;
   {
     TAudioDeviceLock L(*Mixer()->FDevice);
+    From = static_cast<int64_t>(FPlayed);
     // Every queued byte is still ours: ramp from the play position to the write position.
     const int64_t Level0 = int64_t{1} << 30;
     const int64_t Step = Span > 0 ? (Level0 * 2000) / Span : Level0;

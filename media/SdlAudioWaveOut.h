@@ -80,7 +80,7 @@ class TSdlAudioWaveOutBuf : public TWaveOutBuf {
   void Play() override;
   void Stop() override;
   int64_t GetPlayPosition() override;
-  int64_t FadeOut(int32_t Ms) override;
+  int64_t FadeOut(int32_t Ms, int64_t& From) override;
 
   // The volume as the device holds it, in hundredths of a decibel (0 down to -10000).
   int32_t DeviceVolume();

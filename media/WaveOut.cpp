@@ -22,7 +22,10 @@ void TWaveOutBuf::Dispose() {
   TRefObject::Dispose();
 }
 
-int64_t TWaveOutBuf::FadeOut(int32_t) { return GetPlayPosition(); }
+int64_t TWaveOutBuf::FadeOut(int32_t, int64_t& From) {
+  From = GetPlayPosition();
+  return From;
+}
 
 TRef<TWaveOut> GetWaveOut() {
   std::lock_guard<std::mutex> G(waveout_impl::CurrentLock);

@@ -46,8 +46,9 @@ class TWaveOutBuf : public TRefObject {
   // Bytes played since the buffer was made.
   virtual int64_t GetPlayPosition() = 0;
   // Fades the queued sound out over Ms; returns the play position at which the fade has been
-  // heard. The base does no fade and returns GetPlayPosition.
-  virtual int64_t FadeOut(int32_t Ms);
+  // heard, and gives in From the position of the first faded byte (what the device had played
+  // before it). The base does no fade: both are GetPlayPosition.
+  virtual int64_t FadeOut(int32_t Ms, int64_t& From);
 
  protected:
   TRef<TWaveOut> FOwner;

@@ -98,6 +98,19 @@ void TWaveOutChannel::Stop(int32_t FadeMs) {
   Terminate();
 }
 
+int32_t TWaveOutChannel::StoppedAt() {
+  if (!FActive) return -1;
+  int64_t From;
+  {
+    TMonitorGuard G(*this);
+    while (FFadeFrom < 0 && State() == asRunning) Wait();
+    From = FFadeFrom;
+  }
+  if (From < 0) return -1;
+  const int64_t BitsPerSecond = static_cast<int64_t>(FFormat.BitsPerSample) * FFormat.Channels * FFormat.SampleRate;
+  return BitsPerSecond > 0 ? static_cast<int32_t>(std::min<int64_t>(From * 8000 / BitsPerSecond, INT32_MAX)) : 0;
+}
+
 void TWaveOutChannel::Terminate() {
   TMonitorGuard G(*this);
   TActiveMonitor::Terminate();
@@ -163,6 +176,7 @@ void TWaveOutChannel::Work() {
       FReady = true;
       while (!Terminated() && !FPlaying) Wait();
       if (Terminated()) break;
+      FFadeFrom = -1;
     }
     FBuffer->Play();
     while (!Terminated()) {
@@ -193,7 +207,12 @@ void TWaveOutChannel::Work() {
       TMonitorGuard G(*this);
       FadeMs = FFadeMs;
     }
-    const int64_t End = FBuffer->FadeOut(FadeMs);
+    int64_t From = 0;
+    const int64_t End = FBuffer->FadeOut(FadeMs, From);
+    {
+      TMonitorGuard G(*this);
+      FFadeFrom = From;
+    }
     // Wait for the fade to be heard, but not for ever should the position stop moving.
     const uint32_t Started = MillisSinceStart();
     const uint32_t Limit = static_cast<uint32_t>(std::max(FadeMs, 0)) + FadeGraceMs;

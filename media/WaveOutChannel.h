@@ -31,6 +31,10 @@ class TWaveOutChannel : public TActiveMonitor {
   int32_t GetPosition();
   // Fades out over FadeMs and ends the worker.
   void Stop(int32_t FadeMs);
+  // After Stop: waits until the worker has begun its closing fade; the milliseconds of sound
+  // the device had played when the fade began (where play resumes without a gap). -1 when the
+  // worker ends without a fade (it was not playing) or there is no worker.
+  int32_t StoppedAt();
   void Terminate() override;
 
   // The worker was started.
@@ -63,6 +67,8 @@ class TWaveOutChannel : public TActiveMonitor {
   uint32_t FPlayTick = 0;
   bool FPosValid = false;
   int32_t FFadeMs = 0;
+  // The play position (bytes) where the last fade began; -1 while playing.
+  int64_t FFadeFrom = -1;
   TRef<TEvent> FWakeEvent;
   std::u16string FName;
   // The worker's own:

@@ -163,6 +163,7 @@ void TVykEngine::PostScreenMode() {
 }
 
 void TVykEngine::MakeMusic() {
+  MusicHeld = false;
   Music = MakeEngineMusic(Source.Get());
   Music->Start();
   Music->SetPlaying(false);
@@ -176,6 +177,7 @@ void TVykEngine::Close(bool StopMusic) {
     Music->SetPlaying(false);
     Music->HandOver(KillThread.Get());
     Music = nullptr;
+    MusicHeld = false;
   }
   Loader->HandOver(KillThread.Get());
   Loader = nullptr;

@@ -155,6 +155,10 @@ class TVykEngine : public TCustomVykEngine {
   TRef<TRootItem> Root;
   bool Active = false;
   double HeldTime = 0;
+  // Play stopped at the show time MusicHeldAt and its music was held with it, unmoved since:
+  // playing again resumes the music where its sound stopped instead of setting it anew.
+  bool MusicHeld = false;
+  double MusicHeldAt = 0;
   TRef<TEngineMusic> Music;
   TRef<TThirdSlide> Overlay;
   bool OverlayFlag;

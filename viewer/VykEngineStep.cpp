@@ -86,6 +86,7 @@ void TVykEngine::MainLoop(bool SkipDraw) {
       SetSharedTime(T);
     }
     HeldTime = SharedTime();
+    MusicHeld = false;
     if (Music) Music->SetTime(SharedTime(), Barrier.Time);
   } else if (Loader) {
     SetSharedTime(T);
@@ -129,6 +130,8 @@ void TVykEngine::SetActive(bool Value) {
     Active = false;
     if (Music) Music->SetPlaying(false);
     HeldTime = SharedTime();
+    MusicHeld = Music != nullptr;
+    MusicHeldAt = HeldTime;
     SetLoadThrottleMode(0);
     if (Music && Music->Source() != Source.Get()) {
       Music->HandOver(KillThread.Get());
@@ -168,7 +171,24 @@ bool TVykEngine::IsMusicReady() {
   if (!Music) return false;
   if (!Active) {
     const double T = SharedTime();
-    if (Music->GetTime() != T || Music->RequestedLimit() != Barrier.Time) Music->SetTime(T, Barrier.Time);
+    // (The music's time, as its player gives it, never passes the limit the engine set.)
+    const double M = MusicHeld && T == MusicHeldAt ? std::min(Music->GetTime(), Barrier.Time) : -1.0;
+    if (M >= T) {
+      // Held by a pause at this show time and unmoved since: the music ran on a little until
+      // its thread took the pause in, and its sound stopped where the device had got to. Set
+      // back to the show time it would start again from there and leave out what was never
+      // heard (as much as its sound lagged its clock). It resumes where its sound stopped; the
+      // show goes on from the music's time, a few milliseconds on.
+      if (M > T) {
+        HeldTime = M;
+        MusicHeldAt = M;
+        SetSharedTime(M);
+      }
+      if (Music->RequestedLimit() != Barrier.Time) Music->SetTime(-2147483647.0, Barrier.Time);
+    } else if (Music->GetTime() != T || Music->RequestedLimit() != Barrier.Time) {
+      Music->SetTime(T, Barrier.Time);
+      MusicHeld = false;
+    }
   }
   const bool Ready = Music->Ready();
   if (Active && !Ready) StepTrace().Log(u"TVykEngine.IsMusicReady: False");

@@ -70,7 +70,8 @@ void MixBench(benchmark::State& State) {
       [&] {
         // Each buffer starts the second full; the last one fades out over it.
         for (auto& B : Bufs) B->PushData();
-        Bufs.back()->FadeOut(1000);
+        int64_t From = 0;
+        Bufs.back()->FadeOut(1000, From);
       },
       [&] {
         for (int32_t P = 0; P < Periods; ++P) Device->Pull(Mixed.data(), Period);

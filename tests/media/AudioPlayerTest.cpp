@@ -2,6 +2,7 @@
 // pull device (position, pause and resume, seeking, volumes, the closing fade, unreadable files).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -280,6 +281,38 @@ TEST(AudioChannel, PositionPauseResumeAndSeek) {
   EXPECT_EQ(Rig.Player->ChannelCount(), 0);
 }
 
+// A device that has stood still for a while before the pause (a starved sound thread, a device
+// behind the clock): play goes on from where the sound stopped, not from where the clock says
+// it should be by now (that would leave out what was never heard). Five pauses, each after
+// 150 ms without a pull; the ramp tells which frame was heard last and which comes first.
+TEST(AudioChannel, PauseAfterTheDeviceStoodStillResumesWhereTheSoundStopped) {
+  TPlayerRig Rig;
+  TRef<TChannel> C = Rig.Player->CreateChannel(Rig.Ramp("ramp.wav", 5000), 0);
+  ASSERT_TRUE(C->Play());
+  int16_t Heard = Rig.FirstSound(44100);
+  ASSERT_GT(Heard, 0);
+  for (int Round = 0; Round < 5; ++Round) {
+    for (int16_t V : Rig.Out.Pull(4410)) Heard = std::max(Heard, V);
+    SleepMs(150);
+    ASSERT_TRUE(C->Pause(1));
+    // The fade, then silence; the ramp only rises, so the loudest sample is the last one heard
+    // in full.
+    bool Silent = false;
+    for (int I = 0; I < 100 && !Silent; ++I) {
+      const std::vector<int16_t> S = Rig.Out.Pull(441);
+      Silent = std::all_of(S.begin(), S.end(), [](int16_t V) { return V == 0; });
+      for (int16_t V : S) Heard = std::max(Heard, V);
+      if (!Silent) SleepMs(2);
+    }
+    ASSERT_TRUE(Silent) << Round;
+    ASSERT_TRUE(C->Play());
+    const int16_t Resumed = Rig.FirstSound(44100);
+    // Within 2 ms of frames (the position is kept in whole milliseconds; the fade is 1 ms).
+    EXPECT_NEAR(Resumed, Heard, 2 * 441 / 80) << "round " << Round;
+    Heard = Resumed;
+  }
+}
+
 TEST(AudioChannel, PauseAfterTheEndKeepsThePositionWithoutAnOutputChannel) {
   TPlayerRig Rig;
   TRef<TChannel> C = Rig.Player->CreateChannel(Rig.Constant("short.wav", 300, 100), 0);
@@ -289,8 +322,10 @@ TEST(AudioChannel, PauseAfterTheEndKeepsThePositionWithoutAnOutputChannel) {
   ASSERT_GE(At, 300);
   ASSERT_TRUE(C->Pause(1));
   EXPECT_FALSE(AsAudio(*C).HasOutput());
-  EXPECT_GE(AsAudio(*C).StartMs(), At);
-  EXPECT_GE(C->GetPosition(), At);
+  // Held where the sound stopped (past the end; the clock's position At may lag or lead it, as
+  // the pulls run faster than real time or stand still).
+  EXPECT_GE(AsAudio(*C).StartMs(), 300);
+  EXPECT_EQ(C->GetPosition(), AsAudio(*C).StartMs());
   EXPECT_FALSE(C->Play());
 }
 

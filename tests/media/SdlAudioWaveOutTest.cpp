@@ -144,8 +144,11 @@ TEST(SdlAudioWaveOut, FadeOutRampsTheQueuedSoundToSilence) {
   B.Buf->PushData();
   B.Buf->Play();
   Out.Pull(100);
-  const int64_t End = B.Buf->FadeOut(30);
+  int64_t From = -1;
+  const int64_t End = B.Buf->FadeOut(30, From);
   EXPECT_EQ(End, 400 + 5292);
+  // The fade begins at the next byte the device plays: 100 frames in.
+  EXPECT_EQ(From, 400);
   const std::vector<int16_t> S = Out.Pull(2000);
   // Level 2^30 falling by (2^30 x 2000) div (30 x 44100 x 4) per sample.
   const int64_t Step = (int64_t{1} << 30) * 2000 / (30 * 44100 * 4);

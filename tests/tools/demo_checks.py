@@ -3,13 +3,13 @@ showdump with the same timeline (a title, one slide per transition family, the c
 transition, the cut to the video; about a minute, closing at its end), the window show plays in
 a window and the other full screen, every family's parameters enable at least one of its
 variants (a family without one is dropped and its slide comes in without a transition) and shows
-its character (a mosaic's blocks one by one), and the media it names are in the show."""
+its character (a mosaic's blocks one by one), and the media it names are in the show. The demo is
+made once per build tree (fixture_cache.py)."""
 import os
-import subprocess
-import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-MAKE_DEMO = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts", "make-demo")
+import fixture_cache
+from mainroad_checks import ShowDumps
+
 FAMILIES = ["dissolve", "hourhand", "shapes", "gates", "page", "mosaic", "push", "slide", "curling", "flip", "swap"]
 # Families whose variants combine an "action" and a "direction" flag string; the others that
 # read "direction" need one direction set; dissolve needs nothing; mosaic needs "appearence"
@@ -36,24 +36,28 @@ def _effects(project):
     return out
 
 
-def check_demo(tmp, tool, check):
+def check_demo(tool, check):
     tool = os.path.abspath(tool)
-    out = os.path.join(tmp, "demo")
-    r = subprocess.run([sys.executable, MAKE_DEMO, out], capture_output=True, timeout=300)
-    check("demo written", r.returncode == 0, r.stderr)
+    try:
+        out = fixture_cache.demo(os.path.dirname(tool))
+    except fixture_cache.FixtureError as e:
+        check("demo written", False, str(e))
+        return
     window, full = os.path.join(out, "demo.vykav"), os.path.join(out, "demo-fullscreen.vykav")
-    timeline = subprocess.run([tool, window, "--timeline"], capture_output=True, timeout=60).stdout.decode()
+    dump = ShowDumps(tool)
+    dump.prefetch([((path, *query), None) for path in (window, full)
+                   for query in (("--timeline",), ("--entry", "Project.vyk"))])
+    timeline = dump(window, "--timeline").stdout.decode()
     rows = [[float(v) for v in line.split("\t")] for line in timeline.splitlines()]
     check("demo slides", len(rows) == len(FAMILIES) + 3, timeline)
     check("demo length", rows and 55000 <= rows[-1][2] <= 75000 and rows[-1][4] == 0, timeline)
     check("families' transitions", [r[3] for r in rows[1:len(FAMILIES) + 2]] == [2000.0] * (len(FAMILIES) + 1) and
           rows[-1][3] == 0, timeline)
-    other = subprocess.run([tool, full, "--timeline"], capture_output=True, timeout=60).stdout.decode()
+    other = dump(full, "--timeline").stdout.decode()
     check("full-screen demo, same timeline", other == timeline, other)
 
     def project(path):
-        data = subprocess.run([tool, path, "--entry", "Project.vyk"], capture_output=True, timeout=60).stdout
-        return data[3:].decode("utf-8")
+        return dump(path, "--entry", "Project.vyk").stdout[3:].decode("utf-8")
 
     text = project(window)
     lines = text.split("\r\n")
@@ -76,6 +80,7 @@ def check_demo(tmp, tool, check):
     check("cut to the video", effects.get(len(FAMILIES) + 3, {}).get("ref") == "quick", effects)
     names = {l.strip().split("=", 1)[1] for l in lines
              if l.strip().startswith(("ImageName=", "FileName=", "opt_logo_fn=", "opt_nav_inifile="))}
+    dump.prefetch([((window, "--entry", name), None) for name in sorted(names)])
     for name in sorted(names):
-        r = subprocess.run([tool, window, "--entry", name], capture_output=True, timeout=60)
+        r = dump(window, "--entry", name)
         check("demo holds " + name, r.returncode == 0 and len(r.stdout) > 100, r.stderr)

@@ -159,7 +159,8 @@ def screenshot_matches_dump(env, tmp, failures):
             failures.append(f"the dump is {dw}x{dh}, the window's client area {w}x{h}")
             return
         bad = None
-        end = time.monotonic() + 10
+        # A loaded machine may take a while to show the window's pixels.
+        end = time.monotonic() + 30
         while time.monotonic() < end:
             shot = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "rgb:-"],
                                   capture_output=True, timeout=30).stdout

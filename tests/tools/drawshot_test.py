@@ -67,7 +67,8 @@ def main():
         if (w, h) != (200, 100):
             failures.append(f"client size {w}x{h}, expected 200x100")
         bad = None
-        end = time.monotonic() + 10
+        # A loaded machine may take a while to show the window's pixels.
+        end = time.monotonic() + 30
         while time.monotonic() < end:
             data = screenshot(x, y, w, h)
             bad = mismatches(data, w, h) if data else [("no screenshot",)]

@@ -16,14 +16,13 @@ In its temporary folder a scenario gets:
     list per line in calls/NAME.jsonl): `xdg-open`, `lp` (which also keeps the file it was
     given, as printed/N.EXT) and any program added with add_program;
   - shows/: the main-road show and its variants from tests/tools/mainroad.py, with its
-    expect.json (see shows()); their media are made once per build tree (see shared_media())
+    expect.json (see shows()); their media are made once per build tree (fixture_cache.py)
     and copied in.
 MainRoad reads expect.json (the caption, each slide's marker region, the dialogs, the bars);
 open_mainroad starts the player on a variant and waits for slide 1 in its window. A scenario
 fails by raising Failure (check()); its players' standard error, the log's end and the shots it
 kept (as PNG, in $TMPDIR/e2e-failed-NAME-PID) are printed then.
 """
-import hashlib
 import json
 import os
 import re
@@ -40,12 +39,12 @@ from system_python import require
 require("numpy")
 import numpy as np  # noqa: E402
 
+import fixture_cache  # noqa: E402
 from xvfb_session import end_session, inside_xvfb, rerun_under_xvfb  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAINROAD = os.path.join(HERE, "mainroad.py")
 MAKE_TESTSHOW = os.path.join(HERE, "make_testshow.py")
-TESTSHOW_MEDIA = os.path.join(HERE, "testshow_media.py")
 SKIPPED = 77
 MARKER = "VYK_E2E_INNER"
 # How long one expected change may take to show (a loaded machine, the sanitizers, a software GL
@@ -351,29 +350,6 @@ class Player:
 # ---------------------------------------------------------------------------------------------
 # The scenario's folder
 
-def shared_media(tools):
-    """The main road's media (testshow_media.py), made once and kept in the folder of the built
-    tools, so that each scenario copies them instead of making them again (about 2 s of ffmpeg,
-    ImageMagick and exiftool). The folder's name carries a digest of the script, so a changed
-    script makes them anew; they are made under another name and renamed into place, so a
-    scenario running at the same time sees them whole or not at all."""
-    with open(TESTSHOW_MEDIA, "rb") as f:
-        digest = hashlib.sha256(f.read()).hexdigest()[:16]
-    final = os.path.join(tools, f"e2e-media-{digest}")
-    if not os.path.isdir(final):
-        part = tempfile.mkdtemp(prefix="e2e-media-part-", dir=tools)
-        r = subprocess.run([sys.executable, TESTSHOW_MEDIA, part], capture_output=True, text=True, timeout=120)
-        if r.returncode != 0:
-            shutil.rmtree(part, ignore_errors=True)
-            raise Failure(f"testshow_media.py failed ({r.returncode}): {r.stderr.strip()}")
-        try:
-            os.rename(part, final)
-        except OSError:
-            # Another scenario put them in place first.
-            shutil.rmtree(part, ignore_errors=True)
-    return final
-
-
 STAND_IN = """#!/bin/sh
 # Stand-in for {name}: records its arguments (one JSON list per line){keep}.
 exec "{python}" - "$0" "{calls}" "{printed}" "$@" <<'EOF'
@@ -453,9 +429,10 @@ class Session:
 
     def seed_media(self, out):
         """Copies the shared media into out/media, where mainroad.py OUT looks for them first."""
-        media = os.path.join(out, "media")
-        if not os.path.isdir(media):
-            shutil.copytree(shared_media(self.tools), media)
+        try:
+            fixture_cache.seed_media(self.tools, out)
+        except fixture_cache.FixtureError as e:
+            raise Failure(str(e)) from None
 
     def shows(self, *only):
         """Writes the main-road show (and, named in `only`, only those variants) into shows/ once;

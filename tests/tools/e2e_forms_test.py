@@ -14,7 +14,7 @@ import subprocess
 import sys
 import time
 
-from e2e_common import Failure, MainRoad, changed_share, check, fraction_near, hex_rgb, np, run, scenario, wait_for
+from e2e_common import DEADLINE, Failure, MainRoad, changed_share, check, fraction_near, hex_rgb, np, run, scenario, wait_for
 
 # The share of a region that must hold its colour.
 SHARE = 0.9
@@ -152,10 +152,11 @@ def loop_slide5(session):
     moving = slide5.get("moving")
     if moving:
         # The moving object goes through its part again and again: it is seen jumping back
-        # toward its start, more than once, the show staying on slide 5.
+        # toward its start, more than once, the show staying on slide 5. Two passes take
+        # 2 x length; a loaded machine may take longer to show them.
         returns = 0
         last = None
-        end = time.monotonic() + 2 * length + 3.0
+        end = time.monotonic() + max(2 * length + 3.0, DEADLINE)
         while time.monotonic() < end and returns < 2:
             img = player.shot()
             check(slide_shown(road, 5)(img), "the show left slide 5")

@@ -127,10 +127,24 @@ def wheel_steps_forward(s):
     p.click(*point, button=4, repeat=8)
     # Eight steps toward the user: 5600 ms on, inside slide 2, still paused.
     p.click(*point, button=5, repeat=8)
-    img = p.wait_slide(road, 2, "slide 2 after eight wheel steps")
-    later = p.wait_still()
-    check(road.shows_slide(later, 2) and changed_share(later, img) == 0.0,
-          f"after the wheel steps the window went on to {road.describe(later)}, expected slide 2 held")
+    p.wait_slide(road, 2, "slide 2 after eight wheel steps")
+    # Once the window has taken every step it holds still (the first shot of slide 2 may come
+    # before the last steps on a busy machine). Paused, it holds slide 2 between 5600 and
+    # 6300 ms; played on, it would hold only at slide 2's pause point, and the frames its sheet
+    # and its GIF show there (either frame at their common boundary) come together at no time
+    # the steps reach.
+    held = p.wait_still()
+    check(road.shows_slide(held, 2), f"after the wheel steps the window shows {road.describe(held)}, expected slide 2")
+    sheets = [road.slide_entry(2, name) for name in ("sheet", "gif")]
+    end = road.slide(2)["end"]
+
+    def shows_frame(sheet, k):
+        return fraction_near(held, tuple(sheet["rect"]), hex_rgb(sheet["colors"][k % len(sheet["colors"])])) >= 0.9
+
+    at_pause_point = any(all(shows_frame(sheet, (end - sheet["origin"]) // sheet["interval"] - before)
+                             for sheet in sheets) for before in (0, 1))
+    check(not at_pause_point, "after the wheel steps the show played on to slide 2's pause point, expected it held "
+                              "where the steps took it")
 
 
 @scenario("navbar_navigation")

@@ -4,19 +4,21 @@ main-road show's music (a 440 Hz tone with a beep each second) set against what 
 decodes of music.mp3 (`mediadump audio`). While the show plays the beeps come 1000 ms apart and
 the sound never drops out; a pause of about two seconds (Space, wait, Space) leaves one silent
 stretch as long as the pause (within 150 ms), and play goes on from where it stopped: the beeps
-on both sides of it are the pause's length plus 1000 ms apart (within 150 ms). Arguments: the
-folder holding the built tools, and optionally one scenario (see e2e_common.py)."""
+on both sides of it are the pause's length plus 1000 ms apart (within 150 ms). Every length is
+taken in the recording's own time (the driver writes a period, then sleeps for its length: on a
+busy machine the recording falls behind the wall clock), and every wait is for the recording
+to reach a length. Arguments: the folder holding the built tools, and optionally one scenario
+(see e2e_common.py)."""
 import os
 import subprocess
 import sys
-import time
 
 from e2e_common import Failure, check, np, run, scenario, wait_for
 
 RATE = 44100
 # The sound's window for levels and beeps: 2 ms.
 STEP = RATE // 500
-PAUSE_S = 2.0
+PAUSE_MS = 2000
 # A window sounds when its level is above this share of the tone's.
 SOUNDING = 0.1
 PAUSE_TOLERANCE_MS = 150
@@ -104,14 +106,19 @@ def beeps_and_pause(session):
         idx = np.flatnonzero(level > SOUNDING * tone_level)
         return 0.0 if idx.size == 0 else (len(level) - idx[0]) * 1000.0 * STEP / RATE
 
+    def recorded_ms():
+        """The length of the recording so far, in ms of sound."""
+        return os.path.getsize(recording) / 4 * 1000.0 / RATE
+
     if not wait_for(lambda: os.path.exists(recording) and sounding_ms() >= 2500):
         raise Failure("the music did not play for 2.5 s")
     player.focus()
     player.key("space")
-    paused_at = time.monotonic()
-    time.sleep(PAUSE_S)
+    paused_at = recorded_ms()
+    if not wait_for(lambda: recorded_ms() >= paused_at + PAUSE_MS):
+        raise Failure(f"the recording did not go on for {PAUSE_MS} ms after the pause")
     player.key("space")
-    pause_ms = (time.monotonic() - paused_at) * 1000.0
+    pause_ms = recorded_ms() - paused_at
     resumed = sounding_ms()
     if not wait_for(lambda: sounding_ms() >= resumed + 2500):
         raise Failure("the music did not play on for 2.5 s after the pause")

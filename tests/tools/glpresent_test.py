@@ -14,6 +14,8 @@ TOOLS = sys.argv[1]
 GLPRESENT = os.path.join(TOOLS, "glpresent")
 SCREEN_W, SCREEN_H = 1920, 1080
 TOLERANCE = 8
+# How long the server may take to show the presented frame on a loaded machine.
+SHOW_DEADLINE = 30
 
 
 def screenshot():
@@ -52,23 +54,33 @@ def main():
         left, top, right, bottom = map(int, line[1:])
         if (right - left, bottom - top) != (200, 150):
             failures.append(f"client area {line[1:]}, expected 200 x 150")
-        # The frame is presented again every 20 ms; give the server a moment to show it.
-        time.sleep(0.5)
-        raw = screenshot()
         w, h = right - left, bottom - top
         quadrants = [("top left", 0, 0, (255, 0, 0)), ("top right", w // 2, 0, (0, 255, 0)),
                      ("bottom left", 0, h // 2, (0, 0, 255)), ("bottom right", w // 2, h // 2, (255, 255, 255))]
-        for name, qx, qy, want in quadrants:
-            # Every 5th pixel of the quadrant, its outermost rows and columns included.
-            xs = sorted(set(range(qx, qx + w // 2, 5)) | {qx + w // 2 - 1})
-            ys = sorted(set(range(qy, qy + h // 2, 5)) | {qy + h // 2 - 1})
-            bad = [(x, y, pixel(raw, left + x, top + y)) for y in ys for x in xs
-                   if max(abs(a - b) for a, b in zip(pixel(raw, left + x, top + y), want)) > TOLERANCE]
-            if bad:
-                failures.append(f"{name}: {len(bad)} pixels differ from {want}, first {bad[0]}")
-        outside = pixel(raw, left - 2, top - 2)
-        if outside != (0, 0, 0):
-            failures.append(f"the screen beside the window is {outside}, expected black")
+
+        def differences(raw):
+            found = []
+            for name, qx, qy, want in quadrants:
+                # Every 5th pixel of the quadrant, its outermost rows and columns included.
+                xs = sorted(set(range(qx, qx + w // 2, 5)) | {qx + w // 2 - 1})
+                ys = sorted(set(range(qy, qy + h // 2, 5)) | {qy + h // 2 - 1})
+                bad = [(x, y, pixel(raw, left + x, top + y)) for y in ys for x in xs
+                       if max(abs(a - b) for a, b in zip(pixel(raw, left + x, top + y), want)) > TOLERANCE]
+                if bad:
+                    found.append(f"{name}: {len(bad)} pixels differ from {want}, first {bad[0]}")
+            outside = pixel(raw, left - 2, top - 2)
+            if outside != (0, 0, 0):
+                found.append(f"the screen beside the window is {outside}, expected black")
+            return found
+
+        # The frame is presented again every 20 ms: screenshots until the server shows it.
+        end = time.monotonic() + SHOW_DEADLINE
+        while True:
+            found = differences(screenshot())
+            if not found or time.monotonic() >= end:
+                break
+            time.sleep(0.2)
+        failures += found
         proc.stdin.write("quit\n")
         proc.stdin.flush()
         code = proc.wait(timeout=20)

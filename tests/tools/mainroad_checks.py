@@ -1,11 +1,15 @@
 """Checks of the main road (mainroad.py) for make_testshow_test.py: every variant opens, or fails
 with the container's text, through showdump; expect.json agrees with the shows' timelines and
-project texts; the media, skins, button set and stand-in programs the shows name are there."""
+project texts; the media, skins, button set and stand-in programs the shows name are there. The
+media are the build tree's shared ones (fixture_cache.py), copied in."""
 import json
 import os
 import struct
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
+
+import fixture_cache
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAINROAD = os.path.join(HERE, "mainroad.py")
@@ -13,6 +17,29 @@ MAINROAD = os.path.join(HERE, "mainroad.py")
 
 def _dump(tool, *args, cwd=None):
     return subprocess.run([tool, *args], capture_output=True, timeout=60, cwd=cwd)
+
+
+class ShowDumps:
+    """showdump's results, each run once. A run mostly waits for the sanitised program to start
+    (on a busy machine most of all), so the runs a check will ask for are started together,
+    four at a time (prefetch), and the checks then read their results in order."""
+
+    def __init__(self, tool):
+        self.tool = tool
+        self.results = {}
+
+    def prefetch(self, calls):
+        """calls: (arguments, working folder or None) pairs."""
+        todo = list(dict.fromkeys(c for c in calls if c not in self.results))
+        with ThreadPoolExecutor(4) as pool:
+            for call, r in zip(todo, pool.map(lambda c: _dump(self.tool, *c[0], cwd=c[1]), todo)):
+                self.results[call] = r
+
+    def __call__(self, *args, cwd=None):
+        call = (args, cwd)
+        if call not in self.results:
+            self.results[call] = _dump(self.tool, *args, cwd=cwd)
+        return self.results[call]
 
 
 def _timeline(expect, variant):
@@ -100,6 +127,11 @@ def check_mainroad(tmp, tool, check):
     with open(exe, "wb") as f:
         f.write(b"\x7fELF" + b"\0" * 500)
     os.chmod(exe, 0o755)
+    try:
+        fixture_cache.seed_media(os.path.dirname(tool), out)
+    except fixture_cache.FixtureError as e:
+        check("mainroad media", False, str(e))
+        return
     r = subprocess.run([sys.executable, MAINROAD, out, "--exe", exe], capture_output=True, timeout=300)
     check("mainroad written", r.returncode == 0 and not r.stdout, r.stderr)
     r = subprocess.run([sys.executable, MAINROAD, os.path.join(tmp, "bad"), "--only", "mainroad,nosuch"],
@@ -112,31 +144,42 @@ def check_mainroad(tmp, tool, check):
         ["mainroad", "folder", "exe", "v32", "v35", "repeat", "close", "fullscreen", "videoskin", "password", "runapp",
          "runshow", "other", "longpush", "notrailer", "strucpos", "noproject", "noslides", "hidecursor"]), sorted(files))
 
+    dump = ShowDumps(tool)
+    broken = ("notrailer", "strucpos", "noproject", "noslides", "other")
+
+    def timeline_args(variant):
+        full = os.path.join(out, files[variant])
+        return ("--folder", full, "--timeline") if variant == "folder" else (full, "--timeline")
+
+    # A folder show started from another working folder finds its media by the project's folder.
+    dump.prefetch([(timeline_args(v), None if v in broken else tmp) for v in files])
     # Timelines: the shows that open agree with expect.json; the broken ones give the texts the
     # player shows.
     for variant, path in sorted(files.items()):
-        full = os.path.join(out, path)
-        if variant in ("notrailer", "strucpos", "noproject", "noslides", "other"):
+        if variant in broken:
             continue
-        args = ["--folder", full] if variant == "folder" else [full]
-        # A folder show started from another working folder finds its media by the project's folder.
-        r = _dump(tool, *args, "--timeline", cwd=tmp)
+        r = dump(*timeline_args(variant), cwd=tmp)
         check(variant + " timeline", r.returncode == 0 and r.stdout == _timeline(expect, variant),
               "%r %r" % (r.stdout, r.stderr))
     for variant, text in (("notrailer", b"Can`t Load Show"), ("strucpos", b"Slide-show File Modified"),
                           ("noproject", b"Executable SlideShow Open Error")):
-        r = _dump(tool, os.path.join(out, files[variant]), "--timeline")
+        r = dump(os.path.join(out, files[variant]), "--timeline")
         check(variant + " refused", r.returncode == 1 and text in r.stderr, r.stderr)
-    r = _dump(tool, os.path.join(out, files["noslides"]), "--timeline")
+    r = dump(os.path.join(out, files["noslides"]), "--timeline")
     check("noslides has none", r.returncode == 0 and r.stdout == b"", r.stdout)
-    r = _dump(tool, os.path.join(out, files["other"]), "--timeline")
+    r = dump(os.path.join(out, files["other"]), "--timeline")
     want = "".join("%d\t%d\t%d\t0\t0\n" % (k, s["start"], s["end"]) for k, s in enumerate(expect["other"]["slides"]))
     check("other timeline", r.stdout == want.encode(), r.stdout)
 
     # The project texts say what the variants and expect.json say.
+    def project_args(variant):
+        return (os.path.join(out, files[variant]), "--entry", "Project.vyk")
+
     def project(variant):
-        data = _dump(tool, os.path.join(out, files[variant]), "--entry", "Project.vyk").stdout
-        return _sections(data[3:].decode("utf-8"))
+        return _sections(dump(*project_args(variant)).stdout[3:].decode("utf-8"))
+
+    dump.prefetch([(project_args(v), None) for v in ("mainroad", "v32", "v35", "repeat", "close", "fullscreen",
+                                                     "videoskin", "password", "runapp", "runshow")])
 
     road = project("mainroad")
     main = road["Main"][0]
@@ -210,7 +253,14 @@ def check_mainroad(tmp, tool, check):
     packed = os.path.join(out, files["mainroad"])
 
     def entry(name):
-        return _dump(tool, packed, "--entry", name).stdout
+        return dump(packed, "--entry", name).stdout
+
+    def prefetch_entries(names):
+        dump.prefetch([((packed, "--entry", name), None) for name in names])
+
+    skins = (main["opt_nav_inifile"], "skins\\video\\video.ini")
+    prefetch_entries(["photo.jpg", "clip.mp4", "comment.wav", "anim.gif|framesatlas", "logo.png",
+                      main["PathToButtons"] + "Aqua\\btn.ini", *skins])
 
     photo = entry("photo.jpg")
     check("photo with EXIF and IPTC", photo.startswith(b"\xff\xd8") and b"Exif\0\0" in photo[:4096] and
@@ -222,13 +272,16 @@ def check_mainroad(tmp, tool, check):
     btn = entry(main["PathToButtons"] + "Aqua\\btn.ini").decode()
     parts = {line.split("=")[1].split(",")[0] for line in btn.split("\r\n") if line.count(",") == 4}
     check("button set parts", parts == {"Aqua\\normal.png", "Aqua\\hover.png", "Aqua\\click.png"}, parts)
+    pictures = {skin: {line.split("=", 1)[1] for line in entry(skin).decode().split("\r\n") if line.startswith("flnm_")}
+                for skin in skins}
+    prefetch_entries([main["PathToButtons"] + part for part in parts] +
+                     [skin.rsplit("\\", 1)[0] + "\\" + p for skin in skins for p in pictures[skin]])
     for part in parts:
         check("button part " + part, _png_size(entry(main["PathToButtons"] + part)) == (90, 30), part)
-    for skin in (main["opt_nav_inifile"], "skins\\video\\video.ini"):
-        text = entry(skin).decode()
+    for skin in skins:
         folder = skin.rsplit("\\", 1)[0] + "\\"
-        pictures = {line.split("=", 1)[1] for line in text.split("\r\n") if line.startswith("flnm_")}
-        check(skin + " pictures", pictures and all(_png_size(entry(folder + p)) for p in pictures), pictures)
+        check(skin + " pictures", pictures[skin] and all(_png_size(entry(folder + p)) for p in pictures[skin]),
+              pictures[skin])
     with open(os.path.join(out, files["folder"]), "rb") as f:
         check("folder project", f.read(3) == b"\xef\xbb\xbf", "")
     check("self-running copy runs", os.access(os.path.join(out, files["exe"]), os.X_OK), "")

@@ -15,9 +15,10 @@ import subprocess
 import sys
 import tempfile
 import zlib
+from concurrent.futures import ThreadPoolExecutor
 
 from demo_checks import check_demo
-from mainroad_checks import check_mainroad
+from mainroad_checks import ShowDumps, check_mainroad
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = os.path.join(sys.argv[1], "showdump")
@@ -115,21 +116,28 @@ def main():
             ("folder", ["--folder"], ["--folder", os.path.join(tmp, "folder", "show", "Project.vyk")]),
             ("exe", ["--exe", exe], [os.path.join(tmp, "exe", "show.exe")]),
         ]
-        for name, args, opened in layouts:
-            r = make(os.path.join(tmp, name), *args)
+        # The three shows are written first, then read: the reads run together (ShowDumps).
+        with ThreadPoolExecutor(3) as pool:
+            written = list(pool.map(lambda layout: make(os.path.join(tmp, layout[0]), *layout[1]), layouts))
+        packed = os.path.join(tmp, "packed", "show.vyk")
+        layout_dump = ShowDumps(TOOL)
+        layout_dump.prefetch([((*opened, *query), None) for _, _, opened in layouts
+                              for query in (("--timeline",), ("--entry", "logo.png"), ("--entry", "NOTES.TXT"),
+                                            ("--entry", "big.bin"))] +
+                             [((packed, "--entry", name), None) for name in ("Project.vyk", "graded.png")])
+        for (name, args, opened), r in zip(layouts, written):
             check(name + " written", r.returncode == 0 and not r.stdout, f"exit {r.returncode}, {r.stderr!r}")
-            r = dump(*opened, "--timeline")
+            r = layout_dump(*opened, "--timeline")
             check(name + " timeline", r.returncode == 0 and r.stdout == timeline, f"{r.stdout!r} {r.stderr!r}")
-            r = dump(*opened, "--entry", "logo.png")
+            r = layout_dump(*opened, "--entry", "logo.png")
             check(name + " png", r.returncode == 0 and r.stdout.startswith(b"\x89PNG\r\n\x1a\n"), r.stderr)
-            r = dump(*opened, "--entry", "NOTES.TXT")
+            r = layout_dump(*opened, "--entry", "NOTES.TXT")
             check(name + " text", r.stdout == b"not a picture", f"{r.stdout!r} {r.stderr!r}")
-            r = dump(*opened, "--entry", "big.bin")
+            r = layout_dump(*opened, "--entry", "big.bin")
             check(name + " pattern", len(r.stdout) == 70000, f"{len(r.stdout)} bytes")
 
-        packed = os.path.join(tmp, "packed", "show.vyk")
-        project = dump(packed, "--entry", "Project.vyk").stdout
-        graded = dump(packed, "--entry", "graded.png").stdout
+        project = layout_dump(packed, "--entry", "Project.vyk").stdout
+        graded = layout_dump(packed, "--entry", "graded.png").stdout
         size = int.from_bytes(graded[33:37], "big")
         check("icc", graded[37:47] == b"iCCPtest\x00\x00" and
               zlib.decompress(graded[47:41 + size]) == b"profile bytes", graded[:60])
@@ -172,7 +180,7 @@ def main():
 
         check_sections(tmp, check)
         check_mainroad(tmp, TOOL, check)
-        check_demo(tmp, TOOL, check)
+        check_demo(TOOL, check)
 
     for f in failures:
         print(f)

@@ -9,9 +9,9 @@ import array
 import os
 import subprocess
 import sys
-import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+import fixture_cache
+
 TOOL = os.path.abspath(os.path.join(sys.argv[1], "mediadump"))
 
 
@@ -56,22 +56,22 @@ def aligned_difference(a, b, max_lag=64):
 
 def main():
     failures = []
-    with tempfile.TemporaryDirectory() as tmp:
-        subprocess.run([sys.executable, os.path.join(HERE, "make_audio.py"), tmp], check=True)
-        for name in ("flac44k.flac", "s16_44k.wav"):
-            path = os.path.join(tmp, name)
-            got, want = ours(path), reference(path)
-            if got != want:
-                failures.append("%s: %d bytes differ from ffmpeg's %d" % (name, len(got), len(want)))
-        for name, tolerance in (("aac48k.mp4", 8), ("vorbis.ogg", 8)):
-            path = os.path.join(tmp, name)
-            got, want = samples(ours(path)), samples(reference(path))
-            if abs(len(got) - len(want)) > 2 * 8:
-                failures.append("%s: %d frames, ffmpeg %d" % (name, len(got) // 2, len(want) // 2))
-                continue
-            lag, worst = aligned_difference(got, want)
-            if abs(lag) > 32 or worst > tolerance:
-                failures.append("%s: lag %d frames, largest difference %d" % (name, lag, worst))
+    # The files are made once per build tree (fixture_cache.py).
+    files = fixture_cache.script_output(os.path.dirname(TOOL), "make_audio.py")
+    for name in ("flac44k.flac", "s16_44k.wav"):
+        path = os.path.join(files, name)
+        got, want = ours(path), reference(path)
+        if got != want:
+            failures.append("%s: %d bytes differ from ffmpeg's %d" % (name, len(got), len(want)))
+    for name, tolerance in (("aac48k.mp4", 8), ("vorbis.ogg", 8)):
+        path = os.path.join(files, name)
+        got, want = samples(ours(path)), samples(reference(path))
+        if abs(len(got) - len(want)) > 2 * 8:
+            failures.append("%s: %d frames, ffmpeg %d" % (name, len(got) // 2, len(want) // 2))
+            continue
+        lag, worst = aligned_difference(got, want)
+        if abs(lag) > 32 or worst > tolerance:
+            failures.append("%s: lag %d frames, largest difference %d" % (name, lag, worst))
     for f in failures:
         print("FAIL " + f)
     return 1 if failures else 0

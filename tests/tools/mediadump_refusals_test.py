@@ -3,7 +3,8 @@
 error and exit status 1: WAVs declaring 2,000,000,000 Hz, 1 Hz and 524,288,128 Hz, WAVs whose
 sample width no decoder reads (0, 255 and 65535 bits). A WAV at 125 Hz (a rate the converter
 cannot take whole) ends without an assertion. And imgdump declines a 36-byte lossless WebP whose
-header declares 11,040 x 3,841 pixels quickly and in bounded memory.
+header declares 11,040 x 3,841 pixels quickly and in bounded memory. "Quickly" counts the
+processor time the tool used, which a busy machine does not stretch as it does the wall clock.
 Argument: the folder holding the built tools."""
 import os
 import resource
@@ -11,7 +12,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 
 TOOLS = os.path.abspath(sys.argv[1])
 MEDIADUMP = os.path.join(TOOLS, "mediadump")
@@ -23,6 +23,12 @@ def wav(rate, channels, bits, data):
     fmt = struct.pack("<HHIIHH", 1, channels, rate, (rate * align) & 0xFFFFFFFF, align & 0xFFFF, bits)
     body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
     return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def children_cpu():
+    """The processor seconds (user and system) of the children waited for so far."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
 
 
 def main():
@@ -47,13 +53,13 @@ def main():
             path = os.path.join(tmp, name + ".wav")
             with open(path, "wb") as f:
                 f.write(wav(rate, 2, bits, noise))
-            began = time.monotonic()
+            began = children_cpu()
             r = subprocess.run([MEDIADUMP, "audio", path], capture_output=True, timeout=60)
-            took = time.monotonic() - began
+            took = children_cpu() - began
             check(r.returncode == status, "%s: exit %d, expected %d; %s" % (name, r.returncode, status, r.stderr[-400:]))
             check(reason in r.stderr, "%s: %r not on standard error: %s" % (name, reason, r.stderr[-400:]))
             check(b"ssert" not in r.stderr, "%s: an assertion: %s" % (name, r.stderr[-400:]))
-            check(took < 10, "%s: took %.1f s" % (name, took))
+            check(took < 10, "%s: took %.1f s of processor time" % (name, took))
         # 125 Hz: played by another converter or refused, never an assertion.
         path = os.path.join(tmp, "rate125.wav")
         with open(path, "wb") as f:
@@ -72,12 +78,12 @@ def main():
         huge = os.path.join(tmp, "huge.webp")
         with open(huge, "wb") as f:
             f.write(webp)
-        began = time.monotonic()
+        began = children_cpu()
         r = subprocess.run([IMGDUMP, huge], capture_output=True, timeout=60)
-        took = time.monotonic() - began
+        took = children_cpu() - began
         peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
         check(r.returncode == 1 and b"declined" in r.stderr, "huge.webp: exit %d %s" % (r.returncode, r.stderr[-400:]))
-        check(took < 5, "huge.webp: took %.1f s" % took)
+        check(took < 5, "huge.webp: took %.1f s of processor time" % took)
         # Decoded, it took 455 MB in a release build; declined, the tool (sanitizers included)
         # stays far below.
         check(peak < 300 * 1024, "huge.webp: %d KB at the peak" % peak)

@@ -7,11 +7,11 @@ Argument: the folder holding the built tools."""
 import os
 import subprocess
 import sys
-import tempfile
+
+import fixture_cache
 
 TOOLS = os.path.abspath(sys.argv[1])
 MEDIADUMP = os.path.join(TOOLS, "mediadump")
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 # file: (frame count, frames to ask for); a number past the count must give the last frame.
 CASES = {
@@ -35,23 +35,23 @@ def main():
         if not cond:
             failures.append(text)
 
-    with tempfile.TemporaryDirectory() as tmp:
-        subprocess.run([sys.executable, os.path.join(HERE, "make_seek_videos.py"), tmp], check=True)
-        for name, (count, numbers) in CASES.items():
-            path = os.path.join(tmp, name)
-            frames = all_frames(path, 160 * 120 * 3 // 2)
-            check(len(frames) == count, "%s: ffmpeg decoded %d frames, expected %d" % (name, len(frames), count))
-            for n in numbers:
-                r = subprocess.run([MEDIADUMP, "planes", path, str(n)], capture_output=True, timeout=60)
-                want = frames[min(n, len(frames) - 1)]
-                if r.returncode != 0:
-                    check(False, "%s frame %d: exit %d %s" % (name, n, r.returncode, r.stderr[-300:]))
-                    continue
-                same = [i for i, f in enumerate(frames) if f == r.stdout]
-                check(r.stdout == want, "%s frame %d: got ffmpeg's frame %s" % (name, n, same or "none"))
-            r = subprocess.run([MEDIADUMP, "info", path], capture_output=True, timeout=60)
-            check(("FrameCount=%d\n" % count) in r.stdout.decode(),
-                  "%s info:\n%s" % (name, r.stdout.decode() + r.stderr.decode()[-300:]))
+    # The videos are made once per build tree (fixture_cache.py).
+    videos = fixture_cache.script_output(TOOLS, "make_seek_videos.py")
+    for name, (count, numbers) in CASES.items():
+        path = os.path.join(videos, name)
+        frames = all_frames(path, 160 * 120 * 3 // 2)
+        check(len(frames) == count, "%s: ffmpeg decoded %d frames, expected %d" % (name, len(frames), count))
+        for n in numbers:
+            r = subprocess.run([MEDIADUMP, "planes", path, str(n)], capture_output=True, timeout=60)
+            want = frames[min(n, len(frames) - 1)]
+            if r.returncode != 0:
+                check(False, "%s frame %d: exit %d %s" % (name, n, r.returncode, r.stderr[-300:]))
+                continue
+            same = [i for i, f in enumerate(frames) if f == r.stdout]
+            check(r.stdout == want, "%s frame %d: got ffmpeg's frame %s" % (name, n, same or "none"))
+        r = subprocess.run([MEDIADUMP, "info", path], capture_output=True, timeout=60)
+        check(("FrameCount=%d\n" % count) in r.stdout.decode(),
+              "%s info:\n%s" % (name, r.stdout.decode() + r.stderr.decode()[-300:]))
 
     for f in failures:
         print("FAIL:", f)

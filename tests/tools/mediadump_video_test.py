@@ -10,10 +10,11 @@ import subprocess
 import sys
 import tempfile
 
+import fixture_cache
+
 TOOLS = os.path.abspath(sys.argv[1])
 MEDIADUMP = os.path.join(TOOLS, "mediadump")
 IMGDUMP = os.path.join(TOOLS, "imgdump")
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def run(tool, *args):
@@ -77,9 +78,9 @@ def main():
             failures.append(text)
 
     with tempfile.TemporaryDirectory() as tmp:
-        videos, gifs = os.path.join(tmp, "v"), os.path.join(tmp, "g")
-        subprocess.run([sys.executable, os.path.join(HERE, "make_video_sources.py"), videos], check=True)
-        subprocess.run([sys.executable, os.path.join(HERE, "make_gifs.py"), gifs], check=True)
+        # The sources are made once per build tree (fixture_cache.py).
+        videos = fixture_cache.script_output(TOOLS, "make_video_sources.py")
+        gifs = fixture_cache.script_output(TOOLS, "make_gifs.py")
         v = lambda name: os.path.join(videos, name)
         g = lambda name: os.path.join(gifs, name + ".gif")
 

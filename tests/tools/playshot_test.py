@@ -13,6 +13,7 @@
   neighbouring slides' still shots;
 - a show that cannot be opened ends with the player's status 1; usage errors give status 4
   before anything plays.
+The main road's media and the demo are made once per build tree (fixture_cache.py).
 Argument: the folder holding the built tools."""
 import json
 import os
@@ -20,7 +21,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
+import fixture_cache
 import system_python  # noqa: E402
 
 system_python.require("numpy")
@@ -30,9 +33,8 @@ TOOLS = os.path.abspath(sys.argv[1])
 PLAYSHOT = os.path.join(TOOLS, "playshot")
 MEDIADUMP = os.path.join(TOOLS, "mediadump")
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
 MAINROAD = os.path.join(HERE, "mainroad.py")
-MAKE_DEMO = os.path.join(ROOT, "scripts", "make-demo")
+MAKE_DEMO = fixture_cache.MAKE_DEMO
 # A whole show plays in real time; a loaded machine under the sanitizers draws slowly. The tool's
 # own limit comes first, so that it reports what it was waiting for.
 TOOL_LIMIT = 200
@@ -231,9 +233,12 @@ def main_road(tmp, out, failures):
     os.makedirs(elsewhere)
     forms = [("packed", [os.path.join(out, expect["files"]["mainroad"])], None),
              ("folder", ["-filename", os.path.join(out, expect["files"]["folder"])], elsewhere)]
-    for form, args, cwd in forms:
+    # Each form plays the whole show in real time: both play at once.
+    with ThreadPoolExecutor(len(forms)) as pool:
+        runs = list(pool.map(lambda form: playshot(times, os.path.join(tmp, "shots-" + form[0]), form[1], form[2]),
+                             forms))
+    for (form, args, cwd), (status, stdout, stderr) in zip(forms, runs):
         shots = os.path.join(tmp, "shots-" + form)
-        status, stdout, stderr = playshot(times, shots, args, cwd)
         if status != 0:
             failures.append(f"{form}: exit {status}, expected 0; {stderr[-600:]!r}")
             continue
@@ -328,9 +333,7 @@ def timeline(show):
 def demo(tmp, failures):
     """The demo's last transition, in the middle, against both neighbouring slides' still parts;
     play starts just before it and runs to the show's end, which closes the player."""
-    out = os.path.join(tmp, "demo")
-    subprocess.run([MAKE_DEMO, out], check=True, timeout=300, stdout=subprocess.DEVNULL)
-    show = os.path.join(out, "demo.vykav")
+    show = os.path.join(fixture_cache.demo(TOOLS), "demo.vykav")
     slides = timeline(show)
     j = max(i for i, (_, _, incoming) in enumerate(slides) if incoming >= 500 and i > 0)
     (p_start, p_end, p_in), (start, end, incoming) = slides[j - 1], slides[j]
@@ -380,6 +383,7 @@ def main():
         usage_errors(tmp, failures)
         missing_show(tmp, failures)
         shows = os.path.join(tmp, "shows")
+        fixture_cache.seed_media(TOOLS, shows)
         subprocess.run([sys.executable, MAINROAD, shows, "--only", "mainroad,folder,longpush"], check=True,
                        timeout=120)
         long_push(tmp, shows, failures)

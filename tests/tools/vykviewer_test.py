@@ -9,7 +9,9 @@ screen saver while another runs ends with status 1 too; an exception that ends t
 start-up, in a thread, while the show opens) gives status 2 after its text went to the log, and
 a display of 15 bits per pixel the colour-depth warning and status 1 before any log exists (the
 playerprobe tool runs the player's start-up in those states). Argument: the folder holding the
-built tools (the player is two folders up)."""
+built tools (the player is two folders up). Runs that do not depend on each other run at once,
+each from a link of its own (a program path holds its own instance lock): a run mostly waits
+for the sanitised player to start, longest on a busy machine."""
 import json
 import os
 import shutil
@@ -17,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 TOOLS = sys.argv[1]
 PLAYER = os.path.normpath(os.path.join(TOOLS, "..", "..", "vykviewer"))
@@ -109,11 +112,19 @@ def check_no_display(tmp, player, check):
     """No display: SDL asked for X11 fails; asked for nothing, SDL falls back to a driver that
     shows nothing. Either way the player says so once and plays the show to its end."""
     show = os.path.join(tmp, "close.vykav")
-    for name, driver in (("X11 asked for", "x11"), ("no driver asked for", None)):
+    variants = (("X11 asked for", "x11"), ("no driver asked for", None))
+
+    def run_without_display(variant):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-        if driver:
-            env["SDL_VIDEODRIVER"] = driver
-        status, err = run([player, show], tmp, env)
+        if variant[1]:
+            env["SDL_VIDEODRIVER"] = variant[1]
+        folder = os.path.join(tmp, "nodisplay-" + (variant[1] or "none"))
+        os.makedirs(folder)
+        return run([place(player, folder, "vykviewer"), show], tmp, env)
+
+    with ThreadPoolExecutor(len(variants)) as pool:
+        runs = list(pool.map(run_without_display, variants))
+    for (name, driver), (status, err) in zip(variants, runs):
         check(f"no display, {name}: the show plays to its end", status == 0, f"status {status}, standard error {err!r}")
         check(f"no display, {name}: said once", err.count(NO_DISPLAY) == 1, repr(err))
 
@@ -171,8 +182,15 @@ def check_open_errors(tmp, player, check):
     f = folder("noshow")
     cases.append(("no show named", f, [], [USAGE]))
 
-    for name, cwd, args, texts in cases:
-        status, err = run([player, *args], cwd)
+    def run_case(numbered):
+        k, (_, cwd, args, _) = numbered
+        programs = os.path.join(tmp, "errors-programs", str(k))
+        os.makedirs(programs)
+        return run([place(player, programs, "vykviewer"), *args], cwd)
+
+    with ThreadPoolExecutor(4) as pool:
+        runs = list(pool.map(run_case, enumerate(cases)))
+    for (name, cwd, args, texts), (status, err) in zip(cases, runs):
         check(f"{name}: status", status == 1, f"status {status}, standard error {err!r}")
         for text in texts:
             check(f"{name}: {text!r} on standard error", text in err, repr(err))

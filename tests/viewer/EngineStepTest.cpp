@@ -249,6 +249,37 @@ const std::vector<TRun>& Runs() {
          T.Music()->Now = 9000;
          EXPECT_EQ(T.Engine->GetTime(), 5300);
        }},
+      {"a pause and play that moved nothing: the music is not set anew, the show goes on from its time", Plain, 5000,
+       [](EngineStep& T) {
+         T.Play({0, 1, 2});
+         ASSERT_TRUE(T.Engine->Active);
+         T.StepAt(5300);
+         T.Engine->SetPauseEvent(true);
+         T.Step();
+         ASSERT_FALSE(T.Engine->Active);
+         // The music's thread took the pause in 12 ms after the engine's last step.
+         T.Music()->Now = 5312;
+         const size_t Before = T.Music()->SetTimes.size();
+         T.Engine->SetPauseEvent(false);
+         T.Step();
+         EXPECT_TRUE(T.Engine->Active);
+         for (size_t I = Before; I < T.Music()->SetTimes.size(); ++I)
+           EXPECT_EQ(T.Music()->SetTimes[I].first, -2147483647.0) << "the music was set to " << T.Music()->SetTimes[I].first;
+         EXPECT_EQ(T.Engine->GetTime(), 5312);
+         EXPECT_EQ(T.Loader()->GetTime(), 5312);
+         // Moved while paused, the music is set to the show time.
+         T.StepAt(5400);
+         T.Engine->SetPauseEvent(true);
+         T.Step();
+         T.Engine->SetPosition(7000);
+         T.Step();
+         T.Music()->Now = 5410;
+         T.Engine->SetPauseEvent(false);
+         T.Deliver({0, 1, 2});
+         T.Step();
+         ASSERT_FALSE(T.Music()->SetTimes.empty());
+         EXPECT_EQ(T.Music()->SetTimes.back().first, 7000);
+       }},
       {"a manual show pauses after every slide without an end action",
        EngineShow({{4000}, {8000}, {12000}}, "opt_manualshow=1\n"), 0,
        [](EngineStep& T) {
