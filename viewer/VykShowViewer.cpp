@@ -176,6 +176,12 @@ void TVykShowViewer::UpdateViewRect() {
 
 void TVykShowViewer::Tick(double, bool) {
   TShowViewerFlagScope Scope(InTick);
+  // A turn whose frame would show what is on screen draws and presents nothing, and the loop
+  // rests until the next turn.
+  if (Engine && !Engine->PlayStep()) {
+    if (Animator) Animator->Rest = true;
+    return;
+  }
   RepaintNow();
 }
 
