@@ -178,11 +178,9 @@ void TVykShowViewer::Tick(double, bool) {
   TShowViewerFlagScope Scope(InTick);
   // A turn whose frame would show what is on screen draws and presents nothing, and the loop
   // rests until the next turn.
-  if (Engine && !Engine->PlayStep()) {
-    if (Animator) Animator->Rest = true;
-    return;
-  }
-  RepaintNow();
+  const bool Due = !Engine || Engine->PlayStep();
+  if (Animator) Animator->Rest = !Due;
+  if (Due) RepaintNow();
 }
 
 void TVykShowViewer::Paint(TDrawSurface* Surface) {
