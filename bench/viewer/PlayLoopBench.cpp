@@ -337,7 +337,7 @@ class TPlayRun {
   int32_t Interval() const { return FViewer ? FViewer->Animator->Interval : 15; }
 
   std::vector<double> Times;    // handed to the ticks
-  std::vector<double> FrameMs;  // each tick's repaint
+  std::vector<double> FrameMs;  // each tick's repaint that presented a frame
   std::vector<double> WallMs;   // the wall clock at each tick
 
  private:
@@ -360,7 +360,8 @@ class TPlayRun {
     WallMs.push_back(MsSince(FStart));
     const auto T0 = TSteady::now();
     FViewerTick(Time, Paused);
-    FrameMs.push_back(MsSince(T0));
+    // A turn whose frame would not change presents nothing: it is no frame.
+    if (!FViewer->Animator->Rest) FrameMs.push_back(MsSince(T0));
     if (MsSince(FStart) >= FSeconds * 1000) FViewer->SetPaused(true);
   }
 
