@@ -5,8 +5,10 @@
 // frame; a music clock that follows the wall clock (as a silent player's does) gives the show
 // time.
 //
-// BM_PlayLoopFrameTime plays 20 s with the present's pacing sleep left out, so each turn
-// draws as fast as it can. Reported: "fps" (frames drawn per second), "frame_p50_ms",
+// BM_PlayLoopFrameTime plays 20 s with the present's pacing sleep left out, so each turn that
+// draws draws as fast as it can (a turn whose frame would not change, between transitions,
+// presents nothing, rests out the interval and is not counted). Reported: "fps" (frames drawn
+// per second), "frame_p50_ms",
 // "frame_p99_ms", and "ratio" / "p50_ratio": our frames' total (median) time over that of a
 // bare frame drawing the same twenty textured quads on the same context and reading the frame
 // back as the headless present does.
