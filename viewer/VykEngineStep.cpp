@@ -104,13 +104,14 @@ void TVykEngine::MainLoop(bool SkipDraw) {
   // Drawing: only a frame that differs from the one on screen, or one the draw controller was
   // told to redraw. Skipping the draw, the step prepares the frame and notes in FrameDue
   // whether it differs; DrawPreparedFrame draws it then.
-  FrameDue = false;
+  const bool Force = (State & (TVykDrawController::dsChanged | TVykDrawController::dsLost)) != 0;
+  // A frame that must be drawn again is due even when there is nothing to draw in it.
+  FrameDue = Force;
   if (Slides->Count() > 0) {
-    const bool Force = (State & (TVykDrawController::dsChanged | TVykDrawController::dsLost)) != 0;
     const bool ForTime = HasSlidesForTime();
     // The entries do not show the time yet (a seek): the last frame drawn again.
     if (!ForTime) Root->TimeOffset = LastDrawnTime - SharedTime();
-    FrameDue = PrepareFrame(Force);
+    FrameDue = PrepareFrame(Force) || Force;
     Root->TimeOffset = 0;
     if (!SkipDraw && FrameDue) DrawPreparedFrame();
     if (ForTime) LastDrawnTime = SharedTime();
