@@ -92,7 +92,9 @@ void TMultiTimer::Tick(TRefObject*) {
     DropUse(E, At);
     I = Last ? At : At + 1;
   }
-  if (static_cast<uint32_t>(FTimer->Interval()) > static_cast<uint32_t>(Wait)) FTimer->SetInterval(Wait);
+  // The next tick comes when the first event is due, no sooner: a timer left at a short wait
+  // it once had would wake the program for nothing hundreds of times a second.
+  if (Wait != INT32_MAX && FTimer->Interval() != Wait) FTimer->SetInterval(Wait);
   // The next tick, for Add to tell whether a new event is due before it.
   FScheduledDue = Now + static_cast<uint32_t>(FTimer->Interval());
 }

@@ -2,8 +2,9 @@
 // TMultiTimer: any number of periodic events on one timer from the factory. Each event keeps
 // its own grid of due times (start + k * interval); a tick calls every event that is due
 // once, however many of its intervals passed, counting the skipped ones (Missed) and all of
-// them (TickCount). The underlying timer runs at the shortest wait seen so far: adding a
-// faster event lowers its interval, removing one never raises it. GUI thread only.
+// them (TickCount). The underlying timer ticks when the first event is due: adding an event
+// due sooner brings the tick forward, and each tick waits until the next event is due. GUI
+// thread only.
 #include <cstdint>
 #include <vector>
 

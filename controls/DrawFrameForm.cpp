@@ -262,7 +262,14 @@ void TDrawFrameForm::MouseInput(TShiftState Shift, int32_t X, int32_t Y, int32_t
     Device->Cursor = DefaultCursor;
     const int32_t C = Device->RouteMouse(RootFrame, Pos, ScreenPos, Shift, Kind, Button, Inside);
     SetCursor(C);
-    if ((MouseCaptured || Inside) && !TimerLinkActive(MouseTimer)) TimerLinkSetEnabled(MouseTimer, true);
+    if (MouseCaptured || Inside) {
+      // The pointer moves: the timer looks for its leaving at the short interval again.
+      TimerLinkSetInterval(MouseTimer, MouseInterval);
+      if (!TimerLinkActive(MouseTimer)) {
+        MouseTickPos = {INT32_MIN, INT32_MIN};
+        TimerLinkSetEnabled(MouseTimer, true);
+      }
+    }
   }
   TDrawForm::MouseEvent(Shift, X, Y, Button, Kind);
 }
@@ -278,7 +285,14 @@ void TDrawFrameForm::MouseTick(TTimerEvent*) {
     TMouseBusyBracket Bracket(this);
     SetCursor(Device->RouteMouse(RootFrame, Pos, ScreenPos, 0, mkUp, CapturedButton, Inside));
   }
-  if (MouseBusy == 0 && (MouseCaptured || Inside)) return;
+  if (MouseBusy == 0 && (MouseCaptured || Inside)) {
+    // A pointer resting inside leaves only by moving, and its moves over the form are reported:
+    // the timer slows down while it rests (not while a button holds the capture).
+    const bool Rests = !MouseCaptured && ScreenPos.X == MouseTickPos.X && ScreenPos.Y == MouseTickPos.Y;
+    MouseTickPos = ScreenPos;
+    TimerLinkSetInterval(MouseTimer, Rests ? std::min(MouseTimer.Interval * 2, RestingMouseInterval) : MouseInterval);
+    return;
+  }
   TimerLinkSetEnabled(MouseTimer, false);
   if (!Inside) {
     BeginUpdate(1);

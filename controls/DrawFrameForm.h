@@ -95,6 +95,10 @@ class TDrawFrameForm : public TDrawForm {
   static int32_t RepaintInterval(int32_t RefreshRate);
   // The mouse timer's interval.
   static constexpr int32_t MouseInterval = 50;
+  // Its longest interval while the pointer rests inside without a button: each tick that finds
+  // the pointer where the last one did doubles the interval up to this; mouse input or a move
+  // the tick finds brings MouseInterval back.
+  static constexpr int32_t RestingMouseInterval = 400;
 
   // The timers' and the postman notifier's handlers.
   void RepaintTick(TRefObject* Sender);
@@ -108,6 +112,7 @@ class TDrawFrameForm : public TDrawForm {
   uint32_t LastProcessed = 0;
   TRef<TCustomTimer> RepaintTimer;
   TTimerLink MouseTimer;
+  TPoint MouseTickPos{INT32_MIN, INT32_MIN};  // where the mouse timer's last tick found the pointer
   uint8_t MouseCaptured = 0;
   int32_t CapturedButton = 0;
   TKeyboardData* Keyboard = nullptr;  // owned

@@ -59,13 +59,17 @@ TRect TVykDrawController::GetViewRect() {
 
 void TVykDrawController::SetViewRect(const TRect& Rect) {
   TEnterGuard<TCriticalSection> Guard(*ViewLock);
+  if (Rect.Left != ViewRect.Left || Rect.Top != ViewRect.Top || Rect.Right != ViewRect.Right ||
+      Rect.Bottom != ViewRect.Bottom)
+    Changed.store(true);
   ViewRect = Rect;
 }
 
 uint32_t TVykDrawController::GetState() {
   uint32_t State = 0;
   if (Screen && Screen->IsReady()) State |= dsScreenReady;
-  if (Changed.exchange(false) || (Screen && Drawer)) State |= dsChanged;
+  // Only a change: a frame that would show what is on screen is neither drawn nor presented.
+  if (Changed.exchange(false)) State |= dsChanged;
   if (Lost.load()) State |= dsLost;
   if (Drawer && Drawer->Screen && Drawer->Screen->IsReady()) {
     State |= dsDrawerReady;

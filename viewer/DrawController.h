@@ -31,7 +31,7 @@ class TVykDrawController : public TRefObject {
   enum : uint32_t {
     dsDrawerReady = 1,  // the drawer exists and its screen is ready
     dsLost = 2,         // the renderer was lost since the drawer was last ready
-    dsChanged = 4,      // Invalidate was called, or the screen and the drawer both exist
+    dsChanged = 4,      // Invalidate was called, or the view rectangle changed
     dsScreenReady = 8,  // the screen exists and is ready
   };
 
@@ -46,7 +46,7 @@ class TVykDrawController : public TRefObject {
   void RndLost(T3DScreen* Sender, int32_t Code, intptr_t Param);
   // The next GetState reports a change.
   void Invalidate();
-  // The view rectangle in pixels; read from any thread.
+  // The view rectangle in pixels; read from any thread. A new one marks a change.
   TRect GetViewRect();
   void SetViewRect(const TRect& Rect);
   // The bits above; clears the change mark, and the lost mark once the drawer is ready again.

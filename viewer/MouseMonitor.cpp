@@ -1,5 +1,6 @@
 #include "viewer/MouseMonitor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -61,6 +62,8 @@ void TMouseMonitor::HandleEvent(TRefObject* Sender, int32_t Code, void* Data) {
       if (FIgnoreMoves) break;
       Update();
       CheckMove();
+      // The pointer moves: it may leave soon, so the poll looks again at its short period.
+      SetPollPeriod(PollInterval);
       break;
     default:
       VYK_FAIL("TMouseMonitor: unexpected form event " + std::to_string(Code));
@@ -98,8 +101,10 @@ void TMouseMonitor::Update() {
   // updated it again, and the poll must not outlive the form.
   if (!FInside)
     StopPoll();
-  else if (!FPollTimer)
+  else if (!FPollTimer) {
+    FPollPos = {NoPosition, NoPosition};
     FPollTimer = MultiTimerAdd(MakeMethod<&TMouseMonitor::PollTick>(this), PollInterval, 0);
+  }
   // The elapsed time as an unsigned 32-bit difference: right across the wrap of the tick.
   // Once idle, the position where the pointer came to rest stays the one a move is measured
   // from: restarting the timing there would take a move that arrives with this update for
@@ -143,7 +148,32 @@ void TMouseMonitor::Detach() {
   if (FFreeWithForm) Free();
 }
 
-void TMouseMonitor::PollTick(TTimerEvent*) { Update(); }
+void TMouseMonitor::PollTick(TTimerEvent*) {
+  const TMonitorKeep Keep(this);
+  const TPoint P = GetScreen()->CursorPos();
+  const bool Rests = P.X == FPollPos.X && P.Y == FPollPos.Y;
+  FPollPos = P;
+  Update();
+  if (!FPollTimer) return;
+  if (!Rests) {
+    SetPollPeriod(PollInterval);
+    return;
+  }
+  // A resting pointer leaves the form only by moving, and a move over the form is reported:
+  // the poll can wait longer, but not past the moment the pointer turns idle.
+  int64_t Period = std::min(int64_t{FPollTimer->Interval} * 2, int64_t{RestingPollInterval});
+  if (FIdleInterval > 0 && !FIdle) {
+    const int64_t Left = int64_t{FIdleInterval} + 1 - int64_t{TimerTick() - FLastMoveTick};
+    Period = std::min(Period, std::max(Left, int64_t{PollInterval}));
+  }
+  SetPollPeriod(static_cast<int32_t>(Period));
+}
+
+void TMouseMonitor::SetPollPeriod(int32_t Ms) {
+  if (!FPollTimer || FPollTimer->Interval == Ms) return;
+  StopPoll();
+  FPollTimer = MultiTimerAdd(MakeMethod<&TMouseMonitor::PollTick>(this), Ms, 0);
+}
 
 void TMouseMonitor::StopPoll() {
   if (!FPollTimer) return;

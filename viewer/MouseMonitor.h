@@ -2,7 +2,8 @@
 // TMouseMonitor: watches one form for the main form's cursor handling. It tells when the
 // pointer enters or leaves the form's client area and when the pointer has rested still for
 // an interval, from the form's own events plus a short poll that runs only while the pointer
-// is over the form. A callback may free the monitor. GUI thread only.
+// is over the form, and slows down while the pointer rests there. A callback may free the
+// monitor. GUI thread only.
 #include <cstdint>
 
 #include "appframe/Events.h"
@@ -24,6 +25,10 @@ class TMouseMonitor : public TEventHandler {
  public:
   // The poll's period while the pointer is inside, in milliseconds.
   static constexpr int32_t PollInterval = 20;
+  // The longest period of the poll while the pointer rests inside: each poll that finds it
+  // where the last one did doubles the period up to this, never beyond the moment the pointer
+  // turns idle; a move reported by the form or found by the poll brings PollInterval back.
+  static constexpr int32_t RestingPollInterval = 250;
   // Moves of at most this many pixels along each axis are jitter.
   static constexpr int32_t JitterPixels = 4;
   // LastPos before the first SetIdle: a position no pointer has.
@@ -90,10 +95,13 @@ class TMouseMonitor : public TEventHandler {
   // The poll's handler.
   void PollTick(TTimerEvent* Sender);
   void StopPoll();
+  // Runs the poll every Ms from now on, when it runs at another period.
+  void SetPollPeriod(int32_t Ms);
 
   TXqForm* FForm = nullptr;  // not owned; nil once detached
   bool FFreeWithForm = false;
   TMultiTimerEvent* FPollTimer = nullptr;
+  TPoint FPollPos{NoPosition, NoPosition};  // where the last poll found the pointer
   bool FInside = false;
   TMouseMonitorMethod FOnMouseEnter;
   TMouseMonitorMethod FOnMouseLeave;

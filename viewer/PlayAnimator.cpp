@@ -83,6 +83,8 @@ void TPlayAnimator::LoopEvent(TCustomEventList* Sender, int32_t Id, TRefObject* 
 
 void TPlayAnimator::YieldSlice() { SleepMs(0); }
 
+void TPlayAnimator::RestFor(int32_t Ms) { SleepMs(Ms); }
+
 void TPlayAnimator::RunLoop() {
   double Offset = 0;
   Resync = true;
@@ -97,14 +99,20 @@ void TPlayAnimator::RunLoop() {
     } else {
       LastTime = Now + Offset;
     }
+    Rest = false;
     if (OnTick) OnTick(LastTime, Paused);
+    const bool Rests = Rest;
     if (App) App->ProcessMessages();
     if (Stopped || Paused) break;
     if (!Resync) {
       // A negative difference, compared unsigned, counts as long.
       const double Diff = std::nearbyint(Clock() - Now);
       if (Diff >= 0 && Diff < static_cast<double>(Interval)) {
-        YieldSlice();
+        // Nothing presented: no present paced the turn, so it waits out the interval itself.
+        if (Rests)
+          RestFor(Interval - static_cast<int32_t>(Diff));
+        else
+          YieldSlice();
       } else if (Diff < 0 || Diff >= static_cast<double>(Long)) {
         Resync = true;
       }

@@ -3,7 +3,8 @@
 // it on the GUI thread, hands each turn's time to OnTick (the viewer repaints, which draws
 // and presents one frame), lets the message queue run between turns and re-anchors its time
 // after a stall, so a late frame never makes the time jump. The frame is paced where it is
-// presented (the 3D screen sleeps out the interval), not here.
+// presented (the 3D screen sleeps out the interval); a turn that presented nothing (its tick
+// set Rest) sleeps out the rest of the interval here instead.
 #include <cstdint>
 
 #include "appframe/EventList.h"
@@ -52,12 +53,16 @@ class TPlayAnimator : public TEventHandler {
   bool Running = false;  // the loop event is posted or running
   bool Resync = false;   // the next turn re-anchors the time
   int32_t Interval = 15;  // ms, FrameIntervalFor the screen's refresh rate
+  // Set by OnTick when its turn drew and presented nothing; cleared before each tick.
+  bool Rest = false;
   TAnimatorTick OnTick;
   TAnimatorStateChange OnStateChange;
 
  protected:
   // A turn shorter than Interval gives up the rest of the time slice (SleepMs(0)).
   virtual void YieldSlice();
+  // A turn shorter than Interval that presented nothing sleeps out its rest (Ms).
+  virtual void RestFor(int32_t Ms);
 
  private:
   // The loop event: checks the id and Running, holds the animator, pauses when the form is

@@ -45,6 +45,7 @@ bool TVykShowEngine::OverlayIsAnimating() { return Engine->OverlayIsAnimating();
 bool TVykShowEngine::UpdateOverlay() { return Engine->UpdateOverlay(); }
 bool TVykShowEngine::AreSlidesLoaded(bool Strict) { return Engine->AreSlidesLoaded(Strict); }
 void TVykShowEngine::Paint(bool Invalidate) { Engine->Paint(Invalidate); }
+bool TVykShowEngine::PlayStep() { return Engine->PlayStep(); }
 
 void TVykShowEngine::SetViewRect(const TRect& Rect) {
   if (Engine->DrawController) Engine->DrawController->SetViewRect(Rect);

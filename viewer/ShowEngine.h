@@ -47,8 +47,12 @@ class TShowEngine : public TRefObject {
   // Moves the overlay on; true when it changed.
   virtual bool UpdateOverlay() = 0;
   virtual bool AreSlidesLoaded(bool Strict) = 0;
-  // One step; Invalidate marks the draw controller changed first.
+  // One step that draws its frame (the form's paint cleared the screen); without Invalidate,
+  // the frame the turn's PlayStep prepared, when there is one.
   virtual void Paint(bool Invalidate) = 0;
+  // One step of the play loop without drawing: true when its frame differs from the one on
+  // screen, and the viewer repaints. One that cannot tell answers true.
+  virtual bool PlayStep() { return true; }
   // The view rectangle (form pixels) into the draw controller; nothing without one.
   virtual void SetViewRect(const TRect& Rect) = 0;
   // The overlay's view size, cover flag and full-screen state; false without an overlay.
@@ -82,6 +86,7 @@ class TVykShowEngine final : public TShowEngine {
   bool UpdateOverlay() override;
   bool AreSlidesLoaded(bool Strict) override;
   void Paint(bool Invalidate) override;
+  bool PlayStep() override;
   void SetViewRect(const TRect& Rect) override;
   bool ResizeOverlay(const TPoint& Size, bool Cover, bool FullScreen) override;
   bool AtPausePoint() override;

@@ -470,19 +470,32 @@ TRef<TImage> TVykEngine::RenderImage(TDrawContainer* const* Entries, int32_t Kin
 bool TVykEngine::DrawFrame(TDrawContainer* const* Entries, int32_t Kind, int32_t Count, bool Force,
                            TThirdSlide* Over) {
   SetRootView();
-  const bool Ok = Root->Prepare(Entries, Kind, Count, Over);
-  if (Ok && (Force || Root->IsChanged())) {
-    MouseHitTest(Mouse);
-    CopyColours();
-    if (DrawController->DrawItem(Root.Get(), Root->View)) {
-      FrameDrawn = true;
-      if (!FirstFramePosted) {
-        PostEvent(veFirstFrame, nullptr, -1, nullptr, false);
-        FirstFramePosted = true;
-      }
+  FramePrepared = Root->Prepare(Entries, Kind, Count, Over);
+  const bool Ok = FramePrepared;
+  if (Ok && (Force || Root->IsChanged())) DrawPreparedFrame();
+  FramePrepared = false;
+  return Ok;
+}
+
+bool TVykEngine::PrepareFrame(bool Force) {
+  SetRootView();
+  FramePrepared = Root->Prepare(Entries(), 2, Slides->Count(), Overlay.Get());
+  return FramePrepared && (Force || Root->IsChanged());
+}
+
+void TVykEngine::DrawPreparedFrame() {
+  if (!FramePrepared) return;
+  FramePrepared = false;
+  MouseHitTest(Mouse);
+  CopyColours();
+  if (DrawController->DrawItem(Root.Get(), Root->View)) {
+    FrameDrawn = true;
+    ++FramesDrawn;
+    if (!FirstFramePosted) {
+      PostEvent(veFirstFrame, nullptr, -1, nullptr, false);
+      FirstFramePosted = true;
     }
   }
-  return Ok;
 }
 
 bool TVykEngine::HasDialog() { return Overlay && Overlay->LastDialog(); }
@@ -500,8 +513,29 @@ bool TVykEngine::UpdateOverlay() {
 }
 
 void TVykEngine::Paint(bool Invalidate) {
-  if (Invalidate) DrawController->Invalidate();
-  LockedStep();
+  TRef<TSafeCriticalSection> L = Lock;
+  TEnterGuard<TSafeCriticalSection> Hold(*L);
+  // The frame the turn's step prepared, as it is.
+  if (!Invalidate && FramePrepared) {
+    DrawPreparedFrame();
+    return;
+  }
+  // The paint of the form cleared what was drawn: the whole frame again.
+  DrawController->Invalidate();
+  MainLoop(false);
+}
+
+bool TVykEngine::PlayStep() {
+  TRef<TSafeCriticalSection> L = Lock;
+  TEnterGuard<TSafeCriticalSection> Hold(*L);
+  // A frame found due that no paint drew is still owed, though nothing changed since.
+  if (FramePrepared) DrawController->Invalidate();
+  FramePrepared = false;
+  // A step that ends early (the engine closing) has no frame to show.
+  FrameDue = false;
+  MainLoop(true);
+  if (!FrameDue) FramePrepared = false;
+  return FrameDue;
 }
 
 void TVykEngine::LockedStep() {

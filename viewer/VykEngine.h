@@ -112,8 +112,12 @@ class TVykEngine : public TCustomVykEngine {
   bool HasDialog();
   bool OverlayIsAnimating();
   bool UpdateOverlay();
-  // Invalidate: the next step redraws. Then LockedStep.
+  // One step that draws its frame whatever changed (the form's paint cleared the screen);
+  // without Invalidate, the frame the last PlayStep prepared is drawn when there is one.
   void Paint(bool Invalidate);
+  // One step of the play loop that draws nothing: true when its frame differs from the one on
+  // screen (or must be drawn again), and that frame is then held prepared for Paint(false).
+  bool PlayStep();
   // One step under the engine mutex.
   void LockedStep();
   void RequestRepaint();
@@ -138,6 +142,12 @@ class TVykEngine : public TCustomVykEngine {
   void FindBarrier(double Time);
   void FindScheduledAction(double Time);
   bool DrawFrame(TDrawContainer* const* Slides, int32_t Kind, int32_t Count, bool Force, TThirdSlide* Overlay);
+  // Prepares the root item for the entries at the shared time; true when the frame is to be
+  // drawn (Force, or something in it changed since the last frame drawn).
+  bool PrepareFrame(bool Force);
+  // Draws the frame PrepareFrame prepared (nothing when none is) and posts the first-frame
+  // event after the first one.
+  void DrawPreparedFrame();
 
   // The shared time (the loader's); 0 without a loader.
   double SharedTime();
@@ -176,6 +186,11 @@ class TVykEngine : public TCustomVykEngine {
   double LastDrawnTime = 0;
   double LastSeekTime = -1.0;
   bool FrameDrawn = false;
+  // The frames drawn so far.
+  int64_t FramesDrawn = 0;
+  // The last step's frame differs from the one on screen; the root item holds it prepared.
+  bool FrameDue = false;
+  bool FramePrepared = false;
   bool RunActionsEnabled = false;
   bool HotObject = false;
   std::u16string HotObjectClass;

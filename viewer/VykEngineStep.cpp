@@ -102,18 +102,20 @@ void TVykEngine::MainLoop(bool SkipDraw) {
     FindScheduledAction(Barrier.ActionTime);
     if (!Action.Text.empty()) RunAction(Action);
   }
-  // Drawing.
+  // Drawing: only a frame that differs from the one on screen, or one the draw controller was
+  // told to redraw. Skipping the draw, the step prepares the frame and notes in FrameDue
+  // whether it differs; DrawPreparedFrame draws it then.
+  const bool Force = (State & (TVykDrawController::dsChanged | TVykDrawController::dsLost)) != 0;
+  // A frame that must be drawn again is due even when there is nothing to draw in it.
+  FrameDue = Force;
   if (Slides->Count() > 0) {
-    const bool Force = (State & (TVykDrawController::dsChanged | TVykDrawController::dsLost)) != 0;
-    if (HasSlidesForTime()) {
-      if (!SkipDraw) DrawFrame(Entries(), 2, Slides->Count(), Force, Overlay.Get());
-      LastDrawnTime = SharedTime();
-    } else {
-      // The entries do not show the time yet (a seek): the last frame drawn again.
-      Root->TimeOffset = LastDrawnTime - SharedTime();
-      if (!SkipDraw) DrawFrame(Entries(), 2, Slides->Count(), Force, Overlay.Get());
-      Root->TimeOffset = 0;
-    }
+    const bool ForTime = HasSlidesForTime();
+    // The entries do not show the time yet (a seek): the last frame drawn again.
+    if (!ForTime) Root->TimeOffset = LastDrawnTime - SharedTime();
+    FrameDue = PrepareFrame(Force) || Force;
+    Root->TimeOffset = 0;
+    if (!SkipDraw && FrameDue) DrawPreparedFrame();
+    if (ForTime) LastDrawnTime = SharedTime();
   }
   // The position.
   if (Loader && std::abs(SharedTime() - ReportedPosition) > 20.0) {

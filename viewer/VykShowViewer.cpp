@@ -176,7 +176,11 @@ void TVykShowViewer::UpdateViewRect() {
 
 void TVykShowViewer::Tick(double, bool) {
   TShowViewerFlagScope Scope(InTick);
-  RepaintNow();
+  // A turn whose frame would show what is on screen draws and presents nothing, and the loop
+  // rests until the next turn.
+  const bool Due = !Engine || Engine->PlayStep();
+  if (Animator) Animator->Rest = !Due;
+  if (Due) RepaintNow();
 }
 
 void TVykShowViewer::Paint(TDrawSurface* Surface) {

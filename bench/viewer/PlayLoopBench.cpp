@@ -5,8 +5,10 @@
 // frame; a music clock that follows the wall clock (as a silent player's does) gives the show
 // time.
 //
-// BM_PlayLoopFrameTime plays 20 s with the present's pacing sleep left out, so each turn
-// draws as fast as it can. Reported: "fps" (frames drawn per second), "frame_p50_ms",
+// BM_PlayLoopFrameTime plays 20 s with the present's pacing sleep left out, so each turn that
+// draws draws as fast as it can (a turn whose frame would not change, between transitions,
+// presents nothing, rests out the interval and is not counted). Reported: "fps" (frames drawn
+// per second), "frame_p50_ms",
 // "frame_p99_ms", and "ratio" / "p50_ratio": our frames' total (median) time over that of a
 // bare frame drawing the same twenty textured quads on the same context and reading the frame
 // back as the headless present does.
@@ -337,7 +339,7 @@ class TPlayRun {
   int32_t Interval() const { return FViewer ? FViewer->Animator->Interval : 15; }
 
   std::vector<double> Times;    // handed to the ticks
-  std::vector<double> FrameMs;  // each tick's repaint
+  std::vector<double> FrameMs;  // each tick's repaint that presented a frame
   std::vector<double> WallMs;   // the wall clock at each tick
 
  private:
@@ -360,7 +362,8 @@ class TPlayRun {
     WallMs.push_back(MsSince(FStart));
     const auto T0 = TSteady::now();
     FViewerTick(Time, Paused);
-    FrameMs.push_back(MsSince(T0));
+    // A turn whose frame would not change presents nothing: it is no frame.
+    if (!FViewer->Animator->Rest) FrameMs.push_back(MsSince(T0));
     if (MsSince(FStart) >= FSeconds * 1000) FViewer->SetPaused(true);
   }
 

@@ -111,7 +111,7 @@ TEST_F(MultiTimer, DueTimesSurviveTheWrapOfTheClock) {
   Multi->Remove(E);
 }
 
-TEST_F(MultiTimer, AFasterEventLowersTheIntervalAndRemovingItDoesNotRaiseIt) {
+TEST_F(MultiTimer, TheTickComesWhenTheFirstEventIsDueAndNoSooner) {
   TMultiTimerEvent* Slow = Multi->Add(Calls.Method(), 1000, 1);
   TCustomTimer* T = Multi->Timer();
   EXPECT_TRUE(T->Enabled());
@@ -124,12 +124,23 @@ TEST_F(MultiTimer, AFasterEventLowersTheIntervalAndRemovingItDoesNotRaiseIt) {
   EXPECT_EQ(T->Interval(), 20);
   Multi->Remove(Fast);
   EXPECT_EQ(T->Interval(), 20);
+  // The next tick finds only the slow event, due at 2000: it waits for it, not 20 ms at a
+  // time (a short wait kept would wake the program for nothing).
   FireAt(1520);
-  EXPECT_EQ(T->Interval(), 20) << "the tick never raises it";
+  EXPECT_EQ(T->Interval(), 480);
   EXPECT_TRUE(T->Enabled());
-  // A slower event added now changes nothing.
-  TMultiTimerEvent* Slower = Multi->Add(Calls.Method(), 300, 3);
-  EXPECT_EQ(T->Interval(), 20);
+  // A slower event added now changes nothing; one due sooner brings the tick forward.
+  TMultiTimerEvent* Slower = Multi->Add(Calls.Method(), 600, 3);
+  EXPECT_EQ(T->Interval(), 480);
+  TMultiTimerEvent* Sooner = Multi->Add(Calls.Method(), 30, 4);
+  EXPECT_EQ(T->Interval(), 30);
+  Calls.Trace.clear();
+  FireAt(1550);
+  EXPECT_EQ(Calls.Trace, std::vector<std::string>{"e4"});
+  EXPECT_EQ(T->Interval(), 30);
+  Multi->Remove(Sooner);
+  FireAt(1580);
+  EXPECT_EQ(T->Interval(), 420) << "back to the slow event's due time";
   Multi->Remove(Slower);
   Multi->Remove(Slow);
   EXPECT_FALSE(T->Enabled()) << "the last event took the timer down";

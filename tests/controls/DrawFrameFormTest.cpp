@@ -160,6 +160,40 @@ TEST_F(DrawFrameForm, TheCursorLeavingWithoutAButtonGivesMouseLeaveWithin50Ms) {
   EXPECT_FALSE(TimerLinkActive(F->MouseTimer));
 }
 
+// While the pointer rests inside, the mouse timer waits longer at each tick (a resting pointer
+// leaves only by moving, and its moves are reported), up to the resting interval; a reported
+// move brings the short interval back, and a pointer gone is still found at the next tick.
+TEST_F(DrawFrameForm, TheMouseTimerSlowsDownWhileThePointerRestsInside) {
+  auto* F = ShownForm({100, 100, 300, 200});
+  TRecHandler* A = Attach(F->RootFrame, 10, 10, {0, 0, 20, 20});
+  MoveTo(F, 15, 15);
+  ASSERT_TRUE(TimerLinkActive(F->MouseTimer));
+  std::vector<int32_t> Intervals;
+  for (int I = 0; I < 6; ++I) {
+    FireMultiTimer(static_cast<uint32_t>(F->MouseTimer.Interval));
+    Intervals.push_back(F->MouseTimer.Interval);
+  }
+  const int32_t Rest = TDrawFrameForm::RestingMouseInterval;
+  EXPECT_EQ(Intervals, (std::vector<int32_t>{50, 100, 200, Rest, Rest, Rest}))
+      << "the first tick has no earlier position to compare";
+  MoveTo(F, 16, 15);
+  EXPECT_EQ(F->MouseTimer.Interval, TDrawFrameForm::MouseInterval);
+  EXPECT_EQ(A->Leaves, 0);
+  FireMultiTimer(50);
+  FireMultiTimer(50);
+  ASSERT_EQ(F->MouseTimer.Interval, 100);
+  Headless->SetCursorPos({600, 600});
+  Headless->SetPointerWindow(0);
+  FireMultiTimer(99);
+  EXPECT_EQ(A->Leaves, 0);
+  FireMultiTimer(1);
+  EXPECT_EQ(A->Leaves, 1);
+  EXPECT_FALSE(TimerLinkActive(F->MouseTimer));
+  // Entering again starts at the short interval.
+  MoveTo(F, 15, 15);
+  EXPECT_EQ(F->MouseTimer.Interval, TDrawFrameForm::MouseInterval);
+}
+
 TEST_F(DrawFrameForm, LosingThePlatformCaptureDuringADragDeliversOneRelease) {
   auto* F = ShownForm({100, 100, 300, 200});
   TRecHandler* A = Attach(F->RootFrame, 10, 10, {0, 0, 20, 20});

@@ -56,9 +56,16 @@ TEST_F(TDrawControllerTest, StateBeforeTheFirstOpenAndAfterTheDrawerIsMade) {
   EXPECT_EQ(Controller->Drawer.Get(), Drawer) << "made once";
   EXPECT_EQ(Screen->Events, Controller->DeviceHook.Get()) << "one hook in the screen's chain";
   EXPECT_EQ(Controller->DeviceHook->Next, nullptr);
-  // Screen and drawer both exist: the change bit stays.
+  // Screen and drawer both exist: only a change sets the change bit, and only once.
+  EXPECT_EQ(Controller->GetState(), ScreenReady | DrawerReady);
+  Controller->Invalidate();
   EXPECT_EQ(Controller->GetState(), ScreenReady | ChangedBit | DrawerReady);
+  EXPECT_EQ(Controller->GetState(), ScreenReady | DrawerReady);
+  // A new view rectangle is a change; the same one again is none.
+  Controller->SetViewRect({0, 0, 32, 24});
   EXPECT_EQ(Controller->GetState(), ScreenReady | ChangedBit | DrawerReady);
+  Controller->SetViewRect({0, 0, 32, 24});
+  EXPECT_EQ(Controller->GetState(), ScreenReady | DrawerReady);
   EXPECT_TRUE(Controller->DrawItem(Item.Get(), View));
   EXPECT_EQ(Item->DrawCount, 1);
 
@@ -73,7 +80,7 @@ TEST_F(TDrawControllerTest, ALostRendererIsReportedOnceWhenTheScreenIsReadyAgain
   TLinesLog* Log = InstallLinesLog();
   Controller = MakeRef<TVykDrawController>(Screen.Get());
   Controller->InitDrawer();
-  ASSERT_EQ(Controller->GetState(), ScreenReady | ChangedBit | DrawerReady);
+  ASSERT_EQ(Controller->GetState(), ScreenReady | DrawerReady);
   EXPECT_FALSE(Log->Has(u"TVykDrawController"));
 
   // Another code of the screen's chain is not a loss.
@@ -84,24 +91,24 @@ TEST_F(TDrawControllerTest, ALostRendererIsReportedOnceWhenTheScreenIsReadyAgain
   Screen->ReleaseRenderer();
   EXPECT_EQ(Log->Count(u"TVykDrawController.RndLost"), 1);
   // Lost, and no longer ready: the loss stays reported until the screen is back.
-  EXPECT_EQ(Controller->GetState(), ChangedBit | LostBit);
-  EXPECT_EQ(Controller->GetState(), ChangedBit | LostBit);
+  EXPECT_EQ(Controller->GetState(), LostBit);
+  EXPECT_EQ(Controller->GetState(), LostBit);
   EXPECT_FALSE(Log->Has(u"Inited, not Reinited"));
 
   Screen->EndDraw(false);
   Screen->BeginDraw();
   ASSERT_TRUE(Screen->IsReady());
   // Bits 2 and 1 together exactly once, with their line.
-  EXPECT_EQ(Controller->GetState(), ScreenReady | ChangedBit | LostBit | DrawerReady);
+  EXPECT_EQ(Controller->GetState(), ScreenReady | LostBit | DrawerReady);
   EXPECT_EQ(Log->Count(u"TVykDrawController.GetState: Inited, not Reinited"), 1);
-  EXPECT_EQ(Controller->GetState(), ScreenReady | ChangedBit | DrawerReady);
+  EXPECT_EQ(Controller->GetState(), ScreenReady | DrawerReady);
   EXPECT_EQ(Log->Count(u"TVykDrawController.GetState: Inited, not Reinited"), 1);
 
   // A second loss is a second report.
   Screen->ReleaseRenderer();
   Screen->EndDraw(false);
   Screen->BeginDraw();
-  EXPECT_EQ(Controller->GetState(), ScreenReady | ChangedBit | LostBit | DrawerReady);
+  EXPECT_EQ(Controller->GetState(), ScreenReady | LostBit | DrawerReady);
   EXPECT_EQ(Log->Count(u"TVykDrawController.GetState: Inited, not Reinited"), 2);
 }
 

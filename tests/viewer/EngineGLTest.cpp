@@ -167,4 +167,52 @@ TEST_F(EngineGL, AShowThatPausesWhenInactiveWaitsForItsScreen) {
   EXPECT_FALSE(Engine->Paused);
 }
 
+// A step of the play loop tells whether its frame differs from the one drawn last; only then
+// does the paint that follows draw (the prepared frame, as it is). The first slide comes in by
+// a dissolve of 1000 ms, then a box on it moves by key frames from 1500 to 2500 ms: the
+// dissolve's frames and those of the move are new frames, the moments between and after are
+// not, and a frame found due but not drawn stays due.
+TEST_F(EngineGL, APlayStepFindsAFrameDueOnlyWhileSomethingInItMoves) {
+  const std::string Moving = EngineObj("A", "Box",
+                                       "Size=400,300\nFitMode=None\nColor1=#0000FF\n"
+                                       "object K1:KeyPoint\nTime=1500\nPosition=-20,0\nend\n"
+                                       "object K2:KeyPoint\nTime=2500\nPosition=20,0\nend\n");
+  Open(EngineShow({{4000, "", Moving}, {8000, "", Moving}}), 0);
+  Deliver({-1, 0, 1});
+  Step();
+  ASSERT_TRUE(Engine->FrameDrawn);
+  Engine->SetPauseEvent(false);
+  Music()->Now = 0;
+  Step();
+  ASSERT_TRUE(Engine->Active);
+  struct TCase {
+    double Time;
+    bool Due;
+    bool Draw;  // the paint that follows a due step runs
+  };
+  const TCase Cases[] = {
+      {300, true, true},    {900, true, true},    {1100, true, true},  {1300, false, true},
+      {1450, false, true},  {1800, true, true},   {2100, true, false}, {2100, true, true},
+      {2100, false, true},  {2400, true, true},   {2800, true, true},  {3000, false, true},
+      {3900, false, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Time);
+    Music()->Now = C.Time;
+    const int64_t Drawn = Engine->FramesDrawn;
+    EXPECT_EQ(Engine->PlayStep(), C.Due);
+    EXPECT_EQ(Engine->FramesDrawn, Drawn) << "the step itself draws nothing";
+    if (C.Due && C.Draw) {
+      Engine->Paint(false);
+      EXPECT_EQ(Engine->FramesDrawn, Drawn + 1) << "the paint draws the prepared frame";
+      EXPECT_FALSE(Engine->FramePrepared);
+    }
+    App->ProcessAll();
+  }
+  // A paint that is no play turn's (the window asks for one) draws whatever changed.
+  const int64_t Drawn = Engine->FramesDrawn;
+  Step();
+  EXPECT_EQ(Engine->FramesDrawn, Drawn + 1);
+}
+
 }  // namespace engine_gl_test

@@ -210,13 +210,32 @@ TEST_F(MouseMonitorTest, ThePollRunsOnlyWhileThePointerIsInside) {
   ASSERT_NE(M->PollTimer(), nullptr);
   EXPECT_EQ(M->PollTimer()->Interval, TMouseMonitor::PollInterval);
   EXPECT_EQ(TimerEvents(), 1);
-  // While inside, every 20 ms runs an update and the one poll stays.
+  // While inside, the poll runs an update and the one poll stays. While the pointer rests,
+  // each poll doubles the wait for the next, up to the resting period; every poll is an update.
   const int32_t Before = Trace.Updates;
-  Fire(20);
-  Fire(20);
-  EXPECT_EQ(Trace.Updates, Before + 2);
+  std::vector<int32_t> Periods;
+  for (int32_t Due = 20, I = 0; I < 6; ++I) {
+    Fire(static_cast<uint32_t>(Due));
+    ASSERT_NE(M->PollTimer(), nullptr);
+    Due = M->PollTimer()->Interval;
+    Periods.push_back(Due);
+  }
+  EXPECT_EQ(Periods, (std::vector<int32_t>{20, 40, 80, 160, TMouseMonitor::RestingPollInterval,
+                                           TMouseMonitor::RestingPollInterval}))
+      << "the first poll finds no earlier position, so it counts as a move";
+  EXPECT_EQ(Trace.Updates, Before + 6);
   EXPECT_EQ(Trace.Take(), TCalls{});
   EXPECT_EQ(TimerEvents(), 1);
+  // A move the form reports brings the short period back; so does one the poll finds.
+  MoveTo(52, 50);
+  EXPECT_EQ(M->PollTimer()->Interval, TMouseMonitor::PollInterval);
+  Fire(20);
+  Fire(20);
+  EXPECT_EQ(M->PollTimer()->Interval, 40);
+  PointAt(53, 50);
+  Fire(40);
+  EXPECT_EQ(M->PollTimer()->Interval, TMouseMonitor::PollInterval);
+  Trace.Take();
 
   // The pointer leaves without a message to the form: the poll finds it and stops.
   Headless->SetCursorPos({1000, 900});

@@ -41,9 +41,11 @@ class TCountingAnimator : public TPlayAnimator {
  public:
   using TPlayAnimator::TPlayAnimator;
   int32_t Yields = 0;
+  std::vector<int32_t> Rests;  // the ms of each rest
 
  protected:
   void YieldSlice() override { ++Yields; }
+  void RestFor(int32_t Ms) override { Rests.push_back(Ms); }
 };
 
 // A scripted run: turn I lasts Steps[I] ms on the clock; the last turn pauses the animator
@@ -150,6 +152,30 @@ TEST_F(PlayAnimator, TheLoopHandsOnTheClockAndReanchorsAfterStalls) {
     EXPECT_TRUE(A->Paused);
     EXPECT_FALSE(A->Running);
   }
+}
+
+// A turn whose tick presented nothing (it set Rest) sleeps out the rest of the interval,
+// since no present paced it; one that presented only yields its slice, as the present already
+// waited. A long turn does neither, and Rest is cleared before each tick.
+TEST_F(PlayAnimator, ATurnThatPresentedNothingRestsOutTheInterval) {
+  TScript S;
+  S.Steps = {2, 10, 2, 15, 60, 2, 3};
+  const std::vector<bool> Presents = {false, true, false, false, false, false, true};
+  TRef<TCountingAnimator> A = Make(S);
+  std::vector<bool> RestSeen;
+  S.AtTurn = [&](size_t I) {
+    RestSeen.push_back(A->Rest);
+    A->Rest = !Presents[I];
+  };
+  A->LastTime = 500;
+  A->SetPaused(false);
+  Pump();
+  ASSERT_EQ(S.Times.size(), S.Steps.size());
+  EXPECT_EQ(RestSeen, std::vector<bool>(S.Steps.size(), false)) << "cleared before each tick";
+  // 2 ms of 15: 13 to rest; 15 and 60 ms: no rest (the 60 ms turn re-anchors); the last turn
+  // pauses the loop.
+  EXPECT_EQ(A->Rests, (std::vector<int32_t>{13, 13, 13}));
+  EXPECT_EQ(A->Yields, 1);
 }
 
 TEST_F(PlayAnimator, WithoutAClockTheLoopRunsOnTheTickCount) {

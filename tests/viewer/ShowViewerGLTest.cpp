@@ -370,3 +370,90 @@ TEST_F(ShowViewerGL, APausedShowFadesAHelpDialogInAndOut) {
 }
 
 }  // namespace showviewer_gl_test
+
+namespace showviewer_gl_test {
+
+// A turn of the play loop draws and presents only when its frame would differ from the one on
+// screen: still moments of a slide present nothing and the loop rests; each moment of a
+// transition, the first after it and a repaint the window asks for (an expose) present.
+TEST_F(ShowViewerGL, ATurnPresentsOnlyWhenItsFrameWouldChange) {
+  OpenViewer(2000);
+  Deliver({-1, 0, 1});
+  const scenegl_support::TImage First = TickAt(2000);
+  Viewer->SetPaused(false);
+  Viewer->Animator->SetPaused(true);
+  TickAt(2000);  // the step that starts play
+  T3DScreen* Screen = Viewer->Get3DScreen();
+  ASSERT_NE(Screen, nullptr);
+  struct TCase {
+    const char* Name;
+    double Time;
+    std::vector<int32_t> Set;  // delivered before the turn when not empty
+    bool Presents;
+  };
+  const TCase Cases[] = {
+      {"the first slide, still", 2500, {}, false},
+      {"the first slide, later", 3900, {}, false},
+      {"the same moment again", 3900, {}, false},
+      {"the push, a quarter in", 4250, {0, 1, 2}, true},
+      {"the push, half way", 4500, {}, true},
+      {"the push's last moment", 5000, {}, true},
+      {"the second slide alone", 5100, {}, true},
+      {"the second slide, still", 6000, {}, false},
+      {"the second slide, later", 7900, {}, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (!C.Set.empty()) Deliver(C.Set);
+    const int32_t Presents = Screen->FrameCount;
+    const int64_t Drawn = Engine()->FramesDrawn;
+    const scenegl_support::TImage Before = Presented();
+    const scenegl_support::TImage I = TickAt(C.Time);
+    EXPECT_EQ(Screen->FrameCount - Presents, C.Presents ? 1 : 0) << "frames presented";
+    EXPECT_EQ(Engine()->FramesDrawn - Drawn, C.Presents ? 1 : 0) << "frames drawn";
+    EXPECT_EQ(Viewer->Animator->Rest, !C.Presents) << "the loop rests after a turn that presented nothing";
+    EXPECT_EQ(Viewer->Position, static_cast<int32_t>(C.Time)) << "the step ran and reported its time";
+    if (!C.Presents) {
+      EXPECT_EQ(I.Px, Before.Px) << "the screen keeps its frame";
+    }
+  }
+  // What a still turn left on screen is what a full repaint of that moment draws: the second
+  // slide. The window asking for a repaint (an expose) presents it again.
+  const scenegl_support::TImage Kept = Presented();
+  ExpectLetterboxed(Kept, {SlideRgb[1]}, "the kept frame");
+  const int32_t Presents = Screen->FrameCount;
+  Viewer->Invalidate();
+  Services->Refresh();
+  App->ProcessAll();
+  EXPECT_EQ(Screen->FrameCount - Presents, 1) << "a repaint of the window always presents";
+  EXPECT_EQ(Presented().Px, Kept.Px);
+  EXPECT_NE(First.Px, Kept.Px);
+}
+
+// A paused show with nothing moving draws nothing while time passes: no turn of the play loop
+// runs, no deferred update keeps the repaint timer going, and nothing presents.
+TEST_F(ShowViewerGL, APausedStillShowDrawsNothingAndItsRepaintTimerStops) {
+  OpenViewer(2000);
+  Deliver({-1, 0, 1});
+  TickAt(2000);
+  ASSERT_TRUE(Viewer->Paused);
+  T3DScreen* Screen = Viewer->Get3DScreen();
+  const int32_t Presents = Screen->FrameCount;
+  const int64_t Drawn = Engine()->FramesDrawn;
+  int32_t Wakes = 0;
+  for (int32_t Turn = 0; Turn < 50; ++Turn) {
+    Clock.Advance(20);
+    if (Services->Form->RepaintTimer->Enabled()) {
+      ++Wakes;
+      Services->Form->RepaintTimer->DoTimer();
+    }
+    Pump();
+  }
+  EXPECT_FALSE(Viewer->Animator->Running);
+  EXPECT_FALSE(Services->Form->RepaintTimer->Enabled()) << "nothing waits for a repaint";
+  EXPECT_LE(Wakes, 2) << "repaint timer ticks in one second of the paused show";
+  EXPECT_EQ(Screen->FrameCount, Presents) << "frames presented while paused";
+  EXPECT_EQ(Engine()->FramesDrawn, Drawn) << "frames drawn while paused";
+}
+
+}  // namespace showviewer_gl_test
