@@ -513,16 +513,18 @@ bool TVykEngine::UpdateOverlay() {
 }
 
 void TVykEngine::Paint(bool Invalidate) {
-  TRef<TSafeCriticalSection> L = Lock;
-  TEnterGuard<TSafeCriticalSection> Hold(*L);
-  // The frame the turn's step prepared, as it is.
-  if (!Invalidate && FramePrepared) {
-    DrawPreparedFrame();
-    return;
+  {
+    TRef<TSafeCriticalSection> L = Lock;
+    TEnterGuard<TSafeCriticalSection> Hold(*L);
+    // The frame the turn's step prepared, as it is.
+    if (!Invalidate && FramePrepared) {
+      DrawPreparedFrame();
+      return;
+    }
+    // The paint of the form cleared what was drawn: the whole frame again.
+    DrawController->Invalidate();
   }
-  // The paint of the form cleared what was drawn: the whole frame again.
-  DrawController->Invalidate();
-  MainLoop(false);
+  LockedStep();
 }
 
 bool TVykEngine::PlayStep() {
