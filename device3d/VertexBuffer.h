@@ -46,4 +46,6 @@ class TVertexBuffer : public T3DObject {
 
  private:
   void LostList(TRefObject*) { ReleaseDeviceResource(); }
+  // The device textures of the batch being drawn, kept for the next batch.
+  std::vector<T3DTexture*> FDeviceTextures;
 };

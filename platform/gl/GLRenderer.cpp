@@ -143,7 +143,11 @@ bool TGLVertexList::SetVertices(int32_t Start, std::span<const TVertexParams> V,
   VYK_ASSERT(First >= 0 && Count >= 0 && static_cast<std::size_t>(First) + Count <= V.size(),
              "TGLVertexList.SetVertices: vertex range outside the array");
   TGLLockGuard G;
-  std::vector<TGLVector4> Pos(static_cast<std::size_t>(Count)), Tex(Pos.size()), Col(Pos.size());
+  // The columns are kept between calls: a frame sets vertices for each of its draws.
+  std::vector<TGLVector4>&Pos = FPositions, &Tex = FTexCoords, &Col = FColors;
+  Pos.resize(static_cast<std::size_t>(Count));
+  Tex.resize(Pos.size());
+  Col.resize(Pos.size());
   for (int32_t K = 0; K < Count; ++K) {
     const TVertexParams& P = V[static_cast<std::size_t>(First + K)];
     Pos[static_cast<std::size_t>(K)] = {P.X, P.Y, P.Z, 1};
@@ -622,7 +626,8 @@ bool TGLRenderer::DrawPrimitives(std::span<T3DTexture* const> Textures, int32_t 
   GLAssertThread("TGLRenderer.DrawPrimitives");
   TGLLockGuard G;
   GLDrainQueues();
-  std::vector<TShaderTextureParam> Params;
+  std::vector<TShaderTextureParam>& Params = FDrawTextures;
+  Params.clear();
   for (int32_t I = 0; I < Count; ++I) {
     auto* T = dynamic_cast<TGLTexture*>(Textures[static_cast<std::size_t>(I)]);
     VYK_ASSERT(T, "TGLRenderer.DrawPrimitives: not a texture of the GL renderer");
@@ -659,8 +664,11 @@ bool TGLRenderer::DrawPrimitives(std::span<T3DTexture* const> Textures, int32_t 
   if (L->FirstIndex < 0 || Last > L->Indices->Count() || Last > L->Vertices->Count()) return false;
   if (Count == 1 && S == Op && DrawAsCopy(dynamic_cast<TGLTexture*>(Textures[0]), *L, *S)) return !GLCheckError();
   BindTargets();
-  TRef<TGLPixelShaderParams> P(new TGLPixelShaderParams(GLDevice, S->BlendKind, Params));
-  if (!S->DrawingState->Apply(P.Get())) return false;
+  if (FDrawParams)
+    FDrawParams->Assign(S->BlendKind, Params);
+  else
+    FDrawParams = MakeRef<TGLPixelShaderParams>(GLDevice, S->BlendKind, Params);
+  if (!S->DrawingState->Apply(FDrawParams.Get())) return false;
   // Units filled by SetTexture beyond the draw's own textures are read linear and clamped.
   for (auto& [Unit, T] : FUnitTextures) {
     if (Unit < Count || !T->Name) continue;

@@ -71,6 +71,10 @@ class TGLVertexList : public T3DVertexList {
   // renderer to tell a plain copy; Quad is false otherwise.
   TVertexParams QuadVertices[6]{};
   bool Quad = false;
+
+ private:
+  // The columns of the vertices being set, kept for the next call.
+  std::vector<TGLVector4> FPositions, FTexCoords, FColors;
 };
 
 // The parameter list of a vertex: three Vector4 named POSITION, TEXCOORD and COLOR.
@@ -161,6 +165,9 @@ class TGLRenderer : public T3DRenderer {
   // Units SetTexture filled, with the texture bound there (not counted).
   std::map<int32_t, TGLTexture*> FUnitTextures;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> FFramebuffers;
+  // The textures and blend of the draw being made, kept for the next draw.
+  std::vector<TShaderTextureParam> FDrawTextures;
+  TRef<TGLPixelShaderParams> FDrawParams;
   TGLContext* FContext;
   bool FTwoTargets = false;
   // A draw of L's quad with Texture that puts each opaque texel of a rectangle unchanged on
