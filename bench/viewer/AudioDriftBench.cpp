@@ -6,8 +6,8 @@
 // faster than real time. The device stands for hardware that plays each period it pulled over
 // the next one. At every engine step (four a period, so between pulls too) the benchmark
 // compares the engine's show time and the raw audio clock (the audio player's own) with the
-// position heard since play started: the sound pulled less the period playing, plus the time
-// since the pull. Reported:
+// position heard since the show started (the step at which the music player took the play
+// request): the sound pulled less the period playing, plus the time since the pull. Reported:
 // "drift_max_ms" and "drift_final_ms" of the show time, "raw_drift_max_ms" and
 // "raw_drift_final_ms" of the audio clock, "ratio" (the show time's largest drift over the
 // audio clock's, that one counted as at least 1 ms), "heard_s" (seconds of show played) and
@@ -228,12 +228,28 @@ void BM_AudioVideoDrift30Minutes(benchmark::State& State) {
     if (Ready) {
       auto* Audio = static_cast<TAudioPlayer*>(Player->AudioPlayer());
       Engine->SetPauseEvent(false);
-      const double RawStart = Audio->GetTime(), HeardStart = HeardNow();
+      // The show's time starts when the music player takes the play request, a step after it
+      // was made: what was heard and the audio clock are counted from the step at which the
+      // music time was 0, seen when it first moves.
+      double RawStart = 0, HeardStart = 0, LastRaw = Audio->GetTime(), LastHeard = HeardNow(), LastMusic = 0;
+      bool Started = false;
       int64_t Silent = 0;
       double HeardMs = 0;
       DriftMax = RawMax = 0;
       // Compared at every engine step, between the device's pulls too.
       auto Compare = [&] {
+        if (!Started) {
+          const double Music = Player->GetTime();
+          if (!(Music > LastMusic)) {
+            LastRaw = Audio->GetTime();
+            LastHeard = HeardNow();
+            LastMusic = Music;
+            return;
+          }
+          Started = true;
+          RawStart = LastRaw - LastMusic;
+          HeardStart = LastHeard - LastMusic;
+        }
         HeardMs = HeardNow() - HeardStart;
         DriftFinal = Engine->GetTime() - HeardMs;
         RawFinal = Audio->GetTime() - RawStart - HeardMs;
