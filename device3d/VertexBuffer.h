@@ -10,6 +10,7 @@
 #include "foundation/FloatTypes.h"
 
 class TCustomTexture;
+class T3DTexture;
 
 // Collects triangles for the textures of one batch and draws them at Flush.
 class TVertexBuffer : public T3DObject {
