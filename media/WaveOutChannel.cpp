@@ -58,6 +58,11 @@ void TWaveOutChannel::WaitReady() {
   while (!FReady && !Terminated() && State() == asRunning) Wait();
 }
 
+bool TWaveOutChannel::Playing() {
+  TMonitorGuard G(*this);
+  return FPosValid;
+}
+
 bool TWaveOutChannel::Ready() {
   TMonitorGuard G(*this);
   return FReady;

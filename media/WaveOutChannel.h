@@ -36,6 +36,8 @@ class TWaveOutChannel : public TActiveMonitor {
 
   // The worker was started.
   bool Active() const { return FActive; }
+  // The worker plays the buffer: the position is the buffer's from now on.
+  bool Playing();
   bool Ready();
   // The process-wide sequence number given at creation ("0", "1", ...).
   const std::u16string& Name() const { return FName; }
