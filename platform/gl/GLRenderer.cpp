@@ -232,6 +232,7 @@ bool TGLRenderer::ReleaseDevice() {
   for (auto& [Key, Fbo] : FFramebuffers) GLDeleteName(TGLNameKind::Framebuffer, Fbo);
   FFramebuffers.clear();
   FUnitTextures.clear();
+  std::vector<uint32_t>().swap(FPresentPixels);
   FreeAndNil(GLDevice);
   FreeAndNil(BackBufferSurface);
   CurrentOperator = nullptr;
@@ -379,7 +380,9 @@ bool TGLRenderer::Present(std::span<const TRect>, std::span<const TRect>, int32_
 bool TGLRenderer::PresentToStore(uint32_t Fbo) {
   // The window's pixel store takes rows top-down, as the back buffer holds them.
   const int32_t W = BackBufferTexture->Width, H = BackBufferTexture->Height;
-  std::vector<uint32_t> Pixels(static_cast<std::size_t>(W) * H);
+  // Kept for the next frame: a frame's pixels are a few megabytes.
+  std::vector<uint32_t>& Pixels = FPresentPixels;
+  Pixels.resize(static_cast<std::size_t>(W) * H);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, Fbo);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -172,6 +172,8 @@ class TGLRenderer : public T3DRenderer {
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> FFramebuffers;
   // The textures and blend of the draw being made, kept for the next draw.
   std::vector<TShaderTextureParam> FDrawTextures;
+  // The pixels a frame presented to the headless backend's store is read into.
+  std::vector<uint32_t> FPresentPixels;
   TRef<TGLPixelShaderParams> FDrawParams;
   TGLContext* FContext;
   bool FTwoTargets = false;
