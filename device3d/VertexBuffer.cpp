@@ -114,7 +114,8 @@ void TVertexBuffer::Flush() {
   if (VertexList && S && S->IsReady() && TriangleCount > 0) {
     VertexList->SetVertices(0, Vertices, 0, 3 * TriangleCount);
     VertexList->SetPrimitives(0, TriangleCount, pkTriangleList);
-    std::vector<T3DTexture*> Device;
+    std::vector<T3DTexture*>& Device = FDeviceTextures;
+    Device.clear();
     bool AnyPremultiplied = false;
     for (int32_t I = 0; I < TextureCount; ++I) {
       TCustomTexture* T = Textures[static_cast<std::size_t>(I)];

@@ -10,6 +10,7 @@
 #include "foundation/FloatTypes.h"
 
 class TCustomTexture;
+class T3DTexture;
 
 // Collects triangles for the textures of one batch and draws them at Flush.
 class TVertexBuffer : public T3DObject {
@@ -46,4 +47,6 @@ class TVertexBuffer : public T3DObject {
 
  private:
   void LostList(TRefObject*) { ReleaseDeviceResource(); }
+  // The device textures of the batch being drawn, kept for the next batch.
+  std::vector<T3DTexture*> FDeviceTextures;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/Log.h"
+#include "foundation/Tick.h"
 #include "platform/sdl/SdlAudioDevice.h"
 
 namespace {
@@ -88,12 +89,19 @@ void TSdlAudioWaveOut::MixProc(void* User, int16_t* Out, int32_t Frames) {
     std::memset(Out, 0, static_cast<size_t>(Frames) * Self->FSpec.Channels * sizeof(int16_t));
     return;
   }
-  Self->Mix(Out, Frames);
+  Self->Mix(Out, Frames, Self->FDevice ? Self->FDevice->HeldFrames() : 0);
 }
 
-void TSdlAudioWaveOut::Mix(int16_t* Out, int32_t Frames) {
+void TSdlAudioWaveOut::Mix(int16_t* Out, int32_t Frames, int32_t Held) {
   using namespace sdlaudiowaveout_impl;
   const int32_t Ch = FSpec.Channels;
+  const int64_t Now = TickCount64();
+  const uint64_t HeldBytes = static_cast<uint64_t>(std::max(Held, 0)) * static_cast<uint64_t>(Ch) * 2;
+  for (TSdlAudioWaveOutBuf* Buf : FBuffers)
+    if (Buf->FPlaying) {
+      Buf->FMixTick = Now;
+      Buf->FHeldBytes = HeldBytes;
+    }
   while (Frames > 0) {
     const int32_t N = std::min(Frames, SumFrames);
     const int32_t Samples = N * Ch;
@@ -104,15 +112,6 @@ void TSdlAudioWaveOut::Mix(int16_t* Out, int32_t Frames) {
     Out += Samples;
     Frames -= N;
   }
-  FLastMix = TClock::now();
-  FMixed = true;
-}
-
-int64_t TSdlAudioWaveOut::FramesSinceMix() const {
-  if (!FMixed || !FDevice || !FDevice->RealTime()) return 0;
-  const auto Elapsed = std::chrono::duration_cast<std::chrono::microseconds>(sdlaudiowaveout_impl::TClock::now() - FLastMix);
-  const int64_t Frames = Elapsed.count() * FSpec.SampleRate / 1000000;
-  return std::clamp<int64_t>(Frames, 0, FSpec.PeriodFrames);
 }
 
 void TSdlAudioWaveOut::Link(TSdlAudioWaveOutBuf* Buf) {
@@ -161,7 +160,7 @@ void TSdlAudioWaveOut::Watch() {
       const int32_t N = static_cast<int32_t>(std::min<int64_t>(Left, ScratchFrames));
       {
         TAudioDeviceLock DL(*FDevice);
-        Mix(FScratch.data(), N);
+        Mix(FScratch.data(), N, 0);
       }
       Left -= N;
     }
@@ -276,10 +275,16 @@ void TSdlAudioWaveOutBuf::Stop() {
 }
 
 int64_t TSdlAudioWaveOutBuf::GetPlayPosition() {
-  TAudioDeviceLock L(*Mixer()->FDevice);
-  int64_t Pos = static_cast<int64_t>(FPlayed);
-  if (FPlaying) Pos += Mixer()->FramesSinceMix() * FBlockAlign;
-  return Pos;
+  TSdlAudioWaveOut* M = Mixer();
+  TAudioDeviceLock L(*M->FDevice);
+  if (!M->FDevice->RealTime()) return static_cast<int64_t>(FPlayed);
+  // Between two mixes the device plays on: what it held at the last one is heard by the clock.
+  const int64_t Ms = std::max<int64_t>(TickCount64() - FMixTick, 0);
+  const uint64_t Elapsed = static_cast<uint64_t>(Ms * M->FSpec.SampleRate / 1000) * static_cast<uint64_t>(FBlockAlign);
+  const uint64_t Unheard = FHeldBytes > Elapsed ? FHeldBytes - Elapsed : 0;
+  const uint64_t Heard = FPlayed > Unheard ? FPlayed - Unheard : 0;
+  FHeard = std::max(FHeard, Heard);
+  return static_cast<int64_t>(FHeard);
 }
 
 int32_t TSdlAudioWaveOutBuf::DeviceVolume() {
@@ -325,9 +330,11 @@ int64_t TSdlAudioWaveOutBuf::FadeOut(int32_t Ms, int64_t& From) {
     return GetPlayPosition();
   }
   const int64_t Span = static_cast<int64_t>(Ms) * FFormat.SampleRate * FBlockAlign;
+  int64_t Mixed;
   {
     TAudioDeviceLock L(*Mixer()->FDevice);
-    From = static_cast<int64_t>(FPlayed);
+    Mixed = static_cast<int64_t>(FPlayed);
+    From = Mixed;
     // Every queued byte is still ours: ramp from the play position to the write position.
     const int64_t Level0 = int64_t{1} << 30;
     const int64_t Step = Span > 0 ? (Level0 * 2000) / Span : Level0;
@@ -346,7 +353,8 @@ int64_t TSdlAudioWaveOutBuf::FadeOut(int32_t Ms, int64_t& From) {
       std::memcpy(At, &S, 2);
     }
   }
-  return GetPlayPosition() + Span / 1000;
+  // The fade is heard to its end once the position passes the ramp's last byte mixed.
+  return Mixed + Span / 1000;
 }
 
 // ---- start-up ----

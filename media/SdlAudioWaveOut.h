@@ -44,21 +44,18 @@ class TSdlAudioWaveOut : public TWaveOut {
   friend class TSdlAudioWaveOutBuf;
   TSdlAudioWaveOut() = default;
   static void MixProc(void* User, int16_t* Out, int32_t Frames);
-  // Mixes Frames frames of every playing buffer into Out; the device is locked.
-  void Mix(int16_t* Out, int32_t Frames);
+  // Mixes Frames frames of every playing buffer into Out and notes, for each, the time of the
+  // mix and the Held frames the device keeps unheard after it; the device is locked.
+  void Mix(int16_t* Out, int32_t Frames, int32_t Held);
   void Watch();
   void Link(TSdlAudioWaveOutBuf* Buf);
   void Unlink(TSdlAudioWaveOutBuf* Buf);
-  // Frames due since the last period by the clock, at most one period (device locked).
-  int64_t FramesSinceMix() const;
 
   TAudioDeviceSpec FSpec;
   TRef<TAudioDevice> FDevice;
   // Under the device lock:
   std::vector<TSdlAudioWaveOutBuf*> FBuffers;
   std::vector<int32_t> FSum;
-  std::chrono::steady_clock::time_point FLastMix{};
-  bool FMixed = false;
   // The watch thread.
   std::atomic<bool> FRemoved{false};
   std::mutex FWatchLock;
@@ -79,6 +76,9 @@ class TSdlAudioWaveOutBuf : public TWaveOutBuf {
   bool PushData() override;
   void Play() override;
   void Stop() override;
+  // The bytes heard. On a real-time device: the bytes mixed less those the device still held
+  // at the buffer's last mix, plus the time since by the millisecond clock; never above the
+  // bytes mixed and never going back. Otherwise the bytes mixed.
   int64_t GetPlayPosition() override;
   int64_t FadeOut(int32_t Ms, int64_t& From) override;
 
@@ -107,6 +107,11 @@ class TSdlAudioWaveOutBuf : public TWaveOutBuf {
   int32_t FVolumeValue = 0;
   bool FPlaying = false;
   bool FLinked = false;
+  // The millisecond clock at the last mix of this buffer, the bytes of it the device held
+  // then, and the position last reported.
+  int64_t FMixTick = 0;
+  uint64_t FHeldBytes = 0;
+  uint64_t FHeard = 0;
   // Used by the buffer's thread only:
   std::vector<uint8_t> FTransfer;
   float FCachedVolume = -1;

@@ -58,6 +58,11 @@ void TWaveOutChannel::WaitReady() {
   while (!FReady && !Terminated() && State() == asRunning) Wait();
 }
 
+bool TWaveOutChannel::Playing() {
+  TMonitorGuard G(*this);
+  return FPosValid;
+}
+
 bool TWaveOutChannel::Ready() {
   TMonitorGuard G(*this);
   return FReady;
@@ -77,17 +82,17 @@ void TWaveOutChannel::SetVolume(float V) {
 
 int32_t TWaveOutChannel::GetPosition() {
   int64_t Pos;
-  uint32_t Tick;
-  bool Valid;
+  TRef<TWaveOutBuf> Playing;
   {
     TMonitorGuard G(*this);
     Pos = FPlayPos;
-    Tick = FPlayTick;
-    Valid = FPosValid;
+    if (FPosValid && FBuffer) Playing = ShareRef(FBuffer.Get());
   }
+  // While it plays, the buffer tells the position heard at this moment (the device places it
+  // between its periods); the worker's last reading would lag by up to its refill interval.
+  if (Playing) Pos = std::max(Pos, Playing->GetPlayPosition());
   const int64_t BitsPerSecond = static_cast<int64_t>(FFormat.BitsPerSample) * FFormat.Channels * FFormat.SampleRate;
-  int64_t Ms = BitsPerSecond > 0 ? Pos * 8000 / BitsPerSecond : 0;
-  if (Valid) Ms += static_cast<uint32_t>(MillisSinceStart() - Tick);
+  const int64_t Ms = BitsPerSecond > 0 ? Pos * 8000 / BitsPerSecond : 0;
   return static_cast<int32_t>(Ms);
 }
 
@@ -186,13 +191,11 @@ void TWaveOutChannel::Work() {
       }
       FBuffer->PushData();
       const int64_t Pos = FBuffer->GetPlayPosition();
-      const uint32_t Tick = MillisSinceStart();
       float Volume;
       {
         TMonitorGuard G(*this);
         Volume = FVolume;
         FPlayPos = Pos;
-        FPlayTick = Tick;
         FPosValid = true;
         FWakeEvent->ResetEvent();
       }

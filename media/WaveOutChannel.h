@@ -27,7 +27,8 @@ class TWaveOutChannel : public TActiveMonitor {
   void SetPlaying(bool Value);
   // The volume (0 to 1) the worker applies within 100 ms.
   void SetVolume(float V);
-  // Milliseconds played: the device position at the last refill plus the time since.
+  // Milliseconds heard: the buffer's play position while it plays (read from any thread), else
+  // the last one the worker saw.
   int32_t GetPosition();
   // Fades out over FadeMs and ends the worker.
   void Stop(int32_t FadeMs);
@@ -39,6 +40,8 @@ class TWaveOutChannel : public TActiveMonitor {
 
   // The worker was started.
   bool Active() const { return FActive; }
+  // The worker plays the buffer: the position is the buffer's from now on.
+  bool Playing();
   bool Ready();
   // The process-wide sequence number given at creation ("0", "1", ...).
   const std::u16string& Name() const { return FName; }
@@ -64,7 +67,6 @@ class TWaveOutChannel : public TActiveMonitor {
   bool FPlaying = false;
   float FVolume = 1.0f;
   int64_t FPlayPos = 0;
-  uint32_t FPlayTick = 0;
   bool FPosValid = false;
   int32_t FFadeMs = 0;
   // The play position (bytes) where the last fade began; -1 while playing.

@@ -35,6 +35,9 @@ class TAudioDevice : public TRefObject {
   // True when the callback is driven by the clock (a real device), false when it runs only on
   // request.
   virtual bool RealTime() const = 0;
+  // Frames a real-time device still holds when a callback returns, the period just mixed among
+  // them: queued behind the sound playing and in its output latency, not yet heard.
+  virtual int32_t HeldFrames() const { return 0; }
 
  protected:
   TAudioDeviceSpec FSpec;

@@ -27,6 +27,11 @@ void TPullAudioDevice::SetRemoved() {
   FRemoved = true;
 }
 
+void TPullAudioDevice::PlayByClock(int32_t Held) {
+  FHeld.store(std::max(Held, 0), std::memory_order_relaxed);
+  FByClock.store(true, std::memory_order_relaxed);
+}
+
 void TPullAudioDevice::Pause(bool Paused) {
   std::lock_guard<std::recursive_mutex> G(FLock);
   FPaused = Paused;

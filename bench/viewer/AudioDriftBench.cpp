@@ -2,9 +2,12 @@
 // joined by 10-second cross-fades, played by the engine with its real music player on a sound
 // device without hardware (TPullAudioDevice). The device is pulled at its own pace, 200 ms a
 // period, one period per four steps of the music player, and the millisecond clock moves on
-// only with the sound pulled, so the show runs about ten times faster than real time. Each
-// second of sound the benchmark compares the engine's show time and the raw audio clock (the
-// audio player's own) with the position heard, the sound pulled since play started. Reported:
+// only with the sound pulled (a quarter period per step), so the show runs about ten times
+// faster than real time. The device stands for hardware that plays each period it pulled over
+// the next one. At every engine step (four a period, so between pulls too) the benchmark
+// compares the engine's show time and the raw audio clock (the audio player's own) with the
+// position heard since the show started (the step at which the music player took the play
+// request): the sound pulled less the period playing, plus the time since the pull. Reported:
 // "drift_max_ms" and "drift_final_ms" of the show time, "raw_drift_max_ms" and
 // "raw_drift_final_ms" of the audio clock, "ratio" (the show time's largest drift over the
 // audio clock's, that one counted as at least 1 ms), "heard_s" (seconds of show played) and
@@ -178,30 +181,44 @@ void BM_AudioVideoDrift30Minutes(benchmark::State& State) {
       Engine->OpenShow(MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get()).Detach(), Ini.Detach(), true, true, 0);
       App->ProcessAll();
     }
+    // The device plays each period it pulled over the next one by the clock.
+    Device->PlayByClock(PeriodFrames);
     std::vector<int16_t> Out(static_cast<size_t>(PeriodFrames) * 2);
-    int64_t Seen = 0;
+    int64_t Seen = 0, Pulled = 0;
+    uint32_t PulledAt = 0;
     bool Stalled = false;
-    // One device period: after two player steps (10 s at most), the clock and the sound move on
-    // together, then the engine steps once.
-    auto Period = [&] {
-      const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (Player && Player->Steps.load() < Seen + StepsPerPeriod) {
-        if (std::chrono::steady_clock::now() > Deadline) {
-          Stalled = true;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
-      if (Player) Seen = Player->Steps.load();
-      DriftNow += PeriodMs;
+    // The sound heard so far in ms: what was pulled less the period still playing, plus the
+    // time since the pull.
+    auto HeardNow = [&] {
+      const double Playing = std::min<double>(DriftNow.load() - PulledAt, PeriodMs);
+      return std::max(0.0, static_cast<double>(Pulled - PeriodFrames) * 1000 / Rate + Playing);
+    };
+    // One device period: the device pulls, then for each of its steps the music player steps
+    // once (10 s at most), the engine steps and Sample runs, and the clock moves on.
+    auto Period = [&](auto&& Sample) {
       Device->Pull(Out.data(), PeriodFrames);
-      Engine->Paint(false);
-      App->ProcessAll();
+      Pulled += PeriodFrames;
+      PulledAt = DriftNow.load();
+      for (int64_t K = 0; K < StepsPerPeriod && !Stalled; ++K) {
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Player && Player->Steps.load() < Seen + 1) {
+          if (std::chrono::steady_clock::now() > Deadline) {
+            Stalled = true;
+            break;
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (Player) Seen = Player->Steps.load();
+        Engine->Paint(false);
+        App->ProcessAll();
+        Sample();
+        DriftNow += static_cast<uint32_t>(PeriodMs / StepsPerPeriod);
+      }
     };
     // The slides and the music of the start, then the audio clock anchored to the device.
     bool Ready = false;
     for (int I = 0; Read && Player && I < 500 && !Ready && !Stalled; ++I) {
-      Period();
+      Period([] {});
       auto* Audio = static_cast<TAudioPlayer*>(Player->AudioPlayer());
       Player->Clock();
       Ready = Audio && Audio->ClockState() == 2 && Engine->IsMusicReady() && Engine->AreSlidesReady() &&
@@ -211,22 +228,39 @@ void BM_AudioVideoDrift30Minutes(benchmark::State& State) {
     if (Ready) {
       auto* Audio = static_cast<TAudioPlayer*>(Player->AudioPlayer());
       Engine->SetPauseEvent(false);
-      const double RawStart = Audio->GetTime();
-      int64_t Heard = 0, Silent = 0;
+      // The show's time starts when the music player takes the play request, a step after it
+      // was made: what was heard and the audio clock are counted from the step at which the
+      // music time was 0, seen when it first moves.
+      double RawStart = 0, HeardStart = 0, LastRaw = Audio->GetTime(), LastHeard = HeardNow(), LastMusic = 0;
+      bool Started = false;
+      int64_t Silent = 0;
+      double HeardMs = 0;
       DriftMax = RawMax = 0;
-      while (!Stalled && Heard < static_cast<int64_t>(ShowMs - 2 * PeriodMs) * Rate / 1000) {
-        Period();
-        Heard += PeriodFrames;
-        for (int32_t F = 0; F < PeriodFrames; ++F) Silent += Out[static_cast<size_t>(F) * 2] == 0;
-        if (Heard % Rate == 0) {
-          const double HeardMs = static_cast<double>(Heard) * 1000 / Rate;
-          DriftFinal = Engine->GetTime() - HeardMs;
-          RawFinal = Audio->GetTime() - RawStart - HeardMs;
-          if (std::abs(DriftFinal) > std::abs(DriftMax)) DriftMax = DriftFinal;
-          if (std::abs(RawFinal) > std::abs(RawMax)) RawMax = RawFinal;
+      // Compared at every engine step, between the device's pulls too.
+      auto Compare = [&] {
+        if (!Started) {
+          const double Music = Player->GetTime();
+          if (!(Music > LastMusic)) {
+            LastRaw = Audio->GetTime();
+            LastHeard = HeardNow();
+            LastMusic = Music;
+            return;
+          }
+          Started = true;
+          RawStart = LastRaw - LastMusic;
+          HeardStart = LastHeard - LastMusic;
         }
+        HeardMs = HeardNow() - HeardStart;
+        DriftFinal = Engine->GetTime() - HeardMs;
+        RawFinal = Audio->GetTime() - RawStart - HeardMs;
+        if (std::abs(DriftFinal) > std::abs(DriftMax)) DriftMax = DriftFinal;
+        if (std::abs(RawFinal) > std::abs(RawMax)) RawMax = RawFinal;
+      };
+      while (!Stalled && HeardMs < ShowMs - 2 * PeriodMs) {
+        Period(Compare);
+        for (int32_t F = 0; F < PeriodFrames; ++F) Silent += Out[static_cast<size_t>(F) * 2] == 0;
       }
-      HeardS = static_cast<double>(Heard) / Rate;
+      HeardS = HeardMs / 1000;
       SilentMs = static_cast<double>(Silent) * 1000 / Rate;
       State.SetIterationTime(HeardS);
     }

@@ -143,7 +143,11 @@ bool TGLVertexList::SetVertices(int32_t Start, std::span<const TVertexParams> V,
   VYK_ASSERT(First >= 0 && Count >= 0 && static_cast<std::size_t>(First) + Count <= V.size(),
              "TGLVertexList.SetVertices: vertex range outside the array");
   TGLLockGuard G;
-  std::vector<TGLVector4> Pos(static_cast<std::size_t>(Count)), Tex(Pos.size()), Col(Pos.size());
+  // The columns are kept between calls: a frame sets vertices for each of its draws.
+  std::vector<TGLVector4>&Pos = FPositions, &Tex = FTexCoords, &Col = FColors;
+  Pos.resize(static_cast<std::size_t>(Count));
+  Tex.resize(Pos.size());
+  Col.resize(Pos.size());
   for (int32_t K = 0; K < Count; ++K) {
     const TVertexParams& P = V[static_cast<std::size_t>(First + K)];
     Pos[static_cast<std::size_t>(K)] = {P.X, P.Y, P.Z, 1};
@@ -228,6 +232,7 @@ bool TGLRenderer::ReleaseDevice() {
   for (auto& [Key, Fbo] : FFramebuffers) GLDeleteName(TGLNameKind::Framebuffer, Fbo);
   FFramebuffers.clear();
   FUnitTextures.clear();
+  std::vector<uint32_t>().swap(FPresentPixels);
   FreeAndNil(GLDevice);
   FreeAndNil(BackBufferSurface);
   CurrentOperator = nullptr;
@@ -375,7 +380,9 @@ bool TGLRenderer::Present(std::span<const TRect>, std::span<const TRect>, int32_
 bool TGLRenderer::PresentToStore(uint32_t Fbo) {
   // The window's pixel store takes rows top-down, as the back buffer holds them.
   const int32_t W = BackBufferTexture->Width, H = BackBufferTexture->Height;
-  std::vector<uint32_t> Pixels(static_cast<std::size_t>(W) * H);
+  // Kept for the next frame: a frame's pixels are a few megabytes.
+  std::vector<uint32_t>& Pixels = FPresentPixels;
+  Pixels.resize(static_cast<std::size_t>(W) * H);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, Fbo);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -549,6 +556,7 @@ TRef<TDrawOperator> TGLRenderer::CreateDrawOperator(const TByteString& Code, uin
   for (const char* Texel : {ShaderPSTexture, ShaderPSTextureColor, ShaderPSTextureAlpha, ShaderPSPremulColor,
                             ShaderPSPremulAlpha})
     Op->KeepsOpaqueTexels = Op->KeepsOpaqueTexels || Code.View() == Texel;
+  Op->FillsVertexColor = Code.View() == ShaderPSColor;
   return Op;
 }
 
@@ -622,7 +630,8 @@ bool TGLRenderer::DrawPrimitives(std::span<T3DTexture* const> Textures, int32_t 
   GLAssertThread("TGLRenderer.DrawPrimitives");
   TGLLockGuard G;
   GLDrainQueues();
-  std::vector<TShaderTextureParam> Params;
+  std::vector<TShaderTextureParam>& Params = FDrawTextures;
+  Params.clear();
   for (int32_t I = 0; I < Count; ++I) {
     auto* T = dynamic_cast<TGLTexture*>(Textures[static_cast<std::size_t>(I)]);
     VYK_ASSERT(T, "TGLRenderer.DrawPrimitives: not a texture of the GL renderer");
@@ -658,9 +667,13 @@ bool TGLRenderer::DrawPrimitives(std::span<T3DTexture* const> Textures, int32_t 
   const int64_t Last = static_cast<int64_t>(L->FirstIndex) + L->IndexCount;
   if (L->FirstIndex < 0 || Last > L->Indices->Count() || Last > L->Vertices->Count()) return false;
   if (Count == 1 && S == Op && DrawAsCopy(dynamic_cast<TGLTexture*>(Textures[0]), *L, *S)) return !GLCheckError();
+  if (Count == 0 && S == Op && DrawAsFill(*L, *S)) return !GLCheckError();
   BindTargets();
-  TRef<TGLPixelShaderParams> P(new TGLPixelShaderParams(GLDevice, S->BlendKind, Params));
-  if (!S->DrawingState->Apply(P.Get())) return false;
+  if (FDrawParams)
+    FDrawParams->Assign(S->BlendKind, Params);
+  else
+    FDrawParams = MakeRef<TGLPixelShaderParams>(GLDevice, S->BlendKind, Params);
+  if (!S->DrawingState->Apply(FDrawParams.Get())) return false;
   // Units filled by SetTexture beyond the draw's own textures are read linear and clamped.
   for (auto& [Unit, T] : FUnitTextures) {
     if (Unit < Count || !T->Name) continue;
@@ -675,58 +688,34 @@ bool TGLRenderer::DrawPrimitives(std::span<T3DTexture* const> Textures, int32_t 
   return !GLCheckError();
 }
 
-bool TGLRenderer::DrawAsCopy(TGLTexture* T, const TGLVertexList& L, const TGLShader& S) {
-  using namespace glrenderer_impl;
-  // The draw must be one quad of the plain texel shaders, with no colour applied, sampling
-  // level 0 of an opaque 2D texture of the target's format, into one target without culling.
-  if (!BlitCopies || !S.KeepsOpaqueTexels || !L.Quad || L.FirstIndex != 0 || L.IndexCount != 6 || !T || !T->Name ||
-      T->Kind == tkVolume || T->LODBias > 0 || FTwoTargets || !CullNone)
-    return false;
-  const uint32_t TargetName = TargetTexture(CurrentTarget);
-  auto* TargetSurface = dynamic_cast<TGLSurface*>(CurrentTarget);
-  const TGLTexture* Target = TargetSurface && TargetSurface->Texture ? TargetSurface->Texture
-                             : Offscreen                             ? OffscreenTexture
-                                                                     : BackBufferTexture;
-  if (!TargetName || !Target || TargetName == T->Name ||
-      GLTextureFormat(Target->Kind).Internal != GLTextureFormat(T->Kind).Internal)
-    return false;
-  // Each corner in window pixels (as the matrix shader and the viewport place it) and in
-  // texels; every one must fall on a whole pixel and a whole texel.
+bool TGLRenderer::QuadOnPixels(const TGLVertexList& L, int32_t TargetW, int32_t TargetH, TQuadPixels& Q) const {
+  // One quad of two triangles into one target without culling.
+  if (!L.Quad || L.FirstIndex != 0 || L.IndexCount != 6 || FTwoTargets || !CullNone) return false;
+  // Each corner in window pixels (as the matrix shader and the viewport place it); every one
+  // must fall on a whole pixel, all at one depth inside the depth range.
   const T3DMatrix& M = WorldViewProjMatrix;
   const double VW = ViewportRect.Right - ViewportRect.Left, VH = ViewportRect.Bottom - ViewportRect.Top;
-  double PX[6], PY[6], TX[6], TY[6], W0 = 0;
+  double W0 = 0;
   auto Whole = [](double V) { return std::fabs(V - std::round(V)) < 1e-3; };
   for (int I = 0; I < 6; ++I) {
     const TVertexParams& V = L.QuadVertices[I];
-    if (V.Color != 0xFFFFFFFFu) return false;
     double C[4];
     for (int J = 0; J < 4; ++J) C[J] = V.X * M.M[0][J] + V.Y * M.M[1][J] + V.Z * M.M[2][J] + M.M[3][J];
     if (!(C[3] > 1e-9) || std::fabs((2 * C[2] - C[3]) / C[3]) >= 1) return false;
     // Corners at different depths spread the texels as the perspective divides them.
     if (I == 0) W0 = C[3];
     else if (std::fabs(C[3] - W0) > 1e-6 * W0) return false;
-    PX[I] = ViewportRect.Left + (C[0] / C[3] + 1) * VW / 2;
-    PY[I] = ViewportRect.Top + (1 - C[1] / C[3]) * VH / 2;
-    TX[I] = static_cast<double>(V.Tex[0].U) * T->Width;
-    TY[I] = static_cast<double>(V.Tex[0].V) * T->Height;
-    if (!Whole(PX[I]) || !Whole(PY[I]) || !Whole(TX[I]) || !Whole(TY[I])) return false;
+    Q.PX[I] = ViewportRect.Left + (C[0] / C[3] + 1) * VW / 2;
+    Q.PY[I] = ViewportRect.Top + (1 - C[1] / C[3]) * VH / 2;
+    if (!Whole(Q.PX[I]) || !Whole(Q.PY[I])) return false;
   }
-  // One to one: along each axis the texel follows the pixel with a step of +1 or -1.
-  const double SX = PX[1] != PX[0] ? (TX[1] - TX[0]) / (PX[1] - PX[0]) : (TX[2] - TX[0]) / (PX[2] - PX[0]);
-  const double SY = PY[1] != PY[0] ? (TY[1] - TY[0]) / (PY[1] - PY[0]) : (TY[2] - TY[0]) / (PY[2] - PY[0]);
-  if (std::fabs(std::fabs(SX) - 1) > 1e-6 || std::fabs(std::fabs(SY) - 1) > 1e-6) return false;
-  const double FX = SX > 0 ? 1 : -1, FY = SY > 0 ? 1 : -1;
-  double X0 = PX[0], X1 = PX[0], Y0 = PY[0], Y1 = PY[0];
-  for (int I = 0; I < 6; ++I) {
-    if (std::fabs(TX[I] - (TX[0] + FX * (PX[I] - PX[0]))) > 1e-3 ||
-        std::fabs(TY[I] - (TY[0] + FY * (PY[I] - PY[0]))) > 1e-3)
-      return false;
-    X0 = std::min(X0, PX[I]), X1 = std::max(X1, PX[I]), Y0 = std::min(Y0, PY[I]), Y1 = std::max(Y1, PY[I]);
-  }
+  double X0 = Q.PX[0], X1 = Q.PX[0], Y0 = Q.PY[0], Y1 = Q.PY[0];
+  for (int I = 0; I < 6; ++I)
+    X0 = std::min(X0, Q.PX[I]), X1 = std::max(X1, Q.PX[I]), Y0 = std::min(Y0, Q.PY[I]), Y1 = std::max(Y1, Q.PY[I]);
   // The two triangles cover the rectangle: each has three of its corners, and they share the
   // two ends of one diagonal.
   auto CornerOf = [&](int I) {
-    const bool Left = PX[I] == X0, Right = PX[I] == X1, Top = PY[I] == Y0, Bottom = PY[I] == Y1;
+    const bool Left = Q.PX[I] == X0, Right = Q.PX[I] == X1, Top = Q.PY[I] == Y0, Bottom = Q.PY[I] == Y1;
     return (Left || Right) && (Top || Bottom) ? (Right ? 1 : 0) | (Bottom ? 2 : 0) : -1;
   };
   if (!(X1 > X0) || !(Y1 > Y0)) return false;
@@ -739,11 +728,50 @@ bool TGLRenderer::DrawAsCopy(TGLTexture* T, const TGLVertexList& L, const TGLSha
   const int Shared = Seen[0] & Seen[1];
   if (Shared != 0b1001 && Shared != 0b0110) return false;
   // The rectangle as the rasteriser fills it: inside the viewport and the target.
-  const int32_t TW = Target->Width, TH = Target->Height;
-  const int32_t CX0 = std::max({static_cast<int32_t>(std::lround(X0)), ViewportRect.Left, 0});
-  const int32_t CY0 = std::max({static_cast<int32_t>(std::lround(Y0)), ViewportRect.Top, 0});
-  const int32_t CX1 = std::min({static_cast<int32_t>(std::lround(X1)), ViewportRect.Right, TW});
-  const int32_t CY1 = std::min({static_cast<int32_t>(std::lround(Y1)), ViewportRect.Bottom, TH});
+  Q.Clip.Left = std::max({static_cast<int32_t>(std::lround(X0)), ViewportRect.Left, 0});
+  Q.Clip.Top = std::max({static_cast<int32_t>(std::lround(Y0)), ViewportRect.Top, 0});
+  Q.Clip.Right = std::min({static_cast<int32_t>(std::lround(X1)), ViewportRect.Right, TargetW});
+  Q.Clip.Bottom = std::min({static_cast<int32_t>(std::lround(Y1)), ViewportRect.Bottom, TargetH});
+  return true;
+}
+
+const TGLTexture* TGLRenderer::CurrentTargetTexture() {
+  if (!TargetTexture(CurrentTarget)) return nullptr;
+  auto* TargetSurface = dynamic_cast<TGLSurface*>(CurrentTarget);
+  return TargetSurface && TargetSurface->Texture ? TargetSurface->Texture : Offscreen ? OffscreenTexture : BackBufferTexture;
+}
+
+bool TGLRenderer::DrawAsCopy(TGLTexture* T, const TGLVertexList& L, const TGLShader& S) {
+  // The draw must be one quad of the plain texel shaders, with no colour applied, sampling
+  // level 0 of an opaque 2D texture of the target's format.
+  if (!BlitCopies || !S.KeepsOpaqueTexels || !T || !T->Name || T->Kind == tkVolume || T->LODBias > 0) return false;
+  const TGLTexture* Target = CurrentTargetTexture();
+  if (!Target || Target->Name == T->Name || GLTextureFormat(Target->Kind).Internal != GLTextureFormat(T->Kind).Internal)
+    return false;
+  for (const TVertexParams& V : L.QuadVertices)
+    if (V.Color != 0xFFFFFFFFu) return false;
+  TQuadPixels Q;
+  if (!QuadOnPixels(L, Target->Width, Target->Height, Q)) return false;
+  // Each corner in texels, on a whole texel.
+  const double* PX = Q.PX;
+  const double* PY = Q.PY;
+  double TX[6], TY[6];
+  auto Whole = [](double V) { return std::fabs(V - std::round(V)) < 1e-3; };
+  for (int I = 0; I < 6; ++I) {
+    TX[I] = static_cast<double>(L.QuadVertices[I].Tex[0].U) * T->Width;
+    TY[I] = static_cast<double>(L.QuadVertices[I].Tex[0].V) * T->Height;
+    if (!Whole(TX[I]) || !Whole(TY[I])) return false;
+  }
+  // One to one: along each axis the texel follows the pixel with a step of +1 or -1.
+  const double SX = PX[1] != PX[0] ? (TX[1] - TX[0]) / (PX[1] - PX[0]) : (TX[2] - TX[0]) / (PX[2] - PX[0]);
+  const double SY = PY[1] != PY[0] ? (TY[1] - TY[0]) / (PY[1] - PY[0]) : (TY[2] - TY[0]) / (PY[2] - PY[0]);
+  if (std::fabs(std::fabs(SX) - 1) > 1e-6 || std::fabs(std::fabs(SY) - 1) > 1e-6) return false;
+  const double FX = SX > 0 ? 1 : -1, FY = SY > 0 ? 1 : -1;
+  for (int I = 0; I < 6; ++I)
+    if (std::fabs(TX[I] - (TX[0] + FX * (PX[I] - PX[0]))) > 1e-3 ||
+        std::fabs(TY[I] - (TY[0] + FY * (PY[I] - PY[0]))) > 1e-3)
+      return false;
+  const int32_t CX0 = Q.Clip.Left, CY0 = Q.Clip.Top, CX1 = Q.Clip.Right, CY1 = Q.Clip.Bottom;
   if (CX1 <= CX0 || CY1 <= CY0) return true;  // nothing to draw
   // The texels under it, which must be inside the texture's opaque part.
   auto TexelX = [&](int32_t X) { return static_cast<int32_t>(std::lround(TX[0] + FX * (X - PX[0]))); };
@@ -757,8 +785,33 @@ bool TGLRenderer::DrawAsCopy(TGLTexture* T, const TGLVertexList& L, const TGLSha
   BindTargets();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, From);
   glBlitFramebuffer(SX0, SY0, SX1, SY1, CX0, CY0, CX1, CY1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferFor(TargetName, 0));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferFor(Target->Name, 0));
   ++CopiesBlitted;
+  return true;
+}
+
+bool TGLRenderer::DrawAsFill(const TGLVertexList& L, const TGLShader& S) {
+  // One quad of the plain colour shader, one opaque colour at every corner: every blend kind
+  // then leaves exactly that colour, with alpha 1, on the pixels the quad covers.
+  if (!BlitCopies || !S.FillsVertexColor) return false;
+  const uint32_t Color = L.QuadVertices[0].Color;
+  if (Color >> 24 != 255) return false;
+  for (const TVertexParams& V : L.QuadVertices)
+    if (V.Color != Color) return false;
+  const TGLTexture* Target = CurrentTargetTexture();
+  TQuadPixels Q;
+  if (!Target || !QuadOnPixels(L, Target->Width, Target->Height, Q)) return false;
+  if (Q.Clip.Right <= Q.Clip.Left || Q.Clip.Bottom <= Q.Clip.Top) return true;  // nothing to draw
+  BindTargets();
+  const GLfloat Value[4] = {static_cast<GLfloat>((Color >> 16) & 255) / 255, static_cast<GLfloat>((Color >> 8) & 255) / 255,
+                            static_cast<GLfloat>(Color & 255) / 255, 1};
+  // A clear of the rectangle: the rasteriser clears whole tiles at once where a draw shades
+  // every pixel.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(Q.Clip.Left, Q.Clip.Top, Q.Clip.Right - Q.Clip.Left, Q.Clip.Bottom - Q.Clip.Top);
+  glClearBufferfv(GL_COLOR, 0, Value);
+  glDisable(GL_SCISSOR_TEST);
+  ++FillsCleared;
   return true;
 }
 

@@ -48,6 +48,8 @@ class TGLShader : public TDrawOperator {
   // Its pixel shader is one of the built-in texel-times-colour shaders: an opaque texel under
   // opaque white comes out unchanged.
   bool KeepsOpaqueTexels = false;
+  // Its pixel shader is the built-in colour shader: it puts the vertex colour unchanged.
+  bool FillsVertexColor = false;
 };
 
 // Vertices of one renderer: 48-byte vertices (POSITION, TEXCOORD, COLOR) and identity indices.
@@ -71,6 +73,10 @@ class TGLVertexList : public T3DVertexList {
   // renderer to tell a plain copy; Quad is false otherwise.
   TVertexParams QuadVertices[6]{};
   bool Quad = false;
+
+ private:
+  // The columns of the vertices being set, kept for the next call.
+  std::vector<TGLVector4> FPositions, FTexCoords, FColors;
 };
 
 // The parameter list of a vertex: three Vector4 named POSITION, TEXCOORD and COLOR.
@@ -130,6 +136,9 @@ class TGLRenderer : public T3DRenderer {
   bool BlitCopies = true;
   // Draws made as blits so far (for tests and benchmarks).
   int32_t CopiesBlitted = 0;
+  // Draws of one opaque colour over a rectangle of whole pixels made as clears (DrawAsFill;
+  // BlitCopies false draws them through the shader too).
+  int32_t FillsCleared = 0;
   bool Initialized = false;
   bool Offscreen = false;
   bool CullNone = true;
@@ -161,11 +170,29 @@ class TGLRenderer : public T3DRenderer {
   // Units SetTexture filled, with the texture bound there (not counted).
   std::map<int32_t, TGLTexture*> FUnitTextures;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> FFramebuffers;
+  // The textures and blend of the draw being made, kept for the next draw.
+  std::vector<TShaderTextureParam> FDrawTextures;
+  // The pixels a frame presented to the headless backend's store is read into.
+  std::vector<uint32_t> FPresentPixels;
+  TRef<TGLPixelShaderParams> FDrawParams;
   TGLContext* FContext;
   bool FTwoTargets = false;
   // A draw of L's quad with Texture that puts each opaque texel of a rectangle unchanged on
   // one whole pixel of the current target, made as a blit; false (nothing done) for any other.
   bool DrawAsCopy(TGLTexture* Texture, const TGLVertexList& L, const TGLShader& S);
+  // A draw of L's quad in one opaque colour with the colour shader over a rectangle of whole
+  // pixels, made as a clear of that rectangle; false (nothing done) for any other.
+  bool DrawAsFill(const TGLVertexList& L, const TGLShader& S);
+  // Where L's quad lands in the current target: its corners' window pixels and the rectangle
+  // of pixels it fills (empty when outside), when it is one rectangle of whole pixels at one
+  // depth drawn without culling into one target; false otherwise.
+  struct TQuadPixels {
+    double PX[6], PY[6];
+    TRect Clip;
+  };
+  bool QuadOnPixels(const TGLVertexList& L, int32_t TargetW, int32_t TargetH, TQuadPixels& Q) const;
+  // The texture the current target draws into; nil when it has none.
+  const TGLTexture* CurrentTargetTexture();
   // Window mode's two ways of presenting the back buffer's framebuffer.
   bool PresentToStore(uint32_t Fbo);
   bool PresentToWindow(uint32_t Fbo);

@@ -191,11 +191,17 @@ bool TGLPixelShader::Bind() {
 
 // ---- pixel parameters
 
-TGLPixelShaderParams::TGLPixelShaderParams(TGLDevice*, uint8_t BlendKind, std::span<const TShaderTextureParam> Textures)
-    : FBlendKind(BlendKind), FTextures(Textures.begin(), Textures.end()) {
+TGLPixelShaderParams::TGLPixelShaderParams(TGLDevice*, uint8_t BlendKind, std::span<const TShaderTextureParam> Textures) {
+  Assign(BlendKind, Textures);
+}
+
+void TGLPixelShaderParams::Assign(uint8_t BlendKind, std::span<const TShaderTextureParam> Textures) {
   VYK_ASSERT(BlendKind <= 2, "TGLPixelShaderParams: Invalid blend kind");
   VYK_ASSERT(Textures.size() <= static_cast<std::size_t>(glshader_impl::TextureUnits),
              "TGLPixelShaderParams: too many textures");
+  FBlendKind = BlendKind;
+  FTextures.assign(Textures.begin(), Textures.end());
+  FSamplers.clear();
   for (const TShaderTextureParam& T : FTextures) FSamplers.push_back(GLSamplerFor(T));
 }
 

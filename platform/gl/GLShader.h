@@ -92,12 +92,15 @@ class TGLPixelShaderParams : public TRefObject {
  public:
   // A blend kind above 2 asserts.
   TGLPixelShaderParams(TGLDevice* Device, uint8_t BlendKind, std::span<const TShaderTextureParam> Textures);
+  // Takes another draw's blend and textures, keeping the storage (the renderer holds one for
+  // all its draws).
+  void Assign(uint8_t BlendKind, std::span<const TShaderTextureParam> Textures);
   uint8_t BlendKind() const { return FBlendKind; }
   const std::vector<TShaderTextureParam>& Textures() const { return FTextures; }
   const std::vector<uint32_t>& Samplers() const { return FSamplers; }
 
  private:
-  uint8_t FBlendKind;
+  uint8_t FBlendKind = 0;
   std::vector<TShaderTextureParam> FTextures;
   std::vector<uint32_t> FSamplers;
 };

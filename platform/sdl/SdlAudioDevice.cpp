@@ -66,6 +66,9 @@ class TSdlAudioDevice : public TAudioDevice {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   bool RealTime() const override { return true; }
+  // SDL tells no latency for a callback device: the period just mixed waits behind the one
+  // the hardware started when it asked for it.
+  int32_t HeldFrames() const override { return 2 * FSpec.PeriodFrames; }
 
  private:
   static void SDLCALL Callback(void* User, Uint8* Stream, int Len) {

@@ -183,3 +183,68 @@ TEST(SdlAudioWaveOut, RemovedDeviceKeepsPositionsMovingByTheClock) {
   EXPECT_GT(P1 - P0, static_cast<int64_t>((Secs - 0.15) * 44100) * 4);
   EXPECT_LT(P1 - P0, static_cast<int64_t>((Secs + 0.15) * 44100) * 4);
 }
+
+namespace {
+namespace sdlaudiowaveout_test {
+
+uint32_t ClockNow = 0;
+uint32_t ClockTick() { return ClockNow; }
+
+}  // namespace sdlaudiowaveout_test
+}  // namespace
+
+// A device that plays by the clock and still holds two periods when a pull returns: between
+// pulls the position heard moves with the clock from the bytes mixed less those held, never
+// past the bytes mixed and never back (a late pull, pulls in a burst), and a stopped buffer's
+// held sound is heard out. Periods of 100 ms (4410 frames, 17640 bytes).
+TEST(SdlAudioWaveOut, PlayPositionBetweenPullsFollowsTheClockLessTheHeldSound) {
+  ClockNow = 0;
+  const TTickSource32 Saved = SetTickSource(ClockTick);
+  {
+    TPullOutput Out(4410);
+    Out.Device->PlayByClock(8820);
+    TFedBuffer B(Out.WaveOut.Get(), "");
+    B.Pad = true;
+    B.Buf->PushData();
+    B.Buf->Play();
+    constexpr int64_t Frame = 4;
+    struct TStep {
+      const char* What;
+      uint32_t At;
+      int32_t Pulls;
+      int64_t HeardFrames;
+    };
+    const TStep Steps[] = {
+        {"nothing mixed yet", 0, 0, 0},
+        {"the first period waits behind the one playing", 0, 1, 0},
+        {"still waiting", 50, 0, 0},
+        {"the second period mixed", 100, 1, 0},
+        {"half the first period heard", 150, 0, 2205},
+        {"the third period mixed", 200, 1, 4410},
+        {"a quarter period later", 225, 0, 4410 + 1102},
+        {"a late pull: heard up to all that was mixed", 450, 0, 13230},
+        {"the late pull itself does not take the position back", 450, 1, 13230},
+        {"until the clock passes it", 500, 0, 13230},
+        {"then it moves on", 575, 0, 17640 - 8820 + 5512},
+        {"two pulls in a burst", 600, 2, 26460 - 8820},
+        {"by the clock again", 650, 0, 26460 - 8820 + 2205},
+    };
+    for (const TStep& S : Steps) {
+      SCOPED_TRACE(S.What);
+      ClockNow = S.At;
+      for (int32_t I = 0; I < S.Pulls; ++I) Out.Pull(4410);
+      EXPECT_EQ(B.Buf->GetPlayPosition(), S.HeardFrames * Frame);
+    }
+    // Stopped: no longer mixed, the two periods held are heard out, then the position stays.
+    B.Buf->Stop();
+    ClockNow = 700;
+    Out.Pull(4410);
+    EXPECT_EQ(B.Buf->GetPlayPosition(), (26460 - 8820 + 4410) * Frame);
+    ClockNow = 900;
+    EXPECT_EQ(B.Buf->GetPlayPosition(), 26460 * Frame);
+    ClockNow = 1500;
+    Out.Pull(4410);
+    EXPECT_EQ(B.Buf->GetPlayPosition(), 26460 * Frame);
+  }
+  SetTickSource(Saved);
+}

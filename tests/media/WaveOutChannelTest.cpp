@@ -36,9 +36,10 @@ bool StopAndWait(TWaveOutChannel& C, TPullOutput& Out, int32_t FadeMs = 1) {
   return C.State() != asRunning;
 }
 
-// Waits until the worker plays the buffer: a valid position has time added to it.
+// Waits until the worker plays the buffer.
 void WaitPlaying(TWaveOutChannel& C) {
-  for (int I = 0; I < 400 && C.GetPosition() == 0; ++I) SleepMs(5);
+  for (int I = 0; I < 2000 && !C.Playing(); ++I) SleepMs(5);
+  ASSERT_TRUE(C.Playing());
 }
 
 }  // namespace waveoutchannel_test
@@ -199,4 +200,43 @@ TEST(WaveOutChannel, NamesCountUpAcrossTheProcess) {
   TRef<TWaveOutChannel> A = TWaveOutChannel::Create(nullptr, Std, nullptr);
   TRef<TWaveOutChannel> B = TWaveOutChannel::Create(nullptr, Std, nullptr);
   EXPECT_EQ(std::stoi(ToUtf8(B->Name())), std::stoi(ToUtf8(A->Name())) + 1);
+}
+
+namespace {
+namespace waveoutchannel_test {
+
+uint32_t HeardNow = 0;
+uint32_t HeardTick() { return HeardNow; }
+
+}  // namespace waveoutchannel_test
+}  // namespace
+
+// On a device that plays by the clock and holds two 100 ms periods after each pull, the
+// channel's position is the sound heard at the moment it is asked, between pulls and between
+// the worker's refills alike.
+TEST(WaveOutChannel, PositionIsTheSoundHeardWhenAsked) {
+  HeardNow = 0;
+  const TTickSource32 Saved = SetTickSource(HeardTick);
+  {
+    TPullOutput Out(4410);
+    Out.Device->PlayByClock(8820);
+    TRef<TWaveOutChannel> C = Channel(Out, Constant16(88200, 7));
+    C->WaitReady();
+    C->SetPlaying(true);
+    WaitPlaying(*C);
+    Out.Pull(4410);
+    struct TStep {
+      uint32_t At;
+      bool Pull;
+      int32_t Ms;
+    };
+    for (const TStep& S : {TStep{50, false, 0}, TStep{100, true, 0}, TStep{150, false, 50}, TStep{200, true, 100},
+                           TStep{260, false, 160}, TStep{300, true, 200}, TStep{360, false, 260}}) {
+      HeardNow = S.At;
+      if (S.Pull) Out.Pull(4410);
+      EXPECT_EQ(C->GetPosition(), S.Ms) << S.At;
+    }
+    EXPECT_TRUE(StopAndWait(*C, Out));
+  }
+  SetTickSource(Saved);
 }

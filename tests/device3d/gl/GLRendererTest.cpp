@@ -587,6 +587,55 @@ TEST_F(GLRenderer, AViewportChangedOutsideTheLayerIsSetAgainInTheNextFrame) {
     EXPECT_EQ(GetArgbPixel(*F, P.X, P.Y), 0xFF00FF00u) << P.X << "," << P.Y;
 }
 
+// A quad of one opaque colour over a rectangle of whole pixels is made as a clear of that
+// rectangle, under every blend kind, also off centre, across the target's edges and inside a
+// viewport of part of the target: each frame is the one the colour shader draws. Translucent
+// colours, corners of two colours and half pixels are drawn by the shader.
+TEST_F(GLRenderer, OpaqueColourRectanglesAreClearedAsTheShaderDrawsThem) {
+  struct TCase {
+    const char* Name;
+    TRect Viewport;
+    float L, T, R, B;
+    uint32_t Color;
+    bool Cleared;
+    bool TwoColours = false;
+  };
+  const TRect Full{0, 0, W, H}, Part{8, 4, 56, 40};
+  const TCase Cases[] = {
+      {"off centre", Full, 5, 7, 40, 20, 0xFF336699, true},
+      {"across the edges", Full, -10, 30, 30, 60, 0xFF00C040, true},
+      {"inside a viewport, across its edges", Part, -4, 6, 30, 50, 0xFFE08010, true},
+      {"translucent", Full, 5, 7, 40, 20, 0x80336699, false},
+      {"half pixels", Full, 5.5f, 7, 40, 20, 0xFF336699, false},
+      {"corners of two colours", Full, 5, 7, 40, 20, 0xFF336699, false, true},
+  };
+  for (uint8_t Blend : {bkReplace, bkAlpha, bkPremultiplied})
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(C.Name) + ", blend " + std::to_string(Blend));
+      TRef<TDrawOperator> Op = ColorOp(Blend);
+      const TRect& V = C.Viewport;
+      std::vector<TVertexParams> Q = Quad(C.L, C.T, C.R, C.B, C.Color, V.Right - V.Left, V.Bottom - V.Top);
+      // Depth 0 lies on the near plane, which the rasteriser may clip: a fill takes none.
+      for (TVertexParams& P : Q) P.Z = 0.5f;
+      if (C.TwoColours) Q[1].Color = Q[2].Color = Q[4].Color = 0xFF000000;
+      TRef<TDirectBitmap> Frames[2];
+      for (bool Fills : {false, true}) {
+        R->BlitCopies = Fills;
+        ASSERT_TRUE(R->SetViewport(Full, 0, 1));
+        ClearAll(0x80204060);
+        ASSERT_TRUE(R->SetViewport(V, 0, 1));
+        const int32_t Before = R->FillsCleared;
+        ASSERT_TRUE(Draw(Q, Op.Get()));
+        EXPECT_EQ(R->FillsCleared - Before, Fills && C.Cleared ? 1 : 0);
+        Frames[Fills] = Frame();
+      }
+      ASSERT_TRUE(Frames[0] && Frames[1]);
+      ExpectImageNear(*Frames[1], *Frames[0], 0);
+    }
+  R->BlitCopies = true;
+  ASSERT_TRUE(R->SetViewport(Full, 0, 1));
+}
+
 // A quad of an opaque texture whose corners land on whole pixels and texels one to one is a
 // blit only when its corners share one depth: with depths apart the texels are spread as the
 // perspective divides them, which a copy cannot do.
