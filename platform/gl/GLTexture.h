@@ -2,6 +2,7 @@
 // Textures of the GL renderer, the surfaces of their levels, the surface standing for a
 // renderer's back buffer, volume surfaces, and the pool of CPU buffers locked surfaces are
 // filled in before their bytes go to the GPU.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +21,8 @@ class TPoolItem : public TRefObject {
 };
 
 // Free buffers, reused last in first out with their contents; guarded by the context lock,
-// since surfaces are locked on any thread.
+// since surfaces are locked on any thread. It keeps a few MiB of free buffers: one released
+// beyond that is freed (the first one always stays).
 class TSurfMemoryPool : public TRefObject {
  public:
   void Dispose() override;
@@ -32,6 +34,7 @@ class TSurfMemoryPool : public TRefObject {
 
  private:
   std::vector<TPoolItem*> FItems;
+  std::size_t FFreeBytes = 0;  // the capacity of the free items
 };
 // The process's pool (made by InitializeGLEngine); nil before.
 TSurfMemoryPool* GLSurfMemoryPool();
