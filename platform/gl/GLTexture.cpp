@@ -62,8 +62,11 @@ TRef<TBitmap> BufferBitmap(uint8_t* Bytes, int32_t W, int32_t H, int32_t Stride,
 class TQueuedUpload : public TGLUpload {
  public:
   TQueuedUpload(TGLTexture* T, int32_t Level, int32_t W, int32_t H, TPoolItem* Item)
-      : FTexture(T), FLevel(Level), FW(W), FH(H), FItem(Item) {}
+      : FTexture(T), FLevel(Level), FW(W), FH(H), FItem(Item) {
+    ++T->QueuedUploads;
+  }
   ~TQueuedUpload() override {
+    --FTexture->QueuedUploads;
     if (FItem) RefRelease(FItem);
   }
   void Run() override {
@@ -193,6 +196,13 @@ T3DSurface* TGLTexture::GetSurface(int32_t Level) {
 int32_t TGLTexture::GetLevelCount() { return Renderer && Renderer->Initialized ? Levels : 0; }
 
 bool TGLTexture::CreateResources() {
+  if (!MakeResources()) return false;
+  // Pixels queued on another thread land before the texture is used.
+  if (QueuedUploads.load(std::memory_order_relaxed) > 0) GLRunUploadsOf(this);
+  return Name != 0;
+}
+
+bool TGLTexture::MakeResources() {
   if (Name) return true;
   if (!Renderer || !Renderer->Initialized || Kind == tkStaging) return false;
   GLAssertThread("TGLTexture.CreateResources");
@@ -240,7 +250,7 @@ void TGLTexture::ReleaseResources() {
 }
 
 void TGLTexture::Upload(int32_t Level, int32_t W, int32_t H, const uint8_t* Bytes) {
-  if (!CreateResources()) return;
+  if (!MakeResources()) return;
   GLAssertThread("TGLTexture.Upload");
   TGLLockGuard G;
   const TGLTextureFormat F = GLTextureFormat(Kind);
@@ -302,7 +312,9 @@ bool TGLSurface::UnlockRect(TRef<TBitmap>& Bitmap) {
       RefRelease(Item);
     return Texture->Name != 0;
   }
-  GLQueueUpload(Texture, std::make_unique<TQueuedUpload>(Texture, Level, W, H, Item));
+  // Deferred: the tiles a loader fills ahead of their slide go up over the frames before their
+  // first draw instead of all in the next one.
+  GLQueueUpload(Texture, std::make_unique<TQueuedUpload>(Texture, Level, W, H, Item), true);
   return true;
 }
 
