@@ -14,12 +14,9 @@
 // (photos).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <chrono>
 #include <cstdio>
@@ -28,9 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ChildProcess.h"
+#include "bench/support/Percentile.h"
 #include "bench/support/TempFolder.h"
-
-extern char** environ;
 
 namespace showstartbench {
 
@@ -39,46 +36,15 @@ using TClock = std::chrono::steady_clock;
 constexpr int PhotoCount = 5;
 constexpr double PhotoLoopSeconds = PhotoCount * 2.0;
 
-std::string SiblingProgram(const char* Name) {
-  char Self[4096];
-  const ssize_t N = readlink("/proc/self/exe", Self, sizeof Self - 1);
-  if (N <= 0) return Name;
-  std::string Path(Self, static_cast<size_t>(N));
-  return Path.substr(0, Path.rfind('/') + 1) + Name;
-}
-
 // Runs Argv, its standard output into Out; the wall seconds and the peak resident memory (MiB)
 // of the process. False when it cannot start or ends with another status than 0.
 bool RunMeasured(const std::vector<std::string>& Argv, std::string& Out, double& Seconds, double& PeakMiB) {
-  int Pipe[2];
-  if (pipe(Pipe) != 0) return false;
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_adddup2(&Actions, Pipe[1], 1);
-  posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
-  posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
-  std::vector<char*> Args;
-  for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
-  Args.push_back(nullptr);
   const TClock::time_point Start = TClock::now();
-  pid_t Child = 0;
-  const int Spawned = posix_spawnp(&Child, Args[0], &Actions, nullptr, Args.data(), environ);
-  posix_spawn_file_actions_destroy(&Actions);
-  close(Pipe[1]);
-  Out.clear();
-  char Buf[256];
-  for (ssize_t N; Spawned == 0 && (N = read(Pipe[0], Buf, sizeof Buf)) != 0;)
-    if (N > 0) Out.append(Buf, static_cast<size_t>(N));
-    else if (errno != EINTR) break;
-  close(Pipe[0]);
-  if (Spawned != 0) return false;
-  int Status = 0;
   rusage Usage{};
-  while (wait4(Child, &Status, 0, &Usage) < 0 && errno == EINTR) {
-  }
+  const bool Ok = benchchild::RunChild(Argv, Out, &Usage);
   Seconds = std::chrono::duration<double>(TClock::now() - Start).count();
   PeakMiB = static_cast<double>(Usage.ru_maxrss) / 1024;
-  return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+  return Ok;
 }
 
 bool Run(const std::vector<std::string>& Argv) {
@@ -168,10 +134,7 @@ double Field(const std::string& Out, const std::string& Key, double Default = 0)
   return At == std::string::npos ? Default : std::atof(Out.c_str() + At + Key.size() + 1);
 }
 
-double Median(std::vector<double> V) {
-  std::sort(V.begin(), V.end());
-  return V.empty() ? 0 : V[V.size() / 2];
-}
+double Median(const std::vector<double>& V) { return BenchPercentile(V, 0.5); }
 
 }  // namespace showstartbench
 
@@ -187,7 +150,7 @@ static void BM_ShowStart_vs_ffplay(benchmark::State& State) {
     State.SkipWithError("the show cannot be made (python3, ImageMagick, ffmpeg)");
     return;
   }
-  static const std::string Program = SiblingProgram("bench_first_frame");
+  static const std::string Program = benchchild::SiblingProgram("bench_first_frame");
   // The demo closes the player at its end; the photo show repeats and is watched for 3 loops.
   const std::string Seconds = Demo ? "150" : std::to_string(3 * PhotoLoopSeconds);
   // The marks as the watch prints them back ("%g").
