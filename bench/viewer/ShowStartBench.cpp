@@ -128,10 +128,13 @@ const TShows& Shows() {
   return Made;
 }
 
-// The value after "Key " in a watch report; Default when missing.
+// The value after "Key " at the start of a line of a watch report; Default when missing.
 double Field(const std::string& Out, const std::string& Key, double Default = 0) {
-  const std::size_t At = Out.find(Key + " ");
-  return At == std::string::npos ? Default : std::atof(Out.c_str() + At + Key.size() + 1);
+  const std::string Line = Key + " ";
+  std::size_t At = Out.compare(0, Line.size(), Line) == 0 ? 0 : Out.find("\n" + Line);
+  if (At == std::string::npos) return Default;
+  if (At > 0 || Out[0] == '\n') ++At;
+  return std::atof(Out.c_str() + At + Line.size());
 }
 
 double Median(const std::vector<double>& V) { return BenchPercentile(V, 0.5); }
