@@ -9,6 +9,7 @@
 #include "foundation/Tick.h"
 #include "objects/DrawContainer.h"
 #include "objects/SlideProducer.h"
+#include "scene/Drawer3D.h"
 #include "viewer/DrawController.h"
 
 namespace {
@@ -60,12 +61,22 @@ void TVykSlideLoader::Dispose() {
 }
 
 void TVykSlideLoader::Execute() {
+  const int64_t Started = TickCount64();
   for (;;) {
     UpdateViewSize();
     if (Terminated()) return;
-    Cache->Process(SharedTime->GetTime());
+    // Slides made before the drawing device is ready cannot be preloaded here (their pictures
+    // decoded and tiled), and the GUI thread would do it when the show starts: the first turns
+    // wait for the device, a bounded time.
+    if (DeviceReady() || TickCount64() - Started >= DeviceWait) Cache->Process(SharedTime->GetTime());
     SleepMs(TurnPause);
   }
+}
+
+bool TVykSlideLoader::DeviceReady() const {
+  if (!DrawController || !DrawController->Screen) return true;
+  T3DDrawer* Drawer = DrawController->Drawer.Get();
+  return Drawer && Drawer->IsDeviceReady();
 }
 
 void TVykSlideLoader::UpdateViewSize() {
