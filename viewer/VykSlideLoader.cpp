@@ -11,6 +11,7 @@
 #include "foundation/Tick.h"
 #include "objects/DrawContainer.h"
 #include "objects/SlideProducer.h"
+#include "scene/Drawer3D.h"
 #include "viewer/DrawController.h"
 
 namespace {
@@ -63,12 +64,16 @@ void TVykSlideLoader::Dispose() {
 
 void TVykSlideLoader::Execute() {
   std::u16string LastFailure;
+  const int64_t Started = TickCount64();
   for (;;) {
     if (Terminated()) return;
     try {
       UpdateViewSize();
       if (Terminated()) return;
-      Cache->Process(SharedTime->GetTime());
+      // Slides made before the drawing device is ready cannot be preloaded here (their pictures
+      // decoded and tiled), and the GUI thread would do it when the show starts: the first turns
+      // wait for the device, a bounded time.
+      if (DeviceReady() || TickCount64() - Started >= DeviceWait) Cache->Process(SharedTime->GetTime());
     } catch (const std::exception&) {
       // The thread goes on with the next turn; a failure that repeats is logged once.
       const std::u16string Text = ExceptionText(std::current_exception());
@@ -77,6 +82,12 @@ void TVykSlideLoader::Execute() {
     }
     SleepMs(TurnPause);
   }
+}
+
+bool TVykSlideLoader::DeviceReady() const {
+  if (!DrawController || !DrawController->Screen) return true;
+  T3DDrawer* Drawer = DrawController->Drawer.Get();
+  return Drawer && Drawer->IsDeviceReady();
 }
 
 void TVykSlideLoader::UpdateViewSize() {

@@ -34,6 +34,9 @@ class TVykSlideLoader final : public TAppPostMonitor {
   static constexpr int32_t MinViewSize = 10;
   // The worker's pause between two turns, ms.
   static constexpr uint32_t TurnPause = 10;
+  // How long the worker waits at its start for the draw controller's device before it makes
+  // slides all the same, ms.
+  static constexpr int64_t DeviceWait = 2000;
 
   // Source, DrawController and OnSlidesReady must be given (assertions). A loader over Source
   // (its reference taken over when OwnsSource) with a producer of its own (ViewParams: the
@@ -60,6 +63,9 @@ class TVykSlideLoader final : public TAppPostMonitor {
   // failure.
   void HandlePost(int32_t Code, TRefObject*& Param) override;
 
+  // The draw controller's drawer has its device (slides made now are preloaded as they are
+  // made), or there is no screen to wait for.
+  bool DeviceReady() const;
   // The shared time (show ms): written by the GUI thread, read by the loader thread.
   void SetTime(double Time) { SharedTime->SetTime(Time); }
   double GetTime() const { return SharedTime->GetTime(); }

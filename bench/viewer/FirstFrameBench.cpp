@@ -6,63 +6,23 @@
 // presents one cleared 1280 x 720 frame as the headless backend presents (read back).
 // Counters: "ratio" (ours over the reference's), "first_frame_ms" and "ref_ms" (medians).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/support/ChildProcess.h"
 #include "bench/support/TempFolder.h"
-
-extern char** environ;
 
 namespace firstframebench {
 
 constexpr int SlideCount = 20;
 
-// bench_first_frame in the folder of this program.
-std::string FirstFrameProgram() {
-  char Self[4096];
-  const ssize_t N = readlink("/proc/self/exe", Self, sizeof Self - 1);
-  if (N <= 0) return "bench_first_frame";
-  std::string Path(Self, static_cast<size_t>(N));
-  return Path.substr(0, Path.rfind('/') + 1) + "bench_first_frame";
-}
+std::string FirstFrameProgram() { return benchchild::SiblingProgram("bench_first_frame"); }
 
-// Runs Argv (Argv[0] the program) and gives its standard output; false when it cannot be
-// started or does not end with status 0.
-bool RunProgram(const std::vector<std::string>& Argv, std::string& Out) {
-  int Pipe[2];
-  if (pipe(Pipe) != 0) return false;
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_adddup2(&Actions, Pipe[1], 1);
-  posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
-  posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
-  std::vector<char*> Args;
-  for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
-  Args.push_back(nullptr);
-  pid_t Child = 0;
-  const int Spawned = posix_spawnp(&Child, Args[0], &Actions, nullptr, Args.data(), environ);
-  posix_spawn_file_actions_destroy(&Actions);
-  close(Pipe[1]);
-  Out.clear();
-  char Buf[256];
-  for (ssize_t N; Spawned == 0 && (N = read(Pipe[0], Buf, sizeof Buf)) != 0;)
-    if (N > 0) Out.append(Buf, static_cast<size_t>(N));
-    else if (errno != EINTR) break;
-  close(Pipe[0]);
-  if (Spawned != 0) return false;
-  int Status = 0;
-  while (waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-}
+bool RunProgram(const std::vector<std::string>& Argv, std::string& Out) { return benchchild::RunChild(Argv, Out); }
 
 // The show's description for tests/tools/make_testshow.py.
 std::string ShowDescription() {

@@ -22,6 +22,10 @@
 namespace {
 namespace glrenderer_impl {
 
+// The time a frame's start gives to uploads queued ahead of their first draw, ms: a slide's
+// tiles (tens of MiB for a large photo) go up over a few frames.
+constexpr double FrameUploadMs = 4;
+
 T3DMatrix Identity() {
   T3DMatrix M{};
   for (int I = 0; I < 4; ++I) M.M[I][I] = 1;
@@ -349,7 +353,9 @@ bool TGLRenderer::BeginScene() {
   if (!Initialized) return false;
   GLAssertThread("TGLRenderer.BeginScene");
   TGLLockGuard G;
-  GLDrainQueues();
+  // Uploads queued ahead of their first draw share out over the frames; a draw runs those of
+  // its own textures first (TGLTexture::CreateResources).
+  GLDrainQueuesWithin(glrenderer_impl::FrameUploadMs);
   // Each frame sets its state afresh once, whatever was done with the context in between.
   GLForgetState();
   if (Offscreen) return SetRenderTarget(OffscreenTexture->GetSurface(0), false);
@@ -629,7 +635,7 @@ bool TGLRenderer::DrawPrimitives(std::span<T3DTexture* const> Textures, int32_t 
   VYK_ASSERT(L, "TGLRenderer.DrawPrimitives: not a vertex list of the GL renderer");
   GLAssertThread("TGLRenderer.DrawPrimitives");
   TGLLockGuard G;
-  GLDrainQueues();
+  GLDrainUrgent();
   std::vector<TShaderTextureParam>& Params = FDrawTextures;
   Params.clear();
   for (int32_t I = 0; I < Count; ++I) {

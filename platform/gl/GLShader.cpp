@@ -260,7 +260,7 @@ bool TGLDrawingState::Apply(TGLPixelShaderParams* Params) {
   if (!FValid) return false;
   GLAssertThread("TGLDrawingState.Apply");
   TGLLockGuard G;
-  GLDrainQueues();
+  GLDrainUrgent();
   if (!FVertexShader->Bind()) return false;
   glUseProgram(FProgram);
   glBindVertexArray(GLSharedVertexArray());

@@ -18,19 +18,35 @@ namespace gltexture_impl {
 
 TSurfMemoryPool* Pool = nullptr;
 int HasES2Compat = -1;
+int HasTextureStorage = -1;
+
+// Whether the context lists the extension Name.
+bool HasGLExtension(const char* Name) {
+  GLint N = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &N);
+  for (GLint I = 0; I < N; ++I) {
+    const char* E = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(I)));
+    if (E && std::strcmp(E, Name) == 0) return true;
+  }
+  return false;
+}
 
 bool ES2Compatible() {
-  if (HasES2Compat < 0) {
-    HasES2Compat = 0;
-    GLint N = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &N);
-    for (GLint I = 0; I < N; ++I) {
-      const char* E = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(I)));
-      if (E && std::strcmp(E, "GL_ARB_ES2_compatibility") == 0) HasES2Compat = 1;
-    }
-  }
+  if (HasES2Compat < 0) HasES2Compat = HasGLExtension("GL_ARB_ES2_compatibility") ? 1 : 0;
   return HasES2Compat == 1;
 }
+
+// Immutable storage: every level of a texture allocated by one call, instead of one
+// allocation per level that the driver gathers (and copies) into one at the first draw.
+bool TextureStorage() {
+  if (HasTextureStorage < 0) HasTextureStorage = HasGLExtension("GL_ARB_texture_storage") ? 1 : 0;
+  return HasTextureStorage == 1;
+}
+
+// The free buffers the pool keeps, in bytes of capacity: enough for the levels of a few tiles
+// in flight; a buffer released beyond it is freed, so that a burst of uploads (a slide's tiles
+// queued at once) does not stay held after its upload.
+constexpr std::size_t PoolKeptBytes = std::size_t{4} << 20;
 
 TPixelFormat* KindFormat(uint8_t Kind) { return FindPixelFormat(FromUtf8(TextureKindFormatName(Kind))); }
 
@@ -46,8 +62,11 @@ TRef<TBitmap> BufferBitmap(uint8_t* Bytes, int32_t W, int32_t H, int32_t Stride,
 class TQueuedUpload : public TGLUpload {
  public:
   TQueuedUpload(TGLTexture* T, int32_t Level, int32_t W, int32_t H, TPoolItem* Item)
-      : FTexture(T), FLevel(Level), FW(W), FH(H), FItem(Item) {}
+      : FTexture(T), FLevel(Level), FW(W), FH(H), FItem(Item) {
+    ++T->QueuedUploads;
+  }
   ~TQueuedUpload() override {
+    --FTexture->QueuedUploads;
     if (FItem) RefRelease(FItem);
   }
   void Run() override {
@@ -71,6 +90,7 @@ void TSurfMemoryPool::Dispose() {
     TGLLockGuard G;
     for (TPoolItem* I : FItems) RefRelease(I);
     FItems.clear();
+    FFreeBytes = 0;
   }
   TRefObject::Dispose();
 }
@@ -81,6 +101,7 @@ TPoolItem* TSurfMemoryPool::Acquire(std::size_t Size) {
   if (!FItems.empty()) {
     Item = FItems.back();
     FItems.pop_back();
+    FFreeBytes -= Item->Bytes.capacity();
   } else {
     Item = new TPoolItem;
   }
@@ -90,6 +111,12 @@ TPoolItem* TSurfMemoryPool::Acquire(std::size_t Size) {
 
 void TSurfMemoryPool::Release(TPoolItem* Item) {
   TGLLockGuard G;
+  const std::size_t Bytes = Item->Bytes.capacity();
+  if (FFreeBytes + Bytes > gltexture_impl::PoolKeptBytes && !FItems.empty()) {
+    RefRelease(Item);
+    return;
+  }
+  FFreeBytes += Bytes;
   FItems.push_back(Item);
 }
 
@@ -169,6 +196,13 @@ T3DSurface* TGLTexture::GetSurface(int32_t Level) {
 int32_t TGLTexture::GetLevelCount() { return Renderer && Renderer->Initialized ? Levels : 0; }
 
 bool TGLTexture::CreateResources() {
+  if (!MakeResources()) return false;
+  // Pixels queued on another thread land before the texture is used.
+  if (QueuedUploads.load(std::memory_order_relaxed) > 0) GLRunUploadsOf(this);
+  return Name != 0;
+}
+
+bool TGLTexture::MakeResources() {
   if (Name) return true;
   if (!Renderer || !Renderer->Initialized || Kind == tkStaging) return false;
   GLAssertThread("TGLTexture.CreateResources");
@@ -185,6 +219,8 @@ bool TGLTexture::CreateResources() {
   glTexParameteri(Target, GL_TEXTURE_MAX_LEVEL, Levels - 1);
   if (Kind == tkVolume) {
     glTexImage3D(GL_TEXTURE_3D, 0, static_cast<GLint>(F.Internal), Width, Height, Depth, 0, F.Format, F.Type, nullptr);
+  } else if (gltexture_impl::TextureStorage()) {
+    glTexStorage2D(GL_TEXTURE_2D, Levels, F.Internal, Width, Height);
   } else {
     for (int32_t L = 0; L < Levels; ++L)
       glTexImage2D(GL_TEXTURE_2D, L, static_cast<GLint>(F.Internal), std::max(Width >> L, 1),
@@ -214,7 +250,7 @@ void TGLTexture::ReleaseResources() {
 }
 
 void TGLTexture::Upload(int32_t Level, int32_t W, int32_t H, const uint8_t* Bytes) {
-  if (!CreateResources()) return;
+  if (!MakeResources()) return;
   GLAssertThread("TGLTexture.Upload");
   TGLLockGuard G;
   const TGLTextureFormat F = GLTextureFormat(Kind);
@@ -276,7 +312,9 @@ bool TGLSurface::UnlockRect(TRef<TBitmap>& Bitmap) {
       RefRelease(Item);
     return Texture->Name != 0;
   }
-  GLQueueUpload(Texture, std::make_unique<TQueuedUpload>(Texture, Level, W, H, Item));
+  // Deferred: the tiles a loader fills ahead of their slide go up over the frames before their
+  // first draw instead of all in the next one.
+  GLQueueUpload(Texture, std::make_unique<TQueuedUpload>(Texture, Level, W, H, Item), true);
   return true;
 }
 

@@ -2,6 +2,8 @@
 // Textures of the GL renderer, the surfaces of their levels, the surface standing for a
 // renderer's back buffer, volume surfaces, and the pool of CPU buffers locked surfaces are
 // filled in before their bytes go to the GPU.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +22,8 @@ class TPoolItem : public TRefObject {
 };
 
 // Free buffers, reused last in first out with their contents; guarded by the context lock,
-// since surfaces are locked on any thread.
+// since surfaces are locked on any thread. It keeps a few MiB of free buffers: one released
+// beyond that is freed (the first one always stays).
 class TSurfMemoryPool : public TRefObject {
  public:
   void Dispose() override;
@@ -32,6 +35,7 @@ class TSurfMemoryPool : public TRefObject {
 
  private:
   std::vector<TPoolItem*> FItems;
+  std::size_t FFreeBytes = 0;  // the capacity of the free items
 };
 // The process's pool (made by InitializeGLEngine); nil before.
 TSurfMemoryPool* GLSurfMemoryPool();
@@ -66,7 +70,8 @@ class TGLTexture : public T3DTexture {
   void SetAnisotropic(uint8_t A) override { Anisotropic = A; }
   void SetLODBias(float B) override { LODBias = B; }
 
-  // Makes the GL texture (GL thread, renderer initialized); true when it exists afterwards.
+  // Makes the GL texture (GL thread, renderer initialized) and runs the uploads queued for it
+  // on other threads; true when it exists afterwards. Every use of the texture calls it first.
   bool CreateResources();
   // Deletes the GL texture; the settings stay.
   void ReleaseResources();
@@ -82,8 +87,11 @@ class TGLTexture : public T3DTexture {
   float LODBias = 0;
   uint32_t Name = 0;            // the GL texture, 0 until made
   std::vector<uint8_t> Staging;  // kind 8: the CPU copy a read-back lands in
+  std::atomic<int32_t> QueuedUploads{0};  // uploads queued for it and not yet run or dropped
 
  private:
+  // The GL texture with storage for every level, without running queued uploads.
+  bool MakeResources();
   std::vector<T3DSurface*> FSurfaces;  // index = level
   std::vector<T3DSurface*> FLoose;     // surfaces that could not be kept at their index
 };

@@ -1,6 +1,8 @@
 #include "platform/gl/GLThread.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -20,6 +22,7 @@ std::atomic<std::thread::id> GLThreadId{};
 struct TUploadEntry {
   const void* Owner;
   std::unique_ptr<TGLUpload> Upload;
+  bool Deferred;
 };
 struct TDeleteEntry {
   TGLNameKind Kind;
@@ -62,9 +65,9 @@ void GLAssertThread(const char* Where) {
   if (!IsGLThread()) AssertFail(std::string(Where) + ": GL called outside the GL thread", __FILE__, __LINE__);
 }
 
-void GLQueueUpload(const void* Owner, std::unique_ptr<TGLUpload> Upload) {
+void GLQueueUpload(const void* Owner, std::unique_ptr<TGLUpload> Upload, bool Deferred) {
   TGLLockGuard G;
-  glthread_impl::Uploads.push_back({Owner, std::move(Upload)});
+  glthread_impl::Uploads.push_back({Owner, std::move(Upload), Deferred});
 }
 
 void GLCancelUploads(const void* Owner) {
@@ -92,19 +95,63 @@ void GLDeleteName(TGLNameKind Kind, uint32_t Name) {
     glthread_impl::Deletions.push_back({Kind, Name});
 }
 
+namespace {
+namespace glthread_impl {
+
+// Runs the first queued upload that Pick accepts; false when there is none. The entry is out
+// of the queue before it runs: an upload that disposes an object (or queues more work) finds
+// the queue as it stands.
+template <class TPick>
+bool RunFirstUpload(TPick&& Pick) {
+  auto It = std::find_if(Uploads.begin(), Uploads.end(), Pick);
+  if (It == Uploads.end()) return false;
+  std::unique_ptr<TGLUpload> Upload = std::move(It->Upload);
+  Uploads.erase(It);
+  Upload->Run();
+  return true;
+}
+
+void DeleteQueued() {
+  auto Queued = std::exchange(Deletions, {});
+  for (const auto& E : Queued) DeleteNow(E.Kind, E.Name);
+}
+
+}  // namespace glthread_impl
+}  // namespace
+
 void GLDrainQueues() {
   GLAssertThread("GLDrainQueues");
   TGLLockGuard G;
-  // One entry at a time, out of the queue before it runs: an upload that disposes an object
-  // (or queues more work) finds the queue as it stands.
-  auto& Uploads = glthread_impl::Uploads;
-  while (!Uploads.empty()) {
-    std::unique_ptr<TGLUpload> Upload = std::move(Uploads.front().Upload);
-    Uploads.erase(Uploads.begin());
-    Upload->Run();
+  while (glthread_impl::RunFirstUpload([](const auto&) { return true; })) {
   }
-  auto Deletions = std::exchange(glthread_impl::Deletions, {});
-  for (const auto& E : Deletions) glthread_impl::DeleteNow(E.Kind, E.Name);
+  glthread_impl::DeleteQueued();
+}
+
+void GLDrainUrgent() {
+  GLAssertThread("GLDrainUrgent");
+  TGLLockGuard G;
+  while (glthread_impl::RunFirstUpload([](const auto& E) { return !E.Deferred; })) {
+  }
+  glthread_impl::DeleteQueued();
+}
+
+void GLDrainQueuesWithin(double Milliseconds) {
+  GLAssertThread("GLDrainQueuesWithin");
+  TGLLockGuard G;
+  while (glthread_impl::RunFirstUpload([](const auto& E) { return !E.Deferred; })) {
+  }
+  const auto Start = std::chrono::steady_clock::now();
+  while (glthread_impl::RunFirstUpload([](const auto&) { return true; }) &&
+         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count() < Milliseconds) {
+  }
+  glthread_impl::DeleteQueued();
+}
+
+void GLRunUploadsOf(const void* Owner) {
+  GLAssertThread("GLRunUploadsOf");
+  TGLLockGuard G;
+  while (glthread_impl::RunFirstUpload([Owner](const auto& E) { return E.Owner == Owner; })) {
+  }
 }
 
 int GLPendingUploads() {

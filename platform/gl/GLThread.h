@@ -32,7 +32,10 @@ class TGLUpload {
   virtual void Run() = 0;
 };
 // Queues an upload for Owner (any thread). It runs at the next drain unless Owner cancels it.
-void GLQueueUpload(const void* Owner, std::unique_ptr<TGLUpload> Upload);
+// A deferred upload (pixels prepared ahead of their first draw, e.g. by the slide loader) runs
+// when its owner is first used (GLRunUploadsOf) or in the time a frame gives the queue
+// (GLDrainQueuesWithin), so that a slide's tiles do not all land in one frame.
+void GLQueueUpload(const void* Owner, std::unique_ptr<TGLUpload> Upload, bool Deferred = false);
 // Drops every queued upload of Owner; an owner calls it when it is disposed, so no queued
 // entry ever reaches a freed object.
 void GLCancelUploads(const void* Owner);
@@ -44,6 +47,13 @@ enum class TGLNameKind : uint8_t { Buffer, Texture, Sampler, Program, Shader, Fr
 void GLDeleteName(TGLNameKind Kind, uint32_t Name);
 // Runs the queued uploads, then deletes the queued names (GL thread, under the lock).
 void GLDrainQueues();
+// The same, but for the deferred uploads only those that fit in Milliseconds from the call
+// (oldest first, at least one): the start of a frame.
+void GLDrainQueuesWithin(double Milliseconds);
+// Runs the uploads that are not deferred and deletes the queued names: before each draw.
+void GLDrainUrgent();
+// Runs every queued upload of Owner, oldest first (GL thread): before the owner is used.
+void GLRunUploadsOf(const void* Owner);
 // Queue lengths, for tests.
 int GLPendingUploads();
 int GLPendingDeletions();

@@ -9,7 +9,10 @@
 #include <string>
 
 #include "objects/ImageFixtures.h"
+#include "device3d/TextureTiles.h"
+#include "imaging/FastDIB.h"
 #include "objects/VykImage.h"
+#include "scene/TexStore.h"
 #include "scene/Drawer3D.h"
 #include "support/scene/DrawerGLFixture.h"
 
@@ -182,6 +185,44 @@ TEST_F(TImageDraw, PreloadedLevelIsNeverRefined) {
   P->UpdateLayout(false);
   Redraw(100);
   ExpectRgb(48, 48, {255, 0, 0});
+}
+
+// A photograph far larger than the screen is decoded at the level the screen needs, straight
+// from the JPEG data at that scale (no full-size decode to halve), and its tiles are made from
+// that level: 6000 x 4000 fitted to 1920 x 1080 (1620 x 1080, 2160 x 1440 with the host's size
+// factor) needs level 1, 3000 x 2000; smaller on screen, the coarser scaled decodes.
+TEST_F(TImageDraw, ALargePhotoIsDecodedAtTheScaleTheScreenNeeds) {
+  const std::string Photo = Dir.File("photo.jpg");
+  Convert({"-size", "6000x4000", "xc:red", "-quality", "90", "jpg:" + Photo});
+  const struct {
+    float Width, Height;
+    int32_t Level;
+    TPoint Size;
+  } Cases[] = {{1620, 1080, 1, {3000, 2000}}, {810, 540, 2, {1500, 1000}}, {400, 270, 3, {750, 500}}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Level);
+    Tree.Slide = nullptr;
+    Tree.Build(Pic("P", "ImageName=" + Photo + "\nFitMode=None\n"), {6000, 0, 0}, 96, 96);
+    TVykImage* P = Image();
+    Tree.Slide->SetTime(100, true);
+    P->ScreenSize = {C.Width, C.Height};
+    P->UpdateLayout(false);
+    ASSERT_NE(P->Image, nullptr);
+    ASSERT_EQ(P->MipLevel, C.Level);
+    P->Preload(Drawer.Get());
+    TDrawImageParams Params = DefaultImageParams;
+    P->GetDrawParams(Params, Drawer.Get());
+    EXPECT_EQ(Params.Level, C.Level);
+    TMultiTexture6* Tiles = GetTiles(Drawer->TextureSource.Get(), P->Image.Get(), {C.Level, 1, 1, false, false});
+    ASSERT_NE(Tiles, nullptr);
+    EXPECT_EQ(Tiles->Source->Width(), C.Size.X);
+    EXPECT_EQ(Tiles->Source->Height(), C.Size.Y);
+    // The level the tiles show is libjpeg's own decode at that scale.
+    TBitmap* Level = P->Image->Store()->GetLevelBitmap(C.Level, nullptr, nullptr);
+    EXPECT_NE(dynamic_cast<TDibBitmap*>(Level), nullptr);
+    Redraw(100);
+    ExpectRgb(48, 48, {255, 0, 0});
+  }
 }
 
 }  // namespace imagedraw_test

@@ -10,9 +10,11 @@
 #include "appframe/AppFixture.h"
 #include "appframe/AppPostman.h"
 #include "appframe/KillThread.h"
+#include "device3d/Screen3D.h"
 #include "foundation/FileStream.h"
 #include "foundation/Monitor.h"
 #include "foundation/TextConv.h"
+#include "foundation/Tick.h"
 #include "imaging/Imaging.h"
 #include "objects/DrawContainer.h"
 #include "objects/Objects.h"
@@ -49,7 +51,10 @@ struct TDelivered {
 // Counts the slides the loader built (loader thread).
 struct TBuilt {
   std::atomic<int32_t> Count{0};
-  void Loaded(TSlideCache*, TDrawContainer*) { ++Count; }
+  std::atomic<int64_t> FirstTick{0};  // TickCount64 at the first
+  void Loaded(TSlideCache*, TDrawContainer*) {
+    if (Count++ == 0) FirstTick = TickCount64();
+  }
   TSlideCache::TProducedEvent Method() { return MakeMethod<&TBuilt::Loaded>(this); }
 };
 
@@ -216,6 +221,32 @@ TEST_F(SlideLoader, ASetPendingWhenTheLoaderStopsIsReleasedWithItAndNeverDeliver
     EXPECT_TRUE(Delivered.Indices.empty());
     EXPECT_EQ(AppPostman()->Undelivered(), 0);
   }
+}
+
+// Over a screen whose device is not ready yet (its window not shown), the loader makes no slide
+// (slides made then could not be preloaded on its thread, and the GUI thread would do it at
+// the start of the show) until the device is ready or, at the latest, its wait has passed.
+TEST_F(SlideLoader, WaitsForTheDrawingDeviceBeforeMakingSlidesForABoundedTime) {
+  TRef<T3DScreen> Screen = MakeRef<T3DScreen>();
+  Controller = MakeRef<TVykDrawController>(Screen.Get());
+  Controller->SetViewRect({0, 0, 640, 360});
+  const int64_t Started = TickCount64();
+  TRef<TVykSlideLoader> L = Start(NewSource(NoSlides));
+  EXPECT_FALSE(L->DeviceReady());
+  ASSERT_TRUE(WaitUntil([&] {
+    App->ProcessAll();
+    return !Delivered.Indices.empty() && Delivered.Indices.back().size() == 3;
+  }));
+  EXPECT_GE(Built.FirstTick - Started, TVykSlideLoader::DeviceWait);
+  Stop(L.Get());
+  App->ProcessAll();
+  L = nullptr;
+  // Without a screen there is nothing to wait for.
+  Controller = MakeRef<TVykDrawController>(nullptr);
+  TRef<TVykSlideLoader> Plain = Start(NewSource(NoSlides));
+  EXPECT_TRUE(Plain->DeviceReady());
+  Stop(Plain.Get());
+  App->ProcessAll();
 }
 
 TEST_F(SlideLoader, ARealShowStartedAtFiveSecondsDeliversTheWindowAroundIt) {

@@ -796,3 +796,29 @@ TEST(GLSurfMemoryPool, ReusesTheLastFreeItemWithItsContents) {
   Pool->Release(A);
   Pool->Release(C);
 }
+
+// A burst of large buffers (a slide's tiles queued at once) is not kept after its uploads: the
+// pool keeps a few MiB of free buffers and frees those released beyond, while small buffers
+// are all kept.
+TEST(GLSurfMemoryPool, KeepsOnlyAFewMiBOfFreeBuffers) {
+  TRef<TSurfMemoryPool> Pool(new TSurfMemoryPool);
+  std::vector<TPoolItem*> Large;
+  for (int I = 0; I < 8; ++I) Large.push_back(Pool->Acquire(std::size_t{1} << 20));
+  for (TPoolItem* Item : Large) Pool->Release(Item);
+  EXPECT_GE(Pool->FreeCount(), 1);
+  EXPECT_LE(Pool->FreeCount(), 4);
+  const int32_t Kept = Pool->FreeCount();
+  // The kept buffers are reused as before, and a single buffer above the limit still stays.
+  std::vector<TPoolItem*> Again;
+  for (int32_t I = 0; I < Kept; ++I) Again.push_back(Pool->Acquire(std::size_t{1} << 20));
+  EXPECT_EQ(Pool->FreeCount(), 0);
+  TPoolItem* Huge = Pool->Acquire(std::size_t{16} << 20);
+  Pool->Release(Huge);
+  EXPECT_EQ(Pool->FreeCount(), 1);
+  for (TPoolItem* Item : Again) Pool->Release(Item);
+  TRef<TSurfMemoryPool> Small(new TSurfMemoryPool);
+  std::vector<TPoolItem*> Items;
+  for (int I = 0; I < 100; ++I) Items.push_back(Small->Acquire(1024));
+  for (TPoolItem* Item : Items) Small->Release(Item);
+  EXPECT_EQ(Small->FreeCount(), 100);
+}

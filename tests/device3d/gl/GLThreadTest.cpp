@@ -85,3 +85,29 @@ TEST(GLThread, UploadsRunAtTheDrainUnlessTheirOwnerWentFirst) {
   EXPECT_EQ(Gone, 3);
   EXPECT_EQ(GLPendingUploads(), 0);
 }
+
+// Deferred uploads (tiles filled ahead of their slide) wait through the draws of other
+// objects, run all at once when their owner is used, and otherwise go at the start of frames,
+// at least one per frame and all of them when the frame's time allows.
+TEST(GLThread, DeferredUploadsRunWhenTheirOwnerIsUsedOrInTheFramesTime) {
+  using namespace glthread_test;
+  ASSERT_TRUE(GLTestContext());
+  std::atomic<int> Runs{0}, Gone{0};
+  int First = 0, Second = 0, Urgent = 0;
+  std::thread([&] {
+    for (int I = 0; I < 3; ++I) GLQueueUpload(&First, std::make_unique<TCountingUpload>(Runs, Gone), true);
+    for (int I = 0; I < 3; ++I) GLQueueUpload(&Second, std::make_unique<TCountingUpload>(Runs, Gone), true);
+    GLQueueUpload(&Urgent, std::make_unique<TCountingUpload>(Runs, Gone));
+  }).join();
+  GLDrainUrgent();
+  EXPECT_EQ(Runs, 1) << "only the upload that is not deferred runs before a draw";
+  GLRunUploadsOf(&Second);
+  EXPECT_EQ(Runs, 4);
+  EXPECT_EQ(GLPendingUploads(), 3);
+  GLDrainQueuesWithin(0);
+  EXPECT_EQ(Runs, 5) << "a frame without time still runs one";
+  GLDrainQueuesWithin(60000);
+  EXPECT_EQ(Runs, 7);
+  EXPECT_EQ(Gone, 7);
+  EXPECT_EQ(GLPendingUploads(), 0);
+}
