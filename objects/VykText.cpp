@@ -57,8 +57,9 @@ TFloatPoint DeclaredSize(const TVykObjectProps* Props) {
 double FitTextRenderScale(double Scale, TFloatPoint Size, const TTextCanvasMeasure& Canvas) {
   if (!std::isfinite(Scale) || !(Scale > 0)) return 0;
   const double W = std::max(static_cast<double>(Size.X), 0.0), H = std::max(static_cast<double>(Size.Y), 0.0);
-  while (!TextCanvasAccepted(Scale * W + TextCanvasSlack, Scale * H + TextCanvasSlack) ||
-         Scale * Scale * W * H > TextImageMaxArea)
+  // Ends at 0 for a size that is no finite number, which fits at no scale.
+  while (Scale > 0 && (!TextCanvasAccepted(Scale * W + TextCanvasSlack, Scale * H + TextCanvasSlack) ||
+                       Scale * Scale * W * H > TextImageMaxArea))
     Scale /= 2;
   // The estimate holds for the width; a height of many lines rounds by up to half a pixel at
   // scale 1, which the measured canvas settles.

@@ -43,7 +43,8 @@ using TTextCanvasMeasure = std::function<TFloatPoint(double Scale)>;
 // Scale halved until a text of Size (pixels at scale 1, without the margin) rendered at it fits
 // those bounds: Scale x Size + TextCanvasSlack a canvas TextCanvasAccepted takes and Scale^2 x
 // its area at most TextImageMaxArea; with Canvas, also until the canvas Canvas measures at the
-// scale is accepted. 0 for a scale that is not a finite number above 0.
+// scale is accepted. 0 for a scale that is not a finite number above 0, or a Size that is
+// not finite.
 double FitTextRenderScale(double Scale, TFloatPoint Size, const TTextCanvasMeasure& Canvas = {});
 
 // The text of a slide.

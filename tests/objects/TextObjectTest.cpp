@@ -171,6 +171,13 @@ TEST_F(TextObject, RenderScaleKeepsTheImageWithinItsLimits) {
   });
   EXPECT_DOUBLE_EQ(F, 5);
   EXPECT_EQ(Asked, 2);
+  // A measured size that is no finite number fits at no scale: nothing is asked for, and the
+  // halving ends.
+  const float FInf = std::numeric_limits<float>::infinity();
+  for (const TFloatPoint Size : {TFloatPoint{FInf, 10}, TFloatPoint{10, FInf}, TFloatPoint{std::nanf(""), 10}}) {
+    SCOPED_TRACE(Size.X);
+    EXPECT_EQ(FitTextRenderScale(2, Size), 0);
+  }
 
   // A key-frame scale beyond the largest single makes the render scale infinite: the text asks
   // for no image, draws nothing, and the layout ends.
