@@ -68,7 +68,12 @@ void TextProducerLayoutOf(TVectorText* Text, double Scale, float LineSpacing, TT
   if (!(W <= INT32_MAX && H <= INT32_MAX && W >= INT32_MIN && H >= INT32_MIN)) TextProducerRefuseSize(W, H);
   L.W = static_cast<int32_t>(W);
   L.H = static_cast<int32_t>(H);
-  CheckBitmapSize(std::max(L.W, 1), std::max(L.H, 1), *PixelFormatA8R8G8B8);
+  try {
+    CheckBitmapSize(std::max(L.W, 1), std::max(L.H, 1), *PixelFormatA8R8G8B8);
+  } catch (const EBitmapAllocError&) {
+    // Refused like every other size of the layer: logged, as a text that meets it draws nothing.
+    TextProducerRefuseSize(W, H);
+  }
 }
 
 // Refuses (logged) a canvas larger than a text image may be: a damaged show's scale must not

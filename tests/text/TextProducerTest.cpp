@@ -445,14 +445,19 @@ TEST_F(TextProducer, SizesNoBitmapCanHaveAreRefused) {
   };
   const TCase Cases[] = {{Wide.Get(), 1}, {Tall.Get(), 4}};
   TRef<TSquareText> Plain = Squares({"a"});
+  TLinesLog* Log = InstallLinesLog();
   for (double Scale : {1e5, 1e12, 1e300}) {
+    const int Logged = static_cast<int>(Log->Lines().size());
     EXPECT_THROW(MeasureVectorTextSize(Plain.Get(), Scale, 0), EBitmapAllocError) << Scale;
     Producer->SetVectorText(Plain.Get(), false);
     EXPECT_THROW(Producer->CreateBitmap(Ink, NoBack, Scale), EBitmapAllocError) << Scale;
     TTxtBmpList List;
     EXPECT_THROW(Producer->CreateGlyphBitmaps(Ink, NoBack, Scale, false, false, {0, 0}, List), EBitmapAllocError);
     EXPECT_EQ(List.Count, 0);
+    // Every refusal says why in the log (a text object that meets one draws nothing).
+    EXPECT_EQ(static_cast<int>(Log->Lines().size()), Logged + 3) << Scale;
   }
+  EXPECT_TRUE(Log->Has(u"Text canvas of 800002 x 1000002 pixels cannot be made")) << ToUtf8(Log->Lines().front());
   for (const TCase& C : Cases) {
     EXPECT_THROW(MeasureVectorTextSize(C.Text, C.Scale, 0), EBitmapAllocError);
     Producer->SetVectorText(C.Text, false);
