@@ -165,6 +165,9 @@ void TVykObject::DrawChild(T3DDrawer* Drawer, TVykObject* Child, const T3DViewIn
     else
       Drawer->DrawItemWithEffects(Child);
   } catch (const std::exception&) {
+    // The frame stands without the child: its state counts as shown, so that a child that
+    // fails does not make every later step draw again while nothing changes.
+    Child->CommitState(true);
     if (Child->DrawFailed) return;
     Child->DrawFailed = true;
     GetLog()->Log(u"Object \"" + Child->ObjectKey.ToUnicode() + u"\" (" + Child->ClassName() +

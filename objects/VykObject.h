@@ -88,7 +88,8 @@ class TVykObject : public TVykParams {
   void Draw(T3DDrawer* Drawer) override;
   // Draws Child into View (nil: with the drawer's effects in the current view). A child whose
   // draw throws a std::exception is skipped, its failure logged the first time (DrawFailed),
-  // and the frame goes on: the drawer has given back what the child's passes took.
+  // and the frame goes on: the drawer has given back what the child's passes took, and the
+  // child's subtree is committed as drawn.
   static void DrawChild(T3DDrawer* Drawer, TVykObject* Child, const T3DViewInfo* View = nullptr);
   // With a ready device, PrepareDraw of every child.
   void PrepareDraw(T3DDrawer* Drawer, double A, double B) override;

@@ -276,6 +276,9 @@ TEST_F(TextTicker, AnObjectThatFailsToDrawIsSkipped) {
     Redraw(200 + Frame);
     EXPECT_TRUE(BoxDrawn());
     EXPECT_GT(TextInk(), 500);
+    // The frame stands as drawn: the skipped object does not ask for the next frame.
+    EXPECT_FALSE(Named("Box")->IsChanged());
+    EXPECT_FALSE(Bad->IsChanged());
   }
   EXPECT_TRUE(Bad->DrawFailed);
   EXPECT_EQ(Log->Count(u"not drawn; the frame goes on without it: runtime_error: broken object"), 1)
