@@ -273,10 +273,9 @@ TRef<TDrawContainer> TSlideProducer::Produce(int32_t Index) {
     ProduceSlide(*Container, Index, Loop, N, Size);
   } catch (const std::exception&) {
     // One slide that cannot be made shows nothing for its time; the show goes on.
+    // ProduceSlide fills the container only once the slide is whole: it has no slide here.
     GetLog()->Log(u"Slide " + IntToStr(static_cast<int64_t>(Index) + 1) +
                   u" not made; it shows nothing: " + ExceptionText(std::current_exception()));
-    Container->Slide = nullptr;
-    Container->Filter = nullptr;
   }
   return Container;
 }

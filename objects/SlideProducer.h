@@ -93,7 +93,8 @@ class TSlideProducer : public TRefObject {
  private:
   void UpdateSlidePixelSize();
   // Makes the slide of Index (slide Index of the show, Loop its repeat, N the slide count) at
-  // Size into Container, under the project lock.
+  // Size into Container, under the project lock; the container's slide, filter and size are
+  // set last, once nothing can throw.
   void ProduceSlide(TDrawContainer& Container, int32_t Index, int32_t Loop, int32_t N, TFloatPoint Size);
   // Slide's Scale.X and Scale.Y values: Size is drawn at the produced pixel size.
   void ScaleToPixels(TVykSlide* Slide, TFloatPoint Size) const;
