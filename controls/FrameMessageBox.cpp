@@ -131,12 +131,13 @@ void TFrameMessageBox::AddWrappedText(std::u16string_view Paragraph, int32_t Wid
 void TFrameMessageBox::WrapParagraph(std::u16string_view Paragraph, int32_t Width) {
   CreateContent();
   std::u16string Rest = RemoveAmpersands(Paragraph);
+  const int32_t MaxHeight = MaxClientSize().Y;  // asked once: it queries the screen and the window
   // One caption per pass; what does not fit goes on to the next pass.
   do {
     // More lines than the tallest box shows (one over, so that Arrange knows there are more):
     // the rest of the text is left out.
     if (!TextLines.empty()) {
-      const size_t Cap = static_cast<size_t>(MaxClientSize().Y / std::max(TextLines[0]->Height, 1)) + 1;
+      const size_t Cap = static_cast<size_t>(MaxHeight / std::max(TextLines[0]->Height, 1)) + 1;
       if (TextLines.size() >= Cap) {
         LinesCut = 1;
         return;

@@ -1,11 +1,11 @@
 #include "viewer/PlayerProgram.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iterator>
@@ -151,11 +151,17 @@ constexpr int StopSignals[] = {SIGINT, SIGTERM};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the stop-signal handler needs lock-free atomics");
 
+// Only async-signal-safe calls. The default effect is given back by sigaction: what signal()
+// does in a process with threads is unspecified. The raised signal stays blocked until the
+// handler returns, and then takes that effect.
 void PlayerStopSignal(int Signal) {
   const int SavedErrno = errno;
   if (StopSignalSeen.exchange(true)) {
-    std::signal(Signal, SIG_DFL);
-    std::raise(Signal);
+    struct sigaction Default{};
+    Default.sa_handler = SIG_DFL;
+    sigemptyset(&Default.sa_mask);
+    sigaction(Signal, &Default, nullptr);
+    raise(Signal);
   } else if (const int Fd = StopSignalWriteFd.load(); Fd >= 0) {
     const unsigned char Byte = static_cast<unsigned char>(Signal);
     [[maybe_unused]] const ssize_t Written = write(Fd, &Byte, 1);

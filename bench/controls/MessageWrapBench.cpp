@@ -103,22 +103,32 @@ std::u16string LongBoxesText(int64_t Length) {
   return S;
 }
 
+// Times MakeBox (the services of a box it made) on the toolkit, frees each box, and gives the
+// last box's client size as the counters "width" and "height".
+template <class F>
+void LongBoxesMeasured(benchmark::State& State, F&& MakeBox) {
+  LongBoxesWithToolkit(0, [&] {
+    int32_t W = 0, H = 0;
+    for (auto _ : State) {
+      TFormServices* Services = MakeBox();
+      W = Services->RootControl->Width;
+      H = Services->RootControl->Height;
+      Services->Free();
+    }
+    State.counters["width"] = W;
+    State.counters["height"] = H;
+  });
+}
+
 // Arguments: the label's length, the OK caption's length (0: "OK").
 void BM_PasswordPromptLongTexts(benchmark::State& State) {
   const std::u16string Label = LongBoxesText(State.range(0));
   const std::u16string Ok = State.range(1) > 0 ? LongBoxesText(State.range(1)) : u"OK";
-  LongBoxesWithToolkit(0, [&] {
-    int32_t W = 0, H = 0;
-    for (auto _ : State) {
-      TInputBoxFrame* Box = CreateInputBox(u"Password required", Label, std::nullopt, Ok, u"Cancel", true);
-      Box->FormServices->SetOption(foVisible, true);
-      Box->FormServices->Refresh();
-      W = Box->FormServices->RootControl->Width;
-      H = Box->FormServices->RootControl->Height;
-      Box->FormServices->Free();
-    }
-    State.counters["width"] = W;
-    State.counters["height"] = H;
+  LongBoxesMeasured(State, [&] {
+    TInputBoxFrame* Box = CreateInputBox(u"Password required", Label, std::nullopt, Ok, u"Cancel", true);
+    Box->FormServices->SetOption(foVisible, true);
+    Box->FormServices->Refresh();
+    return Box->FormServices;
   });
 }
 BENCHMARK(BM_PasswordPromptLongTexts)
@@ -133,18 +143,11 @@ void BM_MessageBoxLongTexts(benchmark::State& State) {
   std::u16string Text;
   if (State.range(0) > 0) Text = std::u16string(static_cast<size_t>(State.range(0)), u'W');
   for (int64_t I = 0; I < State.range(1); ++I) Text += u"Line " + LongBoxesText(I % 7 + 1) + u"\r";
-  LongBoxesWithToolkit(0, [&] {
-    int32_t W = 0, H = 0;
-    for (auto _ : State) {
-      TFrameMessageBox* Box = CreateMessageBoxForm();
-      Box->AddButton(u"Ok");
-      Box->AddText(Text, u"\r", Box->ScaleX(MessageWrapWidth));
-      W = Box->FormServices->RootControl->Width;
-      H = Box->FormServices->RootControl->Height;
-      Box->FormServices->Free();
-    }
-    State.counters["width"] = W;
-    State.counters["height"] = H;
+  LongBoxesMeasured(State, [&] {
+    TFrameMessageBox* Box = CreateMessageBoxForm();
+    Box->AddButton(u"Ok");
+    Box->AddText(Text, u"\r", Box->ScaleX(MessageWrapWidth));
+    return Box->FormServices;
   });
 }
 BENCHMARK(BM_MessageBoxLongTexts)

@@ -3,6 +3,7 @@
 // and acting on it from a call posted before the modal run. A box still open a while after the
 // test acted on it fails the test by name and is closed, so that a case whose box never closes
 // ends instead of holding its ctest slice until the time-out.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -22,6 +23,22 @@ namespace framefix {
 // True when Inner lies inside Outer (a dialog's bounds inside the work area).
 inline bool RectInside(const TRect& Inner, const TRect& Outer) {
   return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right && Inner.Bottom <= Outer.Bottom;
+}
+
+// Sets a 1280x800 screen whose work area leaves the bottom 40 pixels to a panel; answers the
+// work area (boxes with long texts from outside must stay inside it).
+inline TRect SetPanelledScreen(THeadlessWndAPI* Headless) {
+  const TRect Work{0, 0, 1280, 760};
+  Headless->SetDisplays({{{0, 0, 1280, 800}, Work}});
+  return Work;
+}
+
+// Piece repeated Count times.
+inline std::u16string RepeatedText(std::u16string_view Piece, int32_t Count) {
+  std::u16string S;
+  S.reserve(Piece.size() * static_cast<size_t>(std::max(Count, 0)));
+  for (int32_t I = 0; I < Count; ++I) S += Piece;
+  return S;
 }
 
 // The services of the shown service form whose root is named RootName; nil when there are none.

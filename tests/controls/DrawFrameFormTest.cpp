@@ -16,7 +16,20 @@ namespace draw_frame_form_test {
 using framefix::TCountingFrameForm;
 using framefix::TRecHandler;
 
-class DrawFrameForm : public framefix::TFrameFormTest {};
+class DrawFrameForm : public framefix::TFrameFormTest {
+ protected:
+  // The pointer goes elsewhere with nothing reported: A hears the leave only once the mouse
+  // timer's next tick, Ms from now, found it gone, and the timer stops.
+  void ExpectLeaveAfter(TCountingFrameForm* F, TRecHandler* A, uint32_t Ms) {
+    Headless->SetCursorPos({600, 600});
+    Headless->SetPointerWindow(0);
+    FireMultiTimer(Ms - 1);
+    EXPECT_EQ(A->Leaves, 0);
+    FireMultiTimer(1);
+    EXPECT_EQ(A->Leaves, 1);
+    EXPECT_FALSE(TimerLinkActive(F->MouseTimer));
+  }
+};
 
 TEST_F(DrawFrameForm, RepaintIntervalFollowsTheRefreshRateClampedTo60And1000Hz) {
   struct TCase {
@@ -151,13 +164,7 @@ TEST_F(DrawFrameForm, TheCursorLeavingWithoutAButtonGivesMouseLeaveWithin50Ms) {
   EXPECT_TRUE(TimerLinkActive(F->MouseTimer));
 
   // The window reports nothing more: the cursor is elsewhere now.
-  Headless->SetCursorPos({600, 600});
-  Headless->SetPointerWindow(0);
-  FireMultiTimer(49);
-  EXPECT_EQ(A->Leaves, 0);
-  FireMultiTimer(1);
-  EXPECT_EQ(A->Leaves, 1);
-  EXPECT_FALSE(TimerLinkActive(F->MouseTimer));
+  ExpectLeaveAfter(F, A, 50);
 }
 
 // While the pointer rests inside, the mouse timer waits longer at each tick (a resting pointer
@@ -182,13 +189,7 @@ TEST_F(DrawFrameForm, TheMouseTimerSlowsDownWhileThePointerRestsInside) {
   FireMultiTimer(50);
   FireMultiTimer(50);
   ASSERT_EQ(F->MouseTimer.Interval, 100);
-  Headless->SetCursorPos({600, 600});
-  Headless->SetPointerWindow(0);
-  FireMultiTimer(99);
-  EXPECT_EQ(A->Leaves, 0);
-  FireMultiTimer(1);
-  EXPECT_EQ(A->Leaves, 1);
-  EXPECT_FALSE(TimerLinkActive(F->MouseTimer));
+  ExpectLeaveAfter(F, A, 100);
   // Entering again starts at the short interval.
   MoveTo(F, 15, 15);
   EXPECT_EQ(F->MouseTimer.Interval, TDrawFrameForm::MouseInterval);

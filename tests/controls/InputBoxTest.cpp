@@ -189,10 +189,9 @@ TFrameCaption* InputBoxCaptionStarting(TFrameControl* Root, std::u16string_view 
 // of the usual size inside the work area: the long label and caption are laid out only as far
 // as a line shows and end in "…".
 TEST_F(InputBoxes, LongLabelsAndButtonCaptionsKeepTheBoxInsideTheWorkArea) {
-  const TRect Work{0, 0, 1280, 760};
-  Headless->SetDisplays({{{0, 0, 1280, 800}, Work}});
-  std::u16string Words, Label;
-  for (int I = 0; I < 40000; ++I) Words += u"word ";
+  const TRect Work = framefix::SetPanelledScreen(Headless);
+  const std::u16string Words = framefix::RepeatedText(u"word ", 40000);
+  std::u16string Label;
   while (Label.size() < 22889) Label += u"Enter the password of this show: ";
   Label.resize(22889);
   struct TCase {

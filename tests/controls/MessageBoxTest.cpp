@@ -317,12 +317,11 @@ TEST_F(MessageBoxes, ALongParagraphFillsEveryLineAndLosesNothing) {
 // to a last "…" line (and the text past what any box shows is not even laid out), buttons with
 // long captions share the width.
 TEST_F(MessageBoxes, HugeWordsManyLinesAndLongButtonsStayInsideTheWorkArea) {
-  const TRect Work{0, 0, 1280, 760};
-  Headless->SetDisplays({{{0, 0, 1280, 800}, Work}});
-  std::u16string Lines, Feeds, Words;
+  const TRect Work = framefix::SetPanelledScreen(Headless);
+  std::u16string Lines;
   for (int I = 0; I < 20000; ++I) Lines += u"Line " + std::u16string(1, static_cast<char16_t>(u'a' + I % 26)) + u"\r";
-  for (int I = 0; I < 20000; ++I) Feeds += u"Entry\n";
-  for (int I = 0; I < 40000; ++I) Words += u"word ";
+  const std::u16string Feeds = framefix::RepeatedText(u"Entry\n", 20000);
+  const std::u16string Words = framefix::RepeatedText(u"word ", 40000);
   struct TCase {
     const char* What;
     std::u16string Text;

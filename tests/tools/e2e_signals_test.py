@@ -44,8 +44,8 @@ def sigint_closes_a_window(session):
     stop_and_check(session, player, folder, signal.SIGINT)
 
 
-@scenario("sigterm_closes_a_headless_player")
-def sigterm_closes_a_headless_player(session):
+def start_headless(session):
+    """The player on the main-road show without a display, once it answers signals; (player, folder)."""
     out = session.shows("mainroad")
     road = MainRoad(session.expect())
     folder, env = runtime_folder(session)
@@ -58,7 +58,40 @@ def sigterm_closes_a_headless_player(session):
         raise Failure("the headless player never began to open its show")
     player.require_running("the signal was sent")
     check("No display: playing without a window." in player.stderr(), "the player did not say it plays headless")
+    return player, folder
+
+
+def process_state(pid):
+    """The state letter of /proc/PID/stat ("T": stopped), "" once the process is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return ""
+
+
+@scenario("sigterm_closes_a_headless_player")
+def sigterm_closes_a_headless_player(session):
+    player, folder = start_headless(session)
     stop_and_check(session, player, folder, signal.SIGTERM)
+
+
+@scenario("a_second_signal_ends_a_player_at_once")
+def a_second_signal_ends_a_player_at_once(session):
+    # Stopped, the player cannot close before both signals are there: the one handled second
+    # takes its default effect, whichever thread takes either.
+    player, _ = start_headless(session)
+    pid = player.proc.pid
+    player.proc.send_signal(signal.SIGSTOP)
+    if not wait_for(lambda: process_state(pid) in ("T", "")):
+        raise Failure("the player did not stop")
+    player.require_running("the signals were sent")
+    player.proc.send_signal(signal.SIGINT)
+    player.proc.send_signal(signal.SIGTERM)
+    player.proc.send_signal(signal.SIGCONT)
+    status = player.wait_exit()
+    check(status in (-signal.SIGINT, -signal.SIGTERM),
+          f"the player ended with status {status}, expected the default effect of the second signal")
 
 
 if __name__ == "__main__":
