@@ -37,9 +37,10 @@ bool StopAndWait(TWaveOutChannel& C, TPullOutput& Out, int32_t FadeMs = 1) {
   return C.State() != asRunning;
 }
 
-// Waits until the worker plays the buffer.
+// Waits until the worker plays the buffer: the worker enters the monitor as it starts to.
 void WaitPlaying(TWaveOutChannel& C) {
-  for (int I = 0; I < 2000 && !C.Playing(); ++I) SleepMs(5);
+  TMonitorGuard G(C);
+  while (!C.Playing() && C.State() == asRunning) C.Wait();
   ASSERT_TRUE(C.Playing());
 }
 
