@@ -240,10 +240,10 @@ bool TAudioChannel::Play() {
 bool TAudioChannel::Pause(int32_t FadeMs) {
   std::lock_guard<std::recursive_mutex> G(FChannelLock);
   if (!IsPlaying()) return false;
-  // Play goes on from where the sound stopped: where the output channel's fade began. The
-  // position the clock gives (the device's at the last refill plus the time since) runs ahead
-  // of the sound when the device has fallen behind the clock (a starved sound thread), and
-  // resuming there would leave out what was never heard.
+  // Play goes on from where the sound stopped: where the output channel's fade began, all
+  // that the device was given before it being heard. The position heard at this moment is
+  // no resume point: it lags by what the device still holds (heard after the pause began),
+  // and the worker may mix more before its fade starts.
   int32_t P = GetPosition();
   const TRef<TWaveOutChannel> Output = FWaveChannel;
   Close(FadeMs);

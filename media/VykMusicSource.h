@@ -28,7 +28,7 @@ class TSlideMusicInfo : public TRefObject {
 class TVykMusicSource : public TRefObject {
  public:
   // Source is required (assertion); it must outlive the model. A slide whose section the
-  // project lacks has no sound comment.
+  // project lacks (a damaged show, which the openers refuse) gets no sound and no comment.
   explicit TVykMusicSource(TVykSource* Source);
   void Dispose() override;
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/LinesLog.h"
+#include "tests/appframe/FakeClock.h"
 #include "tests/media/MediaFixtures.h"
 
 namespace {
@@ -184,22 +185,17 @@ TEST(SdlAudioWaveOut, RemovedDeviceKeepsPositionsMovingByTheClock) {
   EXPECT_LT(P1 - P0, static_cast<int64_t>((Secs + 0.15) * 44100) * 4);
 }
 
-namespace {
-namespace sdlaudiowaveout_test {
-
-uint32_t ClockNow = 0;
-uint32_t ClockTick() { return ClockNow; }
-
-}  // namespace sdlaudiowaveout_test
-}  // namespace
-
 // A device that plays by the clock and still holds two periods when a pull returns: between
 // pulls the position heard moves with the clock from the bytes mixed less those held, never
 // past the bytes mixed and never back (a late pull, pulls in a burst), and a stopped buffer's
 // held sound is heard out. Periods of 100 ms (4410 frames, 17640 bytes).
 TEST(SdlAudioWaveOut, PlayPositionBetweenPullsFollowsTheClockLessTheHeldSound) {
-  ClockNow = 0;
-  const TTickSource32 Saved = SetTickSource(ClockTick);
+  TFakeClock Clock;
+  uint32_t Now = 0;
+  const auto MoveTo = [&](uint32_t At) {
+    Clock.Advance(At - Now);
+    Now = At;
+  };
   {
     TPullOutput Out(4410);
     Out.Device->PlayByClock(8820);
@@ -231,20 +227,19 @@ TEST(SdlAudioWaveOut, PlayPositionBetweenPullsFollowsTheClockLessTheHeldSound) {
     };
     for (const TStep& S : Steps) {
       SCOPED_TRACE(S.What);
-      ClockNow = S.At;
+      MoveTo(S.At);
       for (int32_t I = 0; I < S.Pulls; ++I) Out.Pull(4410);
       EXPECT_EQ(B.Buf->GetPlayPosition(), S.HeardFrames * Frame);
     }
     // Stopped: no longer mixed, the two periods held are heard out, then the position stays.
     B.Buf->Stop();
-    ClockNow = 700;
+    MoveTo(700);
     Out.Pull(4410);
     EXPECT_EQ(B.Buf->GetPlayPosition(), (26460 - 8820 + 4410) * Frame);
-    ClockNow = 900;
+    MoveTo(900);
     EXPECT_EQ(B.Buf->GetPlayPosition(), 26460 * Frame);
-    ClockNow = 1500;
+    MoveTo(1500);
     Out.Pull(4410);
     EXPECT_EQ(B.Buf->GetPlayPosition(), 26460 * Frame);
   }
-  SetTickSource(Saved);
 }

@@ -12,6 +12,7 @@
 #include "media/AudioSourceFactory.h"
 #include "media/WaveOutChannel.h"
 #include "support/LinesLog.h"
+#include "tests/appframe/FakeClock.h"
 #include "tests/media/MediaFixtures.h"
 
 namespace {
@@ -36,9 +37,10 @@ bool StopAndWait(TWaveOutChannel& C, TPullOutput& Out, int32_t FadeMs = 1) {
   return C.State() != asRunning;
 }
 
-// Waits until the worker plays the buffer.
+// Waits until the worker plays the buffer: the worker enters the monitor as it starts to.
 void WaitPlaying(TWaveOutChannel& C) {
-  for (int I = 0; I < 2000 && !C.Playing(); ++I) SleepMs(5);
+  TMonitorGuard G(C);
+  while (!C.Playing() && C.State() == asRunning) C.Wait();
   ASSERT_TRUE(C.Playing());
 }
 
@@ -202,21 +204,12 @@ TEST(WaveOutChannel, NamesCountUpAcrossTheProcess) {
   EXPECT_EQ(std::stoi(ToUtf8(B->Name())), std::stoi(ToUtf8(A->Name())) + 1);
 }
 
-namespace {
-namespace waveoutchannel_test {
-
-uint32_t HeardNow = 0;
-uint32_t HeardTick() { return HeardNow; }
-
-}  // namespace waveoutchannel_test
-}  // namespace
-
 // On a device that plays by the clock and holds two 100 ms periods after each pull, the
 // channel's position is the sound heard at the moment it is asked, between pulls and between
 // the worker's refills alike.
 TEST(WaveOutChannel, PositionIsTheSoundHeardWhenAsked) {
-  HeardNow = 0;
-  const TTickSource32 Saved = SetTickSource(HeardTick);
+  TFakeClock Clock;
+  uint32_t Now = 0;
   {
     TPullOutput Out(4410);
     Out.Device->PlayByClock(8820);
@@ -232,11 +225,11 @@ TEST(WaveOutChannel, PositionIsTheSoundHeardWhenAsked) {
     };
     for (const TStep& S : {TStep{50, false, 0}, TStep{100, true, 0}, TStep{150, false, 50}, TStep{200, true, 100},
                            TStep{260, false, 160}, TStep{300, true, 200}, TStep{360, false, 260}}) {
-      HeardNow = S.At;
+      Clock.Advance(S.At - Now);
+      Now = S.At;
       if (S.Pull) Out.Pull(4410);
       EXPECT_EQ(C->GetPosition(), S.Ms) << S.At;
     }
     EXPECT_TRUE(StopAndWait(*C, Out));
   }
-  SetTickSource(Saved);
 }
