@@ -467,16 +467,6 @@ TRef<TImage> TVykEngine::RenderImage(TDrawContainer* const* Entries, int32_t Kin
   return Image;
 }
 
-bool TVykEngine::DrawFrame(TDrawContainer* const* Entries, int32_t Kind, int32_t Count, bool Force,
-                           TThirdSlide* Over) {
-  SetRootView();
-  FramePrepared = Root->Prepare(Entries, Kind, Count, Over);
-  const bool Ok = FramePrepared;
-  if (Ok && (Force || Root->IsChanged())) DrawPreparedFrame();
-  FramePrepared = false;
-  return Ok;
-}
-
 bool TVykEngine::PrepareFrame(bool Force) {
   SetRootView();
   FramePrepared = Root->Prepare(Entries(), 2, Slides->Count(), Overlay.Get());

@@ -141,7 +141,6 @@ class TVykEngine : public TCustomVykEngine {
   bool CheckShowEnd();
   void FindBarrier(double Time);
   void FindScheduledAction(double Time);
-  bool DrawFrame(TDrawContainer* const* Slides, int32_t Kind, int32_t Count, bool Force, TThirdSlide* Overlay);
   // Prepares the root item for the entries at the shared time; true when the frame is to be
   // drawn (Force, or something in it changed since the last frame drawn).
   bool PrepareFrame(bool Force);
