@@ -469,8 +469,9 @@ TRef<TImage> TVykEngine::RenderImage(TDrawContainer* const* Entries, int32_t Kin
 
 bool TVykEngine::PrepareFrame(bool Force) {
   SetRootView();
-  FramePrepared = Root->Prepare(Entries(), 2, Slides->Count(), Overlay.Get());
-  return FramePrepared && (Force || Root->IsChanged());
+  // Only a frame to be drawn stays prepared: one left over would be drawn unchanged.
+  FramePrepared = Root->Prepare(Entries(), 2, Slides->Count(), Overlay.Get()) && (Force || Root->IsChanged());
+  return FramePrepared;
 }
 
 void TVykEngine::DrawPreparedFrame() {
@@ -526,7 +527,6 @@ bool TVykEngine::PlayStep() {
   // A step that ends early (the engine closing) has no frame to show.
   FrameDue = false;
   MainLoop(true);
-  if (!FrameDue) FramePrepared = false;
   return FrameDue;
 }
 

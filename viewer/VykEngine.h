@@ -142,7 +142,8 @@ class TVykEngine : public TCustomVykEngine {
   void FindBarrier(double Time);
   void FindScheduledAction(double Time);
   // Prepares the root item for the entries at the shared time; true when the frame is to be
-  // drawn (Force, or something in it changed since the last frame drawn).
+  // drawn (Force, or something in it changed since the last frame drawn), and only then is it
+  // held prepared (FramePrepared).
   bool PrepareFrame(bool Force);
   // Draws the frame PrepareFrame prepared (nothing when none is) and posts the first-frame
   // event after the first one.
@@ -187,8 +188,9 @@ class TVykEngine : public TCustomVykEngine {
   bool FrameDrawn = false;
   // The frames drawn so far.
   int64_t FramesDrawn = 0;
-  // The last step's frame differs from the one on screen; the root item holds it prepared.
+  // The last step's frame differs from the one on screen (or must be drawn again).
   bool FrameDue = false;
+  // The root item holds a frame to be drawn that is not drawn yet.
   bool FramePrepared = false;
   bool RunActionsEnabled = false;
   bool HotObject = false;
