@@ -135,6 +135,9 @@ class TVykEngine : public TCustomVykEngine {
   void SetActive(bool Value);
   double GetTime();
   bool IsMusicReady();
+  // Gives the music the barrier's time as its limit when it was asked for another, its
+  // position left where it is.
+  void SetMusicLimit();
   bool AreSlidesReady();
   bool AreSlidesLoaded(bool Strict);
   bool HasSlidesForTime();

@@ -154,7 +154,7 @@ void TVykEngine::SetActive(bool Value) {
     }
   }
   if (Music) {
-    if (Music->RequestedLimit() != Barrier.Time) Music->SetTime(-2147483647.0, Barrier.Time);
+    SetMusicLimit();
     Music->SetPlaying(true);
   }
   Active = true;
@@ -186,7 +186,7 @@ bool TVykEngine::IsMusicReady() {
         MusicHeldAt = M;
         SetSharedTime(M);
       }
-      if (Music->RequestedLimit() != Barrier.Time) Music->SetTime(-2147483647.0, Barrier.Time);
+      SetMusicLimit();
     } else if (Music->GetTime() != T || Music->RequestedLimit() != Barrier.Time) {
       Music->SetTime(T, Barrier.Time);
       MusicHeld = false;
@@ -195,6 +195,11 @@ bool TVykEngine::IsMusicReady() {
   const bool Ready = Music->Ready();
   if (Active && !Ready) StepTrace().Log(u"TVykEngine.IsMusicReady: False");
   return Ready;
+}
+
+void TVykEngine::SetMusicLimit() {
+  // A negative time leaves the music's position as it is.
+  if (Music->RequestedLimit() != Barrier.Time) Music->SetTime(-2147483647.0, Barrier.Time);
 }
 
 bool TVykEngine::AreSlidesReady() {
