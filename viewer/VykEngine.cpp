@@ -524,10 +524,7 @@ bool TVykEngine::PlayStep() {
   // A frame found due that no paint drew is still owed, though nothing changed since.
   if (FramePrepared) DrawController->Invalidate();
   FramePrepared = false;
-  // A step that ends early (the engine closing) has no frame to show.
-  FrameDue = false;
-  MainLoop(true);
-  return FrameDue;
+  return MainLoop(true);
 }
 
 void TVykEngine::LockedStep() {

@@ -131,7 +131,10 @@ class TVykEngine : public TCustomVykEngine {
   void ClearSlides();
 
   // The step and what it relies on.
-  void MainLoop(bool SkipDraw);
+  // One step; SkipDraw leaves its frame prepared for DrawPreparedFrame. True when the frame
+  // differs from the one on screen or must be drawn again; false for a step that ends early
+  // (the engine closing), which has no frame to show.
+  bool MainLoop(bool SkipDraw);
   void SetActive(bool Value);
   double GetTime();
   bool IsMusicReady();
@@ -191,8 +194,6 @@ class TVykEngine : public TCustomVykEngine {
   bool FrameDrawn = false;
   // The frames drawn so far.
   int64_t FramesDrawn = 0;
-  // The last step's frame differs from the one on screen (or must be drawn again).
-  bool FrameDue = false;
   // The root item holds a frame to be drawn that is not drawn yet.
   bool FramePrepared = false;
   bool RunActionsEnabled = false;

@@ -27,11 +27,11 @@ int32_t StepSlideIndex(int32_t I, int32_t Count) { return ((I % Count) + Count) 
 
 }  // namespace
 
-void TVykEngine::MainLoop(bool SkipDraw) {
+bool TVykEngine::MainLoop(bool SkipDraw) {
   // The volume.
   if (Music && Music->GetVolume() != Volume) Music->SetVolume(Volume);
   // The mailbox, then a pending request.
-  if (Mailbox()->IsClosed()) return;
+  if (Mailbox()->IsClosed()) return false;
   Mailbox()->ProcessMessages();
   if (Request) ProcessAsyncOpen();
   // The device's state.
@@ -65,7 +65,7 @@ void TVykEngine::MainLoop(bool SkipDraw) {
     StepTrace().Log(u"TVykEngine.MainLoop: SetActive(True) - Start by NewActive");
     SetActive(true);
   }
-  if (Terminated()) return;
+  if (Terminated()) return false;
   // The clock.
   double T = GetTime();
   if (Overlay) Overlay->Tick(T);
@@ -103,18 +103,18 @@ void TVykEngine::MainLoop(bool SkipDraw) {
     if (!Action.Text.empty()) RunAction(Action);
   }
   // Drawing: only a frame that differs from the one on screen, or one the draw controller was
-  // told to redraw. Skipping the draw, the step prepares the frame and notes in FrameDue
-  // whether it differs; DrawPreparedFrame draws it then.
+  // told to redraw. Skipping the draw, the step prepares the frame and tells whether it is
+  // due; DrawPreparedFrame draws it then.
   const bool Force = (State & (TVykDrawController::dsChanged | TVykDrawController::dsLost)) != 0;
   // A frame that must be drawn again is due even when there is nothing to draw in it.
-  FrameDue = Force;
+  bool Due = Force;
   if (Slides->Count() > 0) {
     const bool ForTime = HasSlidesForTime();
     // The entries do not show the time yet (a seek): the last frame drawn again.
     if (!ForTime) Root->TimeOffset = LastDrawnTime - SharedTime();
-    FrameDue = PrepareFrame(Force) || Force;
+    Due = PrepareFrame(Force) || Force;
     Root->TimeOffset = 0;
-    if (!SkipDraw && FrameDue) DrawPreparedFrame();
+    if (!SkipDraw && Due) DrawPreparedFrame();
     if (ForTime) LastDrawnTime = SharedTime();
   }
   // The position.
@@ -123,6 +123,7 @@ void TVykEngine::MainLoop(bool SkipDraw) {
     const int32_t Ints[4] = {OpenNumber, ReportedPosition, Source ? TruncToInt32(Source->ShowDuration()) : 0, 0};
     PostEvent(vePosition, Ints, 3, nullptr, false);
   }
+  return Due;
 }
 
 void TVykEngine::SetActive(bool Value) {
