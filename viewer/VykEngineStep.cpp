@@ -175,8 +175,9 @@ bool TVykEngine::IsMusicReady() {
   if (!Active) {
     const double T = SharedTime();
     // (The music's time, as its player gives it, never passes the limit the engine set.)
-    const double M = MusicHeld && T == MusicHeldAt ? std::min(Music->GetTime(), Barrier.Time) : -1.0;
-    if (M >= T) {
+    const bool Unmoved = MusicHeld && T == MusicHeldAt;
+    const double M = Unmoved ? std::min(Music->GetTime(), Barrier.Time) : T;
+    if (Unmoved && M >= T) {
       // Held by a pause at this show time and unmoved since: the music ran on a little until
       // its thread took the pause in, and its sound stopped where the device had got to. Set
       // back to the show time it would start again from there and leave out what was never
