@@ -467,20 +467,11 @@ TRef<TImage> TVykEngine::RenderImage(TDrawContainer* const* Entries, int32_t Kin
   return Image;
 }
 
-bool TVykEngine::DrawFrame(TDrawContainer* const* Entries, int32_t Kind, int32_t Count, bool Force,
-                           TThirdSlide* Over) {
-  SetRootView();
-  FramePrepared = Root->Prepare(Entries, Kind, Count, Over);
-  const bool Ok = FramePrepared;
-  if (Ok && (Force || Root->IsChanged())) DrawPreparedFrame();
-  FramePrepared = false;
-  return Ok;
-}
-
 bool TVykEngine::PrepareFrame(bool Force) {
   SetRootView();
-  FramePrepared = Root->Prepare(Entries(), 2, Slides->Count(), Overlay.Get());
-  return FramePrepared && (Force || Root->IsChanged());
+  // Only a frame to be drawn stays prepared: one left over would be drawn unchanged.
+  FramePrepared = Root->Prepare(Entries(), 2, Slides->Count(), Overlay.Get()) && (Force || Root->IsChanged());
+  return FramePrepared;
 }
 
 void TVykEngine::DrawPreparedFrame() {
@@ -533,11 +524,7 @@ bool TVykEngine::PlayStep() {
   // A frame found due that no paint drew is still owed, though nothing changed since.
   if (FramePrepared) DrawController->Invalidate();
   FramePrepared = false;
-  // A step that ends early (the engine closing) has no frame to show.
-  FrameDue = false;
-  MainLoop(true);
-  if (!FrameDue) FramePrepared = false;
-  return FrameDue;
+  return MainLoop(true);
 }
 
 void TVykEngine::LockedStep() {

@@ -131,19 +131,25 @@ class TVykEngine : public TCustomVykEngine {
   void ClearSlides();
 
   // The step and what it relies on.
-  void MainLoop(bool SkipDraw);
+  // One step; SkipDraw leaves its frame prepared for DrawPreparedFrame. True when the frame
+  // differs from the one on screen or must be drawn again; false for a step that ends early
+  // (the engine closing), which has no frame to show.
+  bool MainLoop(bool SkipDraw);
   void SetActive(bool Value);
   double GetTime();
   bool IsMusicReady();
+  // Gives the music the barrier's time as its limit when it was asked for another, its
+  // position left where it is.
+  void SetMusicLimit();
   bool AreSlidesReady();
   bool AreSlidesLoaded(bool Strict);
   bool HasSlidesForTime();
   bool CheckShowEnd();
   void FindBarrier(double Time);
   void FindScheduledAction(double Time);
-  bool DrawFrame(TDrawContainer* const* Slides, int32_t Kind, int32_t Count, bool Force, TThirdSlide* Overlay);
   // Prepares the root item for the entries at the shared time; true when the frame is to be
-  // drawn (Force, or something in it changed since the last frame drawn).
+  // drawn (Force, or something in it changed since the last frame drawn), and only then is it
+  // held prepared (FramePrepared).
   bool PrepareFrame(bool Force);
   // Draws the frame PrepareFrame prepared (nothing when none is) and posts the first-frame
   // event after the first one.
@@ -188,8 +194,7 @@ class TVykEngine : public TCustomVykEngine {
   bool FrameDrawn = false;
   // The frames drawn so far.
   int64_t FramesDrawn = 0;
-  // The last step's frame differs from the one on screen; the root item holds it prepared.
-  bool FrameDue = false;
+  // The root item holds a frame to be drawn that is not drawn yet.
   bool FramePrepared = false;
   bool RunActionsEnabled = false;
   bool HotObject = false;

@@ -27,11 +27,11 @@ int32_t StepSlideIndex(int32_t I, int32_t Count) { return ((I % Count) + Count) 
 
 }  // namespace
 
-void TVykEngine::MainLoop(bool SkipDraw) {
+bool TVykEngine::MainLoop(bool SkipDraw) {
   // The volume.
   if (Music && Music->GetVolume() != Volume) Music->SetVolume(Volume);
   // The mailbox, then a pending request.
-  if (Mailbox()->IsClosed()) return;
+  if (Mailbox()->IsClosed()) return false;
   Mailbox()->ProcessMessages();
   if (Request) ProcessAsyncOpen();
   // The device's state.
@@ -65,7 +65,7 @@ void TVykEngine::MainLoop(bool SkipDraw) {
     StepTrace().Log(u"TVykEngine.MainLoop: SetActive(True) - Start by NewActive");
     SetActive(true);
   }
-  if (Terminated()) return;
+  if (Terminated()) return false;
   // The clock.
   double T = GetTime();
   if (Overlay) Overlay->Tick(T);
@@ -103,18 +103,18 @@ void TVykEngine::MainLoop(bool SkipDraw) {
     if (!Action.Text.empty()) RunAction(Action);
   }
   // Drawing: only a frame that differs from the one on screen, or one the draw controller was
-  // told to redraw. Skipping the draw, the step prepares the frame and notes in FrameDue
-  // whether it differs; DrawPreparedFrame draws it then.
+  // told to redraw. Skipping the draw, the step prepares the frame and tells whether it is
+  // due; DrawPreparedFrame draws it then.
   const bool Force = (State & (TVykDrawController::dsChanged | TVykDrawController::dsLost)) != 0;
   // A frame that must be drawn again is due even when there is nothing to draw in it.
-  FrameDue = Force;
+  bool Due = Force;
   if (Slides->Count() > 0) {
     const bool ForTime = HasSlidesForTime();
     // The entries do not show the time yet (a seek): the last frame drawn again.
     if (!ForTime) Root->TimeOffset = LastDrawnTime - SharedTime();
-    FrameDue = PrepareFrame(Force) || Force;
+    Due = PrepareFrame(Force) || Force;
     Root->TimeOffset = 0;
-    if (!SkipDraw && FrameDue) DrawPreparedFrame();
+    if (!SkipDraw && Due) DrawPreparedFrame();
     if (ForTime) LastDrawnTime = SharedTime();
   }
   // The position.
@@ -123,6 +123,7 @@ void TVykEngine::MainLoop(bool SkipDraw) {
     const int32_t Ints[4] = {OpenNumber, ReportedPosition, Source ? TruncToInt32(Source->ShowDuration()) : 0, 0};
     PostEvent(vePosition, Ints, 3, nullptr, false);
   }
+  return Due;
 }
 
 void TVykEngine::SetActive(bool Value) {
@@ -154,7 +155,7 @@ void TVykEngine::SetActive(bool Value) {
     }
   }
   if (Music) {
-    if (Music->RequestedLimit() != Barrier.Time) Music->SetTime(-2147483647.0, Barrier.Time);
+    SetMusicLimit();
     Music->SetPlaying(true);
   }
   Active = true;
@@ -174,8 +175,9 @@ bool TVykEngine::IsMusicReady() {
   if (!Active) {
     const double T = SharedTime();
     // (The music's time, as its player gives it, never passes the limit the engine set.)
-    const double M = MusicHeld && T == MusicHeldAt ? std::min(Music->GetTime(), Barrier.Time) : -1.0;
-    if (M >= T) {
+    const bool Unmoved = MusicHeld && T == MusicHeldAt;
+    const double M = Unmoved ? std::min(Music->GetTime(), Barrier.Time) : T;
+    if (Unmoved && M >= T) {
       // Held by a pause at this show time and unmoved since: the music ran on a little until
       // its thread took the pause in, and its sound stopped where the device had got to. Set
       // back to the show time it would start again from there and leave out what was never
@@ -186,7 +188,7 @@ bool TVykEngine::IsMusicReady() {
         MusicHeldAt = M;
         SetSharedTime(M);
       }
-      if (Music->RequestedLimit() != Barrier.Time) Music->SetTime(-2147483647.0, Barrier.Time);
+      SetMusicLimit();
     } else if (Music->GetTime() != T || Music->RequestedLimit() != Barrier.Time) {
       Music->SetTime(T, Barrier.Time);
       MusicHeld = false;
@@ -195,6 +197,11 @@ bool TVykEngine::IsMusicReady() {
   const bool Ready = Music->Ready();
   if (Active && !Ready) StepTrace().Log(u"TVykEngine.IsMusicReady: False");
   return Ready;
+}
+
+void TVykEngine::SetMusicLimit() {
+  // A negative time leaves the music's position as it is.
+  if (Music->RequestedLimit() != Barrier.Time) Music->SetTime(-2147483647.0, Barrier.Time);
 }
 
 bool TVykEngine::AreSlidesReady() {

@@ -29,23 +29,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/ChildProcess.h"
 #include "bench/support/TempFolder.h"
-
-extern char** environ;
 
 namespace restbench {
 
 constexpr double SettleSeconds = 3, MeasureSeconds = 4, PauseSettleSeconds = 1.5;
 
 // A program in the folder above this one's (the build tree's top, where the player is).
-std::string RestBuildProgram(const std::string& Name) {
-  char Self[4096];
-  const ssize_t N = readlink("/proc/self/exe", Self, sizeof Self - 1);
-  if (N <= 0) return Name;
-  std::string Path(Self, static_cast<size_t>(N));
-  Path = Path.substr(0, Path.rfind('/'));
-  return Path.substr(0, Path.rfind('/') + 1) + Name;
-}
+std::string RestBuildProgram(const std::string& Name) { return benchchild::SiblingProgram(("../" + Name).c_str()); }
 
 // Starts Argv with Env added to this process's environment, its standard streams on /dev/null
 // (other descriptors not marked close-on-exec are inherited); 0 when it cannot start.

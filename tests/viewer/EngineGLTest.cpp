@@ -213,6 +213,12 @@ TEST_F(EngineGL, APlayStepFindsAFrameDueOnlyWhileSomethingInItMoves) {
   const int64_t Drawn = Engine->FramesDrawn;
   Step();
   EXPECT_EQ(Engine->FramesDrawn, Drawn + 1);
+  // A step that draws and finds nothing changed holds no frame for a later paint: the next
+  // play turn at the same time has nothing to show.
+  Engine->LockedStep();
+  EXPECT_EQ(Engine->FramesDrawn, Drawn + 1);
+  EXPECT_FALSE(Engine->FramePrepared);
+  EXPECT_FALSE(Engine->PlayStep());
 }
 
 }  // namespace engine_gl_test
