@@ -1,12 +1,12 @@
-#include "platform/Platform.h"
+#include "appframe/wnd/Platform.h"
 
 #include <cstdlib>
 #include <string>
 
+#include "appframe/wnd/PlatformError.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
+#include "appframe/wnd/sdl/SdlWndAPI.h"
 #include "foundation/Log.h"
-#include "platform/PlatformError.h"
-#include "platform/headless/HeadlessWndAPI.h"
-#include "platform/sdl/SdlWndAPI.h"
 
 namespace {
 TPlatformKind InstalledKind = TPlatformKind::Auto;

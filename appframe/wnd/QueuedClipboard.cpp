@@ -2,7 +2,7 @@
 // that the program's own sets and the system's change reports raise. The system reports the
 // program's own sets too, and may report one change more than once: a report counts only when
 // the text differs from the text last set or seen.
-#include "platform/QueuedWndAPI.h"
+#include "appframe/wnd/QueuedWndAPI.h"
 
 bool TQueuedWndAPI::NativeGetClipboardText(std::u16string& Text) {
   Text.clear();

@@ -1,4 +1,4 @@
-#include "platform/QueuedWndAPI.h"
+#include "appframe/wnd/QueuedWndAPI.h"
 
 #include <vector>
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
 class TQueuedWndAPI : public TWndAPI {
  public:

@@ -1,4 +1,4 @@
-#include "platform/SystemColors.h"
+#include "appframe/wnd/SystemColors.h"
 
 namespace {
 namespace systemcolors_impl {

@@ -1,5 +1,5 @@
 #pragma once
-// Virtual-key codes of the key messages (platform/WndMessages.h). They keep the numbers of
+// Virtual-key codes of the key messages (appframe/wnd/WndMessages.h). They keep the numbers of
 // the Windows virtual keys, which key-name texts and the shortcuts stored in shows use.
 // Letters are 'A'..'Z' (65..90) and digits '0'..'9' (48..57), named by their character.
 #include <cstdint>

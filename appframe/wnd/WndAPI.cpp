@@ -1,4 +1,4 @@
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
 #include <atomic>
 

@@ -3,15 +3,15 @@
 // Windows with their show states, bounds and texts; the message queue of the GUI thread
 // (posting from any thread, waiting, peeking, dispatching to a window's procedure); quit;
 // message boxes; clipboard-change notifications. One backend is installed at start-up
-// (platform/Platform.h): SDL2, or headless (an in-memory queue and fake windows).
+// (appframe/wnd/Platform.h): SDL2, or headless (an in-memory queue and fake windows).
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "appframe/wnd/WndMessages.h"
 #include "foundation/Method.h"
 #include "foundation/Rect.h"
 #include "foundation/RefObject.h"
-#include "platform/WndMessages.h"
 
 // A window of the backend; 0 is no window. Handles are never reused while the process runs.
 using TWindowHandle = uint32_t;
@@ -168,8 +168,8 @@ class TWndAPI : public TRefObject {
   virtual bool RemoveClipboardListener(TWindowHandle Window) = 0;
 
   // Input, cursors and window decoration (GUI thread). The key and mouse input itself
-  // arrives as messages (platform/WndMessages.h).
-  // The state of a virtual key (platform/VirtualKeys.h) as the input messages taken so far
+  // arrives as messages (appframe/wnd/WndMessages.h).
+  // The state of a virtual key (appframe/wnd/VirtualKeys.h) as the input messages taken so far
   // leave it: negative while the key (or mouse button) is down; bit 0 set while a toggle key
   // (Caps Lock, Num Lock, Scroll Lock) is on.
   virtual int16_t GetKeyState(int32_t VirtualKey) = 0;

@@ -1,5 +1,5 @@
 // The text clipboard of a backend without one: it holds no text and takes none.
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
 bool TWndAPI::GetClipboardText(std::u16string& Text) {
   Text.clear();

@@ -1,6 +1,6 @@
 // What a window backend answers about displays when it knows none: no display, every query
 // fails, so callers take their single-screen fallback.
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
 int32_t TWndAPI::DisplayCount() { return 0; }
 

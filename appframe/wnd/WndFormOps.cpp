@@ -1,5 +1,5 @@
 // What a backend without form windows answers.
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
 bool TWndAPI::SetWindowStyle(TWindowHandle, uint32_t) { return false; }
 bool TWndAPI::SetWindowBounds(TWindowHandle, const TRect&) { return false; }

@@ -1,5 +1,5 @@
 // What a backend without a GL context of its own answers.
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
 bool TWndAPI::GLCreateContext() { return false; }
 bool TWndAPI::IsGLWindow(TWindowHandle) { return false; }

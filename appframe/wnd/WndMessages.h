@@ -18,7 +18,7 @@ enum : uint32_t {
 };
 
 // Keyboard and mouse input, with the parameter layouts of the Windows messages.
-//   Keys (wmKeyDown .. wmSysChar): WParam the virtual-key code (platform/VirtualKeys.h), or
+//   Keys (wmKeyDown .. wmSysChar): WParam the virtual-key code (appframe/wnd/VirtualKeys.h), or
 //   one UTF-16 unit for the character messages; LParam bits 0..15 the repeat count, bit 29
 //   Alt held, bit 30 the key was down before, bit 31 the key is being released. The system
 //   forms come while Alt is held without Ctrl.

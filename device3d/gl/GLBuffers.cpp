@@ -1,13 +1,13 @@
-#include "platform/gl/GLBuffers.h"
+#include "device3d/gl/GLBuffers.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "device3d/gl/GLApi.h"
+#include "device3d/gl/GLShader.h"
+#include "device3d/gl/GLThread.h"
 #include "foundation/Assert.h"
-#include "platform/gl/GLApi.h"
-#include "platform/gl/GLShader.h"
-#include "platform/gl/GLThread.h"
 
 namespace {
 namespace glbuffers_impl {

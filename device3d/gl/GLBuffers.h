@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "device3d/Device3DTypes.h"
-#include "platform/gl/GLClasses.h"
+#include "device3d/gl/GLClasses.h"
 
 // Parameter types, with their sizes: 4, 8, 12, 16, 64 and 2 bytes.
 enum TGLParamType : uint8_t { glpt_Float, glpt_Vector2, glpt_Vector3, glpt_Vector4, glpt_Matrix, glpt_Word };

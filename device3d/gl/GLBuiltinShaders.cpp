@@ -1,4 +1,4 @@
-#include "platform/gl/GLBuiltinShaders.h"
+#include "device3d/gl/GLBuiltinShaders.h"
 
 // The vertex interface every shader of the program shares.
 #define VYK_GLSL_VS_HEAD \

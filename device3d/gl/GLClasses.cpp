@@ -1,10 +1,10 @@
-#include "platform/gl/GLClasses.h"
+#include "device3d/gl/GLClasses.h"
 
 #include <atomic>
 #include <string>
 
+#include "device3d/gl/GLApi.h"
 #include "foundation/Log.h"
-#include "platform/gl/GLApi.h"
 
 namespace {
 namespace glclasses_impl {

@@ -1,4 +1,4 @@
-#include "platform/gl/GLContext.h"
+#include "device3d/gl/GLContext.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <mutex>
 
+#include "appframe/wnd/WndAPI.h"
+#include "device3d/gl/GLApi.h"
+#include "device3d/gl/GLThread.h"
+#include "device3d/gl/SdlGLContext.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
-#include "platform/gl/GLApi.h"
-#include "platform/gl/GLThread.h"
-#include "platform/WndAPI.h"
 
 std::atomic<bool> HeadlessGLFailDisplayForTests{false};
 
@@ -87,6 +88,8 @@ bool TGLWindowContext::MakeCurrent() {
 TGLContext* WindowGLContext() {
   static TGLWindowContext* Context = new TGLWindowContext;  // lives as long as the process
   TWndAPI* Backend = WndAPI();
+  // The SDL backend makes its context through the glue of this layer (SdlGLContext.h).
+  InstallSdlGLContext();
   if (!Backend || !Backend->GLCreateContext() || !Context->MakeCurrent()) return nullptr;
   return Context;
 }

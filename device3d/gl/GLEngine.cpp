@@ -1,18 +1,18 @@
-#include "platform/gl/GLEngine.h"
+#include "device3d/gl/GLEngine.h"
 
 #include <algorithm>
 
 #include "appframe/Screen.h"
 #include "device3d/Shader3D.h"
+#include "device3d/gl/GLApi.h"
+#include "device3d/gl/GLBuiltinShaders.h"
+#include "device3d/gl/GLContext.h"
+#include "device3d/gl/GLRenderer.h"
+#include "device3d/gl/GLTexture.h"
+#include "device3d/gl/GLThread.h"
 #include "foundation/CaseMapping.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
-#include "platform/gl/GLApi.h"
-#include "platform/gl/GLBuiltinShaders.h"
-#include "platform/gl/GLContext.h"
-#include "platform/gl/GLRenderer.h"
-#include "platform/gl/GLTexture.h"
-#include "platform/gl/GLThread.h"
 
 TGLContextSource GLEngineContextSourceForTests = nullptr;
 

@@ -1,23 +1,23 @@
-#include "platform/gl/GLRenderer.h"
+#include "device3d/gl/GLRenderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/WndAPI.h"
+#include "appframe/wnd/headless/HeadlessPixelStore.h"
 #include "device3d/DrawDevice.h"
+#include "device3d/gl/GLApi.h"
+#include "device3d/gl/GLBuiltinShaders.h"
+#include "device3d/gl/GLContext.h"
+#include "device3d/gl/GLEngine.h"
+#include "device3d/gl/GLState.h"
+#include "device3d/gl/GLTexture.h"
+#include "device3d/gl/GLThread.h"
 #include "foundation/Assert.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
-#include "platform/Platform.h"
-#include "platform/WndAPI.h"
-#include "platform/gl/GLApi.h"
-#include "platform/gl/GLBuiltinShaders.h"
-#include "platform/gl/GLContext.h"
-#include "platform/gl/GLEngine.h"
-#include "platform/gl/GLState.h"
-#include "platform/gl/GLTexture.h"
-#include "platform/gl/GLThread.h"
-#include "platform/headless/HeadlessPixelStore.h"
 
 namespace {
 namespace glrenderer_impl {

@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "appframe/wnd/WndAPI.h"
 #include "device3d/DrawOperator.h"
 #include "device3d/Renderer3D.h"
 #include "device3d/VertexList3D.h"
+#include "device3d/gl/GLBuffers.h"
+#include "device3d/gl/GLClasses.h"
+#include "device3d/gl/GLShader.h"
 #include "foundation/Ref.h"
-#include "platform/gl/GLBuffers.h"
-#include "platform/WndAPI.h"
-#include "platform/gl/GLClasses.h"
-#include "platform/gl/GLShader.h"
 
 class TGLContext;
 class TGLTexture;

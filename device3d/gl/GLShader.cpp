@@ -1,14 +1,14 @@
-#include "platform/gl/GLShader.h"
+#include "device3d/gl/GLShader.h"
 
 #include <cstring>
 #include <utility>
 
+#include "device3d/gl/GLApi.h"
+#include "device3d/gl/GLState.h"
+#include "device3d/gl/GLThread.h"
 #include "foundation/Assert.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
-#include "platform/gl/GLApi.h"
-#include "platform/gl/GLState.h"
-#include "platform/gl/GLThread.h"
 
 namespace {
 namespace glshader_impl {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "device3d/gl/GLBuffers.h"
+#include "device3d/gl/GLClasses.h"
 #include "foundation/Ref.h"
-#include "platform/gl/GLBuffers.h"
-#include "platform/gl/GLClasses.h"
 
 // The GLSL 330 sources of a vertex and a pixel (fragment) stage.
 struct TShadersCode {

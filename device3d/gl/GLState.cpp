@@ -1,14 +1,14 @@
-#include "platform/gl/GLState.h"
+#include "device3d/gl/GLState.h"
 
 #include <cstring>
 #include <map>
 #include <tuple>
 
+#include "device3d/gl/GLApi.h"
+#include "device3d/gl/GLClasses.h"
+#include "device3d/gl/GLShader.h"
+#include "device3d/gl/GLThread.h"
 #include "foundation/Assert.h"
-#include "platform/gl/GLApi.h"
-#include "platform/gl/GLClasses.h"
-#include "platform/gl/GLShader.h"
-#include "platform/gl/GLThread.h"
 
 namespace {
 namespace glstate_impl {

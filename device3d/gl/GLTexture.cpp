@@ -1,4 +1,4 @@
-#include "platform/gl/GLTexture.h"
+#include "device3d/gl/GLTexture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "device3d/DrawDevice.h"
+#include "device3d/gl/GLApi.h"
+#include "device3d/gl/GLRenderer.h"
+#include "device3d/gl/GLThread.h"
 #include "foundation/Assert.h"
 #include "foundation/TextConv.h"
 #include "imaging/SysBitmap.h"
-#include "platform/gl/GLApi.h"
-#include "platform/gl/GLRenderer.h"
-#include "platform/gl/GLThread.h"
 
 namespace {
 namespace gltexture_impl {

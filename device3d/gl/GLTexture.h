@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "device3d/Texture3D.h"
+#include "device3d/gl/GLThread.h"
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
-#include "platform/gl/GLThread.h"
 
 class TGLRenderer;
 class TGLSurface;

@@ -1,4 +1,4 @@
-#include "platform/gl/GLThread.h"
+#include "device3d/gl/GLThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "device3d/gl/GLApi.h"
 #include "foundation/Assert.h"
 #include "foundation/Locks.h"
-#include "platform/gl/GLApi.h"
 
 namespace {
 namespace glthread_impl {

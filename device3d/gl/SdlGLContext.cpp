@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlGLContext.h"
+#include "device3d/gl/SdlGLContext.h"
 
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
@@ -71,4 +71,8 @@ void TSdlGLContext::Free() {
   FHelper = nullptr;
   FTried = false;
   FIntervalAsked.clear();
+}
+
+void InstallSdlGLContext() {
+  SetSdlGLGlueMaker([]() -> std::unique_ptr<TSdlGLGlue> { return std::make_unique<TSdlGLContext>(); });
 }

@@ -1,4 +1,4 @@
-#include "platform/memory/HugePages.h"
+#include "foundation/memory/HugePages.h"
 
 #include <sys/mman.h>
 

@@ -1,6 +1,6 @@
-#include "platform/memory/LargeBlock.h"
+#include "foundation/memory/LargeBlock.h"
 
-#include "platform/memory/HugePages.h"
+#include "foundation/memory/HugePages.h"
 
 #include <cstdlib>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 // The audio output device: a stream of interleaved signed 16-bit frames in the machine's byte
 // order, pulled period by period through a mixing callback. Implementations: SDL2
-// (platform/sdl/SdlAudioDevice.h) and the pull device, which mixes only when asked
+// (media/audiodevice/SdlAudioDevice.h) and the pull device, which mixes only when asked
 // (PullAudioDevice.h).
 #include <cstdint>
 

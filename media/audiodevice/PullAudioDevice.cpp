@@ -1,4 +1,4 @@
-#include "platform/PullAudioDevice.h"
+#include "media/audiodevice/PullAudioDevice.h"
 
 #include <algorithm>
 #include <cstring>

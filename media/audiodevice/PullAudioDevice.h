@@ -5,7 +5,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/AudioDevice.h"
+#include "media/audiodevice/AudioDevice.h"
 
 class TPullAudioDevice : public TAudioDevice {
  public:

@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlAudioDevice.h"
+#include "media/audiodevice/SdlAudioDevice.h"
 
 #include <SDL.h>
 

@@ -2,7 +2,7 @@
 // The SDL2 audio device. This header names no SDL type.
 #include <string>
 
-#include "platform/AudioDevice.h"
+#include "media/audiodevice/AudioDevice.h"
 
 // Starts SDL's audio subsystem and opens the default output device for signed 16-bit frames
 // of Spec (SDL converts for the hardware; the callback's period is Spec.PeriodFrames). The

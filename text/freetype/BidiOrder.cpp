@@ -1,4 +1,4 @@
-#include "platform/freetype/BidiOrder.h"
+#include "text/freetype/BidiOrder.h"
 
 #include <fribidi.h>
 

@@ -1,4 +1,4 @@
-#include "platform/freetype/FontReplacer.h"
+#include "text/freetype/FontReplacer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include "foundation/CaseFolding.h"
 #include "foundation/OSVersion.h"
 #include "foundation/UnicodeConverter.h"
-#include "platform/freetype/BidiOrder.h"
-#include "platform/freetype/FreeTypeFont.h"
 #include "text/Clusters.h"
+#include "text/freetype/BidiOrder.h"
+#include "text/freetype/FreeTypeFont.h"
 
 namespace {
 namespace fontreplacer_impl {

@@ -1,4 +1,4 @@
-#include "platform/freetype/FreeTypeFont.h"
+#include "text/freetype/FreeTypeFont.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -14,11 +14,11 @@
 #include <mutex>
 #include <tuple>
 
+#include "appframe/wnd/SystemColors.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
 #include "foundation/TextConv.h"
 #include "imaging/Path.h"
-#include "platform/SystemColors.h"
 
 // A face opened once per file, index and synthetic styles, shared by the fonts of every size.
 // FreeType faces are not thread-safe: Lock is held around setting the size and every load and

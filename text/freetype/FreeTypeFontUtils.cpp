@@ -1,4 +1,4 @@
-#include "platform/freetype/FreeTypeFontUtils.h"
+#include "text/freetype/FreeTypeFontUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include "imaging/DirectBitmap.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/RasterHelper.h"
-#include "platform/freetype/FontReplacer.h"
-#include "platform/freetype/FreeTypeFont.h"
-#include "platform/freetype/FreeTypeTextElement.h"
-#include "platform/freetype/FreeTypeVectorizer.h"
+#include "text/freetype/FontReplacer.h"
+#include "text/freetype/FreeTypeFont.h"
+#include "text/freetype/FreeTypeTextElement.h"
+#include "text/freetype/FreeTypeVectorizer.h"
 
 namespace {
 namespace freetypeutils_impl {

@@ -1,12 +1,12 @@
-#include "platform/freetype/FreeTypeTextElement.h"
+#include "text/freetype/FreeTypeTextElement.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <mutex>
 
-#include "platform/freetype/BidiOrder.h"
-#include "platform/freetype/FreeTypeFont.h"
+#include "text/freetype/BidiOrder.h"
+#include "text/freetype/FreeTypeFont.h"
 
 namespace {
 namespace ftelement_impl {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "imaging/Path.h"
-#include "platform/freetype/FontReplacer.h"
-#include "platform/freetype/FreeTypeFont.h"
 #include "text/TextElement.h"
+#include "text/freetype/FontReplacer.h"
+#include "text/freetype/FreeTypeFont.h"
 
 // One run of the layout: its font after substitution, its characters (Start 0-based), the
 // glyphs shaping made for it, its advance, and whether a covering font was found.

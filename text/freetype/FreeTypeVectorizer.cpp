@@ -1,9 +1,9 @@
-#include "platform/freetype/FreeTypeVectorizer.h"
+#include "text/freetype/FreeTypeVectorizer.h"
 
 #include <algorithm>
 
-#include "platform/freetype/FreeTypeFont.h"
-#include "platform/freetype/FreeTypeTextElement.h"
+#include "text/freetype/FreeTypeFont.h"
+#include "text/freetype/FreeTypeTextElement.h"
 
 namespace {
 namespace ftvectorizer_impl {

@@ -1,6 +1,6 @@
 // The headless backend's clipboard: a text in memory that the program and, through the test,
 // other programs set.
-#include "platform/headless/HeadlessWndAPI.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 
 void THeadlessWndAPI::SimulateForeignClipboardText(std::optional<std::u16string> Text) {
   std::lock_guard<std::mutex> G(FClipboardLock);

@@ -1,5 +1,5 @@
 // The headless backend's displays: whatever the test configured.
-#include "platform/headless/HeadlessWndAPI.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 
 int32_t THeadlessWndAPI::DisplayCount() {
   std::lock_guard<std::mutex> Hold(FDisplayLock);

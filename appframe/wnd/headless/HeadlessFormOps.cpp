@@ -1,6 +1,6 @@
 // The headless backend's form windows: every operation is carried out at once, and the
 // window events SDL would send for it are queued for the window.
-#include "platform/headless/HeadlessWndAPI.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 
 namespace {
 namespace headlessform_impl {

@@ -1,4 +1,4 @@
-#include "platform/headless/HeadlessPixelStore.h"
+#include "appframe/wnd/headless/HeadlessPixelStore.h"
 
 #include <algorithm>
 #include <map>

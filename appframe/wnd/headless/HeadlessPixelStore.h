@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
 // Keeps Width x Height pixels (rows packed) as the window's last frame.
 void HeadlessStoreFrame(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height);

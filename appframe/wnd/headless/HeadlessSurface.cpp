@@ -1,6 +1,6 @@
 // Software presentation of the headless backend: into the pixel store that tests read.
-#include "platform/headless/HeadlessPixelStore.h"
-#include "platform/headless/HeadlessWndAPI.h"
+#include "appframe/wnd/headless/HeadlessPixelStore.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 
 bool THeadlessWndAPI::PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) {
   TWindowRec* Rec = FindWindow(Window);

@@ -1,9 +1,9 @@
-#include "platform/headless/HeadlessWndAPI.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 
 #include <utility>
 
+#include "appframe/wnd/headless/HeadlessPixelStore.h"
 #include "foundation/Log.h"
-#include "platform/headless/HeadlessPixelStore.h"
 
 int32_t THeadlessWndAPI::MessageBox(TWindowHandle, const std::u16string& Text, const std::u16string& Caption,
                                     uint32_t) {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/QueuedWndAPI.h"
+#include "appframe/wnd/QueuedWndAPI.h"
 
 class THeadlessWndAPI : public TQueuedWndAPI {
  public:
@@ -42,7 +42,7 @@ class THeadlessWndAPI : public TQueuedWndAPI {
                      bool TransparentToMouse) override;
   bool SetDarkTitleBar(TWindowHandle Window, bool Dark) override;
 
-  // Any thread: queues an input message (platform/WndMessages.h) as the window system would.
+  // Any thread: queues an input message (appframe/wnd/WndMessages.h) as the window system would.
   bool SimulateInput(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam) {
     return QueueMessage({Window, Msg, WParam, LParam});
   }
@@ -107,7 +107,7 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height) override;
   TFrameMetrics GetFrameMetrics() override { return FFrameMetrics; }
   // A wsOpenGL window is a GL window: the GL layer's headless context draws its frames and
-  // presents them into the window's pixel store (platform/headless/HeadlessPixelStore.h).
+  // presents them into the window's pixel store (appframe/wnd/headless/HeadlessPixelStore.h).
   // The backend has no context of its own.
   bool IsGLWindow(TWindowHandle Window) override { return WindowStyle(Window) & wsOpenGL; }
   // Into the window's frame of the pixel store (HeadlessPixelStore.h), sized as the client

@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlClipboard.h"
+#include "appframe/wnd/sdl/SdlClipboard.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

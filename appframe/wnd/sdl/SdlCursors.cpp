@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlCursors.h"
+#include "appframe/wnd/sdl/SdlCursors.h"
 
 #include <utility>
 

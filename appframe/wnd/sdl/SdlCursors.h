@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
 class TSdlCursors {
  public:

@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlDisplay.h"
+#include "appframe/wnd/sdl/SdlDisplay.h"
 
 #include <SDL.h>
 

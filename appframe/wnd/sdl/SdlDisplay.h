@@ -6,7 +6,7 @@
 
 struct SDL_Window;
 
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
 int32_t SdlDisplayCount();
 bool SdlGetDisplay(int32_t Index, TDisplayInfo& Info);

@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlFormWindows.h"
+#include "appframe/wnd/sdl/SdlFormWindows.h"
 
 namespace {
 namespace sdlform_impl {

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
-// SDL_CreateWindow flags of form style flags (platform/WndAPI.h).
+// SDL_CreateWindow flags of form style flags (appframe/wnd/WndAPI.h).
 Uint32 SdlFormWindowFlags(uint32_t Style);
 // The messages an SDL window event means for Window (SDL_WINDOWEVENT_CLOSE excepted).
 void SdlWindowEventMessages(const SDL_WindowEvent& E, TWindowHandle Window, std::vector<TWndMsg>& Msgs);

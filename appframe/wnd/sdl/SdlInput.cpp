@@ -1,11 +1,11 @@
-#include "platform/sdl/SdlInput.h"
+#include "appframe/wnd/sdl/SdlInput.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "appframe/wnd/VirtualKeys.h"
+#include "appframe/wnd/WndMessages.h"
 #include "foundation/TextConv.h"
-#include "platform/VirtualKeys.h"
-#include "platform/WndMessages.h"
 
 namespace {
 namespace sdlinput {

@@ -1,13 +1,13 @@
 #pragma once
 // The conversion of SDL's keyboard, text, mouse and wheel events into the input messages of
-// the window backend (platform/WndMessages.h), with the virtual-key codes and parameter
+// the window backend (appframe/wnd/WndMessages.h), with the virtual-key codes and parameter
 // layouts the framework's translators read. Only the SDL backend and its tests include this.
 #include <SDL.h>
 
 #include <bitset>
 #include <vector>
 
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
 // The virtual-key code of a key event, 0 when the key has none. Letters and digits go by the
 // layout's key code when it is an ASCII letter or digit, every other key by its position on

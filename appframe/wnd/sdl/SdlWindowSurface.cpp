@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlWindowSurface.h"
+#include "appframe/wnd/sdl/SdlWindowSurface.h"
 
 #include <algorithm>
 

@@ -1,22 +1,23 @@
-#include "platform/sdl/SdlWndAPI.h"
+#include "appframe/wnd/sdl/SdlWndAPI.h"
 
 #include <SDL.h>
 
 #include <atomic>
+#include <memory>
 #include <unordered_map>
 
+#include "appframe/wnd/PlatformError.h"
+#include "appframe/wnd/QueuedWndAPI.h"
+#include "appframe/wnd/VirtualKeys.h"
+#include "appframe/wnd/sdl/SdlClipboard.h"
+#include "appframe/wnd/sdl/SdlCursors.h"
+#include "appframe/wnd/sdl/SdlDisplay.h"
+#include "appframe/wnd/sdl/SdlFormWindows.h"
+#include "appframe/wnd/sdl/SdlGLGlue.h"
+#include "appframe/wnd/sdl/SdlInput.h"
+#include "appframe/wnd/sdl/SdlWindowSurface.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
-#include "platform/PlatformError.h"
-#include "platform/QueuedWndAPI.h"
-#include "platform/VirtualKeys.h"
-#include "platform/sdl/SdlClipboard.h"
-#include "platform/sdl/SdlCursors.h"
-#include "platform/sdl/SdlInput.h"
-#include "platform/sdl/SdlDisplay.h"
-#include "platform/sdl/SdlFormWindows.h"
-#include "platform/sdl/SdlGLContext.h"
-#include "platform/sdl/SdlWindowSurface.h"
 
 namespace {
 
@@ -27,13 +28,15 @@ Uint32 PostEventType = static_cast<Uint32>(-1);
 
 std::u16string SdlErrorText() { return FromUtf8(SDL_GetError()); }
 
+TSdlGLGlueMaker GLGlueMaker = nullptr;
+
 class TSdlWndAPI : public TQueuedWndAPI {
  public:
   void Dispose() override {
-    FGL.MakeCurrent(nullptr);
+    if (FGL) FGL->MakeCurrent(nullptr);
     for (auto& [Id, Handle] : FByWindowId) SDL_DestroyWindow(SDL_GetWindowFromID(Id));
     FByWindowId.clear();
-    FGL.Free();
+    if (FGL) FGL->Free();
     FCursors.FreeAll();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     TQueuedWndAPI::Dispose();
@@ -67,7 +70,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     return 0;
   }
 
-  // Displays: platform/sdl/SdlDisplay.cpp.
+  // Displays: appframe/wnd/sdl/SdlDisplay.cpp.
   int32_t DisplayCount() override { return SdlDisplayCount(); }
   bool GetDisplay(int32_t Index, TDisplayInfo& Info) override { return SdlGetDisplay(Index, Info); }
   bool GetCursorPos(TPoint& Pos) override { return SdlGetCursorPos(Pos); }
@@ -98,7 +101,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     // A GL window is made with the context's attributes, so the context must exist (the GL
     // layer makes it when 3D drawing is first asked for); a wsOpenGL window made without one
     // is an ordinary window that shows no GL frames.
-    const Uint32 GL = (Rec.Style & wsOpenGL) && FGL.Exists() ? SDL_WINDOW_OPENGL : 0;
+    const Uint32 GL = (Rec.Style & wsOpenGL) && FGL && FGL->Exists() ? SDL_WINDOW_OPENGL : 0;
     SDL_Window* W = SDL_CreateWindow(ToUtf8(Rec.Text).c_str(), Rec.Bounds.Left, Rec.Bounds.Top,
                                      Rec.Bounds.Right - Rec.Bounds.Left, Rec.Bounds.Bottom - Rec.Bounds.Top,
                                      SDL_WINDOW_HIDDEN | GL | SdlFormWindowFlags(Rec.Style));
@@ -111,7 +114,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     auto* W = static_cast<SDL_Window*>(Rec.Native);
     if (!W) return;
     FByWindowId.erase(SDL_GetWindowID(W));
-    FGL.Forget(W);
+    if (FGL) FGL->Forget(W);
     SDL_DestroyWindow(W);
     Rec.Native = nullptr;
   }
@@ -169,7 +172,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
   }
 
  public:
-  // Form windows (platform/sdl/SdlFormWindows.cpp).
+  // Form windows (appframe/wnd/sdl/SdlFormWindows.cpp).
   bool SetWindowStyle(TWindowHandle Window, uint32_t Style) override {
     TWindowRec* Rec = FindWindow(Window);
     if (!Rec || !Rec->Native) return false;
@@ -230,23 +233,27 @@ class TSdlWndAPI : public TQueuedWndAPI {
     return SdlPresentPixels(NativeOf(Window), Rect, Rows);
   }
 
-  // GL presentation (platform/sdl/SdlGLContext.h).
-  bool GLCreateContext() override { return FGL.Create() && FGL.MakeCurrent(nullptr); }
-  bool IsGLWindow(TWindowHandle Window) override { return FGL.IsGLWindow(NativeOf(Window)); }
+  // GL presentation, through the glue the GL layer handed in (SdlGLGlue.h).
+  bool GLCreateContext() override {
+    if (!FGL && GLGlueMaker) FGL = GLGlueMaker();
+    return FGL && FGL->Create() && FGL->MakeCurrent(nullptr);
+  }
+  bool IsGLWindow(TWindowHandle Window) override { return FGL && FGL->IsGLWindow(NativeOf(Window)); }
   bool GLMakeCurrent(TWindowHandle Window) override {
-    if (Window == 0) return FGL.MakeCurrent(nullptr);
+    if (!FGL) return false;
+    if (Window == 0) return FGL->MakeCurrent(nullptr);
     SDL_Window* W = NativeOf(Window);
-    return W && FGL.MakeCurrent(W);
+    return W && FGL->MakeCurrent(W);
   }
   bool GLDrawableSize(TWindowHandle Window, int32_t& Width, int32_t& Height) override {
     SDL_Window* W = NativeOf(Window);
-    if (!FGL.IsGLWindow(W)) return false;
+    if (!FGL || !FGL->IsGLWindow(W)) return false;
     SDL_GL_GetDrawableSize(W, &Width, &Height);
     return true;
   }
   bool GLSwapWindow(TWindowHandle Window) override {
     SDL_Window* W = NativeOf(Window);
-    if (!FGL.IsGLWindow(W) || SDL_GL_GetCurrentWindow() != W) return false;
+    if (!FGL || !FGL->IsGLWindow(W) || SDL_GL_GetCurrentWindow() != W) return false;
     SDL_GL_SwapWindow(W);
     return true;
   }
@@ -383,7 +390,8 @@ class TSdlWndAPI : public TQueuedWndAPI {
   TSdlInputConverter FInput;
   std::vector<TWndMsg> FInputMsgs;
   TSdlCursors FCursors;
-  TSdlGLContext FGL;
+  // Made at the first request for a GL context.
+  std::unique_ptr<TSdlGLGlue> FGL;
 
   std::unordered_map<Uint32, TWindowHandle> FByWindowId;  // SDL window id -> handle (GUI thread)
   std::atomic<bool> FWakePending{false};                   // a wake-up event is in SDL's queue
@@ -391,6 +399,8 @@ class TSdlWndAPI : public TQueuedWndAPI {
 };
 
 }  // namespace
+
+void SetSdlGLGlueMaker(TSdlGLGlueMaker Maker) { GLGlueMaker = Maker; }
 
 TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   // Ctrl+C and termination signals are the program's business (SDL would turn them into a

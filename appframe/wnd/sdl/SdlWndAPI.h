@@ -3,7 +3,7 @@
 // backend does not see SDL.
 #include <string>
 
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
 // Starts SDL's video subsystem and makes the backend on the calling thread, which becomes
 // the GUI thread. Nil, with SDL's reason in Error, when SDL cannot start (no display).

@@ -15,9 +15,9 @@
 #include "bench/support/RunAgainst.h"
 #include "foundation/TextConv.h"
 #include "imaging/Imaging.h"
-#include "platform/freetype/FreeTypeFont.h"
-#include "platform/freetype/FreeTypeFontUtils.h"
 #include "text/Text.h"
+#include "text/freetype/FreeTypeFont.h"
+#include "text/freetype/FreeTypeFontUtils.h"
 
 namespace fontbench {
 

@@ -18,11 +18,11 @@
 #include "bench/support/RunAgainst.h"
 #include "imaging/Imaging.h"
 #include "imaging/RasterHelper.h"
-#include "platform/freetype/FreeTypeFont.h"
-#include "platform/freetype/FreeTypeFontUtils.h"
-#include "platform/freetype/FreeTypeTextElement.h"
 #include "text/Text.h"
 #include "text/Vectorizer.h"
+#include "text/freetype/FreeTypeFont.h"
+#include "text/freetype/FreeTypeFontUtils.h"
+#include "text/freetype/FreeTypeTextElement.h"
 
 namespace layoutbench {
 

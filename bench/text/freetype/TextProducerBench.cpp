@@ -15,12 +15,12 @@
 #include "bench/support/RunAgainst.h"
 #include "foundation/StringList.h"
 #include "imaging/Imaging.h"
-#include "platform/freetype/FreeTypeFont.h"
-#include "platform/freetype/FreeTypeFontUtils.h"
 #include "text/Text.h"
 #include "text/TextProducer.h"
 #include "text/TxtBmpList.h"
 #include "text/Vectorizer.h"
+#include "text/freetype/FreeTypeFont.h"
+#include "text/freetype/FreeTypeFontUtils.h"
 
 namespace textproducerbench {
 

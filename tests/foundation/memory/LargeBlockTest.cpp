@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/memory/LargeBlock.h"
+#include "foundation/memory/LargeBlock.h"
 
 namespace large_block_test {  // own scope: other files of the unity batch may use the same names
 

@@ -8,10 +8,10 @@
 #include "foundation/MemoryStream.h"
 #include "foundation/StringList.h"
 #include "foundation/TextConv.h"
-#include "platform/freetype/FreeTypeFont.h"
 #include "text/CachedVectorText.h"
 #include "text/GlyphCache.h"
 #include "text/Vectorizer.h"
+#include "text/freetype/FreeTypeFont.h"
 
 namespace cachedtextfonts_test {
 

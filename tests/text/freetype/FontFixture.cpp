@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "imaging/Imaging.h"
-#include "platform/freetype/FreeTypeFontUtils.h"
 #include "text/Text.h"
+#include "text/freetype/FreeTypeFontUtils.h"
 
 namespace fontfix {
 

@@ -19,8 +19,8 @@
 #include "foundation/TextConv.h"
 #include "imaging/DirectBitmap.h"
 #include "imaging/PixelFormat.h"
-#include "platform/freetype/FreeTypeFont.h"
-#include "platform/freetype/FreeTypeFontUtils.h"
+#include "text/freetype/FreeTypeFont.h"
+#include "text/freetype/FreeTypeFontUtils.h"
 
 namespace freetypefont_test {
 

@@ -8,7 +8,6 @@
 #include "foundation/MemoryStream.h"
 #include "foundation/StringList.h"
 #include "foundation/TextConv.h"
-#include "platform/freetype/FreeTypeFont.h"
 #include "show/FileAccessor.h"
 #include "show/MappedFileSource.h"
 #include "show/VykUnpack.h"
@@ -18,6 +17,7 @@
 #include "text/GlyphCache.h"
 #include "text/TextKeys.h"
 #include "text/VectorTextStore.h"
+#include "text/freetype/FreeTypeFont.h"
 
 namespace textimagesfonts_test {
 

@@ -15,12 +15,12 @@
 #include "foundation/TextConv.h"
 #include "imaging/DirectBitmap.h"
 #include "imaging/RasterHelper.h"
-#include "platform/freetype/BidiOrder.h"
-#include "platform/freetype/FontReplacer.h"
-#include "platform/freetype/FreeTypeFont.h"
-#include "platform/freetype/FreeTypeFontUtils.h"
-#include "platform/freetype/FreeTypeTextElement.h"
-#include "platform/freetype/FreeTypeVectorizer.h"
+#include "text/freetype/BidiOrder.h"
+#include "text/freetype/FontReplacer.h"
+#include "text/freetype/FreeTypeFont.h"
+#include "text/freetype/FreeTypeFontUtils.h"
+#include "text/freetype/FreeTypeTextElement.h"
+#include "text/freetype/FreeTypeVectorizer.h"
 
 namespace textlayout_test {
 

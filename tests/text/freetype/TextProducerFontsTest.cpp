@@ -17,11 +17,11 @@
 #include "foundation/StringList.h"
 #include "imaging/ImageLoaders.h"
 #include "imaging/loaders/SysMusIcoLoader.h"
-#include "platform/freetype/FreeTypeFont.h"
 #include "show/PlaceholderImage.h"
 #include "text/SimpleVectorText.h"
 #include "text/TextProducer.h"
 #include "text/Vectorizer.h"
+#include "text/freetype/FreeTypeFont.h"
 
 namespace textproducerfonts_test {
 

@@ -2,9 +2,9 @@
 // states the test sets, recorded cursors, and refused layered and dark-title requests.
 #include <gtest/gtest.h>
 
+#include "appframe/wnd/VirtualKeys.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "foundation/Ref.h"
-#include "platform/VirtualKeys.h"
-#include "platform/headless/HeadlessWndAPI.h"
 
 TEST(HeadlessInput, InjectedMessagesKeyStatesAndThePointerWindow) {
   TRef<THeadlessWndAPI> Api = MakeRef<THeadlessWndAPI>();

@@ -1,4 +1,4 @@
-#include "platform/headless/HeadlessWndAPI.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/PlatformError.h"
 #include "foundation/Ref.h"
-#include "platform/Platform.h"
-#include "platform/PlatformError.h"
 #include "support/LinesLog.h"
 #include "support/ScopedEnv.h"
 

@@ -1,6 +1,6 @@
 // The conversion of SDL's input events into the backend's input messages, from event records
 // the tests make (no display), and the SDL backend carrying them into its queue (offscreen).
-#include "platform/sdl/SdlInput.h"
+#include "appframe/wnd/sdl/SdlInput.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
-#include "platform/VirtualKeys.h"
-#include "platform/WndMessages.h"
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/VirtualKeys.h"
+#include "appframe/wnd/WndMessages.h"
 
 namespace {
 namespace sdlinputtest {
