@@ -9,8 +9,8 @@
 #include <string>
 
 #include "appframe/PostEventList.h"
+#include "appframe/wnd/WndAPI.h"
 #include "foundation/Method.h"
-#include "platform/WndAPI.h"
 
 // Called with (Sender, Value, Data).
 using TCallMethod = TMethod<void(TRefObject* Sender, int32_t Value, TRefObject* Data)>;

@@ -7,10 +7,10 @@
 #include "appframe/PlatformMouseCursor.h"
 #include "appframe/ProgramIcon.h"
 #include "appframe/Screen.h"
+#include "appframe/wnd/SystemColors.h"
 #include "foundation/Assert.h"
 #include "foundation/Log.h"
 #include "foundation/Swallowed.h"
-#include "platform/SystemColors.h"
 
 namespace {
 namespace backendform_impl {
@@ -23,7 +23,7 @@ bool SameImeFont(const TFontParams& A, const TFontParams& B) {
   return A.Name == B.Name && A.Size == B.Size && A.Style == B.Style;
 }
 
-// Show-state indices of the window states (platform/WndAPI.h, ShowCommandOfState).
+// Show-state indices of the window states (appframe/wnd/WndAPI.h, ShowCommandOfState).
 constexpr int32_t ShowHide = 0;
 constexpr int32_t ShowMaximized = 6;
 constexpr int32_t ShowMinimized = 7;

@@ -1,5 +1,5 @@
 #pragma once
-// TBackendFormController: the form controller over the window backend (platform/WndAPI.h),
+// TBackendFormController: the form controller over the window backend (appframe/wnd/WndAPI.h),
 // used with the SDL backend and, in tests, with the headless one. It makes the native window
 // on demand, carries the form's setters out on it and reads the window back, and its window
 // procedure turns the backend's window and input events into form updates and input events.

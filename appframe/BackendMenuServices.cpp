@@ -5,7 +5,7 @@
 #include "appframe/FormController.h"
 #include "appframe/PopupMenuForm.h"
 #include "appframe/XqForm.h"
-#include "platform/SystemColors.h"
+#include "appframe/wnd/SystemColors.h"
 
 TMenuStyleHook MenuStyleHook = nullptr;
 

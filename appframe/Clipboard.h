@@ -1,6 +1,6 @@
 #pragma once
 // TClipboard: the clipboard of this platform, over the window backend's text clipboard
-// (platform/WndAPI.h). It holds text only: pictures are neither put on it nor read from it.
+// (appframe/wnd/WndAPI.h). It holds text only: pictures are neither put on it nor read from it.
 // Opening nests: the clipboard is taken at the outermost Open and given back at the matching
 // Close. Its notifier turns the system's change reports into CheckChanged. The one clipboard of
 // the process lives from InitializeClipboard to FinalizeClipboard.

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "appframe/wnd/WndAPI.h"
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
 #include "foundation/StringList.h"
-#include "platform/WndAPI.h"
 
 // The dialog option set: one bit per option, the bit numbers of the original dialog flags.
 // Here the file chooser honours cdoOverwritePrompt and cdoAllowMultiSelect; the others are

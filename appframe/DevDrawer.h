@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "appframe/DrawTransform.h"
+#include "appframe/wnd/WndAPI.h"
 #include "foundation/Rect.h"
 #include "foundation/RefObject.h"
 #include "imaging/Image.h"
-#include "platform/WndAPI.h"
 
 // Drawer kinds.
 enum : uint8_t { dkSoftware = 0, dkGL = 1 };

@@ -1,8 +1,8 @@
 #include "appframe/FormStyles.h"
 
 #include "appframe/XqForm.h"
+#include "appframe/wnd/WndAPI.h"
 #include "foundation/Assert.h"
-#include "platform/WndAPI.h"
 
 namespace {
 namespace formstyles_impl {

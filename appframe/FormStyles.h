@@ -3,7 +3,7 @@
 // and the owner give, and which border icons a border style shows.
 #include <cstdint>
 
-// Backend style flags (platform/WndAPI.h) of a form window. Border styles 0..6; any other
+// Backend style flags (appframe/wnd/WndAPI.h) of a form window. Border styles 0..6; any other
 // fails a check. Mode 1 is always-on-top; Owned skips the taskbar; Popup makes the
 // never-activated window that Show uses.
 uint32_t FormStyles(uint8_t BorderStyle, uint8_t ZOrder, bool Owned, bool Popup);

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "appframe/wnd/WndAPI.h"
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
 #include "foundation/StringList.h"
-#include "platform/WndAPI.h"
 
 // The window a dialog of Services (or, without them, of the form holding Control) is modal
 // for; the control toolkit installs this hook. Unset, or answering 0: the dialog has no owner.

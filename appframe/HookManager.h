@@ -11,11 +11,11 @@
 #include <mutex>
 #include <string>
 
+#include "appframe/wnd/WndAPI.h"
 #include "foundation/Method.h"
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
 #include "foundation/StringList.h"
-#include "platform/WndAPI.h"
 
 // A message as hooks and window procedures see it.
 struct TMessage {

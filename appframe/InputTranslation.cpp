@@ -1,8 +1,8 @@
 #include "appframe/InputTranslation.h"
 
+#include "appframe/wnd/VirtualKeys.h"
+#include "appframe/wnd/WndMessages.h"
 #include "foundation/CodePages.h"
-#include "platform/VirtualKeys.h"
-#include "platform/WndMessages.h"
 
 namespace {
 namespace inputtranslation {

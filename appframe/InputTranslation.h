@@ -1,13 +1,13 @@
 #pragma once
-// The translators from the window backend's input messages (platform/WndMessages.h) to the
+// The translators from the window backend's input messages (appframe/wnd/WndMessages.h) to the
 // forms' input reports: key reports of three kinds with Alt+numpad composition, mouse reports
 // with button and action codes, and wheel reports in whole notches. Plain functions over one
 // message and a callback; the form's window procedure calls them.
 #include <cstdint>
 
 #include "appframe/InputTypes.h"
+#include "appframe/wnd/WndAPI.h"
 #include "foundation/Method.h"
-#include "platform/WndAPI.h"
 
 // Kinds of key reports.
 enum : int32_t { kkUp = 0, kkDown = 1, kkChar = 2 };

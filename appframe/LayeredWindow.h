@@ -5,7 +5,7 @@
 // system's title bar).
 #include <cstdint>
 
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
 class TBitmap;
 

@@ -10,7 +10,7 @@
 #include "appframe/Application.h"
 #include "appframe/Events.h"
 #include "appframe/MenuDesc.h"
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
 class TMenuServices;
 class TCustomEventList;

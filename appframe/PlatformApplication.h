@@ -1,5 +1,5 @@
 #pragma once
-// TPlatformApplication: the application over the window backend (platform/WndAPI.h). Queued
+// TPlatformApplication: the application over the window backend (appframe/wnd/WndAPI.h). Queued
 // events reach the GUI thread as a private message (from the hook manager) posted to the
 // application's message-only window; Run is the message loop; Terminate posts the quit
 // message; Finalize drains the queue and waits for the pending objects before the

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "appframe/MouseCursor.h"
+#include "appframe/wnd/WndMessages.h"
 #include "foundation/Assert.h"
 #include "foundation/ByteString.h"
 #include "foundation/Exceptions.h"
@@ -14,7 +15,6 @@
 #include "imaging/Image.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/loaders/IcoFile.h"
-#include "platform/WndMessages.h"
 
 namespace {
 namespace platformcursor {

@@ -4,7 +4,7 @@
 // cursor resources and images, with a cache of the names already made. GUI thread only.
 #include <cstdint>
 
-#include "platform/WndAPI.h"
+#include "appframe/wnd/WndAPI.h"
 
 // The backend's cursor for Id: 0 for -1 (hidden), the system shapes for 0..9, entry i of the
 // table for 1000 + i; every other id the arrow.

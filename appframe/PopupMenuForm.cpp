@@ -7,9 +7,9 @@
 #include "appframe/PlatformApplication.h"
 #include "appframe/Screen.h"
 #include "appframe/TextServices.h"
-#include "platform/SystemColors.h"
-#include "platform/VirtualKeys.h"
-#include "platform/WndAPI.h"
+#include "appframe/wnd/SystemColors.h"
+#include "appframe/wnd/VirtualKeys.h"
+#include "appframe/wnd/WndAPI.h"
 
 const TMenuTheme* DrawnPopupTheme = nullptr;
 

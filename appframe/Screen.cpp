@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "appframe/ProcessScreenSaverUtils.h"
+#include "appframe/wnd/WndAPI.h"
 #include "imaging/FrameworkServices.h"
-#include "platform/WndAPI.h"
 
 namespace {
 namespace screen_impl {

@@ -3,7 +3,7 @@
 // rectangles and work areas, the desktop, the monitor that best covers a rectangle, the
 // cursor, the primary screen, refresh rate, colour depth, pixels per inch and the switch that
 // keeps the display on while a show plays. Answers come from the window backend
-// (platform/WndAPI.h); while it reports no display (or none is installed yet) one monitor of
+// (appframe/wnd/WndAPI.h); while it reports no display (or none is installed yet) one monitor of
 // FallbackScreenSize at the origin stands in.
 #include <cstdint>
 #include <mutex>

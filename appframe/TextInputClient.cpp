@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/VirtualKeys.h"
+#include "appframe/wnd/VirtualKeys.h"
 
 bool TTextInputClient::SetSelection(const TTextSelection& Selection) {
   if (Selection.Start == FSelection.Start && Selection.End == FSelection.End) return true;

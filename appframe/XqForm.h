@@ -10,9 +10,9 @@
 
 #include "appframe/Events.h"
 #include "appframe/InputTypes.h"
+#include "appframe/wnd/WndAPI.h"
 #include "foundation/Rect.h"
 #include "foundation/RefObject.h"
-#include "platform/WndAPI.h"
 
 class TFormController;
 class TList;

@@ -4,7 +4,7 @@ include(VykBuildSpeed)
 #               [NO_UNITY <file>...])
 # One static library per subsystem folder, built from every .cpp below the folder except
 # those of gen/ folders (programs run at build time) and of the EXCLUDE subfolders (libraries
-# of their own, such as platform/gl). The library is a unity build (see VykBuildSpeed.cmake);
+# of their own, such as device3d/gl). The library is a unity build (see VykBuildSpeed.cmake);
 # NO_UNITY files are compiled on their own.
 function(vyk_subsystem name)
   cmake_parse_arguments(A "" "" "DEPENDS;LIBS;EXCLUDE;NO_UNITY" ${ARGN})

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/Platform.h"
-#include "platform/WndAPI.h"
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/WndAPI.h"
 
 bool ForceModalDialogs = false;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "appframe/Screen.h"
+#include "appframe/wnd/VirtualKeys.h"
 #include "controls/ComboIcon.h"
 #include "controls/FrameButton.h"
 #include "controls/FrameCaption.h"
@@ -10,7 +11,6 @@
 #include "controls/FrameSpeedButton.h"
 #include "foundation/CaseFolding.h"
 #include "foundation/Tick.h"
-#include "platform/VirtualKeys.h"
 
 namespace {
 

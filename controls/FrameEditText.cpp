@@ -7,13 +7,13 @@
 #include "appframe/Clipboard.h"
 #include "appframe/MenuDesc.h"
 #include "appframe/MouseCursor.h"
+#include "appframe/wnd/VirtualKeys.h"
 #include "controls/DrawFormServices.h"
 #include "controls/EditContextMenu.h"
 #include "controls/EditWords.h"
 #include "controls/FormServices.h"
 #include "foundation/Ref.h"
 #include "foundation/Tick.h"
-#include "platform/VirtualKeys.h"
 
 namespace {
 namespace edittext_impl {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "appframe/wnd/VirtualKeys.h"
 #include "controls/StylesStore.h"
 #include "foundation/Assert.h"
-#include "platform/VirtualKeys.h"
 
 namespace {
 

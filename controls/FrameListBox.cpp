@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "appframe/wnd/VirtualKeys.h"
 #include "foundation/FloatTypes.h"
-#include "platform/VirtualKeys.h"
 
 TFrameListBox::TFrameListBox(TDrawFrame* Frame) : TFrameScrollBox(Frame) {
   try {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "appframe/Screen.h"
+#include "appframe/wnd/VirtualKeys.h"
 #include "controls/DrawFormServices.h"
 #include "foundation/Assert.h"
-#include "platform/VirtualKeys.h"
 
 TFormServices* TPopupForm::AllocPopupServices(uint8_t Palette) {
   const uint8_t SavedPalette = CurrentPalette;

@@ -3,10 +3,10 @@
 // window handle, the renderers drawing on it and objects it releases when it goes.
 #include <cstdint>
 
+#include "appframe/wnd/WndAPI.h"
 #include "foundation/List.h"
 #include "foundation/Rect.h"
 #include "foundation/RefObject.h"
-#include "platform/WndAPI.h"
 
 class T3DRenderer;
 

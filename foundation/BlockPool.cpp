@@ -8,7 +8,7 @@
 #include <new>
 
 #include "foundation/Assert.h"
-#include "platform/memory/HugePages.h"
+#include "foundation/memory/HugePages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

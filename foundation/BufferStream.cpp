@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/memory/HugePages.h"
+#include "foundation/memory/HugePages.h"
 
 int64_t NextMemoryCapacity(int64_t Capacity, int64_t N) {
   while (Capacity < N) {

@@ -2,11 +2,11 @@
 // TBlockBitmap: a TSysBitmap whose rows lie in one zero-filled block of its own, top row
 // first, each row padded to a multiple of 4 bytes. Decoders write their pixels straight into
 // it: one allocation per image, fresh pages of a large block cost no clearing, and a large
-// block lies on huge pages where the system gives them (platform/memory/LargeBlock.h).
+// block lies on huge pages where the system gives them (foundation/memory/LargeBlock.h).
 #include <cstdint>
 
+#include "foundation/memory/LargeBlock.h"
 #include "imaging/SysBitmap.h"
-#include "platform/memory/LargeBlock.h"
 
 class TBlockBitmap : public TSysBitmap {
  public:

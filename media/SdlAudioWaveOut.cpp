@@ -6,7 +6,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/Tick.h"
-#include "platform/sdl/SdlAudioDevice.h"
+#include "media/audiodevice/SdlAudioDevice.h"
 
 namespace {
 namespace sdlaudiowaveout_impl {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "media/WaveOut.h"
-#include "platform/AudioDevice.h"
+#include "media/audiodevice/AudioDevice.h"
 
 class TSdlAudioWaveOutBuf;
 

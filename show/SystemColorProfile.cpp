@@ -7,13 +7,13 @@
 #include <mutex>
 #include <vector>
 
+#include "appframe/wnd/WndAPI.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
 #include "foundation/PathText.h"
 #include "foundation/SystemFolders.h"
 #include "foundation/TextConv.h"
-#include "platform/WndAPI.h"
 
 namespace {
 namespace syscolor_impl {

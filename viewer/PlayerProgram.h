@@ -4,7 +4,7 @@
 // that watch the run.
 #include <functional>
 
-#include "platform/Platform.h"
+#include "appframe/wnd/Platform.h"
 
 class TMainForm;
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "appframe/Screen.h"
+#include "appframe/wnd/WndAPI.h"
 #include "controls/AskUser.h"
 #include "controls/FormServices.h"
 #include "controls/FrameButton.h"
@@ -17,7 +18,6 @@
 #include "foundation/UTF8.h"
 #include "imaging/ColorProfile.h"
 #include "imaging/IconUtils.h"
-#include "platform/WndAPI.h"
 #include "show/Local.h"
 #include "show/ShowColorManagement.h"
 #include "show/SystemColorProfile.h"

@@ -11,9 +11,9 @@
 #include "../support/RunAgainst.h"
 #include "appframe/BackendDrawForm.h"
 #include "appframe/PlatformApplication.h"
+#include "appframe/wnd/Platform.h"
 #include "imaging/Imaging.h"
 #include "imaging/SysImage.h"
-#include "platform/Platform.h"
 
 namespace {
 namespace drawerbench_impl {

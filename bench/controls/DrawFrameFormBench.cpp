@@ -10,12 +10,12 @@
 #include "appframe/BackendDrawForm.h"
 #include "appframe/HookManager.h"
 #include "appframe/PlatformApplication.h"
+#include "appframe/wnd/Platform.h"
 #include "bench/support/RunAgainst.h"
 #include "controls/Controls.h"
 #include "controls/DrawFrameForm.h"
 #include "foundation/FileStream.h"
 #include "imaging/Imaging.h"
-#include "platform/Platform.h"
 
 namespace drawframeformbench {
 

@@ -16,6 +16,8 @@
 #include "appframe/HookManager.h"
 #include "appframe/PlatformApplication.h"
 #include "appframe/Screen.h"
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "bench/support/RunAgainst.h"
 #include "controls/Controls.h"
 #include "controls/DrawFormServices.h"
@@ -25,10 +27,8 @@
 #include "controls/FramePanel.h"
 #include "foundation/FileStream.h"
 #include "imaging/Imaging.h"
-#include "platform/Platform.h"
-#include "platform/freetype/FreeTypeFontUtils.h"
-#include "platform/headless/HeadlessWndAPI.h"
 #include "text/Text.h"
+#include "text/freetype/FreeTypeFontUtils.h"
 
 namespace messagewrapbench {
 

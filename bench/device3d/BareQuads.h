@@ -11,9 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include "../support/RunAgainst.h"
-#include "platform/gl/GLApi.h"
-#include "platform/gl/GLClasses.h"
-#include "platform/gl/GLState.h"
+#include "device3d/gl/GLApi.h"
+#include "device3d/gl/GLClasses.h"
+#include "device3d/gl/GLState.h"
 
 namespace barequads {
 

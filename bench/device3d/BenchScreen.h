@@ -7,10 +7,10 @@
 
 #include "device3d/Engine3D.h"
 #include "device3d/Screen3D.h"
+#include "device3d/gl/GLContext.h"
+#include "device3d/gl/GLEngine.h"
+#include "device3d/gl/GLThread.h"
 #include "imaging/Imaging.h"
-#include "platform/gl/GLContext.h"
-#include "platform/gl/GLEngine.h"
-#include "platform/gl/GLThread.h"
 
 namespace benchscreen {
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "BareQuads.h"
-#include "platform/gl/GLApi.h"
-#include "platform/gl/GLBuffers.h"
-#include "platform/gl/GLBuiltinShaders.h"
-#include "platform/gl/GLContext.h"
-#include "platform/gl/GLShader.h"
-#include "platform/gl/GLState.h"
-#include "platform/gl/GLThread.h"
+#include "device3d/gl/GLApi.h"
+#include "device3d/gl/GLBuffers.h"
+#include "device3d/gl/GLBuiltinShaders.h"
+#include "device3d/gl/GLContext.h"
+#include "device3d/gl/GLShader.h"
+#include "device3d/gl/GLState.h"
+#include "device3d/gl/GLThread.h"
 
 namespace {
 namespace gldraw_bench {

@@ -16,16 +16,16 @@
 #include "BenchScreen.h"
 #include "device3d/Screen3D.h"
 #include "device3d/TextureTiles.h"
+#include "device3d/gl/GLApi.h"
+#include "device3d/gl/GLBuiltinShaders.h"
+#include "device3d/gl/GLContext.h"
+#include "device3d/gl/GLEngine.h"
+#include "device3d/gl/GLRenderer.h"
+#include "device3d/gl/GLTexture.h"
+#include "device3d/gl/GLThread.h"
 #include "imaging/DirectBitmap.h"
 #include "imaging/Imaging.h"
 #include "imaging/SysBitmap.h"
-#include "platform/gl/GLApi.h"
-#include "platform/gl/GLBuiltinShaders.h"
-#include "platform/gl/GLContext.h"
-#include "platform/gl/GLEngine.h"
-#include "platform/gl/GLRenderer.h"
-#include "platform/gl/GLTexture.h"
-#include "platform/gl/GLThread.h"
 
 namespace {
 namespace texturetiles_bench {

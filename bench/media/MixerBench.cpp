@@ -14,7 +14,7 @@
 #include "bench/support/RunAgainst.h"
 #include "media/AudioResampler.h"
 #include "media/SdlAudioWaveOut.h"
-#include "platform/PullAudioDevice.h"
+#include "media/audiodevice/PullAudioDevice.h"
 
 namespace {
 namespace mixerbench_impl {

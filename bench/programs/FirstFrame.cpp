@@ -36,9 +36,9 @@
 #include <GL/glcorearb.h>
 
 #include "device3d/Screen3D.h"
+#include "device3d/gl/GLContext.h"
+#include "device3d/gl/GLThread.h"
 #include "foundation/Method.h"
-#include "platform/gl/GLContext.h"
-#include "platform/gl/GLThread.h"
 #include "viewer/PlayerProgram.h"
 #include "viewer/ShowEngine.h"
 

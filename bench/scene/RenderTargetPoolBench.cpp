@@ -10,11 +10,11 @@
 #include "bench/device3d/BareQuads.h"
 #include "bench/device3d/BenchScreen.h"
 #include "device3d/Screen3D.h"
+#include "device3d/gl/GLApi.h"
+#include "device3d/gl/GLContext.h"
+#include "device3d/gl/GLEngine.h"
+#include "device3d/gl/GLThread.h"
 #include "imaging/Imaging.h"
-#include "platform/gl/GLApi.h"
-#include "platform/gl/GLContext.h"
-#include "platform/gl/GLEngine.h"
-#include "platform/gl/GLThread.h"
 #include "scene/RenderTargetPool.h"
 
 namespace {

@@ -36,7 +36,7 @@
 #include "media/SdlAudioWaveOut.h"
 #include "media/VykMusicPlayer.h"
 #include "media/WaveOut.h"
-#include "platform/PullAudioDevice.h"
+#include "media/audiodevice/PullAudioDevice.h"
 #include "show/FileAccessor.h"
 #include "show/FileSource.h"
 #include "viewer/DrawController.h"

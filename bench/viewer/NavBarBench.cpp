@@ -17,8 +17,8 @@
 #include "foundation/MemoryStream.h"
 #include "imaging/Imaging.h"
 #include "imaging/PixelFormat.h"
-#include "platform/freetype/FreeTypeFontUtils.h"
 #include "text/Text.h"
+#include "text/freetype/FreeTypeFontUtils.h"
 #include "viewer/NavBar.h"
 #include "viewer/VideoNavBar.h"
 

@@ -8,12 +8,12 @@
 #include "appframe/AppPostman.h"
 #include "appframe/HookManager.h"
 #include "appframe/PlatformApplication.h"
+#include "appframe/wnd/Platform.h"
 #include "foundation/FileStream.h"
 #include "foundation/IniFile.h"
 #include "foundation/MemoryStream.h"
 #include "imaging/Imaging.h"
 #include "objects/Objects.h"
-#include "platform/Platform.h"
 #include "scene/Scene.h"
 #include "show/Show.h"
 

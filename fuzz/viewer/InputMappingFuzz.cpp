@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "appframe/Screen.h"
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "foundation/IniFile.h"
 #include "foundation/MemoryStream.h"
-#include "platform/Platform.h"
-#include "platform/headless/HeadlessWndAPI.h"
 #include "viewer/CommandLine.h"
 #include "viewer/InputMapping.h"
 #include "viewer/WindowPlacement.h"

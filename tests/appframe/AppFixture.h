@@ -13,9 +13,9 @@
 
 #include "appframe/HookManager.h"
 #include "appframe/PlatformApplication.h"
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "foundation/Assert.h"
-#include "platform/Platform.h"
-#include "platform/headless/HeadlessWndAPI.h"
 #include "support/AssertText.h"
 #include "support/LinesLog.h"
 

@@ -15,11 +15,11 @@
 #include "appframe/PlatformMouseCursor.h"
 #include "appframe/ProgramIcon.h"
 #include "appframe/Screen.h"
+#include "appframe/wnd/VirtualKeys.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "foundation/ResourceStream.h"
 #include "imaging/IconFixtures.h"
 #include "imaging/Imaging.h"
-#include "platform/VirtualKeys.h"
-#include "platform/headless/HeadlessWndAPI.h"
 #include "support/LinesLog.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "AppFixture.h"
 #include "DrawFixtures.h"
 #include "appframe/BackendDrawForm.h"
-#include "platform/headless/HeadlessPixelStore.h"
+#include "appframe/wnd/headless/HeadlessPixelStore.h"
 
 namespace drawformtest {
 

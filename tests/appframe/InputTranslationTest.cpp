@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/VirtualKeys.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "foundation/CodePages.h"
-#include "platform/Platform.h"
-#include "platform/VirtualKeys.h"
-#include "platform/headless/HeadlessWndAPI.h"
 
 namespace {
 namespace inputtranslationtest {

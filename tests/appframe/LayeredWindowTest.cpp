@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "imaging/DirectBitmap.h"
 #include "imaging/Imaging.h"
 #include "imaging/PixelFormat.h"
-#include "platform/Platform.h"
-#include "platform/headless/HeadlessWndAPI.h"
 
 TEST(LayeredWindow, RequestsAnswerFalseAndLeaveTheBitmap) {
   InitializeImaging();

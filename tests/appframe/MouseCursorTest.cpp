@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "appframe/MouseCursor.h"
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "foundation/FileStream.h"
 #include "foundation/ResourceStream.h"
 #include "foundation/TextConv.h"
@@ -18,8 +20,6 @@
 #include "imaging/Imaging.h"
 #include "imaging/IconFixtures.h"
 #include "imaging/PixelFormat.h"
-#include "platform/Platform.h"
-#include "platform/headless/HeadlessWndAPI.h"
 #include "support/LinesLog.h"
 #include "support/TempDir.h"
 

@@ -10,6 +10,8 @@
 #include "AppFixture.h"
 #include "DrawFixtures.h"
 #include "appframe/TextServices.h"
+#include "appframe/wnd/VirtualKeys.h"
+#include "appframe/wnd/headless/HeadlessPixelStore.h"
 #include "imaging/PixelFormat.h"
 #include "appframe/BackendDrawForm.h"
 #include "appframe/BackendFormController.h"
@@ -18,8 +20,6 @@
 #include "appframe/PopupMenuForm.h"
 #include "appframe/Screen.h"
 #include "imaging/Imaging.h"
-#include "platform/VirtualKeys.h"
-#include "platform/headless/HeadlessPixelStore.h"
 
 namespace popupformtest {
 

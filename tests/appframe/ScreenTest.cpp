@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "appframe/ProcessScreenSaverUtils.h"
-#include "platform/Platform.h"
-#include "platform/headless/HeadlessWndAPI.h"
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 
 namespace {
 namespace screen_test {

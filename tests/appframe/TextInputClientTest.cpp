@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "appframe/wnd/VirtualKeys.h"
 #include "foundation/Ref.h"
-#include "platform/VirtualKeys.h"
 
 namespace {
 namespace textinputtest {

@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "../freetype/FontFixture.h"
 #include "PopupFixtures.h"
 #include "RectText.h"
 #include "appframe/Screen.h"
+#include "appframe/wnd/headless/HeadlessPixelStore.h"
 #include "controls/ComboIcon.h"
 #include "controls/FrameButton.h"
 #include "controls/FrameCaption.h"
 #include "controls/FrameEdit.h"
 #include "controls/StdControlHooks.h"
 #include "imaging/FrameworkServices.h"
-#include "platform/headless/HeadlessPixelStore.h"
 #include "support/TempDir.h"
 #include "support/ToolScript.h"
+#include "text/freetype/FontFixture.h"
 
 namespace combo_helper_test {
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <thread>
 
-#include "../freetype/FontFixture.h"
 #include "ServiceFormFixtures.h"
 #include "controls/AskUser.h"
 #include "controls/FrameInputBox.h"
 #include "foundation/TextConv.h"
+#include "text/freetype/FontFixture.h"
 
 namespace framefix {
 

@@ -12,12 +12,12 @@
 #include "appframe/FrameDialogs.h"
 #include "appframe/PopupMenuForm.h"
 #include "appframe/DesktopHook.h"
+#include "appframe/wnd/VirtualKeys.h"
 #include "controls/StdControlHooks.h"
 #include "controls/StyledCheckBox.h"
 #include "controls/StyledRadioButton.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/SysImage.h"
-#include "platform/VirtualKeys.h"
 
 namespace draw_form_services_test {
 

@@ -7,8 +7,8 @@
 
 #include "FrameFormFixtures.h"
 #include "appframe/FormController.h"
+#include "appframe/wnd/VirtualKeys.h"
 #include "controls/FormPosHelper.h"
-#include "platform/VirtualKeys.h"
 #include "support/AssertText.h"
 
 namespace draw_frame_form_test {

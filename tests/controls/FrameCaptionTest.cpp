@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "../freetype/FontFixture.h"
 #include "ServiceFormFixtures.h"
+#include "appframe/wnd/headless/HeadlessPixelStore.h"
 #include "controls/FrameCaption.h"
 #include "controls/FramePanel.h"
 #include "foundation/TextConv.h"
-#include "platform/headless/HeadlessPixelStore.h"
 #include "text/Clusters.h"
+#include "text/freetype/FontFixture.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "../appframe/FakeClock.h"
-#include "../freetype/FontFixture.h"
 #include "ServiceFormFixtures.h"
 #include "StyledFixtures.h"
-#include "platform/headless/HeadlessPixelStore.h"
+#include "appframe/wnd/headless/HeadlessPixelStore.h"
+#include "text/freetype/FontFixture.h"
 
 namespace frame_edit_test {
 

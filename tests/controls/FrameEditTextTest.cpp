@@ -11,16 +11,16 @@
 #include <utility>
 #include <vector>
 
-#include "../freetype/FontFixture.h"
 #include "ServiceFormFixtures.h"
 #include "appframe/Clipboard.h"
 #include "appframe/MenuDesc.h"
 #include "appframe/XqMenu.h"
+#include "appframe/wnd/VirtualKeys.h"
 #include "controls/EditContextMenu.h"
 #include "controls/EditWords.h"
 #include "foundation/CodePages.h"
 #include "foundation/ScopeGuard.h"
-#include "platform/VirtualKeys.h"
+#include "text/freetype/FontFixture.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "appframe/BackendMenuServices.h"
 #include "appframe/MultiTimer.h"
 #include "appframe/Screen.h"
+#include "appframe/wnd/headless/HeadlessPixelStore.h"
 #include "controls/DrawFrameForm.h"
-#include "platform/headless/HeadlessPixelStore.h"
 
 namespace framefix {
 

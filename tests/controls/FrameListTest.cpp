@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "../freetype/FontFixture.h"
 #include "RectText.h"
 #include "StdControlsFixtures.h"
 #include "StyledFixtures.h"
+#include "appframe/wnd/VirtualKeys.h"
 #include "controls/FrameList.h"
 #include "controls/FrameListBox.h"
 #include "foundation/Assert.h"
-#include "platform/VirtualKeys.h"
+#include "text/freetype/FontFixture.h"
 
 namespace frame_list_test {
 

@@ -7,7 +7,7 @@
 #include "device3d/Engine3D.h"
 #include "device3d/Screen3D.h"
 #include "device3d/Shader3D.h"
-#include "platform/gl/GLEngine.h"
+#include "device3d/gl/GLEngine.h"
 #include "support/gl/GLTestHarness.h"
 
 namespace framefix {

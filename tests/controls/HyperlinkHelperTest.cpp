@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../freetype/FontFixture.h"
 #include "StyledFixtures.h"
 #include "controls/FrameCaption.h"
 #include "controls/FrameOptionsList.h"
+#include "text/freetype/FontFixture.h"
 
 namespace hyperlink_helper_test {
 

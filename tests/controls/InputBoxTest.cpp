@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "../freetype/FontFixture.h"
 #include "DialogFixtures.h"
 #include "RectText.h"
 #include "appframe/Screen.h"
+#include "appframe/wnd/VirtualKeys.h"
+#include "appframe/wnd/headless/HeadlessPixelStore.h"
 #include "controls/AskUser.h"
 #include "controls/ComboHelper.h"
 #include "controls/FrameButton.h"
@@ -19,8 +20,7 @@
 #include "controls/FrameEdit.h"
 #include "controls/FrameInputBox.h"
 #include "controls/FrameOptionsList.h"
-#include "platform/VirtualKeys.h"
-#include "platform/headless/HeadlessPixelStore.h"
+#include "text/freetype/FontFixture.h"
 
 namespace input_box_test {
 

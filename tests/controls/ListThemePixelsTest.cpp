@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "../freetype/FontFixture.h"
 #include "ServiceFormFixtures.h"
 #include "controls/FrameList.h"
 #include "controls/StylesStore.h"
 #include "support/ToolScript.h"
+#include "text/freetype/FontFixture.h"
 
 namespace list_theme_pixels_test {
 

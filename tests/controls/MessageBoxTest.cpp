@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../freetype/FontFixture.h"
 #include "DialogFixtures.h"
 #include "ServiceFormFixtures.h"
 #include "appframe/Screen.h"
+#include "appframe/wnd/VirtualKeys.h"
 #include "imaging/FrameworkServices.h"
 #include "controls/AskUser.h"
 #include "controls/ButtonsPanel.h"
@@ -28,8 +28,8 @@
 #include "controls/FramePanel.h"
 #include "controls/StdControlHooks.h"
 #include "foundation/TextConv.h"
-#include "platform/VirtualKeys.h"
 #include "RectText.h"
+#include "text/freetype/FontFixture.h"
 
 namespace message_box_test {
 

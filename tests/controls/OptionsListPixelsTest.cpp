@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "../freetype/FontFixture.h"
 #include "ServiceFormFixtures.h"
 #include "controls/ControlStyles.h"
 #include "controls/FrameCaption.h"
 #include "controls/FrameOptionsList.h"
 #include "controls/HyperlinkHelper.h"
+#include "text/freetype/FontFixture.h"
 
 namespace options_list_pixels_test {
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "../appframe/FakeClock.h"
-#include "../freetype/FontFixture.h"
 #include "RectText.h"
 #include "StyledFixtures.h"
 #include "controls/ComboHelper.h"
@@ -20,6 +19,7 @@
 #include "foundation/Assert.h"
 #include "foundation/NumberText.h"
 #include "support/LinesLog.h"
+#include "text/freetype/FontFixture.h"
 
 namespace options_list_test {
 

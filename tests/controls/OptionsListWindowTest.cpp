@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "../freetype/FontFixture.h"
 #include "PopupFixtures.h"
 #include "controls/ComboHelper.h"
 #include "controls/ControlStyles.h"
@@ -16,6 +15,7 @@
 #include "controls/FrameList.h"
 #include "controls/FrameOptionsList.h"
 #include "controls/PopupMenu.h"
+#include "text/freetype/FontFixture.h"
 
 namespace options_list_window_test {
 

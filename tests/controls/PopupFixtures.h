@@ -6,10 +6,10 @@
 
 #include "ServiceFormFixtures.h"
 #include "appframe/Screen.h"
+#include "appframe/wnd/VirtualKeys.h"
+#include "appframe/wnd/WndMessages.h"
 #include "controls/FormComponent.h"
 #include "controls/PopupForm.h"
-#include "platform/VirtualKeys.h"
-#include "platform/WndMessages.h"
 
 namespace framefix {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../freetype/FontFixture.h"
 #include "PopupFixtures.h"
 #include "RectText.h"
+#include "text/freetype/FontFixture.h"
 
 namespace popup_menu_test {
 

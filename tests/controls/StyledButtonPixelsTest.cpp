@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "../freetype/FontFixture.h"
 #include "ServiceFormFixtures.h"
 #include "controls/StdControlHooks.h"
 #include "controls/StyledButton.h"
 #include "controls/StyledSpeedButton.h"
 #include "GLDrawerFixture.h"
+#include "text/freetype/FontFixture.h"
 
 namespace styled_button_pixels_test {
 

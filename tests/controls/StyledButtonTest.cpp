@@ -8,11 +8,11 @@
 #include <cmath>
 #include <string>
 
-#include "../freetype/FontFixture.h"
 #include "StyledFixtures.h"
 #include "controls/ButtonHelper.h"
 #include "controls/StdControlHooks.h"
 #include "controls/StyledSpeedButton.h"
+#include "text/freetype/FontFixture.h"
 
 namespace styled_button_test {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../freetype/FontFixture.h"
 #include "ServiceFormFixtures.h"
 #include "controls/StdControlHooks.h"
 #include "controls/StyledCheckBox.h"
+#include "text/freetype/FontFixture.h"
 
 namespace styled_checks_pixels_test {
 

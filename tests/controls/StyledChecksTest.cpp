@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "../freetype/FontFixture.h"
 #include "StdControlsFixtures.h"
 #include "StyledFixtures.h"
 #include "controls/StdControlHooks.h"
 #include "controls/StyledCheckBox.h"
 #include "controls/StyledRadioButton.h"
 #include "controls/StyledThumb.h"
+#include "text/freetype/FontFixture.h"
 
 namespace styled_checks_test {
 

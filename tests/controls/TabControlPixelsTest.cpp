@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "../freetype/FontFixture.h"
 #include "ServiceFormFixtures.h"
 #include "controls/ThemedTabControl.h"
 #include "support/ChildProcess.h"
+#include "text/freetype/FontFixture.h"
 
 namespace tab_control_pixels_test {
 

@@ -6,10 +6,10 @@
 #include <numeric>
 
 #include "../appframe/FakeClock.h"
-#include "../freetype/FontFixture.h"
 #include "RectText.h"
 #include "StyledFixtures.h"
 #include "controls/ThemedTabControl.h"
+#include "text/freetype/FontFixture.h"
 
 namespace tab_control_test {
 

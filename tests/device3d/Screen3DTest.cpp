@@ -8,8 +8,8 @@
 
 #include "Screen3DTestSupport.h"
 #include "appframe/Screen.h"
-#include "platform/Platform.h"
-#include "platform/headless/HeadlessWndAPI.h"
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 
 namespace screen3d_test {
 

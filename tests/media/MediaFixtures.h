@@ -13,7 +13,7 @@
 
 #include "media/AudioSource.h"
 #include "media/SdlAudioWaveOut.h"
-#include "platform/PullAudioDevice.h"
+#include "media/audiodevice/PullAudioDevice.h"
 #include "support/ToolScript.h"
 
 namespace mediatest {

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "ButtonFixtures.h"
-#include "freetype/FontFixture.h"
 #include "foundation/StringStream.h"
 #include "imaging/BmpWriter.h"
 #include "imaging/CustomNavBar.h"
@@ -22,6 +21,7 @@
 #include "objects/Objects.h"
 #include "support/ChildProcess.h"
 #include "support/LinesLog.h"
+#include "text/freetype/FontFixture.h"
 
 using buttonfix::PixelsOf;
 using buttonfix::TButtonSetDir;

@@ -24,8 +24,8 @@
 #include "show/FileAccessor.h"
 #include "support/LinesLog.h"
 #include "support/TempDir.h"
-#include "freetype/FontFixture.h"
 #include "support/scene/DrawerGLFixture.h"
+#include "text/freetype/FontFixture.h"
 
 namespace button_test {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "device3d/gl/GLTexture.h"
 #include "imaging/ColorProfile.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/SysBitmap.h"
@@ -16,7 +17,6 @@
 #include "objects/ColorGradeTexture.h"
 #include "objects/ColorGradeWrapper.h"
 #include "objects/ObjectFixtures.h"
-#include "platform/gl/GLTexture.h"
 #include "support/scene/DrawerGLFixture.h"
 #include "show/FilterChain.h"
 #include "support/ToolScript.h"

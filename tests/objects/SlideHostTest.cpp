@@ -19,7 +19,6 @@
 #include "foundation/MemoryStream.h"
 #include "foundation/StringList.h"
 #include "foundation/TextConv.h"
-#include "freetype/FontFixture.h"
 #include "imaging/FrameworkServices.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/SysBitmap.h"
@@ -44,6 +43,7 @@
 #include "text/TextBitmapStore.h"
 #include "text/TextKeys.h"
 #include "text/TextParams.h"
+#include "text/freetype/FontFixture.h"
 
 namespace {
 namespace slidehost_test {

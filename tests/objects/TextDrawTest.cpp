@@ -7,7 +7,6 @@
 #include <string>
 
 #include "foundation/TextConv.h"
-#include "freetype/FontFixture.h"
 #include "imaging/PixelFormat.h"
 #include "objects/DrawingPng.h"
 #include "objects/ObjectFactory.h"
@@ -17,6 +16,7 @@
 #include "support/LinesLog.h"
 #include "support/scene/DrawerGLFixture.h"
 #include "text/TextBitmapStore.h"
+#include "text/freetype/FontFixture.h"
 
 namespace textdraw_test {
 

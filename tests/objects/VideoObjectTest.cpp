@@ -12,7 +12,6 @@
 
 #include "foundation/IniFile.h"
 #include "foundation/TextConv.h"
-#include "freetype/FontFixture.h"
 #include "media/VideoSourceFixtures.h"
 #include "objects/ObjectFactory.h"
 #include "objects/TextMacros.h"
@@ -23,6 +22,7 @@
 #include "show/PlaceholderImage.h"
 #include "show/ShowTreeText.h"
 #include "support/LinesLog.h"
+#include "text/freetype/FontFixture.h"
 
 namespace videoobject_test {
 

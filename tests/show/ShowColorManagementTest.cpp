@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "ShowFixtures.h"
+#include "appframe/wnd/WndAPI.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "foundation/TextConv.h"
 #include "imaging/ColorProfile.h"
 #include "imaging/ICCColorTransform.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/SysBitmap.h"
-#include "platform/WndAPI.h"
-#include "platform/headless/HeadlessWndAPI.h"
 #include "show/ShowColorManagement.h"
 #include "show/ShowLocator.h"
 #include "show/SystemColorProfile.h"

@@ -21,10 +21,10 @@
 #include "appframe/Clipboard.h"
 #include "appframe/CommonDialogs.h"
 #include "appframe/PlatformApplication.h"
+#include "appframe/wnd/Platform.h"
 #include "foundation/FileStream.h"
 #include "foundation/TextConv.h"
 #include "foundation/Tick.h"
-#include "platform/Platform.h"
 
 extern char** environ;
 

@@ -3,12 +3,16 @@ showdump with the same timeline (a title, one slide per transition family, the c
 transition, the cut to the video; about a minute, closing at its end), the window show plays in
 a window and the other full screen, every family's parameters enable at least one of its
 variants (a family without one is dropped and its slide comes in without a transition) and shows
-its character (a mosaic's blocks one by one), and the media it names are in the show. The demo is
-made once per build tree (fixture_cache.py)."""
+its character (a mosaic's blocks one by one), the media it names are in the show, and its logo is
+the player's icon (viewer/program/resources/mainicon.ico) pixel for pixel, at the smallest size
+the icon file holds that is at least as high as the logo is drawn ("opt_logo_size" hundredths of
+the slide's height). The demo is made once per build tree (fixture_cache.py)."""
 import os
+import struct
+import subprocess
 
 import fixture_cache
-from mainroad_checks import ShowDumps
+from mainroad_checks import ShowDumps, _png_size, _sections
 
 FAMILIES = ["dissolve", "hourhand", "shapes", "gates", "page", "mosaic", "push", "slide", "curling", "flip", "swap"]
 # Families whose variants combine an "action" and a "direction" flag string; the others that
@@ -34,6 +38,46 @@ def _effects(project):
             key, value = line.strip().split("=", 1)
             out[slide][key] = value
     return out
+
+
+def _rgba(source, data=None):
+    """The pixels of an image ImageMagick reads (a file, or "png:-" with data on its input), as
+    RGBA bytes."""
+    r = subprocess.run(["convert", source, "-depth", "8", "rgba:-"], input=data, capture_output=True, timeout=60)
+    return r.stdout if r.returncode == 0 else None
+
+
+def _same_picture(a, b):
+    """Whether two RGBA byte strings show the same picture: alpha within 1 everywhere, colour
+    within 1 where the pixel is not fully transparent."""
+    if a is None or b is None or len(a) != len(b):
+        return False
+    for i in range(0, len(a), 4):
+        if abs(a[i + 3] - b[i + 3]) > 1:
+            return False
+        if a[i + 3] and b[i + 3] and any(abs(a[i + c] - b[i + c]) > 1 for c in range(3)):
+            return False
+    return True
+
+
+def _check_logo(dump, show, project, check):
+    """The show's logo is the icon's image of the smallest size not below the logo's drawn
+    height: the player draws it without scaling it up."""
+    main = _sections(project).get("Main", ({}, []))[0]
+    drawn = float(main.get("opt_scr_height", "0")) * float(main.get("opt_logo_size", "0")) / 100
+    with open(fixture_cache.DEMO_ICON, "rb") as f:
+        icon = f.read()
+    sizes = [icon[6 + 16 * n] or 256 for n in range(struct.unpack_from("<H", icon, 4)[0])]
+    fitting = [s for s in sizes if s >= drawn]
+    size = min(fitting) if fitting else max(sizes)
+    logo = dump(show, "--entry", main.get("opt_logo_fn", "")).stdout
+    check("demo's logo is %d x %d (drawn %.1f high)" % (size, size, drawn), _png_size(logo) == (size, size),
+          _png_size(logo))
+    pixels = _rgba("png:-", logo)
+    opaque = {pixels[i:i + 3] for i in range(0, len(pixels), 4) if pixels[i + 3] == 255} if pixels else set()
+    check("demo's logo is a picture, not a flat colour", len(opaque) > 16, len(opaque))
+    check("demo's logo is the player's icon", _same_picture(pixels, _rgba("%s[%d]" % (fixture_cache.DEMO_ICON,
+                                                                                         sizes.index(size)))), "")
 
 
 def check_demo(tool, check):
@@ -84,3 +128,4 @@ def check_demo(tool, check):
     for name in sorted(names):
         r = dump(window, "--entry", name)
         check("demo holds " + name, r.returncode == 0 and len(r.stdout) > 100, r.stderr)
+    _check_logo(dump, window, text, check)

@@ -24,6 +24,9 @@
 #include "appframe/BackendMenuServices.h"
 #include "appframe/PlatformApplication.h"
 #include "appframe/Screen.h"
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/headless/HeadlessPixelStore.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "common/PamWriter.h"
 #include "controls/AskUser.h"
 #include "controls/Controls.h"
@@ -36,11 +39,8 @@
 #include "imaging/DirectBitmap.h"
 #include "imaging/Imaging.h"
 #include "imaging/PixelFormat.h"
-#include "platform/Platform.h"
-#include "platform/freetype/FreeTypeFontUtils.h"
-#include "platform/headless/HeadlessPixelStore.h"
-#include "platform/headless/HeadlessWndAPI.h"
 #include "text/Text.h"
+#include "text/freetype/FreeTypeFontUtils.h"
 
 namespace {
 namespace dialogprobe_impl {

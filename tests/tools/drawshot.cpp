@@ -11,10 +11,10 @@
 
 #include "appframe/BackendDrawForm.h"
 #include "appframe/PlatformApplication.h"
+#include "appframe/wnd/Platform.h"
 #include "foundation/TextConv.h"
 #include "foundation/Tick.h"
 #include "imaging/Imaging.h"
-#include "platform/Platform.h"
 
 namespace {
 namespace drawshot_impl {

@@ -23,6 +23,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 MAKE_DEMO = os.path.join(ROOT, "scripts", "make-demo")
+# The player's icon file, which the demo's logo is taken from.
+DEMO_ICON = os.path.join(ROOT, "viewer", "program", "resources", "mainicon.ico")
 # A generator on a loaded machine (ffmpeg encodes a clip, ImageMagick paints photos).
 MAKE_TIMEOUT = 300
 
@@ -103,6 +105,7 @@ def seed_media(tools, out):
 
 def demo(tools):
     """The demo of scripts/make-demo."""
-    # make-demo imports make_testshow (which runs showwriter.py) and testshow_media.
-    sources = _local_sources(MAKE_DEMO) + [os.path.join(HERE, "showwriter.py")]
+    # make-demo imports make_testshow (which runs showwriter.py) and testshow_media, and takes the
+    # logo from the player's icon.
+    sources = _local_sources(MAKE_DEMO) + [os.path.join(HERE, "showwriter.py"), DEMO_ICON]
     return shared_folder(tools, "demo", sources, lambda out: _run([sys.executable, MAKE_DEMO, out]))

@@ -10,9 +10,9 @@
 
 #include "appframe/BackendFormController.h"
 #include "appframe/PlatformApplication.h"
+#include "appframe/wnd/Platform.h"
 #include "foundation/TextConv.h"
 #include "foundation/Tick.h"
-#include "platform/Platform.h"
 
 namespace {
 namespace formecho_impl {

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "common/PamWriter.h"
+#include "device3d/gl/GLBuiltinShaders.h"
+#include "device3d/gl/GLEngine.h"
+#include "device3d/gl/GLThread.h"
 #include "foundation/FileStream.h"
 #include "foundation/TextConv.h"
 #include "imaging/Bitmap.h"
@@ -29,9 +32,6 @@
 #include "device3d/Texture3D.h"
 #include "device3d/VertexList3D.h"
 #include "imaging/SysBitmap.h"
-#include "platform/gl/GLBuiltinShaders.h"
-#include "platform/gl/GLEngine.h"
-#include "platform/gl/GLThread.h"
 #include "support/gl/GLTestHarness.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include <string>
 #include <thread>
 
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/WndAPI.h"
 #include "device3d/DrawDevice.h"
 #include "device3d/Engine3D.h"
 #include "device3d/Renderer3D.h"
-#include "platform/Platform.h"
-#include "platform/WndAPI.h"
-#include "platform/gl/GLEngine.h"
+#include "device3d/gl/GLEngine.h"
 #include "support/gl/GLTestHarness.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless/HeadlessWndAPI.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "viewer/PlayerProgram.h"
 #include "viewer/ShowEngine.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "freetype/FontFixture.h"
 #include "imaging/Bitmap.h"
 #include "imaging/Image.h"
 #include "imaging/PixelFormat.h"
 #include "support/scene/SceneGLSupport.h"
+#include "text/freetype/FontFixture.h"
 #include "viewer/DrawController.h"
 #include "viewer/EngineFixture.h"
 

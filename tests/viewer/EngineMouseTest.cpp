@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "appframe/FakeClock.h"
-#include "freetype/FontFixture.h"
+#include "text/freetype/FontFixture.h"
 #include "viewer/EngineFixture.h"
 #include "viewer/OverlayFixture.h"
 

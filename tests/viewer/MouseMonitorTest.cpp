@@ -17,8 +17,8 @@
 #include "appframe/MultiTimer.h"
 #include "appframe/Screen.h"
 #include "appframe/XqForm.h"
-#include "platform/WndMessages.h"
-#include "platform/headless/HeadlessWndAPI.h"
+#include "appframe/wnd/WndMessages.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 
 namespace {
 namespace mousemonitortest {

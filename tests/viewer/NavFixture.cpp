@@ -11,8 +11,8 @@
 #include "foundation/CaseMapping.h"
 #include "foundation/MemoryStream.h"
 #include "foundation/UTF8.h"
-#include "freetype/FontFixture.h"
 #include "support/ToolScript.h"
+#include "text/freetype/FontFixture.h"
 #include "viewer/Anchors.h"
 #include "viewer/Viewer.h"
 

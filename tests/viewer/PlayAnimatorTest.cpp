@@ -11,9 +11,9 @@
 
 #include "appframe/AppFixture.h"
 #include "appframe/FakeClock.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "controls/FormServices.h"
 #include "device3d/Screen3D.h"
-#include "platform/headless/HeadlessWndAPI.h"
 
 namespace play_animator_test {
 

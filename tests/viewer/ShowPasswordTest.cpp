@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../controls/DialogFixtures.h"
-#include "../freetype/FontFixture.h"
+#include "appframe/wnd/VirtualKeys.h"
 #include "controls/AskUser.h"
 #include "controls/FrameButton.h"
 #include "controls/FrameCaption.h"
@@ -17,10 +17,10 @@
 #include "controls/FrameOptionsList.h"
 #include "foundation/IniFile.h"
 #include "foundation/TextConv.h"
-#include "platform/VirtualKeys.h"
 #include "show/ShowLocator.h"
 #include "support/TempDir.h"
 #include "support/ToolScript.h"
+#include "text/freetype/FontFixture.h"
 #include "viewer/VykDialogUtils.h"
 
 namespace show_password_test {

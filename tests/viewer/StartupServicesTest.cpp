@@ -12,6 +12,7 @@
 
 #include "../appframe/AppFixture.h"
 #include "ProcessArgs.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/Permissions.h"
@@ -26,7 +27,6 @@
 #include "foundation/UTF8.h"
 #include "imaging/ColorProfile.h"
 #include "imaging/Imaging.h"
-#include "platform/headless/HeadlessWndAPI.h"
 #include "show/ShowColorManagement.h"
 #include "show/SystemColorProfile.h"
 #include "viewer/CommandLine.h"

@@ -13,10 +13,10 @@
 #include "ProcessArgs.h"
 #include "appframe/Screen.h"
 #include "appframe/XqForm.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "controls/FormServices.h"
 #include "foundation/IniFile.h"
 #include "foundation/Ref.h"
-#include "platform/headless/HeadlessWndAPI.h"
 #include "show/ShowTreeText.h"
 #include "viewer/CommandLine.h"
 

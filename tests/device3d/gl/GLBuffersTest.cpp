@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "GLReference.h"
-#include "platform/gl/GLBuffers.h"
+#include "device3d/gl/GLBuffers.h"
 #include "support/AssertText.h"
 #include "support/LinesLog.h"
 #include "support/gl/GLTestHarness.h"

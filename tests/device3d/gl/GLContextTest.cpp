@@ -2,8 +2,8 @@
 // and a clean failure when the display cannot be initialised.
 #include <gtest/gtest.h>
 
-#include "platform/gl/GLContext.h"
-#include "platform/gl/GLThread.h"
+#include "device3d/gl/GLContext.h"
+#include "device3d/gl/GLThread.h"
 #include "support/LinesLog.h"
 #include "support/gl/GLTestHarness.h"
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "appframe/wnd/headless/HeadlessPixelStore.h"
 #include "device3d/ImageStoreFixture.h"
 #include "appframe/AppFixture.h"
 #include "appframe/BackendDrawForm.h"
@@ -12,11 +13,10 @@
 #include "device3d/Dev3DDrawer.h"
 #include "device3d/Dev3DImageUtils.h"
 #include "device3d/Shader3D.h"
+#include "device3d/gl/GLEngine.h"
+#include "device3d/gl/GLRenderer.h"
+#include "device3d/gl/GLThread.h"
 #include "imaging/Imaging.h"
-#include "platform/gl/GLEngine.h"
-#include "platform/gl/GLRenderer.h"
-#include "platform/gl/GLThread.h"
-#include "platform/headless/HeadlessPixelStore.h"
 #include "support/gl/GLTestHarness.h"
 
 namespace gldev3ddrawer_test {

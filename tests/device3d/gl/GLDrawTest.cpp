@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "GLReference.h"
+#include "device3d/gl/GLBuiltinShaders.h"
+#include "device3d/gl/GLState.h"
+#include "device3d/gl/GLThread.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
-#include "platform/gl/GLBuiltinShaders.h"
-#include "platform/gl/GLState.h"
-#include "platform/gl/GLThread.h"
 #include "support/AssertText.h"
 #include "support/LinesLog.h"
 #include "support/gl/GLTestHarness.h"

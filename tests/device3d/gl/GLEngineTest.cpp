@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "appframe/Screen.h"
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "device3d/Engine3D.h"
-#include "platform/Platform.h"
-#include "platform/gl/GLApi.h"
-#include "platform/gl/GLEngine.h"
-#include "platform/gl/GLRenderer.h"
-#include "platform/headless/HeadlessWndAPI.h"
+#include "device3d/gl/GLApi.h"
+#include "device3d/gl/GLEngine.h"
+#include "device3d/gl/GLRenderer.h"
 #include "support/LinesLog.h"
 #include "support/gl/GLTestHarness.h"
 

@@ -8,17 +8,17 @@
 #include <optional>
 #include <string>
 
+#include "appframe/wnd/Platform.h"
+#include "appframe/wnd/WndAPI.h"
+#include "appframe/wnd/headless/HeadlessPixelStore.h"
+#include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "device3d/DrawDevice.h"
 #include "device3d/Engine3D.h"
+#include "device3d/gl/GLEngine.h"
+#include "device3d/gl/GLRenderer.h"
+#include "device3d/gl/GLTexture.h"
+#include "device3d/gl/GLThread.h"
 #include "imaging/SysBitmap.h"
-#include "platform/Platform.h"
-#include "platform/WndAPI.h"
-#include "platform/gl/GLEngine.h"
-#include "platform/gl/GLRenderer.h"
-#include "platform/gl/GLTexture.h"
-#include "platform/gl/GLThread.h"
-#include "platform/headless/HeadlessPixelStore.h"
-#include "platform/headless/HeadlessWndAPI.h"
 #include "support/LinesLog.h"
 #include "support/gl/GLTestHarness.h"
 

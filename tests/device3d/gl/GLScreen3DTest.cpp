@@ -10,11 +10,11 @@
 #include "device3d/CustomTexture.h"
 #include "device3d/Screen3D.h"
 #include "device3d/Shader3D.h"
+#include "device3d/gl/GLApi.h"
+#include "device3d/gl/GLEngine.h"
+#include "device3d/gl/GLTexture.h"
 #include "imaging/Imaging.h"
 #include "imaging/SysBitmap.h"
-#include "platform/gl/GLApi.h"
-#include "platform/gl/GLEngine.h"
-#include "platform/gl/GLTexture.h"
 #include "support/gl/GLTestHarness.h"
 
 namespace glscreen3d_test {

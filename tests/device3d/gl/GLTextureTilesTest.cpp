@@ -9,9 +9,9 @@
 #include "device3d/Screen3D.h"
 #include "device3d/Shader3D.h"
 #include "device3d/TextureTiles.h"
+#include "device3d/gl/GLEngine.h"
 #include "imaging/Imaging.h"
 #include "imaging/SysBitmap.h"
-#include "platform/gl/GLEngine.h"
 #include "support/gl/GLTestHarness.h"
 
 namespace gltiles_test {

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/gl/GLBuffers.h"
-#include "platform/gl/GLThread.h"
+#include "device3d/gl/GLBuffers.h"
+#include "device3d/gl/GLThread.h"
 #include "support/AssertText.h"
 #include "support/gl/GLTestHarness.h"
 

@@ -8,7 +8,7 @@
 
 #include "device3d/ImageStoreFixture.h"
 #include "device3d/Screen3D.h"
-#include "platform/gl/GLEngine.h"
+#include "device3d/gl/GLEngine.h"
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"
 #include "scene/RenderTargetPool.h"

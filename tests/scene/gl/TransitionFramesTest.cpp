@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "device3d/Shader3D.h"
-#include "platform/gl/GLBuiltinShaders.h"
-#include "platform/gl/GLRenderer.h"
+#include "device3d/gl/GLBuiltinShaders.h"
+#include "device3d/gl/GLRenderer.h"
 #include "scene/DrawItem.h"
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"

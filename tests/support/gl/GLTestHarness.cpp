@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/PamWriter.h"
+#include "device3d/gl/GLBuiltinShaders.h"
+#include "device3d/gl/GLThread.h"
 #include "foundation/Log.h"
 #include "imaging/Imaging.h"
 #include "imaging/PixelFormat.h"
-#include "platform/gl/GLBuiltinShaders.h"
-#include "platform/gl/GLThread.h"
 
 void GLTestKeepMesaDriverLoaded() {
   static std::once_flag Once;

@@ -6,13 +6,13 @@
 #include <span>
 #include <string>
 
+#include "device3d/gl/GLApi.h"
+#include "device3d/gl/GLBuffers.h"
+#include "device3d/gl/GLClasses.h"
+#include "device3d/gl/GLContext.h"
+#include "device3d/gl/GLShader.h"
 #include "foundation/Ref.h"
 #include "imaging/DirectBitmap.h"
-#include "platform/gl/GLApi.h"
-#include "platform/gl/GLBuffers.h"
-#include "platform/gl/GLClasses.h"
-#include "platform/gl/GLContext.h"
-#include "platform/gl/GLShader.h"
 
 // Keeps Mesa's software driver loaded to the end of the process: were it unloaded, the leak
 // checker would find its allocations without the code that holds them. GLTestContext does

@@ -16,9 +16,9 @@
 #include "device3d/Screen3D.h"
 #include "device3d/Shader3D.h"
 #include "device3d/Texture3D.h"
+#include "device3d/gl/GLEngine.h"
 #include "imaging/Imaging.h"
 #include "imaging/SysBitmap.h"
-#include "platform/gl/GLEngine.h"
 #include "scene/Scene.h"
 #include "support/gl/GLTestHarness.h"
 

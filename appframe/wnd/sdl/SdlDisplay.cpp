@@ -1,0 +1,81 @@
+#include "appframe/wnd/sdl/SdlDisplay.h"
+
+#include <SDL.h>
+
+namespace {
+
+TRect SdlRectToRect(const SDL_Rect& R) { return {R.x, R.y, R.x + R.w, R.y + R.h}; }
+
+}  // namespace
+
+int32_t SdlDisplayCount() {
+  const int N = SDL_GetNumVideoDisplays();
+  return N > 0 ? N : 0;
+}
+
+bool SdlGetDisplay(int32_t Index, TDisplayInfo& Info) {
+  if (Index < 0 || Index >= SdlDisplayCount()) return false;
+  SDL_Rect Bounds, Usable;
+  if (SDL_GetDisplayBounds(Index, &Bounds) != 0) return false;
+  if (SDL_GetDisplayUsableBounds(Index, &Usable) != 0) Usable = Bounds;
+  Info.Bounds = SdlRectToRect(Bounds);
+  Info.WorkArea = SdlRectToRect(Usable);
+  return true;
+}
+
+bool SdlGetCursorPos(TPoint& Pos) {
+  int X = 0, Y = 0;
+  // Over one of the program's windows: where its motion events put the pointer. SDL's global
+  // query answers on X11 from a cache that only raw input events refresh, and not every
+  // server sends them (Xvfb moved by XTEST does not): it can stay where the pointer started.
+  if (SDL_Window* W = SDL_GetMouseFocus()) {
+    int WindowX = 0, WindowY = 0;
+    SDL_GetWindowPosition(W, &WindowX, &WindowY);
+    SDL_GetMouseState(&X, &Y);
+    Pos = {WindowX + X, WindowY + Y};
+    return true;
+  }
+  SDL_GetGlobalMouseState(&X, &Y);
+  Pos = {X, Y};
+  return true;
+}
+
+bool SdlGetDisplayMode(int32_t& RefreshRate, int32_t& BitsPerPixel) {
+  SDL_DisplayMode Mode{};
+  if (SdlDisplayCount() == 0 || SDL_GetCurrentDisplayMode(0, &Mode) != 0) return false;
+  RefreshRate = Mode.refresh_rate;
+  BitsPerPixel = static_cast<int32_t>(SDL_BITSPERPIXEL(Mode.format));
+  return true;
+}
+
+bool SdlGetDisplayDPI(float& X, float& Y) {
+  float Diagonal = 0, H = 0, V = 0;
+  if (SdlDisplayCount() == 0 || SDL_GetDisplayDPI(0, &Diagonal, &H, &V) != 0 || H <= 0 || V <= 0) return false;
+  X = H;
+  Y = V;
+  return true;
+}
+
+bool SdlKeepDisplayOn(bool On) {
+  if (On) SDL_DisableScreenSaver();
+  else SDL_EnableScreenSaver();
+  return (SDL_IsScreenSaverEnabled() == SDL_TRUE) != On;
+}
+
+void SdlAllowScreenSaverHint() { SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1"); }
+
+bool SdlGetDisplayICCProfile(SDL_Window* Window, std::vector<uint8_t>& Data) {
+  SDL_Window* Own = nullptr;
+  if (!Window) {
+    Own = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), 1, 1,
+                           SDL_WINDOW_HIDDEN);
+    if (!Own) return false;
+    Window = Own;
+  }
+  size_t Size = 0;
+  void* Bytes = SDL_GetWindowICCProfile(Window, &Size);
+  if (Bytes && Size > 0) Data.assign(static_cast<uint8_t*>(Bytes), static_cast<uint8_t*>(Bytes) + Size);
+  SDL_free(Bytes);
+  if (Own) SDL_DestroyWindow(Own);
+  return Bytes != nullptr && Size > 0;
+}

@@ -1,0 +1,83 @@
+#include "appframe/wnd/sdl/SdlFormWindows.h"
+
+namespace {
+namespace sdlform_impl {
+
+struct TFlagRow {
+  uint32_t Style;
+  Uint32 Sdl;
+};
+constexpr TFlagRow FormFlagRows[] = {
+    {wsBorderless, SDL_WINDOW_BORDERLESS},    {wsResizable, SDL_WINDOW_RESIZABLE},
+    {wsUtility, SDL_WINDOW_UTILITY},          {wsTopmost, SDL_WINDOW_ALWAYS_ON_TOP},
+    {wsSkipTaskbar, SDL_WINDOW_SKIP_TASKBAR}, {wsPopupMenu, SDL_WINDOW_POPUP_MENU},
+};
+
+}  // namespace sdlform_impl
+}  // namespace
+
+Uint32 SdlFormWindowFlags(uint32_t Style) {
+  Uint32 Flags = 0;
+  for (const auto& Row : sdlform_impl::FormFlagRows)
+    if (Style & Row.Style) Flags |= Row.Sdl;
+  return Flags;
+}
+
+void SdlWindowEventMessages(const SDL_WindowEvent& E, TWindowHandle Window, std::vector<TWndMsg>& Msgs) {
+  switch (E.event) {
+    case SDL_WINDOWEVENT_MOVED: Msgs.push_back({Window, wmMove, 0, 0}); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: Msgs.push_back({Window, wmSize, 0, 0}); break;
+    case SDL_WINDOWEVENT_MINIMIZED: Msgs.push_back({Window, wmSize, 1, 0}); break;
+    case SDL_WINDOWEVENT_MAXIMIZED: Msgs.push_back({Window, wmSize, 2, 0}); break;
+    case SDL_WINDOWEVENT_RESTORED: Msgs.push_back({Window, wmSize, 0, 0}); break;
+    case SDL_WINDOWEVENT_SHOWN: Msgs.push_back({Window, wmShowWindow, 1, 0}); break;
+    case SDL_WINDOWEVENT_HIDDEN: Msgs.push_back({Window, wmShowWindow, 0, 0}); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: Msgs.push_back({Window, wmActivate, 1, 0}); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: Msgs.push_back({Window, wmActivate, 0, 0}); break;
+    case SDL_WINDOWEVENT_EXPOSED: Msgs.push_back({Window, wmPaint, 0, 0}); break;
+    case SDL_WINDOWEVENT_ENTER: Msgs.push_back({Window, wmSetCursor, static_cast<intptr_t>(Window), 0}); break;
+    default: break;
+  }
+}
+
+void SdlApplyWindowStyle(SDL_Window* W, uint32_t Style) {
+  SDL_SetWindowBordered(W, (Style & wsBorderless) ? SDL_FALSE : SDL_TRUE);
+  SDL_SetWindowResizable(W, (Style & wsResizable) ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowAlwaysOnTop(W, (Style & wsTopmost) ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlSetOuterBounds(SDL_Window* W, const TRect& Bounds) {
+  int Top = 0, Left = 0, Bottom = 0, Right = 0;
+  SDL_GetWindowBordersSize(W, &Top, &Left, &Bottom, &Right);  // stays 0 where unknown
+  const int Width = Bounds.Right - Bounds.Left - Left - Right;
+  const int Height = Bounds.Bottom - Bounds.Top - Top - Bottom;
+  SDL_SetWindowPosition(W, Bounds.Left + Left, Bounds.Top + Top);
+  SDL_SetWindowSize(W, Width > 1 ? Width : 1, Height > 1 ? Height : 1);
+}
+
+void SdlCoverDisplay(SDL_Window* W) {
+  // A window already in full screen only stores sizes for later.
+  if (SDL_GetWindowFlags(W) & SDL_WINDOW_FULLSCREEN) return;
+  const int Index = SDL_GetWindowDisplayIndex(W);
+  SDL_Rect R{0, 0, 0, 0};
+  if (Index < 0 || SDL_GetDisplayBounds(Index, &R) != 0 || R.w <= 0 || R.h <= 0) return;
+  SDL_SetWindowPosition(W, R.x, R.y);
+  SDL_SetWindowSize(W, R.w, R.h);
+}
+
+TRect SdlClientBounds(SDL_Window* W) {
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  SDL_GetWindowPosition(W, &X, &Y);
+  SDL_GetWindowSize(W, &Width, &Height);
+  return {X, Y, X + Width, Y + Height};
+}
+
+bool SdlSetWindowIcon(SDL_Window* W, const uint32_t* Pixels, int32_t Width, int32_t Height) {
+  if (!Pixels || Width <= 0 || Height <= 0) return false;
+  SDL_Surface* S = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(Pixels), Width, Height, 32, Width * 4,
+                                                      SDL_PIXELFORMAT_ARGB8888);
+  if (!S) return false;
+  SDL_SetWindowIcon(W, S);
+  SDL_FreeSurface(S);
+  return true;
+}

@@ -1,0 +1,427 @@
+#include "appframe/wnd/sdl/SdlWndAPI.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <memory>
+#include <unordered_map>
+
+#include "appframe/wnd/PlatformError.h"
+#include "appframe/wnd/QueuedWndAPI.h"
+#include "appframe/wnd/VirtualKeys.h"
+#include "appframe/wnd/sdl/SdlClipboard.h"
+#include "appframe/wnd/sdl/SdlCursors.h"
+#include "appframe/wnd/sdl/SdlDisplay.h"
+#include "appframe/wnd/sdl/SdlFormWindows.h"
+#include "appframe/wnd/sdl/SdlGLGlue.h"
+#include "appframe/wnd/sdl/SdlInput.h"
+#include "appframe/wnd/sdl/SdlWindowSurface.h"
+#include "foundation/Log.h"
+#include "foundation/TextConv.h"
+
+namespace {
+
+// The event type that wakes a GUI thread waiting in SDL_WaitEvent after a post or a quit
+// request, registered once per process. The posted messages themselves wait in the backend's
+// own queue: SDL's holds 65,535 events, and what it refused would be lost.
+Uint32 PostEventType = static_cast<Uint32>(-1);
+
+std::u16string SdlErrorText() { return FromUtf8(SDL_GetError()); }
+
+TSdlGLGlueMaker GLGlueMaker = nullptr;
+
+class TSdlWndAPI : public TQueuedWndAPI {
+ public:
+  void Dispose() override {
+    if (FGL) FGL->MakeCurrent(nullptr);
+    for (auto& [Id, Handle] : FByWindowId) SDL_DestroyWindow(SDL_GetWindowFromID(Id));
+    FByWindowId.clear();
+    if (FGL) FGL->Free();
+    FCursors.FreeAll();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    TQueuedWndAPI::Dispose();
+  }
+
+  int32_t MessageBox(TWindowHandle Owner, const std::u16string& Text, const std::u16string& Caption,
+                     uint32_t Type) override {
+    Uint32 Flags = SDL_MESSAGEBOX_INFORMATION;
+    switch (Type & 0xF0) {
+      case mbIconError: Flags = SDL_MESSAGEBOX_ERROR; break;
+      case mbIconWarning: Flags = SDL_MESSAGEBOX_WARNING; break;
+      default: break;
+    }
+    SDL_Window* Parent = nullptr;
+    if (TWindowRec* Rec = FindWindow(Owner)) Parent = static_cast<SDL_Window*>(Rec->Native);
+    if (SDL_ShowSimpleMessageBox(Flags, ToUtf8(Caption).c_str(), ToUtf8(Text).c_str(), Parent) == 0) return idOk;
+    GetLog()->Log(u"Message box \"" + Caption + u"\" could not be shown (" + SdlErrorText() + u"): " + Text);
+    return 0;
+  }
+
+  std::string VideoDriverName() override {
+    const char* Name = SDL_GetCurrentVideoDriver();
+    return Name ? Name : "";
+  }
+
+  TWindowHandle GetCapture() override {
+    for (auto& [Id, Handle] : FByWindowId) {
+      SDL_Window* W = SDL_GetWindowFromID(Id);
+      if (W && (SDL_GetWindowFlags(W) & SDL_WINDOW_MOUSE_CAPTURE)) return Handle;
+    }
+    return 0;
+  }
+
+  // Displays: appframe/wnd/sdl/SdlDisplay.cpp.
+  int32_t DisplayCount() override { return SdlDisplayCount(); }
+  bool GetDisplay(int32_t Index, TDisplayInfo& Info) override { return SdlGetDisplay(Index, Info); }
+  bool GetCursorPos(TPoint& Pos) override { return SdlGetCursorPos(Pos); }
+  bool GetDisplayMode(int32_t& RefreshRate, int32_t& BitsPerPixel) override {
+    return SdlGetDisplayMode(RefreshRate, BitsPerPixel);
+  }
+  bool GetDisplayDPI(float& X, float& Y) override { return SdlGetDisplayDPI(X, Y); }
+  bool KeepDisplayOn(bool On) override { return SdlKeepDisplayOn(On); }
+  uint64_t GetX11Window(TWindowHandle Window) override {
+    TWindowRec* Rec = FindWindow(Window);
+    return Rec && Rec->Native ? SdlX11Window(static_cast<SDL_Window*>(Rec->Native)) : 0;
+  }
+  // Asked of a window of ours on display 0 when there is one.
+  bool GetDisplayICCProfile(std::vector<uint8_t>& Data) override {
+    for (auto& [Id, Handle] : FByWindowId) {
+      SDL_Window* W = SDL_GetWindowFromID(Id);
+      if (W && SDL_GetWindowDisplayIndex(W) == 0) return SdlGetDisplayICCProfile(W, Data);
+    }
+    return SdlGetDisplayICCProfile(nullptr, Data);
+  }
+
+ protected:
+  bool NativeGetClipboardText(std::u16string& Text) override { return SdlGetClipboardText(Text); }
+  bool NativeSetClipboardText(const std::u16string& Text) override { return SdlSetClipboardText(Text); }
+
+  void NativeCreate(TWindowHandle Window, TWindowRec& Rec) override {
+    if (Rec.Style & wsMessageOnly) return;
+    // A GL window is made with the context's attributes, so the context must exist (the GL
+    // layer makes it when 3D drawing is first asked for); a wsOpenGL window made without one
+    // is an ordinary window that shows no GL frames.
+    const Uint32 GL = (Rec.Style & wsOpenGL) && FGL && FGL->Exists() ? SDL_WINDOW_OPENGL : 0;
+    SDL_Window* W = SDL_CreateWindow(ToUtf8(Rec.Text).c_str(), Rec.Bounds.Left, Rec.Bounds.Top,
+                                     Rec.Bounds.Right - Rec.Bounds.Left, Rec.Bounds.Bottom - Rec.Bounds.Top,
+                                     SDL_WINDOW_HIDDEN | GL | SdlFormWindowFlags(Rec.Style));
+    if (!W) throw EPlatformError(u"Cannot create a window: " + SdlErrorText());
+    Rec.Native = W;
+    FByWindowId[SDL_GetWindowID(W)] = Window;
+  }
+
+  void NativeDestroy(TWindowHandle, TWindowRec& Rec) override {
+    auto* W = static_cast<SDL_Window*>(Rec.Native);
+    if (!W) return;
+    FByWindowId.erase(SDL_GetWindowID(W));
+    if (FGL) FGL->Forget(W);
+    SDL_DestroyWindow(W);
+    Rec.Native = nullptr;
+  }
+
+  void NativeShow(TWindowRec& Rec, int32_t, bool) override {
+    auto* W = static_cast<SDL_Window*>(Rec.Native);
+    if (!W) return;
+    // A hidden window keeps its new placement until it is shown.
+    if (!Rec.Visible) {
+      SDL_HideWindow(W);
+      return;
+    }
+    SDL_ShowWindow(W);
+    switch (Rec.State) {
+      case TWindowState::Normal: SDL_RestoreWindow(W); break;
+      case TWindowState::Minimized: SDL_MinimizeWindow(W); break;
+      case TWindowState::Maximized: SDL_MaximizeWindow(W); break;
+    }
+  }
+
+  void NativeSetText(TWindowRec& Rec) override {
+    if (auto* W = static_cast<SDL_Window*>(Rec.Native)) SDL_SetWindowTitle(W, ToUtf8(Rec.Text).c_str());
+  }
+
+  bool NativeBounds(TWindowRec& Rec, TRect& Bounds) override {
+    auto* W = static_cast<SDL_Window*>(Rec.Native);
+    if (!W) return false;
+    int X, Y, Width, Height, Top = 0, Left = 0, Bottom = 0, Right = 0;
+    SDL_GetWindowPosition(W, &X, &Y);
+    SDL_GetWindowSize(W, &Width, &Height);
+    SDL_GetWindowBordersSize(W, &Top, &Left, &Bottom, &Right);  // stays 0 where unknown
+    Bounds = {X - Left, Y - Top, X + Width + Right, Y + Height + Bottom};
+    return true;
+  }
+
+  // At most one wake-up event waits in SDL's queue. When SDL refuses it, its queue is full
+  // of other events, so the GUI thread does not wait there anyway; the next post tries again.
+  void NativeWake() override {
+    if (FWakePending.exchange(true)) return;
+    SDL_Event E{};
+    E.type = PostEventType;
+    if (SDL_PushEvent(&E) == 1) return;
+    FWakePending = false;
+    if (!FWakeFailureLogged.exchange(true))
+      GetLog()->Log(u"SDL refused the wake-up event of a post (" + SdlErrorText() + u"); the post waits in the queue");
+  }
+
+  void NativePump(bool Wait) override {
+    SDL_Event E;
+    if (Wait) {
+      if (SDL_WaitEvent(&E)) Translate(E);
+      else SDL_Delay(10);  // a failing wait must not turn the loop into a busy one
+    }
+    while (SDL_PollEvent(&E)) Translate(E);
+  }
+
+ public:
+  // Form windows (appframe/wnd/sdl/SdlFormWindows.cpp).
+  bool SetWindowStyle(TWindowHandle Window, uint32_t Style) override {
+    TWindowRec* Rec = FindWindow(Window);
+    if (!Rec || !Rec->Native) return false;
+    constexpr uint32_t InPlace = wsBorderless | wsResizable | wsTopmost;
+    Rec->Style = (Rec->Style & ~InPlace) | (Style & InPlace);
+    SdlApplyWindowStyle(NativeOf(Window), Rec->Style);
+    return true;
+  }
+  bool SetWindowBounds(TWindowHandle Window, const TRect& Bounds) override {
+    TWindowRec* Rec = FindWindow(Window);
+    if (!Rec || !Rec->Native) return false;
+    Rec->Bounds = Bounds;
+    SdlSetOuterBounds(NativeOf(Window), Bounds);
+    return true;
+  }
+  TRect GetClientBounds(TWindowHandle Window) override {
+    SDL_Window* W = NativeOf(Window);
+    return W ? SdlClientBounds(W) : GetWindowBounds(Window);
+  }
+  bool ActivateWindow(TWindowHandle Window) override {
+    SDL_Window* W = NativeOf(Window);
+    if (!W) return false;
+    SDL_RaiseWindow(W);
+    return true;
+  }
+  TWindowHandle GetFocusWindow() override { return HandleOf(SDL_GetKeyboardFocus()); }
+  bool FlashWindow(TWindowHandle Window) override {
+    SDL_Window* W = NativeOf(Window);
+    return W && SDL_FlashWindow(W, SDL_FLASH_BRIEFLY) == 0;
+  }
+  bool SetWindowFullScreen(TWindowHandle Window, bool On) override {
+    SDL_Window* W = NativeOf(Window);
+    if (!W) return false;
+    if (On) SdlCoverDisplay(W);
+    return SDL_SetWindowFullscreen(W, On ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+  }
+  bool SetWindowModalFor(TWindowHandle Window, TWindowHandle Parent) override {
+    SDL_Window* W = NativeOf(Window);
+    SDL_Window* P = NativeOf(Parent);
+    if (!W) return false;
+    return !P || SDL_SetWindowModalFor(W, P) == 0;  // SDL 2 cannot undo it: the window goes first
+  }
+  bool SetCapture(TWindowHandle Window) override {
+    return NativeOf(Window) && SDL_CaptureMouse(SDL_TRUE) == 0;
+  }
+  bool ReleaseCapture() override { return SDL_CaptureMouse(SDL_FALSE) == 0; }
+  bool SetTextInputRect(TWindowHandle Window, const TRect& Rect) override {
+    if (!NativeOf(Window)) return false;
+    SDL_Rect R{Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top};
+    SDL_SetTextInputRect(&R);
+    return true;
+  }
+  bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height) override {
+    SDL_Window* W = NativeOf(Window);
+    return W && SdlSetWindowIcon(W, Pixels, Width, Height);
+  }
+  bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) override {
+    return SdlPresentPixels(NativeOf(Window), Rect, Rows);
+  }
+
+  // GL presentation, through the glue the GL layer handed in (SdlGLGlue.h).
+  bool GLCreateContext() override {
+    if (!FGL && GLGlueMaker) FGL = GLGlueMaker();
+    return FGL && FGL->Create() && FGL->MakeCurrent(nullptr);
+  }
+  bool IsGLWindow(TWindowHandle Window) override { return FGL && FGL->IsGLWindow(NativeOf(Window)); }
+  bool GLMakeCurrent(TWindowHandle Window) override {
+    if (!FGL) return false;
+    if (Window == 0) return FGL->MakeCurrent(nullptr);
+    SDL_Window* W = NativeOf(Window);
+    return W && FGL->MakeCurrent(W);
+  }
+  bool GLDrawableSize(TWindowHandle Window, int32_t& Width, int32_t& Height) override {
+    SDL_Window* W = NativeOf(Window);
+    if (!FGL || !FGL->IsGLWindow(W)) return false;
+    SDL_GL_GetDrawableSize(W, &Width, &Height);
+    return true;
+  }
+  bool GLSwapWindow(TWindowHandle Window) override {
+    SDL_Window* W = NativeOf(Window);
+    if (!FGL || !FGL->IsGLWindow(W) || SDL_GL_GetCurrentWindow() != W) return false;
+    SDL_GL_SwapWindow(W);
+    return true;
+  }
+
+ private:
+  SDL_Window* NativeOf(TWindowHandle Window) {
+    TWindowRec* Rec = FindWindow(Window);
+    return Rec ? static_cast<SDL_Window*>(Rec->Native) : nullptr;
+  }
+  TWindowHandle HandleOf(SDL_Window* W) {
+    if (!W) return 0;
+    auto It = FByWindowId.find(SDL_GetWindowID(W));
+    return It == FByWindowId.end() ? 0 : It->second;
+  }
+  // Keeps the window record's visibility and placement as the window system changed them and
+  // queues what the event means for the window.
+  void TranslateFormWindowEvent(const SDL_WindowEvent& E) {
+    auto It = FByWindowId.find(E.windowID);
+    if (It == FByWindowId.end()) return;
+    if (TWindowRec* Rec = FindWindow(It->second)) {
+      // X11 unmaps a window it minimizes, and SDL reports that as hidden before minimized. A
+      // minimized window still counts as shown (the program restores it by its window
+      // state), so that report changes nothing; a window the program hides is already
+      // recorded hidden by ShowWindowState.
+      if (E.event == SDL_WINDOWEVENT_HIDDEN && Rec->Native &&
+          (SDL_GetWindowFlags(static_cast<SDL_Window*>(Rec->Native)) & SDL_WINDOW_MINIMIZED))
+        return;
+      switch (E.event) {
+        case SDL_WINDOWEVENT_SHOWN: Rec->Visible = true; break;
+        case SDL_WINDOWEVENT_HIDDEN: Rec->Visible = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED: Rec->State = TWindowState::Minimized; break;
+        case SDL_WINDOWEVENT_MAXIMIZED: Rec->State = TWindowState::Maximized; break;
+        case SDL_WINDOWEVENT_RESTORED: Rec->State = TWindowState::Normal; break;
+        default: break;
+      }
+    }
+    FFormMsgs.clear();
+    SdlWindowEventMessages(E, It->second, FFormMsgs);
+    for (const TWndMsg& M : FFormMsgs) QueueMessage(M);
+  }
+  std::vector<TWndMsg> FFormMsgs;
+
+  // Turns an SDL event into the messages it means; events nothing asks for yet are dropped
+  // (and so is SDL's quit request: windows are closed one by one, and SDL handles no signals).
+  void Translate(const SDL_Event& E) {
+    if (E.type == PostEventType) {
+      // Cleared before the caller looks at the queue: a post after this point wakes anew.
+      FWakePending = false;
+      return;
+    }
+    switch (E.type) {
+      case SDL_WINDOWEVENT:
+        if (E.window.event == SDL_WINDOWEVENT_CLOSE) {
+          auto It = FByWindowId.find(E.window.windowID);
+          if (It != FByWindowId.end()) QueueMessage({It->second, wmClose, 0, 0});
+        } else {
+          TranslateFormWindowEvent(E.window);
+        }
+        break;
+      case SDL_CLIPBOARDUPDATE:
+        QueueClipboardUpdate();
+        break;
+      default:
+        TranslateInput(E);
+        break;
+    }
+  }
+
+  // Input, cursors and window decoration.
+ public:
+  int16_t GetKeyState(int32_t VirtualKey) override {
+    if (VirtualKey < 0 || VirtualKey > 255) return 0;
+    const SDL_Keymod Mod = SDL_GetModState();
+    bool Down, Toggled = false;
+    // Keys answer as of the last key message taken from the queue, not as SDL knows them
+    // now: SDL has often seen later presses and releases than the one being handled.
+    switch (VirtualKey) {
+      case vkLButton: Down = FInput.Buttons() & mkLButton; break;
+      case vkRButton: Down = FInput.Buttons() & mkRButton; break;
+      case vkMButton: Down = FInput.Buttons() & mkMButton; break;
+      default: Down = TakenKeyDown(static_cast<uint16_t>(VirtualKey)); break;
+    }
+    switch (VirtualKey) {
+      case vkCapital: Toggled = Mod & KMOD_CAPS; break;
+      case vkNumLock: Toggled = Mod & KMOD_NUM; break;
+      case vkScroll: Toggled = Mod & KMOD_SCROLL; break;
+      default: break;
+    }
+    return static_cast<int16_t>((Down ? 0x8000 : 0) | (Toggled ? 1 : 0));
+  }
+  TCursorHandle SystemCursor(TSystemCursor Shape) override { return FCursors.SystemCursor(Shape); }
+  TCursorHandle CreateColorCursor(const uint32_t* Pixels, int32_t Width, int32_t Height, int32_t HotX,
+                                  int32_t HotY) override {
+    return FCursors.CreateColorCursor(Pixels, Width, Height, HotX, HotY);
+  }
+  void DestroyCursor(TCursorHandle Cursor) override { FCursors.DestroyCursor(Cursor); }
+  TCursorHandle GetCursor() override { return FCursors.GetCursor(); }
+  TCursorHandle SetCursor(TCursorHandle Cursor) override { return FCursors.SetCursor(Cursor); }
+  TWindowHandle WindowUnderPointer(TPoint& ClientPos) override {
+    SDL_Window* W = SDL_GetMouseFocus();
+    if (!W) return 0;
+    auto It = FByWindowId.find(SDL_GetWindowID(W));
+    if (It == FByWindowId.end()) return 0;
+    SDL_GetMouseState(&ClientPos.X, &ClientPos.Y);
+    return It->second;
+  }
+  // SDL offers only one opacity for a whole window and no title-bar colour.
+  bool UpdateLayered(TWindowHandle, const uint32_t*, int32_t, int32_t, int32_t, bool) override { return false; }
+  bool SetDarkTitleBar(TWindowHandle, bool) override { return false; }
+
+ private:
+  // Keyboard, text, mouse and wheel events become input messages of their window.
+  void TranslateInput(const SDL_Event& E) {
+    Uint32 WindowId;
+    switch (E.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: WindowId = E.key.windowID; break;
+      case SDL_TEXTINPUT: WindowId = E.text.windowID; break;
+      case SDL_MOUSEMOTION: WindowId = E.motion.windowID; break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: WindowId = E.button.windowID; break;
+      case SDL_MOUSEWHEEL: WindowId = E.wheel.windowID; break;
+      default: return;
+    }
+    auto It = FByWindowId.find(WindowId);
+    const TWindowHandle Window = It == FByWindowId.end() ? 0 : It->second;
+    FInputMsgs.clear();
+    FInput.Convert(E, Window, SDL_GetModState(), FInputMsgs);
+    // Key state is kept even for events of no window of ours; only messages need a window.
+    if (Window)
+      for (const TWndMsg& M : FInputMsgs) QueueMessage(M);
+  }
+
+  TSdlInputConverter FInput;
+  std::vector<TWndMsg> FInputMsgs;
+  TSdlCursors FCursors;
+  // Made at the first request for a GL context.
+  std::unique_ptr<TSdlGLGlue> FGL;
+
+  std::unordered_map<Uint32, TWindowHandle> FByWindowId;  // SDL window id -> handle (GUI thread)
+  std::atomic<bool> FWakePending{false};                   // a wake-up event is in SDL's queue
+  std::atomic<bool> FWakeFailureLogged{false};
+};
+
+}  // namespace
+
+void SetSdlGLGlueMaker(TSdlGLGlueMaker Maker) { GLGlueMaker = Maker; }
+
+TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
+  // Ctrl+C and termination signals are the program's business (SDL would turn them into a
+  // quit request), and so is closing the last window.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The input method (IBus, Fcitx) draws its own composition window.
+  SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+  // Software windows present through their window surface: SDL is to put no renderer of its
+  // own on a window for it (a window that has one cannot later present with GL).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SdlAllowScreenSaverHint();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Error = SdlErrorText();
+    return nullptr;
+  }
+  if (PostEventType == static_cast<Uint32>(-1)) PostEventType = SDL_RegisterEvents(1);
+  if (PostEventType == static_cast<Uint32>(-1)) {
+    Error = u"no SDL user event is left";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  return new TSdlWndAPI;
+}

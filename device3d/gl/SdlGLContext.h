@@ -1,0 +1,47 @@
+#pragma once
+// TSdlGLContext: the SDL window backend's one GL context (OpenGL 3.3 core, double-buffered
+// RGBA8, no depth, stencil or multisampling) on a hidden 1 x 1 helper window that lives as
+// long as the context, so that it exists before the first GL window and after the last. GL
+// windows are made with the same attributes, so the one context can be made current on each
+// of them to present. The backend holds it through its glue interface
+// (appframe/wnd/sdl/SdlGLGlue.h); InstallSdlGLContext hands the backend its maker. GUI thread
+// only.
+#include <SDL.h>
+
+#include <unordered_set>
+
+#include "appframe/wnd/sdl/SdlGLGlue.h"
+
+class TSdlGLContext : public TSdlGLGlue {
+ public:
+  TSdlGLContext() = default;
+  TSdlGLContext(const TSdlGLContext&) = delete;
+  TSdlGLContext& operator=(const TSdlGLContext&) = delete;
+  ~TSdlGLContext() override { Free(); }
+
+  // Makes the helper window and the context on the first call (current on the calling
+  // thread); false, with SDL's reason logged once, when they cannot be made. Later calls
+  // answer the same until Free.
+  bool Create() override;
+  bool Exists() const override { return FContext != nullptr; }
+  // Whether W was made for GL while the context exists.
+  bool IsGLWindow(SDL_Window* W) const override;
+  // Makes the context current on W (nil: the helper window); the first time on a window it
+  // asks for a swap interval of 1.
+  bool MakeCurrent(SDL_Window* W) override;
+  // Before W is destroyed: the context goes back to the helper window if it is current on W.
+  void Forget(SDL_Window* W) override;
+  // Deletes the context and the helper window (SDL's video must still run).
+  void Free() override;
+
+ private:
+  SDL_Window* FHelper = nullptr;
+  SDL_GLContext FContext = nullptr;
+  bool FTried = false;
+  // Windows whose swap interval was asked for.
+  std::unordered_set<SDL_Window*> FIntervalAsked;
+};
+
+// Hands the SDL window backend the maker of TSdlGLContext (SetSdlGLGlueMaker). The GL layer
+// calls it before it asks the backend for its context; calling it again changes nothing.
+void InstallSdlGLContext();

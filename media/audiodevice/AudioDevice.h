@@ -1,0 +1,56 @@
+#pragma once
+// The audio output device: a stream of interleaved signed 16-bit frames in the machine's byte
+// order, pulled period by period through a mixing callback. Implementations: SDL2
+// (media/audiodevice/SdlAudioDevice.h) and the pull device, which mixes only when asked
+// (PullAudioDevice.h).
+#include <cstdint>
+
+#include "foundation/RefObject.h"
+
+// What to open: frames per second, channels, frames per callback period.
+struct TAudioDeviceSpec {
+  int32_t SampleRate = 44100;
+  int32_t Channels = 2;
+  int32_t PeriodFrames = 1024;
+};
+
+// Fills Frames frames at Out. Runs on the device's own thread with the device locked: it
+// must not allocate, block on I/O or raise.
+using TAudioMixProc = void (*)(void* User, int16_t* Out, int32_t Frames);
+
+enum class TAudioDeviceStatus { Stopped, Playing, Paused };
+
+// An opened output device; it starts paused. Closing (or the last reference) stops the
+// callback for good.
+class TAudioDevice : public TRefObject {
+ public:
+  const TAudioDeviceSpec& Spec() const { return FSpec; }
+  // Excludes the callback (recursive; every Lock needs one Unlock).
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+  virtual void Pause(bool Paused) = 0;
+  // Stopped once the device is gone (removed, closed).
+  virtual TAudioDeviceStatus Status() = 0;
+  virtual void Close() = 0;
+  // True when the callback is driven by the clock (a real device), false when it runs only on
+  // request.
+  virtual bool RealTime() const = 0;
+  // Frames a real-time device still holds when a callback returns, the period just mixed among
+  // them: queued behind the sound playing and in its output latency, not yet heard.
+  virtual int32_t HeldFrames() const { return 0; }
+
+ protected:
+  TAudioDeviceSpec FSpec;
+};
+
+// Holds a device's lock for a scope.
+class TAudioDeviceLock {
+ public:
+  explicit TAudioDeviceLock(TAudioDevice& Device) : FDevice(Device) { FDevice.Lock(); }
+  ~TAudioDeviceLock() { FDevice.Unlock(); }
+  TAudioDeviceLock(const TAudioDeviceLock&) = delete;
+  TAudioDeviceLock& operator=(const TAudioDeviceLock&) = delete;
+
+ private:
+  TAudioDevice& FDevice;
+};

@@ -1,4 +1,0 @@
-// What a backend without software presentation answers.
-#include "platform/WndAPI.h"
-
-bool TWndAPI::PresentPixels(TWindowHandle, const TRect&, const uint8_t* const*) { return false; }
