@@ -1,5 +1,5 @@
 #pragma once
-// Start-up of the platform layer: chooses and installs the window backend (WndAPI()).
+// Start-up of the window layer: chooses and installs the window backend (WndAPI()).
 //   Sdl       SDL2; fails with EPlatformError when SDL's video cannot start.
 //   Headless  no window system: fake windows and an in-memory queue (tests, no display).
 //   Auto      SDL2 when its video starts on a display (SDL_VIDEODRIVER picks SDL's driver,

@@ -19,19 +19,14 @@ class TSdlGLContext : public TSdlGLGlue {
   TSdlGLContext& operator=(const TSdlGLContext&) = delete;
   ~TSdlGLContext() override { Free(); }
 
-  // Makes the helper window and the context on the first call (current on the calling
-  // thread); false, with SDL's reason logged once, when they cannot be made. Later calls
-  // answer the same until Free.
+  // The context is made on a hidden helper window; MakeCurrent(nullptr) makes it current
+  // there, Forget hands it back there, Free deletes the window with the context.
   bool Create() override;
   bool Exists() const override { return FContext != nullptr; }
-  // Whether W was made for GL while the context exists.
   bool IsGLWindow(SDL_Window* W) const override;
-  // Makes the context current on W (nil: the helper window); the first time on a window it
-  // asks for a swap interval of 1.
+  // The first time on a window it also asks for a swap interval of 1.
   bool MakeCurrent(SDL_Window* W) override;
-  // Before W is destroyed: the context goes back to the helper window if it is current on W.
   void Forget(SDL_Window* W) override;
-  // Deletes the context and the helper window (SDL's video must still run).
   void Free() override;
 
  private:
