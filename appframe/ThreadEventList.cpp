@@ -1,5 +1,7 @@
 #include "appframe/ThreadEventList.h"
 
+#include <chrono>
+
 #include "foundation/Assert.h"
 #include "foundation/Swallowed.h"
 
@@ -38,6 +40,7 @@ bool TThreadEventList::Post(int32_t Id, TRefObject* Param) {
     std::lock_guard<std::mutex> G(FLock);
     if (!FClosed) {
       FMessages.push_back(Item);
+      FArrived.notify_all();
       Wake(false);
       return true;
     }
@@ -61,6 +64,7 @@ void TThreadEventList::Send(int32_t Id, TRefObject* Param) {
     }
     RefAddRef(Item.Get());  // the queue's
     FMessages.push_back(Item.Get());
+    FArrived.notify_all();
     Wake(true);
   }
   Done->WaitFor(InfiniteWait);
@@ -110,6 +114,7 @@ void TThreadEventList::Close() {
     if (FClosed) return;
     FClosed = true;
     Dropped.swap(FMessages);
+    FArrived.notify_all();
   }
   // Outside the lock: freeing a parameter may post to this mailbox again.
   for (TMessageItem* Item : Dropped) {
@@ -129,4 +134,29 @@ bool TThreadEventList::IsClosed() {
 int32_t TThreadEventList::Count() {
   std::lock_guard<std::mutex> G(FLock);
   return static_cast<int32_t>(FMessages.size());
+}
+
+bool TThreadEventList::WaitForMessage(uint32_t Timeout) {
+  std::unique_lock<std::mutex> L(FLock);
+  const auto Arrived = [this] { return FClosed || !FMessages.empty(); };
+  if (Arrived()) return true;
+  FWaitingFor = Timeout > MaxTimedWait ? InfiniteWait : Timeout;
+  bool Woken = true;
+  if (Timeout > MaxTimedWait)
+    FArrived.wait(L, Arrived);
+  else
+    Woken = FArrived.wait_for(L, std::chrono::milliseconds(Timeout), Arrived);
+  FWaitingFor = 0;
+  if (!Woken) ++FTimedOut;
+  return Woken;
+}
+
+int64_t TThreadEventList::TimedOutWaits() {
+  std::lock_guard<std::mutex> G(FLock);
+  return FTimedOut;
+}
+
+uint32_t TThreadEventList::WaitingFor() {
+  std::lock_guard<std::mutex> G(FLock);
+  return FWaitingFor;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // TThreadEventList: the mailbox of a worker thread. Any thread posts (fire and forget) or
 // sends (waits until done) numbered messages with an object parameter; the owner thread
-// drains the mailbox when it chooses, normally once per step of its loop. Nobody is told
-// that a message waits: the owner polls. Closing the mailbox drops what is queued and lets
-// every waiting sender go; a closed mailbox never opens again.
+// drains the mailbox when it chooses, normally once per step of its loop, and between steps
+// may sleep in WaitForMessage, which a message or the close ends. Closing the mailbox drops
+// what is queued and lets every waiting sender go; a closed mailbox never opens again.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -61,6 +62,16 @@ class TThreadEventList : public TPostEventList {
   bool IsClosed();
   // Messages waiting now.
   int32_t Count();
+  // Owner thread: returns once a message waits or the mailbox is closed (true), or after
+  // Timeout ms without either (false; InfiniteWait: no time-out). A loop that waits here
+  // between its steps wakes for nothing else.
+  bool WaitForMessage(uint32_t Timeout);
+  // The owner's waits that ended by their time-out, so far (each one a wake-up that no
+  // message caused).
+  int64_t TimedOutWaits();
+  // The time-out of the wait the owner is in now: InfiniteWait when it waits for a message
+  // alone, 0 when it does not wait.
+  uint32_t WaitingFor();
   // The thread that drains the mailbox, when one is bound to it (a step-loop thread binds
   // itself while its loop runs); none by default.
   void SetOwnerThread(std::thread::id Owner) { FOwner.store(Owner, std::memory_order_release); }
@@ -73,8 +84,11 @@ class TThreadEventList : public TPostEventList {
   virtual void Wake(bool IsSend) { (void)IsSend; }
 
  private:
-  std::mutex FLock;  // FMessages and FClosed
+  std::mutex FLock;  // FMessages, FClosed and the wait's state
+  std::condition_variable FArrived;  // a message was queued or the mailbox closed
   std::deque<TMessageItem*> FMessages;  // each holds the queue's reference
   bool FClosed = false;
+  uint32_t FWaitingFor = 0;
+  int64_t FTimedOut = 0;
   std::atomic<std::thread::id> FOwner{};
 };

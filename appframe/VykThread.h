@@ -1,9 +1,10 @@
 #pragma once
 // TVykThread: a thread with a mailbox that runs a step loop: Init, then Step until it is
-// terminated, then Done. Descendants pace the loop in Step (drain the mailbox with
-// ProcessMessages, sleep their interval). However the loop ends (Terminate, an exception
-// from Init or Step), the mailbox ends closed, so no sender ever waits on a thread that is
-// gone.
+// terminated, then Done. Descendants pace the loop in Step: they drain the mailbox with
+// ProcessMessages, then sleep in its WaitForMessage until their next step is due or a message
+// comes (Terminate closes the mailbox, which ends that wait). However the loop ends
+// (Terminate, an exception from Init or Step), the mailbox ends closed, so no sender ever
+// waits on a thread that is gone.
 #include <atomic>
 #include <string>
 

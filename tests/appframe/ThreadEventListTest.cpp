@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -150,4 +152,46 @@ TEST(ThreadEventList, AHandlerThatRaisesStillLetsItsSenderGo) {
   ASSERT_TRUE(Box->Queued->WaitFor(10000));
   EXPECT_THROW(Box->ProcessMessages(), std::runtime_error);
   EXPECT_TRUE(Sender.Returned->WaitFor(10000));
+}
+
+// The owner's wait between its steps: a post, a send or the close ends it, a message already
+// queued ends it at once, and only a wait that runs out counts as a time-out.
+TEST(ThreadEventList, WaitForMessageEndsOnAMessageOrTheCloseAndCountsOnlyTimeOuts) {
+  auto Box = MakeRef<TThreadEventList>();
+  EXPECT_EQ(Box->WaitingFor(), 0u);
+  EXPECT_FALSE(Box->WaitForMessage(0));
+  EXPECT_FALSE(Box->WaitForMessage(1));
+  EXPECT_EQ(Box->TimedOutWaits(), 2);
+  EXPECT_EQ(Box->WaitingFor(), 0u);
+  Box->Post(1, nullptr);
+  EXPECT_TRUE(Box->WaitForMessage(InfiniteWait));
+  EXPECT_TRUE(Box->WaitForMessage(0));
+  Box->ProcessMessages();
+
+  // An owner asleep without a time-out, woken by each way a message comes, then by the close.
+  struct TCase {
+    const char* Name;
+    std::function<void(TThreadEventList*)> Wake;
+  };
+  const TCase Cases[] = {
+      {"post", [](TThreadEventList* B) { B->Post(2, nullptr); }},
+      {"send", [](TThreadEventList* B) { TMailboxSender Sender(B, 3); }},
+      {"close", [](TThreadEventList* B) { B->Close(); }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::atomic<bool> Woken{false};
+    std::thread Owner([&] {
+      Woken = Box->WaitForMessage(InfiniteWait);
+      Box->ProcessMessages();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return Box->WaitingFor() == InfiniteWait; }));
+    C.Wake(Box.Get());
+    Owner.join();
+    EXPECT_TRUE(Woken);
+    EXPECT_EQ(Box->WaitingFor(), 0u);
+  }
+  EXPECT_EQ(Box->TimedOutWaits(), 2);
+  // Closed, it never sleeps again.
+  EXPECT_TRUE(Box->WaitForMessage(InfiniteWait));
 }
