@@ -19,15 +19,19 @@ namespace audio_player {
 // The clock channel: silence on an output channel of the device.
 class TWaveClockChannel : public TClockChannel {
  public:
-  explicit TWaveClockChannel(TRef<TWaveOutChannel> Channel) : FChannel(std::move(Channel)) {}
+  TWaveClockChannel(TRef<TWaveOut> WaveOut, TRef<TWaveOutChannel> Channel)
+      : FWaveOut(std::move(WaveOut)), FChannel(std::move(Channel)) {}
   int32_t GetPosition() override { return FChannel->GetPosition(); }
+  bool Moving() override { return !FWaveOut->Paused(); }
   void Stop(int32_t FadeMs) override { FChannel->Stop(FadeMs); }
   void Dispose() override {
     FChannel = nullptr;
+    FWaveOut = nullptr;
     TClockChannel::Dispose();
   }
 
  private:
+  TRef<TWaveOut> FWaveOut;
   TRef<TWaveOutChannel> FChannel;
 };
 
@@ -95,10 +99,10 @@ TRef<TAudioSource> TAudioPlayer::OpenSource(const std::u16string& FileName, doub
 TRef<TClockChannel> TAudioPlayer::CreateClockChannel() {
   if (!FWaveOut) return nullptr;
   TRef<TAudioSource> Silence = MakeRef<TDumbSource>(FFormat, 0, 0);
-  TRef<TWaveOutChannel> Channel = TWaveOutChannel::Create(FWaveOut.Get(), FFormat, std::move(Silence));
+  TRef<TWaveOutChannel> Channel = TWaveOutChannel::Create(FWaveOut.Get(), FFormat, std::move(Silence), true);
   Channel->WaitReady();
   Channel->SetPlaying(true);
-  return MakeRef<audio_player::TWaveClockChannel>(std::move(Channel));
+  return MakeRef<audio_player::TWaveClockChannel>(FWaveOut, std::move(Channel));
 }
 
 int32_t TAudioPlayer::ClockState() {
@@ -124,20 +128,28 @@ double TAudioPlayer::GetTime() {
   }
   double T = static_cast<double>(static_cast<int64_t>(audio_player::Tick32()) - static_cast<int64_t>(FStartTick));
   if (!FClockChannel) return T;
+  if (T > 1000000000.0) {
+    // Keeps the 32-bit difference small; the time itself does not move.
+    FStartTick += 1000000000u;
+    T -= 1000000000.0;
+    FClockOffset += 1000000000.0;
+  }
+  T += FClockOffset;
+  // A paused device's channel stands still: the timer alone runs the clock until the device
+  // has moved again for as long as it did at first.
+  if (!FClockChannel->Moving()) {
+    FMovingFrom = -1;
+    if (FClockState == 2) FClockState = 1;
+  } else if (FMovingFrom < 0) {
+    FMovingFrom = T;
+  }
   if (FClockState == 1) {
-    if (T > 2000) {
+    if (FMovingFrom >= 0 && T - FMovingFrom > 2000) {
       FAnchor = FClockChannel->GetPosition() - T;
-      FLastTime = T;
+      FLastTime = std::max(FLastTime, T);
       FClockState = 2;
     }
   } else if (FClockState == 2) {
-    if (T > 1000000000.0) {
-      // Keeps the 32-bit difference small; the time itself does not move.
-      FStartTick += 1000000000u;
-      T -= 1000000000.0;
-      FClockOffset += 1000000000.0;
-    }
-    T += FClockOffset;
     if (FLastTime + 1000 <= T) {
       // After a pause in calls the channel and the timer are compared afresh.
       FAnchor = FClockChannel->GetPosition() - T;

@@ -28,6 +28,8 @@ class TDumbSource : public TAudioSource {
 class TClockChannel : public TRefObject {
  public:
   virtual int32_t GetPosition() = 0;
+  // Whether the position moves with the sound heard: not while the device stands paused.
+  virtual bool Moving() { return true; }
   // Ends the channel with a fade of FadeMs.
   virtual void Stop(int32_t FadeMs) = 0;
 };
@@ -42,7 +44,9 @@ class TAudioPlayer : public TMusicPlayer {
   bool IsAvailable() override { return FWaveOut != nullptr; }
   void SetVolume(float V) override;
   // The audio clock in ms: the system timer, kept within 10 ms of the clock channel's play
-  // position by 1 ms corrections, never decreasing. Safe from several threads.
+  // position by 1 ms corrections once the device has played for 2000 ms, never decreasing.
+  // While the device stands paused (no sound plays) the timer alone runs it, and the channel
+  // is compared afresh 2000 ms after the device moves again. Safe from several threads.
   double GetTime() override;
   TRef<TChannel> CreateChannel(const std::u16string& FileName, int32_t StartMs) override;
   // A source for FileName at StartMs: a composite description first, else the file.
@@ -51,7 +55,8 @@ class TAudioPlayer : public TMusicPlayer {
   TWaveOut* WaveOut() const { return FWaveOut.Get(); }
   const TAudioFormat& Format() const { return FFormat; }
   int32_t ChannelCount();
-  // Clock state: 0 not started, 1 system timer only, 2 anchored, -1 no device.
+  // Clock state: 0 not started, 1 system timer only (also while the device stands paused),
+  // 2 anchored, -1 no device.
   int32_t ClockState();
   double ClockOffset();
 
@@ -73,6 +78,9 @@ class TAudioPlayer : public TMusicPlayer {
   double FClockOffset = 0;
   double FAnchor = 0;
   double FLastTime = 0;
+  // The clock's time at which it first saw the device moving since it last stood; -1 while
+  // it stands.
+  double FMovingFrom = 0;
 };
 
 // One sound of the audio player: an output channel from StartMs, replaced on every change of

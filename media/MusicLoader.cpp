@@ -5,7 +5,6 @@
 #include "foundation/Assert.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
-#include "foundation/Tick.h"
 
 TMusicLoader::TMusicLoader(TFileAccessor* Accessor, TMusicPlayer* AudioPlayer, TThreadEventList* PlayerMailbox)
     : TVykThread(u"MusicLoader"), AudioPlayer(AudioPlayer), PlayerMailbox(PlayerMailbox), Accessor(Accessor) {
@@ -30,7 +29,7 @@ TRef<TStream> TMusicLoader::OpenMusicStream(const std::u16string& FileName) {
 
 void TMusicLoader::Step() {
   Mailbox()->ProcessMessages();
-  SleepMs(10);
+  Mailbox()->WaitForMessage(InfiniteWait);
 }
 
 void TMusicLoader::LoadChannel(TVykChannel* C) {

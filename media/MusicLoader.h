@@ -12,7 +12,8 @@
 #include "media/VykChannel.h"
 #include "show/FileAccessor.h"
 
-// Loads and releases channel requests; steps every 10 ms.
+// Loads and releases channel requests as they come: between them its thread sleeps on its
+// mailbox, without a time-out.
 class TMusicLoader : public TVykThread {
  public:
   // Accessor is required (assertion); none of the three is owned. With an audio player, its
@@ -29,6 +30,7 @@ class TMusicLoader : public TVykThread {
   TFileAccessor* Accessor;
 
  protected:
+  // Serves the mailbox, then sleeps until the next message (or the close).
   void Step() override;
   void HandleEvent(TThreadEventList* Sender, int32_t Id, TRefObject* Param, bool& Handled) override;
 

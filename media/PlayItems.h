@@ -29,6 +29,9 @@ class TPlayItem : public TRefObject {
   virtual void Stop(bool Force);
   virtual void ChannelReceived(TVykChannel* Channel) = 0;
   virtual void Update(double T, bool Running) = 0;
+  // Whether Update has work as the clock moves (sound plays or is due): here, while the show
+  // runs and the item is not done (its time then moves).
+  virtual bool FollowsClock(bool Running) const { return Running && !Done; }
 
   TVykMusicPlayer* Player;
   int32_t Id;
@@ -46,6 +49,9 @@ class TPlaySequence : public TPlayItem {
   void Stop(bool Force) override;
   void ChannelReceived(TVykChannel* Channel) override;
   void Update(double T, bool Running) override;
+  // A started sequence that does not follow the show plays on by the clock while the show is
+  // paused too.
+  bool FollowsClock(bool Running) const override { return !Done && (Running || (NotSync && Started)); }
 
   std::vector<TRef<TVykChannel>> Channels;
   TRef<TPlayList> PlayList;

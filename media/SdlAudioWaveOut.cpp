@@ -50,8 +50,8 @@ TRef<TSdlAudioWaveOut> TSdlAudioWaveOut::Create(const TAudioDeviceSpec& Spec, co
   W->FDevice.Reset(Device);
   W->FSpec = Device->Spec();
   W->FScratch.assign(static_cast<size_t>(std::max(W->FSpec.PeriodFrames, 1)) * W->FSpec.Channels, 0);
+  // The device opened paused and stays so until a sound plays.
   W->FWatcher = std::thread(&TSdlAudioWaveOut::Watch, W.Get());
-  Device->Pause(false);
   return W;
 }
 
@@ -125,6 +125,25 @@ void TSdlAudioWaveOut::Unlink(TSdlAudioWaveOutBuf* Buf) {
   if (!Buf->FLinked) return;
   FBuffers.erase(std::remove(FBuffers.begin(), FBuffers.end(), Buf), FBuffers.end());
   Buf->FLinked = false;
+  if (Buf->FPlaying && !Buf->Silent) SoundStopped();
+  Buf->FPlaying = false;
+}
+
+bool TSdlAudioWaveOut::WatchIdle() {
+  std::lock_guard<std::mutex> G(FWatchLock);
+  return FWatchIdle;
+}
+
+void TSdlAudioWaveOut::SoundStarted() {
+  if (FSounding.fetch_add(1, std::memory_order_acq_rel) != 0) return;
+  FDevice->Pause(false);
+  // Under the watch's lock, so that a watch about to sleep sees the count or gets the wake.
+  std::lock_guard<std::mutex> G(FWatchLock);
+  FWatchWake.notify_all();
+}
+
+void TSdlAudioWaveOut::SoundStopped() {
+  if (FSounding.fetch_sub(1, std::memory_order_acq_rel) == 1) FDevice->Pause(true);
 }
 
 void TSdlAudioWaveOut::Watch() {
@@ -133,8 +152,19 @@ void TSdlAudioWaveOut::Watch() {
   const int32_t ScratchFrames = static_cast<int32_t>(FScratch.size()) / FSpec.Channels;
   TClock::time_point PullStart{};
   int64_t Pulled = 0;
+  const auto Woken = [this] { return FQuit || !Paused(); };
   std::unique_lock<std::mutex> L(FWatchLock);
   while (!FQuit) {
+    // Nothing moves while the device stands paused: no removal to see, no buffer to move.
+    if (Paused()) {
+      FWatchIdle = true;
+      FWatchWake.wait(L, Woken);
+      FWatchIdle = false;
+      if (FQuit) break;
+      // A removed device's pulls count from the resumption.
+      PullStart = TClock::now();
+      Pulled = 0;
+    }
     if (!FRemoved.load(std::memory_order_acquire)) {
       FWatchWake.wait_for(L, std::chrono::milliseconds(100));
       if (FQuit) break;
@@ -266,12 +296,16 @@ bool TSdlAudioWaveOutBuf::PushData() {
 
 void TSdlAudioWaveOutBuf::Play() {
   TAudioDeviceLock L(*Mixer()->FDevice);
+  if (FPlaying || !FLinked) return;
   FPlaying = true;
+  if (!Silent) Mixer()->SoundStarted();
 }
 
 void TSdlAudioWaveOutBuf::Stop() {
   TAudioDeviceLock L(*Mixer()->FDevice);
+  if (!FPlaying) return;
   FPlaying = false;
+  if (!Silent) Mixer()->SoundStopped();
 }
 
 int64_t TSdlAudioWaveOutBuf::GetPlayPosition() {

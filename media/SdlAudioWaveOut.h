@@ -1,8 +1,10 @@
 #pragma once
 // The sound device over the platform's audio device: TSdlAudioWaveOut mixes every playing
 // TSdlAudioWaveOutBuf (a ring of bytes with a written and a played counter, a gain and a
-// fade) into the device's periods. Opened on SDL2 at start-up (OpenAudioOutput), and on the
-// pull device in tests.
+// fade) into the device's periods. The device stands paused (its callback not called) while
+// no buffer that sounds plays: the first one to play resumes it, under the device's lock, so
+// the next period mixes it as it would on a running device. Opened on SDL2 at start-up
+// (OpenAudioOutput), and on the pull device in tests.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,10 +25,11 @@ using TAudioDeviceOpenFunc =
     std::function<TAudioDevice*(const TAudioDeviceSpec& Spec, TAudioMixProc Mix, void* User, std::u16string& Error)>;
 
 // The device: the mixer of its buffers and the watch that keeps them moving when the
-// hardware goes away.
+// hardware goes away (it sleeps without a time-out while the device stands paused).
 class TSdlAudioWaveOut : public TWaveOut {
  public:
-  // A running device opened through Open for Spec (16-bit frames); nil with the reason in Error.
+  // A device opened through Open for Spec (16-bit frames), paused until a sound plays; nil
+  // with the reason in Error.
   static TRef<TSdlAudioWaveOut> Create(const TAudioDeviceSpec& Spec, const TAudioDeviceOpenFunc& Open,
                                        std::u16string& Error);
   void Dispose() override;
@@ -35,10 +38,14 @@ class TSdlAudioWaveOut : public TWaveOut {
   TAudioFormat GetFormat() override;
   // Only the device format is accepted.
   TRef<TWaveOutBuf> CreateBuffer(const TAudioFormat& Format, int32_t Bytes) override;
+  // No buffer but silent ones plays.
+  bool Paused() override { return FSounding.load(std::memory_order_acquire) == 0; }
 
   TAudioDevice* Device() const { return FDevice.Get(); }
   // True once the device was seen removed; the buffers then move by the system clock.
   bool Removed() const { return FRemoved.load(std::memory_order_acquire); }
+  // The watch sleeps without a time-out: the device stands paused.
+  bool WatchIdle();
 
  private:
   friend class TSdlAudioWaveOutBuf;
@@ -50,17 +57,24 @@ class TSdlAudioWaveOut : public TWaveOut {
   void Watch();
   void Link(TSdlAudioWaveOutBuf* Buf);
   void Unlink(TSdlAudioWaveOutBuf* Buf);
+  // A buffer that sounds began or stopped playing (the device locked): the first one resumes
+  // the device and wakes the watch, the last one pauses it.
+  void SoundStarted();
+  void SoundStopped();
 
   TAudioDeviceSpec FSpec;
   TRef<TAudioDevice> FDevice;
   // Under the device lock:
   std::vector<TSdlAudioWaveOutBuf*> FBuffers;
   std::vector<int32_t> FSum;
+  // Playing buffers that are not silent; changed under the device lock.
+  std::atomic<int32_t> FSounding{0};
   // The watch thread.
   std::atomic<bool> FRemoved{false};
   std::mutex FWatchLock;
   std::condition_variable FWatchWake;
   bool FQuit = false;
+  bool FWatchIdle = false;
   std::thread FWatcher;
   std::vector<int16_t> FScratch;
 };

@@ -288,7 +288,47 @@ void TVykMusicPlayer::HandleEvent(TThreadEventList*, int32_t Id, TRefObject* Par
 
 void TVykMusicPlayer::Step() {
   StepOnce();
-  SleepMs(5);
+  const uint32_t Delay = NextStepDelay();
+  if (Delay > 0) Mailbox()->WaitForMessage(Delay);
+}
+
+uint32_t TVykMusicPlayer::NextStepDelay() {
+  const bool Run = Running != 0;
+  for (TPlayItem* Item : Items)
+    if (Item->FollowsClock(Run)) return StepMs;
+  // Paused, nothing sounds: the time stands, and only a message changes anything.
+  if (!Run) return InfiniteWait;
+  // Running without sound: the time passes, but nothing happens before the preload reaches
+  // the next slide or loop. The time never reaches the limit; a new limit comes by message.
+  const double Due = NextPreloadTime();
+  if (!(Due < TimeLimit)) return InfiniteWait;
+  const double Left = std::ceil(Due - GetTime());
+  if (!(Left > 0)) return 0;
+  return Left >= MaxTimedWait ? MaxTimedWait : static_cast<uint32_t>(Left);
+}
+
+double TVykMusicPlayer::NextPreloadTime() {
+  double Edge = std::numeric_limits<double>::infinity();
+  if (!FMusicSource->Enabled) return Edge;
+  // What Preload adds from PreloadEnd on: in sync mode the sequence of each later loop of a
+  // repeating show, and the comments of the slides that start after PreloadEnd's slide.
+  const double L = FMusicSource->ShowDuration();
+  TPlayList* Main = FMusicSource->MainPlayList.Get();
+  if (SyncMode && Main && Main->Count > 0 && L > 0 && Source->EndMode() == emRepeat)
+    Edge = (VykMusicIndexOf(PreloadEnd / L) + 1.0) * L;
+  const int32_t Count = FMusicSource->SlideCount();
+  if (Count > 0) {
+    const int32_t K = SlideAt(PreloadEnd);
+    TSlideInfo Info;
+    if (K < 0) {
+      Source->GetSlideTiming(0, Info);
+      Edge = std::min(Edge, Info.Start);
+    } else if ((L > 0 || K < Count - 1) && K < std::numeric_limits<int32_t>::max()) {
+      Source->GetSlideTiming(K, Info);
+      Edge = std::min(Edge, Info.End);
+    }
+  }
+  return Edge - MusicPreloadMs;
 }
 
 void TVykMusicPlayer::StepOnce() {

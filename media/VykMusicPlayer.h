@@ -1,9 +1,11 @@
 #pragma once
 // TVykMusicPlayer: plays a show's music and the sound comments of its slides in step with the
-// show time. A step-loop thread (every 5 ms) that keeps play items (music sequences and
-// comments), preloads what sounds in the next 5000 ms through its music loader, follows the
-// engine's seeks and pauses and gives the engine its clock (the audio clock while a sound
-// device exists). TTimeData: the position and limit a seek carries.
+// show time. A step-loop thread that keeps play items (music sequences and comments), preloads
+// what sounds in the next 5000 ms through its music loader, follows the engine's seeks and
+// pauses and gives the engine its clock (the audio clock while a sound device exists). It
+// steps every 5 ms while sound plays or is due; otherwise it sleeps on its mailbox until a
+// message comes or, while the show runs, until the preload has something to add.
+// TTimeData: the position and limit a seek carries.
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -87,10 +89,20 @@ class TVykMusicPlayer : public TVykThread {
   std::atomic<double> RequestedLimit{0};
 
  protected:
-  // StepOnce, then 5 ms of sleep.
+  // Milliseconds between two steps while sound plays or is due.
+  static constexpr uint32_t StepMs = 5;
+
+  // StepOnce, then a wait on the mailbox of NextStepDelay ms at most.
   void Step() override;
-  // One step without the sleep: messages, preload, item updates, channel starts, freeing.
+  // One step without the wait: messages, preload, item updates, channel starts, freeing.
   void StepOnce();
+  // How long the loop may sleep after a step: StepMs while an item follows the clock (sound
+  // plays or is due), until the preload may add an item while the show runs without one, and
+  // InfiniteWait (a message alone wakes it) when nothing moves.
+  uint32_t NextStepDelay();
+  // The music time at which the running show's preload may add an item (a slide's or a loop's
+  // start comes within MusicPreloadMs); infinity when it never will.
+  double NextPreloadTime();
   void HandleEvent(TThreadEventList* Sender, int32_t Id, TRefObject* Param, bool& Handled) override;
 
  private:

@@ -18,6 +18,9 @@ class TWaveOut : public TRefObject {
   virtual TAudioFormat GetFormat();
   // A looping buffer of Bytes bytes of Format, or nil when the device refuses it.
   virtual TRef<TWaveOutBuf> CreateBuffer(const TAudioFormat& Format, int32_t Bytes) = 0;
+  // True while the device stands paused because no sound plays (no buffer, or only silent
+  // ones): the positions of silent buffers then stand still. This device never pauses.
+  virtual bool Paused() { return false; }
 };
 
 // Asked for exactly Count bytes at Data; returns the number supplied.
@@ -34,6 +37,9 @@ class TWaveOutBuf : public TRefObject {
   int32_t BufferBytes() const { return FBufferBytes; }
   int32_t BlockAlign() const { return FBlockAlign; }
   TWaveOutFill OnFill;
+  // The buffer plays nothing but silence (the audio clock's): playing, it keeps no device from
+  // pausing. Set before the first Play.
+  bool Silent = false;
 
   // Volume from 0 to 1.
   virtual float GetVolume() = 0;

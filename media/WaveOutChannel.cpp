@@ -20,10 +20,12 @@ constexpr float MinVolume = 0.00001f;
 }  // namespace waveoutchannel_impl
 }  // namespace
 
-TRef<TWaveOutChannel> TWaveOutChannel::Create(TWaveOut* WaveOut, const TAudioFormat& Format, TRef<TAudioSource> Source) {
+TRef<TWaveOutChannel> TWaveOutChannel::Create(TWaveOut* WaveOut, const TAudioFormat& Format, TRef<TAudioSource> Source,
+                                              bool Silent) {
   TRef<TWaveOutChannel> C(new TWaveOutChannel);
   C->FName = IntToStr(waveoutchannel_impl::NextName.fetch_add(1));
   C->FWakeEvent = MakeRef<TEvent>();
+  C->FSilent = Silent;
   if (WaveOut) {
     C->FWaveOut = ShareRef(WaveOut);
     C->FFormat = Format;
@@ -31,6 +33,7 @@ TRef<TWaveOutChannel> TWaveOutChannel::Create(TWaveOut* WaveOut, const TAudioFor
     C->FBufferBytes = static_cast<int32_t>(static_cast<int64_t>(Format.SampleRate) * 2 * Format.Channels *
                                            Format.BitsPerSample / 8);
     C->FBuffer = WaveOut->CreateBuffer(Format, C->FBufferBytes);
+    if (C->FBuffer) C->FBuffer->Silent = Silent;
   } else {
     // Kept until the channel goes, as a channel with a device keeps its source.
     C->FSource = std::move(Source);
@@ -184,6 +187,8 @@ void TWaveOutChannel::Work() {
       FFadeFrom = -1;
     }
     FBuffer->Play();
+    // A silent buffer that runs dry plays on as silence: after its first fill it needs no more.
+    const uint32_t Refill = FSilent ? InfiniteWait : 100;
     while (!Terminated()) {
       {
         TMonitorGuard G(*this);
@@ -197,13 +202,15 @@ void TWaveOutChannel::Work() {
         Volume = FVolume;
         FPlayPos = Pos;
         FPosValid = true;
+        // A stop that came since the test above set the event before this reset: seen here.
+        if (!FPlaying || Terminated()) continue;
         FWakeEvent->ResetEvent();
       }
       if (Volume != Applied) {
         Applied = Volume;
         ApplyVolume(Volume);
       }
-      FWakeEvent->WaitFor(100);
+      FWakeEvent->WaitFor(Refill);
     }
     int32_t FadeMs;
     {
@@ -216,10 +223,11 @@ void TWaveOutChannel::Work() {
       TMonitorGuard G(*this);
       FFadeFrom = From;
     }
-    // Wait for the fade to be heard, but not for ever should the position stop moving.
+    // Wait for the fade to be heard, but not for ever should the position stop moving. A
+    // silent channel has nothing to be heard (and its position stands while the device rests).
     const uint32_t Started = MillisSinceStart();
     const uint32_t Limit = static_cast<uint32_t>(std::max(FadeMs, 0)) + FadeGraceMs;
-    while (FBuffer->GetPlayPosition() < End && MillisSinceStart() - Started < Limit) SleepMs(10);
+    while (!FSilent && FBuffer->GetPlayPosition() < End && MillisSinceStart() - Started < Limit) SleepMs(10);
     FBuffer->Stop();
     {
       TMonitorGuard G(*this);

@@ -1,7 +1,9 @@
 #pragma once
 // TWaveOutChannel: plays one audio source through the sound device from a worker thread of its
 // own: converts the source to the device format, keeps a two-second device buffer filled,
-// applies volume changes, reports its play position and fades out when stopped.
+// applies volume changes, reports its play position and fades out when stopped. A silent
+// channel (the audio clock's) plays only zeros, which need no feeding: its worker sleeps until
+// it is told to stop, and it keeps no device from pausing.
 #include <cstdint>
 #include <string>
 
@@ -15,10 +17,12 @@
 // (fade heard) → Ended (source and buffer freed).
 class TWaveOutChannel : public TActiveMonitor {
  public:
-  // A channel playing Source (taken over) on WaveOut in Format (the device format). Without a
-  // device, or when the device refuses the buffer, the channel has no worker: it stays silent,
-  // WaitReady returns at once, and the source goes with the channel.
-  static TRef<TWaveOutChannel> Create(TWaveOut* WaveOut, const TAudioFormat& Format, TRef<TAudioSource> Source);
+  // A channel playing Source (taken over) on WaveOut in Format (the device format); Silent
+  // when Source gives nothing but zeros. Without a device, or when the device refuses the
+  // buffer, the channel has no worker: it stays silent, WaitReady returns at once, and the
+  // source goes with the channel.
+  static TRef<TWaveOutChannel> Create(TWaveOut* WaveOut, const TAudioFormat& Format, TRef<TAudioSource> Source,
+                                      bool Silent = false);
   void Dispose() override;
 
   // Waits until the worker has pre-filled the buffer (or ended); at once without a worker.
@@ -62,6 +66,7 @@ class TWaveOutChannel : public TActiveMonitor {
   int32_t FBufferBytes = 0;
   TRef<TWaveOutBuf> FBuffer;
   bool FActive = false;
+  bool FSilent = false;
   // Under the monitor:
   bool FReady = false;
   bool FPlaying = false;

@@ -25,11 +25,13 @@ using namespace mediatest;
 uint32_t FakeNow = 0;
 uint32_t FakeTick() { return FakeNow; }
 
-// The play position the clock reads, set by the test.
+// The play position the clock reads, and whether the device moves it, set by the test.
 class TFakeClockChannel : public TClockChannel {
  public:
   std::atomic<int32_t> Position{0};
+  std::atomic<bool> Moves{true};
   int32_t GetPosition() override { return Position; }
+  bool Moving() override { return Moves; }
   void Stop(int32_t) override {}
 };
 
@@ -163,6 +165,56 @@ TEST(AudioClock, NeverGoesBackReanchorsAfterAPauseAndRebasesContinuously) {
   P->Channel->Position += 5;
   EXPECT_EQ(P->GetTime(), 1000002514);
   EXPECT_EQ(P->ClockOffset(), 1000000000 - 2);
+}
+
+// While the device stands paused (no sound plays) the channel stands still: the timer alone
+// runs the clock, without corrections and without a jump, and the clock anchors itself to the
+// channel 2000 ms after the device moves again.
+TEST(AudioClock, WhileTheDevicePausesTheTimerRunsItAloneAndItAnchorsAfreshAfterwards) {
+  TTestTick Tick(1000);
+  auto P = MakeRef<TClockPlayer>();
+  P->Channel->Moves = false;
+  EXPECT_EQ(P->GetTime(), 0);
+  FakeNow += 5000;
+  EXPECT_EQ(P->GetTime(), 5000);
+  EXPECT_EQ(P->ClockState(), 1) << "a device that never moved";
+  // Sound starts: 2000 ms from the first call that sees the device moving.
+  P->Channel->Moves = true;
+  P->Channel->Position = 40;
+  EXPECT_EQ(P->GetTime(), 5000);
+  FakeNow += 2000;
+  P->Channel->Position = 2040;
+  EXPECT_EQ(P->GetTime(), 7000);
+  EXPECT_EQ(P->ClockState(), 1);
+  FakeNow += 1;
+  P->Channel->Position = 2041;
+  EXPECT_EQ(P->GetTime(), 7001);
+  EXPECT_EQ(P->ClockState(), 2);
+  // The channel falls 12 ms behind: corrected by a millisecond a call, from the next one.
+  FakeNow += 10;
+  P->Channel->Position = 2039;
+  EXPECT_EQ(P->GetTime(), 7011);
+  EXPECT_EQ(P->ClockOffset(), -1);
+  // The sound stops: the channel stands, the timer runs on with the offset it had.
+  P->Channel->Moves = false;
+  for (int I = 1; I <= 50; ++I) {
+    FakeNow += 100;
+    EXPECT_EQ(P->GetTime(), 7010 + 100 * I) << I;
+  }
+  EXPECT_EQ(P->ClockOffset(), -1);
+  EXPECT_EQ(P->ClockState(), 1);
+  // Sound again: compared afresh 2000 ms later, from where the channel stands then.
+  P->Channel->Moves = true;
+  P->Channel->Position = 100;
+  EXPECT_EQ(P->GetTime(), 12010);
+  FakeNow += 2001;
+  P->Channel->Position = 2101;
+  EXPECT_EQ(P->GetTime(), 14011);
+  EXPECT_EQ(P->ClockState(), 2);
+  FakeNow += 10;
+  P->Channel->Position = 2111;
+  EXPECT_EQ(P->GetTime(), 14021);
+  EXPECT_EQ(P->ClockOffset(), -1);
 }
 
 // The engine's thread and the music player's thread read the clock at once: each sees it

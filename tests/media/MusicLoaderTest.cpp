@@ -172,12 +172,36 @@ TEST(MusicLoader, StartStopAndReleaseOfARequest) {
   Rig.Loader->TerminateAndWait();
 }
 
+// Between requests the loader's thread sleeps on its mailbox without a time-out: each request
+// wakes it, it answers, and it sleeps again; the close of its mailbox ends it.
+TEST(MusicLoader, ItsThreadSleepsUntilARequestComes) {
+  auto Fake = MakeRef<TFakeMusicPlayer>();
+  Fake->Durations[u"a.wav"] = 5000;
+  TLoaderRig Rig(Fake.Get());
+  TThreadEventList* Box = Rig.Loader->Mailbox();
+  ASSERT_TRUE(Rig.Loader->Start());
+  ASSERT_TRUE(musicplayertest::WaitUntil([&] { return Box->WaitingFor() == InfiniteWait; }));
+  for (int I = 1; I <= 3; ++I) {
+    auto R = Rig.Request(u"a.wav", 0, 0, 5000);
+    Box->Post(mmLoadChannel, new TChannelContainer(R.Get()));
+    ASSERT_TRUE(musicplayertest::WaitUntil([&] { return Rig.PlayerBox->Count() == 1; })) << I;
+    TRef<TThreadEventList::TMessageItem> Back = Rig.PlayerBox->Pop();
+    EXPECT_EQ(static_cast<TChannelContainer*>(Back->Param)->Channel.Get(), R.Get());
+    EXPECT_TRUE(R->Channel);
+    ASSERT_TRUE(musicplayertest::WaitUntil([&] { return Box->WaitingFor() == InfiniteWait; })) << I;
+  }
+  EXPECT_EQ(Box->TimedOutWaits(), 0);
+  EXPECT_EQ(Fake->RequestsOf(u"a.wav"), 3);
+  Rig.Loader->TerminateAndWait();
+  EXPECT_FALSE(Rig.Loader->Started());
+}
+
 // ---- Play items, driven by hand on a player whose threads do not run.
 
 class TItemPlayer : public TVykMusicPlayer {
  public:
   using TVykMusicPlayer::TVykMusicPlayer;
-  void DoStep() { Step(); }
+  void DoStep() { StepOnce(); }
 };
 
 struct TItemRig {

@@ -1,5 +1,6 @@
 // The SDL2 output at start-up, kept short because SDL's drivers run in real time: no driver,
-// the dummy driver's moving positions, and the disk driver's file holding what was played.
+// the dummy driver's moving positions (the device paused while no sound plays), and the disk
+// driver's file holding what was played.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,6 +52,9 @@ TEST(SdlAudioOutput, DummyDriverMovesPositionsWithTheClock) {
   ASSERT_TRUE(W);
   TAudioFormat F = W->GetFormat();
   EXPECT_TRUE(SameAudioFormat(F, StdAudioFormat(44100)));
+  TAudioDevice* Device = static_cast<TSdlAudioWaveOut*>(W.Get())->Device();
+  // SDL calls no callback before a sound plays.
+  EXPECT_EQ(Device->Status(), TAudioDeviceStatus::Paused);
   TRef<TWaveOutBuf> B = W->CreateBuffer(F, 352800);
   ASSERT_TRUE(B);
   B->OnFill = [](uint8_t* D, int32_t, int32_t Count) {
@@ -59,6 +63,7 @@ TEST(SdlAudioOutput, DummyDriverMovesPositionsWithTheClock) {
   };
   B->PushData();
   B->Play();
+  EXPECT_EQ(Device->Status(), TAudioDeviceStatus::Playing);
   const auto T0 = std::chrono::steady_clock::now();
   int64_t Last = 0;
   while (std::chrono::steady_clock::now() - T0 < std::chrono::milliseconds(400)) {
@@ -71,6 +76,7 @@ TEST(SdlAudioOutput, DummyDriverMovesPositionsWithTheClock) {
   EXPECT_GT(Last, static_cast<int64_t>((Secs - 0.2) * 44100) * 4);
   EXPECT_LT(Last, static_cast<int64_t>((Secs + 0.2) * 44100) * 4);
   B->Stop();
+  EXPECT_EQ(Device->Status(), TAudioDeviceStatus::Paused);
   B = nullptr;
   W = nullptr;
   SetWaveOut(nullptr);

@@ -1,5 +1,6 @@
 // The mixing device and its ring buffers on the pull device, which plays only what the test
-// pulls: formats, free space, gains, mixing, dry buffers, the fade and a removed device.
+// pulls: formats, free space, gains, mixing, dry buffers, the fade, a removed device, and the
+// device standing paused while no sound plays.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include "support/LinesLog.h"
 #include "tests/appframe/FakeClock.h"
 #include "tests/media/MediaFixtures.h"
+#include "tests/media/MusicPlayerFixtures.h"
 
 namespace {
 namespace sdlaudiowaveout_test {
@@ -242,4 +244,53 @@ TEST(SdlAudioWaveOut, PlayPositionBetweenPullsFollowsTheClockLessTheHeldSound) {
     Out.Pull(4410);
     EXPECT_EQ(B.Buf->GetPlayPosition(), 26460 * Frame);
   }
+}
+
+// The device stands paused while no sound plays, its watch asleep without a time-out: before
+// the first sound, with only a silent buffer playing (whose position then stands), after the
+// last sound stopped or went. The first sound resumes it before the next pull, which mixes the
+// sound from its first frame.
+TEST(SdlAudioWaveOut, TheDeviceStandsPausedWhileNoSoundPlays) {
+  TPullOutput Out;
+  const auto Rests = [&] {
+    return Out.Device->Status() == TAudioDeviceStatus::Paused && Out.WaveOut->Paused() &&
+           musicplayertest::WaitUntil([&] { return Out.WaveOut->WatchIdle(); });
+  };
+  EXPECT_TRUE(Rests()) << "opened";
+  TFedBuffer Clock(Out.WaveOut.Get(), "");
+  Clock.Pad = true;
+  Clock.Buf->Silent = true;
+  Clock.Buf->PushData();
+  Clock.Buf->Play();
+  EXPECT_TRUE(Rests()) << "a silent buffer plays";
+  for (int16_t V : Out.Pull(1024)) ASSERT_EQ(V, 0);
+  EXPECT_EQ(Clock.Buf->GetPlayPosition(), 0);
+
+  TFedBuffer A(Out.WaveOut.Get(), Constant16(4096, 1000));
+  TFedBuffer B(Out.WaveOut.Get(), Constant16(4096, 20));
+  A.Buf->PushData();
+  B.Buf->PushData();
+  A.Buf->Play();
+  EXPECT_EQ(Out.Device->Status(), TAudioDeviceStatus::Playing);
+  EXPECT_FALSE(Out.WaveOut->Paused());
+  EXPECT_TRUE(musicplayertest::WaitUntil([&] { return !Out.WaveOut->WatchIdle(); }));
+  for (int16_t V : Out.Pull(512)) ASSERT_EQ(V, 1000);
+  EXPECT_EQ(Clock.Buf->GetPlayPosition(), 512 * 4) << "the silent buffer moves with the device";
+  B.Buf->Play();
+  A.Buf->Stop();
+  EXPECT_EQ(Out.Device->Status(), TAudioDeviceStatus::Playing) << "one sound still plays";
+  for (int16_t V : Out.Pull(512)) ASSERT_EQ(V, 20);
+  B.Buf->Stop();
+  B.Buf->Stop();
+  EXPECT_TRUE(Rests()) << "the last sound stopped";
+  for (int16_t V : Out.Pull(512)) ASSERT_EQ(V, 0);
+  EXPECT_EQ(A.Buf->GetPlayPosition(), 512 * 4);
+  EXPECT_EQ(Clock.Buf->GetPlayPosition(), 1024 * 4);
+
+  A.Buf->Play();
+  A.Buf->Play();
+  EXPECT_EQ(Out.Device->Status(), TAudioDeviceStatus::Playing);
+  for (int16_t V : Out.Pull(512)) ASSERT_EQ(V, 1000);
+  A.Buf = nullptr;
+  EXPECT_TRUE(Rests()) << "the sound went while it played";
 }

@@ -31,17 +31,23 @@ using musicplayertest::PlayerSlide;
 using musicplayertest::TFakeMusicPlayer;
 using musicplayertest::WaitUntil;
 
-// A player whose step a test can run (its thread not started) or make fail.
+// A player whose step a test can run (its thread not started: the step without the wait that
+// follows it on the thread) or make fail.
 class TTestMusicPlayer : public TVykMusicPlayer {
  public:
   using TVykMusicPlayer::TVykMusicPlayer;
-  void DoStep() { Step(); }
+  using TVykMusicPlayer::NextStepDelay;
+  using TVykMusicPlayer::StepMs;
+  void DoStep() { StepOnce(); }
   std::atomic<bool> ThrowInStep{false};
+  // The thread's steps (the turns of its loop) so far.
+  std::atomic<int64_t> Steps{0};
 
  protected:
   void Step() override {
     if (ThrowInStep) throw std::runtime_error("step failed");
     TVykMusicPlayer::Step();
+    ++Steps;
   }
 };
 
@@ -251,7 +257,10 @@ TEST(VykMusicPlayer, AFailingStepOrAnUnknownMessageEndsTheThreadWithoutBlockingT
     auto P = MakeRef<TTestMusicPlayer>(Shows.Source(0), false);
     ASSERT_TRUE(P->Start());
     P->SetTime(1000, -1);
+    // Asleep while nothing plays: a message wakes it for its next step.
+    ASSERT_TRUE(WaitUntil([&] { return P->Mailbox()->WaitingFor() == InfiniteWait; }));
     P->ThrowInStep = true;
+    P->Mailbox()->Post(mmHold, nullptr);
     EXPECT_TRUE(WaitUntil([&] { return !P->Started(); }));
     P->SetTime(2000, -1);  // returns: the mailbox let go
     P->SetPlaying(true);
@@ -269,6 +278,125 @@ TEST(VykMusicPlayer, AFailingStepOrAnUnknownMessageEndsTheThreadWithoutBlockingT
     EXPECT_EQ(P->ExitCode(), 1);
   }
   EXPECT_THROW(MakeRef<TVykMusicPlayer>(nullptr, false), EAssertionFailed);
+}
+
+// How long the thread may sleep after a step, on the fake clock: a step while sound plays or
+// is due, until the preload reaches the next slide while the show runs without sound, and
+// until a message comes while nothing moves; the comment the preload then brings starts on
+// its step.
+TEST(VykMusicPlayer, ItStepsWhileSoundPlaysOrIsDueAndOtherwiseSleepsUntilThePreloadOrAMessage) {
+  auto Fake = MakeRef<TFakeMusicPlayer>();
+  Fake->DefaultDuration = 1000000;
+  musicplayertest::TMusicHook Hook(Fake);
+  musicplayertest::TPlayerShows Shows({
+      PlayerMain("", 0, false, false) + PlayerShowTimes({10000, 20000}) + PlayerSlide(1) +
+          PlayerSlide(2, PlayerComment("c.wav", 5000)),
+      PlayerMain("a.wav", 60000, false, false) + PlayerShowTimes({600000}) + PlayerSlide(1),
+      PlayerMain("a.wav", 60000, true, true) + PlayerShowTimes({600000}) + PlayerSlide(1),
+  });
+  const uint32_t Step = TTestMusicPlayer::StepMs;
+  {
+    SCOPED_TRACE("a comment on the second slide");
+    auto P = MakeRef<TTestMusicPlayer>(Shows.Source(0), false);
+    EXPECT_EQ(P->NextStepDelay(), InfiniteWait) << "stopped";
+    P->SetRunning(true);
+    StepAt(P.Get(), Fake.Get(), 0);
+    EXPECT_EQ(P->NextStepDelay(), 5000u) << "the second slide is 5000 ms ahead at 5000";
+    StepAt(P.Get(), Fake.Get(), 4000);
+    EXPECT_EQ(P->NextStepDelay(), 1000u);
+    P->TimeLimit = 5000;
+    EXPECT_EQ(P->NextStepDelay(), InfiniteWait) << "the time stops short of the preload";
+    P->TimeLimit = 5001;
+    EXPECT_EQ(P->NextStepDelay(), 1000u);
+    P->TimeLimit = 2147483647.0;
+    EXPECT_TRUE(LiveItems<TPlayComment>(P.Get()).empty());
+    StepAt(P.Get(), Fake.Get(), 5000);
+    ASSERT_EQ(LiveItems<TPlayComment>(P.Get()).size(), 1u);
+    EXPECT_EQ(P->NextStepDelay(), Step) << "a sound is due";
+    const std::u16string Comment = LiveItems<TPlayComment>(P.Get())[0]->Channel->FileName;
+    StepAt(P.Get(), Fake.Get(), 9995);
+    EXPECT_EQ(P->NextStepDelay(), Step);
+    ASSERT_EQ(Fake->ChannelsOf(Comment).size(), 1u);
+    EXPECT_TRUE(Fake->ChannelsOf(Comment)[0]->Calls().empty());
+    StepAt(P.Get(), Fake.Get(), 10000);
+    EXPECT_EQ(Fake->ChannelsOf(Comment)[0]->Calls(), std::vector<std::string>{"play"});
+    EXPECT_EQ(P->NextStepDelay(), Step) << "a sound plays";
+    P->SetRunning(false);
+    StepAt(P.Get(), Fake.Get(), 11000);
+    EXPECT_EQ(Fake->ChannelsOf(Comment)[0]->Calls(), (std::vector<std::string>{"play", "pause 10"}));
+    EXPECT_EQ(P->NextStepDelay(), InfiniteWait) << "paused";
+  }
+  // Music that does not follow the show plays on while it is paused; music that follows it
+  // fades with the pause.
+  for (const bool Sync : {false, true}) {
+    SCOPED_TRACE(Sync ? "synchronised music" : "free music");
+    Fake->Now = 0;
+    auto P = MakeRef<TTestMusicPlayer>(Shows.Source(Sync ? 2 : 1), false);
+    StepAt(P.Get(), Fake.Get(), 0);
+    EXPECT_EQ(P->NextStepDelay(), InfiniteWait) << "not started";
+    P->SetRunning(true);
+    StepAt(P.Get(), Fake.Get(), 0);
+    StepAt(P.Get(), Fake.Get(), 5);
+    EXPECT_EQ(P->NextStepDelay(), Step);
+    P->SetRunning(false);
+    StepAt(P.Get(), Fake.Get(), 10);
+    EXPECT_EQ(P->NextStepDelay(), Sync ? InfiniteWait : Step);
+  }
+}
+
+// The thread itself: paused with its music loaded it makes one turn per message and wakes for
+// nothing else; playing it steps every 5 ms; running without sound it sleeps until the preload
+// reaches the end of the 600 s slide, or without end when the limit comes first.
+TEST(VykMusicPlayer, ItsThreadWakesOnlyForMessagesWhilePausedOrUntilThePreloadWithoutSound) {
+  auto Fake = MakeRef<TFakeMusicPlayer>();
+  Fake->DefaultDuration = 1000000;
+  Fake->Now = 100000;  // the clock stands: the show's time stays at 0
+  musicplayertest::TMusicHook Hook(Fake);
+  musicplayertest::TPlayerShows Shows({
+      PlayerMain("a.wav", 60000, true, true) + PlayerShowTimes({600000}) + PlayerSlide(1),
+      PlayerMain("", 0, false, false) + PlayerShowTimes({600000}) + PlayerSlide(1),
+  });
+  const auto Played = [&Fake] {
+    std::lock_guard<std::mutex> G(Fake->Lock);
+    return std::any_of(Fake->Made.begin(), Fake->Made.end(), [](const TRef<musicplayertest::TFakeChannel>& C) {
+      const auto Calls = C->Calls();
+      return std::find(Calls.begin(), Calls.end(), "play") != Calls.end();
+    });
+  };
+  {
+    // Stopped at 0 as made: its first step requests the music, the answer makes it ready.
+    auto P = MakeRef<TTestMusicPlayer>(Shows.Source(0), false);
+    TThreadEventList* Box = P->Mailbox();
+    ASSERT_TRUE(P->Start());
+    ASSERT_TRUE(WaitUntil([&] { return P->Ready.load() != 0 && Box->WaitingFor() == InfiniteWait; }));
+    const int64_t Turns = P->Steps.load();
+    for (int I = 1; I <= 3; ++I) {
+      P->SetTimeLimit(100000.0 + I);
+      ASSERT_TRUE(WaitUntil([&] { return Box->WaitingFor() == InfiniteWait; }));
+      EXPECT_EQ(P->Steps.load(), Turns + I);
+    }
+    EXPECT_EQ(Box->TimedOutWaits(), 0);
+    EXPECT_FALSE(Played());
+    P->SetPlaying(true);
+    EXPECT_TRUE(WaitUntil([&] { return Played() && Box->TimedOutWaits() > 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return Box->WaitingFor() == TTestMusicPlayer::StepMs; }));
+    P->SetPlaying(false);
+    EXPECT_TRUE(WaitUntil([&] { return Box->WaitingFor() == InfiniteWait; }));
+    P->TerminateAndWait();
+    EXPECT_EQ(P->ExitCode(), 0);
+  }
+  {
+    auto P = MakeRef<TTestMusicPlayer>(Shows.Source(1), false);
+    TThreadEventList* Box = P->Mailbox();
+    ASSERT_TRUE(P->Start());
+    P->SetTime(0, -1);
+    P->SetPlaying(true);
+    EXPECT_TRUE(WaitUntil([&] { return Box->WaitingFor() == 595000u; }));
+    P->SetTimeLimit(300000);
+    EXPECT_TRUE(WaitUntil([&] { return Box->WaitingFor() == InfiniteWait; }));
+    EXPECT_EQ(Box->TimedOutWaits(), 0);
+    P->TerminateAndWait();
+  }
 }
 
 }  // namespace vykmusicplayer_test
@@ -331,8 +459,9 @@ TEST(VykMusicPlayerEndToEnd, MusicFromTheStartAndTheCommentFromItsSlide) {
          PlayerShowTimes({1500, 4000}) + PlayerSlide(1) +
          PlayerSlide(2, "object Music:Music\n  object c:TSoundComment\n    FileName=" + Comment + "\n    Duration=1500\n  end\nend\n")});
     auto P = MakeRef<TE2ePlayer>(Shows.Source(0), false);
-    // The device: one period per two steps of the player (a step every 5 ms), the tick moving
-    // on with it.
+    // The device: one period per two steps of the player (a step every 5 ms while sound plays
+    // or is due; a player that sleeps until a message comes does not hold it up), the tick
+    // moving on with it.
     std::vector<int16_t> Played;
     std::atomic<bool> Stop{false};
     // Never faster than a real device either, so the channels' feeding threads keep up.
@@ -340,7 +469,7 @@ TEST(VykMusicPlayerEndToEnd, MusicFromTheStartAndTheCommentFromItsSlide) {
       int64_t Seen = 0;
       auto Next = std::chrono::steady_clock::now();
       while (!Stop) {
-        if (P->Started() && P->Steps.load() < Seen + 2) {
+        if (P->Started() && P->Steps.load() < Seen + 2 && P->Mailbox()->WaitingFor() != InfiniteWait) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
           continue;
         }
@@ -356,20 +485,20 @@ TEST(VykMusicPlayerEndToEnd, MusicFromTheStartAndTheCommentFromItsSlide) {
     ASSERT_TRUE(P->Start());
     P->SetTime(0, -1);
     EXPECT_TRUE(musicplayertest::WaitUntil([&] { return P->Ready.load() != 0; }));
-    // The audio clock first anchors itself to the device (2000 ms after it started), then
-    // the show plays.
+    // Nothing sounds yet: the device stands paused, and the audio clock runs on the timer.
     auto* Audio = static_cast<TAudioPlayer*>(P->AudioPlayer());
+    const uint32_t Opened = E2eNow.load();
     EXPECT_TRUE(musicplayertest::WaitUntil([&] {
       P->Clock();
-      return Audio->ClockState() == 2;
+      return E2eNow.load() > Opened + 2300;
     }));
-    const uint32_t Anchored = E2eNow.load();
-    EXPECT_TRUE(musicplayertest::WaitUntil([&] {
-      P->Clock();
-      return E2eNow.load() > Anchored + 300;
-    }));
+    EXPECT_TRUE(Out.WaveOut->Paused());
+    EXPECT_EQ(Audio->ClockState(), 1);
     P->SetPlaying(true);
     EXPECT_TRUE(musicplayertest::WaitUntil([&] { return P->GetTime() > 3500; }));
+    // The music moved the device, and the clock anchored itself to it 2000 ms later.
+    EXPECT_FALSE(Out.WaveOut->Paused());
+    EXPECT_EQ(Audio->ClockState(), 2);
     Stop = true;
     Device.join();
     P->TerminateAndWait();

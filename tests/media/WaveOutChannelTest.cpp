@@ -1,5 +1,6 @@
 // Output channels on the pull device: the worker's pre-fill, playing, mixing, volume, position,
-// the fade-out stop, the end of a source, failing sources, and channels without a worker.
+// the fade-out stop, the end of a source, failing sources, channels without a worker, and
+// silent channels.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -232,4 +233,30 @@ TEST(WaveOutChannel, PositionIsTheSoundHeardWhenAsked) {
     }
     EXPECT_TRUE(StopAndWait(*C, Out));
   }
+}
+
+// A silent channel (the audio clock's) leaves the device paused, so its position stands; it
+// moves with a sound that plays beside it, and stopped it ends without waiting for its fade.
+TEST(WaveOutChannel, ASilentChannelLeavesTheDevicePausedAndMovesOnlyWithASound) {
+  TPullOutput Out;
+  TRef<TWaveOutChannel> Clock = TWaveOutChannel::Create(
+      Out.WaveOut.Get(), Std, TRef<TAudioSource>(new TMemorySource(Std, Constant16(441, 0))), true);
+  Clock->WaitReady();
+  Clock->SetPlaying(true);
+  WaitPlaying(*Clock);
+  EXPECT_TRUE(Out.WaveOut->Paused());
+  Out.Pull(4410);
+  EXPECT_EQ(Clock->GetPosition(), 0);
+  TRef<TWaveOutChannel> Sound = Channel(Out, Constant16(44100, 500));
+  Sound->WaitReady();
+  Sound->SetPlaying(true);
+  WaitPlaying(*Sound);
+  EXPECT_FALSE(Out.WaveOut->Paused());
+  const std::vector<int16_t> S = Out.Pull(4410);
+  EXPECT_EQ(S[0], 500) << "the sound from the first frame pulled";
+  EXPECT_EQ(Clock->GetPosition(), 100);
+  EXPECT_TRUE(StopAndWait(*Sound, Out));
+  EXPECT_TRUE(Out.WaveOut->Paused());
+  Clock->Stop(1);
+  EXPECT_TRUE(Clock->WaitFor(InfiniteWait));
 }
