@@ -194,14 +194,15 @@ void BM_AudioVideoDrift30Minutes(benchmark::State& State) {
       return std::max(0.0, static_cast<double>(Pulled - PeriodFrames) * 1000 / Rate + Playing);
     };
     // One device period: the device pulls, then for each of its steps the music player steps
-    // once (10 s at most), the engine steps and Sample runs, and the clock moves on.
+    // once (10 s at most; a player asleep until a message comes, as it is while the show is
+    // paused, is not waited for), the engine steps and Sample runs, and the clock moves on.
     auto Period = [&](auto&& Sample) {
       Device->Pull(Out.data(), PeriodFrames);
       Pulled += PeriodFrames;
       PulledAt = DriftNow.load();
       for (int64_t K = 0; K < StepsPerPeriod && !Stalled; ++K) {
         const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Player && Player->Steps.load() < Seen + 1) {
+        while (Player && Player->Steps.load() < Seen + 1 && Player->Mailbox()->WaitingFor() != InfiniteWait) {
           if (std::chrono::steady_clock::now() > Deadline) {
             Stalled = true;
             break;
@@ -215,14 +216,14 @@ void BM_AudioVideoDrift30Minutes(benchmark::State& State) {
         DriftNow += static_cast<uint32_t>(PeriodMs / StepsPerPeriod);
       }
     };
-    // The slides and the music of the start, then the audio clock anchored to the device.
+    // The slides and the music of the start. (The audio clock anchors itself to the device
+    // 2000 ms after the music starts to move it: no sound plays before.)
     bool Ready = false;
     for (int I = 0; Read && Player && I < 500 && !Ready && !Stalled; ++I) {
       Period([] {});
       auto* Audio = static_cast<TAudioPlayer*>(Player->AudioPlayer());
       Player->Clock();
-      Ready = Audio && Audio->ClockState() == 2 && Engine->IsMusicReady() && Engine->AreSlidesReady() &&
-              Engine->HasSlidesForTime();
+      Ready = Audio && Engine->IsMusicReady() && Engine->AreSlidesReady() && Engine->HasSlidesForTime();
       if (!Ready) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (Ready) {
