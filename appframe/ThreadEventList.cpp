@@ -158,5 +158,5 @@ int64_t TThreadEventList::TimedOutWaits() {
 
 uint32_t TThreadEventList::WaitingFor() {
   std::lock_guard<std::mutex> G(FLock);
-  return FWaitingFor;
+  return FClosed || !FMessages.empty() ? 0 : FWaitingFor;
 }

@@ -69,8 +69,8 @@ class TThreadEventList : public TPostEventList {
   // The owner's waits that ended by their time-out, so far (each one a wake-up that no
   // message caused).
   int64_t TimedOutWaits();
-  // The time-out of the wait the owner is in now: InfiniteWait when it waits for a message
-  // alone, 0 when it does not wait.
+  // The time-out of the wait the owner sleeps in now: InfiniteWait when it waits for a
+  // message alone; 0 when it does not wait, or a message or the close already ended its wait.
   uint32_t WaitingFor();
   // The thread that drains the mailbox, when one is bound to it (a step-loop thread binds
   // itself while its loop runs); none by default.

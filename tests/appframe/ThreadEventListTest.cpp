@@ -187,6 +187,7 @@ TEST(ThreadEventList, WaitForMessageEndsOnAMessageOrTheCloseAndCountsOnlyTimeOut
     });
     ASSERT_TRUE(WaitUntil([&] { return Box->WaitingFor() == InfiniteWait; }));
     C.Wake(Box.Get());
+    EXPECT_EQ(Box->WaitingFor(), 0u) << "asleep no longer once a message waits, woken or not";
     Owner.join();
     EXPECT_TRUE(Woken);
     EXPECT_EQ(Box->WaitingFor(), 0u);
