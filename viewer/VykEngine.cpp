@@ -172,6 +172,8 @@ void TVykEngine::MakeMusic() {
 void TVykEngine::Close(bool StopMusic) {
   if (!Loader) return;
   ClearSlides();
+  // Waits while the loader's worker preloads a slide for this engine: once it returns, the
+  // worker reaches nothing of the engine, and only the loader's own objects go with it.
   Loader->Stop();
   if (StopMusic && Music) {
     Music->SetPlaying(false);
@@ -258,6 +260,15 @@ void TVykEngine::SeekFromOverlay(double Time) {
   if (Time == LastSeekTime) return;
   LastSeekTime = Time;
   SetPosition(RoundToInt32(Time));
+}
+
+void TVykEngine::SetViewRect(const TRect& Rect) {
+  if (!DrawController) return;
+  const TRect Old = DrawController->GetViewRect();
+  DrawController->SetViewRect(Rect);
+  const bool Moved =
+      Old.Left != Rect.Left || Old.Top != Rect.Top || Old.Right != Rect.Right || Old.Bottom != Rect.Bottom;
+  if (Moved && Loader) Loader->Wake();
 }
 
 bool TVykEngine::OverlayIsPlaying() { return IsPlaying(); }
