@@ -503,9 +503,13 @@ void TVykEngine::DrawPreparedFrame() {
 bool TVykEngine::HasDialog() { return Overlay && Overlay->LastDialog(); }
 
 bool TVykEngine::OverlayIsAnimating() {
-  // A dialog fade still to run or running counts: a paused show ticks the overlay only while
-  // this holds, and a dialog just shown (fade 0) would otherwise never appear.
-  return Overlay && (Overlay->NavPanelState() != 0 || Overlay->DialogFade > 0 || Overlay->DialogFadePending());
+  // A paused show ticks the overlay only while this holds. A dialog fade still to run or
+  // running counts: a dialog just shown (fade 0) would otherwise never appear. The panel counts
+  // while the pointer is awake or over it (idleness comes with time alone, and only a tick
+  // sees it) and until the auto-hide's fade in or out has ended: the tick that starts the fade
+  // out comes after the pointer turned idle.
+  return Overlay && (Overlay->NavPanelState() != 0 || Overlay->NavPanelFading() || Overlay->DialogFade > 0 ||
+                     Overlay->DialogFadePending());
 }
 
 bool TVykEngine::UpdateOverlay() {
