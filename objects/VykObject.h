@@ -190,9 +190,9 @@ class TVykObject : public TVykParams {
   bool KeyFrameFiltersChanged();
   // A value the drawer takes from the object itself differs from the one committed when it was
   // last drawn: the opacity, the blur, the blur's direction and bokeh while the blur is a
-  // directional pass (its filter draws with them; otherwise they are not read), the frame
-  // rectangle or the key-frame filter state. Placement and content origin are compared by the
-  // layout, against their values before it.
+  // directional pass (the drawer hands them to that filter and reads them nowhere else), the
+  // frame rectangle or the key-frame filter state. Placement and content origin are compared by
+  // the layout, against their values before it.
   bool DrawnValuesChanged();
   // The output profile colours of this object are converted into (nil: the process's).
   TColorProfile* GetOutputProfile();
