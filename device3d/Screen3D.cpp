@@ -145,6 +145,7 @@ void T3DScreen::Dispose() {
   DrawDevice = nullptr;
   for (auto& S : Shaders) S = nullptr;
   if (Renderer) Renderer->OnLost = nullptr;
+  FSharedReady.store(false, std::memory_order_release);
   Renderer = nullptr;
   AntialiasBuffer = nullptr;
   QuadBuffer = nullptr;
@@ -199,6 +200,7 @@ void T3DScreen::CreateRenderer() {
   if (!E->GetMonitorInfo(Info, MonitorIndex)) return;
   Renderer = E->CreateRenderer(DrawDevice, {Info, MonitorIndex});
   if (Renderer) Renderer->OnLost = MakeMethod<&T3DScreen::LostRenderer>(this);
+  PublishReady();
 }
 
 void T3DScreen::CheckDevice() {
@@ -215,6 +217,8 @@ void T3DScreen::CheckDevice() {
 
 void T3DScreen::ReleaseRenderer() {
   if (Renderer) Renderer->OnLost = nullptr;
+  // Other threads stop counting on the renderer before it goes.
+  FSharedReady.store(false, std::memory_order_release);
   Renderer = nullptr;
   Ready = false;
   if (TargetStack) TargetStack->FreeItems();
@@ -232,7 +236,17 @@ void T3DScreen::DrawDeviceGone() {
   Messenger = nullptr;
 }
 
-bool T3DScreen::IsReady() const { return Renderer && Renderer->RendererState != 1; }
+bool T3DScreen::PublishReady() const {
+  const bool Live = Renderer && Renderer->RendererState != 1;
+  FSharedReady.store(Live, std::memory_order_release);
+  return Live;
+}
+
+bool T3DScreen::IsReady() const {
+  // Renderer is this thread's to change: another thread reads what it published.
+  if (std::this_thread::get_id() != FOwnerThread) return FSharedReady.load(std::memory_order_acquire);
+  return PublishReady();
+}
 
 // ---- Frames
 

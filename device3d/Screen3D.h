@@ -1,8 +1,10 @@
 #pragma once
 // The 3D screen: the drawing context bound to one draw device, with its renderer, frames and
 // pacing, view, render-target stack, clearing, batches, shader cache, objects and events.
+#include <atomic>
 #include <cstdint>
 #include <span>
+#include <thread>
 
 #include "device3d/Device3DTypes.h"
 #include "device3d/DrawDevice.h"
@@ -50,6 +52,9 @@ class T3DScreen : public TRefObject {
   void ReleaseRenderer();
   void ReleaseAllDeviceResources();
   void DrawDeviceGone();
+  // The renderer exists and can be used. On the thread that made the screen (the GUI thread,
+  // which alone creates and releases the renderer) its live state; on any other thread (a
+  // slide loader preloading) the state as the screen's thread last saw it.
   bool IsReady() const;
 
   // Frames (nestable).
@@ -111,12 +116,15 @@ class T3DScreen : public TRefObject {
   int32_t FrameInterval = 15;
   uint32_t LastPresent = 0;
   TRef<TShader> Shaders[7];
-  int32_t FrameCount = 0;
+  // Frames drawn; read by other threads too (tile reuse).
+  std::atomic<int32_t> FrameCount{0};
   TRef<TList> ObjList;
   TRef<TCriticalSection> ObjLock;
 
  private:
   void LostRenderer(TRefObject*) { ReleaseRenderer(); }
+  // The live state, kept for other threads.
+  bool PublishReady() const;
   TRect DeviceRect() const;
   void PushBaseTarget();
   uint32_t GridColor(int32_t Index, uint32_t CTL, uint32_t CTR, uint32_t CBL, uint32_t CBR) const;
@@ -124,6 +132,9 @@ class T3DScreen : public TRefObject {
                         uint32_t CC, int32_t Count);
   void DrawGridQuad(const TAntialiasQuad& Quad, int32_t A, int32_t B, int32_t C, int32_t D, uint32_t CTL,
                     uint32_t CTR, uint32_t CBL, uint32_t CBR, int32_t Count);
+
+  const std::thread::id FOwnerThread = std::this_thread::get_id();
+  mutable std::atomic<bool> FSharedReady{false};
 };
 
 // A render target on the screen's stack and where it sits in screen coordinates.

@@ -91,7 +91,7 @@ TTextureTile* TTileManager::AllocTile(int32_t Width, int32_t Height) {
   {
     TEnterGuard<TCriticalSection> G(*Lock);
     if (!TexMan.load()) return nullptr;
-    const int32_t Frame = Screen ? Screen->FrameCount : 0;
+    const int32_t Frame = Screen ? Screen->FrameCount.load(std::memory_order_relaxed) : 0;
     for (size_t I = FreeTiles.size(); I-- > 0;)
       if (Frame - FreeTiles[I]->ReleaseFrame >= texturetiles_impl::TileReuseAge) {
         Tile = FreeTiles[I];
@@ -119,7 +119,7 @@ TTextureTile* TTileManager::AllocTile(int32_t Width, int32_t Height) {
 void TTileManager::ReleaseTile(TTextureTile* Tile) {
   if (!Tile) return;
   TEnterGuard<TCriticalSection> G(*Lock);
-  Tile->ReleaseFrame = Screen ? Screen->FrameCount : 0;
+  Tile->ReleaseFrame = Screen ? Screen->FrameCount.load(std::memory_order_relaxed) : 0;
   FreeTiles.push_back(Tile);
 }
 

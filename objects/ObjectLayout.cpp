@@ -15,6 +15,7 @@
 #include "objects/VykSlide.h"
 #include "objects/VykSlideHost.h"
 #include "scene/Drawer3D.h"
+#include "scene/EffectChain.h"
 #include "show/FilterChain.h"
 
 namespace objectlayout_impl {
@@ -163,9 +164,8 @@ void TVykObject::UpdateLayout(bool Recursive) {
   Hidden = (ChildInvis && !IsVisibleSide()) || (Parent && Parent->Hidden);
 
   if (!ChildChanged) {
-    ChildChanged = GetOpacity() != CommittedOpacity || GetBlur() != CommittedBlur || KeyFrameFiltersChanged() ||
-                   !SameBasis3D(Placement, OldPlacement) || !SameFloatPoint(ContentOrigin, OldContentOrigin) ||
-                   !SameFloatRect(FrameRect, CommittedFrameRect);
+    ChildChanged = !SameBasis3D(Placement, OldPlacement) || !SameFloatPoint(ContentOrigin, OldContentOrigin) ||
+                   DrawnValuesChanged();
   }
   if (Recursive)
     for (int32_t I = 0; I < ChildCount(); ++I) GetChild(I)->UpdateLayout(true);
@@ -280,12 +280,26 @@ void TVykObject::CurrentFilterState(double& Progress, int32_t& Index, bool& IsAc
   IsActive = false;
   if (!Props) return;
   const TGroupSpan& S = Props->Spans[fgColor];
-  Progress = S.Fraction;
+  // Before the first key frame and after the last the grading is that one key frame's, however
+  // the progress (which modifiers read) runs on.
+  Progress = S.Previous == S.Next ? 0.0 : S.Fraction;
   if (S.Last < 0) return;
   Index = S.Previous;
   const bool Before = objectlayout_impl::KeyFrameFilters(Props, S.Previous) != nullptr;
   const bool After = objectlayout_impl::KeyFrameFilters(Props, S.Next) != nullptr;
   IsActive = Progress <= 0 ? Before : Progress >= 1 ? After : (Before || After);
+}
+
+bool TVykObject::DrawnValuesChanged() {
+  // Every object runs this every step: the values that need no calls come first, and the
+  // direction and bokeh only for the few objects whose blur reads them.
+  if (!SameFloatRect(FrameRect, CommittedFrameRect)) return true;
+  const float Blur = GetBlur();
+  if (Blur != CommittedBlur || GetOpacity() != CommittedOpacity) return true;
+  if (EffectPassOf(Blur, false, false) == epBlur && BlurFilterOfMode(GetBlurMode()).Directional &&
+      (Value(avBlurDir) != CommittedBlurDir || Value(avBlurBokeh) != CommittedBokeh))
+    return true;
+  return KeyFrameFiltersChanged();
 }
 
 bool TVykObject::KeyFrameFiltersChanged() {
@@ -295,6 +309,8 @@ bool TVykObject::KeyFrameFiltersChanged() {
   CurrentFilterState(Progress, Index, IsActive);
   if (IsActive != CommittedFilterActive) return true;
   if (!IsActive) return false;
+  // Between two key frames the grading mixes their filters by the progress: whether the two
+  // chains grade alike is not a cheap question, so a moving progress counts as a change.
   const TGroupSpan& S = Props->Spans[fgColor];
   return (Index != CommittedFilterIndex && S.Previous != S.Next) || Progress != CommittedFilterProgress;
 }

@@ -37,19 +37,46 @@ void TSlideCache::Clear() {
 
 TDrawContainer* TSlideCache::Item(int32_t I) const { return I >= 0 && I < FCount ? FItems[I].Get() : nullptr; }
 
-bool TSlideCache::Process(double Time) {
-  int32_t First = 0, Last = 0;
+void TSlideCache::WindowAt(double Time, int32_t& First, int32_t& Last) {
   FProducer->FindSlideRange(Time, First, Last);
   // The window ends at the highest index there is.
   Last = static_cast<int32_t>(
       std::min<int64_t>(static_cast<int64_t>(First) + FWindow - 1, std::numeric_limits<int32_t>::max()));
+}
+
+bool TSlideCache::Holds(int64_t Index) const {
+  for (int32_t I = 0; I < FCount; ++I)
+    if (FItems[I]->Index == Index) return true;
+  return false;
+}
+
+bool TSlideCache::SizeDiffers(int32_t I, const TFloatPoint& Size) const {
+  // A container without a slide has no size to match: made again it would stay empty.
+  return FItems[I]->Slide && !SameFloatPoint(FItems[I]->SlideSize, Size);
+}
+
+bool TSlideCache::Process(double Time) {
+  int32_t First = 0, Last = 0;
+  WindowAt(Time, First, Last);
   DropOutside(First, Last);
-  for (int64_t Index = First; Index <= Last; ++Index) {
-    bool Held = false;
-    for (int32_t I = 0; I < FCount && !Held; ++I) Held = FItems[I]->Index == Index;
-    if (!Held) return ProduceMissing(static_cast<int32_t>(Index));
-  }
+  for (int64_t Index = First; Index <= Last; ++Index)
+    if (!Holds(Index)) return ProduceMissing(static_cast<int32_t>(Index));
   return Refresh();
+}
+
+bool TSlideCache::Settled(double Time) {
+  int32_t First = 0, Last = 0;
+  WindowAt(Time, First, Last);
+  if (FCount >= 2)
+    for (int32_t I = 0; I < FCount; ++I)
+      if (FItems[I]->Index < First || FItems[I]->Index > Last) return false;
+  for (int64_t Index = First; Index <= Last; ++Index)
+    if (!Holds(Index)) return false;
+  TFloatPoint Size{};
+  if (!FProducer->GetSlideSize(Size)) return true;
+  for (int32_t I = 0; I < FCount; ++I)
+    if (SizeDiffers(I, Size)) return false;
+  return true;
 }
 
 void TSlideCache::DropOutside(int32_t First, int32_t Last) {
@@ -95,8 +122,7 @@ bool TSlideCache::Refresh() {
   if (!FProducer->GetSlideSize(Size)) return false;
   bool Replaced = false;
   for (int32_t I = 0; I < FCount; ++I) {
-    // A container without a slide has no size to match: made again it would stay empty.
-    if (!FItems[I]->Slide || SameFloatPoint(FItems[I]->SlideSize, Size)) continue;
+    if (!SizeDiffers(I, Size)) continue;
     TRef<TDrawContainer> Container = FProducer->Produce(FItems[I]->Index);
     if (!Container) continue;
     Prepare(Container.Get());

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "foundation/FloatTypes.h"
 #include "foundation/Method.h"
 #include "foundation/Ref.h"
 
@@ -37,6 +38,9 @@ class TSlideCache : public TRefObject {
   // One step towards the window of the slides visible at Time: true when a slide was produced
   // or re-produced.
   bool Process(double Time);
+  // Process(Time) has nothing left to do: every slide of the window is held, none outside it
+  // is (when two or more are), and each slide has the producer's size.
+  bool Settled(double Time);
 
   int32_t Count() const { return FCount; }
   // Item I (0 .. Count - 1), nullptr outside.
@@ -54,6 +58,12 @@ class TSlideCache : public TRefObject {
 
  private:
   TSlideCache() = default;
+  // The indices of the window at Time.
+  void WindowAt(double Time, int32_t& First, int32_t& Last);
+  // Item I's slide differs from the producer's size (a re-production is due).
+  bool SizeDiffers(int32_t I, const TFloatPoint& Size) const;
+  // Index is held.
+  bool Holds(int64_t Index) const;
   // Drops the items outside First .. Last while two or more are held.
   void DropOutside(int32_t First, int32_t Last);
   // Produces Index and stores it in order.

@@ -245,6 +245,8 @@ void TVykObject::SetTime(double Time, bool Recursive) {
 void TVykObject::CommitState(bool Recursive) {
   CommittedOpacity = GetOpacity();
   CommittedBlur = GetBlur();
+  CommittedBlurDir = Value(avBlurDir);
+  CommittedBokeh = Value(avBlurBokeh);
   CommittedFrameRect = FrameRect;
   CurrentFilterState(CommittedFilterProgress, CommittedFilterIndex, CommittedFilterActive);
   Changed = false;

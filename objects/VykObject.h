@@ -142,8 +142,8 @@ class TVykObject : public TVykParams {
   virtual TVykObject* HitTestEx(float X, float Y, TFloatPoint& Local, bool Deep);
   // Animate, then UpdateLayout.
   virtual void SetTime(double Time, bool Recursive);
-  // Records what was drawn (opacity, blur, frame rectangle, key-frame filter state) and clears
-  // the change flags; with Recursive the children too.
+  // Records what was drawn (opacity, blur with its direction and bokeh, frame rectangle,
+  // key-frame filter state) and clears the change flags; with Recursive the children too.
   virtual void CommitState(bool Recursive);
   // Called by FinishScreenSize when the estimate changed (or was forced); empty here.
   virtual void ScreenSizeChanged();
@@ -188,6 +188,12 @@ class TVykObject : public TVykParams {
   void CollectKeyFrameTimes(std::vector<double>& Times);
   // The key-frame filter state differs from the committed one.
   bool KeyFrameFiltersChanged();
+  // A value the drawer takes from the object itself differs from the one committed when it was
+  // last drawn: the opacity, the blur, the blur's direction and bokeh while the blur is a
+  // directional pass (the drawer hands them to that filter and reads them nowhere else), the
+  // frame rectangle or the key-frame filter state. Placement and content origin are compared by
+  // the layout, against their values before it.
+  bool DrawnValuesChanged();
   // The output profile colours of this object are converted into (nil: the process's).
   TColorProfile* GetOutputProfile();
 
@@ -233,6 +239,10 @@ class TVykObject : public TVykParams {
   // What was last drawn.
   float CommittedOpacity = 0;
   float CommittedBlur = 0;
+  // Blur.Dir and Blur.Bokeh as last drawn (the current values, which the drawer's angle and
+  // bokeh are made of).
+  float CommittedBlurDir = 0;
+  float CommittedBokeh = 0;
   TFloatRect CommittedFrameRect{0, 0, 0, 0};
   double CommittedFilterProgress = 0.0;
   int32_t CommittedFilterIndex = -1;
@@ -266,7 +276,8 @@ class TVykObject : public TVykParams {
   // Image and video kinds: FrameParams from BorderParams with the key frames' zoom and offset,
   // FrameRect of the picture (GetImageSize) within them, and DrawnSize with the border.
   void ComputeFrame();
-  // The key-frame filter state now: progress, previous index, active.
+  // The key-frame filter state now: progress (0 before the first key frame and after the last,
+  // where one key frame grades alone), previous index, active.
   void CurrentFilterState(double& Progress, int32_t& Index, bool& IsActive) const;
 };
 

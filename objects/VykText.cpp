@@ -114,9 +114,8 @@ void TVykText::UpdateLayout(bool Recursive) {
   Hidden = (ChildInvis && !IsVisibleSide()) || (Parent && Parent->Hidden);
   if (!ChildChanged) {
     const bool GlyphsMoved = GlyphAnimationChanged();
-    ChildChanged = GetOpacity() != CommittedOpacity || GetBlur() != CommittedBlur || KeyFrameFiltersChanged() ||
-                   GlyphsMoved || GlyphAnimState || !SameBasis3D(Placement, OldPlacement) ||
-                   !SameFloatPoint(ContentOrigin, OldOrigin);
+    ChildChanged = GlyphsMoved || GlyphAnimState || !SameBasis3D(Placement, OldPlacement) ||
+                   !SameFloatPoint(ContentOrigin, OldOrigin) || DrawnValuesChanged();
   }
   if (Recursive)
     for (int32_t I = 0; I < ChildCount(); ++I) GetChild(I)->UpdateLayout(true);

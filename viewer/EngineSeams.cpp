@@ -33,7 +33,11 @@ double TVykLoaderAdapter::GetTime() { return Loader->GetTime(); }
 int32_t TVykLoaderAdapter::WindowSize() { return Loader->WindowSize; }
 void TVykLoaderAdapter::SetCoverFlag(bool Value) { Loader->SetCoverFlag(Value); }
 TSlideProducer* TVykLoaderAdapter::Producer() { return Loader->Producer; }
-void TVykLoaderAdapter::Stop() { Loader->Terminate(); }
+void TVykLoaderAdapter::Stop() {
+  Loader->Terminate();
+  Loader->DetachEngine();
+}
+void TVykLoaderAdapter::Wake() { Loader->Wake(); }
 void TVykLoaderAdapter::HandOver(TKillThread* Kill) {
   if (Loader) Kill->KillMonitor(Loader.Detach());
 }

@@ -52,8 +52,11 @@ class TEngineLoader : public TRefObject {
   virtual TSlideProducer* Producer() = 0;
   // The owner the loader's sets carry.
   virtual const void* SetOwner() = 0;
-  // Tells the loader to stop; its sets are no longer delivered.
+  // Tells the loader to stop; its sets are no longer delivered, and once this returns it
+  // reaches neither the engine's draw controller nor its slide callback.
   virtual void Stop() = 0;
+  // The view changed: the loader looks at it again.
+  virtual void Wake() = 0;
   // Hands the stopped loader to Kill, which waits for it off the GUI thread.
   virtual void HandOver(TKillThread* Kill) = 0;
 };
@@ -89,6 +92,7 @@ class TVykLoaderAdapter final : public TEngineLoader {
   TSlideProducer* Producer() override;
   const void* SetOwner() override { return Loader.Get(); }
   void Stop() override;
+  void Wake() override;
   void HandOver(TKillThread* Kill) override;
 
   TRef<TVykSlideLoader> Loader;

@@ -47,9 +47,7 @@ bool TVykShowEngine::AreSlidesLoaded(bool Strict) { return Engine->AreSlidesLoad
 void TVykShowEngine::Paint(bool Invalidate) { Engine->Paint(Invalidate); }
 bool TVykShowEngine::PlayStep() { return Engine->PlayStep(); }
 
-void TVykShowEngine::SetViewRect(const TRect& Rect) {
-  if (Engine->DrawController) Engine->DrawController->SetViewRect(Rect);
-}
+void TVykShowEngine::SetViewRect(const TRect& Rect) { Engine->SetViewRect(Rect); }
 
 bool TVykShowEngine::ResizeOverlay(const TPoint& Size, bool Cover, bool FullScreen) {
   if (!Engine->Overlay) return false;

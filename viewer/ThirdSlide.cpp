@@ -365,6 +365,15 @@ int32_t TThirdSlide::NavPanelState() {
   return MouseDetector->IsIdle() ? 0 : 1;
 }
 
+bool TThirdSlide::NavPanelFading() {
+  if (!NavPanel || !AutoHide) return false;
+  // As the tick sees it: over the panel the pointer counts as awake.
+  const bool Hide = !NavPanel->Hovered && MouseDetector->IsIdle();
+  if (Hide != PanelHidden) return true;
+  // A finished fade leaves the opacity at exactly 0 or 100.
+  return PanelOpacity != (PanelHidden ? 0.0f : 100.0f);
+}
+
 void TThirdSlide::Resize(const TPoint& NewSize, bool ACover, bool FullScreen) {
   // The view size also maps the pointer into the dialogs, with or without a panel.
   ViewSize = NewSize;

@@ -69,6 +69,10 @@ class TThirdSlide : public TDrawItem {
                   TVykObject*& HitObject, bool& Handled);
   // 0 without a panel; 2 with the pointer over it; else 1 while the pointer is awake, 0 idle.
   int32_t NavPanelState();
+  // The auto-hide has the panel still to fade: shown while the pointer is idle (the tick that
+  // starts the fade out is still to come), hidden while it is awake or over the panel, or its
+  // opacity not yet at the end of its fade. False without a panel or without auto-hide.
+  bool NavPanelFading();
   // The view changed size: the panel's pictures are made again.
   void Resize(const TPoint& NewSize, bool ACover, bool FullScreen);
 

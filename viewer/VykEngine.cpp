@@ -172,6 +172,8 @@ void TVykEngine::MakeMusic() {
 void TVykEngine::Close(bool StopMusic) {
   if (!Loader) return;
   ClearSlides();
+  // Waits while the loader's worker preloads a slide for this engine: once it returns, the
+  // worker reaches nothing of the engine, and only the loader's own objects go with it.
   Loader->Stop();
   if (StopMusic && Music) {
     Music->SetPlaying(false);
@@ -258,6 +260,15 @@ void TVykEngine::SeekFromOverlay(double Time) {
   if (Time == LastSeekTime) return;
   LastSeekTime = Time;
   SetPosition(RoundToInt32(Time));
+}
+
+void TVykEngine::SetViewRect(const TRect& Rect) {
+  if (!DrawController) return;
+  const TRect Old = DrawController->GetViewRect();
+  DrawController->SetViewRect(Rect);
+  const bool Moved =
+      Old.Left != Rect.Left || Old.Top != Rect.Top || Old.Right != Rect.Right || Old.Bottom != Rect.Bottom;
+  if (Moved && Loader) Loader->Wake();
 }
 
 bool TVykEngine::OverlayIsPlaying() { return IsPlaying(); }
@@ -492,9 +503,13 @@ void TVykEngine::DrawPreparedFrame() {
 bool TVykEngine::HasDialog() { return Overlay && Overlay->LastDialog(); }
 
 bool TVykEngine::OverlayIsAnimating() {
-  // A dialog fade still to run or running counts: a paused show ticks the overlay only while
-  // this holds, and a dialog just shown (fade 0) would otherwise never appear.
-  return Overlay && (Overlay->NavPanelState() != 0 || Overlay->DialogFade > 0 || Overlay->DialogFadePending());
+  // A paused show ticks the overlay only while this holds. A dialog fade still to run or
+  // running counts: a dialog just shown (fade 0) would otherwise never appear. The panel counts
+  // while the pointer is awake or over it (idleness comes with time alone, and only a tick
+  // sees it) and until the auto-hide's fade in or out has ended: the tick that starts the fade
+  // out comes after the pointer turned idle.
+  return Overlay && (Overlay->NavPanelState() != 0 || Overlay->NavPanelFading() || Overlay->DialogFade > 0 ||
+                     Overlay->DialogFadePending());
 }
 
 bool TVykEngine::UpdateOverlay() {

@@ -12,6 +12,7 @@
 #include "appframe/InputTypes.h"
 #include "foundation/Locks.h"
 #include "foundation/Log.h"
+#include "foundation/Rect.h"
 #include "foundation/Ref.h"
 #include "objects/SlideCache.h"
 #include "objects/VykSlideHost.h"
@@ -90,6 +91,9 @@ class TVykEngine : public TCustomVykEngine {
   bool IsPlaying() { return !Paused; }
   void SetVolume(float Volume);
   void SeekFromOverlay(double Time);
+  // The view rectangle into the draw controller (nothing without one); the loader makes its
+  // slides for it.
+  void SetViewRect(const TRect& Rect);
 
   // The mailbox's requests (GUI thread, from the step).
   void HandleMailbox(int32_t Code, TRefObject* Data);

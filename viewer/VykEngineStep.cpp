@@ -89,6 +89,10 @@ bool TVykEngine::MainLoop(bool SkipDraw) {
     MusicHeld = false;
     if (Music) Music->SetTime(SharedTime(), Barrier.Time);
   } else if (Loader) {
+    // Playing past the end of a show that stops there, the loader is shown the end, never a
+    // moment beyond it: that would move its slides on past the last one, and the frame held at
+    // the end would have no slides.
+    if (Active && Source && Source->EndMode() != emRepeat) T = std::min(T, Source->ShowDuration());
     SetSharedTime(T);
   }
   // The end of the show.

@@ -16,9 +16,29 @@
 
 namespace {
 std::atomic<int32_t> SlideLoadersMade{0};
+
+std::mutex SeamLock;
+TSlideLoaderSeam Seam;
+std::atomic<bool> SeamSet{false};
+
+void CallSeam(TVykSlideLoader* Loader, TLoaderPoint Point, uint32_t RestMs = 0) {
+  if (!SeamSet.load(std::memory_order_acquire)) return;
+  TSlideLoaderSeam S;
+  {
+    std::lock_guard<std::mutex> G(SeamLock);
+    S = Seam;
+  }
+  if (S) S(Loader, Point, RestMs);
+}
 }  // namespace
 
 int32_t SlideLoaderCount() { return SlideLoadersMade.load(); }
+
+TSlideLoaderSeam SetSlideLoaderSeam(TSlideLoaderSeam NewSeam) {
+  std::lock_guard<std::mutex> G(SeamLock);
+  SeamSet.store(static_cast<bool>(NewSeam), std::memory_order_release);
+  return std::exchange(Seam, std::move(NewSeam));
+}
 
 TRef<TVykSlideLoader> TVykSlideLoader::Create(TVykSource* Source, bool OwnsSource, TVykDrawController* DrawController,
                                               TGetEffectResourceMethod ViewParams,
@@ -41,7 +61,8 @@ TRef<TVykSlideLoader> TVykSlideLoader::Create(TVykSource* Source, bool OwnsSourc
   Producer->CurrentTiming = L->SharedTime;
   L->Producer = Producer.Get();
   L->Cache = TSlideCache::Create(Producer.Detach(), true, Window);
-  L->Cache->OnProduced = OnSlideLoaded;
+  L->OnSlideLoaded = OnSlideLoaded;
+  L->Cache->OnProduced = MakeMethod<&TVykSlideLoader::SlideProduced>(L.Get());
   L->Cache->OnChanged = MakeMethod<&TVykSlideLoader::OnCacheChanged>(L.Get());
   L->WindowSize = L->Cache->Window();
   L->UpdateViewSize();
@@ -62,29 +83,80 @@ void TVykSlideLoader::Dispose() {
   TAppPostMonitor::Dispose();
 }
 
+void TVykSlideLoader::Terminate() {
+  TAppPostMonitor::Terminate();
+  FWake.Set();
+}
+
+void TVykSlideLoader::DetachEngine() {
+  std::unique_lock<std::mutex> Hold(EngineLock, std::try_to_lock);
+  if (!Hold.owns_lock()) {
+    CallSeam(this, TLoaderPoint::DetachWaits);
+    Hold.lock();
+  }
+  DrawController = nullptr;
+  OnSlideLoaded = {};
+}
+
+void TVykSlideLoader::SetTime(double Time) {
+  if (SharedTime->GetTime() == Time) return;
+  SharedTime->SetTime(Time);
+  FWake.Set();
+}
+
+void TVykSlideLoader::SetCoverFlag(bool Value) {
+  if (CoverFlag.exchange(Value, std::memory_order_relaxed) != Value) FWake.Set();
+}
+
+void TVykSlideLoader::Rest(uint32_t Ms) {
+  CallSeam(this, TLoaderPoint::Rest, Ms);
+  FWake.Wait(Ms);
+}
+
 void TVykSlideLoader::Execute() {
   std::u16string LastFailure;
   const int64_t Started = TickCount64();
   for (;;) {
     if (Terminated()) return;
+    bool Settled = false;
     try {
+      // A time set after this read wakes the worker again.
+      const double Time = SharedTime->GetTime();
       UpdateViewSize();
       if (Terminated()) return;
       // Slides made before the drawing device is ready cannot be preloaded here (their pictures
       // decoded and tiled), and the GUI thread would do it when the show starts: the first turns
       // wait for the device, a bounded time.
-      if (DeviceReady() || TickCount64() - Started >= DeviceWait) Cache->Process(SharedTime->GetTime());
+      if (DeviceReady() || TickCount64() - Started >= DeviceWait) {
+        Cache->Process(Time);
+        Settled = Cache->Settled(Time);
+      }
     } catch (const std::exception&) {
       // The thread goes on with the next turn; a failure that repeats is logged once.
       const std::u16string Text = ExceptionText(std::current_exception());
       if (Text != LastFailure) GetLog()->Log(u"TVykSlideLoader: a turn failed, the loader goes on: " + Text);
       LastFailure = Text;
     }
-    SleepMs(TurnPause);
+    // With every slide for the time made, a turn would find nothing to do until the time, the
+    // view or the cover flag changes, and each of those wakes the worker.
+    Rest(Settled ? InfiniteWait : TurnPause);
   }
 }
 
-bool TVykSlideLoader::DeviceReady() const {
+void TVykSlideLoader::SlideProduced(TSlideCache* Sender, TDrawContainer* Entry) {
+  CallSeam(this, TLoaderPoint::BeforeEngine);
+  {
+    std::lock_guard<std::mutex> Hold(EngineLock);
+    if (OnSlideLoaded) {
+      CallSeam(this, TLoaderPoint::InEngine);
+      OnSlideLoaded(Sender, Entry);
+    }
+  }
+  CallSeam(this, TLoaderPoint::AfterEngine);
+}
+
+bool TVykSlideLoader::DeviceReady() {
+  std::lock_guard<std::mutex> Hold(EngineLock);
   if (!DrawController || !DrawController->Screen) return true;
   T3DDrawer* Drawer = DrawController->Drawer.Get();
   return Drawer && Drawer->IsDeviceReady();
@@ -92,8 +164,13 @@ bool TVykSlideLoader::DeviceReady() const {
 
 void TVykSlideLoader::UpdateViewSize() {
   if (!Cache) return;
-  TRect View{0, 0, DefaultViewWidth, DefaultViewHeight};
-  if (DrawController) View = DrawController->GetViewRect();
+  TRect View;
+  {
+    std::lock_guard<std::mutex> Hold(EngineLock);
+    // Detached from its engine, the loader is stopping: its view stays as it was.
+    if (!DrawController) return;
+    View = DrawController->GetViewRect();
+  }
   const TPoint Size{std::max(View.Right - View.Left, MinViewSize), std::max(View.Bottom - View.Top, MinViewSize)};
   const bool Cover = CoverFlag.load(std::memory_order_relaxed);
   if (Size.X == Producer->ViewSize.X && Size.Y == Producer->ViewSize.Y && Producer->GetViewFlag() == Cover) return;

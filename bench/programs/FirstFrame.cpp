@@ -112,7 +112,7 @@ struct TShowWatch {
       const TClock::time_point Now = TClock::now();
       const double T = std::chrono::duration<double>(Now - FirstAt).count();
       if (T3DScreen* S = Screen.load()) {
-        const int32_t Count = __atomic_load_n(&S->FrameCount, __ATOMIC_RELAXED);
+        const int32_t Count = S->FrameCount.load(std::memory_order_relaxed);
         if (Count != LastCount) {
           if (LastCount >= 0) {
             Gaps.push_back(std::chrono::duration<double>(Now - LastFrame).count());

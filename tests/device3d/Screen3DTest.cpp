@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <thread>
 
 #include "Screen3DTestSupport.h"
 #include "appframe/Screen.h"
@@ -247,6 +248,33 @@ TEST_F(T3DScreenRec, AReleasedRendererNotifiesEventsAndShadersAreRemade) {
   // Screen gone: the events are unlinked.
   Screen = nullptr;
   EXPECT_EQ(E1->Screen, nullptr);
+}
+
+// Another thread (a slide loader preloading) sees the readiness the screen's own thread last
+// saw: it never reads the renderer that thread makes and releases.
+TEST_F(T3DScreenRec, OtherThreadsSeeTheReadinessTheScreensThreadSaw) {
+  const auto ElsewhereReady = [&] {
+    bool R = false;
+    std::thread([&] { R = Screen->IsReady(); }).join();
+    return R;
+  };
+  ASSERT_TRUE(Screen->IsReady());
+  EXPECT_TRUE(ElsewhereReady());
+  // A renderer that cannot be used is seen as such once the screen's thread looked.
+  Rec()->RendererState = 1;
+  EXPECT_TRUE(ElsewhereReady()) << "not looked at yet";
+  EXPECT_FALSE(Screen->IsReady());
+  EXPECT_FALSE(ElsewhereReady());
+  Rec()->RendererState = 0;
+  Screen->BeginDraw();
+  Screen->EndDraw(false);
+  EXPECT_TRUE(ElsewhereReady());
+  // Released: not ready anywhere, before anything looks again; made again by the next frame.
+  Screen->ReleaseRenderer();
+  EXPECT_FALSE(ElsewhereReady());
+  Screen->BeginDraw();
+  Screen->EndDraw(false);
+  EXPECT_TRUE(ElsewhereReady());
 }
 
 TEST(T3DScreenMonitors, MonitorRectForPicksTheLargestOverlap) {

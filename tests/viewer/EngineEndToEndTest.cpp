@@ -1,10 +1,14 @@
 // A show played end to end on the headless GL device: the real slide loader builds the slides
 // of a three-slide show with dissolves while the engine steps on a music clock driven in 16 ms
-// steps; the frame read back at a time equals the frame of the same show opened there.
+// steps; the frame read back at a time equals the frame of the same show opened there. The
+// engine closed while the loader's worker is in a turn (held there by the loader's seam), and
+// the worker at rest while the engine is paused.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -15,6 +19,7 @@
 #include "text/freetype/FontFixture.h"
 #include "viewer/DrawController.h"
 #include "viewer/EngineFixture.h"
+#include "viewer/VykSlideLoader.h"
 
 namespace engineendtoend {
 
@@ -96,6 +101,135 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
 
   TGLScreen GL;
 };
+
+// Holds the first loader turn that reaches HoldAt until the test releases it, and hears what
+// the loader's seam reports meanwhile.
+class TTurnHold {
+ public:
+  explicit TTurnHold(TLoaderPoint HoldAt) : FHoldAt(HoldAt) {
+    FSaved = SetSlideLoaderSeam([this](TVykSlideLoader*, TLoaderPoint P, uint32_t) { Seen(P); });
+  }
+  ~TTurnHold() {
+    Release();
+    SetSlideLoaderSeam(std::move(FSaved));
+  }
+  // Waits (a minute at most) until Done holds under the lock.
+  template <class F>
+  bool WaitFor(F Done) {
+    std::unique_lock<std::mutex> L(FLock);
+    return FChanged.wait_for(L, std::chrono::minutes(1), [&] { return Done(); });
+  }
+  void Release() { Set(Released); }
+  void Set(bool& Flag) {
+    {
+      std::lock_guard<std::mutex> G(FLock);
+      Flag = true;
+    }
+    FChanged.notify_all();
+  }
+
+  // Guarded by the lock.
+  bool Held = false, Released = false, DetachWaited = false, TurnGoneOn = false, EngineGone = false;
+
+ private:
+  void Seen(TLoaderPoint P) {
+    std::unique_lock<std::mutex> L(FLock);
+    if (P == TLoaderPoint::DetachWaits) DetachWaited = true;
+    if (P == TLoaderPoint::AfterEngine && Held) TurnGoneOn = true;
+    if (P == FHoldAt && !Held) {
+      Held = true;
+      FChanged.notify_all();
+      FChanged.wait(L, [this] { return Released; });
+    }
+    FChanged.notify_all();
+  }
+
+  const TLoaderPoint FHoldAt;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  TSlideLoaderSeam FSaved;
+};
+
+// The engine closed and freed while the worker preloads a slide for it: the close waits for
+// the preload, which finishes on the engine's drawer still there (ASan reports a use of the
+// freed draw controller otherwise).
+TEST_F(EngineEndToEnd, ClosingWhileTheLoaderPreloadsForTheEngineWaitsForThePreload) {
+  TTurnHold Hold(TLoaderPoint::InEngine);
+  Open(ThreeSlides(), 0);
+  ASSERT_TRUE(Hold.WaitFor([&] { return Hold.Held; }));
+  // Released once the close waits for the worker, or else once the engine is gone.
+  std::thread Releaser([&] {
+    Hold.WaitFor([&] { return Hold.DetachWaited || Hold.EngineGone; });
+    Hold.Release();
+  });
+  Engine->TerminateAndWait();
+  Engine = nullptr;
+  Hold.Set(Hold.EngineGone);
+  Releaser.join();
+  ASSERT_TRUE(Hold.WaitFor([&] { return Hold.TurnGoneOn; }));
+  EXPECT_TRUE(Hold.DetachWaited) << "the close waited for the preload in progress";
+}
+
+// A turn held before it reaches the engine until the engine is freed (its kill thread gave up
+// waiting for the worker): the slide it made goes to no engine.
+TEST_F(EngineEndToEnd, ALoaderTurnThatOutlastsTheEngineReachesNothingOfIt) {
+  TRef<TVykSlideLoader> Real;
+  SetEngineLoaderFactory([&](TVykSource* S, TVykDrawController* C, TGetEffectResourceMethod V,
+                             TSlideCache::TProducedEvent Loaded, TVykSlideLoader::TSlidesReadyEvent Ready,
+                             double Start, int32_t Window) {
+    Real = TVykSlideLoader::Create(S, true, C, V, Loaded, Ready, Start, Window);
+    return TRef<TEngineLoader>(MakeRef<TVykLoaderAdapter>(Real).Detach());
+  });
+  MakeEngine(GL.Screen.Get());
+  TTurnHold Hold(TLoaderPoint::BeforeEngine);
+  Open(ThreeSlides(), 0);
+  ASSERT_TRUE(Hold.WaitFor([&] { return Hold.Held; }));
+  Engine->TerminateAndWait();
+  Engine = nullptr;
+  EXPECT_FALSE(Hold.DetachWaited) << "nothing of the engine was in use";
+  Hold.Release();
+  ASSERT_TRUE(Hold.WaitFor([&] { return Hold.TurnGoneOn; }));
+  Real->WaitWhileRunning();
+  Real = nullptr;
+}
+
+// Paused, the worker makes the slides for the time and then rests until woken: steps of the
+// paused engine and an unchanged view do not wake it; a new time does.
+TEST_F(EngineEndToEnd, ThePausedLoaderRestsUntilTheTimeChanges) {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::vector<uint32_t> Rests;
+  TSlideLoaderSeam Saved = SetSlideLoaderSeam([&](TVykSlideLoader*, TLoaderPoint P, uint32_t Ms) {
+    if (P != TLoaderPoint::Rest) return;
+    std::lock_guard<std::mutex> G(Lock);
+    Rests.push_back(Ms);
+    Changed.notify_all();
+  });
+  // Rests so far, once there are more than After and the last is one until woken.
+  const auto Settled = [&](size_t After) {
+    std::unique_lock<std::mutex> L(Lock);
+    EXPECT_TRUE(Changed.wait_for(L, std::chrono::minutes(1), [&] {
+      return Rests.size() > After && Rests.back() == InfiniteWait;
+    })) << "the worker did not settle";
+    return Rests.size();
+  };
+  Open(ThreeSlides(), 0);
+  ASSERT_TRUE(WaitForSlides());
+  const size_t First = Settled(0);
+  for (int I = 0; I < 20; ++I) Step();
+  Engine->SetViewRect(ViewRect);
+  Engine->SetPosition(2000);
+  Step();
+  const size_t Second = Settled(First);
+  ASSERT_TRUE(WaitForSlides());
+  Engine->TerminateAndWait();
+  SetSlideLoaderSeam(std::move(Saved));
+  std::lock_guard<std::mutex> G(Lock);
+  // The slides for the new time are made in turns of their own, each followed by a short
+  // pause; an extra rest until woken among them would be a turn nothing asked for.
+  for (size_t I = First; I + 1 < Second; ++I) EXPECT_EQ(Rests[I], TVykSlideLoader::TurnPause) << I;
+  EXPECT_EQ(Rests.size(), Second) << "no turn after the last one rested";
+}
 
 TEST_F(EngineEndToEnd, PlayedFrameEqualsTheShowOpenedThere) {
   Open(ThreeSlides(), 0);

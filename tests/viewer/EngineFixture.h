@@ -113,13 +113,17 @@ class TFakeLoader : public TEngineLoader {
     FSource = nullptr;
     TEngineLoader::Dispose();
   }
-  void SetTime(double T) override { Time->SetTime(T); }
+  void SetTime(double T) override {
+    Times.push_back(T);
+    Time->SetTime(T);
+  }
   double GetTime() override { return Time->GetTime(); }
   int32_t WindowSize() override { return Window; }
   void SetCoverFlag(bool Value) override { Cover = Value; }
   TSlideProducer* Producer() override { return FProducer.Get(); }
   const void* SetOwner() override { return this; }
   void Stop() override { Stopped = true; }
+  void Wake() override { ++Wakes; }
   void HandOver(TKillThread*) override { HandedOver = true; }
 
   // A set of the slides Indexes, carrying Owner (this loader by default), each built as the
@@ -137,9 +141,12 @@ class TFakeLoader : public TEngineLoader {
   }
 
   TRef<TTiming> Time;
+  // Every time the engine set.
+  std::vector<double> Times;
   int32_t Window = 3;
   bool Cover = false;
   bool Stopped = false;
+  int32_t Wakes = 0;
   bool HandedOver = false;
 
  private:

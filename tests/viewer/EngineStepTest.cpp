@@ -172,6 +172,8 @@ const std::vector<TRun>& Runs() {
          EXPECT_EQ(T.Ended(), (std::vector<std::vector<int32_t>>{{12000, 12000, 1}}));
          EXPECT_EQ(T.Engine->GetTime(), 12000);
          EXPECT_EQ(T.Loader()->GetTime(), 12000);
+         // The loader never saw a moment past the end (it would move its slides on past the last).
+         for (double V : T.Loader()->Times) EXPECT_LE(V, 12000);
        }},
       {"a clock the music's limit holds at the end has ended there",
        EngineShow({{4000}, {8000}, {12000}}, "opt_repeat=close\n"), 11990,

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/Assert.h"
 #include "foundation/Exceptions.h"
 #include "foundation/IniFile.h"
 #include "foundation/UTF8.h"

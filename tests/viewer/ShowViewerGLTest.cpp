@@ -2,7 +2,8 @@
 // of the viewer presents. A 4:3 show full screen on a 16:9 monitor keeps its slides, and the
 // push and slide transitions between them, inside the slide's rectangle, with the bars in the
 // show's hider colour around it; the first two paints defer, a tick's paint steps the engine
-// and presents; the play loop itself draws frames until a tick pauses it.
+// and presents; the play loop itself draws frames until a tick pauses it; paused, the overlay's
+// fades (dialogs, the navigation bar's auto-hide) run on deferred updates until they end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "show/Show.h"
 #include "show/ShowTreeText.h"
 #include "viewer/EngineFixture.h"
+#include "viewer/OverlayFixture.h"
 #include "viewer/ShowEngine.h"
 #include "viewer/ViewerPictures.h"
 #include "viewer/VykShowViewer.h"
@@ -33,13 +35,15 @@ constexpr uint32_t BarRgb = 0xFF0000;
 constexpr uint32_t SlideRgb[3] = {0x0000FF, 0x00FF00, 0xFFFF00};
 
 // A 1024 x 768 show played full screen: three slides of one box each, 4 s apiece; the second
-// comes in by a push, the third by a slide transition, each 1000 ms long.
-std::string LetterboxShow(const std::string& Extra = "") {
+// comes in by a push, the third by a slide transition, each 1000 ms long. MainLines go into
+// its "Main" section, Extra after the slides.
+std::string LetterboxShow(const std::string& Extra = "", const std::string& MainLines = "") {
   const char* Colors[3] = {"#0000FF", "#00FF00", "#FFFF00"};
   const char* Effects[3] = {"ref=dissolve\n", "ref=push\ndirection=01\n", "ref=slide\ndirection=01\n"};
   std::string S =
       "[Main]\nopt_scr_full=1\nopt_scr_width=1024\nopt_scr_height=768\nopt_scr_hidercolor=255\n"
-      "opt_pausewheninactive=0\nopt_repeat=stop\n[Times]\nopt_slidescount=3\n"
+      "opt_pausewheninactive=0\nopt_repeat=stop\n" +
+      MainLines + "[Times]\nopt_slidescount=3\n"
       "opt_synchpos1=4000\nopt_synchpos2=8000\nopt_synchpos3=12000\n";
   for (int I = 0; I < 3; ++I)
     S += "[Slide" + std::to_string(I + 1) + "]\nobject TheEffect:AnEffect\n" + Effects[I] +
@@ -101,14 +105,16 @@ class ShowViewerGL : public framefix::TServicesTest {
     Headless->SetDisplays({{{0, 0, W, H}, {0, 0, W, H}}});
     GetScreen()->UpdateMonitors();
   }
-  // The services of a GL window and the viewer filling it, with the show opened at Time.
-  void OpenViewer(double Time, bool ShowForm = true, const std::string& Extra = "") {
+  // The services of a GL window and the viewer filling it, with the show opened at Time
+  // (read through Accessor when given).
+  void OpenViewer(double Time, bool ShowForm = true, const std::string& Extra = "", TFileAccessor* Accessor = nullptr,
+                  const std::string& MainLines = "") {
     Services = NewServices(2);
     ASSERT_EQ(Services->Form->GetDrawerKind(), dkGL);
     Viewer = TFormComponent::Create<TVykShowViewer>(Services->RootControl, true, true, false);
     ASSERT_NE(Viewer->Get3DScreen(), nullptr) << "the form draws through GL";
-    TRef<TIniFile> Project = ShowTreeOf(LetterboxShow(Extra));
-    Viewer->OpenShow(nullptr, Project.Get(), Time);
+    TRef<TIniFile> Project = ShowTreeOf(LetterboxShow(Extra, MainLines));
+    Viewer->OpenShow(Accessor, Project.Get(), Time);
     ASSERT_NE(Viewer->Engine, nullptr);
     ASSERT_NE(Engine(), nullptr) << "the real engine";
     Viewer->OnPosition = MakeMethod<&ShowViewerGL::NotePosition>(this);
@@ -131,6 +137,15 @@ class ShowViewerGL : public framefix::TServicesTest {
     if (!HeadlessWindowFrame(WindowOf(Services), P, I.W, I.H)) ADD_FAILURE() << "no presented frame";
     I.Px = std::move(P);
     return I;
+  }
+  // A turn of a paused show as the window system gives it: Ms pass, the repaint timer fires
+  // when a deferred update was asked for, the queue runs. True when the timer fired.
+  bool PausedTurn(uint32_t Ms = 20) {
+    Clock.Advance(Ms);
+    const bool Woken = Services->Form->RepaintTimer->Enabled();
+    if (Woken) Services->Form->RepaintTimer->DoTimer();
+    Pump();
+    return Woken;
   }
   // A tick of the play loop at show time Ms: the viewer repaints now.
   scenegl_support::TImage TickAt(double Ms) {
@@ -349,9 +364,7 @@ TEST_F(ShowViewerGL, APausedShowFadesAHelpDialogInAndOut) {
   auto Turns = [&](const char* What, auto Done) {
     for (int32_t Turn = 0; Turn < 100; ++Turn) {
       if (Done(Presented().At(Centre.X, Centre.Y) & 0xFFFFFF)) return;
-      Clock.Advance(20);
-      if (Services->Form->RepaintTimer->Enabled()) Services->Form->RepaintTimer->DoTimer();
-      Pump();
+      PausedTurn();
     }
     ADD_FAILURE() << What << " not seen in 2 s of the paused show";
   };
@@ -363,10 +376,88 @@ TEST_F(ShowViewerGL, APausedShowFadesAHelpDialogInAndOut) {
   EXPECT_FALSE(Viewer->HasDialog()) << "removed after its fade";
   EXPECT_TRUE(Engine()->Paused);
   // Gone, the overlay no longer animates: the updates stop rather than poll for ever.
-  Clock.Advance(20);
-  if (Services->Form->RepaintTimer->Enabled()) Services->Form->RepaintTimer->DoTimer();
-  Pump();
+  PausedTurn();
   EXPECT_FALSE(Engine()->OverlayIsAnimating());
+}
+
+// Paused with "opt_hidenavbar" 1, a pointer move brings the navigation bar in; once the pointer
+// has rested for "opt_nav_hideinterval" the bar fades out with no further input, and then the
+// viewer rests. Only deferred updates and the repaints they ask for tick the overlay, and the
+// pointer's idleness comes with time alone: the updates have to go on until the fade out ran.
+TEST_F(ShowViewerGL, APausedShowFadesTheNavigationBarOutOnceThePointerRests) {
+  // The video bar of the overlay tests' show, with its exit picture (the show is full screen),
+  // on a monitor of the show's own size.
+  overlayfix::TOverlayWorld World;
+  UseMonitor(1024, 768);
+  OpenViewer(2000, true, "", World.Accessor.Get(),
+             "opt_fcp=1\nopt_cp=bottom\nopt_hidenavbar=1\nopt_nav_hideinterval=2\nopt_nav_inifile=" +
+                 overlayfix::VideoSkin + "\n");
+  Deliver({-1, 0, 1});
+  const scenegl_support::TImage Clean = TickAt(2000);
+  viewer_pictures::WriteViewerFramePng(Clean, "paused_navbar_before");
+  ASSERT_TRUE(Viewer->Paused);
+  ASSERT_TRUE(Engine()->Paused);
+  TThirdSlide* O = Engine()->Overlay.Get();
+  ASSERT_NE(O, nullptr);
+  ASSERT_NE(O->NavPanel, nullptr);
+  ASSERT_TRUE(O->AutoHide);
+  EXPECT_EQ(O->PanelOpacity, 0) << "hidden until the pointer moves";
+  const TRect Bar = O->NavPanel->BarRect, Exit = O->NavPanel->ExitRect;
+  ASSERT_GT(Bar.Bottom - Bar.Top, 10);
+  ASSERT_GT(Exit.Bottom - Exit.Top, 10);
+  // Pixels of R that differ from the frame shown before the pointer moved.
+  auto Changed = [&](const scenegl_support::TImage& I, const TRect& R) {
+    int32_t N = 0;
+    for (int32_t Y = std::max(R.Top, 0); Y < std::min(R.Bottom, I.H); ++Y)
+      for (int32_t X = std::max(R.Left, 0); X < std::min(R.Right, I.W); ++X)
+        N += !RgbNear(I.At(X, Y), Clean.At(X, Y), 2);
+    return N;
+  };
+  const TRect Whole{0, 0, MonW, MonH};
+  // Turns until Done holds, at most Limit of them; false when it never did.
+  auto TurnsUntil = [&](int32_t Limit, auto Done) {
+    for (int32_t Turn = 0; Turn < Limit && !Done(); ++Turn) PausedTurn();
+    return Done();
+  };
+
+  // The pointer moves in the middle of the picture (the first event may only set where it
+  // starts).
+  Viewer->MouseEvent(0, MonW / 2 - 40, MonH / 2 - 40, 0, mkMove);
+  Viewer->MouseEvent(0, MonW / 2, MonH / 2 - 40, 0, mkMove);
+  ASSERT_EQ(O->NavPanelState(), 1) << "awake, not over the panel";
+  // In over "opt_nav_fadein" (500 ms), well within the interval of 2 s.
+  ASSERT_TRUE(TurnsUntil(50, [&] { return O->PanelOpacity == 100; })) << "the bar never came in";
+  PausedTurn();
+  const scenegl_support::TImage Shown = Presented();
+  viewer_pictures::WriteViewerFramePng(Shown, "paused_navbar_shown");
+  EXPECT_GT(Changed(Shown, Bar), (Bar.Right - Bar.Left) * (Bar.Bottom - Bar.Top) / 2) << "the bar is drawn";
+  EXPECT_GT(Changed(Shown, Exit), 0) << "the exit picture is drawn";
+  EXPECT_EQ(Changed(Shown, Whole), Changed(Shown, Bar) + Changed(Shown, Exit)) << "nothing else changed";
+
+  // The pointer rests: idle after 2 s, then out over "opt_nav_hidefadeout" (1000 ms), with no
+  // input at all. 6 s of turns leave a wide margin.
+  const bool Faded = TurnsUntil(300, [&] { return O->PanelHidden && O->PanelOpacity == 0; });
+  EXPECT_EQ(O->NavPanelState(), 0) << "the pointer is idle";
+  ASSERT_TRUE(Faded) << "the bar stays at opacity " << O->PanelOpacity << " over the paused picture";
+  PausedTurn();
+  const scenegl_support::TImage Gone = Presented();
+  viewer_pictures::WriteViewerFramePng(Gone, "paused_navbar_faded");
+  EXPECT_EQ(Changed(Gone, Whole), 0) << "the frame holds no bar";
+
+  // Faded out with nothing else moving, the viewer rests: no deferred update wakes it, nothing
+  // is drawn or presented.
+  PausedTurn();
+  EXPECT_FALSE(Engine()->OverlayIsAnimating());
+  T3DScreen* Screen = Viewer->Get3DScreen();
+  const int32_t Presents = Screen->FrameCount;
+  const int64_t Drawn = Engine()->FramesDrawn;
+  int32_t Wakes = 0;
+  for (int32_t Turn = 0; Turn < 50; ++Turn) Wakes += PausedTurn();
+  EXPECT_EQ(Wakes, 0) << "repaint timer turns in one second after the fade";
+  EXPECT_FALSE(Services->Form->RepaintTimer->Enabled());
+  EXPECT_EQ(Screen->FrameCount, Presents) << "frames presented after the fade";
+  EXPECT_EQ(Engine()->FramesDrawn, Drawn) << "frames drawn after the fade";
+  EXPECT_FALSE(Viewer->Animator->Running);
 }
 
 }  // namespace showviewer_gl_test

@@ -4,6 +4,8 @@
 // set still pending when the loader is stopped and freed (directly or by the kill thread).
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -125,8 +127,8 @@ TEST_F(SlideLoader, ChangesMadeBeforeTheGuiThreadRunsArriveOldestFirstInOneMessa
 }
 
 TEST_F(SlideLoader, FollowsTheViewAndTheCoverFlagAndNumbersEachLoader) {
-  // The view is read again when it or the cover flag changed (from the worker each turn; here
-  // once the worker stopped, so the producer is read without a race).
+  // The view is read again when it or the cover flag changed (from the worker at each turn;
+  // here once the worker stopped, so the producer is read without a race).
   TRef<TVykSlideLoader> A = Start(NewSource(NoSlides));
   TRef<TVykSlideLoader> B = Start(NewSource(NoSlides));
   EXPECT_EQ(B->LoaderId, A->LoaderId + 1);
@@ -141,6 +143,55 @@ TEST_F(SlideLoader, FollowsTheViewAndTheCoverFlagAndNumbersEachLoader) {
   EXPECT_EQ(B->Producer->ViewSize.X, 1024);
   EXPECT_EQ(B->Producer->ViewSize.Y, 10);
   EXPECT_TRUE(B->Producer->GetViewFlag());
+  App->ProcessAll();
+}
+
+// The rests of the loaders' workers, as their seam reports them.
+class TRests {
+ public:
+  TRests() {
+    FSaved = SetSlideLoaderSeam([this](TVykSlideLoader*, TLoaderPoint P, uint32_t Ms) {
+      if (P != TLoaderPoint::Rest) return;
+      std::lock_guard<std::mutex> G(FLock);
+      FRests.push_back(Ms);
+      FChanged.notify_all();
+    });
+  }
+  ~TRests() { SetSlideLoaderSeam(std::move(FSaved)); }
+  // Waits (a minute at most) for more than After rests, the last of them one until woken;
+  // returns how many there are.
+  size_t Settled(size_t After) {
+    std::unique_lock<std::mutex> L(FLock);
+    EXPECT_TRUE(FChanged.wait_for(L, std::chrono::minutes(1), [&] {
+      return FRests.size() > After && FRests.back() == InfiniteWait;
+    })) << "the worker did not settle";
+    return FRests.size();
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::vector<uint32_t> FRests;
+  TSlideLoaderSeam FSaved;
+};
+
+// With its slides made, the worker rests until woken: a new view (the engine wakes it) or a new
+// cover flag has it make them again for the new view.
+TEST_F(SlideLoader, AWorkerAtRestMakesItsSlidesAgainForANewViewOrCover) {
+  TRests Rests;
+  TRef<TVykSlideLoader> L = Start(NewSource(producer_fixtures::ProducerShow({5000, 10000, 15000})));
+  size_t Seen = Rests.Settled(0);
+  EXPECT_EQ(Built.Count, 3);
+  Controller->SetViewRect({0, 0, 320, 180});
+  L->Wake();
+  Seen = Rests.Settled(Seen);
+  EXPECT_EQ(Built.Count, 6) << "the three slides made again";
+  L->SetCoverFlag(true);
+  Rests.Settled(Seen);
+  Stop(L.Get());
+  EXPECT_EQ(L->Producer->ViewSize.X, 320);
+  EXPECT_EQ(L->Producer->ViewSize.Y, 180);
+  EXPECT_TRUE(L->Producer->GetViewFlag());
   App->ProcessAll();
 }
 

@@ -468,6 +468,55 @@ TEST_F(TAutoHide, PanelStaysWhileThePointerIsOverIt) {
   EXPECT_EQ(Fixed->Images[Fixed->BarIndex].DrawParams.Opacity, 100);
 }
 
+// What a paused show asks of the panel: it keeps ticking the overlay while the pointer is awake
+// or over the panel (NavPanelState) or while NavPanelFading holds, and rests otherwise.
+TEST_F(TAutoHide, PanelCountsAsFadingUntilTheFadeForThePointersStateHasEnded) {
+  TRef<TThirdSlide> O = Make("opt_nav_hideinterval=2\n");
+  EXPECT_FALSE(O->NavPanelFading()) << "hidden, the pointer idle";
+  Move(*O, 10, 10);
+  Move(*O, 100, 10);
+  EXPECT_TRUE(O->NavPanelFading()) << "awake, the fade in not begun";
+  O->Tick(0);
+  EXPECT_TRUE(O->NavPanelFading());
+  // The fade's time is over, but only a tick gives the panel its final opacity.
+  Clock.Advance(600);
+  EXPECT_TRUE(O->NavPanelFading());
+  EXPECT_EQ(After(*O, 0), 100);
+  EXPECT_FALSE(O->NavPanelFading()) << "in, the pointer awake";
+  EXPECT_EQ(O->NavPanelState(), 1);
+  // Idle: the panel is no longer awake, yet the tick that starts its fade out is to come.
+  Clock.Advance(1401);
+  EXPECT_EQ(O->NavPanelState(), 0);
+  EXPECT_TRUE(O->NavPanelFading());
+  After(*O, 0);
+  EXPECT_TRUE(O->PanelHidden);
+  EXPECT_NEAR(After(*O, 999), 0.1, 1e-3);
+  EXPECT_TRUE(O->NavPanelFading());
+  EXPECT_EQ(After(*O, 1), 0);
+  EXPECT_FALSE(O->NavPanelFading()) << "out, the pointer idle";
+  // Over the panel the pointer counts as awake, however long it rests there.
+  const TRect& Bar = O->BarRect;
+  Move(*O, (Bar.Left + Bar.Right) / 2, (Bar.Top + Bar.Bottom) / 2);
+  Clock.Advance(5000);
+  EXPECT_EQ(O->NavPanelState(), 2);
+  EXPECT_TRUE(O->NavPanelFading()) << "hidden under the pointer";
+  O->Tick(0);
+  EXPECT_EQ(After(*O, 500), 100);
+  EXPECT_FALSE(O->NavPanelFading());
+  // Without auto-hide, or without a panel, nothing fades.
+  Clock.Advance(5000);
+  TRef<TThirdSlide> Fixed = W.Make("opt_fcp=1\nopt_nav_inifile=" + GridSkin + "\n", {640, 480});
+  TRef<TThirdSlide> NoPanel = W.Make("opt_hidenavbar=1\n", {640, 480});
+  for (TThirdSlide* S : {Fixed.Get(), NoPanel.Get()}) {
+    Move(*S, 10, 10);
+    Move(*S, 100, 10);
+    EXPECT_FALSE(S->NavPanelFading());
+    S->Tick(0);
+    Clock.Advance(5000);
+    EXPECT_FALSE(S->NavPanelFading());
+  }
+}
+
 // ---- Overlay input
 
 class TOverlayInput : public testing::Test {
