@@ -85,7 +85,7 @@ TRef<TAudioSource> TAudioPlayer::OpenSource(const std::u16string& FileName, doub
   if (Source || IsCompositeText(FileName)) return Source;
   TRef<TStream> Stream;
   try {
-    Stream = OnOpenStream ? OnOpenStream(FileName) : ReadFile(FileName);
+    if (!CallOnOpenStream(FileName, Stream)) Stream = ReadFile(FileName);
   } catch (const std::exception&) {
     Stream = nullptr;
   }

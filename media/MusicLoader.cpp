@@ -9,14 +9,13 @@
 TMusicLoader::TMusicLoader(TFileAccessor* Accessor, TMusicPlayer* AudioPlayer, TThreadEventList* PlayerMailbox)
     : TVykThread(u"MusicLoader"), AudioPlayer(AudioPlayer), PlayerMailbox(PlayerMailbox), Accessor(Accessor) {
   VYK_ASSERT(Accessor != nullptr, "TMusicLoader: no file accessor");
-  if (AudioPlayer)
-    AudioPlayer->OnOpenStream = [this](const std::u16string& Name) { return OpenMusicStream(Name); };
+  if (AudioPlayer) AudioPlayer->SetOnOpenStream([this](const std::u16string& Name) { return OpenMusicStream(Name); });
 }
 
 void TMusicLoader::Dispose() {
   // The thread goes first: it may be loading through the audio player right now.
   TerminateAndWait();
-  if (AudioPlayer) AudioPlayer->OnOpenStream = nullptr;
+  if (AudioPlayer) AudioPlayer->SetOnOpenStream(nullptr);
   TVykThread::Dispose();
 }
 

@@ -4,6 +4,7 @@
 // volume. CreateMusicPlayerHook makes the process's player.
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "foundation/Ref.h"
@@ -15,10 +16,19 @@ class TChannel;
 // Makes channels and tells the time.
 class TMusicPlayer : public TRefObject {
  public:
+  using TOpenStreamEvent = std::function<TRef<TStream>(const std::u16string& FileName)>;
+
   // Master volume 0..1.
   float Volume = 1.0f;
-  // Opens a file for reading; when empty, files open through ReadFile.
-  std::function<TRef<TStream>(const std::u16string& FileName)> OnOpenStream;
+
+  // The opener of the files channels play; without one they open through ReadFile. Any thread:
+  // once this returns, no call of the opener it replaces is running or will start, so its owner
+  // may go.
+  void SetOnOpenStream(TOpenStreamEvent Opener);
+  bool HasOnOpenStream();
+  // With an opener: true, and what it opened of FileName (a call that throws lets the exception
+  // through). Without one: false, Stream untouched.
+  bool CallOnOpenStream(const std::u16string& FileName, TRef<TStream>& Stream);
 
   virtual bool IsAvailable() = 0;
   virtual void SetVolume(float V) { Volume = V; }
@@ -26,6 +36,11 @@ class TMusicPlayer : public TRefObject {
   virtual double GetTime() = 0;
   // A channel ready to play FileName (a file or a composite description) from StartMs, or nil.
   virtual TRef<TChannel> CreateChannel(const std::u16string& FileName, int32_t StartMs) = 0;
+
+ private:
+  // Held while the opener is called or replaced (channels open on threads of their own).
+  std::recursive_mutex FOpenLock;
+  TOpenStreamEvent FOnOpenStream;
 };
 
 // One playable sound.

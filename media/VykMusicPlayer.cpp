@@ -70,7 +70,8 @@ void TVykMusicPlayer::TerminateAndWait() {
   if (!Items.empty()) FreeItems();
   if (FAudioPlayer) {
     SleepMs(15);
-    FAudioPlayer->OnOpenStream = nullptr;
+    // Waits while a channel opens a file through the loader.
+    FAudioPlayer->SetOnOpenStream(nullptr);
     if (FLoader) FLoader->AudioPlayer = nullptr;
     FAudioPlayer = nullptr;  // its clock channel fades out
     SleepMs(15);

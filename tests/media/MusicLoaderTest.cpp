@@ -2,6 +2,9 @@
 // pull device), and the play items driven step by step on a player whose threads do not run.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,20 +114,67 @@ TEST(MusicLoader, OpensNamesThroughTheAccessorAndLoadFromDiskFromTheDisk) {
   auto PlayerBox = MakeRef<TThreadEventList>();
   {
     auto Loader = MakeRef<TMusicLoader>(Accessor.Get(), Fake.Get(), PlayerBox.Get());
-    ASSERT_TRUE(Fake->OnOpenStream);
-    auto ReadAll = [](TRef<TStream> S) {
+    ASSERT_TRUE(Fake->HasOnOpenStream());
+    auto ReadAll = [&](const std::u16string& Name) {
+      TRef<TStream> S;
+      EXPECT_TRUE(Fake->CallOnOpenStream(Name, S));
       if (!S) return std::string("<nil>");
       std::string B(static_cast<size_t>(S->GetSize()), '\0');
       S->ReadBuf(B.data(), static_cast<int32_t>(B.size()), static_cast<int32_t>(B.size()));
       return B;
     };
-    EXPECT_EQ(ReadAll(Fake->OnOpenStream(u"LoadFromDisk:" + FromUtf8(Disk))), "from the disk");
-    EXPECT_EQ(ReadAll(Fake->OnOpenStream(u"inner.txt")), "packed bytes");
-    EXPECT_EQ(ReadAll(Fake->OnOpenStream(u"LoadFromDisk:" + FromUtf8(Dir.File("absent.txt")))), "<nil>");
+    EXPECT_EQ(ReadAll(u"LoadFromDisk:" + FromUtf8(Disk)), "from the disk");
+    EXPECT_EQ(ReadAll(u"inner.txt"), "packed bytes");
+    EXPECT_EQ(ReadAll(u"LoadFromDisk:" + FromUtf8(Dir.File("absent.txt"))), "<nil>");
   }
   // The loader gave the hook back when it went.
-  EXPECT_FALSE(Fake->OnOpenStream);
+  EXPECT_FALSE(Fake->HasOnOpenStream());
   EXPECT_THROW(MakeRef<TMusicLoader>(nullptr, Fake.Get(), PlayerBox.Get()), EAssertionFailed);
+}
+
+// A channel opens its file on a thread of its own while the loader that opens it goes: taking
+// the opener away waits for the open in progress, so the loader is never called once gone.
+TEST(MusicLoader, TakingTheOpenerAwayWaitsForAnOpenInProgress) {
+  auto Fake = MakeRef<TFakeMusicPlayer>();
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Inside = false, Go = false, Left = false, Replaced = false, LeftBeforeReplaced = false;
+  Fake->SetOnOpenStream([&](const std::u16string&) {
+    std::unique_lock<std::mutex> L(Lock);
+    Inside = true;
+    Changed.notify_all();
+    Changed.wait(L, [&] { return Go; });
+    Left = true;
+    return TRef<TStream>();
+  });
+  std::thread Channel([&] {
+    TRef<TStream> S;
+    EXPECT_TRUE(Fake->CallOnOpenStream(u"music.mp3", S));
+  });
+  {
+    std::unique_lock<std::mutex> L(Lock);
+    ASSERT_TRUE(Changed.wait_for(L, std::chrono::minutes(1), [&] { return Inside; }));
+  }
+  std::thread Owner([&] {
+    Fake->SetOnOpenStream(nullptr);
+    std::lock_guard<std::mutex> G(Lock);
+    Replaced = true;
+    LeftBeforeReplaced = Left;
+    Changed.notify_all();
+  });
+  {
+    // A replacement that did not wait would be done by now; one that waits cannot be.
+    std::unique_lock<std::mutex> L(Lock);
+    EXPECT_FALSE(Changed.wait_for(L, std::chrono::milliseconds(200), [&] { return Replaced; }));
+    Go = true;
+    Changed.notify_all();
+  }
+  Channel.join();
+  Owner.join();
+  EXPECT_TRUE(LeftBeforeReplaced) << "the opener was still running when it was taken away";
+  EXPECT_FALSE(Fake->HasOnOpenStream());
+  TRef<TStream> S;
+  EXPECT_FALSE(Fake->CallOnOpenStream(u"music.mp3", S));
 }
 
 TEST(MusicLoader, StartStopAndReleaseOfARequest) {
