@@ -47,12 +47,15 @@ MAINROAD = os.path.join(HERE, "mainroad.py")
 MAKE_TESTSHOW = os.path.join(HERE, "make_testshow.py")
 SKIPPED = 77
 MARKER = "VYK_E2E_INNER"
+# How many times their usual time the waits may take (tests/CMakeLists.txt: 3 under
+# ThreadSanitizer, else 1).
+TIME_SCALE = float(os.environ.get("VYK_TEST_TIME_SCALE", "1"))
 # How long one expected change may take to show (a loaded machine, the sanitizers, a software GL
 # renderer): the deadline of every wait, never a fixed pause.
-DEADLINE = 30.0
+DEADLINE = 30.0 * TIME_SCALE
 # The screen xvfb-run makes, and what one scenario may take in all.
 SCREEN = "1920x1080x24"
-SCENARIO_TIMEOUT = 170
+SCENARIO_TIMEOUT = 170 * TIME_SCALE
 # The player's caption when the show names none.
 DEFAULT_CAPTION = "Quorvane Player"
 

@@ -36,9 +36,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MAINROAD = os.path.join(HERE, "mainroad.py")
 MAKE_DEMO = fixture_cache.MAKE_DEMO
 # A whole show plays in real time; a loaded machine under the sanitizers draws slowly. The tool's
-# own limit comes first, so that it reports what it was waiting for.
-TOOL_LIMIT = 200
-RUN_TIMEOUT = 240
+# own limit comes first, so that it reports what it was waiting for. Both times
+# VYK_TEST_TIME_SCALE (3 under ThreadSanitizer).
+TIME_SCALE = float(os.environ.get("VYK_TEST_TIME_SCALE", "1"))
+TOOL_LIMIT = round(200 * TIME_SCALE)
+RUN_TIMEOUT = 240 * TIME_SCALE
 # Per channel: a flat colour as drawn, and a mix of two.
 COLOR_TOL = 12
 MIX_TOL = 20

@@ -26,8 +26,9 @@ PLAYER = os.path.normpath(os.path.join(TOOLS, "..", "..", "vykviewer"))
 PROBE = os.path.join(TOOLS, "playerprobe")
 MAKE_TESTSHOW = os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_testshow.py")
 # One run may take this long: a sanitised player starting its fonts, GL on a software renderer
-# and the show's loader on a loaded machine. A show here lasts one second.
-RUN_TIMEOUT = 90
+# and the show's loader on a loaded machine (times VYK_TEST_TIME_SCALE, 3 under ThreadSanitizer).
+# A show here lasts one second.
+RUN_TIMEOUT = 90 * float(os.environ.get("VYK_TEST_TIME_SCALE", "1"))
 BANNER_RULE = "=" * 64
 USAGE = "Usage: vykviewer SHOW.vykav [options] | vykviewer -filename FOLDER/Project.vyk [options]"
 NO_DISPLAY = "No display: playing without a window."
