@@ -294,9 +294,10 @@ class Player:
         """Waits until the window shows slide n's marker; that shot."""
         return self.wait_shot(lambda img: road.shows_slide(img, n), what or f"slide {n} on screen", seconds)
 
-    def wait_still(self, seconds=DEADLINE, apart=0.5):
+    def wait_still(self, seconds=DEADLINE, apart=0.5 * TIME_SCALE):
         """Waits for two shots `apart` seconds apart that are the same (no pixel changed by more
-        than a small tolerance: a moving object or an animated picture does); the second."""
+        than a small tolerance: a moving object or an animated picture does); the second. In a
+        slower build a frame takes longer to follow the last: the shots are further apart."""
         prev = [self.shot()]
 
         def same():
