@@ -13,7 +13,9 @@
 
 namespace {
 
-std::atomic<TLog*> CurrentLog{nullptr};
+// The current log, with the reference the process holds; guarded by CurrentLogLock.
+std::mutex CurrentLogLock;
+TLog* CurrentLog = nullptr;
 
 // The values, each as Text gives it, joined by ", ".
 template <class T, class TText>
@@ -150,20 +152,22 @@ void DebugOut(const std::u16string& Text, int32_t Number) {
   std::fwrite(Bytes.data(), 1, Bytes.size(), stderr);
 }
 
-TLog* GetLog() {
-  TLog* Log = CurrentLog.load(std::memory_order_acquire);
-  if (Log) return Log;
-  auto* Dump = new TDumpLog;
-  if (CurrentLog.compare_exchange_strong(Log, Dump, std::memory_order_acq_rel)) return Dump;
-  Dump->Free();
-  return Log;
+TRef<TLog> GetLog() {
+  std::lock_guard<std::mutex> G(CurrentLogLock);
+  if (!CurrentLog) CurrentLog = new TDumpLog;
+  return ShareRef(CurrentLog);
 }
 
 void SetLog(TLog* Log) {
-  if (Log && Log == CurrentLog.load(std::memory_order_acquire)) return;
-  if (!Log) Log = new TDumpLog;
-  TLog* Old = CurrentLog.exchange(Log, std::memory_order_acq_rel);
-  if (Old && Old != Log) Old->Free();
+  // The old log is let go outside the lock: its teardown may write.
+  TRef<TLog> Old;
+  {
+    std::lock_guard<std::mutex> G(CurrentLogLock);
+    if (Log && Log == CurrentLog) return;
+    if (!Log) Log = new TDumpLog;
+    Old = TRef<TLog>(CurrentLog);
+    CurrentLog = Log;
+  }
 }
 
 void WriteStartBanner(TLog* Log) {

@@ -11,6 +11,7 @@
 
 #include "foundation/DateText.h"
 #include "foundation/Locks.h"
+#include "foundation/Ref.h"
 #include "foundation/RefObject.h"
 #include "foundation/Stream.h"
 
@@ -94,10 +95,11 @@ class TStdLog : public TLog {
   void WriteLine(const std::u16string& Line) override;
 };
 
-// The current log; never null (a discarding log when none was installed).
-TLog* GetLog();
-// Installs Log, taking over the caller's reference, and frees the current log; null installs
-// a new discarding log. Installing the current log again does nothing. Meant for start-up.
+// The current log, held for the caller; never null (a discarding log when none was installed).
+// Any thread: a log replaced meanwhile goes only once its last holder lets go of it.
+TRef<TLog> GetLog();
+// Installs Log, taking over the caller's reference, and lets go of the current log; null
+// installs a new discarding log. Installing the current log again does nothing.
 void SetLog(TLog* Log);
 
 // The value of DebugOut's Number that stands for no number.

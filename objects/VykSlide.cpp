@@ -574,7 +574,8 @@ void TVykSlide::Preload(T3DDrawer* Drawer) {
   // Kept before the transition's filter is made: an effect slide preloads with this drawer.
   PreloadedDrawer = Drawer;
   if (Transition && Transition->Effect && Transition->Effect->Kind == vtkCustom && !Transition->Filter) {
-    const TRect R = Drawer->GetViewRect();
+    // Called on the loader thread too: the frame's view, not the one of the item being drawn.
+    const TRect R = Drawer->FrameViewRect();
     TRef<TDrawFilter> F =
         CreateTransitionFilter(R, Transition->Effect.Get(), Transition->Duration, Transition->Smoothness, this);
     if (F) F->OutRect = R;

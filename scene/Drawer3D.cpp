@@ -131,6 +131,16 @@ TRect T3DDrawer::GetViewRect() const {
           RoundToInt32(View.Area.Bottom)};
 }
 
+TRect T3DDrawer::FrameViewRect() const {
+  std::lock_guard<std::mutex> G(FrameViewLock);
+  return FrameView;
+}
+
+void T3DDrawer::SetFrameViewRect(const TRect& R) {
+  std::lock_guard<std::mutex> G(FrameViewLock);
+  FrameView = R;
+}
+
 void T3DDrawer::SetView2D(const TFloatPoint& O) { Screen->SetViewInfo(View2D(ScreenRect, O)); }
 
 void T3DDrawer::SetViewFromRect(const TFloatRect& R, const TFloatPoint& O) {

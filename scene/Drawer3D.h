@@ -3,6 +3,7 @@
 // that takes (the scene's shaders, the GPU filters, the pooled targets, the transition
 // effecter, the texture source, the shader stack and the views of the passes).
 #include <cstdint>
+#include <mutex>
 
 #include "device3d/Screen3D.h"
 #include "foundation/FloatTypes.h"
@@ -56,6 +57,11 @@ class T3DDrawer : public TRefObject {
   void ClearRect(uint32_t Color, const TRect& R);
   // View.Area with each coordinate rounded to the nearest integer, halves to even.
   TRect GetViewRect() const;
+  // The rectangle of the frame's own view (the slides' rectangle in it), as the drawer's owner
+  // gave it last; empty before. Any thread: a slide preloaded on a loader thread makes its
+  // transition for it, while the view itself changes with every item the GUI thread draws.
+  TRect FrameViewRect() const;
+  void SetFrameViewRect(const TRect& R);
   // The view being drawn.
   const T3DViewInfo& GetCurrentView() const { return View; }
   // Set while the two slides of an effect slide are captured: slides draw their foreground only.
@@ -190,6 +196,9 @@ class T3DDrawer : public TRefObject {
   TFloatPoint MaskScale{0, 0};
   double ContentScaleX = 1.0, ContentScaleY = 1.0;
   int32_t DrawDepth = 0;
+  // FrameViewRect's, guarded by FrameViewLock.
+  mutable std::mutex FrameViewLock;
+  TRect FrameView{0, 0, 0, 0};
   bool InEffect = false;
   T3DPoint Camera{0, 0, 0};
   TRef<TCustom3DEffecter> Effecter;

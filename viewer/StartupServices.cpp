@@ -105,7 +105,7 @@ void ShowErrorBox(TFormServices* Owner, std::u16string_view Text) {
 void SetupLogging() {
   if (HasProcessOption(u"filelog")) SetLog(new TFileLog(u"", false));
   else if (HasProcessOption(u"log")) SetLog(new TStdLog);
-  WriteStartBanner(GetLog());
+  WriteStartBanner(GetLog().Get());
   SetupOutputColorProfile();
 }
 

@@ -444,6 +444,7 @@ void TVykEngine::SetRootView() {
               static_cast<float>((SlideRect.Top + SlideRect.Bottom) * 0.5)};
   V.ShiftX = 0;
   V.ShiftY = 0;
+  if (T3DDrawer* Drawer = DrawController->Drawer.Get()) Drawer->SetFrameViewRect(SlideRect);
 }
 
 void TVykEngine::CopyColours() {

@@ -164,17 +164,18 @@ bool TVykSlideLoader::DeviceReady() {
 
 void TVykSlideLoader::UpdateViewSize() {
   if (!Cache) return;
-  TRect View;
-  {
-    std::lock_guard<std::mutex> Hold(EngineLock);
-    // Detached from its engine, the loader is stopping: its view stays as it was.
-    if (!DrawController) return;
-    View = DrawController->GetViewRect();
-  }
+  std::lock_guard<std::mutex> Hold(EngineLock);
+  // Detached from its engine, the loader is stopping: its view stays as it was.
+  if (!DrawController) return;
+  const TRect View = DrawController->GetViewRect();
   const TPoint Size{std::max(View.Right - View.Left, MinViewSize), std::max(View.Bottom - View.Top, MinViewSize)};
   const bool Cover = CoverFlag.load(std::memory_order_relaxed);
   if (Size.X == Producer->ViewSize.X && Size.Y == Producer->ViewSize.Y && Producer->GetViewFlag() == Cover) return;
   Producer->SetViewParams(Size, 100, 100, Cover);
+  // The slides' rectangle in the view, as the engine's frames will have it: the transitions of
+  // the slides preloaded here are made for it.
+  if (T3DDrawer* Drawer = DrawController->Drawer.Get())
+    Drawer->SetFrameViewRect(Producer->CalcSlideRect({View.Right - View.Left, View.Bottom - View.Top}));
 }
 
 void TVykSlideLoader::OnCacheChanged(TSlideCache*, const TRef<TDrawContainer>* Items, int32_t, int32_t Count) {

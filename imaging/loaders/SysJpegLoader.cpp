@@ -143,7 +143,7 @@ TRef<TBitmapStore> LoadJpeg(TStream* Stream, const std::u16string& FileName, boo
 
 TByteDynArray ReadJpegICCBytes(TStream* Stream) {
   if (Stream->GetSize() > MaxProfileStreamSize) return {};
-  TLog* Log = GetLog();
+  const TRef<TLog> Log = GetLog();
   std::vector<TIccChunk> Chunks;
   bool SeenStart = false;
   // The next byte, false at the end of the stream.

@@ -77,18 +77,34 @@ uint32_t FakeSource() { return FakeNow.load(); }
 TEST(Log, SetLogReplacesTheCurrentLogAndKeepsItWhenGivenAgain) {
   InitializeLog();
   SetLog(nullptr);  // as at start-up, also after other tests of this process
-  EXPECT_NE(dynamic_cast<TDumpLog*>(GetLog()), nullptr) << "discards by default";
+  EXPECT_NE(dynamic_cast<TDumpLog*>(GetLog().Get()), nullptr) << "discards by default";
   bool Gone = false;
   auto* Mine = new TWatchedLog(&Gone);
   SetLog(Mine);
-  EXPECT_EQ(GetLog(), Mine);
+  EXPECT_EQ(GetLog().Get(), Mine);
   SetLog(Mine);
   EXPECT_FALSE(Gone) << "installing the current log again keeps it";
   GetLog()->Log(u"kept");
   EXPECT_EQ(Mine->Lines(), std::vector<std::u16string>{u"kept"});
   SetLog(nullptr);
   EXPECT_TRUE(Gone);
-  EXPECT_NE(dynamic_cast<TDumpLog*>(GetLog()), nullptr);
+  EXPECT_NE(dynamic_cast<TDumpLog*>(GetLog().Get()), nullptr);
+}
+
+// Another thread may be writing to the log while it is replaced (the player's end swaps its file
+// log while a worker still logs): what a caller holds stays until it lets go.
+TEST(Log, AReplacedLogLastsWhileAWriterHoldsIt) {
+  InitializeLog();
+  bool Gone = false;
+  auto* Mine = new TWatchedLog(&Gone);
+  SetLog(Mine);
+  TRef<TLog> Held = GetLog();
+  SetLog(nullptr);
+  EXPECT_FALSE(Gone);
+  Held->Log(u"late");
+  EXPECT_EQ(Mine->Lines(), std::vector<std::u16string>{u"late"});
+  Held = nullptr;
+  EXPECT_TRUE(Gone);
 }
 
 TEST(Log, FormattingHelpers) {

@@ -148,7 +148,7 @@ class TKeepLog : public TLog {
   std::vector<std::u16string> Lines;
 };
 struct TLogScope {
-  TRef<TLog> Saved = ShareRef(GetLog());
+  TRef<TLog> Saved = GetLog();
   TKeepLog* Log = new TKeepLog;
   TLogScope() {
     RefAddRef(Log);

@@ -612,6 +612,8 @@ TEST_F(TSlideDraw, PreloadOncePerDrawerWithTheSlidesTransitionFilter) {
     S->Transition->Duration = 2;
     S->Transition->Smoothness = 0.25f;
     const int32_t Before = FiltersMade;
+    // The frame's view as the drawer was told it, not the view of whatever it draws now.
+    Drawer->SetFrameViewRect({0, 0, 80, 96});
     S->Preload(Drawer.Get());
     EXPECT_EQ(S->PreloadedDrawer, Drawer.Get());
     // The first layout ran: the reference size is the slide's.
@@ -623,7 +625,7 @@ TEST_F(TSlideDraw, PreloadOncePerDrawerWithTheSlidesTransitionFilter) {
       EXPECT_EQ(MadeForSlide, S);
       EXPECT_EQ(F->Preloads, 1);
       EXPECT_FLOAT_EQ(F->Progress, 0.5f);
-      EXPECT_EQ(F->OutRect.Right, 96);
+      EXPECT_EQ(F->OutRect.Right, 80);
     } else {
       // Other kinds get their filter when the transition is first drawn.
       EXPECT_EQ(S->Transition->Filter, nullptr);

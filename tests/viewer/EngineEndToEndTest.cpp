@@ -15,6 +15,7 @@
 #include "imaging/Bitmap.h"
 #include "imaging/Image.h"
 #include "imaging/PixelFormat.h"
+#include "scene/Drawer3D.h"
 #include "support/scene/SceneGLSupport.h"
 #include "text/freetype/FontFixture.h"
 #include "viewer/DrawController.h"
@@ -168,6 +169,17 @@ TEST_F(EngineEndToEnd, ClosingWhileTheLoaderPreloadsForTheEngineWaitsForThePrelo
   Releaser.join();
   ASSERT_TRUE(Hold.WaitFor([&] { return Hold.TurnGoneOn; }));
   EXPECT_TRUE(Hold.DetachWaited) << "the close waited for the preload in progress";
+}
+
+// The first slide the worker preloads, before any frame was drawn, already has the frame's view
+// to make its transition for: the slides' rectangle in the 160 x 90 view.
+TEST_F(EngineEndToEnd, TheLoaderGivesTheDrawerTheFramesViewBeforeItPreloads) {
+  TTurnHold Hold(TLoaderPoint::InEngine);
+  Open(ThreeSlides(), 0);
+  ASSERT_TRUE(Hold.WaitFor([&] { return Hold.Held; }));
+  const TRect R = Engine->DrawController->Drawer->FrameViewRect();
+  EXPECT_EQ(std::vector<int32_t>({R.Left, R.Top, R.Right, R.Bottom}), std::vector<int32_t>({0, 0, W, H}));
+  Hold.Release();
 }
 
 // A turn held before it reaches the engine until the engine is freed (its kill thread gave up
