@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/MemoryStream.h"
+#include "foundation/Monitor.h"
 #include "foundation/Ref.h"
 #include "media/FFmpegStart.h"
 #include "support/TempDir.h"
@@ -27,16 +28,20 @@ inline TRef<TMemoryStream> FixtureStream(const std::string& Name) {
   return MakeRef<TMemoryStream>(std::vector<uint8_t>(B.begin(), B.end()));
 }
 
-// Puts a replacement into one of the FFmpeg pointers for the scope.
+// Puts a replacement into one of the FFmpeg pointers for the scope. The workers an earlier test
+// left to end on their own (sound channels fading out) may still call through the pointers:
+// they are waited for first.
 template <class T>
 class TReplaceFn {
  public:
-  TReplaceFn(T& Slot, T Value) : FSlot(Slot), FOld(Slot) { Slot = Value; }
+  TReplaceFn(T& Slot, T Value) : FSlot(Slot), FOld((WaitForWorkers(), Slot)) { Slot = Value; }
   ~TReplaceFn() { FSlot = FOld; }
   TReplaceFn(const TReplaceFn&) = delete;
   TReplaceFn& operator=(const TReplaceFn&) = delete;
 
  private:
+  static void WaitForWorkers() { EXPECT_EQ(WaitActiveThreads(60000), 0) << "a worker still runs"; }
+
   T& FSlot;
   T FOld;
 };
