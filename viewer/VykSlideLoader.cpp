@@ -1,6 +1,9 @@
 #include "viewer/VykSlideLoader.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,27 +20,50 @@
 namespace {
 std::atomic<int32_t> SlideLoadersMade{0};
 
+// The installed seam and the calls of it in progress: a seam is replaced only once none of
+// its calls runs, so whoever installed it may free what it captured as soon as it is replaced.
+struct TSeamSlot {
+  TSlideLoaderSeam Fn;
+  int32_t Calls = 0;
+};
 std::mutex SeamLock;
-TSlideLoaderSeam Seam;
+std::condition_variable SeamCallEnded;
+std::shared_ptr<TSeamSlot> Seam;
 std::atomic<bool> SeamSet{false};
 
 void CallSeam(TVykSlideLoader* Loader, TLoaderPoint Point, uint32_t RestMs = 0) {
   if (!SeamSet.load(std::memory_order_acquire)) return;
-  TSlideLoaderSeam S;
+  std::shared_ptr<TSeamSlot> Slot;
   {
     std::lock_guard<std::mutex> G(SeamLock);
-    S = Seam;
+    if (!Seam) return;
+    Slot = Seam;
+    ++Slot->Calls;
   }
-  if (S) S(Loader, Point, RestMs);
+  struct TCallEnd {
+    TSeamSlot& Slot;
+    ~TCallEnd() {
+      {
+        std::lock_guard<std::mutex> G(SeamLock);
+        --Slot.Calls;
+      }
+      SeamCallEnded.notify_all();
+    }
+  } End{*Slot};
+  Slot->Fn(Loader, Point, RestMs);
 }
 }  // namespace
 
 int32_t SlideLoaderCount() { return SlideLoadersMade.load(); }
 
 TSlideLoaderSeam SetSlideLoaderSeam(TSlideLoaderSeam NewSeam) {
-  std::lock_guard<std::mutex> G(SeamLock);
-  SeamSet.store(static_cast<bool>(NewSeam), std::memory_order_release);
-  return std::exchange(Seam, std::move(NewSeam));
+  std::unique_lock<std::mutex> G(SeamLock);
+  std::shared_ptr<TSeamSlot> Old = std::move(Seam);
+  if (NewSeam) Seam = std::make_shared<TSeamSlot>(TSeamSlot{std::move(NewSeam), 0});
+  SeamSet.store(static_cast<bool>(Seam), std::memory_order_release);
+  if (!Old) return {};
+  SeamCallEnded.wait(G, [&] { return Old->Calls == 0; });
+  return std::move(Old->Fn);
 }
 
 TRef<TVykSlideLoader> TVykSlideLoader::Create(TVykSource* Source, bool OwnsSource, TVykDrawController* DrawController,

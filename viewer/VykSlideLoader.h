@@ -37,7 +37,8 @@ class TVykSlideLoader;
 // long, InfiniteWait until woken).
 enum class TLoaderPoint { BeforeEngine, InEngine, AfterEngine, DetachWaits, Rest };
 using TSlideLoaderSeam = std::function<void(TVykSlideLoader* Loader, TLoaderPoint Point, uint32_t RestMs)>;
-// Installs the seam every loader calls (an empty function: none); returns the one it replaces.
+// Installs the seam every loader calls (an empty function: none); returns the one it replaces,
+// once none of its calls is in progress (so a seam must not install another from inside).
 // Test aid.
 TSlideLoaderSeam SetSlideLoaderSeam(TSlideLoaderSeam Seam);
 
