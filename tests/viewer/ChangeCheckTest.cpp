@@ -62,37 +62,21 @@ class ChangeCheck : public TEngineTest {
  public:
   void SetUp() override {
     TEngineTest::SetUp();
-    ASSERT_TRUE(GLTestContext());
-    InitializeImaging();
-    InitializeDevice3D();
-    InitializeGLEngine();
-    InitializeScene();
-    Release3DEngine();
-    ASSERT_NE(Get3DEngine(), nullptr);
-    Device = Get3DEngine()->CreateOffscreenDevice(W, H);
-    Screen = TRef<T3DScreen>(new T3DScreen);
-    Screen->SetDrawDevice(Device.Get());
-    Screen->BeginDraw();
-    ASSERT_TRUE(Screen->IsReady());
+    GL.Open(W, H);
+    ASSERT_TRUE(GL.Screen && GL.Screen->IsReady());
     ViewRect = {0, 0, W, H};
     Picture = Dir.Write("squares.bmp", SquaresBmp(W, H, 8, 32, 12));
   }
   void TearDown() override {
     Engine = nullptr;
     App->ProcessAll();
-    if (Screen && Screen->DrawLevel > 0) Screen->EndDraw(false);
-    Screen = nullptr;
-    Device = nullptr;
-    Release3DEngine();
-    FinalizeGLEngine();
-    InitializeDevice3D();
-    ResetBuiltin3DPixelShaders();
+    GL.TearDown();
     TEngineTest::TearDown();
   }
   // A fresh engine plays a show of two slides with Object on both, from 0 ms, past the first
   // slide's dissolve (1000 ms) up to 1100 ms, every due frame drawn.
   void Play(const std::string& Object) {
-    MakeEngine(Screen.Get());
+    MakeEngine(GL.Screen.Get());
     Open(EngineShow({{4000, "", Object}, {8000, "", Object}}), 0);
     Deliver({-1, 0, 1});
     Step();
@@ -112,7 +96,7 @@ class ChangeCheck : public TEngineTest {
   // The frame the last paint presented.
   TImage Presented() {
     T3DSurface* S = nullptr;
-    EXPECT_TRUE(Screen->Renderer->GetBackBuffer(S));
+    EXPECT_TRUE(GL.Screen->Renderer->GetBackBuffer(S));
     TRef<TDirectBitmap> B = NewArgbBitmap(W, H);
     TRef<TSysDirectWrapper> Wrap(new TSysDirectWrapper(B.Get(), false));
     EXPECT_TRUE(S->ReadPixels(Wrap.Get()));
@@ -122,8 +106,7 @@ class ChangeCheck : public TEngineTest {
     return I;
   }
 
-  TRef<TRendererDevice> Device;
-  TRef<T3DScreen> Screen;
+  scenegl_support::TSceneGLScreen GL;
   TTempDir Dir;
   // Squares of 8 pixels every 32, the first at (12, 12).
   std::string Picture;

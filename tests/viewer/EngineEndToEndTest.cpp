@@ -29,14 +29,6 @@ using engine_fixtures::EngineShow;
 
 constexpr int32_t W = 160, H = 90;
 
-// The GL screen of the test (the scene tests' headless device).
-struct TGLScreen : scenegl_support::TSceneGLFixture {
-  void TestBody() override {}
-  using TSceneGLFixture::Open;
-  using TSceneGLFixture::Screen;
-  using TSceneGLFixture::TearDown;
-};
-
 // Three slides of boxes in three colours, 1500 ms each, 1000 ms dissolves between them.
 std::string ThreeSlides() {
   auto Box = [](const char* Color) {
@@ -100,7 +92,8 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
     return Max;
   }
 
-  TGLScreen GL;
+  // The GL screen of the test (the scene tests' headless device).
+  scenegl_support::TSceneGLScreen GL;
 };
 
 // Holds the first loader turn that reaches HoldAt until the test releases it, and hears what

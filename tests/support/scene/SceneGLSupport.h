@@ -248,4 +248,13 @@ class TSceneGLFixture : public testing::Test {
   TRef<T3DScreen> Screen;
 };
 
+// The fixture's screen as a member of another fixture (one that derives from a fixture of its
+// own): Open in its SetUp, TearDown in its TearDown.
+struct TSceneGLScreen : TSceneGLFixture {
+  void TestBody() override {}
+  using TSceneGLFixture::Open;
+  using TSceneGLFixture::Screen;
+  using TSceneGLFixture::TearDown;
+};
+
 }  // namespace scenegl_support
