@@ -353,14 +353,16 @@ TEST_F(TVideoExtractor, ReadinessCountsTheFrameAndTheNextAndRequestsWhatIsMissin
 // The frame a wrapper holds for the pass and the same frame decoded again into the pool count
 // once: that frame is ready, the next is asked for.
 TEST_F(TVideoExtractor, AFrameHeldAndInThePoolCountsOnce) {
-  Make(30, 100, false, 3);
+  Make(30, 100, false);
   Fill({5});
   auto W = Wrap();
   TVideoFrameItem Held;
   ASSERT_TRUE(W->GetFrame(Held, TimeOf(5), 60));
   ASSERT_EQ(Held.DecodedFrame, 5);
+  // The hand-out asked for frame 6, which the worker may decode before the seek's frame 5: with
+  // one texture left in the pool, that ends with frame 5 either way.
   Fill({5});
-  ASSERT_EQ(PoolFrames(), (std::vector<int32_t>{NoVideoFrame, 5}));
+  ASSERT_EQ(PoolFrames(), (std::vector<int32_t>{5}));
   Src->SeekDoor.Close();
   EXPECT_EQ(W->FrameState(TimeOf(5)), fsFrameReady);
   EXPECT_EQ(Requested(), 6);
