@@ -65,6 +65,7 @@ class TRecordingSource : public TFrameSource {
     Params.Looping = Looping;
   }
   bool SeekFrame(int32_t Index) override {
+    Arrived = Index;
     SeekDoor.Pass();
     std::lock_guard<std::mutex> G(Lock);
     Seeks.push_back(Index);
@@ -102,6 +103,7 @@ class TRecordingSource : public TFrameSource {
 
   TDoor SeekDoor, DecodeDoor;
   std::atomic<bool> InGetFrame{false};
+  std::atomic<int32_t> Arrived{NoVideoFrame};  // the frame of the latest seek, before its door
   int DelayMs = 0;
   std::mutex Lock;
   std::vector<int32_t> Seeks;
@@ -351,14 +353,16 @@ TEST_F(TVideoExtractor, ReadinessCountsTheFrameAndTheNextAndRequestsWhatIsMissin
 // The frame a wrapper holds for the pass and the same frame decoded again into the pool count
 // once: that frame is ready, the next is asked for.
 TEST_F(TVideoExtractor, AFrameHeldAndInThePoolCountsOnce) {
-  Make(30, 100, false, 3);
+  Make(30, 100, false);
   Fill({5});
   auto W = Wrap();
   TVideoFrameItem Held;
   ASSERT_TRUE(W->GetFrame(Held, TimeOf(5), 60));
   ASSERT_EQ(Held.DecodedFrame, 5);
+  // The hand-out asked for frame 6, which the worker may decode before the seek's frame 5: with
+  // one texture left in the pool, that ends with frame 5 either way.
   Fill({5});
-  ASSERT_EQ(PoolFrames(), (std::vector<int32_t>{NoVideoFrame, 5}));
+  ASSERT_EQ(PoolFrames(), (std::vector<int32_t>{5}));
   Src->SeekDoor.Close();
   EXPECT_EQ(W->FrameState(TimeOf(5)), fsFrameReady);
   EXPECT_EQ(Requested(), 6);
@@ -389,39 +393,81 @@ TEST_F(TVideoExtractor, UsersOfOneWrapperShareTheFrameUntilTheLastReleasesIt) {
 }
 
 TEST_F(TVideoExtractor, ALostTextureIsDecodedAgainBeforeItIsHandedOut) {
-  Make(30, 100, false);
-  Fill({4, 9});
-  auto W = Wrap();
-  TYUVImage* Four = TextureOf(4);
-  ASSERT_NE(Four, nullptr);
-  Four->TexturesLost = true;
-  const int32_t Before = Src->DecodeCount();
-  TVideoFrameItem Out;
-  ASSERT_TRUE(W->GetFrame(Out, TimeOf(4), 60));
-  EXPECT_EQ(Out.Texture.Get(), Four);
-  EXPECT_EQ(Out.DecodedFrame, 4);
-  EXPECT_FALSE(Four->TexturesLost.load()) << "cleared by the fresh decode";
-  EXPECT_GT(Src->DecodeCount(), Before);
-  W->ReleaseFrame();
-  // The next frame the hand-out asked for is decoded first: a decode still under way could
-  // otherwise take the texture marked lost below as its victim and refill it.
-  ASSERT_TRUE(WaitUntil([&] {
-    TMonitorGuard G(*W->Extractor);
-    return W->Extractor->RequestedFrame == NoVideoFrame && W->Extractor->PoolCount == 2;
-  }));
+  // The hand-out of frame 4 asks for frame 5 as well. Whether frame 4 comes back in the lost
+  // texture depends on that decode: either way the frame handed out is freshly decoded.
+  struct TCase {
+    const char* Name;
+    int32_t Other;  // the pool holds frame 4 and this one
+    bool NextUnderWay;
+    bool SameTexture;  // frame 4 is decoded again into the lost texture
+  } Cases[] = {
+      // Frame 5 is held: nothing else is decoded, and the lost texture is the farthest victim.
+      {"the next frame held", 5, false, true},
+      // The worker has sought frame 5 before the hand-out marks the texture lost: that decode
+      // takes the lost texture as its victim, and frame 4 goes into the other one.
+      {"the next frame's decode under way", 9, true, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Make(30, 100, false);
+    Fill({4, C.Other});
+    auto W = Wrap();
+    TYUVImage* Four = TextureOf(4);
+    TYUVImage* Other = TextureOf(C.Other);
+    ASSERT_NE(Four, nullptr);
+    ASSERT_NE(Other, nullptr);
+    if (C.NextUnderWay) {
+      Src->SeekDoor.Close();
+      E->Seek(TimeOf(5), false);
+      ASSERT_TRUE(WaitUntil([&] { return Src->Arrived.load() == 5; }));
+    }
+    Four->TexturesLost = true;
+    const int32_t Before = Src->DecodeCount();
+    // The worker goes on once the hand-out's waited seek marked the texture and asked for 4.
+    bool Asked = true;
+    std::thread Opener;
+    if (C.NextUnderWay)
+      Opener = std::thread([&] {
+        Asked = WaitUntil([&] { return Requested() == 4; });
+        Src->SeekDoor.Open();
+      });
+    TVideoFrameItem Out;
+    const bool Got = W->GetFrame(Out, TimeOf(4), 60);
+    if (Opener.joinable()) Opener.join();
+    ASSERT_TRUE(Got);
+    EXPECT_TRUE(Asked);
+    EXPECT_EQ(Out.DecodedFrame, 4);
+    EXPECT_EQ(Src->HeldBy(Out.Texture.Get()), 4);
+    EXPECT_FALSE(Out.Texture->TexturesLost.load());
+    EXPECT_EQ(Out.Texture.Get(), C.SameTexture ? Four : Other);
+    EXPECT_EQ(Src->HeldBy(Four), C.SameTexture ? 4 : 5);
+    EXPECT_FALSE(Four->TexturesLost.load()) << "cleared by the fresh decode";
+    EXPECT_GT(Src->DecodeCount(), Before);
+    TYUVImage* Held = Out.Texture.Get();
+    Out = TVideoFrameItem{};
+    W->ReleaseFrame();
+    // The next frame the hand-out asked for is decoded first: a decode still under way could
+    // otherwise take the texture marked lost below as its victim and refill it.
+    ASSERT_TRUE(WaitUntil([&] {
+      TMonitorGuard G(*W->Extractor);
+      return W->Extractor->RequestedFrame == NoVideoFrame && W->Extractor->PoolCount == 2;
+    }));
 
-  // A frame that fails to decode leaves the texture lost: no frame this pass, none held.
-  Four->TexturesLost = true;
-  Src->Fail.insert(4);
-  EXPECT_FALSE(W->GetFrame(Out, TimeOf(4), 60));
-  EXPECT_FALSE(Out.Texture);
-  EXPECT_FALSE(W->CurrentFrame.Texture);
-  EXPECT_EQ(W->UseCount, 0);
-  EXPECT_TRUE(Four->TexturesLost.load());
+    // A frame that fails to decode leaves the texture lost: no frame this pass, none held.
+    Held->TexturesLost = true;
+    Src->Fail.insert(4);
+    EXPECT_FALSE(W->GetFrame(Out, TimeOf(4), 60));
+    EXPECT_FALSE(Out.Texture);
+    EXPECT_FALSE(W->CurrentFrame.Texture);
+    EXPECT_EQ(W->UseCount, 0);
+    EXPECT_TRUE(Held->TexturesLost.load());
+    W->Extractor = nullptr;
+    TearDown();
+  }
 
   // The notification comes from video textures only.
-  EXPECT_THROW(Tex[0]->RaiseTexturesLost(), EAssertionFailed);
-  W->Extractor = nullptr;
+  Make(30, 100, false);
+  EXPECT_THROW(Tex.back()->RaiseTexturesLost(), EAssertionFailed);
 }
 
 TEST_F(TVideoExtractor, StoppingWhileTheWorkerDecodesEndsCleanly) {
