@@ -40,6 +40,7 @@ require("numpy")
 import numpy as np  # noqa: E402
 
 import fixture_cache  # noqa: E402
+import testshow_media as media  # noqa: E402
 from xvfb_session import end_session, inside_xvfb, rerun_under_xvfb  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -588,11 +589,18 @@ def open_mainroad(s, variant="mainroad", *args):
     return p, road
 
 
-def pause_on_slide_1(p, road):
+def pause_on_slide_1(p, road, bar=True):
     """Pauses the show as soon as slide 1 is on screen, so that nothing moves on its own; the
-    still frame."""
+    still frame. With the bar shown (`bar`), the pause has been taken in once its pause button
+    shows its play picture: only from then on does a window that holds still show the paused
+    show (a player slowed down by a busy machine can hold a frame a while before it takes the
+    key in)."""
     p.focus()
     p.key("space")
+    x, y = road.navbar_button("pause")
+    if bar:
+        p.wait_shot(lambda img: fraction_near(img, (x - 8, y - 8, x + 8, y + 8), hex_rgb(media.PLAY_COLOR)) >= 0.9,
+                    "the bar's pause button showing play")
     img = p.wait_still()
     check(road.shows_slide(img, 1), f"paused on {road.describe(img)}, expected slide 1")
     return img

@@ -66,7 +66,8 @@ def hidden_pointer_wakes_on_a_move(s):
     p, road = open_mainroad(s, "hidecursor")
     pointer = PointerWatch()
     try:
-        pause_on_slide_1(p, road)
+        # The bar starts hidden.
+        pause_on_slide_1(p, road, bar=False)
         bar = road.navbar_rect()
         _, fill = road.slide_region(1, "fill")
         if not wait_for(pointer.hidden):

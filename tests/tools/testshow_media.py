@@ -38,6 +38,8 @@ import zlib
 PHOTO_TOP, PHOTO_BOTTOM = "#2050E0", "#F0C030"
 LOGO_COLOR = "#FF8000"
 BG_COLOR = "#9F1239"
+# The grid bar's pause button while the show is paused (play.png).
+PLAY_COLOR = "#F0F0F0"
 FRAME_COLORS = ["#FF0000", "#00FF00", "#0000FF", "#FFFF00", "#FF00FF", "#00FFFF", "#FFFFFF", "#808080"]
 FRAME_CELL = (121, 91)
 GIF_COLORS = ["#E04040", "#40E040", "#4040E0", "#E0E040"]
@@ -233,7 +235,7 @@ def make_skins(out):
     solid_png(os.path.join(grid, "mid.png"), 16, 48, "#304050")
     solid_png(os.path.join(grid, "slot.png"), 40, 40, "#101010", 160)
     png(os.path.join(grid, "buttons.png"), 32 * 7, 32 * 4, lambda x, y: state_color(x // 32, y // 32) + (255,))
-    solid_png(os.path.join(grid, "play.png"), 32 * 7, 32 * 4, "#F0F0F0")
+    solid_png(os.path.join(grid, "play.png"), 32 * 7, 32 * 4, PLAY_COLOR)
     with open(os.path.join(grid, "grid.ini"), "w", newline="\r\n") as f:
         f.write(grid_skin_text())
     video = os.path.join(out, "skins", "video")
