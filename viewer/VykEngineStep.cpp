@@ -68,6 +68,11 @@ bool TVykEngine::MainLoop(bool SkipDraw) {
   if (Terminated()) return false;
   // The clock.
   double T = GetTime();
+  // The music's clock stops at the limit the engine gave it: the next pause or loop point, or
+  // the end. The show's clock keeps the offset it took from the music when play started (the
+  // music's thread may have started its clock a moment before), so a show clock behind would
+  // stop short of the point and never reach it: with the music held there, so is the show.
+  if (Active && Music && Music->GetTime() >= Barrier.Time) T = std::max(T, Barrier.Time);
   if (Overlay) Overlay->Tick(T);
   // Pause and loop points.
   if (Active && Barrier.Set && T >= Barrier.Time) {

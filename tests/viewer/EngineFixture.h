@@ -65,6 +65,8 @@ class TRecordingMusic : public TEngineMusic {
   void Start() override { Started = true; }
   void SetPlaying(bool Play) override {
     Playing.push_back(Play);
+    // The player's thread started its clock before the engine read it.
+    if (Play) Now += AheadOnPlay;
   }
   void SetTime(double Time, double Limit) override {
     SetTimes.emplace_back(Time, Limit);
@@ -86,6 +88,7 @@ class TRecordingMusic : public TEngineMusic {
   bool HandedOver = false;
   bool IsReady = true;
   double Now = 0;
+  double AheadOnPlay = 0;
   double Limit_ = 0;
   float Vol = 1;
   std::vector<bool> Playing;

@@ -190,6 +190,32 @@ const std::vector<TRun>& Runs() {
          EXPECT_FALSE(T.Engine->Active);
          EXPECT_EQ(T.Ended().size(), 1u) << "paused at the end, nothing more is reported";
        }},
+      // The music's clock ran on a little before the engine read it at the start of play: the
+      // show's clock keeps that offset behind it, and the music's limit holds it short of the
+      // point, which it has reached all the same.
+      {"a music clock ahead of the show, held at the end by its limit: the show has ended",
+       EngineShow({{4000}, {8000}, {12000}}, "opt_repeat=close\n"), 11000,
+       [](EngineStep& T) {
+         T.Music()->AheadOnPlay = 3;
+         T.Play({1, 2, 3});
+         ASSERT_TRUE(T.Engine->Active);
+         T.StepAt(11500);
+         EXPECT_EQ(T.Engine->GetTime(), 11497);
+         T.StepAt(12000);
+         T.StepAt(12000);
+         EXPECT_FALSE(T.Engine->Active);
+         EXPECT_EQ(T.Ended(), (std::vector<std::vector<int32_t>>{{12000, 12000, 1}}));
+       }},
+      {"a music clock ahead of the show, held at a pause point by its limit: the point is reached",
+       EngineShow({{4000}, {8000, "Pers_EndAction=pause\n"}, {12000}}), 7000,
+       [](EngineStep& T) {
+         T.Music()->AheadOnPlay = 1;
+         T.Play({0, 1, 2});
+         ASSERT_TRUE(T.Engine->Active);
+         T.StepAt(8000);
+         EXPECT_TRUE(T.Engine->AtBarrier);
+         EXPECT_EQ(T.Loader()->GetTime(), 8000);
+       }},
       {"a scheduled program starts 1 ms into its slide, once",
        EngineShow({{4000}, {8000, "Pers_RunApp=1\nRunAppFN=x.sh\n"}, {12000}}), 0,
        [](EngineStep& T) {
