@@ -57,12 +57,13 @@ TRect TVykDrawController::GetViewRect() {
   return ViewRect;
 }
 
-void TVykDrawController::SetViewRect(const TRect& Rect) {
+bool TVykDrawController::SetViewRect(const TRect& Rect) {
   TEnterGuard<TCriticalSection> Guard(*ViewLock);
-  if (Rect.Left != ViewRect.Left || Rect.Top != ViewRect.Top || Rect.Right != ViewRect.Right ||
-      Rect.Bottom != ViewRect.Bottom)
-    Changed.store(true);
+  const bool New = Rect.Left != ViewRect.Left || Rect.Top != ViewRect.Top || Rect.Right != ViewRect.Right ||
+                   Rect.Bottom != ViewRect.Bottom;
+  if (New) Changed.store(true);
   ViewRect = Rect;
+  return New;
 }
 
 uint32_t TVykDrawController::GetState() {

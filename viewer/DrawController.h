@@ -46,9 +46,10 @@ class TVykDrawController : public TRefObject {
   void RndLost(T3DScreen* Sender, int32_t Code, intptr_t Param);
   // The next GetState reports a change.
   void Invalidate();
-  // The view rectangle in pixels; read from any thread. A new one marks a change.
+  // The view rectangle in pixels; read from any thread. A new one marks a change; whether it
+  // was new.
   TRect GetViewRect();
-  void SetViewRect(const TRect& Rect);
+  bool SetViewRect(const TRect& Rect);
   // The bits above; clears the change mark, and the lost mark once the drawer is ready again.
   uint32_t GetState();
   // Draws Item in View through the drawer; false without a drawer.

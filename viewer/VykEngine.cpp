@@ -263,12 +263,7 @@ void TVykEngine::SeekFromOverlay(double Time) {
 }
 
 void TVykEngine::SetViewRect(const TRect& Rect) {
-  if (!DrawController) return;
-  const TRect Old = DrawController->GetViewRect();
-  DrawController->SetViewRect(Rect);
-  const bool Moved =
-      Old.Left != Rect.Left || Old.Top != Rect.Top || Old.Right != Rect.Right || Old.Bottom != Rect.Bottom;
-  if (Moved && Loader) Loader->Wake();
+  if (DrawController && DrawController->SetViewRect(Rect) && Loader) Loader->Wake();
 }
 
 bool TVykEngine::OverlayIsPlaying() { return IsPlaying(); }
