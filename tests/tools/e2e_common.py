@@ -147,6 +147,21 @@ def fraction_near(img, rect, rgb, tolerance=24):
     return float(close.mean())
 
 
+def fraction_blend(img, rect, base, rgb, least=0.5, tolerance=24):
+    """The share of rect's pixels that lie on the blend from `base` to `rgb`, at least `least` of
+    the way to rgb and within `tolerance` of the blend in every channel: an object drawn partly
+    transparent over a ground of colour `base`."""
+    px = region(img, rect).astype(np.float64)
+    if px.size == 0:
+        return 0.0
+    b, d = np.array(base, dtype=np.float64), np.array(rgb, dtype=np.float64) - np.array(base, dtype=np.float64)
+    if not d.any():
+        return fraction_near(img, rect, rgb, tolerance)
+    a = ((px - b) @ d) / (d @ d)
+    off = np.abs(px - (b + np.outer(np.clip(a, 0.0, 1.0), d))).max(axis=1)
+    return float(((a >= least) & (off <= tolerance)).mean())
+
+
 def near(a, b, tolerance=24):
     return len(a) == len(b) and all(abs(int(x) - int(y)) <= tolerance for x, y in zip(a, b))
 

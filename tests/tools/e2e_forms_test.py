@@ -14,7 +14,8 @@ import subprocess
 import sys
 import time
 
-from e2e_common import DEADLINE, Failure, MainRoad, changed_share, check, fraction_near, hex_rgb, np, run, scenario, wait_for
+from e2e_common import DEADLINE, Failure, MainRoad, changed_share, check, fraction_blend, fraction_near, hex_rgb, np, run, \
+    scenario, wait_for
 
 # The share of a region that must hold its colour.
 SHARE = 0.9
@@ -24,11 +25,21 @@ WATCH_S = 5.0
 
 
 def slide_shown(road, n):
-    """pred(shot): every solid region of slide n (from 1), boxes and pictures, holds its colour."""
-    boxes = [r["name"] for r in road.slide(n)["regions"] if r["kind"] in ("box", "image")]
+    """pred(shot): every solid region of slide n (from 1), boxes and pictures, holds its colour.
+    A region that holds its colour only for part of the slide (its "window": slide 1's photo
+    fades in over the slide until 3000 ms, which leaves a loaded checker a moment to catch it)
+    counts while it is drawn at least half opaque over the slide's fill."""
+    regions = [r for r in road.slide(n)["regions"] if r["kind"] in ("box", "image")]
+    _, fill = road.slide_region(n, "fill")
+
+    def holds(img, r):
+        rect, rgb = tuple(r["rect"]), hex_rgb(r["color"])
+        if "window" in r:
+            return fraction_blend(img, rect, fill, rgb) >= SHARE
+        return fraction_near(img, rect, rgb) >= SHARE
 
     def pred(img):
-        return all(fraction_near(img, *road.slide_region(n, name)) >= SHARE for name in boxes)
+        return all(holds(img, r) for r in regions)
     return pred
 
 
