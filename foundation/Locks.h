@@ -51,6 +51,8 @@ void* AtomicCmpXchgPtr(void*& Target, void* NewValue, void* Comparand);
 class TCriticalSection : public TRefObject {
  public:
   void Enter() { FLock.lock(); }
+  // True when the caller now holds the lock (it may already have held it); never waits.
+  bool TryEnter() { return FLock.try_lock(); }
   void Leave() { FLock.unlock(); }
 
  private:

@@ -8,16 +8,24 @@
 
 class TProjectLockHold {
  public:
-  explicit TProjectLockHold(TVykObject* Object)
+  // Wait false: takes the lock only when it is free (or already the caller's); Held tells.
+  explicit TProjectLockHold(TVykObject* Object, bool Wait = true)
       : FLock(Object && Object->GetSlide() ? Object->GetSlide()->ProjectLock() : nullptr) {
-    if (FLock) FLock->Enter();
+    if (!FLock) return;
+    if (Wait)
+      FLock->Enter();
+    else if (!FLock->TryEnter())
+      FLock = nullptr, FHeld = false;
   }
   ~TProjectLockHold() {
     if (FLock) FLock->Leave();
   }
   TProjectLockHold(const TProjectLockHold&) = delete;
   TProjectLockHold& operator=(const TProjectLockHold&) = delete;
+  // False only when the lock was busy and not waited for; true also for a slide without one.
+  bool Held() const { return FHeld; }
 
  private:
   TCriticalSection* FLock;
+  bool FHeld = true;
 };

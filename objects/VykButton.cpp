@@ -305,10 +305,17 @@ void TVykButton::UpdateButtonWidth() {
   const double A = M.Y > 0 && std::isfinite(M.X / M.Y) ? M.X / M.Y : 0.0;
   double T = 0;
   if (C->Props && C->Props->KeyFrames.Count > 0) {
-    TProjectLockHold Hold(this);
-    float ScaleX = 100;
-    TVykKeyFrame::GetFieldValue(C->Props->KeyFrames.GetItem(0), CaptionScaleXRow, ScaleX);
-    T = 100 - ScaleX;
+    // Laid out on every frame, the button reads the caption's scale from the project, under
+    // its lock. The loader holds that lock while it makes a slide (opening its videos, say),
+    // which takes a while on a busy machine: once read, a frame goes on with the scale it read
+    // last rather than stand still for it, and reads it again on the next frame that finds
+    // the lock free.
+    if (TProjectLockHold Hold(this, std::isnan(CaptionScaleRead)); Hold.Held()) {
+      float ScaleX = 100;
+      TVykKeyFrame::GetFieldValue(C->Props->KeyFrames.GetItem(0), CaptionScaleXRow, ScaleX);
+      CaptionScaleRead = ScaleX;
+    }
+    T = 100 - CaptionScaleRead;
   }
   const int32_t W1 = ButtonPixels(H * static_cast<double>(BtnMinWidth) / 100);
   const int32_t W2 =

@@ -4,6 +4,7 @@
 // stretched to the width the caption needs; the caption is its first child, a TVykText,
 // whose colour and scale the button sets from its theme.
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "foundation/Ref.h"
@@ -101,6 +102,8 @@ class TVykButton : public TVykImage {
   TVykText* Caption = nullptr;
   // The last width cut to MaxSlidePixels that was logged.
   int32_t WidthCutLogged = 0;
+  // The caption's Scale.X as UpdateButtonWidth read it last (NaN before the first read).
+  float CaptionScaleRead = std::numeric_limits<float>::quiet_NaN();
   // No button set could be loaded (neither the theme's nor "Aqua"): the button makes no image
   // and its caption is drawn alone.
   bool NoButtonSet = false;

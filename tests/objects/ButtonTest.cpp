@@ -8,13 +8,17 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "foundation/Locks.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
 #include "objects/ButtonFixtures.h"
+#include "objects/DrawContainer.h"
 #include "objects/DrawingPng.h"
 #include "objects/ImageFixtures.h"
 #include "objects/ObjectMouse.h"
+#include "objects/ProducerFixture.h"
 #include "objects/SlideProducer.h"
 #include "objects/SlideObjectFixture.h"
 #include "objects/VykButton.h"
@@ -244,6 +248,53 @@ TEST_F(TButton, CustomThemeSetsTheCaptionsColourAndScale) {
   // A set's caption colour ("#203040" in the test sets) on a freshly loaded button.
   Build(ButtonObj("Mine"));
   EXPECT_EQ(Caption()->TextColor, MakeFColor(0x20, 0x30, 0x40));
+}
+
+// A slide of a show: the loader holds the project's lock while it makes the next slide, which
+// takes a while on a busy machine. A frame that lays the button out meanwhile goes on with
+// the caption scale it read before instead of waiting for the lock.
+TEST_F(TButton, LayoutDoesNotWaitForTheLoadersProjectLock) {
+  const std::string Theme = "CustomBtn:{\"None\":{\"FillColor\":{\"Color1\":\"FF00FF00\"}}}";
+  std::string Show = producer_fixtures::ProducerShow({5000});
+  const std::string Root = "GUID={root1}\n";
+  Show.insert(Show.find(Root) + Root.size(), ButtonObj(Theme));
+  producer_fixtures::TProducerShow S(Show, {640, 360});
+  TRef<TDrawContainer> Entry = S.Producer->Produce(0);
+  ASSERT_NE(Entry->Slide, nullptr);
+  Entry->SetTime(100);
+  auto* B = Named<TVykButton>("B", Entry->Slide.Get());
+  ASSERT_NE(B, nullptr);
+  ASSERT_GT(B->ButtonHeight, 0);
+  // The caption has its image, as the slide's preload makes it (without a drawer here, the
+  // button's stands in for it).
+  auto* C = Named<TVykText>("C", Entry->Slide.Get());
+  ASSERT_NE(C, nullptr);
+  if (!C->Image) C->Image = B->Image;
+  Entry->SetTime(150);
+  const int32_t Width = B->ButtonWidth;
+
+  TRef<TEvent> Held = MakeRef<TEvent>(), Release = MakeRef<TEvent>(), Done = MakeRef<TEvent>();
+  std::thread Loader([&] {
+    TEnterGuard<TCriticalSection> Hold(S.Source->ProjectLock());
+    Held->SetEvent();
+    Release->WaitFor(60000);
+  });
+  EXPECT_TRUE(Held->WaitFor(60000));
+  std::thread Frame([&] {
+    for (double T = 200; T <= 1000; T += 100) Entry->SetTime(T);
+    Done->SetEvent();
+  });
+  EXPECT_TRUE(Done->WaitFor(30000)) << "the frames waited for the project's lock";
+  Release->SetEvent();
+  Loader.join();
+  Frame.join();
+  EXPECT_EQ(B->ButtonWidth, Width);
+
+  // With the lock free again, a frame reads the scale anew.
+  B->SetCaptionScale(20);
+  Entry->SetTime(1100);
+  EXPECT_EQ(B->CaptionScaleRead, 20);
+  EXPECT_LT(B->ButtonWidth, Width);
 }
 
 TEST_F(TButton, PreloadedStatesNeedNoNewImage) {
