@@ -12,10 +12,12 @@ class TProjectLockHold {
   explicit TProjectLockHold(TVykObject* Object, bool Wait = true)
       : FLock(Object && Object->GetSlide() ? Object->GetSlide()->ProjectLock() : nullptr) {
     if (!FLock) return;
-    if (Wait)
+    if (Wait) {
       FLock->Enter();
-    else if (!FLock->TryEnter())
-      FLock = nullptr, FHeld = false;
+    } else if (!FLock->TryEnter()) {
+      FLock = nullptr;
+      FHeld = false;
+    }
   }
   ~TProjectLockHold() {
     if (FLock) FLock->Leave();

@@ -154,7 +154,8 @@ def fraction_blend(img, rect, base, rgb, least=0.5, tolerance=24):
     px = region(img, rect).astype(np.float64)
     if px.size == 0:
         return 0.0
-    b, d = np.array(base, dtype=np.float64), np.array(rgb, dtype=np.float64) - np.array(base, dtype=np.float64)
+    b = np.array(base, dtype=np.float64)
+    d = np.array(rgb, dtype=np.float64) - b
     if not d.any():
         return fraction_near(img, rect, rgb, tolerance)
     a = ((px - b) @ d) / (d @ d)
@@ -612,8 +613,8 @@ def pause_on_slide_1(p, road, bar=True):
     key in)."""
     p.focus()
     p.key("space")
-    x, y = road.navbar_button("pause")
     if bar:
+        x, y = road.navbar_button("pause")
         p.wait_shot(lambda img: fraction_near(img, (x - 8, y - 8, x + 8, y + 8), hex_rgb(media.PLAY_COLOR)) >= 0.9,
                     "the bar's pause button showing play")
     img = p.wait_still()
