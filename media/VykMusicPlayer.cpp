@@ -233,8 +233,12 @@ void TVykMusicPlayer::RequestChannel(TVykChannel* Channel) {
 
 void TVykMusicPlayer::ReleaseChannel(TRef<TVykChannel>& Channel) {
   if (!Channel) return;
-  FLoader->Mailbox()->Post(mmReleaseChannel, new TChannelContainer(Channel.Get()));
+  // The loader's thread frees the channel (its fade out, its file closed): the message takes
+  // this reference over before it is posted, or a loader quick to answer could leave the last
+  // reference, and the freeing, to this thread.
+  auto* Container = new TChannelContainer(Channel.Get());
   Channel = nullptr;
+  FLoader->Mailbox()->Post(mmReleaseChannel, Container);
 }
 
 int32_t TVykMusicPlayer::NextItemId() {

@@ -214,8 +214,10 @@ TEST(MusicLoader, StartStopAndReleaseOfARequest) {
   // Released while it plays: the loader's thread fades it out as it frees it.
   ASSERT_TRUE(Rig.Loader->Start());
   TRef<TFakeChannel> Keep = ShareRef(PlayedChannel);
-  Rig.Loader->Mailbox()->Post(mmReleaseChannel, new TChannelContainer(Played.Get()));
+  // Handed over as the player does: the message holds the last reference when it is posted.
+  auto* Release = new TChannelContainer(Played.Get());
   Played = nullptr;
+  Rig.Loader->Mailbox()->Post(mmReleaseChannel, Release);
   ASSERT_TRUE(musicplayertest::WaitUntil([&] { return Keep->Calls().size() == 4; }));
   EXPECT_EQ(Keep->Calls().back(), "pause 10");
   EXPECT_NE(Keep->PauseThread, std::this_thread::get_id());
