@@ -132,9 +132,14 @@ double TVykSource::TransitionTime(int32_t I) {
 }
 
 void TVykSource::BuildSlideTable() {
+  using namespace vyksource_impl;
+  static constexpr std::u16string_view Names[] = {u"timer", u"pause", u"loop"};
   TEnterGuard<TCriticalSection> Hold(*FProjectLock);
   FShowDuration = 0;
   FDamage.clear();
+  FDefaultEndAction = TIniList::ReadItemBool(FMain, u"opt_manualshow", false) ? 1 : 0;
+  FEndActions.assign(FSlides.size(), FDefaultEndAction);
+  FRunApps.assign(FSlides.size(), std::u16string());
   double B = 0;
   for (int32_t I = 0; I < FSlideCount; ++I) {
     // A slide's end that is missing or lies before the previous one leaves the slide without
@@ -161,6 +166,13 @@ void TVykSource::BuildSlideTable() {
     FShowDuration = A;
     B = A;
     Info.Id = SlideId(I);
+    if (TIniSection* Section = FindSlideSection(FProject.Get(), I)) {
+      const TIniItem* Action = TIniList::FindItem(Section, u"Pers_EndAction");
+      FEndActions[static_cast<size_t>(I)] =
+          static_cast<uint8_t>(TIniItem::GetIndexIn(Action, Names, 2, true, FDefaultEndAction));
+      if (TIniList::ReadItemBool(Section, u"Pers_RunApp", false))
+        FRunApps[static_cast<size_t>(I)] = ItemText(Section, u"RunAppFN");
+    }
   }
 }
 
@@ -233,15 +245,10 @@ int32_t TVykSource::SlideAtTime(double T) const {
   return static_cast<int32_t>(std::min(Index, MaxIndex));
 }
 
-bool TVykSource::GetEndAction(int32_t I, double& LoopTime) {
-  using namespace vyksource_impl;
+bool TVykSource::GetEndAction(int32_t I, double& LoopTime) const {
   LoopTime = 0;
-  static constexpr std::u16string_view Names[] = {u"timer", u"pause", u"loop"};
-  TEnterGuard<TCriticalSection> Hold(*FProjectLock);
-  TIniSection* Section = FindSlideSection(FProject.Get(), I);
-  const int32_t Default = TIniList::ReadItemBool(FMain, u"opt_manualshow", false) ? 1 : 0;
-  const int32_t Action =
-      TIniItem::GetIndexIn(TIniList::FindItem(Section, u"Pers_EndAction"), Names, 2, true, Default);
+  const bool Known = I >= 0 && static_cast<size_t>(I) < FEndActions.size();
+  const uint8_t Action = Known ? FEndActions[static_cast<size_t>(I)] : FDefaultEndAction;
   if (Action == 2) {
     TSlideInfo Info;
     GetSlideTiming(I, Info);
@@ -250,12 +257,9 @@ bool TVykSource::GetEndAction(int32_t I, double& LoopTime) {
   return Action != 0;
 }
 
-bool TVykSource::GetRunApp(int32_t I, std::u16string& FileName) {
-  using namespace vyksource_impl;
-  FileName.clear();
-  TEnterGuard<TCriticalSection> Hold(*FProjectLock);
-  TIniSection* Section = FindSlideSection(FProject.Get(), I);
-  if (TIniList::ReadItemBool(Section, u"Pers_RunApp", false)) FileName = ItemText(Section, u"RunAppFN");
+bool TVykSource::GetRunApp(int32_t I, std::u16string& FileName) const {
+  const bool Known = I >= 0 && static_cast<size_t>(I) < FRunApps.size();
+  FileName = Known ? FRunApps[static_cast<size_t>(I)] : std::u16string();
   return !FileName.empty();
 }
 

@@ -73,16 +73,19 @@ class TVykSource : public TRefObject {
   // of duration 0: the slide count for any T above 0.
   int32_t SlideAtTime(double T) const;
   // Whether slide I stops the clock at its end ("pause", "loop"); LoopTime gets the slide's
-  // own time for "loop", else 0.
-  bool GetEndAction(int32_t I, double& LoopTime);
+  // own time for "loop", else 0. Read from the slide table: no lock is taken, so a seek on
+  // the GUI thread never waits while the loader holds the project to make a slide.
+  bool GetEndAction(int32_t I, double& LoopTime) const;
   // Whether slide I runs a program or document at its end; FileName gets its "RunAppFN".
-  bool GetRunApp(int32_t I, std::u16string& FileName);
+  // From the slide table as well.
+  bool GetRunApp(int32_t I, std::u16string& FileName) const;
   // The transition into slide I (see TTransitionPool::GetTransition); the caller owns it.
   TRef<TVykEffect> GetTransition(int32_t I, double& Time, double& SmoothLine);
 
-  // Fills the slide table from "Times". A slide whose end is missing or lies before the
-  // previous slide's end is held at the previous end (no time of its own), and the first such
-  // fault, or the first slide without a section, becomes DamageText.
+  // Fills the slide table from "Times" and each slide's end action and program to run. A
+  // slide whose end is missing or lies before the previous slide's end is held at the previous
+  // end (no time of its own), and the first such fault, or the first slide without a section,
+  // becomes DamageText.
   void BuildSlideTable();
   // Why the show is damaged (its slide times or sections do not fit together), empty when it
   // is sound; the openers refuse a damaged show, the table itself stays consistent.
@@ -136,6 +139,11 @@ class TVykSource : public TRefObject {
   TIniSection* FMain = nullptr;
   TIniSection* FTimes = nullptr;
   TSlideInfoList FSlides;
+  // Per slide, beside FSlides: what happens at its end (0 timer, 1 pause, 2 loop) and the
+  // program it runs (empty: none). A slide without a section gets the show's default action.
+  std::vector<uint8_t> FEndActions;
+  std::vector<std::u16string> FRunApps;
+  uint8_t FDefaultEndAction = 0;
   int32_t FSlideCount = 0;
   uint8_t FEndMode = emRepeat;
   double FShowDuration = 0;

@@ -6,7 +6,6 @@
 
 #include "appframe/LoadThrottle.h"
 #include "foundation/FloatTypes.h"
-#include "foundation/Locks.h"
 #include "foundation/Log.h"
 #include "objects/DrawContainer.h"
 #include "objects/VykSlide.h"
@@ -265,8 +264,9 @@ void TVykEngine::FindBarrier(double Time) {
     EndTime = Source->ShowDuration();
   }
   const int32_t Count = Source ? Source->SlideCount() : 0;
+  // The source's slide table answers without the project's lock: a seek never waits for the
+  // loader making a slide.
   if (PlayerMode && Source && Count > 0) {
-    TEnterGuard<TCriticalSection> Hold(Source->ProjectLock());
     int32_t I = Time == Barrier.Time ? Barrier.Slide : Source->SlideAtTime(Time);
     int32_t Remaining = Count;
     // Slides the time already passed cost no count; a show of length 0 never gets past its
@@ -299,7 +299,6 @@ void TVykEngine::FindBarrier(double Time) {
 void TVykEngine::FindScheduledAction(double Time) {
   const int32_t Count = Source ? Source->SlideCount() : 0;
   if (PlayerMode && Source && Count > 0) {
-    TEnterGuard<TCriticalSection> Hold(Source->ProjectLock());
     int32_t I = Time == Barrier.ActionTime ? Barrier.ActionSlide + 1 : Source->SlideAtTime(Time);
     for (int32_t N = 0; N < Count; ++N) {
       std::u16string FileName;

@@ -1,7 +1,8 @@
 // One opened show read on three threads at once, as the player does: the slide loader builds
-// transitions, the GUI thread reads end actions and programs to run, a music thread reads the
-// music sections under the project's lock. Run in the ThreadSanitizer build, the test shows
-// that every reader of the tree holds the one lock.
+// transitions and a music thread reads the music sections under the project's lock, while the
+// GUI thread reads end actions and programs to run from the slide table, which is made before
+// any other thread sees the source and never changes. Run in the ThreadSanitizer build, the
+// test shows that every reader of the tree holds the one lock.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -605,6 +605,14 @@ def open_mainroad(s, variant="mainroad", *args):
     return p, road
 
 
+def wait_pause_taken(p, road):
+    """Waits until the bar's pause button shows its play picture: the player has taken the
+    pause in."""
+    x, y = road.navbar_button("pause")
+    p.wait_shot(lambda img: fraction_near(img, (x - 8, y - 8, x + 8, y + 8), hex_rgb(media.PLAY_COLOR)) >= 0.9,
+                "the bar's pause button showing play")
+
+
 def pause_on_slide_1(p, road, bar=True):
     """Pauses the show as soon as slide 1 is on screen, so that nothing moves on its own; the
     still frame. With the bar shown (`bar`), the pause has been taken in once its pause button
@@ -614,9 +622,7 @@ def pause_on_slide_1(p, road, bar=True):
     p.focus()
     p.key("space")
     if bar:
-        x, y = road.navbar_button("pause")
-        p.wait_shot(lambda img: fraction_near(img, (x - 8, y - 8, x + 8, y + 8), hex_rgb(media.PLAY_COLOR)) >= 0.9,
-                    "the bar's pause button showing play")
+        wait_pause_taken(p, road)
     img = p.wait_still()
     check(road.shows_slide(img, 1), f"paused on {road.describe(img)}, expected slide 1")
     return img

@@ -9,7 +9,7 @@ import sys
 import time
 
 from e2e_common import (DEADLINE, SCREEN, Failure, changed_share, check, fraction_near, hex_rgb, open_mainroad,
-                        read_image, pause_on_slide_1, region, run, scenario, wait_for, xdo)
+                        read_image, pause_on_slide_1, region, run, scenario, wait_for, wait_pause_taken, xdo)
 import numpy as np
 
 
@@ -159,8 +159,10 @@ def navbar_navigation(s):
     for name, n in (("forward", 3), ("backward", 2), ("home", 1)):
         p.click(*road.navbar_button(name))
         p.wait_slide(road, n, f"slide {n} after the bar's {name!r}")
-    # "pause" holds slide 1: its key-framed photo, moving while it plays, stands still.
+    # "pause" holds slide 1: its key-framed photo, moving while it plays, stands still (once
+    # the button shows that the pause was taken in: a busy machine can hold a frame before).
     p.click(*road.navbar_button("pause"))
+    wait_pause_taken(p, road)
     held = p.wait_still()
     check(road.shows_slide(held, 1), f"the bar's 'pause' held {road.describe(held)}, expected slide 1")
     time.sleep(1.5)
@@ -235,12 +237,19 @@ def video_knob_drag(s):
     img = p.wait_shot(lambda img: knob_x(img, track, knob_rgb) is not None, "the video bar's knob")
     start_x = knob_x(img, track, knob_rgb)
 
+    def at_target(img):
+        x = knob_x(img, track, knob_rgb)
+        return road.shows_slide(img, 4) and x is not None and abs(x - target_x) <= 12
+
     def while_held():
-        # Held, the show is paused at the position the knob was dragged to.
+        # Held, the show is paused at the position the knob was dragged to. While paused the
+        # player draws a frame for each move of the pointer, in order; on a loaded machine a
+        # frame can take a second or more (the video of slide 3 on the way), so a frame on
+        # the way can stand for a while: the check waits for the knob's last place first.
+        p.wait_shot(at_target, "slide 4 with the knob where it was dragged to, while held")
         still = p.wait_still()
-        check(road.shows_slide(still, 4), f"while dragging the window shows {road.describe(still)}, expected slide 4")
-        x = knob_x(still, track, knob_rgb)
-        check(x is not None and abs(x - target_x) <= 12, f"the knob is at {x} while held at {target_x}")
+        check(at_target(still), f"while dragging the window shows {road.describe(still)} with the knob at "
+              f"{knob_x(still, track, knob_rgb)}, expected slide 4 with the knob at {target_x}")
         time.sleep(1.0)
         check(changed_share(p.shot("dragging"), still) == 0.0, "the show played on while the knob was held")
     p.drag((start_x, y), (target_x, y), hold=while_held)

@@ -6,9 +6,11 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appframe/FakeClock.h"
+#include "foundation/Locks.h"
 #include "viewer/EngineFixture.h"
 #include "viewer/ThirdSlide.h"
 
@@ -335,6 +337,34 @@ TEST_F(EngineStep, ScriptedRuns) {
     Open(Run.Show, Run.OpenAt);
     Run.Script(*this);
   }
+}
+
+// Dragging the video bar's knob seeks on every pointer move. The loader holds the project's
+// lock for as long as it makes a slide (opening a video can take seconds on a loaded
+// machine): the seek finds its pause point and program from the slide table without it.
+TEST_F(EngineStep, ASeekDoesNotWaitForTheLoadersProjectLock) {
+  Open(EngineShow(
+      {{4000}, {8000, "Pers_RunApp=1\nRunAppFN=x.sh\n"}, {12000, "Pers_EndAction=pause\n"}, {16000}}));
+  TRef<TEvent> Held = MakeRef<TEvent>(), Release = MakeRef<TEvent>(), Done = MakeRef<TEvent>();
+  std::thread Loader([&] {
+    TEnterGuard<TCriticalSection> Hold(Engine->Source->ProjectLock());
+    Held->SetEvent();
+    Release->WaitFor(60000);
+  });
+  ASSERT_TRUE(Held->WaitFor(60000));
+  std::thread Seek([&] {
+    for (int32_t Position : {2000, 6000, 9000}) Engine->SetPosition(Position);
+    Done->SetEvent();
+  });
+  EXPECT_TRUE(Done->WaitFor(30000)) << "the seek waited for the project's lock";
+  Release->SetEvent();
+  Loader.join();
+  Seek.join();
+  EXPECT_EQ(Engine->GetTime(), 9000);
+  EXPECT_TRUE(Engine->Barrier.Set);
+  EXPECT_EQ(Engine->Barrier.Time, 12000);
+  EXPECT_EQ(Engine->Barrier.ActionTime, 20001) << "slide 2's program, in the next loop";
+  EXPECT_EQ(Engine->Barrier.ActionText, u"x.sh");
 }
 
 TEST_F(EngineStep, WithoutAShowNothingPlaysOrReports) {
