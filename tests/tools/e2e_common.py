@@ -589,6 +589,18 @@ class MainRoad:
         """The window point at the middle of the grid bar's button `name`."""
         return centre(self.expect["navbar"]["buttons"][name])
 
+    def shows_frames_at(self, img, n, t):
+        """True when each frame sheet of slide n (its regions of kind "sheet") shows the frame of
+        show time t; at a boundary of frames (the sheets' common one at the slide's end) either
+        frame counts."""
+        sheets = [r for r in self.slide(n)["regions"] if r["kind"] == "sheet"]
+
+        def shows(sheet, k):
+            rgb = hex_rgb(sheet["colors"][k % len(sheet["colors"])])
+            return fraction_near(img, tuple(sheet["rect"]), rgb) >= 0.9
+        return bool(sheets) and any(all(shows(sheet, (t - sheet["origin"]) // sheet["interval"] - before)
+                                        for sheet in sheets) for before in (0, 1))
+
     def describe(self, img):
         n = self.shown_slide(img)
         return f"slide {n}" if n else "no slide's marker"

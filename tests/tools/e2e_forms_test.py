@@ -139,10 +139,19 @@ def pause_point(session):
     player = session.start(os.path.join(out, expect["files"]["mainroad"]), "-slide", "2")
     player.find_window(road.caption)
     wait_slide(player, road, 2)
-    # The show started at most at slide 2's start, so past WATCH_S it would be on slide 3.
-    watch(player, (slide2["end"] - slide2["start"]) / 1000.0 + 1.0, slide_shown(road, 2),
-          "the show went past the pause point at the end of slide 2")
+    # The show plays slide 2 to its end: its frame sheets come to show the frames of that
+    # moment, and no shot on the way shows another slide. (On a busy machine a frame can take
+    # a second or more: the moment is waited for, not the slide's length.)
+    end, on_slide_2 = slide2["end"], slide_shown(road, 2)
+    at_end = player.wait_shot(lambda img: not on_slide_2(img) or road.shows_frames_at(img, 2, end),
+                              "slide 2's frame sheets at the slide's end")
+    if not on_slide_2(at_end):
+        player.session.shots["watched"] = at_end
+        raise Failure("the show went past the pause point at the end of slide 2")
+    # It stays there: a second later the window is the same.
+    time.sleep(1.0)
     held(player, "at the pause point")
+    check(on_slide_2(player.shot()), "the show went past the pause point at the end of slide 2")
     player.focus()
     player.key("Right")
     wait_slide(player, road, 3)

@@ -136,15 +136,7 @@ def wheel_steps_forward(s):
     # the steps reach.
     held = p.wait_still()
     check(road.shows_slide(held, 2), f"after the wheel steps the window shows {road.describe(held)}, expected slide 2")
-    sheets = [road.slide_entry(2, name) for name in ("sheet", "gif")]
-    end = road.slide(2)["end"]
-
-    def shows_frame(sheet, k):
-        return fraction_near(held, tuple(sheet["rect"]), hex_rgb(sheet["colors"][k % len(sheet["colors"])])) >= 0.9
-
-    at_pause_point = any(all(shows_frame(sheet, (end - sheet["origin"]) // sheet["interval"] - before)
-                             for sheet in sheets) for before in (0, 1))
-    check(not at_pause_point, "after the wheel steps the show played on to slide 2's pause point, expected it held "
+    check(not road.shows_frames_at(held, 2, road.slide(2)["end"]), "after the wheel steps the show played on to slide 2's pause point, expected it held "
                               "where the steps took it")
 
 
