@@ -165,8 +165,9 @@ void TVykSource::BuildSlideTable() {
     if (Info.Incoming > A - B) Info.Incoming = A - B;
     FShowDuration = A;
     B = A;
-    Info.Id = SlideId(I);
-    if (TIniSection* Section = FindSlideSection(FProject.Get(), I)) {
+    TIniSection* Section = FindSlideSection(FProject.Get(), I);
+    Info.Id = SlideId(I, Section);
+    if (Section) {
       const TIniItem* Action = TIniList::FindItem(Section, u"Pers_EndAction");
       FEndActions[static_cast<size_t>(I)] =
           static_cast<uint8_t>(TIniItem::GetIndexIn(Action, Names, 2, true, FDefaultEndAction));
@@ -180,9 +181,8 @@ void TVykSource::NoteDamage(const std::u16string& Reason) {
   if (FDamage.empty()) FDamage = Reason;
 }
 
-std::u16string TVykSource::SlideId(int32_t I) {
+std::u16string TVykSource::SlideId(int32_t I, TIniSection* Section) {
   using namespace vyksource_impl;
-  TIniSection* Section = FindSlideSection(FProject.Get(), I);
   if (!Section) {
     NoteDamage(u"slide " + IntToStr(I + 1) + u" has no section");
     return {};

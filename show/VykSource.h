@@ -126,7 +126,8 @@ class TVykSource : public TRefObject {
  private:
   void ReadOptions();
   void ApplyScreenSaverOverrides();
-  std::u16string SlideId(int32_t I);
+  // Slide I's id from its Section (none: the show is damaged).
+  std::u16string SlideId(int32_t I, TIniSection* Section);
   // Keeps Reason when no fault was noted before.
   void NoteDamage(const std::u16string& Reason);
 

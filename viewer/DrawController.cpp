@@ -1,5 +1,6 @@
 #include "viewer/DrawController.h"
 
+#include "appframe/DrawRect.h"
 #include "foundation/Log.h"
 #include "foundation/Method.h"
 #include "scene/DrawItem.h"
@@ -59,8 +60,7 @@ TRect TVykDrawController::GetViewRect() {
 
 bool TVykDrawController::SetViewRect(const TRect& Rect) {
   TEnterGuard<TCriticalSection> Guard(*ViewLock);
-  const bool New = Rect.Left != ViewRect.Left || Rect.Top != ViewRect.Top || Rect.Right != ViewRect.Right ||
-                   Rect.Bottom != ViewRect.Bottom;
+  const bool New = !DrawSameRect(Rect, ViewRect);
   if (New) Changed.store(true);
   ViewRect = Rect;
   return New;

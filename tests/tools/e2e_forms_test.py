@@ -14,8 +14,8 @@ import subprocess
 import sys
 import time
 
-from e2e_common import DEADLINE, Failure, MainRoad, changed_share, check, fraction_blend, fraction_near, hex_rgb, np, run, \
-    scenario, wait_for
+from e2e_common import (DEADLINE, Failure, MainRoad, changed_share, check, fraction_blend, fraction_near, hex_rgb, np,
+                        run, scenario, wait_for)
 
 # The share of a region that must hold its colour.
 SHARE = 0.9
@@ -148,7 +148,8 @@ def pause_point(session):
     if not on_slide_2(at_end):
         player.session.shots["watched"] = at_end
         raise Failure("the show went past the pause point at the end of slide 2")
-    # It stays there: a second later the window is the same.
+    # It stays there: a second on, two shots half a second apart are the same, and the window
+    # still shows slide 2.
     time.sleep(1.0)
     held(player, "at the pause point")
     check(on_slide_2(player.shot()), "the show went past the pause point at the end of slide 2")

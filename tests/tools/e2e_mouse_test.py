@@ -136,8 +136,8 @@ def wheel_steps_forward(s):
     # the steps reach.
     held = p.wait_still()
     check(road.shows_slide(held, 2), f"after the wheel steps the window shows {road.describe(held)}, expected slide 2")
-    check(not road.shows_frames_at(held, 2, road.slide(2)["end"]), "after the wheel steps the show played on to slide 2's pause point, expected it held "
-                              "where the steps took it")
+    check(not road.shows_frames_at(held, 2, road.slide(2)["end"]),
+          "after the wheel steps the show played on to slide 2's pause point, expected it held where the steps took it")
 
 
 @scenario("navbar_navigation")
