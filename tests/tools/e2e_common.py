@@ -6,8 +6,8 @@ A test script declares its scenarios with @scenario("name") (one per line, at th
 line: tests/tools/CMakeLists.txt reads them to register one test per scenario) and ends with
 `sys.exit(run(__file__))`. It is started as `SCRIPT TOOLS [SCENARIO]` (TOOLS: the folder of the
 built tools; no SCENARIO: every scenario in turn). Outside a display session the script runs
-itself again under `xvfb-run -a -s "-screen 0 1920x1080x24"`; it exits 77 (skipped) when
-xvfb-run or xdotool is missing.
+itself again under xvfb-run (tests/tools/xvfb_session.py: a 1920 x 1080 screen, no key
+auto-repeat); it exits 77 (skipped) when xvfb-run or xdotool is missing.
 
 In its temporary folder a scenario gets:
   - `vykviewer`, a hard link to the built player (a copy where linking fails), so that the log

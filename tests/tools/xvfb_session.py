@@ -18,10 +18,14 @@ def rerun_under_xvfb(script, marker, args, timeout, screen="1920x1080x24"):
     # it hangs up on a client that connects (SDL then reports "x11 not available"). A test polls
     # with short-lived xdotool runs and starts one program after another, so a program started
     # at such a moment would find no display now and then.
+    # "-r": no key auto-repeat. xdotool presses and releases a key as two requests; on a busy
+    # machine the release can come more than the server's repeat delay later, and the server
+    # would then repeat the key (F1 twice opens help and closes it again, Right twice skips a
+    # slide).
     # The session is a process group of its own: when it outlasts `timeout`, the Xvfb server,
     # the inner run and the tools it started end with it (killing xvfb-run alone would leave
     # them running, no longer children of anything the test runner tracks).
-    proc = subprocess.Popen(["xvfb-run", "-a", "-n", start, "-s", f"-screen 0 {screen} -noreset",
+    proc = subprocess.Popen(["xvfb-run", "-a", "-n", start, "-s", f"-screen 0 {screen} -noreset -r",
                              sys.executable, os.path.abspath(script), *args],
                             env=env, start_new_session=True)
     try:
