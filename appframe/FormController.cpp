@@ -1,6 +1,7 @@
 #include "appframe/FormController.h"
 
 #include "appframe/Application.h"
+#include "appframe/ModalLoop.h"
 #include "foundation/Assert.h"
 #include "foundation/Tick.h"
 #include "imaging/Colors.h"
@@ -35,11 +36,14 @@ void TFormController::ShowModal(TFormController* Owner) {
     Owner->Activate();
   };
   try {
+    const TModalScope Running(FForm);
     FForm->SetVisible(true);
     while (FForm->Visible()) {
       TApplication* App = Application();
       if (!App || App->Terminated()) break;
       App->ProcessMessages();
+      // The loop this one is nested in (the show's play loop) goes on with its own turns.
+      if (FForm->Visible()) RunModalTurns();
       SleepMs(1);
     }
   } catch (...) {

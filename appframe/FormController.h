@@ -58,7 +58,9 @@ class TFormController : public TRefObject {
   // The default form colour as opaque ARGB (opaque white when none is set).
   virtual uint32_t GetDefaultColor();
   // Makes the form visible and runs the application's loop (1 ms waits) until it is hidden
-  // again or the application is terminated. Nothing when Owner already has a modal child.
+  // again or the application is terminated; each turn also runs the modal turns
+  // (appframe/ModalLoop.h), and the form is among ModalForms meanwhile. Nothing when Owner
+  // already has a modal child.
   virtual void ShowModal(TFormController* Owner);
   // Shows the form without activating it; here SetVisible(true) on the form.
   virtual void Show(TFormController* Owner);

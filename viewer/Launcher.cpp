@@ -14,6 +14,7 @@
 #include "appframe/wnd/WndAPI.h"
 #include "controls/AskUser.h"
 #include "controls/FrameMessageBox.h"
+#include "controls/DrawFormServices.h"
 #include "foundation/CaseFolding.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Log.h"
@@ -108,8 +109,9 @@ int32_t LaunchWithHandler(const std::u16string& Target, const std::u16string& Pa
   return LaunchFailed;
 }
 
-// Asks the user whether the show may start File with Params.
-bool LaunchMayStartProgram(const std::u16string& File, const std::u16string& Params) {
+// Asks the user whether the show may start File with Params, in a box over Owner (may be nil):
+// modal to it, and the owner has the keyboard again once the box is answered.
+bool LaunchMayStartProgram(TXqForm* Owner, const std::u16string& File, const std::u16string& Params) {
   std::u16string Text = u"This show wants to start a program:\r" + File;
   if (!Params.empty()) Text += u" " + Params;
   if (StartQuestionSeam) return StartQuestionSeam(Text);
@@ -123,13 +125,15 @@ bool LaunchMayStartProgram(const std::u16string& File, const std::u16string& Par
   // "Cancel" answers Esc and the window's close button. The box makes its default button the
   // cancel button only when that is its one button, so the question has no default: Enter
   // never starts a program, and Esc still cancels.
-  return ShowFrameMessageBox(nullptr, Text, u"Quorvane Player", {u"Start", u"Cancel"}, Icon, -1, 1) == 0;
+  auto* OwnerForm = dynamic_cast<TServiceForm*>(Owner);
+  return ShowFrameMessageBox(OwnerForm ? OwnerForm->Services : nullptr, Text, u"Quorvane Player", {u"Start", u"Cancel"},
+                             Icon, -1, 1) == 0;
 }
 
 // Starts the program at Path (Desktop: a ".desktop" file) with Params split as a command line.
-int32_t LaunchProgram(const std::u16string& Path, bool Desktop, const std::u16string& File,
+int32_t LaunchProgram(TXqForm* Owner, const std::u16string& Path, bool Desktop, const std::u16string& File,
                       const std::u16string& Params, const std::u16string& Directory) {
-  if (!LaunchMayStartProgram(File, Params)) {
+  if (!LaunchMayStartProgram(Owner, File, Params)) {
     GetLog()->Log(u"Launch: the program was not started: " + File);
     return LaunchRefused;
   }
@@ -202,7 +206,8 @@ void LaunchSetZOrder(TXqForm* Form, uint8_t Mode) {
   Form->ApplyUpdate(&U, 1);
 }
 
-int32_t LaunchOpen(const std::u16string& File, const std::u16string& Params, const std::u16string& Directory) {
+int32_t LaunchOpen(TXqForm* Owner, const std::u16string& File, const std::u16string& Params,
+                   const std::u16string& Directory) {
   std::u16string Target = File;
   if (Target.size() >= 2 && Target.front() == u'"' && Target.back() == u'"') Target = Target.substr(1, Target.size() - 2);
   if (Target.empty()) return LaunchFileNotFound;
@@ -216,7 +221,7 @@ int32_t LaunchOpen(const std::u16string& File, const std::u16string& Params, con
   if (Disk.empty()) {
     if (Name.find(u'/') == std::u16string::npos) {
       const std::u16string OnPath = LaunchFindOnPath(Name);
-      if (!OnPath.empty()) return LaunchProgram(OnPath, false, File, Params, Directory);
+      if (!OnPath.empty()) return LaunchProgram(Owner, OnPath, false, File, Params, Directory);
     }
     const size_t Slash = Wanted.rfind(u'/');
     if (Slash == std::u16string::npos || Slash == 0) return LaunchFileNotFound;
@@ -229,9 +234,10 @@ int32_t LaunchOpen(const std::u16string& File, const std::u16string& Params, con
   bool Asked = false;
   if (S_ISREG(St.st_mode)) {
     const bool Desktop = Disk.size() > 8 && StartsWithNoCase(Disk.substr(Disk.size() - 8), u".desktop");
-    if (Desktop || access(DiskPath.c_str(), X_OK) == 0) return LaunchProgram(Disk, Desktop, File, Params, Directory);
+    if (Desktop || access(DiskPath.c_str(), X_OK) == 0)
+      return LaunchProgram(Owner, Disk, Desktop, File, Params, Directory);
     if (LaunchHandlerMayRun(Disk, St)) {
-      if (!LaunchMayStartProgram(File, Params)) {
+      if (!LaunchMayStartProgram(Owner, File, Params)) {
         GetLog()->Log(u"Launch: the program was not started: " + File);
         return LaunchRefused;
       }
@@ -322,7 +328,7 @@ int32_t ShellExec(TXqForm* Owner, const std::u16string& Verb, const std::u16stri
   const uint8_t Mode = Owner ? Owner->ZOrder() : 0;
   const bool Lowered = Mode == 1 || Mode == 3;
   if (Lowered) LaunchSetZOrder(Owner, static_cast<uint8_t>(Mode - 1));
-  const int32_t R = LaunchOpen(File, Params, Directory);
+  const int32_t R = LaunchOpen(Owner, File, Params, Directory);
   if (Lowered && R <= 32) LaunchSetZOrder(Owner, Mode);
   return R;
 }

@@ -35,7 +35,8 @@ constexpr int32_t LaunchFailed = 31;
 // Opens File (a document, folder, address or program, quoted or not) with Params; Directory,
 // when given, is where a relative File is looked for and the program's working folder. Verb
 // and ShowCommand are taken for the callers' sake and not used. A topmost Owner drops out of
-// its always-on-top mode before the start and gets it back after a failed one.
+// its always-on-top mode before the start and gets it back after a failed one. The question
+// before a program starts is a box modal over Owner (a toolkit form; else it has no owner).
 int32_t ShellExec(TXqForm* Owner, const std::u16string& Verb, const std::u16string& File, const std::u16string& Params,
                   const std::u16string& Directory, int32_t ShowCommand);
 

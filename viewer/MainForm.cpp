@@ -61,6 +61,7 @@ const std::u16string_view UsageLine =
 const std::u16string_view NoSlidesText = u"No Slides in Presentation";
 const std::u16string_view CantLoadShowText = u"Can`t Load Show";
 const std::u16string_view PasswordNoDisplayText = u"Password required: no display to ask on";
+const std::u16string_view ScreenSaverRunsText = u"A screen saver runs already";
 
 std::u16string Quoted(std::u16string_view Text) { return u"\"" + std::u16string(Text) + u"\""; }
 
@@ -244,7 +245,10 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
   const bool SaverRun = StrLower(ExtractExt(ExeName())) == u".scr" &&
                         (HasCommandLineToken(u"/s") || HasCommandLineToken(u"/S"));
   if (SaverRun && GetScreenSaverUtils()->InSaverMode()) {
-    GetLog()->Log(u"A screen saver runs already");
+    GetLog()->Log(std::u16string(ScreenSaverRunsText));
+    // The reason stands in for the usage line, also for a self-running copy that names no show.
+    WriteStdErrLine(ScreenSaverRunsText);
+    FShowNamed = true;
     return false;
   }
 

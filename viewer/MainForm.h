@@ -152,7 +152,7 @@ class TMainForm : public TFormComponent {
   // Sets the cursor now and for the viewer's later mouse events.
   void ApplyCursor(int32_t Id);
 
-  bool FShowNamed = false;   // the command line or the caller named a show
+  bool FShowNamed = false;   // a show was named (or the failure says why): no usage line
   bool FPauseSaved = false;  // a deactivation saved the pause state in SavedPause
 };
 

@@ -5,6 +5,7 @@
 
 #include "appframe/Application.h"
 #include "appframe/DisposeFailure.h"
+#include "appframe/ModalLoop.h"
 #include "appframe/NotifyItem.h"
 #include "appframe/Screen.h"
 #include "controls/FormServices.h"
@@ -86,36 +87,65 @@ void TPlayAnimator::YieldSlice() { SleepMs(0); }
 void TPlayAnimator::RestFor(int32_t Ms) { SleepMs(Ms); }
 
 void TPlayAnimator::RunLoop() {
-  double Offset = 0;
   Resync = true;
   if (Paused) return;
   TApplication* App = Application();
-  const int64_t Long = std::max<int64_t>(3 * static_cast<int64_t>(Interval), 50);
+  // A box opened from the messages below runs a modal loop of its own: its turns play on
+  // through ModalTurn until it closes.
+  const TModalTurn Modal = MakeMethod<&TPlayAnimator::ModalTurn>(this);
+  AddModalTurn(Modal);
+  struct TModalEnd {
+    const TModalTurn& Turn;
+    ~TModalEnd() { RemoveModalTurn(Turn); }
+  } ModalEnd{Modal};
   do {
-    const double Now = Clock();
-    if (Resync) {
-      Offset = LastTime - Now;
-      Resync = false;
-    } else {
-      LastTime = Now + Offset;
-    }
-    Rest = false;
-    if (OnTick) OnTick(LastTime, Paused);
+    const double Now = Turn();
     const bool Rests = Rest;
     if (App) App->ProcessMessages();
     if (Stopped || Paused) break;
-    if (!Resync) {
-      // A negative difference, compared unsigned, counts as long.
-      const double Diff = std::nearbyint(Clock() - Now);
-      if (Diff >= 0 && Diff < static_cast<double>(Interval)) {
-        // Nothing presented: no present paced the turn, so it waits out the interval itself.
-        if (Rests)
-          RestFor(Interval - static_cast<int32_t>(Diff));
-        else
-          YieldSlice();
-      } else if (Diff < 0 || Diff >= static_cast<double>(Long)) {
-        Resync = true;
-      }
-    }
+    Pace(Now, Rests);
   } while (!(App && App->Terminated()));
+}
+
+void TPlayAnimator::ModalTurn() {
+  // Never inside the loop's own tick: a box opened from there leaves the step to finish first.
+  if (FInTick || Stopped || Paused) return;
+  if (TApplication* App = Application(); App && App->Terminated()) return;
+  const double Now = Turn();
+  if (Stopped || Paused) return;
+  Pace(Now, Rest);
+}
+
+double TPlayAnimator::Turn() {
+  const double Now = Clock();
+  if (Resync) {
+    FOffset = LastTime - Now;
+    Resync = false;
+  } else {
+    LastTime = Now + FOffset;
+  }
+  Rest = false;
+  FInTick = true;
+  struct TTickEnd {
+    bool& InTick;
+    ~TTickEnd() { InTick = false; }
+  } TickEnd{FInTick};
+  if (OnTick) OnTick(LastTime, Paused);
+  return Now;
+}
+
+void TPlayAnimator::Pace(double Now, bool Rests) {
+  if (Resync) return;
+  const int64_t Long = std::max<int64_t>(3 * static_cast<int64_t>(Interval), 50);
+  // A negative difference, compared unsigned, counts as long.
+  const double Diff = std::nearbyint(Clock() - Now);
+  if (Diff >= 0 && Diff < static_cast<double>(Interval)) {
+    // Nothing presented: no present paced the turn, so it waits out the interval itself.
+    if (Rests)
+      RestFor(Interval - static_cast<int32_t>(Diff));
+    else
+      YieldSlice();
+  } else if (Diff < 0 || Diff >= static_cast<double>(Long)) {
+    Resync = true;
+  }
 }

@@ -4,7 +4,9 @@
 // and presents one frame), lets the message queue run between turns and re-anchors its time
 // after a stall, so a late frame never makes the time jump. The frame is paced where it is
 // presented (the 3D screen sleeps out the interval); a turn that presented nothing (its tick
-// set Rest) sleeps out the rest of the interval here instead.
+// set Rest) sleeps out the rest of the interval here instead. A box that a message opens
+// between turns runs a modal loop nested in this one: while it is open, that loop runs the
+// turns (never inside a tick), so the show plays on behind the box.
 #include <cstdint>
 
 #include "appframe/EventList.h"
@@ -41,8 +43,11 @@ class TPlayAnimator : public TEventHandler {
   // carrying a silent marker) and sets Running. OnStateChange at the end.
   void SetPaused(bool Value);
   // The loop itself (normally run by the loop event): turns until stopped, paused or the
-  // application ends.
+  // application ends. Meanwhile ModalTurn is a modal turn (appframe/ModalLoop.h).
   void RunLoop();
+  // One turn of the loop without its messages, for a modal loop nested in it: nothing inside
+  // a tick, once stopped or paused, or once the application ended.
+  void ModalTurn();
 
   TFormServices* FormServices = nullptr;  // not counted; nil once they went
   bool Stopped = false;                   // the services went
@@ -68,6 +73,13 @@ class TPlayAnimator : public TEventHandler {
   // The loop event: checks the id and Running, holds the animator, pauses when the form is
   // busy, else RunLoop; Running ends.
   void LoopEvent(TCustomEventList* Sender, int32_t Id, TRefObject* Param);
+  // A turn's time (re-anchored when Resync asks) and its tick; answers the clock at its start.
+  double Turn();
+  // After a turn that began at Now: a short one yields, or (Rests: it presented nothing)
+  // sleeps out the interval; a long one, or a clock that went back, asks for Resync.
+  void Pace(double Now, bool Rests);
 
   bool FInLoop = false;  // the loop event is being handled
+  bool FInTick = false;  // OnTick runs
+  double FOffset = 0;    // the loop's time less the clock
 };

@@ -19,6 +19,7 @@
 #include "appframe/BackendMenuServices.h"
 #include "appframe/Clipboard.h"
 #include "appframe/HookManager.h"
+#include "appframe/ModalLoop.h"
 #include "appframe/PlatformApplication.h"
 #include "appframe/PlatformMouseCursor.h"
 #include "appframe/ProcessScreenSaverUtils.h"
@@ -170,16 +171,25 @@ void PlayerStopSignal(int Signal) {
 }
 
 // On the GUI thread: the close the signal asks for. One object for the process: a call posted
-// as the run ends may stay queued after the watch below has gone.
+// as the run ends may stay queued after the watch below has gone. An open box (the password
+// prompt, a question) answers as its Cancel first. The main form cannot close while a box's
+// loop runs over it, so its close query then ends the application as a close does, and the
+// box's loop ends with it: what the box was asked for goes on as after a Cancel (a refused
+// password ends the run with its own status).
 struct TStopSignalClose {
   void Call(TRefObject* Sender, int32_t Value, TRefObject* Data) {
     (void)Sender;
     (void)Data;
     GetLog()->Log(u"Signal " + IntToStr(Value) + u": closing the player");
-    if (TMainForm* Form = MainForm(); Form && Form->FormServices)
-      Form->FormServices->Close(0);
-    else if (TApplication* App = Application())
+    const bool BoxesOpen = CloseModalForms();
+    if (TMainForm* Form = MainForm(); Form && Form->FormServices) {
+      if (BoxesOpen)
+        Form->CloseQuery(Form->FormServices);
+      else
+        Form->FormServices->Close(0);
+    } else if (TApplication* App = Application()) {
       App->Terminate();
+    }
   }
 };
 TStopSignalClose StopSignalCloser;

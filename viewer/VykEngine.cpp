@@ -383,29 +383,34 @@ bool TVykEngine::MouseHitTest(const TMouseRecord& M) {
     else if (Overlay->NavPanelState() == 2)
       HotObjectClass = u"NavPanel";
   }
-  if (!Handled) {
-    const TRect View = DrawController->GetViewRect();
-    double T = SharedTime();
-    if (T == 0) T = 0.1;
-    for (int32_t I = Slides->Count() - 1; I >= 0 && !Handled; --I) {
-      TDrawContainer* E = Slides->Get(I);
-      if (!E || !E->Slide) continue;
-      if (!(T > E->Begin && T <= E->End + E->NextTransition)) continue;
-      int32_t SX, SY;
-      const bool Inside = MapViewPoint(M.X, M.Y, View.Right - View.Left, View.Bottom - View.Top,
-                                       RoundToInt32(E->SlideSize.X), RoundToInt32(E->SlideSize.Y), SX, SY);
-      // A point that maps nowhere still drops the hover state, far outside every object.
-      const float FX = Inside ? static_cast<float>(SX) : -1e30f, FY = Inside ? static_cast<float>(SY) : -1e30f;
-      const int32_t Event = M.Action == 1 || M.Action == 3 ? omePress : M.Action == 2 ? omeRelease : omeMove;
-      TVykActionInfo Found;
-      TVykObject* Hit = ObjectTreeMouseEvent(E->Slide.Get(), M.Shift, FX, FY, M.Button, Event, Found, true);
-      if (E->Slide->IsChanged()) MouseChangedSlide = true;
-      if (Found.Type != vatNone) {
-        Handled = true;
-        Action = Found;
-      }
-      NoteHit(Inside ? Hit : nullptr);
+  // What the overlay took (a dialog or the bar over the slides) the slides hear as a move far
+  // from them: an object under the pointer loses its hover look, as when the pointer leaves it.
+  const bool OverlayTook = Handled;
+  const TRect View = DrawController->GetViewRect();
+  double T = SharedTime();
+  if (T == 0) T = 0.1;
+  for (int32_t I = Slides->Count() - 1; I >= 0 && (OverlayTook || !Handled); --I) {
+    TDrawContainer* E = Slides->Get(I);
+    if (!E || !E->Slide) continue;
+    if (!(T > E->Begin && T <= E->End + E->NextTransition)) continue;
+    int32_t SX = 0, SY = 0;
+    const bool Inside = !OverlayTook && MapViewPoint(M.X, M.Y, View.Right - View.Left, View.Bottom - View.Top,
+                                                     RoundToInt32(E->SlideSize.X), RoundToInt32(E->SlideSize.Y), SX, SY);
+    // A point that maps nowhere still drops the hover state, far outside every object.
+    const float FX = Inside ? static_cast<float>(SX) : -1e30f, FY = Inside ? static_cast<float>(SY) : -1e30f;
+    const int32_t Event = OverlayTook                        ? omeMove
+                          : M.Action == 1 || M.Action == 3 ? omePress
+                          : M.Action == 2                  ? omeRelease
+                                                           : omeMove;
+    TVykActionInfo Found;
+    TVykObject* Hit = ObjectTreeMouseEvent(E->Slide.Get(), M.Shift, FX, FY, M.Button, Event, Found, true);
+    if (E->Slide->IsChanged()) MouseChangedSlide = true;
+    if (OverlayTook) continue;
+    if (Found.Type != vatNone) {
+      Handled = true;
+      Action = Found;
     }
+    NoteHit(Inside ? Hit : nullptr);
   }
   return RunAction(Action);
 }

@@ -2,6 +2,7 @@
 // out and read back, styles, full screen, close actions, the modal loop, and the window
 // procedure turning window and input events into form updates and input events.
 #include "appframe/BackendFormController.h"
+#include "appframe/ModalLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,48 @@ TEST_F(BackendFormTest, ModalChildBlocksTheOwnersInput) {
   Api->SimulateInput(OwnerW, wmKeyDown, 'A', 1);
   Pump();
   EXPECT_EQ(Log1->Count(feKey), 1);
+  Child->Free();
+}
+
+// Modal loops nested in one another: each lists its form while it runs and turns the modal
+// turns; closing the modal forms closes the innermost as its close button would, while one
+// that still has a modal child waits for it.
+struct TNestedModal {
+  TXqForm* Child;
+  TXqForm* Inner;
+  int32_t Turns = 0;
+  std::vector<TXqForm*> Listed;
+  bool ChildWaited = false;
+  // A turn of the innermost loop closes the modal forms.
+  void Turn() {
+    ++Turns;
+    if (ModalForms().size() == 2 && Listed.empty()) Listed = ModalForms();
+    EXPECT_TRUE(CloseModalForms());
+  }
+  void InChild(TRefObject*, int32_t, TRefObject*) {
+    Inner->ShowModal(Child);
+    ChildWaited = Child->Visible();
+  }
+};
+
+TEST_F(BackendFormTest, ModalLoopsListTheirFormsRunTheModalTurnsAndCloseFromTheInside) {
+  ShowForm(Form);
+  TXqForm* Child = TXqForm::Create();
+  TXqForm* Inner = TXqForm::Create();
+  TNestedModal Nested{Child, Inner};
+  const TModalTurn Turn = MakeMethod<&TNestedModal::Turn>(&Nested);
+  AddModalTurn(Turn);
+  App->PostCall(MakeMethod<&TNestedModal::InChild>(&Nested), nullptr, 0, nullptr);
+  Child->ShowModal(Form);
+  RemoveModalTurn(Turn);
+  EXPECT_EQ(Nested.Listed, (std::vector<TXqForm*>{Child, Inner}));
+  EXPECT_TRUE(Nested.ChildWaited) << "the child had a modal child when the first close came";
+  EXPECT_FALSE(Inner->Visible());
+  EXPECT_FALSE(Child->Visible());
+  EXPECT_GE(Nested.Turns, 1);
+  EXPECT_TRUE(ModalForms().empty());
+  EXPECT_FALSE(CloseModalForms());
+  Inner->Free();
   Child->Free();
 }
 

@@ -3,14 +3,16 @@
 first, in a box of its own ("Quorvane Player", buttons "Start" and "Cancel"). "Start", clicked
 with xdotool, runs the program (a recording stand-in on PATH) with the arguments the slide
 gives; Esc answers Cancel and nothing runs. Either way the show plays on and Esc then ends it
-with status 0. Arguments: the folder holding the built tools, and optionally one scenario (see
-e2e_common.py)."""
+with status 0. The show plays on behind the question too (it gets to slide 2's pause point), and
+once Esc closed it the main window has the keys again without a window manager (xvfb-run starts
+none): Right goes on to slide 3. Arguments: the folder holding the built tools, and optionally
+one scenario (see e2e_common.py)."""
 import os
 import subprocess
 import sys
 
 from e2e_boxes import button_centre, drawn_box, wait_box_drawn
-from e2e_common import Failure, check, run, scenario, wait_for, xdo
+from e2e_common import Failure, MainRoad, check, run, scenario, wait_for, xdo
 
 BOX_CAPTION = "Quorvane Player"
 # The runapp variant of the main road: slide 1 starts bin/runapp-standin (which appends its
@@ -21,6 +23,8 @@ QUESTION = "This show wants to start a program:\r" + " ".join([PROGRAM, *ARGS])
 # The question box: its buttons, the question icon, no default button, Cancel for Esc, in the
 # player's dark palette.
 BOX = (BOX_CAPTION, QUESTION, ["Start", "Cancel"], 3, -1, 1, "dark")
+# The log's line once the question was answered Cancel.
+REFUSED = "Launch: the program was not started: " + PROGRAM
 
 
 def ask(session):
@@ -79,14 +83,23 @@ def start_clicked(session):
 @scenario("esc_runs_nothing")
 def esc_runs_nothing(session):
     player, main, box = ask(session)
+    road = MainRoad(session.expect())
+    # Behind the question the show plays on to slide 2, which holds at its pause point.
+    player.wait_slide(road, 2, "slide 2 behind the open question")
     xdo("windowfocus", "--sync", box)
     xdo("key", "Escape")
     if not wait_for(lambda: not box_shown(box)):
         raise Failure("Esc did not close the question box")
-    player.window = main
-    finish(player, main)
-    check("Launch: the program was not started: " + PROGRAM in session.log(),
-          "the log does not say the program was refused")
+    # The answer is logged once the box's loop has returned (keys typed while it still runs
+    # are the box's): then nobody focuses the main window by hand, and the keys go wherever
+    # the focus went.
+    if not wait_for(lambda: REFUSED in session.log()):
+        raise Failure("the log does not say the program was refused")
+    xdo("key", "Right")
+    player.wait_slide(road, 3, "slide 3 after Right: the main window did not get the keys back")
+    xdo("key", "Escape")
+    status = player.wait_exit()
+    check(status == 0, f"exit status {status} after Esc, expected 0")
     check(runs(session) == [], f"the program ran after Esc: {runs(session)}")
 
 

@@ -2,7 +2,9 @@
 """The player stopped by a signal: SIGINT (Ctrl+C in a terminal) and SIGTERM close it as its
 window's close button does, with a window (under Xvfb) and without one: status 0, the log
 written to its end; the lock file each copy keeps in $XDG_RUNTIME_DIR is there while it runs
-and gone once it ended. Arguments: the folder holding the built tools, and optionally one
+and gone once it ended. A box open when the signal comes answers as its Cancel first: one
+signal refuses the password prompt (status 1) or declines the run-app question and closes the
+playing show (status 0). Arguments: the folder holding the built tools, and optionally one
 scenario (see e2e_common.py)."""
 import os
 import signal
@@ -42,6 +44,29 @@ def sigint_closes_a_window(session):
     player.find_window(road.caption)
     player.wait_slide(road, 1)
     stop_and_check(session, player, folder, signal.SIGINT)
+
+
+@scenario("a_signal_cancels_an_open_box")
+def a_signal_cancels_an_open_box(session):
+    out = session.shows("password", "runapp")
+    files = session.expect()["files"]
+    player = session.start(os.path.join(out, files["password"]))
+    player.find_window("Password required")
+    player.proc.send_signal(signal.SIGTERM)
+    status = player.wait_exit()
+    check(status == 1, f"the player ended with status {status} after SIGTERM at the password prompt, expected 1")
+    check(CLOSE_LINE % signal.SIGTERM in player.log(), "the log does not say the signal closed the player")
+
+    env = dict(session.env, PATH=os.path.join(out, "bin") + os.pathsep + session.env["PATH"])
+    player = session.start(os.path.join(out, files["runapp"]), env=env)
+    player.find_window("Quorvane Player")
+    player.proc.send_signal(signal.SIGINT)
+    status = player.wait_exit()
+    check(status == 0, f"the player ended with status {status} after SIGINT at the run-app question, expected 0")
+    log = player.log()
+    check(CLOSE_LINE % signal.SIGINT in log, "the log does not say the signal closed the player")
+    check("Launch: the program was not started: runapp-standin" in log, "the question was not answered Cancel")
+    check(not os.path.exists(os.path.join(out, "bin", "runapp-standin.log")), "the program ran")
 
 
 def start_headless(session):

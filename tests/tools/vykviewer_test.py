@@ -1,17 +1,17 @@
 #!/usr/bin/env python3
-"""Process runs of the player vykviewer, without a window to look at (SDL's offscreen driver,
-or no display at all): a short show whose end closes the player plays to its end with status 0
-and, with "-filelog", a log holding the start banner, the open's lines and no stop banner; a
-copy of the player with the show appended plays it without arguments; without a display the
-player says so once on standard error and plays on; every show that cannot be opened gives its
-error text on standard error and status 1, and no show at all the usage line; a copy run as a
-screen saver while another runs ends with status 1 too; an exception that ends the program (at
+"""Process runs of the player vykviewer, without a window to look at (SDL's offscreen driver, or no
+display at all): a short show whose end closes the player plays to its end with status 0 and,
+with "-filelog", a log holding the start banner, the open's lines and no stop banner; a copy of
+the player with the show appended plays it without arguments; without a display the player says
+so once on standard error and plays on; every show that cannot be opened gives its error text on
+standard error and status 1, and no show at all the usage line; a copy run as a screen saver
+while another runs ends with status 1 too, saying why; an exception that ends the program (at
 start-up, in a thread, while the show opens) gives status 2 after its text went to the log, and
 a display of 15 bits per pixel the colour-depth warning and status 1 before any log exists (the
 playerprobe tool runs the player's start-up in those states). Argument: the folder holding the
 built tools (the player is two folders up). Runs that do not depend on each other run at once,
-each from a link of its own (a program path holds its own instance lock): a run mostly waits
-for the sanitised player to start, longest on a busy machine."""
+each from a link of its own (a program path holds its own instance lock): a run mostly waits for
+the sanitised player to start, longest on a busy machine."""
 import json
 import os
 import shutil
@@ -210,24 +210,27 @@ def start_until_open(argv, cwd, log):
 
 
 def check_screen_saver(tmp, check):
-    """A copy of the player named as a screen saver ("saver.scr", which plays its show over and
-    over), started with "/s": while another such copy runs it ends at once with status 1; once
-    that one has ended, the same command opens the show."""
+    """A self-running copy of the player named as a screen saver ("saver.scr" with the show
+    appended, which plays it over and over), started with "/s": while another such copy runs
+    it ends at once with status 1 and says why on standard error (no usage line: it names no
+    show, its own file holds it); once that one has ended, the same command opens the show."""
     folder = os.path.join(tmp, "saver")
     os.makedirs(folder)
-    saver = place(PLAYER, folder, "saver.scr")
-    show = os.path.join(tmp, "close.vykav")
+    saver = make_show(folder, "saver.scr", layout=("--exe", PLAYER))
+    os.chmod(saver, 0o755)
     log = os.path.join(folder, "saver.log")
-    first, opened = start_until_open([saver, show, "/s", "-filelog"], folder, log)
+    first, opened = start_until_open([saver, "/s", "-filelog"], folder, log)
     try:
         check("screen saver: the first copy opens its show", opened and first.poll() is None,
               f"status {first.poll()}, log {read_log(log)!r}")
-        status, err = run([saver, show, "/s"], folder)
+        status, err = run([saver, "/s"], folder)
         check("screen saver already running: status 1", status == 1, f"status {status}, standard error {err!r}")
+        check("screen saver already running: the reason on standard error",
+              "A screen saver runs already\n" in err and USAGE not in err, repr(err))
     finally:
         first.kill()
         first.wait()
-    again, opened = start_until_open([saver, show, "/s", "-filelog"], folder, log)
+    again, opened = start_until_open([saver, "/s", "-filelog"], folder, log)
     again.kill()
     again.wait()
     check("screen saver after the other ended: opens its show", opened, repr(read_log(log)))

@@ -3,10 +3,12 @@
 // hover tested again after a press.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "appframe/FakeClock.h"
+#include "objects/VykButton.h"
 #include "text/freetype/FontFixture.h"
 #include "viewer/EngineFixture.h"
 #include "viewer/OverlayFixture.h"
@@ -175,6 +177,41 @@ TEST_F(EngineMouse, OverTheNavigationPanelTheHotClassIsThePanels) {
   // Over the slide's button again.
   Move(960, 540);
   EXPECT_EQ(Engine->HotObjectClass, u"TVykButton");
+  Engine->Overlay = nullptr;
+}
+
+// The pointer goes from a slide's button onto a dialog that opened over it: the dialog takes
+// the move, and the button loses its hover look all the same (nothing else would tell it the
+// pointer left). A click on the dialog neither presses nor hovers it.
+TEST_F(EngineMouse, ADialogOverAHoveredButtonTakesItsHoverAway) {
+  TFakeClock Clock;
+  overlayfix::TOverlayWorld World;
+  Engine->Overlay = World.Make("");
+  Loader()->SetTime(1000);
+  // The first slide's button, found by its class in the tree of the entry that shows it.
+  const std::function<TVykButton*(TVykObject*)> Find = [&Find](TVykObject* O) -> TVykButton* {
+    if (auto* B = dynamic_cast<TVykButton*>(O)) return B;
+    for (int32_t C = 0; C < O->ChildCount(); ++C)
+      if (TVykButton* B = Find(O->GetChild(C))) return B;
+    return nullptr;
+  };
+  TVykButton* Button = nullptr;
+  for (int32_t I = 0; I < Engine->Slides->Count() && !Button; ++I)
+    if (TDrawContainer* E = Engine->Slides->Get(I); E && E->Slide && E->Begin <= 1000 && 1000 <= E->End)
+      Button = Find(E->Slide.Get());
+  ASSERT_NE(Button, nullptr);
+  Move(960, 540);
+  ASSERT_EQ(Button->ButtonState, bsHover);
+  // Dialog "B" does not pause the show; its box lies over the middle of the view.
+  Engine->Overlay->ShowDialog(World.Dialog(u"B"));
+  Move(961, 541);
+  EXPECT_EQ(Engine->HotObjectClass, u"") << "the dialog's box has no action";
+  EXPECT_EQ(Button->ButtonState, bsNormal) << "the button under the dialog keeps its hover";
+  Move(961, 541, 1);
+  Move(961, 541, 2);
+  App->ProcessAll();
+  EXPECT_EQ(Button->ButtonState, bsNormal);
+  EXPECT_TRUE(Events.OfCode(veAction).empty()) << "the click was the dialog's";
   Engine->Overlay = nullptr;
 }
 

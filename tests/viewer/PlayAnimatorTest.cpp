@@ -11,6 +11,7 @@
 
 #include "appframe/AppFixture.h"
 #include "appframe/FakeClock.h"
+#include "appframe/ModalLoop.h"
 #include "appframe/wnd/headless/HeadlessWndAPI.h"
 #include "controls/FormServices.h"
 #include "device3d/Screen3D.h"
@@ -241,6 +242,38 @@ TEST_F(PlayAnimator, ABusyFormPausesTheAnimatorInsteadOfLooping) {
   A->SetPaused(false);
   Pump();
   EXPECT_EQ(S.Times.size(), 1u);
+}
+
+// A box opened among the loop's messages (an action the step dispatched) runs a modal loop of
+// its own: each of its turns is a turn of the play loop, on the same clock, so the time goes on
+// without a jump when the box closes. A modal loop inside a tick turns nothing (the step never
+// runs inside itself), and once the loop has ended a modal loop no longer turns it.
+TEST_F(PlayAnimator, AModalLoopAmongTheLoopsMessagesTurnsItButNeverInsideATick) {
+  TScript S;
+  S.Steps = {10, 10, 10, 10, 10, 10};
+  TRef<TCountingAnimator> A = Make(S);
+  struct TBox {
+    size_t TurnsBefore = 0, TurnsAfter = 0;
+    TScript* S;
+    void Call(TRefObject*, int32_t, TRefObject*) {
+      TurnsBefore = S->Times.size();
+      for (int I = 0; I < 3; ++I) RunModalTurns();
+      TurnsAfter = S->Times.size();
+    }
+  } Box{0, 0, &S};
+  S.AtTurn = [&](size_t I) {
+    if (I == 0) App->PostCall(MakeMethod<&TBox::Call>(&Box), nullptr, 0, nullptr);
+    if (I == 1) RunModalTurns();
+  };
+  A->LastTime = 500;
+  A->SetPaused(false);
+  Pump();
+  EXPECT_EQ(Box.TurnsBefore, 1u);
+  EXPECT_EQ(Box.TurnsAfter, 4u) << "the box's loop turned the play loop three times";
+  EXPECT_EQ(S.Times, (std::vector<double>{500, 510, 520, 530, 540, 550}));
+  EXPECT_FALSE(A->Running);
+  RunModalTurns();
+  EXPECT_EQ(S.Times.size(), 6u);
 }
 
 TEST_F(PlayAnimator, TheServicesGoingOrTheApplicationEndingStopsTheLoop) {

@@ -195,7 +195,10 @@ class TSdlWndAPI : public TQueuedWndAPI {
   bool ActivateWindow(TWindowHandle Window) override {
     SDL_Window* W = NativeOf(Window);
     if (!W) return false;
+    // Raising asks a window manager for the focus; without one (a kiosk, a bare X session)
+    // nobody gives it, and keys would reach no window: the window takes the focus itself.
     SDL_RaiseWindow(W);
+    SDL_SetWindowInputFocus(W);
     return true;
   }
   TWindowHandle GetFocusWindow() override { return HandleOf(SDL_GetKeyboardFocus()); }
