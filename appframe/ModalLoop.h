@@ -35,6 +35,7 @@ class TModalScope {
   TXqForm* FForm;
 };
 // Closes the forms whose modal loops run, the innermost first, as their windows' close buttons
-// would (a box answers its cancel). A form that still has a modal child keeps its own close
-// query from running: it ends with its loop. False when no modal loop runs.
+// would (a box answers its cancel). A form that still has a modal child ignores the close, as
+// its close button would; its loop ends when the application does. False when no modal loop
+// runs.
 bool CloseModalForms();

@@ -394,8 +394,9 @@ bool TVykEngine::MouseHitTest(const TMouseRecord& M) {
     if (!E || !E->Slide) continue;
     if (!(T > E->Begin && T <= E->End + E->NextTransition)) continue;
     int32_t SX = 0, SY = 0;
-    const bool Inside = !OverlayTook && MapViewPoint(M.X, M.Y, View.Right - View.Left, View.Bottom - View.Top,
-                                                     RoundToInt32(E->SlideSize.X), RoundToInt32(E->SlideSize.Y), SX, SY);
+    const bool Inside =
+        !OverlayTook && MapViewPoint(M.X, M.Y, View.Right - View.Left, View.Bottom - View.Top,
+                                     RoundToInt32(E->SlideSize.X), RoundToInt32(E->SlideSize.Y), SX, SY);
     // A point that maps nowhere still drops the hover state, far outside every object.
     const float FX = Inside ? static_cast<float>(SX) : -1e30f, FY = Inside ? static_cast<float>(SY) : -1e30f;
     const int32_t Event = OverlayTook                        ? omeMove
