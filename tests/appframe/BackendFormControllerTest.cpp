@@ -2,7 +2,6 @@
 // out and read back, styles, full screen, close actions, the modal loop, and the window
 // procedure turning window and input events into form updates and input events.
 #include "appframe/BackendFormController.h"
-#include "appframe/ModalLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 
 #include "AppFixture.h"
 #include "appframe/FormStyles.h"
+#include "appframe/ModalLoop.h"
 #include "appframe/MouseCursor.h"
 #include "appframe/PlatformMouseCursor.h"
 #include "appframe/ProgramIcon.h"

@@ -1,6 +1,6 @@
 // The engine's mouse: view points mapped into slide pixels (never out of range), which slide
-// entries take part at the shared time, the hot object's class, a click's action, and the
-// hover tested again after a press.
+// entries take part at the shared time, the hot object's class, a click's action, the hover
+// tested again after a press and taken away by a dialog that opens over the object.
 #include <gtest/gtest.h>
 
 #include <functional>
