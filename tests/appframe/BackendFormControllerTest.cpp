@@ -307,8 +307,8 @@ TEST_F(BackendFormTest, ModalChildBlocksTheOwnersInput) {
 // turns; closing the modal forms closes the innermost as its close button would, while one
 // that still has a modal child waits for it.
 struct TNestedModal {
-  TXqForm* Child;
-  TXqForm* Inner;
+  TXqForm* Child = nullptr;
+  TXqForm* Inner = nullptr;
   int32_t Turns = 0;
   std::vector<TXqForm*> Listed;
   bool ChildWaited = false;
@@ -328,7 +328,9 @@ TEST_F(BackendFormTest, ModalLoopsListTheirFormsRunTheModalTurnsAndCloseFromTheI
   ShowForm(Form);
   TXqForm* Child = TXqForm::Create();
   TXqForm* Inner = TXqForm::Create();
-  TNestedModal Nested{Child, Inner};
+  TNestedModal Nested;
+  Nested.Child = Child;
+  Nested.Inner = Inner;
   const TModalTurn Turn = MakeMethod<&TNestedModal::Turn>(&Nested);
   AddModalTurn(Turn);
   App->PostCall(MakeMethod<&TNestedModal::InChild>(&Nested), nullptr, 0, nullptr);
