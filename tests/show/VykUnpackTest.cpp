@@ -177,7 +177,7 @@ TEST(VykUnpack, TheStructureCheck) {
 }
 
 // The absolute directory position the trailer of a show with a length field names: the show
-// starts its length before the end, the directory its field's value after that.
+// starts its length before the length field, the directory its field's value after that.
 int64_t TrailerDirectoryPosition(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary | std::ios::ate);
   const int64_t Size = In.tellg();
@@ -187,7 +187,7 @@ int64_t TrailerDirectoryPosition(const std::string& Path) {
   int64_t Relative, Length;
   std::memcpy(&Relative, Tail, 8);
   std::memcpy(&Length, Tail + 12, 8);
-  return Size - Length + Relative;
+  return Size - 8 - Length + Relative;
 }
 
 TEST(VykUnpack, AShowPast2GiBChecksTheLow32BitsOfItsPosition) {
