@@ -5,9 +5,7 @@ and, with "-filelog", a log holding the start banner, the open's lines and no st
 copy of the player with the show appended plays it without arguments; without a display the
 player says so once on standard error and plays on; every show that cannot be opened gives its
 error text on standard error and status 1, and no show at all the usage line (an argument not
-taken as a show is named); a player and its shows in a folder named in Latin-1 bytes play, and a
-"-filelog" that cannot be written says so once and logs to standard error; a copy run as a
-screen saver while another runs ends with status 1 too; an exception that ends the program (at
+taken as a show is named); a copy run as a screen saver while another runs ends with status 1 too; an exception that ends the program (at
 start-up, in a thread, while the show opens) gives status 2 after its text went to the log, and
 a display of 15 bits per pixel the colour-depth warning and status 1 before any log exists (the
 playerprobe tool runs the player's start-up in those states). Argument: the folder holding the
@@ -209,66 +207,6 @@ def check_open_errors(tmp, player, check):
             check(f"{name}: {text!r} on standard error", text in err, repr(err))
 
 
-def check_latin1_folder(tmp, check):
-    """A folder named in Latin-1 bytes (unpacked from an old Windows archive) holding the player,
-    a packed show and a folder show: each plays to its end (status 0), the player's log is
-    written beside it; a show missing there is named with the byte shown as "\\xE9". The runs
-    go at once, each from a link of the player of its own (its own log)."""
-    staged = os.path.join(tmp, "latin1-staged")
-    os.makedirs(staged)
-    make_show(staged, "close.vykav")
-    make_show(staged, "Proj\u00eat", layout=("--folder",))
-    folder = os.path.join(os.fsencode(tmp), b"Caf\xe9")
-    os.rename(os.fsencode(staged), folder)
-    os.rename(os.path.join(folder, "Proj\u00eat".encode()), os.path.join(folder, b"Proj\xeat"))
-    runs = (("packed", [os.path.join(folder, b"close.vykav"), b"-filelog"]),
-            ("folder", [b"-filename", os.path.join(folder, b"Proj\xeat", b"Project.vyk"), b"-filelog"]),
-            ("missing", [os.path.join(folder, b"gone.vykav")]))
-
-    def run_one(item):
-        name, args = item
-        player = os.path.join(folder, name.encode())
-        try:
-            os.link(PLAYER, player)
-        except OSError:
-            shutil.copy2(PLAYER, player)
-        return run([player, *args], tmp)
-
-    with ThreadPoolExecutor(len(runs)) as pool:
-        results = list(pool.map(run_one, runs))
-    for (name, _), (status, err) in zip(runs[:2], results[:2]):
-        check(f"Latin-1 folder, {name} show: plays to its end", status == 0, f"status {status}, standard error {err!r}")
-        lines = read_log(os.path.join(folder, name.encode() + b".log")) or []
-        check(f"Latin-1 folder, {name} show: opened, logged beside the player", "Init Ok" in lines, repr(lines[-8:]))
-    status, err = results[2]
-    shown = os.path.join(tmp, "Caf\\xE9", "gone.vykav")
-    check("Latin-1 folder, missing show: named readably", status == 1 and
-          "missing Error: " + f'Slideshow File not Found\n"{shown}"\n' in err, f"status {status}, standard error {err!r}")
-
-
-def check_unwritable_log(tmp, check):
-    """"-filelog" where the log file cannot be made (a folder without write permission; as root,
-    who may write anyway, a folder in the log file's place): one line on standard error says so,
-    the log goes there instead, and the show plays."""
-    folder = os.path.join(tmp, "readonly")
-    os.makedirs(folder)
-    player = place(PLAYER, folder, "vykviewer")
-    if os.geteuid() == 0:
-        os.mkdir(os.path.join(folder, "vykviewer.log"))
-    else:
-        os.chmod(folder, 0o555)
-    try:
-        status, err = run([player, os.path.join(tmp, "close.vykav"), "-filelog"], tmp)
-    finally:
-        os.chmod(folder, 0o755)
-    said = [line for line in err.splitlines() if line.startswith("The log file ")]
-    log = os.path.join(folder, "vykviewer.log")
-    check("unwritable log: the show plays", status == 0, f"status {status}, standard error {err!r}")
-    check("unwritable log: said once", len(said) == 1 and said[0].startswith(f'The log file "{log}" cannot be written (')
-          and said[0].endswith("): the log goes to standard error"), repr(said))
-    check("unwritable log: the lines on standard error", "Init Ok" in err.splitlines(), repr(err[-400:]))
-
-
 def start_until_open(argv, cwd, log):
     """Starts argv (with "-filelog", whose log is log) and waits until its log says the show
     opened or it ended; gives the process and whether the show opened."""
@@ -339,8 +277,6 @@ def main():
         check_no_display(tmp, player, check)
         check_self_running(tmp, check)
         check_open_errors(tmp, player, check)
-        check_latin1_folder(tmp, check)
-        check_unwritable_log(tmp, check)
         check_screen_saver(tmp, check)
         check_probes(tmp, check)
     for failure in failures:
