@@ -4,6 +4,7 @@
 #include "appframe/ZenityRunner.h"
 #include "foundation/FileAPI.h"
 #include "foundation/Log.h"
+#include "foundation/NativePath.h"
 #include "foundation/PathText.h"
 #include "foundation/TextConv.h"
 
@@ -91,9 +92,9 @@ std::vector<std::string> ZenityFileSelectionArgs(const TChooserRequest& R) {
   std::u16string Folder = R.InitialDir.empty() ? ExtractParentPath(R.FileName, false) : R.InitialDir;
   const std::u16string Name = ExtractName(R.FileName);
   if (!Name.empty())
-    Args.push_back("--filename=" + ToUtf8(Folder.empty() ? Name : JoinPath(SlashPath(Folder), Name)));
+    Args.push_back("--filename=" + PathToNative(Folder.empty() ? Name : JoinPath(SlashPath(Folder), Name)));
   else if (!Folder.empty())
-    Args.push_back("--filename=" + ToUtf8(AddTrailingBackslash(SlashPath(Folder))));
+    Args.push_back("--filename=" + PathToNative(AddTrailingBackslash(SlashPath(Folder))));
   for (std::string& F : ZenityFilterArgs(R.Filter, R.FilterIndex)) Args.push_back(std::move(F));
   return Args;
 }
@@ -104,7 +105,7 @@ std::vector<std::u16string> ZenityAnswerPaths(std::string_view Output, const std
   while (Start < Output.size()) {
     std::size_t End = Output.find('\n', Start);
     if (End == std::string_view::npos) End = Output.size();
-    std::u16string Path = FromUtf8(Output.substr(Start, End - Start));
+    std::u16string Path = PathFromNative(Output.substr(Start, End - Start));
     if (!Path.empty() && Path.back() == u'\r') Path.pop_back();
     if (!Path.empty()) {
       if (!DefaultExt.empty() && ExtractExt(Path).empty()) Path = ChangeExt(Path, DefaultExt);

@@ -18,12 +18,12 @@
 
 #include "foundation/Assert.h"
 #include "foundation/FileError.h"
-#include "foundation/TextConv.h"
+#include "foundation/NativePath.h"
 #include "foundation/Wildcard.h"
 
 namespace {
 
-std::string Native(const std::u16string& Path) { return ToUtf8(Path); }
+std::string Native(const std::u16string& Path) { return PathToNative(Path); }
 
 bool Fail(const std::string& Path = {}) {
   SetLastFileErrorFromErrno(errno, Path);
@@ -117,7 +117,7 @@ bool NextMatch(TFindState& State, TFindData& Data) {
     errno = 0;
     const dirent* E = ::readdir(State.Dir);
     if (!E) return false;
-    const std::u16string Name = FromUtf8(E->d_name);
+    const std::u16string Name = PathFromNative(E->d_name);
     if (!MatchesMask(Name, State.Mask)) continue;
     // An entry that went away between listing and asking is skipped.
     if (!StatEntry(Fd, E->d_name, Data)) continue;
@@ -135,7 +135,7 @@ std::u16string TFileAPI::GetModuleFileName(void* Module) {
     link_map* Map = nullptr;
     if (::dlinfo(Module, RTLD_DI_LINKMAP, &Map) == 0 && Map && Map->l_name && *Map->l_name) {
       Succeed();
-      return FromUtf8(Map->l_name);
+      return PathFromNative(Map->l_name);
     }
   }
   std::vector<char> Buf(4096);
@@ -147,7 +147,7 @@ std::u16string TFileAPI::GetModuleFileName(void* Module) {
     }
     if (static_cast<size_t>(N) < Buf.size()) {
       Succeed();
-      return FromUtf8(std::string_view(Buf.data(), static_cast<size_t>(N)));
+      return PathFromNative(std::string_view(Buf.data(), static_cast<size_t>(N)));
     }
     Buf.resize(Buf.size() * 2);
   }
@@ -178,7 +178,7 @@ std::u16string TFileAPI::GetCommandLine() {
     Start = End + 1;
   }
   Succeed();
-  return FromUtf8(Line);
+  return PathFromNative(Line);
 }
 
 std::u16string TFileAPI::GetCurrentDirectory() {
@@ -191,7 +191,7 @@ std::u16string TFileAPI::GetCurrentDirectory() {
     Buf.resize(Buf.size() * 2);
   }
   Succeed();
-  return FromUtf8(Buf.data());
+  return PathFromNative(Buf.data());
 }
 
 bool TFileAPI::SetCurrentDirectory(const std::u16string& Path) {
@@ -204,7 +204,7 @@ THandle TFileAPI::FindFirstFile(const std::u16string& Path, TFindData& FindData)
   const size_t Slash = P.rfind('/');
   const std::string Folder = Slash == std::string::npos ? "." : Slash == 0 ? "/" : P.substr(0, Slash);
   auto State = std::make_unique<TFindState>();
-  State->Mask = FromUtf8(Slash == std::string::npos ? P : P.substr(Slash + 1));
+  State->Mask = PathFromNative(Slash == std::string::npos ? P : P.substr(Slash + 1));
 
   // A name without wildcards that exists as written is found without reading the folder.
   if (!State->Mask.empty() && !HasWildcards(State->Mask) && StatEntry(AT_FDCWD, P, FindData)) {

@@ -18,7 +18,13 @@ class TFileLog : public TStreamLog {
   explicit TFileLog(const std::u16string& FileName = {}, bool Append = false);
   // True when the lines go to the file.
   bool ToFile() const { return FToFile; }
+  // The file's name, as given or made.
+  const std::u16string& FileName() const { return FFileName; }
+  // Why the lines do not go to the file (the system's error text); empty when they do.
+  const std::u16string& ErrorText() const { return FError; }
 
  private:
   bool FToFile = false;
+  std::u16string FFileName;
+  std::u16string FError;
 };

@@ -5,6 +5,7 @@
 #include "foundation/CaseMapping.h"
 #include "foundation/FileAPI.h"
 #include "foundation/FileError.h"
+#include "foundation/NativePath.h"
 #include "foundation/NumberText.h"
 #include "foundation/PathText.h"
 #include "foundation/TextConv.h"
@@ -114,7 +115,7 @@ bool LookupEnv(const std::u16string& Name, std::u16string& Value) {
   const char* V = std::getenv(ToUtf8(Name).c_str());
   if (!V) V = std::getenv(ToUtf8(StrUpper(Name)).c_str());
   if (!V) return false;
-  Value = FromUtf8(V);
+  Value = PathFromNative(V);
   return true;
 }
 

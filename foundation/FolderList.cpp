@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/FileAPI.h"
+#include "foundation/NativePath.h"
 #include "foundation/PathText.h"
-#include "foundation/TextConv.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ bool GetReparseTarget(const std::u16string& Path, std::u16string& Target, bool& 
   const std::u16string Link = RemoveTrailingBackslash(Path);
   const uint32_t A = FileAPI()->GetFileAttributes(Link);
   if (A == INVALID_FILE_ATTRIBUTES || !(A & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-  const std::string P = ToUtf8(Link);
+  const std::string P = PathToNative(Link);
   std::vector<char> Buf(4096);
   for (;;) {
     const ssize_t N = ::readlink(P.c_str(), Buf.data(), Buf.size());
@@ -132,7 +132,7 @@ bool GetReparseTarget(const std::u16string& Path, std::u16string& Target, bool& 
       return false;
     }
     if (static_cast<size_t>(N) < Buf.size()) {
-      Target = FromUtf8(std::string_view(Buf.data(), static_cast<size_t>(N)));
+      Target = PathFromNative(std::string_view(Buf.data(), static_cast<size_t>(N)));
       break;
     }
     Buf.resize(Buf.size() * 2);

@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 
 #include "foundation/FileUtils.h"
+#include "foundation/NativePath.h"
 #include "foundation/PathMacros.h"
-#include "foundation/TextConv.h"
 
 TLib::TLib(const std::u16string& FileName, bool ExpandMacros) {
   if (!FileName.empty()) Load(FileName, ExpandMacros);
@@ -19,7 +19,7 @@ bool TLib::Load(const std::u16string& FileName, bool ExpandMacros) {
   } else {
     FLoadedName = FileName;
   }
-  FHandle = ::dlopen(ToUtf8(FLoadedName).c_str(), RTLD_NOW | RTLD_LOCAL);
+  FHandle = ::dlopen(PathToNative(FLoadedName).c_str(), RTLD_NOW | RTLD_LOCAL);
   return FHandle != nullptr;
 }
 

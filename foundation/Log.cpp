@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "foundation/FileUtils.h"
+#include "foundation/NativePath.h"
 #include "foundation/NumberText.h"
 #include "foundation/Swallowed.h"
 #include "foundation/TextConv.h"
@@ -131,7 +132,7 @@ void TStreamLog::SetStream(TStream* Stream, bool Owns) {
 void TStreamLog::WriteLine(const std::u16string& Line) {
   if (!FStream) return;
   static const uint8_t Bom[3] = {0xEF, 0xBB, 0xBF};
-  const std::string Bytes = WideToUTF8(Line) + "\r\n";
+  const std::string Bytes = WideToUTF8(ReadablePath(Line)) + "\r\n";
   const int64_t Size = FStream->GetSize();
   if (FSizeLimit >= 0 && Size + (Size == 0 ? 3 : 0) + static_cast<int64_t>(Bytes.size()) > FSizeLimit) {
     CountDropped();
@@ -148,7 +149,7 @@ void DebugOut(const std::u16string& Text, int32_t Number) {
     DebugOut(Text + IntToStr(Number));
     return;
   }
-  const std::string Bytes = ToUtf8(Text) + "\n";
+  const std::string Bytes = ToUtf8(ReadablePath(Text)) + "\n";
   std::fwrite(Bytes.data(), 1, Bytes.size(), stderr);
 }
 

@@ -67,7 +67,8 @@ class TExclLog : public TLog {
 };
 
 // Writes lines in the system's UTF-8 form (UTF8.h), each ended by CR LF, to a stream; an
-// empty stream first gets the UTF-8 byte-order mark.
+// empty stream first gets the UTF-8 byte-order mark. A file-name byte that is not UTF-8
+// (NativePath.h) is written "\xNN".
 class TStreamLog : public TExclLog {
  public:
   void Dispose() override;
@@ -104,7 +105,8 @@ void SetLog(TLog* Log);
 
 // The value of DebugOut's Number that stands for no number.
 constexpr int32_t NoNumber = INT32_MIN;
-// Text (followed by the decimal Number, unless NoNumber) as one line on standard error.
+// Text (followed by the decimal Number, unless NoNumber) as one line on standard error (a
+// file-name byte that is not UTF-8 written "\xNN").
 void DebugOut(const std::u16string& Text, int32_t Number = NoNumber);
 
 // Writes an empty line and the banner: 64 "=", "Program : <executable path>", "started :

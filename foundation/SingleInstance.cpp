@@ -10,11 +10,11 @@
 #include <unistd.h>
 
 #include "foundation/FileUtils.h"
+#include "foundation/NativePath.h"
 #include "foundation/NumberText.h"
 #include "foundation/PJWHash.h"
 #include "foundation/PathText.h"
 #include "foundation/SystemFolders.h"
-#include "foundation/TextConv.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void TakeLock() {
 void InitializeLocked() {
   if (Initialized) return;
   Initialized = true;
-  LockPath = ToUtf8(InstanceLockPath());
+  LockPath = PathToNative(InstanceLockPath());
   TakeLock();
 }
 

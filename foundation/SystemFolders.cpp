@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "foundation/FileUtils.h"
+#include "foundation/NativePath.h"
 #include "foundation/PathText.h"
-#include "foundation/TextConv.h"
 
 namespace {
 
 std::u16string Env(const char* Name) {
   const char* V = std::getenv(Name);
-  return V ? FromUtf8(V) : std::u16string();
+  return V ? PathFromNative(V) : std::u16string();
 }
 
 bool IsAbsolute(const std::u16string& P) { return !P.empty() && P[0] == u'/'; }
@@ -26,7 +26,7 @@ std::u16string HomeFolder() {
   passwd Pw;
   passwd* Found = nullptr;
   if (::getpwuid_r(::getuid(), &Pw, Buf.data(), Buf.size(), &Found) == 0 && Found && Found->pw_dir)
-    return FromUtf8(Found->pw_dir);
+    return PathFromNative(Found->pw_dir);
   return {};
 }
 

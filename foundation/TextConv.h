@@ -1,7 +1,7 @@
 #pragma once
 // Standard UTF-8 <-> UTF-16 conversion for the boundary with the operating system and
-// outside libraries (file names, environment, exception texts). Never throws: a bad
-// sequence becomes U+FFFD. Show and project files use the system's own UTF-8 form instead.
+// outside libraries (texts, exception messages; file names go through NativePath.h, which
+// keeps bytes that are not UTF-8). Never throws: a bad sequence becomes U+FFFD. Show and project files use the system's own UTF-8 form instead.
 #include <string>
 #include <string_view>
 

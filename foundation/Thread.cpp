@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "foundation/ExitGuard.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
 #include "foundation/Swallowed.h"
@@ -98,6 +99,9 @@ bool TThread::Start() {
 }
 
 void TThread::ThreadProc(TThread* Self) {
+  // A library's exit() on this thread ends the process at once instead of freeing what the
+  // other threads use.
+  ArmExitGuard();
   {
     std::lock_guard<std::mutex> G(Self->FStateLock);
     Self->FTid = gettid();
@@ -129,6 +133,7 @@ void TThread::ThreadProc(TThread* Self) {
     Self->FStateChanged.notify_all();
   }
   if (Orphaned) ReleaseSwallowing(Self, "Thread teardown");
+  DisarmExitGuard();
 }
 
 bool TThread::IsRunning() {

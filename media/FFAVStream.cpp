@@ -8,6 +8,7 @@
 #include "foundation/Assert.h"
 #include "foundation/CaseMapping.h"
 #include "foundation/Log.h"
+#include "foundation/NativePath.h"
 #include "foundation/StringUtils.h"
 #include "foundation/TextConv.h"
 #include "media/FFErrorText.h"
@@ -92,7 +93,7 @@ bool TFFAVStream::Open(TStream* Stream, const std::u16string& FileName) {
   FormatContext->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_NONBLOCK;
   // The name only hints the probe; the data come from Stream. On failure FFmpeg frees the
   // format context (and clears the pointer) but not our I/O context, which Close frees.
-  int R = ff::avformat_open_input(&FormatContext, ToUtf8(FileName).c_str(), nullptr, nullptr);
+  int R = ff::avformat_open_input(&FormatContext, PathToNative(FileName).c_str(), nullptr, nullptr);
   if (R < 0) {
     ErrorText = FFmpegErrorText(FileName, R);
     Close();

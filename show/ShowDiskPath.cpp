@@ -6,8 +6,8 @@
 #include "foundation/CaseFolding.h"
 #include "foundation/FileAPI.h"
 #include "foundation/FileUtils.h"
+#include "foundation/NativePath.h"
 #include "foundation/PathLookup.h"
-#include "foundation/TextConv.h"
 
 namespace {
 namespace showdiskpath_impl {
@@ -18,7 +18,7 @@ bool ExistsExactly(const std::u16string& Path) {
 
 std::filesystem::file_type TypeOf(const std::u16string& Path) {
   std::error_code Ec;
-  return std::filesystem::status(std::filesystem::path(ToUtf8(Path)), Ec).type();
+  return std::filesystem::status(std::filesystem::path(PathToNative(Path)), Ec).type();
 }
 
 }  // namespace showdiskpath_impl

@@ -10,10 +10,10 @@
 #include "appframe/wnd/WndAPI.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Log.h"
+#include "foundation/NativePath.h"
 #include "foundation/NumberText.h"
 #include "foundation/PathText.h"
 #include "foundation/SystemFolders.h"
-#include "foundation/TextConv.h"
 
 namespace {
 namespace syscolor_impl {
@@ -28,7 +28,7 @@ std::u16string WritePrivateProfile(const std::vector<uint8_t>& Data) {
   const std::u16string Folder = GetTempFolder(true);
   for (int Attempt = 0; Attempt < 100; ++Attempt) {
     const std::u16string Path = Folder + u"vyk-display-" + IntToStr(getpid()) + u"-" + IntToStr(Attempt) + u".icc";
-    const std::string Native = ToUtf8(Path);
+    const std::string Native = PathToNative(Path);
     const int Fd = open(Native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (Fd < 0) {
       if (errno == EEXIST) continue;
@@ -74,7 +74,7 @@ std::u16string GetSystemColorProfilePath(int32_t ColorSpace) {
 void RemoveDisplayColorProfile() {
   using namespace syscolor_impl;
   std::lock_guard<std::mutex> Hold(DisplayLock);
-  if (!DisplayPath.empty() && unlink(ToUtf8(DisplayPath).c_str()) != 0 && errno != ENOENT)
+  if (!DisplayPath.empty() && unlink(PathToNative(DisplayPath).c_str()) != 0 && errno != ENOENT)
     GetLog()->Log(u"Display colour profile: " + DisplayPath + u" could not be removed");
   DisplayPath.clear();
   DisplayAsked = false;

@@ -151,9 +151,12 @@ bool TVykUnpack::LoadStructure() {
   const TIniItem* StrucPos = TIniList::FindItem(Protection, u"strucpos");
   const std::u16string S = TIniItem::GetString(StrucPos);
   FShift = 0;
-  if (!S.empty() && S != IntToStr(static_cast<int32_t>(static_cast<uint32_t>(DirPos)))) {
+  // The recorded position holds the directory's position as a signed 32-bit number: that is
+  // what is compared, and what the log names.
+  const std::u16string Compared = IntToStr(static_cast<int32_t>(static_cast<uint32_t>(DirPos)));
+  if (!S.empty() && S != Compared) {
     if (!TIniList::ReadItemBool(Protection, u"allowmodify", false)) {
-      GetLog()->Log(u"Packed show refused: its directory lies at " + IntToStr(DirPos) + u", recorded " + S);
+      GetLog()->Log(u"Packed show refused: its directory lies at " + Compared + u", recorded " + S);
       FErrorText = ShowFileModifiedText;
       return false;
     }

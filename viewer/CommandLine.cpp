@@ -1,14 +1,24 @@
 #include "viewer/CommandLine.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
 #include "foundation/CaseMapping.h"
+#include "foundation/NativePath.h"
 #include "foundation/Ref.h"
 #include "foundation/StringList.h"
 #include "foundation/StringUtils.h"
-#include "foundation/UTF8.h"
 
 namespace {
+
+// The options whose value is the next token whatever it begins with: a show or folder named
+// "-dash show" is a value, not an option.
+constexpr std::u16string_view OptionsTakingAnyToken[] = {u"filename", u"exename"};
+
+bool TakesAnyToken(std::u16string_view Option) {
+  return std::find(std::begin(OptionsTakingAnyToken), std::end(OptionsTakingAnyToken), Option) !=
+         std::end(OptionsTakingAnyToken);
+}
 
 // The process command line, made on first use.
 struct TProcessCommandLine {
@@ -55,15 +65,18 @@ void ParseCommandLine(std::u16string_view Text, TStringList& Tokens, TCommandsSt
 
 void GroupCommandTokens(TStringList& Tokens, TCommandsStorage& Storage) {
   std::u16string Current;
+  bool ValueNext = false;
   const int32_t Count = Tokens.GetCount();
   for (int32_t I = 0; I < Count; ++I) {
     const std::u16string Token = Tokens.Get(I);
     if (Token.empty()) continue;
-    if (Token[0] == u'-') {
+    if (Token[0] == u'-' && !ValueNext) {
       Current = StrLower(std::u16string_view(Token).substr(1));
       Storage.FindOrAdd(Current);
+      ValueNext = TakesAnyToken(Current);
       continue;
     }
+    ValueNext = false;
     Storage.FindOrAdd(Current)->Add(new TCommandItem(Token));
   }
 }
@@ -106,9 +119,7 @@ void InitializeCommandLine(int Argc, const char* const* Argv) {
   State.Commands.Reset(new TCommandsStorage(251));
   for (int I = 0; I < Argc; ++I) {
     if (!Argv[I]) continue;
-    const auto* Bytes = reinterpret_cast<const uint8_t*>(Argv[I]);
-    const int32_t Len = static_cast<int32_t>(std::strlen(Argv[I]));
-    State.Tokens->Add(UTF8BufToWideReplace(Bytes, Len, 0, Len));
+    State.Tokens->Add(PathFromNative(Argv[I]));
   }
   GroupCommandTokens(*State.Tokens, *State.Commands);
 }

@@ -44,7 +44,8 @@ class TCommandsStorage : public THashList {
 void ParseCommandLine(std::u16string_view Text, TStringList& Tokens, TCommandsStorage& Storage);
 // Groups tokens into options: a token starting with "-" names the current option (lower
 // case, made when missing); any other non-empty token is a value of the current option,
-// which starts as the option with the empty name.
+// which starts as the option with the empty name. The token after "-filename" or "-exename"
+// is their value even when it starts with "-".
 void GroupCommandTokens(TStringList& Tokens, TCommandsStorage& Storage);
 
 // The option Name (looked up unchanged) of Storage, nil when absent.
@@ -57,8 +58,8 @@ bool GetCommandParam(std::u16string_view Name, int32_t Index, std::u16string& Va
 // "time" (IsTime true); each value minus 1, 0 when it is not a positive integer; 0 without both.
 int32_t GetStartPosition(TCommandsStorage& Storage, bool& IsTime);
 
-// Reads the process command line: each argv element, as UTF-8, is one token as the shell
-// left it (no quote removal). Called by the main program before anything reads an option;
+// Reads the process command line: each argv element is one token as the shell left it (no
+// quote removal), its bytes kept as a file name keeps them (NativePath.h). Called by the main program before anything reads an option;
 // a second call reads the new arguments.
 void InitializeCommandLine(int Argc, const char* const* Argv);
 // Frees the process command line's tokens and options.

@@ -18,11 +18,11 @@
 #include "foundation/CaseFolding.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Log.h"
+#include "foundation/NativePath.h"
 #include "foundation/PathText.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/StringList.h"
 #include "foundation/StringUtils.h"
-#include "foundation/TextConv.h"
 #include "foundation/Tick.h"
 #include "show/ShowDiskPath.h"
 #include "viewer/CommandLine.h"
@@ -103,7 +103,7 @@ bool LaunchIsAddress(const std::u16string& Target) {
 int32_t LaunchWithHandler(const std::u16string& Target, const std::u16string& Params, bool Asked) {
   if (!Asked && !LaunchShowMayOpen(Target)) return LaunchRefused;
   if (!Params.empty()) GetLog()->Log(u"Launch: parameters of a document are dropped: " + Params);
-  const int Error = LaunchStart({"xdg-open", ToUtf8(Target)}, {});
+  const int Error = LaunchStart({"xdg-open", PathToNative(Target)}, {});
   if (Error == 0) return LaunchStarted;
   if (Error == ENOENT) GetLog()->Log(u"Launch: xdg-open is not installed; cannot open " + Target);
   return LaunchFailed;
@@ -139,16 +139,16 @@ int32_t LaunchProgram(TXqForm* Owner, const std::u16string& Path, bool Desktop, 
   }
   std::vector<std::string> Argv;
   if (Desktop) Argv = {"gio", "launch"};
-  Argv.push_back(ToUtf8(Path));
+  Argv.push_back(PathToNative(Path));
   if (!Params.empty()) {
     TRef<TStringList> Tokens = MakeRef<TStringList>();
     TRef<TCommandsStorage> Storage = MakeRef<TCommandsStorage>();
     ParseCommandLine(Params, *Tokens, *Storage);
-    for (int32_t I = 0; I < Tokens->GetCount(); ++I) Argv.push_back(ToUtf8(Tokens->Get(I)));
+    for (int32_t I = 0; I < Tokens->GetCount(); ++I) Argv.push_back(PathToNative(Tokens->Get(I)));
   }
   // The file was found: a failure now (a missing interpreter or gio) is no reason to look for
   // it elsewhere.
-  const int Error = LaunchStart(Argv, Directory.empty() ? std::string() : ToUtf8(ShowDiskPath(Directory)));
+  const int Error = LaunchStart(Argv, Directory.empty() ? std::string() : PathToNative(ShowDiskPath(Directory)));
   return Error == 0 ? LaunchStarted : LaunchFailed;
 }
 
@@ -156,7 +156,7 @@ int32_t LaunchProgram(TXqForm* Owner, const std::u16string& Path, bool Desktop, 
 std::u16string LaunchFindOnPath(const std::u16string& Name) {
   const char* PathVar = std::getenv("PATH");
   if (!PathVar || Name.empty()) return {};
-  const std::string Want = ToUtf8(Name);
+  const std::string Want = PathToNative(Name);
   std::string Paths = PathVar;
   size_t Start = 0;
   while (Start <= Paths.size()) {
@@ -167,7 +167,7 @@ std::u16string LaunchFindOnPath(const std::u16string& Name) {
     const std::string Candidate = Dir + "/" + Want;
     struct stat St;
     if (stat(Candidate.c_str(), &St) == 0 && S_ISREG(St.st_mode) && access(Candidate.c_str(), X_OK) == 0)
-      return FromUtf8(Candidate);
+      return PathFromNative(Candidate);
     Start = End + 1;
   }
   return {};
@@ -187,7 +187,7 @@ bool LaunchHandlerMayRun(const std::u16string& Path, const struct stat& St) {
   for (const char16_t* Kind : Kinds)
     if (SameTextFolded(Ext, Kind)) return true;
   if (St.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return true;
-  const int Fd = open(ToUtf8(Path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int Fd = open(PathToNative(Path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (Fd < 0) return false;
   char Head[4] = {};
   ssize_t N;
@@ -228,7 +228,7 @@ int32_t LaunchOpen(TXqForm* Owner, const std::u16string& File, const std::u16str
     return ShowDiskPath(Wanted.substr(0, Slash)).empty() ? LaunchPathNotFound : LaunchFileNotFound;
   }
   if (Disk.front() != u'/') Disk = CurrentDir(true) + Disk;
-  const std::string DiskPath = ToUtf8(Disk);
+  const std::string DiskPath = PathToNative(Disk);
   struct stat St;
   if (stat(DiskPath.c_str(), &St) != 0) return LaunchFileNotFound;
   bool Asked = false;
@@ -379,7 +379,7 @@ void PrintFile(const std::u16string& Path) {
     GetLog()->Log(u"Print: lp not found (CUPS is needed to print)");
     return;
   }
-  StartAndReap({"lp", "--", ToUtf8(Path)}, {}, true);
+  StartAndReap({"lp", "--", PathToNative(Path)}, {}, true);
 }
 
 void SetProgramStartQuestion(TProgramStartQuestion Question) { StartQuestionSeam = Question; }

@@ -21,7 +21,6 @@
 #include "foundation/Log.h"
 #include "foundation/PathText.h"
 #include "foundation/ScreenSaverUtils.h"
-#include "foundation/StringList.h"
 #include "foundation/Tick.h"
 #include "foundation/UTF8.h"
 #include "imaging/FrameworkServices.h"
@@ -30,28 +29,23 @@
 #include "show/ShowColorManagement.h"
 #include "show/ShowLocator.h"
 #include "show/VykSource.h"
+#include "show/VykUnpack.h"
 #include "viewer/CommandLine.h"
 #include "viewer/FFmpegLocation.h"
 #include "viewer/MainFormOptions.h"
 #include "viewer/PlayAnimator.h"
 #include "viewer/PlayerExit.h"
+#include "viewer/ShowArgument.h"
 #include "viewer/ShowFileResolve.h"
 #include "viewer/StartupServices.h"
 #include "viewer/VykDialogUtils.h"
 #include "viewer/WebAddresses.h"
-#include "viewer/WordLists.h"
 
 namespace {
 namespace mainform_impl {
 
 TMainForm* GMainForm = nullptr;
 bool GExitRequested = false;
-
-// The extensions of show files, in the order the open dialog's filter lists them.
-const std::vector<std::u16string>& ShowExtensions() {
-  static const std::vector<std::u16string> Exts{u"vykav", u"vkshow", u"exe"};
-  return Exts;
-}
 
 // The format versions this player reads.
 constexpr int32_t OldestShowVersion = 33, NewestShowVersion = 34;
@@ -64,6 +58,14 @@ const std::u16string_view PasswordNoDisplayText = u"Password required: no displa
 const std::u16string_view ScreenSaverRunsText = u"A screen saver runs already";
 
 std::u16string Quoted(std::u16string_view Text) { return u"\"" + std::u16string(Text) + u"\""; }
+
+// Text, a line break and the name given in double quotes, then " or " and the name tried when
+// that is another: what the user typed comes first, and a name stands once.
+std::u16string NamesTried(std::u16string_view Text, const std::u16string& Given, const std::u16string& Tried) {
+  std::u16string Result = std::u16string(Text) + u"\r" + Quoted(Given);
+  if (Tried != Given) Result += u" or " + Quoted(Tried);
+  return Result;
+}
 
 // Something the file system holds under P: a file, a folder, or a show beside a bare name.
 bool SomethingAt(const std::u16string& P) { return FileExists(P) || DirExists(P) || FileExists(ResolveShowFile(P)); }
@@ -158,20 +160,28 @@ bool TMainForm::ChooseShowPath(const std::u16string& GivenPath) {
   } else {
     FilenameGiven = false;
     Path = ExeName();
-    TStringList& Tokens = ProcessCommandTokens();
-    for (int32_t I = 1; I < Tokens.GetCount(); ++I) {
-      const std::u16string T = Tokens.Get(I);
-      if (T.empty() || T[0] == u'-' || !HasExtIn(T, mainform_impl::ShowExtensions())) continue;
-      Path = T;
+    const TShowArgument Argument = FindShowArgument(ProcessCommandTokens());
+    if (!Argument.Show.empty()) {
+      Path = Argument.Show;
       FShowNamed = true;
-      break;
+    } else if (!Argument.Refused.empty()) {
+      // A copy with its show appended plays that show whatever else it was given; the player
+      // itself names what the user typed rather than trying its own file.
+      std::u16string Version;
+      if (!IsPackedShow(ResolveShowFile(Path), Version)) {
+        FShowNamed = true;
+        GetLog()->Log(u"Not opened as a show: " + Argument.Refused);
+        ShowErrorBox(FormServices, RefusedArgumentText(Argument));
+        return false;
+      }
     }
   }
+  const std::u16string Named = Path;
   Path = AbsoluteShowPath(Path);
   ProjectPath = FilenameGiven ? Path : std::u16string();
   bool StartIsTime = false;
   const int32_t StartValue = GetStartPosition(ProcessCommands(), StartIsTime);
-  if (!OpenShowFile(Path, !FilenameGiven, StartValue, StartIsTime, false)) return false;
+  if (!OpenShowFile(Path, !FilenameGiven, StartValue, StartIsTime, false, Named)) return false;
   Viewer->SetPaused(false);
   return true;
 }
@@ -185,8 +195,9 @@ std::u16string TMainForm::AbsoluteShowPath(const std::u16string& Path) {
 }
 
 bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t StartValue, bool StartIsTime,
-                             bool NoDialog) {
+                             bool NoDialog, const std::u16string& Named) {
   using namespace mainform_impl;
+  const std::u16string& Given = Named.empty() ? Path : Named;
   const bool WasPlaying = !Viewer->Paused;
   if (WasPlaying) Viewer->SetPaused(true);
   // A failed open leaves the show that stays paused: the caller decides whether it plays on.
@@ -202,8 +213,7 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
         if (Shown) return false;
         GetLog()->Log(u"Open dialog not shown: the show's error follows");
       }
-      ShowErrorBox(FormServices, (Error.empty() ? std::u16string(CantLoadShowText) : Error) + u"\r" + Quoted(Path) +
-                                     u" or " + Quoted(File));
+      ShowErrorBox(FormServices, NamesTried(Error.empty() ? CantLoadShowText : Error, Given, File));
       return false;
     }
     if (Locator->Packed()) {
@@ -219,7 +229,7 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
     FindFFmpegLibraries(nullptr);
     Locator = OpenProject(Path);
     if (!Locator) {
-      ShowErrorBox(FormServices, std::u16string(ProjectLoadErrorText) + u"\r" + Quoted(Path));
+      ShowErrorBox(FormServices, NamesTried(ProjectLoadErrorText, Given, Path));
       return false;
     }
     FindFFmpegLibraries(Locator.Get());
@@ -227,7 +237,7 @@ bool TMainForm::OpenShowFile(const std::u16string& Path, bool Packed, int32_t St
   VYK_ASSERT(Locator, "Slideshow not Assigned");
   // A show without slides has nothing to play: refused before anything of it is shown.
   if (Locator->GetSource()->SlideCount() <= 0) {
-    ShowErrorBox(FormServices, std::u16string(NoSlidesText) + u"\r" + Quoted(Path));
+    ShowErrorBox(FormServices, NamesTried(NoSlidesText, Given, Path));
     return false;
   }
   if (!CheckShowAccess(FormServices, Locator.Get())) {
@@ -305,8 +315,7 @@ bool TMainForm::OpenWithDialog(bool* Shown) {
   TRef<TFrameFormOpenDialog> Dialog = NewOpenDialog(FormServices);
   if (!Dialog) return false;
   std::u16string Filter = u"Vyk Slideshow|";
-  for (size_t I = 0; I < mainform_impl::ShowExtensions().size(); ++I)
-    Filter += (I ? u";*." : u"*.") + mainform_impl::ShowExtensions()[I];
+  for (size_t I = 0; I < ShowFileExtensions().size(); ++I) Filter += (I ? u";*." : u"*.") + ShowFileExtensions()[I];
   Filter += u"|All Files|*.*";
   Dialog->Filter = Filter;
   const bool Picked = Dialog->Execute();

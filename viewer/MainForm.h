@@ -52,13 +52,17 @@ class TMainForm : public TFormComponent {
   void OpenFromCommandLine(const std::u16string& FileName);
   // The show path from GivenPath or the command line ("-filename", "-exename", the first plain
   // token with a show extension, else the program file), made absolute; opens it at the
-  // command line's start position and plays. True when it opened.
+  // command line's start position and plays. True when it opened. A plain token meant as a
+  // show that the rule does not take (ShowArgument.h) is named in the error box instead of
+  // the program file, unless the program file holds a show.
   bool ChooseShowPath(const std::u16string& GivenPath);
   // Opens the packed show or project Path at StartValue (a slide index, or ms with
   // StartIsTime); with NoDialog a missing packed show is an error box instead of the open-file
   // dialog. Replaces the current show, the input mapping and the show options. True when it
-  // opened.
-  bool OpenShowFile(const std::u16string& Path, bool Packed, int32_t StartValue, bool StartIsTime, bool NoDialog);
+  // opened. An error box names Named (the name as the user gave it; empty: Path), and the path
+  // tried after it when that differs.
+  bool OpenShowFile(const std::u16string& Path, bool Packed, int32_t StartValue, bool StartIsTime, bool NoDialog,
+                    const std::u16string& Named = {});
   // The version box for a packed show's "minorversion" outside 33..34 (Version above 34 offers
   // the download of a new player).
   void ShowVersionBox(int32_t Version);

@@ -9,8 +9,11 @@ enum TPlayerExitStatus {
   // No show could be opened (not found, damaged, wrong version, no slides, access refused,
   // the open dialog cancelled, a screen saver already running, the colour-depth gate).
   pesNoShow = 1,
-  // An unexpected exception ended the program (its text is in the log).
+  // An unexpected exception ended the program (its text is in the log), or a library called
+  // exit() while it ran.
   pesException = 2,
+  // The display went away while the player ran (the X server ended); the log says so.
+  pesDisplayLost = 3,
 };
 
 // Sets the status the process will end with (also the application's ProcessExitCode, used

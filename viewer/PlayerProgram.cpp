@@ -26,6 +26,7 @@
 #include "appframe/Registry.h"
 #include "appframe/Screen.h"
 #include "appframe/ZenityDialogs.h"
+#include "appframe/wnd/DisplayLoss.h"
 #include "controls/Controls.h"
 #include "controls/DrawFormServices.h"
 #include "device3d/Dev3DDrawer.h"
@@ -34,6 +35,7 @@
 #include "device3d/gl/GLThread.h"
 #include "foundation/CodePages.h"
 #include "foundation/Exceptions.h"
+#include "foundation/ExitGuard.h"
 #include "foundation/FileStream.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -77,6 +79,23 @@ constexpr uint8_t MainFormServicesKind = 0;
   } catch (...) {
   }
   std::_Exit(pesException);
+}
+
+// The display went away under the player: nothing can be shown or asked any more. The loss is
+// found inside a call of the window system (on X11, Xlib's I/O error handler, on the GUI thread
+// in the middle of a frame) where no lock the show's threads may wait for can be given back:
+// the player ends from there at once, leaving nothing behind (the screen saver's state, the
+// temporary folders, the instance lock), and its threads end with the process.
+[[noreturn]] void PlayerDisplayLost(const std::u16string& Why) {
+  try {
+    GetLog()->Log(u"The display was lost (" + Why + u"): the player ends");
+    WriteStdErrLine(u"The display was lost: the player ends.");
+    ClearScreenSaverRunning();
+    ReleaseAllTempFolders();
+    ReleaseSingleInstance();
+  } catch (...) {
+  }
+  _exit(pesDisplayLost);
 }
 
 // The services of every layer, in the order their hooks chain (a later installer saves the
@@ -287,6 +306,11 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
   using namespace playerprogram_impl;
   InitializeLog();
   std::set_terminate(PlayerTerminated);
+  // The player's threads run until the process ends: neither a library's exit() (on this
+  // thread or one of the program's) nor a lost display may destroy what they use.
+  SetExitCallStatus(pesException);
+  ArmExitGuard();
+  SetDisplayLostHandler(PlayerDisplayLost);
   try {
     const TPlatformKind Kind = InitializeServices(Argc, Argv, Hooks.Platform);
     if (Hooks.Platform == TPlatformKind::Auto && Kind == TPlatformKind::Headless)
@@ -315,5 +339,6 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
   }
   // The program ends by _exit: the lock file goes now.
   ReleaseSingleInstance();
+  DisarmExitGuard();
   return PlayerExitStatus();
 }

@@ -21,6 +21,8 @@ struct TPlayerHooks {
 // Starts the player on the command line Argv (Argv[0] the program), opens the show it names
 // on the first turn of the message loop, plays it until the form closes and returns the exit
 // status (TPlayerExitStatus, viewer/PlayerExit.h). It also installs the process's terminate
-// handler, which logs and ends the process with pesException. Call once per process: the
+// handler, which logs and ends the process with pesException, guards its thread against a
+// library's exit() (foundation/ExitGuard.h; pesException too) and ends the process with
+// pesDisplayLost, after a log line, when the display goes away. Call once per process: the
 // services it starts are not finalised, as the process ends next.
 int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks = {});

@@ -14,6 +14,7 @@
 #include "foundation/FileLog.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Log.h"
+#include "foundation/NativePath.h"
 #include "foundation/PathText.h"
 #include "foundation/UTF8.h"
 #include "imaging/ColorProfile.h"
@@ -48,7 +49,7 @@ TRef<TColorProfile> ProfileFromIccOption(std::u16string Name, const std::u16stri
   if (SameTextFolded(Name, u"FunkyRGB")) return ShareRef(ColorProfileFunkyRGB);
   if (Name.empty()) return {};
   struct stat Info {};
-  if (::stat(WideToUTF8(Name).c_str(), &Info) != 0) return {};
+  if (::stat(PathToNative(Name).c_str(), &Info) != 0) return {};
   TRef<TColorProfile> Profile = LoadColorProfileFile(Name);
   if (Profile) return Profile;
   GetLog()->Log(u"Colour profile file cannot be read, sRGB used: " + Name);
@@ -67,13 +68,14 @@ std::u16string ErrorCaptionFor(std::u16string_view ExePath) { return ChangeExt(E
 
 std::u16string ErrorCaption() { return ErrorCaptionFor(ExeName()); }
 
-void ShowWarningBox(std::u16string_view Text) {
+void ShowWarningBox(std::u16string_view Shown) {
+  const std::u16string Text = ReadablePath(Shown);
   // Nobody to show it to (the box may come before the log is set up): standard error too.
   if (!CanAskUser()) WriteBoxToStdErr(ErrorCaption(), Text);
   if (TWndAPI* Api = WndAPI())
-    Api->MessageBox(0, std::u16string(Text), ErrorCaption(), mbIconWarning);
+    Api->MessageBox(0, Text, ErrorCaption(), mbIconWarning);
   else
-    GetLog()->Log(u"Message box \"" + ErrorCaption() + u"\": " + std::u16string(Text));
+    GetLog()->Log(u"Message box \"" + ErrorCaption() + u"\": " + Text);
 }
 
 void WriteBoxToStdErr(std::u16string_view Caption, std::u16string_view Text) {
@@ -88,12 +90,13 @@ void WriteBoxToStdErr(std::u16string_view Caption, std::u16string_view Text) {
 }
 
 void WriteStdErrLine(std::u16string_view Text) {
-  const std::string Bytes = WideToUTF8(std::u16string(Text)) + "\n";
+  const std::string Bytes = WideToUTF8(ReadablePath(Text)) + "\n";
   std::fwrite(Bytes.data(), 1, Bytes.size(), stderr);
   std::fflush(stderr);
 }
 
-void ShowErrorBox(TFormServices* Owner, std::u16string_view Text) {
+void ShowErrorBox(TFormServices* Owner, std::u16string_view Shown) {
+  const std::u16string Text = ReadablePath(Shown);
   CurrentPalette = 0;
   const std::u16string Caption = ErrorCaption();
   if (!CanAskUser()) WriteBoxToStdErr(Caption, Text);
@@ -103,8 +106,19 @@ void ShowErrorBox(TFormServices* Owner, std::u16string_view Text) {
 }
 
 void SetupLogging() {
-  if (HasProcessOption(u"filelog")) SetLog(new TFileLog(u"", false));
-  else if (HasProcessOption(u"log")) SetLog(new TStdLog);
+  if (HasProcessOption(u"filelog")) {
+    TRef<TFileLog> File(new TFileLog(u"", false));
+    if (File->ToFile()) {
+      SetLog(File.Detach());
+    } else {
+      // A log kept in memory would be lost with the process: it goes where "-log" puts it.
+      WriteStdErrLine(u"The log file \"" + File->FileName() + u"\" cannot be written (" + File->ErrorText() +
+                      u"): the log goes to standard error");
+      SetLog(new TStdLog);
+    }
+  } else if (HasProcessOption(u"log")) {
+    SetLog(new TStdLog);
+  }
   WriteStartBanner(GetLog().Get());
   SetupOutputColorProfile();
 }

@@ -25,12 +25,14 @@ void ShowWarningBox(std::u16string_view Text);
 void ShowErrorBox(TFormServices* Owner, std::u16string_view Text);
 // Writes "<Caption>: <Text>" as lines to standard error, each CR of Text as a line feed (a bare
 // CR on a terminal would let the next line overwrite the message). For boxes nobody can answer.
+// The boxes and these lines show a file-name byte that is not UTF-8 as "\xNN" (NativePath.h).
 void WriteBoxToStdErr(std::u16string_view Caption, std::u16string_view Text);
 // Text and a line feed to standard error, flushed (for what nobody can be asked about).
 void WriteStdErrLine(std::u16string_view Text);
 
-// "-filelog": a new "<executable path without extension>.log" each run; else "-log": lines to
-// standard error. Then the start banner and SetupOutputColorProfile.
+// "-filelog": a new "<executable path without extension>.log" each run (a file that cannot be
+// written is named on standard error once, and the lines go there instead); else "-log": lines
+// to standard error. Then the start banner and SetupOutputColorProfile.
 void SetupLogging();
 // The display's profile name, and "-noicc" / "-icc [name|auto|file]" for the show loader's
 // colour management.

@@ -16,6 +16,7 @@
 #include "foundation/FolderList.h"
 #include "foundation/Guid.h"
 #include "foundation/Log.h"
+#include "foundation/NativePath.h"
 #include "foundation/SystemFolders.h"
 #include "foundation/TextConv.h"
 
@@ -80,7 +81,7 @@ void TempCleanStale(const std::u16string& Root) {
   }
   for (const std::u16string& Name : Locks) {
     if (Name.size() <= 5 || Name.compare(Name.size() - 5, 5, u".lock") != 0) continue;
-    const std::string LockPath = ToUtf8(Root + Name);
+    const std::string LockPath = PathToNative(Root + Name);
     const int Fd = open(LockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (Fd < 0) continue;
     // A running player holds the lock of each of its folders.
@@ -94,7 +95,7 @@ void TempCleanStale(const std::u16string& Root) {
     }
     const std::string Folder = LockPath.substr(0, LockPath.size() - 5);
     struct stat St;
-    if (lstat(Folder.c_str(), &St) == 0 && !DeleteDirTree(FromUtf8(Folder))) TempMarkAgain(LockPath);
+    if (lstat(Folder.c_str(), &St) == 0 && !DeleteDirTree(PathFromNative(Folder))) TempMarkAgain(LockPath);
     close(Fd);
   }
 }
@@ -104,7 +105,7 @@ void TempCleanStale(const std::u16string& Root) {
 std::u16string TempRootCandidate() {
   const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
   if (Runtime && Runtime[0] == '/' && TempIsRealDir(Runtime)) {
-    std::u16string Base = FromUtf8(Runtime);
+    std::u16string Base = PathFromNative(Runtime);
     if (Base.back() != u'/') Base += u'/';
     return Base + TempRootName;
   }
@@ -116,7 +117,7 @@ std::u16string TempRootCandidate() {
 std::u16string GetTempRoot() {
   if (!TempRootPath.empty()) return TempRootPath;
   const std::u16string Root = TempRootCandidate();
-  const std::string Path = ToUtf8(Root);
+  const std::string Path = PathToNative(Root);
   // Whoever may rename entries of the folder that holds the root could swap the root for a
   // link after the checks below: that folder must be the user's own or the system's, and
   // sticky where others may write to it (as the shared temporary folder is).
@@ -144,7 +145,7 @@ std::u16string NewTempFolder(bool TrailingSlash) {
     NewGuid(G);
     const std::u16string Text = GuidToStr(G);
     const std::u16string Folder = Root + u"[" + Text.substr(1, Text.size() - 2) + u"]";
-    const std::string Path = ToUtf8(Folder);
+    const std::string Path = PathToNative(Folder);
     if (mkdir(Path.c_str(), 0700) != 0) continue;
     int Fd = TempLockOpener(Path + ".lock");
     if (Fd >= 0 && !TempLockStillNamed(Fd, Path + ".lock")) {
@@ -168,7 +169,7 @@ std::u16string NewTempFolder(bool TrailingSlash) {
 bool ReleaseTempFolder(const std::u16string& Folder) {
   std::u16string Key = Folder;
   while (Key.size() > 1 && Key.back() == u'/') Key.pop_back();
-  const std::string Path = ToUtf8(Key);
+  const std::string Path = PathToNative(Key);
   const std::string LockPath = Path + ".lock";
   const auto It = TempRegistry.find(Key);
   if (It != TempRegistry.end()) {

@@ -8,7 +8,7 @@
 #include "foundation/Guid.h"
 #include "foundation/IniFile.h"
 #include "foundation/Log.h"
-#include "foundation/TextConv.h"
+#include "foundation/NativePath.h"
 #include "imaging/BmpWriter.h"
 #include "imaging/Image.h"
 #include "show/ShowLocator.h"
@@ -24,7 +24,7 @@ std::u16string PrintFolderPath;
 // temporary folders were released meanwhile); empty when it cannot be made.
 std::u16string PrintFolder() {
   struct stat St;
-  if (!PrintFolderPath.empty() && stat(ToUtf8(PrintFolderPath).c_str(), &St) == 0 && S_ISDIR(St.st_mode))
+  if (!PrintFolderPath.empty() && stat(PathToNative(PrintFolderPath).c_str(), &St) == 0 && S_ISDIR(St.st_mode))
     return PrintFolderPath;
   PrintFolderPath.clear();
   try {

@@ -1,5 +1,5 @@
-// The command-line parser over an action text (UTF-8): tokenising, grouping and the start
-// position.
+// The command-line parser over an action text (UTF-8): tokenising, grouping, the start
+// position and the show argument the tokens name.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,6 +7,7 @@
 #include "foundation/StringList.h"
 #include "foundation/UTF8.h"
 #include "viewer/CommandLine.h"
+#include "viewer/ShowArgument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size > 65536) return 0;
@@ -18,5 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   GetStartPosition(*Storage, IsTime);
   std::u16string Value;
   GetCommandParam(*Storage, u"filename", 0, Value);
+  const TShowArgument Argument = FindShowArgument(*Tokens);
+  if (!Argument.Refused.empty()) (void)RefusedArgumentText(Argument);
   return 0;
 }

@@ -79,6 +79,8 @@ TEST_F(FileLogTest, SecondLogOnTheSameFileNeverEmptiesTheFirstOnes) {
   First->Log(u"one");
   auto* Second = new TFileLog(Path("shared.log"));
   EXPECT_FALSE(Second->ToFile()) << "the file is locked by the first log";
+  EXPECT_EQ(Second->ErrorText(), u"another log writes to it");
+  EXPECT_EQ(First->ErrorText(), u"");
   EXPECT_NE(dynamic_cast<TMemoryStream*>(Second->Stream()), nullptr);
   Second->Log(u"kept in memory");
   First->Log(u"two");
@@ -96,6 +98,8 @@ TEST_F(FileLogTest, ReadOnlyFolderKeepsTheLinesInMemoryUpToTheLimit) {
   ASSERT_EQ(::chmod(Dir.Path().c_str(), 0555), 0);
   auto* L = new TFileLog(Path("denied.log"));
   EXPECT_FALSE(L->ToFile());
+  EXPECT_EQ(L->FileName(), Path("denied.log"));
+  EXPECT_EQ(L->ErrorText(), u"Permission denied") << "the system's reason";
   auto* Memory = dynamic_cast<TMemoryStream*>(L->Stream());
   ASSERT_NE(Memory, nullptr);
   L->Log(u"still logging");

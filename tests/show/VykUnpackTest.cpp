@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <thread>
 
@@ -174,15 +176,39 @@ TEST(VykUnpack, TheStructureCheck) {
   EXPECT_EQ(Missing->ErrorText(), u"Slideshow File not Found");
 }
 
+// The absolute directory position the trailer of a show with a length field names: the show
+// starts its length before the length field, the directory its field's value after that.
+int64_t TrailerDirectoryPosition(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary | std::ios::ate);
+  const int64_t Size = In.tellg();
+  char Tail[20];
+  In.seekg(Size - 20);
+  In.read(Tail, 20);
+  int64_t Relative, Length;
+  std::memcpy(&Relative, Tail, 8);
+  std::memcpy(&Length, Tail + 12, 8);
+  return Size - 8 - Length + Relative;
+}
+
 TEST(VykUnpack, AShowPast2GiBChecksTheLow32BitsOfItsPosition) {
   TTempDir Dir;
   const std::string Offset = std::to_string((int64_t{3} << 30) + 12345);
   TRef<TVykUnpack> Right = Open(WriteShow(Dir, "right.show", {"--offset", Offset, "--entry", "far.txt", "1", "far away"}));
   ASSERT_TRUE(Right->IsOpen()) << ToUtf8(Right->ErrorText());
   EXPECT_EQ(ReadEntry(*Right, u"far.txt"), "far away");
+  TLinesLog* Log = InstallLinesLog();
   TRef<TVykUnpack> Exact =
       Open(WriteShow(Dir, "exact.show", {"--offset", Offset, "--strucpos", "exact", "--entry", "far.txt", "1", "x"}));
   EXPECT_EQ(Exact->ErrorText(), u"Slide-show File Modified");
+  // The log names the value that was compared (the position's low 32 bits, signed), beside
+  // the one recorded: the whole position is what the show recorded.
+  std::u16string Refused;
+  for (const std::u16string& Line : Log->Lines())
+    if (Line.find(u"Packed show refused") != std::u16string::npos) Refused = Line;
+  const int64_t DirPos = TrailerDirectoryPosition(Dir.File("exact.show"));
+  const std::u16string Compared = FromUtf8(std::to_string(static_cast<int32_t>(static_cast<uint32_t>(DirPos))));
+  EXPECT_EQ(Refused, u"Packed show refused: its directory lies at " + Compared + u", recorded " +
+                         FromUtf8(std::to_string(DirPos)));
 }
 
 TEST(VykUnpack, EntryNamesAreEscapedAndFoundInAnyCase) {

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Process runs of the player vykviewer, without a window to look at (SDL's offscreen driver, or no
-display at all): a short show whose end closes the player plays to its end with status 0 and,
-with "-filelog", a log holding the start banner, the open's lines and no stop banner; a copy of
-the player with the show appended plays it without arguments; without a display the player says
-so once on standard error and plays on; every show that cannot be opened gives its error text on
-standard error and status 1, and no show at all the usage line; a copy run as a screen saver
-while another runs ends with status 1 too, saying why; an exception that ends the program (at
+"""Process runs of the player vykviewer, without a window to look at (SDL's offscreen driver,
+or no display at all): a short show whose end closes the player plays to its end with status 0
+and, with "-filelog", a log holding the start banner, the open's lines and no stop banner; a
+copy of the player with the show appended plays it without arguments; without a display the
+player says so once on standard error and plays on; every show that cannot be opened gives its
+error text on standard error and status 1, and no show at all the usage line (an argument not
+taken as a show is named); a copy run as a screen saver while another runs ends with status 1
+too, saying why; an exception that ends the program (at
 start-up, in a thread, while the show opens) gives status 2 after its text went to the log, and
 a display of 15 bits per pixel the colour-depth warning and status 1 before any log exists (the
 playerprobe tool runs the player's start-up in those states). Argument: the folder holding the
@@ -169,19 +170,29 @@ def check_open_errors(tmp, player, check):
                        ("no slide section", {"slides": SLIDES, "slidescount": 3, "times": {"opt_synchpos3": 1500}})):
         f = folder(name.replace(" ", "_"))
         show = make_show(f, "damaged.vykav", desc=desc)
-        cases.append((name, f, [show], [ERROR_CAPTION + f'Can`t Load Show\n"{show}" or "{show}"\n']))
+        cases.append((name, f, [show], [ERROR_CAPTION + f'Can`t Load Show\n"{show}"\n']))
     # Boxes nested 300 deep: a project that does not load is a damaged show too.
     box = {"type": "Box"}
     for _ in range(300):
         box = {"type": "Box", "objects": [box]}
     f = folder("deep")
     show = make_show(f, "deep.vykav", slides=[{"duration": 500, "objects": [box]}])
-    cases.append(("objects nested too deeply", f, [show], [ERROR_CAPTION + f'Can`t Load Show\n"{show}" or "{show}"\n']))
+    cases.append(("objects nested too deeply", f, [show], [ERROR_CAPTION + f'Can`t Load Show\n"{show}"\n']))
     f = folder("password")
     cases.append(("password show", f, [make_show(f, "pass.vykav", {"opt_usepass": 1, "opt_pass": "secret"})],
                   ["Password required: no display to ask on"]))
     f = folder("noshow")
     cases.append(("no show named", f, [], [USAGE]))
+    # Arguments the player does not take as shows are named, not the player's own file.
+    f = folder("dat")
+    shutil.copyfile(os.path.join(tmp, "close.vykav"), os.path.join(f, "show.dat"))
+    cases.append(("a show without a show's extension", f, ["show.dat"],
+                  [ERROR_CAPTION + 'Not a Show File (a show\'s name ends in .vykav, .vkshow or .exe)\n"show.dat"\n']))
+    f = folder("dash")
+    shutil.copyfile(os.path.join(tmp, "close.vykav"), os.path.join(f, "-dash.vykav"))
+    cases.append(("a show whose name begins with a dash", f, ["-dash.vykav"],
+                  [ERROR_CAPTION + 'Read as an Option, not as a Show File: write "./-dash.vykav" to open it\n'
+                   '"-dash.vykav"\n']))
 
     def run_case(numbered):
         k, (_, cwd, args, _) = numbered

@@ -66,6 +66,20 @@ TEST(CommandLine, GroupingOfTokens) {
   EXPECT_FALSE(GetCommandParam(*P.Storage, u"cover", 0, Value));
 }
 
+// The value of "-filename" and "-exename" is the next token whatever it begins with; any other
+// option's next token starting with "-" is an option of its own.
+TEST(CommandLine, FilenameAndExenameTakeATokenStartingWithADash) {
+  TParsedText P(u"prog -FILENAME \"-dash show/Project.vyk\" -exename -x.vykav -log -slide -2 -cover");
+  EXPECT_EQ(P.Values(u"filename"), TValues{u"-dash show/Project.vyk"});
+  EXPECT_EQ(P.Values(u"exename"), TValues{u"-x.vykav"});
+  EXPECT_EQ(FindCommand(*P.Storage, u"dash show/project.vyk"), nullptr);
+  EXPECT_EQ(FindCommand(*P.Storage, u"x.vykav"), nullptr);
+  EXPECT_NE(FindCommand(*P.Storage, u"log"), nullptr) << "the token after the value is an option again";
+  EXPECT_EQ(P.Values(u"slide"), TValues{});
+  EXPECT_NE(FindCommand(*P.Storage, u"2"), nullptr);
+  EXPECT_NE(FindCommand(*P.Storage, u"cover"), nullptr);
+}
+
 TEST(CommandLine, QuotesInActionTexts) {
   TParsedText P(u"prog -filename \"/shows/my show.pts\" ab\"c\"d \"\" \"\"\"\" -x\ty");
   EXPECT_EQ(P.Values(u"filename"), (TValues{u"/shows/my show.pts", u"abcd"}));
@@ -98,6 +112,12 @@ TEST(CommandLine, ProcessArguments) {
   FinalizeCommandLine();
   EXPECT_FALSE(HasCommandLineToken(u"/s"));
   EXPECT_FALSE(GetCommandParam(u"filename", 0, Value));
+
+  // An argument's bytes are kept as a file name keeps them (a Latin-1 folder's name).
+  const char* Latin1[] = {"/opt/player", "/shows/Caf\xE9/a.vykav"};
+  InitializeCommandLine(2, Latin1);
+  EXPECT_EQ(ProcessCommandTokens().Get(1), u"/shows/Caf\xDCE9/a.vykav");
+  FinalizeCommandLine();
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <memory>
 #include <unordered_map>
 
+#include "appframe/wnd/DisplayLoss.h"
 #include "appframe/wnd/PlatformError.h"
 #include "appframe/wnd/QueuedWndAPI.h"
 #include "appframe/wnd/VirtualKeys.h"
 #include "appframe/wnd/sdl/SdlClipboard.h"
 #include "appframe/wnd/sdl/SdlCursors.h"
 #include "appframe/wnd/sdl/SdlDisplay.h"
+#include "appframe/wnd/sdl/SdlDisplayLoss.h"
 #include "appframe/wnd/sdl/SdlFormWindows.h"
 #include "appframe/wnd/sdl/SdlGLGlue.h"
 #include "appframe/wnd/sdl/SdlInput.h"
@@ -300,7 +302,8 @@ class TSdlWndAPI : public TQueuedWndAPI {
   std::vector<TWndMsg> FFormMsgs;
 
   // Turns an SDL event into the messages it means; events nothing asks for yet are dropped
-  // (and so is SDL's quit request: windows are closed one by one, and SDL handles no signals).
+  // (and so is SDL's quit request: windows are closed one by one, and SDL handles no signals),
+  // but a quit that comes from a failed display connection ends the program (DisplayLost).
   void Translate(const SDL_Event& E) {
     if (E.type == PostEventType) {
       // Cleared before the caller looks at the queue: a post after this point wakes anew.
@@ -308,6 +311,11 @@ class TSdlWndAPI : public TQueuedWndAPI {
       return;
     }
     switch (E.type) {
+      case SDL_QUIT:
+        // The windows share the one connection: any of them tells.
+        if (!FByWindowId.empty() && SdlDisplayConnectionFailed(SDL_GetWindowFromID(FByWindowId.begin()->first)))
+          DisplayLost(u"the display connection failed");
+        break;
       case SDL_WINDOWEVENT:
         if (E.window.event == SDL_WINDOWEVENT_CLOSE) {
           auto It = FByWindowId.find(E.window.windowID);
@@ -420,6 +428,7 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
     Error = SdlErrorText();
     return nullptr;
   }
+  WatchSdlDisplayLoss();
   if (PostEventType == static_cast<Uint32>(-1)) PostEventType = SDL_RegisterEvents(1);
   if (PostEventType == static_cast<Uint32>(-1)) {
     Error = u"no SDL user event is left";
