@@ -11,6 +11,7 @@ import time
 from e2e_common import (DEADLINE, SCREEN, Failure, changed_share, check, fraction_near, hex_rgb, open_mainroad,
                         read_image, pause_on_slide_1, region, run, scenario, wait_for, wait_pause_taken, xdo)
 import numpy as np
+import testshow_media as media
 
 
 class _CursorImage(ctypes.Structure):
@@ -116,6 +117,30 @@ def right_click_opens_help(s):
     p.focus()
     p.click(*road.empty_point(), button=3)
     p.wait_shot(road.shows_help, "the help dialog after a right click on empty space")
+    # The window resized to another shape, the dialog still open: the show (and the dialog over
+    # it) fitted across the window's width and centred, both bands in the band colour (black:
+    # the show sets none), the bar at the window's bottom edge, centred, and a click on its
+    # "forward" as drawn goes on to slide 2.
+    size = (1000, 800)
+    xdo("windowsize", p.window, *size)
+    if not wait_for(lambda: p.geometry()[2:] == size):
+        raise Failure(f"the window is {p.geometry()[2:]} after the resize, expected {size}")
+    left, top, right, bottom = road.show_in_view(size)
+    bar, points = road.navbar_in_view(size)
+    help_rect, help_rgb = road.dialog("help")
+    k = road.expect["navbar"]["actions"].index("forward")
+    forward = points["forward"]
+    spot = (forward[0] - 5, forward[1] - 5, forward[0] + 5, forward[1] + 5)
+    bands = [(0, 2, size[0], top - 2), (0, bottom + 2, bar[0] - 2, size[1]), (bar[2] + 2, bottom + 2, size[0], size[1])]
+
+    def resized(img):
+        return (img.shape[1], img.shape[0]) == size and fraction_near(img, road.to_view(help_rect, size), help_rgb) >= 0.9 \
+            and fraction_near(img, spot, media.state_color(k, 0)) >= 0.9 \
+            and all(fraction_near(img, b, (0, 0, 0)) >= 0.99 for b in bands)
+
+    p.wait_shot(resized, f"the help dialog over the centred show, both bands filled and 'forward' at {forward}")
+    p.click(*forward)
+    p.wait_shot(lambda img: road.shows_slide_in_view(img, 2, size), "slide 2 after a click on the bar's 'forward'")
 
 
 @scenario("wheel_steps_forward")
