@@ -535,7 +535,6 @@ TRef<TThirdSlide> CreateThirdSlide(TFileAccessor* FileAccessor, TIniFile* Option
   S->OnSetVolume = OnSetVolume;
   S->OnTogglePause = OnTogglePause;
   S->FileAccessor = FileAccessor;
-  S->Options = Options;
   S->RootItem = RootItem;
   S->Duration = Duration;
   S->Volume = Volume;

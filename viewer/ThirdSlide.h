@@ -121,8 +121,8 @@ class TThirdSlide : public TDrawItem {
   TRect DesignRect{0, 0, 1920, 1080};
   TPoint ViewSize{0, 0};
   TRootItem* RootItem = nullptr;  // not owned
-  TIniFile* Options = nullptr;    // not owned
-  // The show's overlay options, read once when the overlay is built.
+  // The show's overlay options, read once when the overlay is built (the option document
+  // itself is not kept: the loader's thread reads it under the project lock).
   TOverlayOptions Settings;
   TRef<TNavPanel> NavPanel;
   TRect BarRect{0, 0, 0, 0};
