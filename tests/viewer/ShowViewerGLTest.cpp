@@ -587,7 +587,12 @@ struct TViewShape {
   const char* Name;
   int32_t W, H;
   bool Full, Cover;
+  // Full screen by Alt+Enter from the window rather than opened full screen.
+  bool AltEnter = false;
 };
+
+// The monitors beside the windows' one, for Alt+Enter: one of each size, side by side.
+const TPoint AltEnterMonitors[] = {{640, 360}, {300, 400}};
 
 class OverlayShapesGL : public ShowViewerGL {
  protected:
@@ -595,32 +600,58 @@ class OverlayShapesGL : public ShowViewerGL {
     SetViewerCoverFlag(false);
     ShowViewerGL::TearDown();
   }
-  // Puts the view in Shape: full screen, the show opened full screen on a monitor of the
-  // shape; in a window, the window (opened at the show's size on a large monitor unless one is
-  // open) resized to the shape. The loader makes its slides for the new view and cover flag,
-  // and the window is repainted, paused on slide 1.
+  // Puts the view in Shape: opened full screen on a monitor of the shape; full screen by
+  // Alt+Enter with the window moved onto a monitor of the shape; in a window, the window
+  // (opened at the show's size on a large monitor unless one is open, back from full screen
+  // by Alt+Enter) resized to the shape. The loader makes its slides for the new view and
+  // cover flag, and the window is repainted, paused on slide 1.
   void TakeShape(const TViewShape& S, const std::string& Skin = overlayfix::GridSkin) {
     SetViewerCoverFlag(S.Cover);
-    if (S.Full || !Viewer || Services->GetFullScreen()) {
+    const bool Opened = S.Full && !S.AltEnter;
+    if (Opened || !Viewer || (Services->GetFullScreen() && !AltEntered)) {
       if (Viewer) {
         Viewer = nullptr;
         FreeForms();
         App->ProcessAll();
       }
-      if (S.Full) UseMonitor(S.W, S.H);
-      else UseMonitor(1600, 1200);
-      OpenViewer(500, true, "", World.Accessor.Get(), "", ShapesShow(Skin, S.Full));
+      if (Opened) {
+        UseMonitor(S.W, S.H);
+      } else {
+        std::vector<TDisplayInfo> Displays{{{0, 0, 1600, 1200}, {0, 0, 1600, 1200}}};
+        int32_t X = 1600;
+        for (const TPoint& M : AltEnterMonitors) {
+          Displays.push_back({{X, 0, X + M.X, M.Y}, {X, 0, X + M.X, M.Y}});
+          X += M.X;
+        }
+        Headless->SetDisplays(Displays);
+        GetScreen()->UpdateMonitors();
+      }
+      OpenViewer(500, true, "", World.Accessor.Get(), "", ShapesShow(Skin, Opened));
       Viewer->OnAction = MakeMethod<&OverlayShapesGL::NoteAction>(this);
       Deliver({-1, 0, 1});
       TickAt(500);
       ASSERT_TRUE(Viewer->Paused);
     }
-    if (!S.Full) {
-      TXqForm* F = Services->Form;
+    TXqForm* F = Services->Form;
+    if (S.AltEnter) {
+      ASSERT_FALSE(Services->GetFullScreen());
+      int32_t X = 1600;
+      for (const TPoint& M : AltEnterMonitors) {
+        if (M.X == S.W && M.Y == S.H) break;
+        X += M.X;
+      }
+      F->SetBoundsRect({X + 10, 10, X + 110, 110});
+      Pump();
+      Services->SetFullScreen(true);
+      AltEntered = true;
+    } else if (!S.Full) {
+      if (Services->GetFullScreen()) Services->SetFullScreen(false);
+      AltEntered = false;
+      Pump();
       const TPoint C = F->ClientSize();
       F->SetBoundsRect({20, 20, 20 + S.W + F->Width() - C.X, 20 + S.H + F->Height() - C.Y});
-      Pump();
     }
+    Pump();
     Loader()->Producer()->SetViewParams({S.W, S.H}, 100, 100, S.Cover);
     Viewer->Invalidate();
     Services->Refresh();
@@ -663,11 +694,13 @@ class OverlayShapesGL : public ShowViewerGL {
 
   overlayfix::TOverlayWorld World;
   std::vector<int32_t> Actions;
+  bool AltEntered = false;
 };
 
 TEST_F(OverlayShapesGL, TheShowIsCentredWithItsBandsTheLogoOnItAndTheBarDrawnWhereItIsClicked) {
   // The window rows run one after the other on the same window, each a resize of the one
-  // before; the show is opened anew full screen on each monitor.
+  // before or an Alt+Enter either way; the show is also opened anew full screen on each
+  // monitor.
   const TViewShape Shapes[] = {
       {"window at the own size", 320, 240, false, false},
       {"window of the shape, larger", 640, 480, false, false},
@@ -680,7 +713,10 @@ TEST_F(OverlayShapesGL, TheShowIsCentredWithItsBandsTheLogoOnItAndTheBarDrawnWhe
       {"full screen, taller", 300, 400, true, false},
       {"full screen, taller, cover", 300, 400, true, true},
       {"window at the own size again", 320, 240, false, false},
-      {"wider window, cover", 480, 240, false, true},
+      {"Alt+Enter, full screen, wider", 640, 360, true, false, true},
+      {"Alt+Enter back, wider window", 480, 240, false, false},
+      {"Alt+Enter, full screen, taller, cover", 300, 400, true, true, true},
+      {"Alt+Enter back, wider window, cover", 480, 240, false, true},
   };
   scenegl_support::TImage OwnSize;
   for (const TViewShape& S : Shapes) {
@@ -693,7 +729,7 @@ TEST_F(OverlayShapesGL, TheShowIsCentredWithItsBandsTheLogoOnItAndTheBarDrawnWhe
     ASSERT_EQ(Viewer->Height, S.H);
     const scenegl_support::TImage I = Presented();
     std::string Png = std::string("overlay_shape_") + S.Name;
-    std::replace_if(Png.begin(), Png.end(), [](char Ch) { return Ch == ' ' || Ch == ','; }, '_');
+    std::replace_if(Png.begin(), Png.end(), [](char Ch) { return Ch == ' ' || Ch == ',' || Ch == '+'; }, '_');
     viewer_pictures::WriteViewerFramePng(I, Png);
     ASSERT_EQ(I.W, S.W);
     ASSERT_EQ(I.H, S.H);
