@@ -111,6 +111,12 @@ def themed_button_hover_and_click(s):
     p.wait_slide(road, 2, "slide 2 after a click on the button")
 
 
+def _middle(rect):
+    """A 40 x 40 square about the middle of rect (where the dialog's box lies at any scale)."""
+    x, y = centre(rect)
+    return x - 20, y - 20, x + 20, y + 20
+
+
 @scenario("right_click_opens_help")
 def right_click_opens_help(s):
     p, road = open_mainroad(s)
@@ -128,20 +134,16 @@ def right_click_opens_help(s):
     left, top, right, bottom = road.show_in_view(size)
     bar, points = road.navbar_in_view(size)
     help_rect, help_rgb = road.dialog("help")
-
-    def middle(rect):
-        # Objects keep their size as the show is scaled, their places scale: the middle of one.
-        x, y = centre(rect)
-        return x - 20, y - 20, x + 20, y + 20
     k = road.expect["navbar"]["actions"].index("forward")
     forward = points["forward"]
     spot = (forward[0] - 5, forward[1] - 5, forward[0] + 5, forward[1] + 5)
     bands = [(0, 2, size[0], top - 2), (0, bottom + 2, bar[0] - 2, size[1]), (bar[2] + 2, bottom + 2, size[0], size[1])]
 
     def resized(img):
-        return (img.shape[1], img.shape[0]) == size and fraction_near(img, middle(road.to_view(help_rect, size)), help_rgb) >= 0.9 \
-            and fraction_near(img, spot, media.state_color(k, 0)) >= 0.9 \
-            and all(fraction_near(img, b, (0, 0, 0)) >= 0.99 for b in bands)
+        return ((img.shape[1], img.shape[0]) == size and
+                fraction_near(img, _middle(road.to_view(help_rect, size)), help_rgb) >= 0.9 and
+                fraction_near(img, spot, media.state_color(k, 0)) >= 0.9 and
+                all(fraction_near(img, b, (0, 0, 0)) >= 0.99 for b in bands))
 
     p.wait_shot(resized, f"the help dialog over the centred show, both bands filled and 'forward' at {forward}")
     p.click(*forward)
@@ -161,7 +163,7 @@ def right_click_opens_help(s):
                     f"the bar's 'forward' at {(x, y)} in the view of {view} after Alt+Enter")
         if view == screen:
             p.click(*points["help"])
-            shown = middle(road.to_view(help_rect, view))
+            shown = _middle(road.to_view(help_rect, view))
             p.wait_shot(lambda img: fraction_near(img, shown, help_rgb) >= 0.9, "the help dialog in full screen")
             p.focus()
             p.key("Escape")

@@ -673,7 +673,8 @@ class OverlayShapesGL : public ShowViewerGL {
   // Where the show lies in a W x H view: the 4:3 design fitted (or covering it) and centred.
   static TRect ExpectedShow(const TViewShape& S) {
     const double Scale = S.Cover ? std::max(S.W / 320.0, S.H / 240.0) : std::min(S.W / 320.0, S.H / 240.0);
-    const int32_t W = static_cast<int32_t>(std::lround(320 * Scale)), H = static_cast<int32_t>(std::lround(240 * Scale));
+    const auto W = static_cast<int32_t>(std::lround(320 * Scale));
+    const auto H = static_cast<int32_t>(std::lround(240 * Scale));
     const int32_t L = (S.W - W) / 2, T = (S.H - H) / 2;
     return {L, T, L + W, T + H};
   }
