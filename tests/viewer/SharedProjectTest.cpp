@@ -8,7 +8,6 @@
 #include <string>
 #include <thread>
 
-#include "foundation/Locks.h"
 #include "viewer/DrawController.h"
 #include "viewer/EngineFixture.h"
 #include "viewer/ThirdSlide.h"
@@ -68,22 +67,10 @@ TEST_F(SharedProject, AResizeDoesNotWaitForTheProjectLock) {
   TRef<TThirdSlide> Overlay = Engine->Overlay;
   ASSERT_NE(Overlay, nullptr);
   ASSERT_NE(Overlay->NavPanel, nullptr);
-  TRef<TEvent> Held = MakeRef<TEvent>(), Release = MakeRef<TEvent>(), Done = MakeRef<TEvent>();
-  std::thread Loader([&] {
-    TEnterGuard<TCriticalSection> Hold(Engine->Source->ProjectLock());
-    Held->SetEvent();
-    Release->WaitFor(60000);
-  });
-  ASSERT_TRUE(Held->WaitFor(60000));
-  std::thread Resize([&] {
+  EXPECT_TRUE(engine_fixtures::EndsWhileLockIsHeld(Engine->Source->ProjectLock(), [&] {
     Overlay->Resize({1000, 800}, false, false);
     Overlay->Resize({1600, 900}, true, true);
-    Done->SetEvent();
-  });
-  EXPECT_TRUE(Done->WaitFor(30000)) << "the resize waited for the project's lock";
-  Release->SetEvent();
-  Loader.join();
-  Resize.join();
+  })) << "the resize waited for the project's lock";
   EXPECT_EQ(Overlay->ViewSize.X, 1600);
   EXPECT_TRUE(Overlay->Cover);
 }
