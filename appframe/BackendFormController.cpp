@@ -374,10 +374,13 @@ void TBackendFormController::SetFullScreen(bool On) {
     FSavedStyle = F->BorderStyle();
     FSavedMaximized = (F->WindowState() & wsbMaximized) != 0;
     FFullBounds = Monitor;
+    // The window covers the monitor before the form's state and bounds change: the form's
+    // handlers (a drawing surface taking the client size) read the full-screen window, and
+    // the window's own size event later finds the form's bounds unchanged.
+    if (FWindow) Api()->SetWindowFullScreen(FWindow, true);
     F->SetBorderStyle(0);
     F->SetWindowState(F->WindowState() | wsbMaximized);
     F->SetBoundsRect(Monitor);
-    if (FWindow) Api()->SetWindowFullScreen(FWindow, true);
   } else {
     FFullScreen = false;
     if (FWindow) Api()->SetWindowFullScreen(FWindow, false);

@@ -173,14 +173,17 @@ void TSlideProducer::UpdateSlidePixelSize() {
                   u" pixels (aspect " + FloatToStrTrim(Aspect, 4) + u")");
 }
 
-TRect TSlideProducer::CalcSlideRect(TPoint AViewSize) const {
-  const double RectAspect = AViewSize.Y > 0 ? Aspect : ProducerDefaultAspect;
+TRect SlideRectInView(TPoint ViewSize, float PercentW, float PercentH, double Aspect, bool Cover) {
   bool Clamped = false;
-  const TPoint Size = ProducerFitPixels(AViewSize, PercentW, PercentH, RectAspect, Cover, Clamped);
-  const auto Left = static_cast<int32_t>(std::lround(AViewSize.X * 0.5 - Size.X * 0.5));
-  const auto Top = static_cast<int32_t>(std::lround(AViewSize.Y * 0.5 - Size.Y * 0.5));
+  const TPoint Size = ProducerFitPixels(ViewSize, PercentW, PercentH, Aspect, Cover, Clamped);
+  const auto Left = static_cast<int32_t>(std::lround(ViewSize.X * 0.5 - Size.X * 0.5));
+  const auto Top = static_cast<int32_t>(std::lround(ViewSize.Y * 0.5 - Size.Y * 0.5));
   if (Cover) return TRect{Left, Top, Left + Size.X, Top + Size.Y};
-  return ProducerClipRect(Left, Top, Size, AViewSize);
+  return ProducerClipRect(Left, Top, Size, ViewSize);
+}
+
+TRect TSlideProducer::CalcSlideRect(TPoint AViewSize) const {
+  return SlideRectInView(AViewSize, PercentW, PercentH, AViewSize.Y > 0 ? Aspect : ProducerDefaultAspect, Cover);
 }
 
 bool TSlideProducer::GetSlideSize(TFloatPoint& Size) const {

@@ -25,6 +25,11 @@ inline constexpr int32_t MinSlideWidth = 32;
 // could ask for any size.
 inline constexpr int32_t MaxSlidePixels = 16384;
 
+// The rectangle a slide of Aspect (width / height) takes in a window of ViewSize when it may use
+// the PercentW x PercentH part of it: centred, clipped to the window, unclipped with Cover (the
+// slide covers the window); (0, 0, 0, 0) when empty.
+TRect SlideRectInView(TPoint ViewSize, float PercentW, float PercentH, double Aspect, bool Cover);
+
 class TSlideProducer : public TRefObject {
  public:
   // Source must be given (assertion). With OwnsSource the producer keeps a reference to it

@@ -21,6 +21,7 @@
 #include "objects/ColorGradeWrapper.h"
 #include "objects/ObjectMouse.h"
 #include "objects/ProfileLookup.h"
+#include "objects/SlideProducer.h"
 #include "objects/VykDialog.h"
 #include "scene/Drawer3D.h"
 #include "scene/DrawerViews.h"
@@ -57,7 +58,7 @@ bool SetEntryOpacity(std::vector<TBmpData>& Images, int32_t Index, float Opacity
   return true;
 }
 
-// The view record View with its 2D area of Size, centred in its viewport.
+// The view record View drawing a 2D area of Size onto its area.
 T3DViewInfo OverlayCentredView(const T3DViewInfo& View, const TFloatPoint& Size) {
   T3DViewInfo V = View;
   const TRect& Vp = View.Viewport;
@@ -83,6 +84,18 @@ class TOverlayLockHold {
   TCriticalSection* FLock;
 };
 
+// The view record View drawing its viewport's pixels one to one: the panel lays its pictures
+// out in them, and hit-tests the pointer there.
+T3DViewInfo OverlayPixelView(const T3DViewInfo& View) {
+  T3DViewInfo V = View;
+  const TRect& Vp = View.Viewport;
+  const float W = static_cast<float>(Vp.Right - Vp.Left), H = static_cast<float>(Vp.Bottom - Vp.Top);
+  V.Area = {0, 0, W, H};
+  V.Size = {W, H};
+  V.Origin = {static_cast<float>(Vp.Left), static_cast<float>(Vp.Top)};
+  return V;
+}
+
 // The view of a dialog of Size: its area is the dialog fitted into the viewport and centred
 // there, as the pointer is mapped into it.
 T3DViewInfo DialogView(const T3DViewInfo& View, const TFloatPoint& Size) {
@@ -99,16 +112,15 @@ T3DViewInfo DialogView(const T3DViewInfo& View, const TFloatPoint& Size) {
 
 }  // namespace
 
-// The overlay's pictures from one entry on, drawn in the view the drawer was given for them;
-// with Margins the margins around the show's area are filled first.
+// The overlay's pictures of the panel or of the show, drawn in the view the drawer was given
+// for them.
 class TOverlayPictures : public TDrawItem {
  public:
-  TOverlayPictures(TThirdSlide* AOwner, size_t AFirst, bool AMargins) : Owner(AOwner), First(AFirst), Margins(AMargins) {}
-  void Draw(T3DDrawer* Drawer) override { Owner->DrawPictures(Drawer, First, Margins); }
+  TOverlayPictures(TThirdSlide* AOwner, bool APanel) : Owner(AOwner), Panel(APanel) {}
+  void Draw(T3DDrawer* Drawer) override { Owner->DrawPictures(Drawer, Panel); }
 
   TThirdSlide* Owner;  // not owned: the overlay outlives its draw
-  size_t First;
-  bool Margins;
+  bool Panel;
 };
 
 void FillBmpData(TBmpData& Data, TImage* Image, const TDrawImageParams& Params, const TRect& Rect) {
@@ -134,7 +146,6 @@ void TThirdSlide::Dispose() {
   LogoLookup = nullptr;
   LogoGrade = nullptr;
   MouseDetector = nullptr;
-  ProjectLock = nullptr;
   TDrawItem::Dispose();
 }
 
@@ -144,48 +155,49 @@ void TThirdSlide::Draw(T3DDrawer* Drawer) {
   if (!Drawer || !Drawer->Screen) return;
   T3DViewInfo V{};
   Drawer->Screen->GetViewInfo(V);
-  if (ReferenceSize.X == 0 && ReferenceSize.Y == 0)
-    ReferenceSize = {DesignRect.Right - DesignRect.Left, DesignRect.Bottom - DesignRect.Top};
-  const T3DViewInfo S = OverlayCentredView(V, PointToFloatPoint(ReferenceSize));
   // Each nested draw restores the view it found, also when drawing throws.
   for (const TRef<TVykDialog>& Dialog : Dialogs) {
     Drawer->DrawItem(Dialog.Get(), DialogView(V, Dialog->GetSize()));
     Dialog->Drawn = true;
   }
-  TOverlayPictures Pictures(this, 0, false);
-  Drawer->DrawItem(&Pictures, S);
-  if (!NavPanel || HideNavigation) {
-    if (RootItem) RootItem->FillMargins(Drawer);
+  // The view's area is the show's rectangle (the root item gives the overlay the slides' view):
+  // the logo sits on it at its anchored place, and the bands around it take the hider colour
+  // on every side, also where a panel's skin failed to load.
+  const TFloatPoint Design{static_cast<float>(static_cast<double>(DesignRect.Right) - DesignRect.Left),
+                           static_cast<float>(static_cast<double>(DesignRect.Bottom) - DesignRect.Top)};
+  TOverlayPictures Show(this, false);
+  Drawer->DrawItem(&Show, OverlayCentredView(V, Design));
+  if (RootItem) RootItem->FillMargins(Drawer);
+  if (NavPanel && !HideNavigation) {
+    TOverlayPictures Panel(this, true);
+    Drawer->DrawItem(&Panel, OverlayPixelView(V));
   }
   Changed = false;
   ChildChanged = false;
 }
 
-TFloatRect TThirdSlide::ShowArea() const {
-  const double W = ViewSize.X, H = ViewSize.Y;
+TRect TThirdSlide::ShowRect() const {
   const double DW = static_cast<double>(DesignRect.Right) - DesignRect.Left;
   const double DH = static_cast<double>(DesignRect.Bottom) - DesignRect.Top;
-  const double RX = ReferenceSize.X, RY = ReferenceSize.Y;
-  if (RX <= 0 || RY <= 0 || DH == 0 || H == 0) return {0, 0, static_cast<float>(W), static_cast<float>(H)};
-  if ((DW / DH < W / H) == Cover) return {0, 0, static_cast<float>(W), static_cast<float>(W * RY / RX)};
-  return {0, 0, static_cast<float>(H * RX / RY), static_cast<float>(H)};
+  if (!(DW > 0) || !(DH > 0)) return TRect{0, 0, 0, 0};
+  return SlideRectInView(ViewSize, 100, 100, DW / DH, Cover);
 }
 
-void TThirdSlide::DrawPictures(T3DDrawer* Drawer, size_t First, bool Margins) {
-  if (Margins && RootItem) RootItem->FillMargins(Drawer);
-  const int32_t MarginsBefore = std::min(BarIndex, ExitIndex);
-  for (size_t I = First; I < Images.size(); ++I) {
+TRect TThirdSlide::PanelArea() const {
+  const TRect View{0, 0, std::max(ViewSize.X, 0), std::max(ViewSize.Y, 0)};
+  if (WindowBottom) return View;
+  // With Cover the show's rectangle reaches past the view: the panel stays inside the view.
+  const TRect S = ShowRect();
+  const TRect A{std::max(S.Left, View.Left), std::max(S.Top, View.Top), std::min(S.Right, View.Right),
+                std::min(S.Bottom, View.Bottom)};
+  return A.Right > A.Left && A.Bottom > A.Top ? A : View;
+}
+
+void TThirdSlide::DrawPictures(T3DDrawer* Drawer, bool Panel) {
+  for (size_t I = 0; I < Images.size(); ++I) {
     TBmpData& E = Images[I];
     const int32_t Index = static_cast<int32_t>(I);
-    if (!E.Image || (HideNavigation && (Index == BarIndex || Index == ExitIndex))) continue;
-    if (Index == MarginsBefore && !Margins) {
-      // The rest is drawn in the show's area, which stays set for them.
-      T3DViewInfo A = Drawer->GetCurrentView();
-      A.Area = ShowArea();
-      TOverlayPictures Rest(this, I, true);
-      Drawer->DrawItem(&Rest, A);
-      return;
-    }
+    if (!E.Image || (Index == BarIndex || Index == ExitIndex) != Panel) continue;
     TDrawImageParams P = E.DrawParams;
     if (Index == LogoIndex && LogoLookup) {
       if (!LogoGrade) LogoGrade = MakeRef<TColorGradeWrapper>(nullptr);
@@ -379,20 +391,16 @@ void TThirdSlide::Resize(const TPoint& NewSize, bool ACover, bool FullScreen) {
   ViewSize = NewSize;
   Cover = ACover;
   if (!NavPanel) return;
-  if (!FullScreen && ReferenceSize.X == 0 && ReferenceSize.Y == 0) ReferenceSize = NewSize;
   ClearImage(BarIndex);
   ClearImage(ExitIndex);
-  TOverlayOptions O;
-  {
-    TOverlayLockHold Hold(ProjectLock.Get());
-    O = ReadOverlayOptions(Options);
-  }
-  if (WindowBottom) {
-    TFloatPoint A, B;
-    AnchorOffsets(O.PanelPlacement, O.PanelOffset, A, B);
-    NavPanel->SetArea(O.PanelViewScale, A, B, {0, 0, NewSize.X, NewSize.Y});
-  }
-  NavPanel->LoadBar(O.SkinName, Duration, Volume, O.UseVideoScale, FullScreen && O.VideoExit);
+  LayOutPanel(FullScreen && Settings.VideoExit);
+}
+
+void TThirdSlide::LayOutPanel(bool ExitWanted) {
+  TFloatPoint A, B;
+  AnchorOffsets(Settings.PanelPlacement, Settings.PanelOffset, A, B);
+  NavPanel->SetArea(Settings.PanelViewScale, A, B, PanelArea());
+  NavPanel->LoadBar(Settings.SkinName, Duration, Volume, Settings.UseVideoScale, ExitWanted);
 }
 
 // ---- Images
@@ -493,14 +501,11 @@ int32_t TThirdSlide::AddLogo(const std::u16string& FileName, int32_t Position, f
 
 // ---- Building
 
-void TThirdSlide::CreateNavPanel(const TOverlayOptions& O, bool ExitWanted) {
+void TThirdSlide::CreateNavPanel(bool ExitWanted) {
   NavPanel = MakeRef<TNavPanel>();
-  for (const std::u16string& Name : O.Buttons) NavPanel->ButtonNames->Add(Name);
-  NavPanel->Hue = O.PanelHue;
-  NavPanel->ShowBackground = O.ShowBackground;
-  TFloatPoint A, B;
-  AnchorOffsets(O.PanelPlacement, O.PanelOffset, A, B);
-  NavPanel->SetArea(O.PanelViewScale, A, B, WindowBottom ? TRect{0, 0, ViewSize.X, ViewSize.Y} : DesignRect);
+  for (const std::u16string& Name : Settings.Buttons) NavPanel->ButtonNames->Add(Name);
+  NavPanel->Hue = Settings.PanelHue;
+  NavPanel->ShowBackground = Settings.ShowBackground;
   NavPanel->OnIsPlaying = OnIsPlaying;
   NavPanel->OnSeek = OnSeek;
   NavPanel->OnSetVolume = OnSetVolume;
@@ -508,7 +513,7 @@ void TThirdSlide::CreateNavPanel(const TOverlayOptions& O, bool ExitWanted) {
   NavPanel->OnBarImage = MakeMethod<&TThirdSlide::BarImageChanged>(this);
   NavPanel->OnExitImage = MakeMethod<&TThirdSlide::ExitImageChanged>(this);
   NavPanel->FileAccessor = ShareRef(FileAccessor);
-  NavPanel->LoadBar(O.SkinName, Duration, Volume, O.UseVideoScale, ExitWanted);
+  LayOutPanel(ExitWanted);
 }
 
 TRef<TThirdSlide> CreateThirdSlide(TFileAccessor* FileAccessor, TIniFile* Options, double Duration, double Volume,
@@ -530,13 +535,11 @@ TRef<TThirdSlide> CreateThirdSlide(TFileAccessor* FileAccessor, TIniFile* Option
   S->OnSetVolume = OnSetVolume;
   S->OnTogglePause = OnTogglePause;
   S->FileAccessor = FileAccessor;
-  S->Options = Options;
   S->RootItem = RootItem;
   S->Duration = Duration;
   S->Volume = Volume;
   S->ViewSize = ViewSize;
-  S->ReferenceSize = {0, 0};
-  S->ProjectLock = ShareRef(ProjectLock);
+  S->Settings = O;
   S->DesignRect = {0, 0, O.DesignWidth, O.DesignHeight};
   if (O.Logo && !O.LogoName.empty()) {
     TDrawImageParams P = DefaultImageParams;
@@ -554,6 +557,6 @@ TRef<TThirdSlide> CreateThirdSlide(TFileAccessor* FileAccessor, TIniFile* Option
   S->WindowBottom = O.WindowBottom;
   S->PanelOpacity = S->AutoHide ? 0 : 100;
   const bool ExitWanted = O.VideoExit && (O.FullScreen || O.WithoutBorder);
-  if (!NoNavigation && O.HideCursor != 1 && O.PanelOn) S->CreateNavPanel(O, ExitWanted);
+  if (!NoNavigation && O.HideCursor != 1 && O.PanelOn) S->CreateNavPanel(ExitWanted);
   return S;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The overlay of a playing show: the topmost draw item of every frame. It carries the show's
-// logo, the navigation panel's pictures with the margins around the show's area, and a stack
+// logo (placed on the show's rectangle), the navigation panel's pictures (in window pixels,
+// where the panel hit-tests them) with the margins around the show's rectangle, and a stack
 // of dialog slides that actions open above the show; it routes the mouse to the dialogs and
 // the panel first, fades dialogs in and out and hides the panel while the pointer is still.
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "scene/DrawItem.h"
 #include "scene/DrawParams.h"
 #include "show/VykAction.h"
+#include "viewer/OverlayOptions.h"
 
 class T3DDrawer;
 class TColorGradeWrapper;
@@ -24,7 +26,6 @@ class TColorProfile;
 class TFileAccessor;
 class TIniFile;
 class TMouseMoveDetector;
-struct TOverlayOptions;
 class TNavPanel;
 class TRootItem;
 class TSysBitmap;
@@ -55,8 +56,10 @@ class TThirdSlide : public TDrawItem {
   // Releases the dialogs, the panel, the logo and its grading, the detector.
   void Dispose() override;
 
-  // Dialogs centred in the view, then the pictures in the show's area; the view is restored
-  // on every path. Clears both change flags.
+  // Dialogs centred in the view; the show's pictures (the logo) mapped from design coordinates
+  // onto the view's area, which is the show's rectangle; the margins around that rectangle;
+  // then the panel's pictures one to one in the viewport's pixels. The view is restored on
+  // every path. Clears both change flags.
   void Draw(T3DDrawer* Drawer) override;
   // Once per engine step, Time the engine clock in milliseconds: the dialog fade, the
   // panel's update and the auto-hide fade.
@@ -73,7 +76,8 @@ class TThirdSlide : public TDrawItem {
   // starts the fade out is still to come), hidden while it is awake or over the panel, or its
   // opacity not yet at the end of its fade. False without a panel or without auto-hide.
   bool NavPanelFading();
-  // The view changed size: the panel's pictures are made again.
+  // The view changed size: the panel is laid out again in the new view and its pictures are
+  // made again. The options come from building: a resize takes no project lock.
   void Resize(const TPoint& NewSize, bool ACover, bool FullScreen);
 
   // Dialog stack (bottom first). ShowDialog takes over Dialog's reference.
@@ -101,20 +105,25 @@ class TThirdSlide : public TDrawItem {
   // Position is an AnchorOffsets code, Offset and Size percent of the design size.
   int32_t AddLogo(const std::u16string& FileName, int32_t Position, float Offset, float Size,
                   const TDrawImageParams& Params, TColorProfile* OutputProfile);
-  // Builds the panel from the show's options (CreateThirdSlide's last step).
-  void CreateNavPanel(const TOverlayOptions& O, bool ExitWanted);
-  // The entries from First on in the drawer's current view; with Margins the margins around
-  // the show's area are filled first.
-  void DrawPictures(T3DDrawer* Drawer, size_t First, bool Margins);
-  // The show's area in the view, from the view and reference sizes and Cover.
-  TFloatRect ShowArea() const;
+  // Builds the panel from Settings (CreateThirdSlide's last step).
+  void CreateNavPanel(bool ExitWanted);
+  // The entries of the panel (the bar and exit pictures) when Panel, else the others, in
+  // index order in the drawer's current view.
+  void DrawPictures(T3DDrawer* Drawer, bool Panel);
+  // The show's rectangle in the view (ViewSize) as the slides take it: centred, fitted, or
+  // covering the view with Cover; (0, 0, 0, 0) when empty.
+  TRect ShowRect() const;
+  // Where the panel lays its pictures out, in view pixels: the whole view with WindowBottom,
+  // else the show's rectangle within the view.
+  TRect PanelArea() const;
 
   bool WindowBottom = true;
   TRect DesignRect{0, 0, 1920, 1080};
   TPoint ViewSize{0, 0};
   TRootItem* RootItem = nullptr;  // not owned
-  TIniFile* Options = nullptr;    // not owned
-  TPoint ReferenceSize{0, 0};
+  // The show's overlay options, read once when the overlay is built (the option document
+  // itself is not kept: the loader's thread reads it under the project lock).
+  TOverlayOptions Settings;
   TRef<TNavPanel> NavPanel;
   TRect BarRect{0, 0, 0, 0};
   double Duration = 0;
@@ -148,10 +157,11 @@ class TThirdSlide : public TDrawItem {
   uint32_t PanelFadeStart = 0;
   uint32_t PanelFadeEnd = 0;
   bool HideNavigation = false;
-  // The project tree's lock, held around reads of Options (nil: none).
-  TRef<TCriticalSection> ProjectLock;
 
  private:
+  // Gives the panel its area in the view and loads its bar again (with the exit picture when
+  // ExitWanted).
+  void LayOutPanel(bool ExitWanted);
   // Bar or exit picture: fills entry Index (appended when -1) and records it in Own.
   void PanelImageChanged(TImage* Image, const TDrawImageParams& Params, const TRect& Rect, int32_t& Index,
                          int32_t& Own);
@@ -159,7 +169,7 @@ class TThirdSlide : public TDrawItem {
 
 // Builds the overlay of a show from its "Main" options (FileAccessor, Options and the
 // section are required: assertion). NoNavigation suppresses the panel; OutputProfile may be
-// nil; ProjectLock, when given, is held around every read of Options.
+// nil; ProjectLock, when given, is held while the options are read (only here).
 TRef<TThirdSlide> CreateThirdSlide(TFileAccessor* FileAccessor, TIniFile* Options, double Duration, double Volume,
                                    const TPoint& ViewSize, TNavBarBoolQuery OnIsPlaying, TNavBarDoubleEvent OnSeek,
                                    TNavBarDoubleEvent OnSetVolume, TNavBarNotifyEvent OnTogglePause,

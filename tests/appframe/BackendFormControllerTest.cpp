@@ -215,6 +215,27 @@ TEST_F(BackendFormTest, FullScreenAndBack) {
   EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {5000, 5000, 5100, 5100}));
 }
 
+// A form's handlers that follow the window's client size (a drawing surface does) find the
+// full-screen window's when the form's bounds change, and the window's again on the way back.
+TEST_F(BackendFormTest, ResizedSeesTheClientOfTheFullScreenWindow) {
+  struct TClientForm : TXqForm {
+    std::vector<TRect> Clients;
+    void Resized() override { Clients.push_back(Controller()->GetClientRect()); }
+  };
+  auto* F = CreateForm<TClientForm>();
+  ShowForm(F);
+  F->SetBoundsRect({100, 100, 500, 400});
+  F->Clients.clear();
+  F->SetFullScreen(true);
+  ASSERT_FALSE(F->Clients.empty());
+  EXPECT_TRUE(FormSameRect(F->Clients.back(), {0, 0, 1920, 1080}));
+  Pump();
+  EXPECT_TRUE(FormSameRect(F->Clients.back(), {0, 0, 1920, 1080}));
+  F->SetFullScreen(false);
+  Pump();
+  EXPECT_TRUE(FormSameRect(F->Clients.back(), {0, 0, 392, 269})) << "the window less its borders";
+}
+
 TEST_F(BackendFormTest, CloseActions) {
   struct TActionForm : TXqForm {
     int32_t Action = 2;

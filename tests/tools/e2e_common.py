@@ -589,6 +589,38 @@ class MainRoad:
         """The window point at the middle of the grid bar's button `name`."""
         return centre(self.expect["navbar"]["buttons"][name])
 
+    def show_in_view(self, size):
+        """[left, top, right, bottom) of the show in a view of size (width, height) of another
+        size or shape than the design: the design fitted into it and centred."""
+        (dw, dh), (w, h) = self.expect["design"], size
+        scale = min(w / dw, h / dh)
+        sw, sh = round(dw * scale), round(dh * scale)
+        return (w - sw) // 2, (h - sh) // 2, (w - sw) // 2 + sw, (h - sh) // 2 + sh
+
+    def to_view(self, rect, size):
+        """A rectangle of the design, where it lies in a view of size (width, height)."""
+        left, top, right, _ = self.show_in_view(size)
+        scale = (right - left) / self.expect["design"][0]
+        return tuple(round(v * scale + (left if i % 2 == 0 else top)) for i, v in enumerate(rect))
+
+    def shows_slide_in_view(self, img, n, size, share=0.9):
+        """Like shows_slide, in a view of size (width, height)."""
+        rect, rgb = self.marker(n)
+        return fraction_near(img, self.to_view(rect, size), rgb) >= share
+
+    def navbar_in_view(self, size):
+        """(rect, {action: point}) of the grid bar in a view of size (width, height): 10 percent
+        of the view's height at its bottom edge, centred, the buttons' middles scaled with it."""
+        w, h = size
+        bar_w, bar_h = self.expect["navbar"]["size"]
+        height = round(h * 0.1)
+        scale = height / bar_h
+        width = round(bar_w * scale)
+        left = round(w / 2) - round(width / 2)
+        points = {a: (round(left + x * scale), round(h - height + y * scale))
+                  for a, (x, y) in zip(self.expect["navbar"]["actions"], self.expect["navbar"]["slots"])}
+        return (left, h - height, left + width, h), points
+
     def shows_frames_at(self, img, n, t):
         """True when each frame sheet of slide n (its regions of kind "sheet") shows the frame of
         show time t; at a boundary of frames (the sheets' common one at the slide's end) either
@@ -662,8 +694,9 @@ def _run_scenarios(tools, names):
     return 1 if failed else 0
 
 
-def run(script):
-    """The script's entry: `SCRIPT TOOLS [SCENARIO]`."""
+def run(script, screen=SCREEN):
+    """The script's entry: `SCRIPT TOOLS [SCENARIO]`; the scenarios run on an X screen of `screen`
+    ("WIDTHxHEIGHTxDEPTH")."""
     if len(sys.argv) not in (2, 3):
         print(f"usage: {os.path.basename(script)} TOOLS [SCENARIO]", file=sys.stderr)
         return 2
@@ -678,5 +711,5 @@ def run(script):
         if missing:
             print(f"SKIP: {' and '.join(missing)} not installed (scripts/setup installs them)")
             return SKIPPED
-        return rerun_under_xvfb(script, MARKER, sys.argv[1:], SCENARIO_TIMEOUT * len(names), SCREEN)
+        return rerun_under_xvfb(script, MARKER, sys.argv[1:], SCENARIO_TIMEOUT * len(names), screen)
     return _run_scenarios(tools, names)

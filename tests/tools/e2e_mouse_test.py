@@ -8,9 +8,10 @@ import ctypes.util
 import sys
 import time
 
-from e2e_common import (DEADLINE, SCREEN, Failure, changed_share, check, fraction_near, hex_rgb, open_mainroad,
+from e2e_common import (DEADLINE, SCREEN, Failure, centre, changed_share, check, fraction_near, hex_rgb, open_mainroad,
                         read_image, pause_on_slide_1, region, run, scenario, wait_for, wait_pause_taken, xdo)
 import numpy as np
+import testshow_media as media
 
 
 class _CursorImage(ctypes.Structure):
@@ -110,12 +111,63 @@ def themed_button_hover_and_click(s):
     p.wait_slide(road, 2, "slide 2 after a click on the button")
 
 
+def _middle(rect):
+    """A 40 x 40 square about the middle of rect (where the dialog's box lies at any scale)."""
+    x, y = centre(rect)
+    return x - 20, y - 20, x + 20, y + 20
+
+
 @scenario("right_click_opens_help")
 def right_click_opens_help(s):
     p, road = open_mainroad(s)
     p.focus()
     p.click(*road.empty_point(), button=3)
     p.wait_shot(road.shows_help, "the help dialog after a right click on empty space")
+    # The window resized to another shape, the dialog still open: the show (and the dialog over
+    # it) fitted across the window's width and centred, both bands in the band colour (black:
+    # the show sets none), the bar at the window's bottom edge, centred, and a click on its
+    # "forward" as drawn goes on to slide 2.
+    size = (1000, 800)
+    xdo("windowsize", p.window, *size)
+    if not wait_for(lambda: p.geometry()[2:] == size):
+        raise Failure(f"the window is {p.geometry()[2:]} after the resize, expected {size}")
+    left, top, right, bottom = road.show_in_view(size)
+    bar, points = road.navbar_in_view(size)
+    help_rect, help_rgb = road.dialog("help")
+    k = road.expect["navbar"]["actions"].index("forward")
+    forward = points["forward"]
+    spot = (forward[0] - 5, forward[1] - 5, forward[0] + 5, forward[1] + 5)
+    bands = [(0, 2, size[0], top - 2), (0, bottom + 2, bar[0] - 2, size[1]), (bar[2] + 2, bottom + 2, size[0], size[1])]
+
+    def resized(img):
+        return ((img.shape[1], img.shape[0]) == size and
+                fraction_near(img, _middle(road.to_view(help_rect, size)), help_rgb) >= 0.9 and
+                fraction_near(img, spot, media.state_color(k, 0)) >= 0.9 and
+                all(fraction_near(img, b, (0, 0, 0)) >= 0.99 for b in bands))
+
+    p.wait_shot(resized, f"the help dialog over the centred show, both bands filled and 'forward' at {forward}")
+    p.click(*forward)
+    p.wait_shot(lambda img: road.shows_slide_in_view(img, 2, size), "slide 2 after a click on the bar's 'forward'")
+    # Alt+Enter: full screen, the show's shape at another size; the bar at the screen's bottom
+    # edge, centred, and a click on its "help" opens the help dialog (Esc closes it: an open
+    # dialog lets no Alt+Enter through). Alt+Enter again: the bar at the window's bottom edge.
+    screen = tuple(int(v) for v in SCREEN.split("x")[:2])
+    for view in (screen, size):
+        p.focus()
+        p.key("alt+Return")
+        if not wait_for(lambda: p.geometry()[2:] == view):
+            raise Failure(f"the window is {p.geometry()[2:]} after Alt+Enter, expected {view}")
+        _, points = road.navbar_in_view(view)
+        x, y = points["forward"]
+        p.wait_shot(lambda img: fraction_near(img, (x - 5, y - 5, x + 5, y + 5), media.state_color(k, 0)) >= 0.9,
+                    f"the bar's 'forward' at {(x, y)} in the view of {view} after Alt+Enter")
+        if view == screen:
+            p.click(*points["help"])
+            shown = _middle(road.to_view(help_rect, view))
+            p.wait_shot(lambda img: fraction_near(img, shown, help_rgb) >= 0.9, "the help dialog in full screen")
+            p.focus()
+            p.key("Escape")
+            p.wait_shot(lambda img: fraction_near(img, shown, help_rgb) < 0.5, "the help dialog closed by Esc")
 
 
 @scenario("wheel_steps_forward")

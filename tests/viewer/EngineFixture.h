@@ -4,13 +4,16 @@
 // engine (no screen unless a test opens one) and the events it posted.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "appframe/AppFixture.h"
 #include "appframe/AppPostman.h"
 #include "foundation/FileStream.h"
+#include "foundation/Locks.h"
 #include "foundation/TextConv.h"
 #include "imaging/Imaging.h"
 #include "objects/DrawContainer.h"
@@ -28,6 +31,27 @@
 #include "viewer/VykEngine.h"
 
 namespace engine_fixtures {
+
+// Runs Work on a thread of its own while another thread holds Lock, as the slide loader does
+// while it makes a slide; true when Work ended before the holder let go (it waits 30 s for it).
+inline bool EndsWhileLockIsHeld(TCriticalSection& Lock, const std::function<void()>& Work) {
+  TRef<TEvent> Held = MakeRef<TEvent>(), Release = MakeRef<TEvent>(), Done = MakeRef<TEvent>();
+  std::thread Holder([&] {
+    TEnterGuard<TCriticalSection> Hold(Lock);
+    Held->SetEvent();
+    Release->WaitFor(60000);
+  });
+  Held->WaitFor(60000);
+  std::thread Worker([&] {
+    Work();
+    Done->SetEvent();
+  });
+  const bool Ended = Done->WaitFor(30000);
+  Release->SetEvent();
+  Holder.join();
+  Worker.join();
+  return Ended;
+}
 
 // One slide of a test show: its end (ms), lines for its section, objects inside its root.
 struct TSlideDef {

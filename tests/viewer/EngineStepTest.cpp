@@ -6,11 +6,9 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "appframe/FakeClock.h"
-#include "foundation/Locks.h"
 #include "viewer/EngineFixture.h"
 #include "viewer/ThirdSlide.h"
 
@@ -345,21 +343,9 @@ TEST_F(EngineStep, ScriptedRuns) {
 TEST_F(EngineStep, ASeekDoesNotWaitForTheLoadersProjectLock) {
   Open(EngineShow(
       {{4000}, {8000, "Pers_RunApp=1\nRunAppFN=x.sh\n"}, {12000, "Pers_EndAction=pause\n"}, {16000}}));
-  TRef<TEvent> Held = MakeRef<TEvent>(), Release = MakeRef<TEvent>(), Done = MakeRef<TEvent>();
-  std::thread Loader([&] {
-    TEnterGuard<TCriticalSection> Hold(Engine->Source->ProjectLock());
-    Held->SetEvent();
-    Release->WaitFor(60000);
-  });
-  ASSERT_TRUE(Held->WaitFor(60000));
-  std::thread Seek([&] {
+  EXPECT_TRUE(engine_fixtures::EndsWhileLockIsHeld(Engine->Source->ProjectLock(), [&] {
     for (int32_t Position : {2000, 6000, 9000}) Engine->SetPosition(Position);
-    Done->SetEvent();
-  });
-  EXPECT_TRUE(Done->WaitFor(30000)) << "the seek waited for the project's lock";
-  Release->SetEvent();
-  Loader.join();
-  Seek.join();
+  })) << "the seek waited for the project's lock";
   EXPECT_EQ(Engine->GetTime(), 9000);
   EXPECT_TRUE(Engine->Barrier.Set);
   EXPECT_EQ(Engine->Barrier.Time, 12000);

@@ -1,6 +1,7 @@
 // The show's project tree is read by the slide loader's thread while the GUI thread resizes
-// the overlay (which reads the show's options again) and seeks: both hold the project lock, so
-// a ThreadSanitizer build of this test reports no race on the tree.
+// the overlay and seeks: the overlay read its options once when it was built and a resize
+// takes no project lock, so it never waits for the loader; a ThreadSanitizer build of these
+// tests reports no race on the tree.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -56,6 +57,22 @@ TEST_F(SharedProject, OverlayResizesAndSeeksWhileTheLoaderReads) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(Ready);
+}
+
+// The loader holds the project lock for as long as it makes a slide (a second or more with a
+// video on a busy machine): a resize of the window lays the panel out again without it.
+TEST_F(SharedProject, AResizeDoesNotWaitForTheProjectLock) {
+  Open(EngineShow({{4000, "", EngineObj("B", "Box", "Size=400,300\n")}},
+                  "opt_fcp=1\nopt_nav_inifile=missing.ini\nopt_cp=Bottom\nopt_nav_wndbottom=0\n", 300));
+  TRef<TThirdSlide> Overlay = Engine->Overlay;
+  ASSERT_NE(Overlay, nullptr);
+  ASSERT_NE(Overlay->NavPanel, nullptr);
+  EXPECT_TRUE(engine_fixtures::EndsWhileLockIsHeld(Engine->Source->ProjectLock(), [&] {
+    Overlay->Resize({1000, 800}, false, false);
+    Overlay->Resize({1600, 900}, true, true);
+  })) << "the resize waited for the project's lock";
+  EXPECT_EQ(Overlay->ViewSize.X, 1600);
+  EXPECT_TRUE(Overlay->Cover);
 }
 
 }  // namespace sharedprojecttest

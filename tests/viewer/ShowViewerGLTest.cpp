@@ -3,12 +3,16 @@
 // push and slide transitions between them, inside the slide's rectangle, with the bars in the
 // show's hider colour around it; the first two paints defer, a tick's paint steps the engine
 // and presents; the play loop itself draws frames until a tick pauses it; paused, the overlay's
-// fades (dialogs, the navigation bar's auto-hide) run on deferred updates until they end.
+// fades (dialogs, the navigation bar's auto-hide) run on deferred updates until they end. At
+// every shape of the view, in a window and full screen, the overlay keeps the show centred
+// with both bands filled, the logo on the show and the bar where its clicks are taken.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "appframe/Screen.h"
@@ -19,9 +23,13 @@
 #include "show/Show.h"
 #include "show/ShowTreeText.h"
 #include "viewer/EngineFixture.h"
+#include "viewer/NavBar.h"
+#include "viewer/NavPanel.h"
 #include "viewer/OverlayFixture.h"
 #include "viewer/ShowEngine.h"
+#include "viewer/ThirdSlide.h"
 #include "viewer/ViewerPictures.h"
+#include "viewer/VykEngine.h"
 #include "viewer/VykShowViewer.h"
 
 namespace showviewer_gl_test {
@@ -106,14 +114,14 @@ class ShowViewerGL : public framefix::TServicesTest {
     GetScreen()->UpdateMonitors();
   }
   // The services of a GL window and the viewer filling it, with the show opened at Time
-  // (read through Accessor when given).
+  // (read through Accessor when given): the letterboxed show, or the show ShowText.
   void OpenViewer(double Time, bool ShowForm = true, const std::string& Extra = "", TFileAccessor* Accessor = nullptr,
-                  const std::string& MainLines = "") {
+                  const std::string& MainLines = "", const std::string& ShowText = "") {
     Services = NewServices(2);
     ASSERT_EQ(Services->Form->GetDrawerKind(), dkGL);
     Viewer = TFormComponent::Create<TVykShowViewer>(Services->RootControl, true, true, false);
     ASSERT_NE(Viewer->Get3DScreen(), nullptr) << "the form draws through GL";
-    TRef<TIniFile> Project = ShowTreeOf(LetterboxShow(Extra, MainLines));
+    TRef<TIniFile> Project = ShowTreeOf(ShowText.empty() ? LetterboxShow(Extra, MainLines) : ShowText);
     Viewer->OpenShow(Accessor, Project.Get(), Time);
     ASSERT_NE(Viewer->Engine, nullptr);
     ASSERT_NE(Engine(), nullptr) << "the real engine";
@@ -545,6 +553,279 @@ TEST_F(ShowViewerGL, APausedStillShowDrawsNothingAndItsRepaintTimerStops) {
   EXPECT_LE(Wakes, 2) << "repaint timer ticks in one second of the paused show";
   EXPECT_EQ(Screen->FrameCount, Presents) << "frames presented while paused";
   EXPECT_EQ(Engine()->FramesDrawn, Drawn) << "frames drawn while paused";
+}
+
+}  // namespace showviewer_gl_test
+
+namespace showviewer_gl_test {
+
+// A 320 x 240 show of two slides (blue, green) with grey bands ("opt_scr_hidercolor"), the
+// logo (400 x 200 red) at its top right, 25 % of its height, and the grid bar at the bottom
+// with the buttons "backward" and "forward"; full screen or in a window. Skin names the bar's
+// skin.
+std::string ShapesShow(const std::string& Skin, bool Full) {
+  std::string S =
+      "[Main]\nopt_scr_full=" + std::string(Full ? "1" : "0") +
+      "\nopt_withoutborder=0\nopt_scr_width=320\nopt_scr_height=240\n"
+      "opt_scr_hidercolor=4210752\nopt_pausewheninactive=0\nopt_repeat=stop\n"
+      "opt_logo=1\nopt_logo_fn=logos\\logo400.png\nopt_logo_pos=6\nopt_logo_size=25\n"
+      "opt_fcp=1\nopt_cp=Bottom\nopt_nav_showbg=1\nopt_nav_inifile=" + Skin + "\n"
+      "opt_newnavbuttons_count=2\nopt_newnavbutton1=backward\nopt_newnavbutton2=forward\n"
+      "[Times]\nopt_slidescount=2\nopt_synchpos1=4000\nopt_synchpos2=8000\n";
+  const char* Colors[2] = {"#0000FF", "#00FF00"};
+  for (int I = 0; I < 2; ++I)
+    S += "[Slide" + std::to_string(I + 1) + "]\nobject Container:Root\nGUID={root" + std::to_string(I + 1) +
+         "}\nobject B:Box\nGUID={box" + std::to_string(I + 1) + "}\nSize=320,240\nFitMode=None\nColor1=" + Colors[I] +
+         "\nend\nend\n";
+  return S;
+}
+
+constexpr uint32_t ShapesBand = 0x404040, ShapesSlide = 0x0000FF, ShapesLogo = 0xFF0000;
+
+// One shape of the view: its size, full screen or a window, and the "cover" switch.
+struct TViewShape {
+  const char* Name;
+  int32_t W, H;
+  bool Full, Cover;
+  // Full screen by Alt+Enter from the window rather than opened full screen.
+  bool AltEnter = false;
+};
+
+// The monitors beside the windows' one, for Alt+Enter: one of each size, side by side.
+const TPoint AltEnterMonitors[] = {{640, 360}, {300, 400}};
+
+class OverlayShapesGL : public ShowViewerGL {
+ protected:
+  void TearDown() override {
+    SetViewerCoverFlag(false);
+    ShowViewerGL::TearDown();
+  }
+  // Puts the view in Shape: opened full screen on a monitor of the shape; full screen by
+  // Alt+Enter with the window moved onto a monitor of the shape; in a window, the window
+  // (opened at the show's size on a large monitor unless one is open, back from full screen
+  // by Alt+Enter) resized to the shape. The loader makes its slides for the new view and
+  // cover flag, and the window is repainted, paused on slide 1.
+  void TakeShape(const TViewShape& S, const std::string& Skin = overlayfix::GridSkin) {
+    SetViewerCoverFlag(S.Cover);
+    const bool Opened = S.Full && !S.AltEnter;
+    if (Opened || !Viewer || (Services->GetFullScreen() && !AltEntered)) {
+      if (Viewer) {
+        Viewer = nullptr;
+        FreeForms();
+        App->ProcessAll();
+      }
+      if (Opened) {
+        UseMonitor(S.W, S.H);
+      } else {
+        std::vector<TDisplayInfo> Displays{{{0, 0, 1600, 1200}, {0, 0, 1600, 1200}}};
+        int32_t X = 1600;
+        for (const TPoint& M : AltEnterMonitors) {
+          Displays.push_back({{X, 0, X + M.X, M.Y}, {X, 0, X + M.X, M.Y}});
+          X += M.X;
+        }
+        Headless->SetDisplays(Displays);
+        GetScreen()->UpdateMonitors();
+      }
+      OpenViewer(500, true, "", World.Accessor.Get(), "", ShapesShow(Skin, Opened));
+      Viewer->OnAction = MakeMethod<&OverlayShapesGL::NoteAction>(this);
+      Deliver({-1, 0, 1});
+      TickAt(500);
+      ASSERT_TRUE(Viewer->Paused);
+    }
+    TXqForm* F = Services->Form;
+    if (S.AltEnter) {
+      ASSERT_FALSE(Services->GetFullScreen());
+      int32_t X = 1600;
+      for (const TPoint& M : AltEnterMonitors) {
+        if (M.X == S.W && M.Y == S.H) break;
+        X += M.X;
+      }
+      F->SetBoundsRect({X + 10, 10, X + 110, 110});
+      Pump();
+      Services->SetFullScreen(true);
+      AltEntered = true;
+    } else if (!S.Full) {
+      if (Services->GetFullScreen()) Services->SetFullScreen(false);
+      AltEntered = false;
+      Pump();
+      const TPoint C = F->ClientSize();
+      F->SetBoundsRect({20, 20, 20 + S.W + F->Width() - C.X, 20 + S.H + F->Height() - C.Y});
+    }
+    Pump();
+    Loader()->Producer()->SetViewParams({S.W, S.H}, 100, 100, S.Cover);
+    Viewer->Invalidate();
+    Services->Refresh();
+    App->ProcessAll();
+    ASSERT_EQ(Services->GetFullScreen(), S.Full);
+  }
+  // A click (press and release) of the left button at X, Y of the view.
+  void Click(int32_t X, int32_t Y) {
+    Viewer->MouseEvent(0, X, Y, 1, mkMove);
+    Viewer->MouseEvent(0, X, Y, 1, mkDown);
+    Viewer->MouseEvent(0, X, Y, 1, mkUp);
+    App->ProcessAll();
+  }
+  // The actions the viewer hands on, but for the pointer over the panel with no command.
+  void NoteAction(const TVykActionInfo& A) {
+    if (A.Type != vatNavPanelEvent) Actions.push_back(A.Type);
+  }
+
+  // Where the show lies in a W x H view: the 4:3 design fitted (or covering it) and centred.
+  static TRect ExpectedShow(const TViewShape& S) {
+    const double Scale = S.Cover ? std::max(S.W / 320.0, S.H / 240.0) : std::min(S.W / 320.0, S.H / 240.0);
+    const auto W = static_cast<int32_t>(std::lround(320 * Scale));
+    const auto H = static_cast<int32_t>(std::lround(240 * Scale));
+    const int32_t L = (S.W - W) / 2, T = (S.H - H) / 2;
+    return {L, T, L + W, T + H};
+  }
+  // Pixels of R (cut to the image, Inset pixels in from its edges) whose colour Wanted(rgb)
+  // refuses, and how many were looked at.
+  template <typename TWanted>
+  static std::pair<int32_t, int32_t> Count(const scenegl_support::TImage& I, TRect R, int32_t Inset, TWanted Wanted) {
+    R = {std::max(R.Left, 0) + Inset, std::max(R.Top, 0) + Inset, std::min(R.Right, I.W) - Inset,
+         std::min(R.Bottom, I.H) - Inset};
+    int32_t Bad = 0, All = 0;
+    for (int32_t Y = R.Top; Y < R.Bottom; ++Y)
+      for (int32_t X = R.Left; X < R.Right; ++X) {
+        ++All;
+        Bad += !Wanted(I.At(X, Y) & 0xFFFFFF);
+      }
+    return {Bad, All};
+  }
+
+  overlayfix::TOverlayWorld World;
+  std::vector<int32_t> Actions;
+  bool AltEntered = false;
+};
+
+TEST_F(OverlayShapesGL, TheShowIsCentredWithItsBandsTheLogoOnItAndTheBarDrawnWhereItIsClicked) {
+  // The window rows run one after the other on the same window, each a resize of the one
+  // before or an Alt+Enter either way; the show is also opened anew full screen on each
+  // monitor.
+  const TViewShape Shapes[] = {
+      {"window at the own size", 320, 240, false, false},
+      {"window of the shape, larger", 640, 480, false, false},
+      {"window of the shape, smaller", 160, 120, false, false},
+      {"wider window", 480, 240, false, false},
+      {"taller window", 240, 320, false, false},
+      {"full screen at the own size", 320, 240, true, false},
+      {"full screen of the shape, larger", 480, 360, true, false},
+      {"full screen, wider", 640, 360, true, false},
+      {"full screen, taller", 300, 400, true, false},
+      {"full screen, taller, cover", 300, 400, true, true},
+      {"window at the own size again", 320, 240, false, false},
+      {"Alt+Enter, full screen, wider", 640, 360, true, false, true},
+      {"Alt+Enter back, wider window", 480, 240, false, false},
+      {"Alt+Enter, full screen, taller, cover", 300, 400, true, true, true},
+      {"Alt+Enter back, wider window, cover", 480, 240, false, true},
+  };
+  scenegl_support::TImage OwnSize;
+  for (const TViewShape& S : Shapes) {
+    SCOPED_TRACE(S.Name);
+    TakeShape(S);
+    TThirdSlide* O = Engine()->Overlay.Get();
+    ASSERT_NE(O, nullptr);
+    ASSERT_NE(O->NavPanel, nullptr);
+    ASSERT_EQ(Viewer->Width, S.W);
+    ASSERT_EQ(Viewer->Height, S.H);
+    const scenegl_support::TImage I = Presented();
+    std::string Png = std::string("overlay_shape_") + S.Name;
+    std::replace_if(Png.begin(), Png.end(), [](char Ch) { return Ch == ' ' || Ch == ',' || Ch == '+'; }, '_');
+    viewer_pictures::WriteViewerFramePng(I, Png);
+    ASSERT_EQ(I.W, S.W);
+    ASSERT_EQ(I.H, S.H);
+    if (S.W == 320 && S.H == 240 && !S.Full) {
+      // Back at the show's own size the picture is the one it was.
+      if (OwnSize.Px.empty()) OwnSize = I;
+      else EXPECT_EQ(I.Px, OwnSize.Px);
+    }
+
+    // The bar: 10 % of the view's height, at its bottom edge, centred.
+    const TRect Bar = O->NavPanel->BarRect;
+    EXPECT_EQ(Bar.Bottom, S.H);
+    EXPECT_EQ(Bar.Bottom - Bar.Top, static_cast<int32_t>(std::lround(S.H * 0.1)));
+    EXPECT_LE(std::abs(Bar.Left + Bar.Right - S.W), 1) << Bar.Left << ".." << Bar.Right;
+    // The show and the logo on it: 120 x 60 design pixels at the design's top right.
+    const TRect Show = ExpectedShow(S);
+    const double Scale = (Show.Right - Show.Left) / 320.0;
+    const TRect Logo{Show.Right - static_cast<int32_t>(std::lround(120 * Scale)), Show.Top, Show.Right,
+                     Show.Top + static_cast<int32_t>(std::lround(60 * Scale))};
+    auto Near = [](uint32_t Rgb) { return [Rgb](uint32_t P) { return RgbNear(P, Rgb, 3); }; };
+    // Every pixel outside the show's rectangle (a pixel's rounding aside) and the bar is a band.
+    int32_t OverBands = 0;
+    for (int32_t Y = 0; Y < I.H; ++Y)
+      for (int32_t X = 0; X < I.W; ++X) {
+        const bool NearShow = X >= Show.Left - 1 && X < Show.Right + 1 && Y >= Show.Top - 1 && Y < Show.Bottom + 1;
+        const bool InBar = X >= Bar.Left && X < Bar.Right && Y >= Bar.Top && Y < Bar.Bottom;
+        if (!NearShow && !InBar && !RgbNear(I.At(X, Y), ShapesBand, 3)) ++OverBands;
+      }
+    EXPECT_EQ(OverBands, 0) << "band pixels not in the band colour";
+    // Inside it the slide, but for the logo and the bar: no band colour over the show.
+    int32_t NotSlide = 0;
+    for (int32_t Y = std::max(Show.Top + 1, 0); Y < std::min(Show.Bottom - 1, I.H); ++Y)
+      for (int32_t X = std::max(Show.Left + 1, 0); X < std::min(Show.Right - 1, I.W); ++X) {
+        const bool NearLogo = X >= Logo.Left - 1 && X < Logo.Right + 1 && Y >= Logo.Top - 1 && Y < Logo.Bottom + 1;
+        const bool InBar = X >= Bar.Left - 1 && X < Bar.Right + 1 && Y >= Bar.Top - 1 && Y < Bar.Bottom + 1;
+        if (!NearLogo && !InBar && !RgbNear(I.At(X, Y), ShapesSlide, 3)) ++NotSlide;
+      }
+    EXPECT_EQ(NotSlide, 0) << "pixels of the show's rectangle that are not the slide";
+    const auto [LogoMisses, LogoAll] = Count(I, Logo, 1, Near(ShapesLogo));
+    EXPECT_GT(LogoAll, 0) << "the logo's corner is in view";
+    EXPECT_EQ(LogoMisses, 0) << "the logo at the show's top right";
+    const auto [BarSame, BarAll] =
+        Count(I, Bar, 1, [](uint32_t P) { return !RgbNear(P, ShapesSlide, 3) && !RgbNear(P, ShapesBand, 3); });
+    EXPECT_LT(BarSame, BarAll / 4) << "the bar is drawn where it lies";
+
+    // A click in the middle of "forward" as drawn runs it.
+    auto* Grid = static_cast<TNavBar*>(O->NavPanel->Bar.Get());
+    ASSERT_NE(Grid, nullptr);
+    ASSERT_EQ(Grid->Objects->Count(), 2);
+    const TRect Slot = Grid->Objects->Get(1)->Rect();
+    const double BarScale = (Bar.Right - Bar.Left) / static_cast<double>(Grid->Image->Width());
+    const int32_t FX = Bar.Left + static_cast<int32_t>((Slot.Left + Slot.Right) / 2.0 * BarScale);
+    const int32_t FY = Bar.Top + static_cast<int32_t>((Slot.Top + Slot.Bottom) / 2.0 * BarScale);
+    EXPECT_FALSE(RgbNear(I.At(FX, FY), ShapesSlide, 3) || RgbNear(I.At(FX, FY), ShapesBand, 3))
+        << "the button is drawn there";
+    Actions.clear();
+    Click(FX, FY);
+    EXPECT_EQ(Actions, std::vector<int32_t>{vatNextSlide}) << "at " << FX << "," << FY;
+    // Where the bar was drawn before it was placed in the view's pixels: its window rectangle
+    // scaled by the show's scale from the view's top left corner. Nothing is there now.
+    const int32_t OX = static_cast<int32_t>(FX * Scale), OY = static_cast<int32_t>(FY * Scale);
+    if ((OX < Bar.Left - 2 || OX >= Bar.Right + 2 || OY < Bar.Top - 2) && OX < S.W && OY < S.H) {
+      Actions.clear();
+      Click(OX, OY);
+      EXPECT_TRUE(Actions.empty()) << "a click at " << OX << "," << OY;
+      EXPECT_NE(O->NavPanelState(), 2) << "the pointer is not over the panel";
+    }
+    Viewer->MouseEvent(0, S.W / 2, S.H / 4, 0, mkMove);
+  }
+}
+
+TEST_F(OverlayShapesGL, TheBandsAreFilledWhenTheBarsSkinFailsToLoad) {
+  for (const TViewShape& S : {TViewShape{"full screen, wider", 640, 360, true, false},
+                              TViewShape{"taller window", 240, 320, false, false}}) {
+    SCOPED_TRACE(S.Name);
+    TakeShape(S, "skins\\grid\\missing.ini");
+    TThirdSlide* O = Engine()->Overlay.Get();
+    ASSERT_NE(O->NavPanel, nullptr);
+    ASSERT_EQ(O->NavPanel->Bar, nullptr) << "no bar";
+    ASSERT_EQ(Viewer->Width, S.W);
+    const scenegl_support::TImage I = Presented();
+    std::string Png = std::string("overlay_noskin_") + S.Name;
+    std::replace_if(Png.begin(), Png.end(), [](char Ch) { return Ch == ' ' || Ch == ','; }, '_');
+    viewer_pictures::WriteViewerFramePng(I, Png);
+    const TRect Show = ExpectedShow(S);
+    const TRect Bands[] = {{0, 0, S.W, Show.Top - 1}, {0, Show.Bottom + 1, S.W, S.H}, {0, 0, Show.Left - 1, S.H},
+                           {Show.Right + 1, 0, S.W, S.H}};
+    int32_t Looked = 0;
+    for (const TRect& B : Bands) {
+      const auto [Misses, All] = Count(I, B, 0, [](uint32_t P) { return RgbNear(P, ShapesBand, 3); });
+      EXPECT_EQ(Misses, 0);
+      Looked += All;
+    }
+    EXPECT_GT(Looked, 0) << "the shape has bands";
+  }
 }
 
 }  // namespace showviewer_gl_test

@@ -1,6 +1,7 @@
 // The overlay drawn on the headless GL device: the logo where it was placed (graded through
-// its profile lookup when it has one), the panel's pictures and the margins around the show's
-// area, dialogs centred over the show, and a frame for printing without the panel.
+// its profile lookup when it has one), the panel's pictures in the view's pixels and the
+// margins around the show's rectangle, dialogs centred over the show, and a frame for printing
+// without the panel.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,10 +33,11 @@ class TOverlayDraw : public scenegl_support::TDrawerGLFixture {
   TRef<TThirdSlide> Make(const std::string& Main, TRootItem* Root = nullptr) {
     return World.Make("opt_scr_width=320\nopt_scr_height=180\n" + Main, {W, H}, false, Root);
   }
-  // One frame of the overlay over the clear colour; the drawer's view is the same after it.
-  TImage DrawFrame(TThirdSlide& O, const char* Png) {
+  // One frame of the overlay over the clear colour in View (nil: the whole screen, which is
+  // then the show's rectangle); the drawer's view is the same after it.
+  TImage DrawFrame(TThirdSlide& O, const char* Png, const T3DViewInfo* View = nullptr) {
     Screen->Clear(Under, true);
-    EXPECT_TRUE(Drawer->DrawItem(&O, Full));
+    EXPECT_TRUE(Drawer->DrawItem(&O, View ? *View : Full));
     T3DViewInfo After{};
     Screen->GetViewInfo(After);
     EXPECT_EQ(After.Viewport.Right, Full.Viewport.Right);
@@ -101,8 +103,7 @@ TEST_F(TOverlayDraw, LogoDrawsWhereItWasPlacedAndGradedThroughItsProfile) {
 
 TEST_F(TOverlayDraw, PanelPicturesAndMarginsUnlessPrinting) {
   // The video bar with its exit picture, at the bottom of the view; the root item's hider
-  // colour fills the margins around the show's area, here the part of the view below a
-  // 320 x 90 reference.
+  // colour fills the margins around the show's rectangle (the view's area).
   TRef<TRootItem> Root = MakeRef<TRootItem>(true);
   Root->HiderColor[0] = 200;
   Root->HiderColor[1] = 100;
@@ -114,24 +115,33 @@ TEST_F(TOverlayDraw, PanelPicturesAndMarginsUnlessPrinting) {
   const TRect Bar = overlayfix::EntryRect(O->Images[0]), Exit = overlayfix::EntryRect(O->Images[1]);
   ASSERT_GT(Bar.Right - Bar.Left, 2);
   ASSERT_GT(Exit.Right - Exit.Left, 2);
+  EXPECT_EQ(Bar.Bottom, H) << "at the view's bottom edge";
+  EXPECT_EQ(Exit.Right, W) << "in the view's top right corner";
 
   TImage F = DrawFrame(*O, "overlay-panel");
   const int BarMisses = Misses(F, Bar, Under), ExitMisses = Misses(F, Exit, Under);
   EXPECT_GT(BarMisses, Area(Bar) / 2) << "the bar is drawn";
   EXPECT_GT(ExitMisses, Area(Exit) / 4) << "the exit picture is drawn";
-  EXPECT_EQ(Misses(F, {0, 0, Exit.Left, Bar.Top}, Under), 0) << "no margins: the show's area is the view";
+  EXPECT_EQ(Misses(F, {0, 0, Exit.Left, Bar.Top}, Under), 0) << "no margins: the show's rectangle is the view";
 
-  O->ReferenceSize = {W, H / 2};
-  F = DrawFrame(*O, "overlay-panel-margins");
-  EXPECT_EQ(Misses(F, {0, 0, Exit.Left, H / 2}, Under), 0);
-  EXPECT_EQ(Misses(F, {0, H / 2, W, Bar.Top}, Hider), 0) << "the margin below the show's area";
+  // The show's rectangle the middle half of the view's height: the bands above and below it
+  // take the hider colour, and the panel's pictures stay where the panel put them, one to one
+  // in the view's pixels, over the bands.
+  T3DViewInfo Middle = Full;
+  Middle.Area = {0, H / 4.0f, static_cast<float>(W), H * 3 / 4.0f};
+  F = DrawFrame(*O, "overlay-panel-margins", &Middle);
+  EXPECT_EQ(Misses(F, {0, H / 4, W, H * 3 / 4}, Under), 0) << "the show's rectangle";
+  EXPECT_EQ(Misses(F, {0, 0, Exit.Left, H / 4}, Hider), 0) << "the band above it";
+  EXPECT_EQ(Misses(F, {0, H * 3 / 4, Bar.Left, H}, Hider), 0) << "the band below it";
+  EXPECT_EQ(Misses(F, {0, H * 3 / 4, W, Bar.Top}, Hider), 0) << "the band below it, above the bar";
+  EXPECT_GT(Misses(F, Bar, Hider), Area(Bar) / 2) << "the bar over the band";
+  EXPECT_GT(Misses(F, Exit, Hider), Area(Exit) / 4) << "the exit picture over the band";
 
   // A frame for printing: neither bar nor exit picture, and the margins of the whole view.
-  O->ReferenceSize = {W, H};
   O->HideNavigation = true;
-  F = DrawFrame(*O, "overlay-print");
-  EXPECT_EQ(Misses(F, Bar, Under), 0);
-  EXPECT_EQ(Misses(F, Exit, Under), 0);
+  F = DrawFrame(*O, "overlay-print", &Middle);
+  EXPECT_EQ(Misses(F, {0, H * 3 / 4, W, H}, Hider), 0);
+  EXPECT_EQ(Misses(F, {0, 0, W, H / 4}, Hider), 0);
   O->HideNavigation = false;
   F = DrawFrame(*O, "overlay-panel-again");
   EXPECT_EQ(Misses(F, Bar, Under), BarMisses);

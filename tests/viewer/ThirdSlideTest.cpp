@@ -624,32 +624,41 @@ TEST_F(TOverlayInput, PanelActionReplacesTheDialogs) {
             nullptr);
 }
 
-TEST_F(TOverlayInput, ResizeLoadsTheBarAgain) {
+TEST_F(TOverlayInput, ResizeLaysThePanelOutAgainInTheNewView) {
+  // The panel's area in view pixels: the whole view, or with "opt_nav_wndbottom" 0 the show's
+  // rectangle (the 16:9 design fitted into the view and centred; covering it with Cover, cut
+  // to the view).
   struct TCase {
     const char* Lines;
     bool FullScreen;
     bool Exit;
+    bool Cover;
+    std::vector<int32_t> Area;
   } const Cases[] = {
-      {"", true, true},
-      {"", false, false},
-      {"opt_nav_videoexit=0\n", true, false},
+      {"", true, true, false, {0, 0, 800, 600}},
+      {"", false, false, false, {0, 0, 800, 600}},
+      {"opt_nav_videoexit=0\n", true, false, false, {0, 0, 800, 600}},
+      {"opt_nav_wndbottom=0\n", false, false, false, {0, 75, 800, 525}},
+      {"opt_nav_wndbottom=0\n", true, true, true, {0, 0, 800, 600}},
+      {"opt_nav_wndbottom=0\nopt_scr_width=400\nopt_scr_height=600\n", false, false, false, {200, 0, 600, 600}},
   };
   for (const TCase& C : Cases) {
-    SCOPED_TRACE(std::string(C.Lines) + (C.FullScreen ? "full" : "window"));
+    SCOPED_TRACE(std::string(C.Lines) + (C.FullScreen ? "full" : "window") + (C.Cover ? ", cover" : ""));
     TRef<TThirdSlide> O =
         W.Make("opt_fcp=1\nopt_cp=Bottom\nopt_nav_inifile=" + VideoSkin + "\n" + C.Lines, {1280, 720});
     ASSERT_EQ(O->BarIndex, 0);
     if (std::string(C.Lines).empty()) {
       ASSERT_EQ(O->ExitIndex, 1) << "full screen by default";
     }
-    O->Resize({800, 600}, false, C.FullScreen);
+    O->Resize({800, 600}, C.Cover, C.FullScreen);
     EXPECT_EQ(O->ViewSize.X, 800);
+    EXPECT_EQ(RectOf(O->NavPanel->Area), C.Area);
     ASSERT_NE(O->Images[0].Image, nullptr) << "the bar is there again";
-    EXPECT_EQ(O->BarRect.Right - O->BarRect.Left, 800) << "across the new view";
-    EXPECT_EQ(O->BarRect.Bottom, 600);
+    EXPECT_EQ(O->BarRect.Right - O->BarRect.Left, C.Area[2] - C.Area[0]) << "across the panel's area";
+    EXPECT_EQ(O->BarRect.Bottom, C.Area[3]) << "at its bottom edge";
+    EXPECT_EQ(RectOf(EntryRect(O->Images[0])), RectOf(O->BarRect)) << "drawn where the panel hit-tests it";
     if (O->ExitIndex != 999) EXPECT_EQ(O->Images[O->ExitIndex].Image != nullptr, C.Exit);
     else EXPECT_FALSE(C.Exit);
-    EXPECT_EQ(O->ReferenceSize.X, C.FullScreen ? 0 : 800);
   }
   // The exit button is wanted at building only in full screen or without a border.
   const struct {
