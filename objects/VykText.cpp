@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "foundation/CommaList.h"
+#include "foundation/IniEscape.h"
 #include "foundation/IniFile.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -50,6 +51,20 @@ TFloatPoint DeclaredSize(const TVykObjectProps* Props) {
   TCommaList List;
   TIniItem::GetList(Props ? Props->FindItem(u"Size") : nullptr, List);
   return {static_cast<float>(List.GetInt(0, 0)), static_cast<float>(List.GetInt(1, 0))};
+}
+
+// The lines field of a "Text" value. A project file keeps a multi-line text in the escaped
+// one-line form ("\n" a line break, "\\" a backslash); a value that is not well-formed escaped
+// text (a lone backslash, as in a Windows path) stands as it is. The Unicode line and paragraph
+// separators break lines too.
+std::u16string TextValueLines(const TByteString& Raw) {
+  TByteString Bytes;
+  if (!TryUnescapeIniBytes(Raw, 0, Raw.Length(), Bytes)) Bytes = Raw;
+  std::u16string Text = Bytes.ToUnicode();
+  constexpr std::u16string_view Separators = u"\u2028\u2029";
+  for (size_t I = Text.find_first_of(Separators); I != std::u16string::npos; I = Text.find_first_of(Separators, I + 2))
+    Text.replace(I, 1, u"\r\n");
+  return Text;
 }
 
 }  // namespace vyktext_impl
@@ -221,8 +236,7 @@ void TVykText::Reload(TVykObjectProps* Node, bool Flag) {
   MeasuredSize = {0, 0};
   if (!Lines) Lines = MakeRef<TStringList>();
   Lines->Clear();
-  // The raw value as it stands: its line breaks split it, nothing is unescaped.
-  ParseKeyLines(Raw.ToUnicode(), *Lines);
+  ParseKeyLines(vyktext_impl::TextValueLines(Raw), *Lines);
   if (IsButtonCaption())
     while (Lines->GetCount() > 1) Lines->Delete(Lines->GetCount() - 1);
   bool AllEmpty = true;

@@ -1,0 +1,137 @@
+// Text objects in the installed fonts, drawn through the scene drawer on the headless GL device
+// and read back: the lines a "Text" value makes and how they are aligned.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "objects/DrawingPng.h"
+#include "objects/TextObjectFixtures.h"
+#include "objects/VykText.h"
+#include "scene/Drawer3D.h"
+#include "support/scene/DrawerGLFixture.h"
+#include "text/RectList.h"
+#include "text/TextBitmapStore.h"
+#include "text/freetype/FontFixture.h"
+
+namespace textlinesdraw_test {
+
+using namespace text_fixtures;
+
+// A range of rows or columns, first and last inclusive.
+using TSpan = std::pair<int32_t, int32_t>;
+
+class TextLinesDraw : public TTextObjectTest<scenegl_support::TDrawerGLFixture> {
+ protected:
+  void SetUp() override {
+    TTextObjectTest<scenegl_support::TDrawerGLFixture>::SetUp();
+    fontfix::StartFonts();
+    OpenDrawer(W, H);
+    Tree.Host.Make();
+  }
+  // A white text "T" without shadow: the value Value (as the project file holds it), Lines
+  // more, a key frame at 0 with its scale and KeyLines; drawn; the frame as Name.png when asked.
+  void Draw(const std::string& Value, const std::string& Name, double Scale, const std::string& Lines = "",
+            const std::string& KeyLines = "") {
+    Tree.Slide = nullptr;
+    Tree.Build(TextObj("T", "Text=" + Value + "\nFontName=DejaVu Sans\nShadowEnable=0\n" + Lines, Scale, KeyLines),
+               {6000, 0, 0}, static_cast<float>(W), static_cast<float>(H));
+    Screen->Clear(0, true);
+    Tree.Slide->SetTime(100, true);
+    ASSERT_TRUE(Drawer->DrawItem(Tree.Slide.Get(), Full));
+    Pixels = ImageOf(*Frame());
+    objects_fixtures::WritePngIfAsked(Pixels, Name);
+  }
+  int32_t Ink(int32_t X, int32_t Y) const { return (Pixels.At(X, Y) >> 8) & 255; }
+  // The runs of rows (Rows true) or columns in the rows Within that hold ink.
+  std::vector<TSpan> InkSpans(bool Rows, TSpan Within = {0, H - 1}) const {
+    std::vector<TSpan> Spans;
+    bool Open = false;
+    for (int32_t I = 0; I < (Rows ? H : W); ++I) {
+      bool Any = false;
+      for (int32_t J = Rows ? 0 : Within.first; J <= (Rows ? W - 1 : Within.second) && !Any; ++J)
+        Any = (Rows ? Ink(J, I) : Ink(I, J)) > 40;
+      if (Any && !Open) Spans.push_back({I, I});
+      if (Any) Spans.back().second = I;
+      Open = Any;
+    }
+    return Spans;
+  }
+  static std::vector<std::u16string> LinesOf(TStringList* L) {
+    std::vector<std::u16string> R;
+    for (int32_t I = 0; I < L->GetCount(); ++I) R.push_back(L->Get(I));
+    return R;
+  }
+  static constexpr int32_t W = 320, H = 120;
+  scenegl_support::TImage Pixels;
+};
+
+TEST_F(TextLinesDraw, AValueOfTheEscapedOneLineFormShowsItsLines) {
+  const struct {
+    const char* What;
+    std::string Value;  // as the project file's line holds it
+    std::vector<std::u16string> Lines;
+    size_t Drawn;  // rows of ink
+  } Cases[] = {
+      {"plain", "One", {u"One"}, 1},
+      {"an escaped line break", "One\\nTwo", {u"One", u"Two"}, 2},
+      {"an empty line between", "One\\n\\nTwo", {u"One", u"", u"Two"}, 2},
+      {"an escaped backslash before n", "One\\\\nTwo", {u"One\\nTwo"}, 1},
+      {"a Windows path, taken as it stands", "C:\\Pics\\Old", {u"C:\\Pics\\Old"}, 1},
+      {"a line separator", "One\xE2\x80\xA8Two", {u"One", u"Two"}, 2},
+  };
+  int32_t Shot = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    Draw(C.Value, "lines" + std::to_string(Shot++), 40);
+    TVykText* T = Text("T");
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(LinesOf(T->Lines.Get()), C.Lines);
+    ASSERT_NE(T->TextStore(), nullptr);
+    T->Image->GetBitmap();
+    auto* Rects = T->TextStore()->FindTag<TRectListWrapper>();
+    ASSERT_NE(Rects, nullptr);
+    // A rectangle for every line (an empty line is drawn as a blank).
+    EXPECT_EQ(static_cast<size_t>(Rects->List.Count), C.Lines.size());
+    EXPECT_EQ(InkSpans(true).size(), C.Drawn);
+  }
+}
+
+TEST_F(TextLinesDraw, TheShorterOfTwoLinesIsAlignedAsNamed) {
+  const struct {
+    const char* Align;
+    int32_t Side;  // -1 the left edges meet, 0 the centres, 1 the right edges
+  } Cases[] = {{"Left", -1}, {"Center", 0}, {"Right", 1}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Align);
+    for (const char* Spacing : {"0", "100"}) {
+      SCOPED_TRACE(Spacing);
+      Draw("HHHHHH\\nHH", std::string("align") + C.Align + Spacing, 40,
+           std::string("TextAlign=") + C.Align + "\nLineSpacing=" + Spacing + "\n");
+      const std::vector<TSpan> Rows = InkSpans(true);
+      ASSERT_EQ(Rows.size(), 2u);
+      const std::vector<TSpan> Long = InkSpans(false, Rows[0]), Short = InkSpans(false, Rows[1]);
+      ASSERT_EQ(Long.size(), 6u);
+      ASSERT_EQ(Short.size(), 2u);
+      const int32_t LongWidth = Long.back().second - Long.front().first;
+      const int32_t Left = Short.front().first - Long.front().first, Right = Long.back().second - Short.back().second;
+      EXPECT_GT(LongWidth, 60);
+      const int32_t Apart = C.Side < 0 ? Left : C.Side > 0 ? Right : Left - Right;
+      EXPECT_LE(std::abs(Apart), 1) << Left << " " << Right;
+      // The short line is a third of the long one: the edge it is not aligned by lies far off.
+      if (C.Side != 0) {
+        EXPECT_GT(std::max(Left, Right), LongWidth / 2);
+      }
+      // The key frame keeps the text 40 % of the slide high: two lines and the spacing between
+      // them (100: half a line). The lines' tops lie a line and that spacing apart.
+      const double S = std::stod(Spacing) / 200;
+      EXPECT_NEAR(Rows[1].first - Rows[0].first, 0.4 * H * (1 + S) / (2 + S), 1.5);
+    }
+  }
+}
+
+}  // namespace textlinesdraw_test
