@@ -501,12 +501,18 @@ void TVykText::RequestImage() {
       TVykKeyFrame::GetFieldValue(K, ScaleYRow, Y);
       M = std::max({M, std::fabs(static_cast<double>(X)), std::fabs(static_cast<double>(Y))});
     }
+  // The layout sizes the text by its lines' box, which a run in a taller fallback font leaves
+  // as it is while the measured canvas grows: the image is rendered at the scale that box has
+  // on screen, so that it is drawn pixel for pixel.
+  TFloatRect Box{0, 0, 0, 0};
+  VectorTextStoreBounds(VectorStore, Box, 1);
+  const double BoxHeight = FloatRectHeight(Box);
   double Scale = 0;
-  if (S.Y > 0) {
+  if (S.Y > 0 && BoxHeight > 0) {
     if (Caption)
-      Scale = M * ScaleY() * (Parent->Parent ? Parent->Parent->ScreenSize.Y : 0) / 10000.0 / S.Y;
+      Scale = M * ScaleY() * (Parent->Parent ? Parent->Parent->ScreenSize.Y : 0) / 10000.0 / BoxHeight;
     else
-      Scale = M * (Parent ? Parent->ScreenSize.Y : 0) / 100.0 / S.Y;
+      Scale = M * (Parent ? Parent->ScreenSize.Y : 0) / 100.0 / BoxHeight;
   }
   const double Fitted = FitTextRenderScale(Scale, S, [this](double At) -> TFloatPoint {
     if (!VectorStore.VectorText) return {0, 0};
@@ -530,18 +536,22 @@ void TVykText::RequestImage() {
 
   TextParams.Scale = RenderScale;
   TextParams.HeightRatio = R;
-  // The sub-pixel offset: the image is rendered aligned to the device pixels it covers.
+  // The sub-pixel offset: the image is rendered aligned to the device pixels it covers. The
+  // layout places the bounds' corner at the object's position less the anchor's share of the
+  // bounds' unrounded size; the glyphs move by the offset inside the image and the image back
+  // by it, so the offset is the fraction of that corner less the corner's place in the image.
+  TFloatRect Bounds{0, 0, 0, 0};
+  VectorTextStoreBounds(VectorStore, Bounds, RenderScale);
   if (IsEmptyFloatRect(TextBounds)) {
-    VectorTextStoreBounds(VectorStore, TextBounds, RenderScale);
+    TextBounds = Bounds;
     SetSize({FloatRectWidth(TextBounds), FloatRectHeight(TextBounds)});
     FRequesting = true;
     UpdateLayout(false);
     FRequesting = false;
   }
-  const double W = std::round(FloatRectWidth(TextBounds)), H = std::round(FloatRectHeight(TextBounds));
   const TFloatPoint A = Center();
-  const double OX = -(A.X * 0.005 + 0.5) * W + TextBounds.Left;
-  const double OY = -(A.Y * 0.005 + 0.5) * H + TextBounds.Top;
+  const double OX = Bounds.Left + (A.X * 0.005 + 0.5) * FloatRectWidth(Bounds);
+  const double OY = Bounds.Top + (A.Y * 0.005 + 0.5) * FloatRectHeight(Bounds);
   TextParams.Offset = {static_cast<float>(Fraction(Placement.Origin.X - OX)),
                        static_cast<float>(Fraction(Placement.Origin.Y - OY))};
 

@@ -1,5 +1,6 @@
 // Text objects in the installed fonts, drawn through the scene drawer on the headless GL device
-// and read back: the lines a "Text" value makes and how they are aligned.
+// and read back: the lines a "Text" value makes and how they are aligned, lines with runs in a
+// fallback font.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/Bitmap.h"
 #include "objects/DrawingPng.h"
 #include "objects/TextObjectFixtures.h"
 #include "objects/VykText.h"
@@ -132,6 +134,73 @@ TEST_F(TextLinesDraw, TheShorterOfTwoLinesIsAlignedAsNamed) {
       EXPECT_NEAR(Rows[1].first - Rows[0].first, 0.4 * H * (1 + S) / (2 + S), 1.5);
     }
   }
+}
+
+// A line that takes a character from a fallback font (DejaVu Sans's check mark, a Han and an
+// Arabic letter beside Arial's Liberation Sans) is drawn pixel for pixel: its "Hxg" has the
+// pixels of a plain "Hxg" placed at the same point, whole or fractional. (It was rendered at
+// the scale of its taller canvas and stretched to its line's box, and stood a fraction of a
+// pixel off: blurred.)
+TEST_F(TextLinesDraw, ALineWithAFallbackRunKeepsItsLatinGlyphsPixels) {
+  for (const char* Position : {"Position=0,0\n", "Position=0.13,0.21\n"}) {
+    SCOPED_TRACE(Position);
+    // The text's top-left corner at the slide's centre (moved by Position), its box 30 % of
+    // the slide high.
+    const std::string Key = std::string("CenterPos=-100,-100\n") + Position;
+    Draw("Hxg", "plain", 30, "FontName=Arial\n", Key);
+    const TFloatPoint Origin{Text("T")->Placement.Origin.X, Text("T")->Placement.Origin.Y};
+    const scenegl_support::TImage Plain = Pixels;
+    // The box's rows and the columns of the plain text's ink.
+    const std::vector<TSpan> Columns = InkSpans(false);
+    ASSERT_EQ(Columns.size(), 3u);
+    const auto Top = static_cast<int32_t>(std::floor(Origin.Y));
+    const auto Bottom = static_cast<int32_t>(std::ceil(Origin.Y + 0.3 * H)) - 1;
+    for (const char* Mixed : {"Hxg \xE2\x9C\x93", "Hxg \xE4\xBD\xA0", "Hxg \xD9\x85"}) {
+      SCOPED_TRACE(Mixed);
+      Draw(Mixed, "mixed", 30, "FontName=Arial\n", Key);
+      EXPECT_EQ(Text("T")->Placement.Origin.X, Origin.X);
+      int32_t Differ = 0, Largest = 0;
+      for (int32_t Y = Top; Y <= Bottom; ++Y)
+        for (int32_t X = Columns.front().first - 1; X <= Columns.back().second + 1; ++X) {
+          const int32_t D = std::abs(Ink(X, Y) - static_cast<int32_t>((Plain.At(X, Y) >> 8) & 255));
+          Largest = std::max(Largest, D);
+          Differ += D > 8;
+        }
+      EXPECT_EQ(Differ, 0) << "the largest difference " << Largest;
+    }
+  }
+}
+
+// Whatever the fonts of its runs, the anchor and the position, a text's image is drawn pixel
+// for pixel: its corner lands on a whole pixel and the frame shows the image's own pixels.
+TEST_F(TextLinesDraw, ATextIsDrawnPixelForPixel) {
+  for (const char* Value : {"Hxg", "Hxg \xE4\xBD\xA0"})
+    for (const char* Anchor : {"0,0", "-50,30"})
+      for (const char* Position : {"0,0", "0.13,0.21"}) {
+        SCOPED_TRACE(std::string(Value) + " anchor " + Anchor + " at " + Position);
+        Draw(Value, "pixels", 30, "FontName=Arial\n",
+             std::string("CenterPos=") + Anchor + "\nPosition=" + Position + "\n");
+        TVykText* T = Text("T");
+        ASSERT_NE(T->Image, nullptr);
+        EXPECT_NEAR(T->EffScaleY, 1, 1e-5);
+        // Where the image's pixel (0, 0) lands: the object's position less the image pixel
+        // drawn there.
+        const double DX = T->Placement.Origin.X - (T->TextBounds.Left + 1 + T->TextOffset.X - T->ContentOrigin.X);
+        const double DY = T->Placement.Origin.Y - (T->TextBounds.Top + 1 + T->TextOffset.Y - T->ContentOrigin.Y);
+        ASSERT_NEAR(DX, std::round(DX), 1e-3);
+        ASSERT_NEAR(DY, std::round(DY), 1e-3);
+        TBitmap* B = T->Image->GetBitmap();
+        std::vector<TFColorA> Row(static_cast<size_t>(B->Width()));
+        int32_t Largest = 0;
+        for (int32_t Y = 0; Y < B->Height(); ++Y) {
+          B->GetPixels32(Row, 0, 0, Y, B->Width());
+          for (int32_t X = 0; X < B->Width(); ++X)
+            Largest = std::max(Largest, std::abs(Ink(X + static_cast<int32_t>(std::lround(DX)),
+                                                     Y + static_cast<int32_t>(std::lround(DY))) -
+                                                 Row[static_cast<size_t>(X)].A));
+        }
+        EXPECT_LE(Largest, 2);
+      }
 }
 
 }  // namespace textlinesdraw_test
