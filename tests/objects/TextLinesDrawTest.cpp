@@ -1,6 +1,6 @@
 // Text objects in the installed fonts, drawn through the scene drawer on the headless GL device
 // and read back: the lines a "Text" value makes and how they are aligned, lines with runs in a
-// fallback font.
+// fallback font, tabs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -201,6 +201,27 @@ TEST_F(TextLinesDraw, ATextIsDrawnPixelForPixel) {
         }
         EXPECT_LE(Largest, 2);
       }
+}
+
+// A tab moves the next glyph to the next tab stop and draws nothing: "A<tab>B" is an "A" and
+// a "B" (no box between them), further apart than in "A B".
+TEST_F(TextLinesDraw, ATabIsSpaceToTheNextStop) {
+  Draw("A B", "space", 20, "", "CenterPos=-100,0\n");
+  const std::vector<TSpan> Spaced = InkSpans(false);
+  ASSERT_EQ(Spaced.size(), 2u);
+  Draw("A\tB", "tab", 20, "", "CenterPos=-100,0\n");
+  const std::vector<TSpan> Tabbed = InkSpans(false);
+  ASSERT_EQ(Tabbed.size(), 2u);
+  // The same "A" where the line starts.
+  EXPECT_EQ(Tabbed[0], Spaced[0]);
+  const int32_t SpaceGap = Spaced[1].first - Spaced[0].second, TabGap = Tabbed[1].first - Tabbed[0].second;
+  EXPECT_GT(TabGap, SpaceGap);
+  // The "B" starts four ems from the line's start: the line is 20 % of the slide high and an
+  // em of DejaVu Sans 0.86 of a line.
+  const double Em = 0.2 * H * 2048 / (1901 + 483);
+  EXPECT_NEAR(Tabbed[1].first - Tabbed[0].first, 4 * Em, 2) << TabGap;
+  // The "B" is the same glyph (at another fraction of a pixel).
+  EXPECT_NEAR(Tabbed[1].second - Tabbed[1].first, Spaced[1].second - Spaced[1].first, 1);
 }
 
 }  // namespace textlinesdraw_test

@@ -335,6 +335,46 @@ TEST_F(TextLayout, RefusedAndUncoveredRuns) {
   EXPECT_GT(Info.Advance, 0);
 }
 
+// A tab advances to the next stop, four ems of the element's font from the start of the
+// line, and draws nothing; another control character draws nothing and takes no room. No
+// font is asked for them: the line stays one run.
+TEST_F(TextLayout, TabsAndControlCharacters) {
+  const TFontParams F = Font(u"DejaVu Sans", 10);  // 13 pixels an em: a stop every 52
+  TRef<TFreeTypeFont> Face = CreateFontFromParams(F);
+  const uint32_t Space = Face->CharGlyph(u' ');
+  const int32_t A = Layout(u"A", F)->CharEdges()[1], AB = Layout(u"AB", F)->CharEdges()[2];
+  const struct {
+    std::u16string Text;
+    int32_t PenOfB;  // where the "B" starts
+  } Cases[] = {
+      {u"A\tB", 52},
+      {u"\tB", 52},
+      {u"A\t\tB", 104},
+      {u"A\x01" u"B", A},
+      {u"A\x1F\x07" u"B", A},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(ToUtf8(C.Text));
+    auto E = Layout(C.Text, F);
+    ASSERT_EQ(E->Runs().size(), 1u);
+    EXPECT_TRUE(E->Runs()[0].Found);
+    EXPECT_EQ(ToUtf8(E->Runs()[0].Font.Name), "DejaVu Sans");
+    const int32_t N = static_cast<int32_t>(C.Text.size());
+    ASSERT_EQ(E->GetGlyphCount(), N);
+    // The control characters are blanks.
+    for (int32_t I = 0; I < N; ++I)
+      if (C.Text[static_cast<size_t>(I)] < 0x20) {
+        EXPECT_EQ(E->Glyphs()[static_cast<size_t>(I)], Space) << I;
+      }
+    TGlyphInfo B;
+    E->GetGlyphInfo(N - 1, B);
+    EXPECT_EQ(B.X, C.PenOfB);
+    EXPECT_EQ(E->CharEdges()[static_cast<size_t>(N - 1)], C.PenOfB);
+    // Measuring from the start of the line agrees.
+    EXPECT_EQ(E->MeasureRange(1, N), C.PenOfB + AB - A);
+  }
+}
+
 // A line's glyph infos come from running sums: measuring every glyph of a 200,000-character
 // line takes one measurement per glyph for the layout and one per glyph info (an uncovered
 // run shapes its "L"s once more), and each pen is the sum of the advances before it.
