@@ -10,12 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/TextConv.h"
 #include "imaging/Bitmap.h"
 #include "objects/DrawingPng.h"
 #include "objects/TextObjectFixtures.h"
 #include "objects/VykText.h"
 #include "scene/Drawer3D.h"
 #include "support/scene/DrawerGLFixture.h"
+#include "text/CachedVectorText.h"
 #include "text/RectList.h"
 #include "text/TextBitmapStore.h"
 #include "text/freetype/FontFixture.h"
@@ -35,13 +37,15 @@ class TextLinesDraw : public TTextObjectTest<scenegl_support::TDrawerGLFixture> 
     OpenDrawer(W, H);
     Tree.Host.Make();
   }
-  // A white text "T" without shadow: the value Value (as the project file holds it), Lines
-  // more, a key frame at 0 with its scale and KeyLines; drawn; the frame as Name.png when asked.
+  // A white text "T" in Font without shadow: the value Value (as the project file holds it),
+  // Lines more, a key frame at 0 with its scale and KeyLines; drawn; the frame as Name.png when
+  // asked.
   void Draw(const std::string& Value, const std::string& Name, double Scale, const std::string& Lines = "",
-            const std::string& KeyLines = "") {
+            const std::string& KeyLines = "", const std::string& Font = "DejaVu Sans") {
     Tree.Slide = nullptr;
-    Tree.Build(TextObj("T", "Text=" + Value + "\nFontName=DejaVu Sans\nShadowEnable=0\n" + Lines, Scale, KeyLines),
+    Tree.Build(TextObj("T", "Text=" + Value + "\nFontName=" + Font + "\nShadowEnable=0\n" + Lines, Scale, KeyLines),
                {6000, 0, 0}, static_cast<float>(W), static_cast<float>(H));
+    ASSERT_EQ(Text("T")->FontName, FromUtf8(Font));
     Screen->Clear(0, true);
     Tree.Slide->SetTime(100, true);
     ASSERT_TRUE(Drawer->DrawItem(Tree.Slide.Get(), Full));
@@ -147,7 +151,7 @@ TEST_F(TextLinesDraw, ALineWithAFallbackRunKeepsItsLatinGlyphsPixels) {
     // The text's top-left corner at the slide's centre (moved by Position), its box 30 % of
     // the slide high.
     const std::string Key = std::string("CenterPos=-100,-100\n") + Position;
-    Draw("Hxg", "plain", 30, "FontName=Arial\n", Key);
+    Draw("Hxg", "plain", 30, "", Key, "Arial");
     const TFloatPoint Origin{Text("T")->Placement.Origin.X, Text("T")->Placement.Origin.Y};
     const scenegl_support::TImage Plain = Pixels;
     // The box's rows and the columns of the plain text's ink.
@@ -157,8 +161,15 @@ TEST_F(TextLinesDraw, ALineWithAFallbackRunKeepsItsLatinGlyphsPixels) {
     const auto Bottom = static_cast<int32_t>(std::ceil(Origin.Y + 0.3 * H)) - 1;
     for (const char* Mixed : {"Hxg \xE2\x9C\x93", "Hxg \xE4\xBD\xA0", "Hxg \xD9\x85"}) {
       SCOPED_TRACE(Mixed);
-      Draw(Mixed, "mixed", 30, "FontName=Arial\n", Key);
+      Draw(Mixed, "mixed", 30, "", Key, "Arial");
       EXPECT_EQ(Text("T")->Placement.Origin.X, Origin.X);
+      // The last glyph comes from another face.
+      auto* Glyphs = dynamic_cast<TCachedVectorText*>(Text("T")->VectorStore.VectorText.Get());
+      ASSERT_NE(Glyphs, nullptr);
+      const TGlyphLine* Line = Glyphs->GetLine(0);
+      ASSERT_TRUE(Line && Line->Count() == 5);
+      EXPECT_EQ(ToUtf8(Line->GetGlyph(0)->Key), "Liberation Sans:");
+      EXPECT_NE(Line->GetGlyph(4)->Key, Line->GetGlyph(0)->Key);
       int32_t Differ = 0, Largest = 0;
       for (int32_t Y = Top; Y <= Bottom; ++Y)
         for (int32_t X = Columns.front().first - 1; X <= Columns.back().second + 1; ++X) {
@@ -178,8 +189,7 @@ TEST_F(TextLinesDraw, ATextIsDrawnPixelForPixel) {
     for (const char* Anchor : {"0,0", "-50,30"})
       for (const char* Position : {"0,0", "0.13,0.21"}) {
         SCOPED_TRACE(std::string(Value) + " anchor " + Anchor + " at " + Position);
-        Draw(Value, "pixels", 30, "FontName=Arial\n",
-             std::string("CenterPos=") + Anchor + "\nPosition=" + Position + "\n");
+        Draw(Value, "pixels", 30, "", std::string("CenterPos=") + Anchor + "\nPosition=" + Position + "\n", "Arial");
         TVykText* T = Text("T");
         ASSERT_NE(T->Image, nullptr);
         EXPECT_NEAR(T->EffScaleY, 1, 1e-5);

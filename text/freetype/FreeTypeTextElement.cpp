@@ -270,7 +270,8 @@ int32_t TFreeTypeTextElement::MeasureRange(int32_t Start, int32_t Count) {
     TRef<TFreeTypeFont> F = CreateFontFromParams(Run.Font);
     if (!F) continue;
     const size_t From = static_cast<size_t>(A), Count = static_cast<size_t>(B - A);
-    std::vector<TShapedGlyph> Glyphs = F->Shape(std::u16string_view(FShapedText).substr(From, Count), (Run.Level & 1) ? 2 : 1);
+    std::vector<TShapedGlyph> Glyphs =
+        F->Shape(std::u16string_view(FShapedText).substr(From, Count), (Run.Level & 1) ? 2 : 1);
     // Tab stops count from the start of the range.
     AdvanceControls(std::u16string_view(FText).substr(From, Count), Glyphs, W, TabStop());
     for (const TShapedGlyph& G : Glyphs) W += G.Advance;
