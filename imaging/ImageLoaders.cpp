@@ -41,6 +41,13 @@ bool LoaderHandlesExt(const TImageLoader& Loader, std::u16string_view Ext) {
   return false;
 }
 
+bool ImageLoaderClaims(const std::u16string& FileName) {
+  const std::u16string Ext = ExtractExt(FileName);
+  for (const TImageLoader& Loader : ImageLoaders())
+    if (Ext.empty() || LoaderHandlesExt(Loader, Ext)) return true;
+  return false;
+}
+
 TRef<TBitmapStore> LoadBitmapStore(TStream* Stream, const std::u16string& FileName, bool OwnsStream,
                                    const TLevelHookFactory& LevelHookFactory) {
   // Keeps the stream for the loop, whatever a loader does with the caller's reference.

@@ -42,6 +42,10 @@ void RegisterImageLoader(TImageLoaderFunc Callback, const std::vector<std::u16st
 // One of the loader's extensions equals Ext without regard to case.
 bool LoaderHandlesExt(const TImageLoader& Loader, std::u16string_view Ext);
 
+// Some loader is asked for FileName: one claims its extension, or it has none and a loader
+// is registered.
+bool ImageLoaderClaims(const std::u16string& FileName);
+
 // The store of the first loader that reads the image. With OwnsStream the caller hands its
 // reference to Stream over: it is released when no loader reads the image or a loader raises.
 // A loader's exception travels on to the caller. A name whose extension is exactly ".bmp"

@@ -17,6 +17,7 @@
 #include "objects/VykSlideHost.h"
 #include "scene/Drawer3D.h"
 #include "show/FileAccessor.h"
+#include "show/PlaceholderImage.h"
 
 namespace vykimage_impl {
 
@@ -235,12 +236,13 @@ void TVykImage::LoadImage() {
     Name = EffectBufferRequestName(ReplaceWithEffectBuffer, GetSlide()->EffectSlide, Host->DesignSize,
                                    Host->GetViewSize());
   } else {
-    Name = PictureRequestName(ImageName, RestoreAlpha, IsSheet());
+    Name = PictureRequestName(ImageName, RestoreAlpha, Animation.Enabled);
   }
   FRequestName = Name;
   TRef<TImage> Loaded = GetImage(Host->FileAccessor, Name);
   if (!Loaded) return;
   Image = std::move(Loaded);
+  FShowsPlaceholder = IsPlaceholderImage(Image.Get());
   const TPoint S = Image->Params().Size;
   if (Props) Props->ApplyAspect(S.X, S.Y);
   PreviousImage = nullptr;
@@ -312,6 +314,7 @@ void TVykImage::SetRestoreAlpha(int32_t Value) {
 void TVykImage::DropImage() {
   if (Image) PreviousImage = std::move(Image);
   Image = nullptr;
+  FShowsPlaceholder = false;
 }
 
 // ---- Frame, animation and shadow

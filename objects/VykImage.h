@@ -76,8 +76,9 @@ class TVykImage : public TVykObject {
   int32_t CurrentFrame() const;
   // Makes the shadow again when its parameters or the picture changed.
   void PrepareShadow();
-  // The image is drawn as a sheet of frames.
-  bool IsSheet() const { return Animation.Enabled; }
+  // The image is drawn as a sheet of frames: the animation is on and the picture is no
+  // placeholder (a missing or unreadable picture shows whole).
+  bool IsSheet() const { return Animation.Enabled && !FShowsPlaceholder; }
   // The sheet's grid has at least one pixel per cell (the drawer cuts nothing finer).
   bool SheetFits() const;
   // The name the image was last asked for.
@@ -130,4 +131,6 @@ class TVykImage : public TVykObject {
  private:
   // The name the image was asked for (the shadow casts from it).
   std::u16string FRequestName;
+  // The loaded image is a placeholder.
+  bool FShowsPlaceholder = false;
 };

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "foundation/CommaList.h"
+#include "foundation/IniEscape.h"
 #include "foundation/IniFile.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -50,6 +51,20 @@ TFloatPoint DeclaredSize(const TVykObjectProps* Props) {
   TCommaList List;
   TIniItem::GetList(Props ? Props->FindItem(u"Size") : nullptr, List);
   return {static_cast<float>(List.GetInt(0, 0)), static_cast<float>(List.GetInt(1, 0))};
+}
+
+// The lines field of a "Text" value. A project file keeps a multi-line text in the escaped
+// one-line form ("\n" a line break, "\\" a backslash); a value that is not well-formed escaped
+// text (a lone backslash, as in a Windows path) stands as it is. The Unicode line and paragraph
+// separators break lines too.
+std::u16string TextValueLines(const TByteString& Raw) {
+  TByteString Bytes;
+  if (!TryUnescapeIniBytes(Raw, 0, Raw.Length(), Bytes)) Bytes = Raw;
+  std::u16string Text = Bytes.ToUnicode();
+  constexpr std::u16string_view Separators = u"\u2028\u2029";
+  for (size_t I = Text.find_first_of(Separators); I != std::u16string::npos; I = Text.find_first_of(Separators, I + 2))
+    Text.replace(I, 1, u"\r\n");
+  return Text;
 }
 
 }  // namespace vyktext_impl
@@ -221,8 +236,7 @@ void TVykText::Reload(TVykObjectProps* Node, bool Flag) {
   MeasuredSize = {0, 0};
   if (!Lines) Lines = MakeRef<TStringList>();
   Lines->Clear();
-  // The raw value as it stands: its line breaks split it, nothing is unescaped.
-  ParseKeyLines(Raw.ToUnicode(), *Lines);
+  ParseKeyLines(vyktext_impl::TextValueLines(Raw), *Lines);
   if (IsButtonCaption())
     while (Lines->GetCount() > 1) Lines->Delete(Lines->GetCount() - 1);
   bool AllEmpty = true;
@@ -487,12 +501,18 @@ void TVykText::RequestImage() {
       TVykKeyFrame::GetFieldValue(K, ScaleYRow, Y);
       M = std::max({M, std::fabs(static_cast<double>(X)), std::fabs(static_cast<double>(Y))});
     }
+  // The layout sizes the text by its lines' box, which a run in a taller fallback font leaves
+  // as it is while the measured canvas grows: the image is rendered at the scale that box has
+  // on screen, so that it is drawn pixel for pixel.
+  TFloatRect Box{0, 0, 0, 0};
+  VectorTextStoreBounds(VectorStore, Box, 1);
+  const double BoxHeight = FloatRectHeight(Box);
   double Scale = 0;
-  if (S.Y > 0) {
+  if (S.Y > 0 && BoxHeight > 0) {
     if (Caption)
-      Scale = M * ScaleY() * (Parent->Parent ? Parent->Parent->ScreenSize.Y : 0) / 10000.0 / S.Y;
+      Scale = M * ScaleY() * (Parent->Parent ? Parent->Parent->ScreenSize.Y : 0) / 10000.0 / BoxHeight;
     else
-      Scale = M * (Parent ? Parent->ScreenSize.Y : 0) / 100.0 / S.Y;
+      Scale = M * (Parent ? Parent->ScreenSize.Y : 0) / 100.0 / BoxHeight;
   }
   const double Fitted = FitTextRenderScale(Scale, S, [this](double At) -> TFloatPoint {
     if (!VectorStore.VectorText) return {0, 0};
@@ -516,18 +536,22 @@ void TVykText::RequestImage() {
 
   TextParams.Scale = RenderScale;
   TextParams.HeightRatio = R;
-  // The sub-pixel offset: the image is rendered aligned to the device pixels it covers.
+  // The sub-pixel offset: the image is rendered aligned to the device pixels it covers. The
+  // layout places the bounds' corner at the object's position less the anchor's share of the
+  // bounds' unrounded size; the glyphs move by the offset inside the image and the image back
+  // by it, so the offset is the fraction of that corner less the corner's place in the image.
+  TFloatRect Bounds{0, 0, 0, 0};
+  VectorTextStoreBounds(VectorStore, Bounds, RenderScale);
   if (IsEmptyFloatRect(TextBounds)) {
-    VectorTextStoreBounds(VectorStore, TextBounds, RenderScale);
+    TextBounds = Bounds;
     SetSize({FloatRectWidth(TextBounds), FloatRectHeight(TextBounds)});
     FRequesting = true;
     UpdateLayout(false);
     FRequesting = false;
   }
-  const double W = std::round(FloatRectWidth(TextBounds)), H = std::round(FloatRectHeight(TextBounds));
   const TFloatPoint A = Center();
-  const double OX = -(A.X * 0.005 + 0.5) * W + TextBounds.Left;
-  const double OY = -(A.Y * 0.005 + 0.5) * H + TextBounds.Top;
+  const double OX = Bounds.Left + (A.X * 0.005 + 0.5) * FloatRectWidth(Bounds);
+  const double OY = Bounds.Top + (A.Y * 0.005 + 0.5) * FloatRectHeight(Bounds);
   TextParams.Offset = {static_cast<float>(Fraction(Placement.Origin.X - OX)),
                        static_cast<float>(Fraction(Placement.Origin.Y - OY))};
 

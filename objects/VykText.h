@@ -65,7 +65,8 @@ class TVykText : public TVykImage {
   TSysBitmap* GetProfileLookup() override;
   // The text keys (colours, font, alignment, spacing, rasterizing, comment), then the picture's.
   void LoadProps(TVykObjectProps* Node) override;
-  // The raw "Text" value split into Lines (a caption keeps its first line; no text: one
+  // The "Text" value split into Lines: unescaped when it is in the escaped one-line form,
+  // broken at line breaks and line separators (a caption keeps its first line; no text: one
   // blank), then LoadProps.
   void Reload(TVykObjectProps* Node, bool Flag) override;
   void SetDefaults(bool Flag) override;

@@ -32,15 +32,24 @@ TFontParams PlaceholderFont() {
   return Font;
 }
 
+bool IsPlaceholderImage(TImage* Image) {
+  return Image && Image->Store() && Image->Store()->FindTag<TPlaceholderTag>();
+}
+
 TRef<TImage> MakePlaceholderImage(const std::u16string& Name, bool IsError, bool IsVideo) {
-  if (!CreateVectorText || !CreateTextProducer) return placeholder_impl::BackgroundOnly(Name);
-  TRef<TStringList> Lines = MakeRef<TStringList>();
-  Lines->Add(u" " + std::u16string(PlaceholderCaption(IsError, IsVideo)) + u" ");
-  Lines->Add(u" " + LastNameComponent(Name) + u" ");
-  TRef<TVectorText> Text = CreateVectorText(PlaceholderFont(), *Lines);
-  TRef<TTextProducer> Producer = CreateTextProducer();
-  if (!Text || !Producer) return placeholder_impl::BackgroundOnly(Name);
-  Producer->SetVectorText(Text.Detach(), true);
-  TRef<TImage> Image = Producer->CreateBitmap(PlaceholderTextColor, PlaceholderBackColor, 0.5f * GetScreen()->ScaleFactor());
-  return Image ? Image : placeholder_impl::BackgroundOnly(Name);
+  TRef<TImage> Image;
+  if (CreateVectorText && CreateTextProducer) {
+    TRef<TStringList> Lines = MakeRef<TStringList>();
+    Lines->Add(u" " + std::u16string(PlaceholderCaption(IsError, IsVideo)) + u" ");
+    Lines->Add(u" " + LastNameComponent(Name) + u" ");
+    TRef<TVectorText> Text = CreateVectorText(PlaceholderFont(), *Lines);
+    TRef<TTextProducer> Producer = CreateTextProducer();
+    if (Text && Producer) {
+      Producer->SetVectorText(Text.Detach(), true);
+      Image = Producer->CreateBitmap(PlaceholderTextColor, PlaceholderBackColor, 0.5f * GetScreen()->ScaleFactor());
+    }
+  }
+  if (!Image) Image = placeholder_impl::BackgroundOnly(Name);
+  if (Image && Image->Store()) Image->Store()->AddTag(new TPlaceholderTag);
+  return Image;
 }

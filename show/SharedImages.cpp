@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "foundation/CaseMapping.h"
+#include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "imaging/FrameworkServices.h"
 #include "imaging/ImageLoaders.h"
@@ -85,11 +86,15 @@ TRef<TVykImage> LoadSharedImage(TImageHandle* Handle, TFileSource* Source, const
     if (!Store) {
       if (TRef<TStream> Stream = Source->OpenLockedStream(Name)) {
         Opened = true;
+        // Logged once, with why: the loader's exception, or that no loader read the file.
+        std::u16string Why;
         try {
           Store = LoadBitmapStore(Stream.Detach(), Name, true, Source->ImageLoadHook());
+          if (!Store) Why = ImageLoaderClaims(Name) ? u"no loader could read it" : u"no loader for this format";
         } catch (...) {
-          GetLog()->Log(u"Image load error: " + Name);
+          Why = ExceptionText(std::current_exception());
         }
+        if (!Store) GetLog()->Log(u"Image load error: " + Name + u": " + Why);
       }
     }
     if (!Store)

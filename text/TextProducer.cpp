@@ -190,7 +190,10 @@ void VectorTextBounds(TVectorText& Text, TFloatRect& R, double Scale, float Line
   TTextProducerLayout L;
   TextProducerLayoutOf(&Text, Scale, LineSpacing, L);
   const double SizeX = std::max(L.SizeX, 1.0), SizeY = std::max(L.SizeY, 1.0);
-  const double T = std::ceil(L.Top - L.Asc * Scale);
+  // The top of the first line's box: the font's ascent above the first baseline (which lies
+  // Top below the canvas's origin), unrounded like the left edge, so that the glyphs of a line
+  // whose runs reach higher (a fallback face) stand in the box where a plain line's do.
+  const double T = L.Top - L.Asc * Scale;
   R = {static_cast<float>(L.Left), static_cast<float>(T), static_cast<float>(L.Left + SizeX),
        static_cast<float>(T + SizeY)};
 }

@@ -31,7 +31,9 @@ void LayoutVectorText(TVectorText& Text, double Scale, float LineSpacing, double
 // The pixel size of the image CreateBitmapEx makes of Text, each at least 1. Installed as the
 // MeasureVectorText hook.
 TFloatPoint MeasureVectorTextSize(TVectorText* Text, double Scale, float LineSpacing);
-// The rectangle of the laid-out lines in the pixels of that image.
+// The rectangle of the laid-out lines in the pixels of that image (without its margin): from
+// the largest left overhang and the first line's top (the largest ascent less the font's)
+// across the widest line and every line's height.
 void VectorTextBounds(TVectorText& Text, TFloatRect& R, double Scale, float LineSpacing);
 // (Ascent + Descent) x Scale.
 double VectorTextLineHeight(TVectorText& Text, double Scale);

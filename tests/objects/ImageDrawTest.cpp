@@ -4,10 +4,12 @@
 // for a missing file, and preloading at a mip level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "objects/DrawingPng.h"
 #include "objects/ImageFixtures.h"
 #include "device3d/TextureTiles.h"
 #include "imaging/FastDIB.h"
@@ -139,19 +141,41 @@ TEST_F(TImageDraw, SheetShowsTheCellOfItsFrame) {
   }
 }
 
+// A missing picture shows the accessor's card whole; so does an animated one, whose missing
+// frame atlas is no sheet to cut into cells (it was drawn as one cell blown up).
 TEST_F(TImageDraw, MissingFileShowsTheAccessorsCard) {
-  DrawSlide(Pic("P", "ImageName=" + Dir.File("nowhere.png") + "\n"));
-  TVykImage* P = Image();
-  ASSERT_NE(P->Image, nullptr);
-  ASSERT_GT(P->Size.X, 0);
-  // The card's grey (100, 100, 100) fills much of the slide it is fitted into.
-  int32_t Grey = 0;
-  for (int32_t Y = 0; Y < 96; ++Y)
-    for (int32_t X = 0; X < 96; ++X) {
-      const TRgb C = At(X, Y);
-      Grey += std::abs(C.R - 100) <= 3 && std::abs(C.G - 100) <= 3 && std::abs(C.B - 100) <= 3;
-    }
-  EXPECT_GT(Grey, 96 * 96 / 8);
+  const struct {
+    const char* What;
+    std::string Lines;
+  } Cases[] = {
+      {"a picture", "ImageName=" + Dir.File("nowhere.png") + "\n"},
+      {"an animated GIF", "ImageName=" + Dir.File("nowhere.gif") +
+                              "\nAnimEnable=1\nAnimColumns=4\nAnimRows=2\nAnimCount=8\nAnimInterval=100\n"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    DrawSlide(Pic("P", C.Lines), 150);
+    objects_fixtures::WritePngIfAsked(Pixels, std::string("card ") + C.What);
+    TVykImage* P = Image();
+    ASSERT_NE(P->Image, nullptr);
+    const TPoint Card = P->Image->Params().Size;
+    ASSERT_GT(Card.X, 0);
+    EXPECT_FALSE(P->IsSheet());
+    EXPECT_EQ(P->Size.X, Card.X);
+    EXPECT_EQ(P->Size.Y, Card.Y);
+    // The card's grey (100, 100, 100) spans the slide it is fitted into, in the card's
+    // proportions.
+    int32_t Left = 96, Right = -1, Top = 96, Bottom = -1;
+    for (int32_t Y = 0; Y < 96; ++Y)
+      for (int32_t X = 0; X < 96; ++X) {
+        const TRgb Px = At(X, Y);
+        if (std::abs(Px.R - 100) > 3 || std::abs(Px.G - 100) > 3 || std::abs(Px.B - 100) > 3) continue;
+        Left = std::min(Left, X), Right = std::max(Right, X), Top = std::min(Top, Y), Bottom = std::max(Bottom, Y);
+      }
+    EXPECT_GE(Right - Left + 1, 94);
+    EXPECT_NEAR(static_cast<double>(Right - Left + 1) / (Bottom - Top + 1), static_cast<double>(Card.X) / Card.Y,
+                0.15);
+  }
 }
 
 TEST_F(TImageDraw, PreloadedLevelIsNeverRefined) {

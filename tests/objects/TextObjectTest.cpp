@@ -95,8 +95,13 @@ TEST_F(TextObject, AsksForItsImageUnderTheKeyOfItsParameters) {
   EXPECT_FALSE(Red->ParamsChanged);
 }
 
-TEST_F(TextObject, KeepsTheLinesOfTheRawValue) {
-  UseShow({{u"Arial", 0, {u" "}}, {u"Arial", 0, {u"A", u"B", u"C"}}, {u"Arial", 0, {u"A"}}});
+TEST_F(TextObject, KeepsTheLinesOfTheValue) {
+  UseShow({{u"Arial", 0, {u" "}},
+           {u"Arial", 0, {u"A", u"B", u"C"}},
+           {u"Arial", 0, {u"A"}},
+           {u"Arial", 0, {u"A", u"B\\C"}},
+           {u"Arial", 0, {u"C:\\new\\x"}},
+           {u"Arial", 0, {u"A\\"}}});
   // Kind 7 makes a button, so that the first text in it is its caption.
   ObjectFactoryHook = [](TVykObjectType Kind, TVykObject* Parent, TVykObjectProps* Props) -> TRef<TVykObject> {
     if (Kind == pot_Button) return TVykObject::Create<TVykButton>(Parent, Props);
@@ -118,6 +123,12 @@ TEST_F(TextObject, KeepsTheLinesOfTheRawValue) {
       {false, u"\r\n\r\n", {u" "}},
       {false, u"\"A\r\nB\nC\"", {u"A", u"B", u"C"}},
       {true, u"A\r\nB\r\nC", {u"A"}},
+      // The escaped one-line form of a project file; a value not in that form as it stands.
+      {false, u"A\\nB\\\\C", {u"A", u"B\\C"}},
+      {true, u"A\\nB", {u"A"}},
+      {false, u"C:\\new\\x", {u"C:\\new\\x"}},
+      {false, u"A\\", {u"A\\"}},
+      {false, u"A\u2028B\u2029C", {u"A", u"B", u"C"}},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(ToUtf8(C.Raw));
@@ -305,11 +316,10 @@ TEST_F(TextObject, OneCommentTextPerSlide) {
 TEST_F(TextObject, AClickBetweenTwoLinesMissesTheText) {
   UseShow({{u"Arial", 0, {u"Hi", u"Hi"}}});
   // A line of spacing between the two lines: the text is three lines high, the middle one empty.
-  Layout(TextObj("T", "Text=Hi\nLineSpacing=100\n", 30));
+  Layout(TextObj("T", "Text=Hi\\nHi\nLineSpacing=100\n", 30));
   TVykText* T = Text("T");
-  SetRawText(T, u"Hi\r\nHi");
-  Tree.Slide->SetTime(1, true);
   ASSERT_NE(T->Image, nullptr);
+  ASSERT_EQ(T->Lines->GetCount(), 2);
   const float H = T->Size.Y * static_cast<float>(T->EffScaleY);
   ASSERT_GT(H, 100);
   TFloatPoint Local;

@@ -18,6 +18,7 @@
 #include "imaging/VectorText.h"
 #include "show/PlaceholderImage.h"
 #include "support/AssertText.h"
+#include "support/LinesLog.h"
 #include "ShowFixtures.h"
 #include "support/TempDir.h"
 
@@ -42,9 +43,17 @@ TRef<TBitmapStore> FakeLoader(TStream* Stream, const std::u16string&, bool OwnsS
   return ShareRef(Image->Store());
 }
 
+// A loader for ".boom" files that fails with a reason.
+TRef<TBitmapStore> BoomLoader(TStream*, const std::u16string&, bool, const TLevelHookFactory&) {
+  throw std::runtime_error("the header is broken");
+}
+
 void RegisterFakeLoader() {
   static std::once_flag Once;
-  std::call_once(Once, [] { RegisterImageLoader(FakeLoader, {u".fake"}); });
+  std::call_once(Once, [] {
+    RegisterImageLoader(FakeLoader, {u".fake"});
+    RegisterImageLoader(BoomLoader, {u".boom"});
+  });
 }
 
 // A disk source that counts its opens.
@@ -281,6 +290,37 @@ TEST(FileAccessor, AMissingPictureGetsThePlaceholderOnce) {
   TRef<show::TVykImage> Same = GetImage(Accessor.Get(), u"gone\\c.png");
   EXPECT_EQ(Same->Store(), First->Store());
   EXPECT_EQ(Source->Opens.load(), 2);  // "gone\c.png" once, "GONE/C.PNG" (another key) once
+}
+
+// A picture that no loader takes shows the error placeholder and leaves one line in the log,
+// with its name and why; asked for again while shown, it is neither loaded nor logged again.
+TEST(FileAccessor, APictureNoLoaderTakesIsLoggedOnceWithWhy) {
+  RegisterFakeLoader();
+  TTempDir Dir;
+  TLinesLog* Log = InstallLinesLog();
+  TRef<TFileAccessor> Accessor = CreateDefaultFileAccessor();
+  const struct {
+    const char* File;
+    std::u16string Why;
+  } Cases[] = {
+      {"icon.ico", u"no loader for this format"},
+      {"bad.fake", u"no loader could read it"},
+      {"bad.boom", u"runtime_error: the header is broken"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    Dir.Write(C.File, "not a picture");
+    const std::u16string Name = U(Dir.File(C.File));
+    TRef<show::TVykImage> Images[2];
+    for (TRef<show::TVykImage>& Image : Images) {
+      Image = GetImage(Accessor.Get(), Name);
+      ASSERT_TRUE(Image);
+      EXPECT_TRUE(IsPlaceholderImage(Image.Get()));
+    }
+    EXPECT_EQ(Log->Count(u"Image load error: " + Name + u": " + C.Why), 1);
+    EXPECT_EQ(Log->Count(Name), 1) << "logged once";
+  }
+  SetLog(nullptr);
 }
 
 TEST(FileAccessor, EightThreadsDecodeOnePictureOnceAndReleaseItAnywhere) {

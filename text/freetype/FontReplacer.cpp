@@ -195,6 +195,7 @@ void TFontReplacer::Dispose() {
   }
   FNames.clear();
   FFallbacks.clear();
+  FInstalled.clear();
   FOnRun = nullptr;
   TRefObject::Dispose();
 }
@@ -297,15 +298,59 @@ void TFontReplacer::SubstituteRange(std::u16string_view Text, int32_t First, int
                 FallbackIndex(FFallbacks[I].Get()) > FallbackIndex(Item))
               Next = FFallbacks[I].Get();
       }
-      if (Next) {
-        SubstituteRange(Text, First, First + N - 1, Next, Font, false);
-      } else if (FOnRun) {
-        bool Ignored = true;
-        FOnRun(Text, First, N, Font, false, Ignored);
-      }
+      if (Next) SubstituteRange(Text, First, First + N - 1, Next, Font, false);
+      else SubstituteInstalled(Text, First, First + N - 1, Font);
     }
     First += N;
   }
+}
+
+TRef<TFontItem> TFontReplacer::InstalledItem(uint32_t CodePoint) {
+  if (const auto It = FInstalled.find(CodePoint); It != FInstalled.end()) return It->second;
+  if (FInstalled.size() >= MaxInstalledAnswers) FInstalled.clear();
+  TRef<TFontItem> Item;
+  if (const std::u16string Family = FamilyCovering(CodePoint); !Family.empty())
+    Item = FindOrAddItem(MakeFontParams(Family, 10, 0, {}, {}, false), false);
+  FInstalled.emplace(CodePoint, Item);
+  return Item;
+}
+
+void TFontReplacer::SubstituteInstalled(std::u16string_view Text, int32_t First, int32_t Last,
+                                        const TFontParams& Font) {
+  const int32_t Slot = Font.Style & 3;
+  // Uncovered characters gather from Pending and go out as one run.
+  int32_t Pending = First;
+  const auto EmitUncovered = [&](int32_t End) {
+    if (End > Pending && FOnRun) {
+      bool Ignored = true;
+      FOnRun(Text, Pending, End - Pending, Font, false, Ignored);
+    }
+    Pending = End;
+  };
+  while (First <= Last) {
+    int32_t At = First - 1;
+    const int32_t C = ClusterLength(Text, First, Last);
+    TRef<TFontItem> Item = InstalledItem(static_cast<uint32_t>(NextCodePoint(Text.data(), At, Last)));
+    int32_t N = 0;
+    if (Item && Item->CountCovered(Slot, Text, First, C) == C) {
+      // The face's run goes on while it covers the clusters that follow.
+      N = C;
+      while (First + N <= Last) {
+        const int32_t Next = ClusterLength(Text, First + N, Last);
+        if (Item->CountCovered(Slot, Text, First + N, Next) < Next) break;
+        N += Next;
+      }
+      EmitUncovered(First);
+      bool Accept = false;
+      EmitRun(Text, First, N, Item.Get(), Font, Accept);
+      // A refused run joins the uncovered characters.
+      if (Accept) Pending = First + N;
+    } else {
+      N = C;
+    }
+    First += N;
+  }
+  EmitUncovered(First);
 }
 
 void TFontReplacer::Substitute(std::u16string_view Text, int32_t Index, int32_t Count, const TFontParams& Font,

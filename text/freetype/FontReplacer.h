@@ -1,8 +1,9 @@
 #pragma once
 // Font substitution: splits a text into runs and names for each the font that draws it, the
 // requested font where it covers the characters, else the first face of a fixed fallback
-// list that does, at a size whose ascent matches the requested font's. Coverage comes from
-// fontconfig's charset of each face, confirmed by shaping where the charset does not vouch.
+// list that does, else the installed face fontconfig names for the character, at a size whose
+// ascent matches the requested font's. Coverage comes from fontconfig's charset of each face,
+// confirmed by shaping where the charset does not vouch.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,9 @@ class TFontItem : public TRefObject {
 
 class TFontReplacer : public TRefObject {
  public:
+  // The most characters whose installed face is remembered; more start the memory afresh.
+  static constexpr size_t MaxInstalledAnswers = 65536;
+
   TFontReplacer();
   // The item of Font's face name, or nil.
   TRef<TFontItem> FindItem(const TFontParams& Font);
@@ -70,10 +74,17 @@ class TFontReplacer : public TRefObject {
                bool& Accept);
   void SubstituteRange(std::u16string_view Text, int32_t First, int32_t Last, TFontItem* Item,
                        const TFontParams& Font, bool FirstLevel);
+  // Text[First .. Last], which no face of the list covers: each run goes to the installed face
+  // that covers its first character, the rest out as uncovered.
+  void SubstituteInstalled(std::u16string_view Text, int32_t First, int32_t Last, const TFontParams& Font);
+  // The item of the installed face fontconfig names for CodePoint (nil: none), asked once per
+  // character while the answers kept stay under MaxInstalledAnswers.
+  TRef<TFontItem> InstalledItem(uint32_t CodePoint);
   int32_t FallbackIndex(TFontItem* Item) const;
 
   std::unordered_map<std::u16string, TRef<TFontItem>> FNames;
   std::vector<TRef<TFontItem>> FFallbacks;
+  std::unordered_map<uint32_t, TRef<TFontItem>> FInstalled;
   std::recursive_mutex FLock;
   TTextRunEvent FOnRun;
 };

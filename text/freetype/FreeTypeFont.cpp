@@ -53,6 +53,9 @@ struct TResolved {
 std::map<std::tuple<std::u16string, int32_t, bool>, TResolved> ResolveCache;
 std::map<std::tuple<std::string, int32_t, bool, FT_Fixed, FT_Fixed, FT_Fixed, FT_Fixed>, std::weak_ptr<TFreeTypeFace>>
     FaceCache;
+// Every installed face in fontconfig's order of preference for "sans-serif", with its
+// charset; read at the first FamilyCovering (nil before).
+FcFontSet* PreferenceOrder = nullptr;
 // Fonts made before, by (case-folded name, height, weight, italic, underline, strike-out).
 std::map<std::tuple<std::u16string, int32_t, int32_t, uint8_t, uint8_t, uint8_t>, TRef<TFreeTypeFont>> FontCache;
 
@@ -260,6 +263,8 @@ void StopFreeTypeLibrary() {
   LibraryLock.lock();
   ResolveCache.clear();
   FaceCache.clear();
+  if (PreferenceOrder) FcFontSetDestroy(PreferenceOrder);
+  PreferenceOrder = nullptr;
   // Faces still held by fonts keep the FreeType library; it goes with the process.
   if (FontconfigStarted) FcFini();
   FontconfigStarted = false;
@@ -394,6 +399,36 @@ std::u16string MatchedFamily(std::u16string_view Name) {
   std::lock_guard Hold(LibraryLock);
   if (!FontconfigStarted || !ResolveFace(Name, false, false, R)) return u"";
   return R.Family;
+}
+
+std::u16string FamilyCovering(uint32_t CodePoint) {
+  std::lock_guard Hold(LibraryLock);
+  if (!FontconfigStarted) return u"";
+  if (!PreferenceOrder) {
+    FcPattern* P = FcPatternCreate();
+    FcPatternAddString(P, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcConfigSubstitute(nullptr, P, FcMatchPattern);
+    FcDefaultSubstitute(P);
+    FcResult Result = FcResultNoMatch;
+    PreferenceOrder = FcFontSort(nullptr, P, FcFalse, nullptr, &Result);
+    FcPatternDestroy(P);
+    if (!PreferenceOrder) PreferenceOrder = FcFontSetCreate();  // none: not asked again
+  }
+  for (int I = 0; I < PreferenceOrder->nfont; ++I) {
+    FcPattern* F = PreferenceOrder->fonts[I];
+    FcBool Outline = FcFalse;
+    FcCharSet* Chars = nullptr;
+    if (FcPatternGetBool(F, FC_OUTLINE, 0, &Outline) != FcResultMatch || !Outline ||
+        FcPatternGetCharSet(F, FC_CHARSET, 0, &Chars) != FcResultMatch || !FcCharSetHasChar(Chars, CodePoint))
+      continue;
+    // The first of its family names that a font record can hold (fewer than 32 units).
+    FcChar8* Family = nullptr;
+    for (int N = 0; FcPatternGetString(F, FC_FAMILY, N, &Family) == FcResultMatch; ++N) {
+      std::u16string Name = FromUtf8(reinterpret_cast<const char*>(Family));
+      if (!Name.empty() && Name.size() < 32) return Name;
+    }
+  }
+  return u"";
 }
 
 std::vector<TShapedGlyph> TFreeTypeFont::Shape(std::u16string_view S, int32_t Direction) {

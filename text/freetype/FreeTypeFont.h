@@ -95,6 +95,10 @@ class TFreeTypeFont : public TRefObject {
 bool FontCharSetPages(TFreeTypeFont* Font, std::vector<std::pair<uint32_t, std::array<uint32_t, 8>>>& Pages);
 // The family fontconfig matches for Name with no style ("" when none).
 std::u16string MatchedFamily(std::u16string_view Name);
+// The family of an installed outline face whose charset has CodePoint: the first such face in
+// fontconfig's order of preference for "sans-serif" ("" when none has it). That order and the
+// faces' charsets are read from fontconfig once; each answer then costs a look into them.
+std::u16string FamilyCovering(uint32_t CodePoint);
 
 // (96, 96).
 void GetScreenDPI(int32_t& X, int32_t& Y);

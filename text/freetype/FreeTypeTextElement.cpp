@@ -37,6 +37,31 @@ std::vector<int32_t> GlyphOfUnits(const std::vector<TShapedGlyph>& Glyphs, int32
   return Order;
 }
 
+// A control character (below U+0020) is laid out as a space: it reaches no font as a
+// character no font has, so it never draws a missing glyph.
+std::u16string ControlsAsSpaces(std::u16string_view Text) {
+  std::u16string S(Text);
+  for (char16_t& C : S)
+    if (C < 0x20) C = u' ';
+  return S;
+}
+
+// Glyphs of Text[0 ..] (shaped from ControlsAsSpaces) whose character is a control character
+// take their advance from the pen, which starts at Pen: a tab reaches the next multiple of
+// TabStop, any other control character takes no room.
+void AdvanceControls(std::u16string_view Text, std::vector<TShapedGlyph>& Glyphs, int32_t Pen, int32_t TabStop) {
+  for (TShapedGlyph& G : Glyphs) {
+    const char16_t C = G.Cluster < Text.size() ? Text[G.Cluster] : u' ';
+    if (C == u'\t') {
+      const auto Next = static_cast<int64_t>(std::floor(static_cast<double>(Pen) / TabStop) + 1) * TabStop;
+      G.Advance = static_cast<int32_t>(std::min<int64_t>(Next, INT32_MAX) - Pen);
+    } else if (C < 0x20) {
+      G.Advance = 0;
+    }
+    Pen += G.Advance;
+  }
+}
+
 }  // namespace ftelement_impl
 }  // namespace
 
@@ -53,6 +78,7 @@ void TFreeTypeTextElement::Dispose() {
   FGlyphPen.clear();
   FRunGlyph.clear();
   FUncovered.clear();
+  FShapedText.clear();
   OnRun = nullptr;
   TTextElementEx::Dispose();
 }
@@ -85,10 +111,11 @@ void TFreeTypeTextElement::Layout() {
   FGlyphPen.clear();
   FRunGlyph.clear();
   FUncovered.clear();
+  FShapedText = ControlsAsSpaces(FText);
   if (N == 0 || !FontReplacer()) return;
   {
     std::lock_guard Hold(SubstituteLock);
-    FontReplacer()->Substitute(FText, 1, N, Font(),
+    FontReplacer()->Substitute(FShapedText, 1, N, Font(),
                                [this](std::u16string_view Text, int32_t Index, int32_t Count, const TFontParams& RunFont,
                                       bool Found, bool& Accept) {
                                  Accept = true;
@@ -147,8 +174,11 @@ void TFreeTypeTextElement::ShapeRun(TTextRun& Run, int32_t X0, int32_t& InkLeft,
   const bool RightEdges = RightToLeft || Direction() == tdRTLOverride;
   TRef<TFreeTypeFont> F = CreateFontFromParams(Run.Font);
   std::vector<TShapedGlyph> G;
-  if (F) G = F->Shape(std::u16string_view(FText).substr(static_cast<size_t>(Run.Start), static_cast<size_t>(Run.Count)),
-                      RightToLeft ? 2 : 1);
+  if (F) {
+    const size_t From = static_cast<size_t>(Run.Start), Count = static_cast<size_t>(Run.Count);
+    G = F->Shape(std::u16string_view(FShapedText).substr(From, Count), RightToLeft ? 2 : 1);
+    AdvanceControls(std::u16string_view(FText).substr(From, Count), G, X0, TabStop());
+  }
   const int32_t Used = static_cast<int32_t>(G.size());
   const std::vector<int32_t> Order = GlyphOfUnits(G, Run.Count);
   for (int32_t K = 0; K < Run.Count; ++K)
@@ -239,11 +269,22 @@ int32_t TFreeTypeTextElement::MeasureRange(int32_t Start, int32_t Count) {
     if (A >= B) continue;
     TRef<TFreeTypeFont> F = CreateFontFromParams(Run.Font);
     if (!F) continue;
-    for (const TShapedGlyph& G : F->Shape(std::u16string_view(FText).substr(static_cast<size_t>(A), static_cast<size_t>(B - A)),
-                                          (Run.Level & 1) ? 2 : 1))
-      W += G.Advance;
+    const size_t From = static_cast<size_t>(A), Count = static_cast<size_t>(B - A);
+    std::vector<TShapedGlyph> Glyphs =
+        F->Shape(std::u16string_view(FShapedText).substr(From, Count), (Run.Level & 1) ? 2 : 1);
+    // Tab stops count from the start of the range.
+    AdvanceControls(std::u16string_view(FText).substr(From, Count), Glyphs, W, TabStop());
+    for (const TShapedGlyph& G : Glyphs) W += G.Advance;
   }
   return W;
+}
+
+int32_t TFreeTypeTextElement::TabStop() {
+  if (FTabStop == 0) {
+    TRef<TFreeTypeFont> F = CreateFontFromParams(Font());
+    FTabStop = std::max(F ? 4 * F->PixelSize : 0, 1);
+  }
+  return FTabStop;
 }
 
 void TFreeTypeTextElement::GetExtent(TTextExtent& Extent) { Extent = FExtent; }

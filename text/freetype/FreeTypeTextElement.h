@@ -2,7 +2,9 @@
 // TFreeTypeTextElement: a line of text laid out over the font layer. The font replacer names
 // each run's font, FriBidi puts the runs into visual order and HarfBuzz shapes each run; the
 // element keeps per character its caret boundaries and glyph, per glyph its index, and the
-// ink extent of the line.
+// ink extent of the line. A tab advances to the next tab stop (every four ems of the
+// element's font, from the start of the line) and draws nothing; any other control character
+// draws nothing and takes no room.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -82,7 +84,12 @@ class TFreeTypeTextElement : public TTextElementEx {
   };
   const TUncoveredRun& UncoveredMetrics(size_t R, TFreeTypeFont& F);
 
+  // The width of a tab stop: four ems of the element's font, in pixels (made on first use).
+  int32_t TabStop();
+
   std::u16string FText;
+  std::u16string FShapedText;  // FText with its control characters as spaces, as the fonts see it
+  int32_t FTabStop = 0;
   std::vector<TTextRun> FRuns;
   TFontMetrics FMetrics;
   TTextExtent FExtent;

@@ -46,7 +46,9 @@ const std::u16string MixedLines[] = {
     u"Latin with \u0926\u0947\u0935\u0928\u093E\u0917\u0930\u0940 letters in it",
     u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD and some Latin",
     u"\u6C49\u5B57\u548C\u5047\u540D\u3068\u6F22\u5B57 CJK",
-    u"Rockets \U0001F680 and faces \U0001F600 in a line"};
+    u"Rockets \U0001F680 and faces \U0001F600 in a line",
+    // Linear A and Tangut: no face of the fallback list has them; unassigned: no face at all.
+    u"Linear A \U00010600\U00010601, Tangut \U00017000\U00017001, unassigned \u0378\u0379"};
 
 // A face of our fonts opened bare, with a HarfBuzz font over it.
 struct TBareFace {

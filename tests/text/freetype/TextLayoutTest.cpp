@@ -335,6 +335,102 @@ TEST_F(TextLayout, RefusedAndUncoveredRuns) {
   EXPECT_GT(Info.Advance, 0);
 }
 
+// Characters that only installed faces outside the fallback list have (Linear A, Tangut) are
+// drawn in the face fontconfig names for them, at the size a fallback face would have, with
+// that face's glyphs (as hb-shape finds them in its file): no missing glyph.
+TEST_F(TextLayout, AFaceOutsideTheListDrawsWhatNoListFaceHas) {
+  const TFontParams Arial = Font(u"Arial", 10);
+  const struct {
+    std::u16string Text;
+    const char* Face;
+  } Cases[] = {{u"\U00010600\U00010601", "Noto Sans Linear A"}, {u"\U00017000", "Noto Serif Tangut"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Face);
+    for (const auto& Face : FontReplacer()->Fallbacks()) EXPECT_NE(ToUtf8(Face->Font.Name), C.Face);
+    const std::u16string Text = u"a" + C.Text + u"b";
+    const std::vector<TRunSeen> Runs = RunsOf(Text, Arial);
+    ASSERT_EQ(Runs.size(), 3u);
+    EXPECT_EQ(ToUtf8(Runs[0].Name), "Arial");
+    EXPECT_EQ(ToUtf8(Runs[2].Name), "Arial");
+    EXPECT_EQ(Runs[1].Index, 2);
+    EXPECT_EQ(Runs[1].Count, static_cast<int32_t>(C.Text.size()));
+    EXPECT_TRUE(Runs[1].Found);
+    EXPECT_EQ(ToUtf8(Runs[1].Name), C.Face);
+    // The size rule of the fallbacks: the first size whose ascent exceeds Arial's.
+    TRef<TFontItem> Item = FontReplacer()->FindItem(Font(FromUtf8(C.Face), 10));
+    ASSERT_TRUE(Item);
+    TFontMetrics Target;
+    GetFontMetricsOf(Target, Arial);
+    EXPECT_FLOAT_EQ(Runs[1].Size, static_cast<float>(Item->MatchSize(Target, Arial, TextDPI)));
+    // The element shapes the run in that face: its glyphs, not the missing one.
+    auto E = Layout(C.Text, Arial);
+    ASSERT_EQ(E->Runs().size(), 1u);
+    TRef<TFreeTypeFont> F = CreateFontFromParams(E->Runs()[0].Font);
+    ASSERT_TRUE(F);
+    const auto Want = HbShape(F->File, F->PixelSize, C.Text);
+    ASSERT_EQ(static_cast<size_t>(E->GetGlyphCount()), Want.size());
+    for (size_t I = 0; I < Want.size(); ++I) {
+      EXPECT_NE(Want[I].first, 0);
+      EXPECT_EQ(E->Glyphs()[I], Want[I].first);
+    }
+    // The vectorizer takes its outlines from that face.
+    TRef<TTextElementEx> V = GetVectorizer()->CreateTextElement(Font(u"Arial", 72), C.Text, 1,
+                                                                static_cast<int32_t>(C.Text.size()));
+    TGlyphInfo Info;
+    V->GetGlyphInfo(0, Info);
+    EXPECT_EQ(ToUtf8(Info.GlyphID.Key), std::string(C.Face) + ":");
+    TPath Path;
+    ASSERT_TRUE(GetVectorizer()->GetGlyphOutline(Info.GlyphID, Path));
+    EXPECT_GT(Path.Count, 4);
+  }
+  // What no installed face has stays uncovered, however often it is asked.
+  for (int I = 0; I < 2; ++I) {
+    const std::vector<TRunSeen> None = RunsOf(u"\u0378\U0001FFFE", Arial);
+    ASSERT_EQ(None.size(), 1u);
+    EXPECT_FALSE(None[0].Found);
+  }
+}
+
+// A tab advances to the next stop, four ems of the element's font from the start of the
+// line, and draws nothing; another control character draws nothing and takes no room. No
+// font is asked for them: the line stays one run.
+TEST_F(TextLayout, TabsAndControlCharacters) {
+  const TFontParams F = Font(u"DejaVu Sans", 10);  // 13 pixels an em: a stop every 52
+  TRef<TFreeTypeFont> Face = CreateFontFromParams(F);
+  const uint32_t Space = Face->CharGlyph(u' ');
+  const int32_t A = Layout(u"A", F)->CharEdges()[1], AB = Layout(u"AB", F)->CharEdges()[2];
+  const struct {
+    std::u16string Text;
+    int32_t PenOfB;  // where the "B" starts
+  } Cases[] = {
+      {u"A\tB", 52},
+      {u"\tB", 52},
+      {u"A\t\tB", 104},
+      {u"A\x01" u"B", A},
+      {u"A\x1F\x07" u"B", A},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(ToUtf8(C.Text));
+    auto E = Layout(C.Text, F);
+    ASSERT_EQ(E->Runs().size(), 1u);
+    EXPECT_TRUE(E->Runs()[0].Found);
+    EXPECT_EQ(ToUtf8(E->Runs()[0].Font.Name), "DejaVu Sans");
+    const int32_t N = static_cast<int32_t>(C.Text.size());
+    ASSERT_EQ(E->GetGlyphCount(), N);
+    // The control characters are blanks.
+    for (int32_t I = 0; I < N; ++I)
+      if (C.Text[static_cast<size_t>(I)] < 0x20) {
+        EXPECT_EQ(E->Glyphs()[static_cast<size_t>(I)], Space) << I;
+      }
+    TGlyphInfo B;
+    E->GetGlyphInfo(N - 1, B);
+    EXPECT_EQ(B.X, C.PenOfB);
+    EXPECT_EQ(E->CharEdges()[static_cast<size_t>(N - 1)], C.PenOfB);
+    // Measuring from the start of the line agrees.
+    EXPECT_EQ(E->MeasureRange(1, N), C.PenOfB + AB - A);
+  }
+}
+
 // A line's glyph infos come from running sums: measuring every glyph of a 200,000-character
 // line takes one measurement per glyph for the layout and one per glyph info (an uncovered
 // run shapes its "L"s once more), and each pen is the sum of the advances before it.
@@ -596,7 +692,8 @@ TEST_F(TextLayout, FontServiceDrawsEachRunInItsFont) {
 }
 
 TEST_F(TextLayout, ThreadsLayOutAsOneThreadDoes) {
-  const std::u16string Texts[] = {u"Hello world", u"ab\u0915cd \u05D0\u05D1\u05D2", u"\u6C49\u5B57 \U0001F680 x\u0951"};
+  const std::u16string Texts[] = {u"Hello world", u"ab\u0915cd \u05D0\u05D1\u05D2",
+                                  u"\u6C49\u5B57 \U0001F680 x\u0951 \U00010600"};
   std::vector<uint16_t> Want[3];
   std::vector<int32_t> WantEdges[3];
   for (int I = 0; I < 3; ++I) {
