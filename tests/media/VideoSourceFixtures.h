@@ -1,6 +1,7 @@
 #pragma once
 // The fixtures of the video decoder, frame source and still-loader tests: videos and stills made
-// by tests/tools/make_video_sources.py and GIFs made by tests/tools/make_gifs.py.
+// by tests/tools/make_video_sources.py, videos of varying rate and long key-frame intervals made
+// by tests/tools/make_video_timing.py and GIFs made by tests/tools/make_gifs.py.
 #include <string>
 
 #include "imaging/Imaging.h"
@@ -11,6 +12,10 @@ namespace videosourcetest {
 
 inline std::string SourceFixture(const std::string& Name) {
   static const std::string Folder = ToolScriptOutput("make_video_sources.py");
+  return Folder + "/" + Name;
+}
+inline std::string TimingFixture(const std::string& Name) {
+  static const std::string Folder = ToolScriptOutput("make_video_timing.py");
   return Folder + "/" + Name;
 }
 inline std::string GifFixture(const std::string& Name) {
