@@ -332,6 +332,8 @@ void TFFMpegVideo::ComputeFrameTime(const AVFrame* Frame, const AVPacket* Packet
 void TFFMpegVideo::StoreFrameInfo(const AVFrame* Decoded, const AVFrame* Output, const AVPacket* Packet) {
   PixelFormat = Output->format;
   PictureType = Output->pict_type;
+  ColorSpace = Output->colorspace;
+  ColorRange = Output->color_range;
   Width = Decoded->width;
   Height = Decoded->height;
   KeyFrame = Decoded->key_frame != 0;
@@ -374,6 +376,8 @@ void TFFMpegVideo::ResetFrame() {
   Width = Height = -1;
   KeyFrame = Interlaced = TopFieldFirst = false;
   PictureType = 0;
+  ColorSpace = AVCOL_SPC_UNSPECIFIED;
+  ColorRange = AVCOL_RANGE_UNSPECIFIED;
   FrameTime = AV_NOPTS_VALUE;
   PacketDTS = PacketPTS = AV_NOPTS_VALUE;
   PacketStreamIndex = -1;

@@ -120,6 +120,7 @@ class TFFMpegVideo : public TRefObject {
   int32_t Width = -1, Height = -1;
   bool KeyFrame = false, Interlaced = false, TopFieldFirst = false;
   int32_t PictureType = 0;
+  int32_t ColorSpace = AVCOL_SPC_UNSPECIFIED, ColorRange = AVCOL_RANGE_UNSPECIFIED;
   int64_t FrameTime = AV_NOPTS_VALUE;
   int64_t PacketDTS = AV_NOPTS_VALUE, PacketPTS = AV_NOPTS_VALUE;
   int32_t PacketStreamIndex = -1;

@@ -110,6 +110,8 @@ bool TVideoSource2::OpenDecoder() {
       Params.TopFieldFirst = Video->TopFieldFirst;
       // GetFrame writes such frames to the BGRA plane alone.
       Params.RGBFrames = IsRGBFrameFormat(Video->PixelFormat);
+      YUVPlaneColors(Video->PixelFormat, Video->ColorSpace, Video->ColorRange, Video->Height, Params.Matrix,
+                     Params.FullRange);
       CurrentFrame = 0;
     }
   }
