@@ -15,6 +15,7 @@
 #include "media/CompositeAudioSource.h"
 #include "media/CompositeParams.h"
 #include "media/Media.h"
+#include "support/LinesLog.h"
 #include "support/TempDir.h"
 #include "tests/media/MediaFixtures.h"
 
@@ -217,6 +218,24 @@ TEST(CompositeAudioSource, ItemThatCannotBeOpenedIsSilentAndTheOthersPlayOn) {
   for (int16_t V : Mix(Comp)) ASSERT_EQ(V, 777);
   EXPECT_TRUE(Missing->Done());
   EXPECT_TRUE(Bad->Done());
+}
+
+TEST(CompositeAudioSource, AFileShorterThanItsPlaceIsLoggedOnceAndSilenceFollows) {
+  TFiles F;
+  TLinesLog* Log = InstallLinesLog();
+  // A file cut to half a second where the track gives it two.
+  const std::u16string Cut = F.Constant("cut.wav", 500, 900);
+  const std::u16string Whole = F.Constant("whole.wav", 2000, 100);
+  TCompositeAudioSource Comp(2000, 0, 44100);
+  Comp.AddSource(Cut, 0, 0, 2000);
+  Comp.AddSource(Whole, 0, 0, 2000);
+  const std::vector<int16_t> S = Mix(Comp);
+  ASSERT_EQ(S.size(), 88200u * 2);
+  EXPECT_EQ(S[2 * 22000], 1000);
+  EXPECT_EQ(S[2 * 22100], 100);
+  EXPECT_EQ(Log->Count(u"Sound file ends before its length: "), 1);
+  EXPECT_TRUE(Log->Has(u"Sound file ends before its length: " + Cut + u" (500 of 2000 ms)"));
+  SetLog(nullptr);
 }
 
 TEST(CompositeAudioSource, ItemThatIsItselfADescriptionPlays) {
