@@ -1,11 +1,12 @@
 #pragma once
 // TVideoSource2: the frame source of every video file that is not a GIF. It wraps one
-// TFFMpegVideo and chooses the decoder's thread count. Frame N stands for the moment N frame
-// durations into the video (at the nominal rate): the frame shown then is the last one whose
-// time is at or before the middle of N's interval, so a video whose rate varies keeps to its
-// own times. It decodes forward for steps of up to 0.1 s and for steps that pass no key frame,
-// and seeks for other jumps. The hardware decoder slots (at most 10 at once) are kept as
-// logic: no hardware decoder exists here, so the factory never asks for one.
+// TFFMpegVideo and chooses the decoder's thread count. Frame number N stands for the moments
+// that round to N frame durations into the video (at the nominal rate): the frame it gives is
+// the last one whose own time is at or before the end of that stretch, so a video whose rate
+// varies keeps to its own times, and a constant-rate video gives its N-th frame. It decodes
+// forward for steps of up to 0.1 s and for steps that pass no key frame, and seeks for other
+// jumps. The hardware decoder slots (at most 10 at once) are kept as logic: no hardware
+// decoder exists here, so the factory never asks for one.
 #include <cstdint>
 #include <string>
 
@@ -61,8 +62,8 @@ class TVideoSource2 : public TFrameSource {
 
  private:
   bool OpenDecoder();
-  // The latest frame time (microseconds) shown at frame number N: the end of the first half of
-  // N's interval.
+  // The end of the moments frame number N stands for, (N + 0.5) frame durations, in
+  // microseconds: the latest frame time N shows.
   int64_t ShownUntil(int32_t N) const;
   // Decoding on from the current frame to Time beats seeking: a step of up to 0.1 s, or one
   // that passes no key frame (by the container's index; without the index covering Time, for
