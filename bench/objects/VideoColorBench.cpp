@@ -7,13 +7,12 @@
 // - BM_YUVTableByMatrix: making the kind's 32 x 32 x 32 table ("ratio" as above).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <iterator>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "bench/device3d/BenchScreen.h"
 #include "bench/support/RunAgainst.h"
+#include "bench/support/VideoPlanes.h"
 #include "device3d/gl/GLApi.h"
 #include "imaging/PixelFormat.h"
 #include "objects/ColorGradeTables.h"
@@ -50,7 +49,7 @@ struct TColorScene {
   TRef<T3DDrawer> Drawer;
   TRef<T3DYUV> Image;
   TRef<TCustomColorGradeTexture> Volumes[KindCount];
-  std::vector<uint8_t> Planes[3];  // the source frame: Y, U, V
+  TBenchPlanes Planes{FrameW, FrameH};  // the source frame
 };
 
 TColorScene* MakeColorScene(std::string& Error) {
@@ -67,12 +66,6 @@ TColorScene* MakeColorScene(std::string& Error) {
     S->Volumes[K]->SetSource(TableOf(Kinds[K]));
     S->Volumes[K]->GetTexture();
   }
-  for (int P = 0; P < 3; ++P) {
-    const int W = P == 0 ? FrameW : FrameW / 2, H = P == 0 ? FrameH : FrameH / 2;
-    S->Planes[P].resize(static_cast<std::size_t>(W) * H);
-    for (int Y = 0; Y < H; ++Y)
-      for (int X = 0; X < W; ++X) S->Planes[P][static_cast<std::size_t>(Y) * W + X] = static_cast<uint8_t>(X + Y * 3 + P * 50);
-  }
   S->Screen->EndDraw(false);
   return S;
 }
@@ -84,27 +77,11 @@ TColorScene* Scene(std::string& Error) {
   return S;
 }
 
-// The writer's part of a frame, on a thread of its own (as the decoder's worker writes).
-void WriteFrame(TColorScene& S) {
-  std::thread Writer([&S] {
-    for (uint8_t P = 0; P < 3; ++P) {
-      TDirectBitmap* B = S.Image->LockPlane(P);
-      if (!B) continue;
-      const int W = P == 0 ? FrameW : FrameW / 2, H = P == 0 ? FrameH : FrameH / 2;
-      for (int Y = 0; Y < H; ++Y)
-        std::memcpy(B->RowAddress(Y), &S.Planes[P][static_cast<std::size_t>(Y) * W], static_cast<std::size_t>(W));
-      S.Image->UnlockPlane(P, B);
-    }
-    S.Image->PlanesFilled();
-  });
-  Writer.join();
-}
-
 void DrawFrame(TColorScene& S, int Kind) {
   TDrawVideoParams P;
   P.Src = {0, 0, FrameW, FrameH};
   P.Grade = {0.0f, S.Volumes[Kind].Get(), S.Volumes[Kind].Get(), 1};
-  WriteFrame(S);
+  S.Planes.WriteInto(*S.Image);
   S.Screen->BeginDraw();
   S.Drawer->SetView2D({0, 0});
   S.Drawer->DrawVideo(S.Image.Get(), {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, P);
