@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/TextConv.h"
 #include "media/VideoSourceFixtures.h"
 #include "objects/DrawingPng.h"
 #include "objects/VideoObjectFixtures.h"
@@ -127,15 +128,7 @@ TEST_F(TVideoDraw, ColourTagsDecideTheConversion) {
   const uint32_t Patches[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x202020};
   const char* Files[] = {"bt709_480.mp4",  "bt601_720.mp4",  "bt470bg_720.mkv", "untagged_720.mp4",
                          "untagged_480.mp4", "bt2020_720.mp4", "full_709_720.mp4", "mjpeg_720.avi"};
-  for (const char* File : Files) {
-    SCOPED_TRACE(File);
-    Tree.Slide = nullptr;
-    Tree.Build(Vid("V", "FileName=" + videosourcetest::ColorFixture(File) + "\nDuration=40\n"),
-               {6000, 0, 0}, 320, 240);
-    ASSERT_NE(Video("V")->Source(), nullptr);
-    Drawer->Mode = 1;
-    Redraw(0);
-    WritePngIfAsked(Pixels, std::string("video_colors_") + File);
+  auto ExpectPatches = [&] {
     for (int32_t I = 0; I < 5; ++I) {
       const uint32_t Got = Pixels.At(32 + 64 * I, 120) & 0xFFFFFF;
       int32_t Worst = 0;
@@ -145,7 +138,23 @@ TEST_F(TVideoDraw, ColourTagsDecideTheConversion) {
       EXPECT_LE(Worst, 6) << "patch " << I << ": " << ((Got >> 16) & 255) << ", " << ((Got >> 8) & 255) << ", "
                           << (Got & 255);
     }
+  };
+  for (const char* File : Files) {
+    SCOPED_TRACE(File);
+    Tree.Slide = nullptr;
+    Tree.Build(Vid("V", "FileName=" + videosourcetest::ColorFixture(File) + "\nDuration=40\n"),
+               {6000, 0, 0}, 320, 240);
+    ASSERT_NE(Video("V")->Source(), nullptr);
+    Drawer->Mode = 1;
+    Redraw(0);
+    WritePngIfAsked(Pixels, std::string("video_colors_") + File);
+    ExpectPatches();
   }
+  // The object of the last file given another file: its frames convert by the new file's kind.
+  SCOPED_TRACE("mjpeg_720.avi, then bt709_480.mp4");
+  Video("V")->SetFileName(FromUtf8(videosourcetest::ColorFixture("bt709_480.mp4")));
+  Redraw(0);
+  ExpectPatches();
 }
 
 TEST_F(TVideoDraw, NoDurationDrawsNoFrame) {
