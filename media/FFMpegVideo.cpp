@@ -454,12 +454,17 @@ int TFFMpegVideo::SeekAndDecode(int64_t From, int64_t Time, bool FromStart) {
   return 1;
 }
 
-bool TFFMpegVideo::HoldDecodedFrame() {
+bool TFFMpegVideo::MoveDecodedTo(AVFrame*& Frame) {
   // Allocated here: the first decode may select the stream, which resets the frames.
-  if (!HeldFrame) HeldFrame = ff::av_frame_alloc();
-  if (!HeldFrame) return false;
-  ff::av_frame_unref(HeldFrame);
-  ff::av_frame_move_ref(HeldFrame, DecodedFrame);
+  if (!Frame) Frame = ff::av_frame_alloc();
+  if (!Frame) return false;
+  ff::av_frame_unref(Frame);
+  ff::av_frame_move_ref(Frame, DecodedFrame);
+  return true;
+}
+
+bool TFFMpegVideo::HoldDecodedFrame() {
+  if (!MoveDecodedTo(HeldFrame)) return false;
   HeldTime = FrameTime;
   OutputFrame = nullptr;
   return true;
@@ -475,10 +480,7 @@ void TFFMpegVideo::OutputHeldFrame() {
 }
 
 bool TFFMpegVideo::KeepDecodedAhead() {
-  if (!AheadFrame) AheadFrame = ff::av_frame_alloc();
-  if (!AheadFrame) return false;
-  ff::av_frame_unref(AheadFrame);
-  ff::av_frame_move_ref(AheadFrame, DecodedFrame);
+  if (!MoveDecodedTo(AheadFrame)) return false;
   AheadTime = FrameTime;
   return true;
 }

@@ -161,6 +161,8 @@ class TFFMpegVideo : public TRefObject {
   // -1 failed.
   int SeekAndDecode(int64_t From, int64_t Time, bool FromStart);
   void DropHeldFrame();
+  // The decoded frame moved (by reference) into Frame, made on first use.
+  bool MoveDecodedTo(AVFrame*& Frame);
   // The decoded frame into HeldFrame (the output set aside), and back.
   bool HoldDecodedFrame();
   void OutputHeldFrame();
