@@ -190,9 +190,8 @@ void TVykVideo::DrawContent(T3DDrawer* Drawer) {
 
 TSysBitmap* TVykVideo::GetProfileLookup() {
   TFrameSource* S = Source();
-  const TVideoParams Plain;
-  const TVideoParams& P = S ? S->Params : Plain;
-  FProfileTable = GetSharedColorTable(P.RGBFrames, P.Matrix, P.FullRange, GetOutputProfile());
+  FProfileTable = GetSharedColorTable(S && S->Params.RGBFrames, S ? S->Params.Matrix : TYUVMatrix::BT601,
+                                      S && S->Params.FullRange, GetOutputProfile());
   return FProfileTable.Get();
 }
 
