@@ -82,12 +82,10 @@ TRef<TAudioSource> ConvertUnnamed(TRef<TAudioSource> Source, const TAudioFormat&
 TRef<TAudioSource> ConvertAudioSource(TRef<TAudioSource> Source, const TAudioFormat& Target) {
   if (!Source) return nullptr;
   // The name goes to the outermost source, the one consumers read: an early end is told once.
-  const std::u16string Name = Source->Name;
-  TAudioSource* Inner = Source.Get();
+  // (A conversion hook may also let the source go.)
+  std::u16string Name;
+  Name.swap(Source->Name);
   TRef<TAudioSource> Converted = audiosourcefactory_impl::ConvertUnnamed(std::move(Source), Target);
-  if (Converted && Converted.Get() != Inner) {
-    Converted->Name = Name;
-    Inner->Name.clear();
-  }
+  if (Converted) Converted->Name = std::move(Name);
   return Converted;
 }
