@@ -83,17 +83,11 @@ TRef<TAudioSource> TAudioPlayer::OpenSource(const std::u16string& FileName, doub
       FileName, StartMs, FFormat.SampleRate,
       [Self](const std::u16string& Name, double Ms) { return Self->OpenSource(Name, Ms); });
   if (Source || IsCompositeText(FileName)) return Source;
-  TRef<TStream> Stream;
-  try {
-    if (!CallOnOpenStream(FileName, Stream)) Stream = ReadFile(FileName);
-  } catch (const std::exception&) {
-    Stream = nullptr;
-  }
-  if (!Stream) {
-    DebugOut(u"Audio player: cannot open " + FileName);
-    return nullptr;
-  }
-  return CreateAudioSource(Stream.Detach(), FileName, true, StartMs);
+  return CreateAudioSourceFromFile(FileName, StartMs, [this](const std::u16string& Name) {
+    TRef<TStream> Stream;
+    if (!CallOnOpenStream(Name, Stream)) Stream = ReadFile(Name);
+    return Stream;
+  });
 }
 
 TRef<TClockChannel> TAudioPlayer::CreateClockChannel() {

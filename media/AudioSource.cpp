@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "foundation/Assert.h"
+#include "foundation/Log.h"
+#include "foundation/NumberText.h"
 
 TAudioSource::TAudioSource(const TAudioFormat& Format, double Duration, double StartMs)
     : FFormat(Format), FBlockAlign(BlockAlignOf(Format)) {
@@ -29,8 +31,19 @@ void TAudioSource::SetDuration(double Ms) {
 
 int32_t TAudioSource::Read(void* Buffer, int32_t High, int32_t Count) {
   const int32_t N = ReadData(Buffer, High, Count);
-  if (N > 0) FPosition += N;
+  if (N > 0) {
+    FPosition += N;
+  } else if (Count > 0 && !Name.empty() && !FEarlyEndLogged && MsOf(FSize - FPosition) > EarlyEndMs) {
+    // A damaged or cut file: the rest of its length is silence.
+    FEarlyEndLogged = true;
+    LogEarlyEnd(Name, GetPositionMs(), FDuration);
+  }
   return N;
+}
+
+void LogEarlyEnd(const std::u16string& Name, double EndMs, double LengthMs) {
+  GetLog()->Log(u"Sound file ends before its length: " + Name + u" (" + FloatToStrTrim(EndMs, 0) + u" of " +
+                FloatToStrTrim(LengthMs, 0) + u" ms)");
 }
 
 int32_t TBlockAudioSource::ReadData(void* Buffer, int32_t High, int32_t Count) {

@@ -3,6 +3,7 @@
 // position counted from the start of the media. TBlockAudioSource: a source that produces its
 // bytes block by block and hands them out in whatever counts are asked for.
 #include <cstdint>
+#include <string>
 
 #include "foundation/RefObject.h"
 #include "media/AudioFormat.h"
@@ -29,10 +30,16 @@ class TAudioSource : public TRefObject {
   void SetDuration(double Ms);
 
   // Copies up to Count bytes into Buffer (High: its last index) and advances Position by the
-  // count copied; 0 or less at the end. Consumers read through Read.
+  // count copied; 0 or less at the end. Consumers read through Read. A named source that
+  // ends more than EarlyEndMs before its duration logs that once, with its name.
   int32_t Read(void* Buffer, int32_t High, int32_t Count);
   // The same without moving Position: converters read their inner source through it.
   virtual int32_t ReadData(void* Buffer, int32_t High, int32_t Count) = 0;
+
+  // The file the sound comes from, for messages; empty for sounds of no one file.
+  std::u16string Name;
+  // An end this much before the duration counts as early (decoders may give a little less).
+  static constexpr double EarlyEndMs = 250;
 
  protected:
   TAudioFormat FFormat;
@@ -40,7 +47,14 @@ class TAudioSource : public TRefObject {
   int32_t FBlockAlign = 0;
   int64_t FPosition = 0;
   int64_t FSize = 0;
+
+ private:
+  bool FEarlyEndLogged = false;
 };
+
+// Logs that the sound file Name ends at EndMs, before its length LengthMs (its sound is cut off
+// there: silence follows).
+void LogEarlyEnd(const std::u16string& Name, double EndMs, double LengthMs);
 
 // A source whose bytes come in blocks from GetBlock.
 class TBlockAudioSource : public TAudioSource {

@@ -28,13 +28,15 @@ TRef<TAudioSource> CreateAudioSource(TStream* Stream, const std::u16string& File
     }
   }
   if (!Result) GetLog()->Log(u"No audio source for " + FileName);
+  else if (Result->Name.empty()) Result->Name = FileName;
   return Result;
 }
 
-TRef<TAudioSource> CreateAudioSourceFromFile(const std::u16string& FileName, double StartMs) {
+TRef<TAudioSource> CreateAudioSourceFromFile(const std::u16string& FileName, double StartMs,
+                                             const TOpenAudioStream& Open) {
   TRef<TStream> Stream;
   try {
-    Stream = ReadFile(FileName);
+    Stream = Open ? Open(FileName) : ReadFile(FileName);
   } catch (...) {
     GetLog()->Log(u"Cannot open " + FileName + u": " + ExceptionText(std::current_exception()));
     return nullptr;
@@ -46,8 +48,10 @@ TRef<TAudioSource> CreateAudioSourceFromFile(const std::u16string& FileName, dou
   return CreateAudioSource(Stream.Detach(), FileName, true, StartMs);
 }
 
-TRef<TAudioSource> ConvertAudioSource(TRef<TAudioSource> Source, const TAudioFormat& Target) {
-  if (!Source) return nullptr;
+namespace {
+namespace audiosourcefactory_impl {
+
+TRef<TAudioSource> ConvertUnnamed(TRef<TAudioSource> Source, const TAudioFormat& Target) {
   const TAudioFormat& F = Source->Format();
   if (F.Channels == 1 && Target.Channels == 2) {
     TAudioFormat MonoTarget = Target;
@@ -70,4 +74,18 @@ TRef<TAudioSource> ConvertAudioSource(TRef<TAudioSource> Source, const TAudioFor
                 u" bits, " + IntToStr(F.Channels) + u" channels to " + IntToStr(Target.SampleRate) + u" Hz, " +
                 IntToStr(Target.BitsPerSample) + u" bits, " + IntToStr(Target.Channels) + u" channels");
   return nullptr;
+}
+
+}  // namespace audiosourcefactory_impl
+}  // namespace
+
+TRef<TAudioSource> ConvertAudioSource(TRef<TAudioSource> Source, const TAudioFormat& Target) {
+  if (!Source) return nullptr;
+  // The name goes to the outermost source, the one consumers read: an early end is told once.
+  // (A conversion hook may also let the source go.)
+  std::u16string Name;
+  Name.swap(Source->Name);
+  TRef<TAudioSource> Converted = audiosourcefactory_impl::ConvertUnnamed(std::move(Source), Target);
+  if (Converted) Converted->Name = std::move(Name);
+  return Converted;
 }

@@ -199,6 +199,8 @@ bool TSourceItem::Open() {
     return false;
   }
   double D = Source->Duration() - FOffset;
+  // A file shorter than its place on the track (cut or damaged since): silence follows it.
+  if (D < FDuration - TAudioSource::EarlyEndMs) LogEarlyEnd(FFileName, Source->Duration(), FOffset + FDuration);
   double FadeOut = 0;
   if (D > FDuration) {
     D = FDuration;

@@ -63,7 +63,8 @@ class TSourceItem : public TRefObject {
               double Duration);
   void Dispose() override;
   TVolumeList* AddVolumeList(const std::pair<float, float>* Points, int32_t High, int32_t MaxCount);
-  // Opens the file on first use; false once closed or when it cannot be opened.
+  // Opens the file on first use; false once closed or when it cannot be opened. A file shorter
+  // than the item's place on the track is logged (LogEarlyEnd).
   bool Open();
   // Mixes nothing: writes the item's bytes of the block at the owner's Position into Out
   // (BlockBytes bytes, silence where the item does not sound); false once it is finished.

@@ -100,5 +100,6 @@ inline decltype(&::av_read_frame) av_read_frame = nullptr;
 inline decltype(&::av_seek_frame) av_seek_frame = nullptr;
 // libavformat: video decoding
 inline decltype(&::av_stream_get_side_data) av_stream_get_side_data = nullptr;
+inline decltype(&::avformat_index_get_entry_from_timestamp) avformat_index_get_entry_from_timestamp = nullptr;
 
 }  // namespace ff

@@ -61,7 +61,7 @@ const TBinding AvFormatBindings[] = {
     VYK_FF_BIND(avformat_find_stream_info), VYK_FF_BIND(avformat_close_input),   VYK_FF_BIND(av_read_frame),
     VYK_FF_BIND(av_seek_frame),
     // video decoding
-    VYK_FF_BIND(av_stream_get_side_data),
+    VYK_FF_BIND(av_stream_get_side_data), VYK_FF_BIND(avformat_index_get_entry_from_timestamp),
 };
 
 #undef VYK_FF_BIND

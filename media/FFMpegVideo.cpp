@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -45,6 +46,15 @@ int32_t RotationFromDisplayAngle(double Angle) {
   if (std::isnan(Angle) || std::fabs(Angle) > 1e9) return 0;
   const auto A = static_cast<int64_t>(-Angle);  // truncated toward zero
   return static_cast<int32_t>((A % 360 + 360) % 360);
+}
+
+AVRational NominalFrameRate(AVRational Average, AVRational Base) {
+  const bool AverageKnown = Average.num > 0 && Average.den > 0;
+  const bool BaseKnown = Base.num > 0 && Base.den > 0;
+  if (!AverageKnown) return BaseKnown ? Base : Average;
+  if (!BaseKnown) return Average;
+  const double A = RationalToDouble(Average), B = RationalToDouble(Base);
+  return B > A * 1.01 && B <= MaxNominalFrameRate ? Base : Average;
 }
 
 bool WantsHWDecodingFor(int32_t CodecId, AVRational FrameRate, int32_t Width, int32_t Height) {
@@ -180,7 +190,7 @@ TVideoStreamInfo TFFMpegVideo::GetVideoStreamInfo(int32_t Index) {
   if (I.DisplayAspect == -1.0f && I.Height > 0) I.DisplayAspect = static_cast<float>(I.Width) / I.Height;
   I.PixelFormat = P->format;
   I.HasAlpha = PixelFormatHasAlpha(I.PixelFormat);
-  I.FrameRate = S->avg_frame_rate.num != 0 && S->avg_frame_rate.den != 0 ? S->avg_frame_rate : S->r_frame_rate;
+  I.FrameRate = NominalFrameRate(S->avg_frame_rate, S->r_frame_rate);
   size_t MatrixSize = 0;
   const uint8_t* Matrix = ff::av_stream_get_side_data(S, AV_PKT_DATA_DISPLAYMATRIX, &MatrixSize);
   if (Matrix && MatrixSize >= 9 * sizeof(int32_t))
@@ -272,6 +282,7 @@ void TFFMpegVideo::LatchHW() {
 bool TFFMpegVideo::DecodeFrame(int64_t MinTime) {
   LatchHW();
   OutputFrame = nullptr;
+  if (AheadTime != AV_NOPTS_VALUE) return TakeAhead(MinTime);
   if ((Input->EndOfFile && Input->ReadErrorSeen) || !EnsureDecoder()) return false;
   if (!DecodedFrame) DecodedFrame = ff::av_frame_alloc();
   if (!TransferFrame) TransferFrame = ff::av_frame_alloc();
@@ -321,6 +332,8 @@ void TFFMpegVideo::ComputeFrameTime(const AVFrame* Frame, const AVPacket* Packet
 void TFFMpegVideo::StoreFrameInfo(const AVFrame* Decoded, const AVFrame* Output, const AVPacket* Packet) {
   PixelFormat = Output->format;
   PictureType = Output->pict_type;
+  ColorSpace = Output->colorspace;
+  ColorRange = Output->color_range;
   Width = Decoded->width;
   Height = Decoded->height;
   KeyFrame = Decoded->key_frame != 0;
@@ -331,6 +344,16 @@ void TFFMpegVideo::StoreFrameInfo(const AVFrame* Decoded, const AVFrame* Output,
   if (Interlaced && R.num > 0 && R.den > 0 && RationalToDouble(R) > 48) {
     R.num /= 2;
     FrameCount /= 2;
+  }
+  // A finer rate the decoder reads from a progressive stream itself: where the rate varies, the
+  // container may give only the average, and the frames are numbered by the rate they were
+  // recorded at. (An interlaced stream's decoder gives its field rate.)
+  if (Decoder && !Interlaced && R.num > 0 && R.den > 0) {
+    const AVRational Finer = NominalFrameRate(R, Decoder->framerate);
+    if (Finer.num != R.num || Finer.den != R.den) {
+      FrameCount = std::llround(static_cast<double>(FrameCount) * RationalToDouble(Finer) / RationalToDouble(R));
+      R = Finer;
+    }
   }
   PacketDTS = Packet->dts;
   PacketPTS = Packet->pts;
@@ -344,6 +367,8 @@ void TFFMpegVideo::ResetFrame() {
   if (DecodedFrame) ff::av_frame_free(&DecodedFrame);
   if (HeldFrame) ff::av_frame_free(&HeldFrame);
   HeldTime = AV_NOPTS_VALUE;
+  if (AheadFrame) ff::av_frame_free(&AheadFrame);
+  AheadTime = AV_NOPTS_VALUE;
   if (TransferFrame) ff::av_frame_free(&TransferFrame);
   DecodedFrame = TransferFrame = nullptr;
   if (FrameTime != AV_NOPTS_VALUE && Input) Input->LastFrameTime = FrameTime;
@@ -351,6 +376,8 @@ void TFFMpegVideo::ResetFrame() {
   Width = Height = -1;
   KeyFrame = Interlaced = TopFieldFirst = false;
   PictureType = 0;
+  ColorSpace = AVCOL_SPC_UNSPECIFIED;
+  ColorRange = AVCOL_RANGE_UNSPECIFIED;
   FrameTime = AV_NOPTS_VALUE;
   PacketDTS = PacketPTS = AV_NOPTS_VALUE;
   PacketStreamIndex = -1;
@@ -382,7 +409,6 @@ void TFFMpegVideo::DropHeldFrame() {
 
 int TFFMpegVideo::SeekAndDecode(int64_t From, int64_t Time, bool FromStart) {
   const int64_t FrameDur = FrameDurationUs();
-  const int64_t Half = FrameDur / 2;
   // In transport and program streams a seek by time lands by the container's clock, which runs
   // apart from the frames' times: their start is the start of the data.
   const AVInputFormat* Format = Input->FormatContext ? Input->FormatContext->iformat : nullptr;
@@ -394,38 +420,127 @@ int TFFMpegVideo::SeekAndDecode(int64_t From, int64_t Time, bool FromStart) {
   if (!Ok) return 0;
   bool First = true;
   for (;;) {
-    if (!DecodeFrame(Time - Half)) break;
+    // Every frame decoded without its information: the one shown gets it below.
+    if (!DecodeFrame(std::numeric_limits<int64_t>::max())) break;
     if (FrameTime == AV_NOPTS_VALUE) continue;  // no time to compare: decode on
     if (First) {
       // Containers without an index land on any packet: a run that does not begin at a key frame
       // may give damaged pictures, and a first frame past the target leaves frames out.
       First = false;
       const bool Key = DecodedFrame->key_frame != 0 || DecodedFrame->pict_type == AV_PICTURE_TYPE_I;
-      if (!FromStart && (!Key || FrameTime > Time + Half)) return 0;
+      if (!FromStart && (!Key || FrameTime > Time)) return 0;
     }
-    if (OutputFrame &&
-        (Input->EndOfFile || FrameTime >= Time + Half || Time <= 0 || Time + Half - FrameTime < FrameDur))
+    if (FrameTime > Time && HeldTime != AV_NOPTS_VALUE) {
+      // Past the target: the frame before it is the one shown, this one comes next.
+      if (!KeepDecodedAhead()) return -1;
+      OutputHeldFrame();
       return 1;
-    // Before the target: kept (by reference) in case no later frame comes. (Allocated here: the
-    // first decode may select the stream, which resets the frames.)
-    OutputFrame = nullptr;
-    if (!HeldFrame) HeldFrame = ff::av_frame_alloc();
-    if (!HeldFrame) return -1;
-    ff::av_frame_unref(HeldFrame);
-    ff::av_frame_move_ref(HeldFrame, DecodedFrame);
-    HeldTime = FrameTime;
+    }
+    // A first frame already past the target (a stream that begins later), or the last one that
+    // can be at or before it: the next one comes a frame duration later.
+    if (FrameTime > Time || FrameTime + FrameDur > Time) {
+      OutputFrame = DecodedFrame;
+      StoreFrameInfo(DecodedFrame, OutputFrame, Input->Input.Packet);
+      return 1;
+    }
+    // Before the target: kept (by reference) in case no later frame comes.
+    if (!HoldDecodedFrame()) return -1;
   }
   // The stream ended before the target: the last frame decoded is the one shown.
   if (!EndReached && !Input->EndOfFile) return 0;
   if (HeldTime == AV_NOPTS_VALUE || !HeldFrame || !DecodedFrame) return 0;
+  OutputHeldFrame();
+  EndReached = true;
+  return 1;
+}
+
+bool TFFMpegVideo::MoveDecodedTo(AVFrame*& Frame) {
+  // Allocated here: the first decode may select the stream, which resets the frames.
+  if (!Frame) Frame = ff::av_frame_alloc();
+  if (!Frame) return false;
+  ff::av_frame_unref(Frame);
+  ff::av_frame_move_ref(Frame, DecodedFrame);
+  return true;
+}
+
+bool TFFMpegVideo::HoldDecodedFrame() {
+  if (!MoveDecodedTo(HeldFrame)) return false;
+  HeldTime = FrameTime;
+  OutputFrame = nullptr;
+  return true;
+}
+
+void TFFMpegVideo::OutputHeldFrame() {
   ff::av_frame_unref(DecodedFrame);
   ff::av_frame_move_ref(DecodedFrame, HeldFrame);
   FrameTime = HeldTime;
   HeldTime = AV_NOPTS_VALUE;
   OutputFrame = DecodedFrame;
   StoreFrameInfo(DecodedFrame, OutputFrame, Input->Input.Packet);
-  EndReached = true;
-  return 1;
+}
+
+bool TFFMpegVideo::KeepDecodedAhead() {
+  if (!MoveDecodedTo(AheadFrame)) return false;
+  AheadTime = FrameTime;
+  return true;
+}
+
+bool TFFMpegVideo::TakeAhead(int64_t MinTime) {
+  ff::av_frame_unref(DecodedFrame);
+  ff::av_frame_move_ref(DecodedFrame, AheadFrame);
+  if (FrameTime != AV_NOPTS_VALUE) Input->LastFrameTime = FrameTime;
+  FrameTime = AheadTime;
+  AheadTime = AV_NOPTS_VALUE;
+  if (FrameTime < MinTime) return true;
+  OutputFrame = DecodedFrame;
+  StoreFrameInfo(DecodedFrame, OutputFrame, Input->Input.Packet);
+  return true;
+}
+
+bool TFFMpegVideo::StepTo(int64_t Time) {
+  if (!OutputFrame || FrameTime == AV_NOPTS_VALUE) return false;
+  const int64_t FrameDur = FrameDurationUs();
+  for (;;) {
+    if (AheadTime != AV_NOPTS_VALUE) {
+      if (AheadTime > Time) return true;
+      DecodeFrame(std::numeric_limits<int64_t>::min());
+      continue;
+    }
+    if (FrameTime + FrameDur > Time || EndReached) return true;
+    // The output is set aside while the next frame is decoded.
+    const int64_t Before = FrameTime;
+    if (!HoldDecodedFrame()) return false;
+    if (!DecodeFrame(std::numeric_limits<int64_t>::max())) {
+      const bool Ended = EndReached;
+      OutputHeldFrame();
+      return Ended;
+    }
+    // A frame without a time of its own comes a frame duration after the one before.
+    if (FrameTime == AV_NOPTS_VALUE) FrameTime = Before + FrameDur;
+    if (FrameTime > Time) {
+      if (!KeepDecodedAhead()) return false;
+      OutputHeldFrame();
+      return true;
+    }
+    DropHeldFrame();
+    OutputFrame = DecodedFrame;
+    StoreFrameInfo(DecodedFrame, OutputFrame, Input->Input.Packet);
+  }
+}
+
+TFFMpegVideo::TKeyFrames TFFMpegVideo::KeyFramesAround(int64_t Time) const {
+  TKeyFrames K;
+  // The index of the selected stream: AVStream.index_entries holds what the container read.
+  AVStream* S = SelectedStream();
+  if (!S || S->time_base.den == 0 || S->time_base.num == 0) return K;
+  const int64_t Start = S->start_time != AV_NOPTS_VALUE ? S->start_time : 0;
+  const int64_t T = ff::av_rescale_q(Time, AV_TIME_BASE_Q, S->time_base) + Start;
+  auto TimeOf = [&](const AVIndexEntry* E) {
+    return E ? ffmpegvideo_impl::ToMicroseconds(E->timestamp - Start, S->time_base) : AV_NOPTS_VALUE;
+  };
+  K.AtOrBefore = TimeOf(ff::avformat_index_get_entry_from_timestamp(S, T, AVSEEK_FLAG_BACKWARD));
+  K.After = TimeOf(ff::avformat_index_get_entry_from_timestamp(S, T + 1, 0));
+  return K;
 }
 
 bool TFFMpegVideo::Seek(int64_t Time) {

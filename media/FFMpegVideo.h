@@ -46,6 +46,11 @@ int64_t FramePixelsAllowedFor(int64_t FileBytes);
 
 // A rational as a number.
 double RationalToDouble(AVRational R);
+// The frame rate frames are numbered by: the stream's average rate (Average), or its base rate
+// (Base, the rate every frame time falls on) when that is finer, as in a video whose rate
+// varies, and at most MaxNominalFrameRate; the base rate when the average is unknown.
+constexpr double MaxNominalFrameRate = 120.0;
+AVRational NominalFrameRate(AVRational Average, AVRational Base);
 // Degrees clockwise (0..359) of a display matrix whose counter-clockwise angle is Angle; 0 for NaN.
 int32_t RotationFromDisplayAngle(double Angle);
 // High pixel rates of H.264, VP9 and HEVC: rounded fps (30 when unknown) x Width x Height
@@ -63,14 +68,32 @@ class TFFMpegVideo : public TRefObject {
   // Closes, opens FileName's data from Stream (kept, not owned) and scans its streams.
   bool Open(TStream* Stream, const std::u16string& FileName);
   void Close();
-  // Decodes one frame. True when a frame came out of the decoder; it becomes the output
-  // (OutputFrame) only when its time is at least MinTime (microseconds).
+  // Decodes one frame (the one kept ahead first, when there is one). True when a frame came out
+  // of the decoder; it becomes the output (OutputFrame) only when its time is at least MinTime
+  // (microseconds).
   bool DecodeFrame(int64_t MinTime);
-  // The frame that covers Time (microseconds from the stream's start): seeks backward to a key
-  // frame and decodes forward. A jump that lands past the target or on no key frame (containers
-  // without an index) starts again from earlier; a Time past the last frame gives the last frame
-  // (EndReached then set).
+  // The last frame whose time is at or before Time (microseconds from the stream's start); the
+  // first frame when all come later. Seeks backward to a key frame and decodes forward. A jump
+  // that lands past the target or on no key frame (containers without an index) starts again
+  // from earlier; a Time past the last frame gives the last frame (EndReached then set). A frame
+  // decoded past Time is kept ahead for the next decode.
   bool Seek(int64_t Time);
+  // Moves the output forward to the last frame whose time is at or before Time by decoding on
+  // from it, never seeking. No frame is decoded while the output's time lies within one frame
+  // duration of Time: the next frame comes a frame duration after it. A frame decoded past
+  // Time is kept ahead for the next call. True when there is an output frame; at the end of
+  // the stream the last frame stays. False without an output, or when decoding failed.
+  bool StepTo(int64_t Time);
+  // The times (microseconds from the stream's start) of the key frames nearest to Time that
+  // the container's index knows of: the last at or before it and the first after it;
+  // AV_NOPTS_VALUE for each it knows none of.
+  struct TKeyFrames {
+    int64_t AtOrBefore = AV_NOPTS_VALUE;
+    int64_t After = AV_NOPTS_VALUE;
+  };
+  TKeyFrames KeyFramesAround(int64_t Time) const;
+  // The time of one frame in microseconds by the stream's rate (at least 1).
+  int64_t FrameDurationUs() const;
   // The output frame into a bitmap of exactly its size: 32-bit bitmaps as B, G, R, A, others as
   // B, G, R.
   bool CopyFrameTo(TBitmap* Bitmap);
@@ -97,6 +120,7 @@ class TFFMpegVideo : public TRefObject {
   int32_t Width = -1, Height = -1;
   bool KeyFrame = false, Interlaced = false, TopFieldFirst = false;
   int32_t PictureType = 0;
+  int32_t ColorSpace = AVCOL_SPC_UNSPECIFIED, ColorRange = AVCOL_RANGE_UNSPECIFIED;
   int64_t FrameTime = AV_NOPTS_VALUE;
   int64_t PacketDTS = AV_NOPTS_VALUE, PacketPTS = AV_NOPTS_VALUE;
   int32_t PacketStreamIndex = -1;
@@ -105,8 +129,12 @@ class TFFMpegVideo : public TRefObject {
   AVFrame* TransferFrame = nullptr;
   AVFrame* DecodedFrame = nullptr;
   AVFrame* OutputFrame = nullptr;
-  AVFrame* HeldFrame = nullptr;  // while seeking: the last frame before the target
+  AVFrame* HeldFrame = nullptr;  // while seeking or stepping: the last frame before the target
   int64_t HeldTime = AV_NOPTS_VALUE;
+  // A frame decoded after the output and later than the time asked for, with its time
+  // (AV_NOPTS_VALUE: none kept).
+  AVFrame* AheadFrame = nullptr;
+  int64_t AheadTime = AV_NOPTS_VALUE;
   int32_t SeekStreamIndex = -1;
   int32_t FirstVideoStream = -1;
   int32_t VideoStreamCount = 0;
@@ -129,9 +157,16 @@ class TFFMpegVideo : public TRefObject {
   void LatchHW();
   // The selected (else the first) video stream's start time in microseconds; 0 when unknown.
   int64_t StreamStartUs() const;
-  int64_t FrameDurationUs() const;
   // One seek to From and the decode forward to Time: 1 done, 0 to start again from earlier,
   // -1 failed.
   int SeekAndDecode(int64_t From, int64_t Time, bool FromStart);
   void DropHeldFrame();
+  // The decoded frame moved (by reference) into Frame, made on first use.
+  bool MoveDecodedTo(AVFrame*& Frame);
+  // The decoded frame into HeldFrame (the output set aside), and back.
+  bool HoldDecodedFrame();
+  void OutputHeldFrame();
+  // The decoded frame kept ahead, and taken from there as the decoded frame.
+  bool KeepDecodedAhead();
+  bool TakeAhead(int64_t MinTime);
 };

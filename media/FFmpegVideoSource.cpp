@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 
 #include "foundation/Assert.h"
 #include "foundation/Locks.h"
@@ -17,8 +18,6 @@ std::atomic<int32_t> HWDecoders{0};
 
 // Any time: the first frame the decoder gives becomes the output.
 constexpr int64_t AnyTime = -2147483647;
-// Beyond every frame: the decoded frame is skipped.
-constexpr int64_t NoTime = 2147483647;
 
 }  // namespace ffmpegvideosource_impl
 }  // namespace
@@ -111,6 +110,8 @@ bool TVideoSource2::OpenDecoder() {
       Params.TopFieldFirst = Video->TopFieldFirst;
       // GetFrame writes such frames to the BGRA plane alone.
       Params.RGBFrames = IsRGBFrameFormat(Video->PixelFormat);
+      YUVPlaneColors(Video->PixelFormat, Video->ColorSpace, Video->ColorRange, Video->Height, Params.Matrix,
+                     Params.FullRange);
       CurrentFrame = 0;
     }
   }
@@ -138,37 +139,39 @@ bool TVideoSource2::OpenDecoder() {
   return Result;
 }
 
+int64_t TVideoSource2::ShownUntil(int32_t N) const { return static_cast<int64_t>((N + 0.5) * FrameDurationUs); }
+
+bool TVideoSource2::DecodesOnTo(int64_t Time) const {
+  const int64_t Now = Video->FrameTime;
+  if (Time - Now <= 100000) return true;
+  const TFFMpegVideo::TKeyFrames Keys = Video->KeyFramesAround(Time);
+  if (Keys.AtOrBefore == AV_NOPTS_VALUE || Keys.AtOrBefore > Now) return false;
+  return Keys.After != AV_NOPTS_VALUE || Time - Now <= MaxBlindStepUs;
+}
+
 bool TVideoSource2::SeekFrame(int32_t Index) {
-  using namespace ffmpegvideosource_impl;
   if (!Video) return false;
   int32_t I = std::max(Index, 0);
   if (LastFrameLimit > 0 && I > LastFrameLimit) I = LastFrameLimit;
-  const auto Window = static_cast<int32_t>(FramesPerUs * 100000);
-  // The index of the frame whose time is T.
-  auto IndexAt = [this](int64_t T) { return static_cast<int32_t>((FrameDurationUs * 0.5 + T) * FramesPerUs); };
+  const int64_t Target = ShownUntil(I);
   bool Ok = false;
-  bool Jump = I < CurrentFrame || I > CurrentFrame + Window || CurrentFrame < 0;
+  // Back before the current frame, or too far on: a jump.
+  bool Jump = CurrentFrame < 0 || !Video->OutputFrame || Video->FrameTime == AV_NOPTS_VALUE ||
+              Target < Video->FrameTime || !DecodesOnTo(Target);
   if (!Jump) {
-    Ok = true;
-    while (Ok && CurrentFrame < I) {
-      ++CurrentFrame;
-      Ok = Video->DecodeFrame(CurrentFrame < I ? NoTime : AnyTime) && (CurrentFrame < I || Video->OutputFrame);
-    }
-    // A step past the last frame: the jump below gives the last frame.
+    Ok = Video->StepTo(Target);
+    // A step that failed: the jump below gives the frame, or the last one.
     Jump = !Ok;
   }
   if (Jump) {
     HWErrors = 0;
-    Ok = Video->Seek(static_cast<int64_t>(I * FrameDurationUs));
-    if (!Ok || !Video->OutputFrame || Video->FrameTime == AV_NOPTS_VALUE) {
-      CurrentFrame = -1;
-      Ok = false;
-    } else {
-      CurrentFrame = IndexAt(Video->FrameTime);
-      // Past the end: the last frame is the last there is.
-      if (Video->EndReached) LastFrameLimit = CurrentFrame;
-    }
+    Ok = Video->Seek(Target) && Video->OutputFrame && Video->FrameTime != AV_NOPTS_VALUE;
+    // Past the end: the last frame is the last there is.
+    if (Ok && Video->EndReached && FrameDurationUs > 0)
+      LastFrameLimit = std::min(I, static_cast<int32_t>(std::max<int64_t>(
+                                       std::llround(static_cast<double>(Video->FrameTime) * FramesPerUs), 0)));
   }
+  CurrentFrame = Ok ? (LastFrameLimit > 0 ? std::min(I, LastFrameLimit) : I) : -1;
   if (!Ok && !Video->IsEndOfStream() && HasFirstFrame && UseHW) {
     ++HWErrors;
     GetLog()->Log(u"ffmpeg. fHWErrors = " + IntToStr(HWErrors));

@@ -1,13 +1,20 @@
 #pragma once
 // TVideoSource2: the frame source of every video file that is not a GIF. It wraps one
-// TFFMpegVideo, chooses the decoder's thread count, maps frame indexes to times, decodes forward
-// for steps of up to 0.1 s and seeks for jumps. The hardware decoder slots (at most 10 at once)
-// are kept as logic: no hardware decoder exists here, so the factory never asks for one.
+// TFFMpegVideo and chooses the decoder's thread count. Frame number N stands for the moments
+// that round to N frame durations into the video (at the nominal rate): the frame it gives is
+// the last one whose own time is at or before the end of that stretch, so a video whose rate
+// varies keeps to its own times, and a constant-rate video gives its N-th frame. It decodes
+// forward for steps of up to 0.1 s and for steps that pass no key frame, and seeks for other
+// jumps. The hardware decoder slots (at most 10 at once) are kept as logic: no hardware
+// decoder exists here, so the factory never asks for one.
 #include <cstdint>
 #include <string>
 
 #include "media/FFMpegVideo.h"
 #include "media/FrameSource.h"
+
+// A step forward the container's index cannot vouch for decodes on up to this far (microseconds).
+constexpr int64_t MaxBlindStepUs = 2000000;
 
 // At most this many sources hold a hardware decoder slot.
 constexpr int32_t MaxHWDecoders = 10;
@@ -50,11 +57,18 @@ class TVideoSource2 : public TFrameSource {
   TRef<TFFMpegVideo> Video;  // null after a failed open
   double FrameDurationUs = 0;
   double FramesPerUs = 0;
-  int32_t CurrentFrame = -1;
-  int32_t LastFrameLimit = 0;  // 0: none
+  int32_t CurrentFrame = -1;   // the frame number last made current
+  int32_t LastFrameLimit = 0;  // the number of the last frame; 0: not known
 
  private:
   bool OpenDecoder();
+  // The end of the moments frame number N stands for, (N + 0.5) frame durations, in
+  // microseconds: the latest frame time N shows.
+  int64_t ShownUntil(int32_t N) const;
+  // Decoding on from the current frame to Time beats seeking: a step of up to 0.1 s, or one
+  // that passes no key frame (by the container's index; without the index covering Time, for
+  // steps of up to MaxBlindStepUs).
+  bool DecodesOnTo(int64_t Time) const;
   TRef<TFFVideoFormatConvertor> FYUVConvertor, FBitmapConvertor, FRGBConvertor;
 };
 

@@ -13,6 +13,9 @@
 #include "imaging/Bitmap.h"
 #include "imaging/DirectBitmap.h"
 
+// The colour matrix of the Y, U, V planes a source writes.
+enum class TYUVMatrix : uint8_t { BT601, BT709, BT2020 };
+
 // What a frame source tells about its video.
 struct TVideoParams {
   int32_t Width = 0;
@@ -30,6 +33,10 @@ struct TVideoParams {
   int32_t Rotation = 0;      // display rotation, degrees clockwise (0..359)
   bool RGBFrames = false;    // GetFrame writes the BGRA plane (plane 4) only
   bool Looping = false;      // the video repeats endlessly (frame numbers wrap)
+  // How the Y, U, V planes GetFrame writes hold colour: their matrix, and whether they use the
+  // full range of levels (else luma 16 .. 235, chroma 16 .. 240).
+  TYUVMatrix Matrix = TYUVMatrix::BT601;
+  bool FullRange = false;
 };
 
 // The planes of one video frame, written by a frame source and uploaded by a video texture.

@@ -5,6 +5,8 @@
 #include "foundation/Assert.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
+#include "media/AudioSourceFactory.h"
+#include "media/CompositeParams.h"
 
 TMusicLoader::TMusicLoader(TFileAccessor* Accessor, TMusicPlayer* AudioPlayer, TThreadEventList* PlayerMailbox)
     : TVykThread(u"MusicLoader"), AudioPlayer(AudioPlayer), PlayerMailbox(PlayerMailbox), Accessor(Accessor) {
@@ -24,6 +26,18 @@ TRef<TStream> TMusicLoader::OpenMusicStream(const std::u16string& FileName) {
       std::u16string_view(FileName).substr(0, LoadFromDiskPrefix.size()) == LoadFromDiskPrefix)
     return Accessor->OpenDiskFile(FileName.substr(LoadFromDiskPrefix.size()));
   return Accessor->OpenStream(FileName);
+}
+
+void TMusicLoader::ProbeFile(const std::u16string& FileName) {
+  if (IsCompositeText(FileName)) {
+    auto Params = MakeRef<TCompositeParams>();
+    if (!Params->LoadFromText(FileName)) return;
+    // An item may be a description itself, a shorter text inside this one.
+    for (int32_t I = 0; I < Params->Count(); ++I) ProbeFile(Params->GetItem(I)->FileName);
+    return;
+  }
+  // Logged by name when it cannot be opened or decoded; released at once.
+  CreateAudioSourceFromFile(FileName, 0, [this](const std::u16string& Name) { return OpenMusicStream(Name); });
 }
 
 void TMusicLoader::Step() {
@@ -51,12 +65,23 @@ void TMusicLoader::LoadChannel(TVykChannel* C) {
 }
 
 void TMusicLoader::HandleEvent(TThreadEventList*, int32_t Id, TRefObject* Param, bool& Handled) {
-  auto* Container = static_cast<TChannelContainer*>(Param);
   if (Id == mmLoadChannel) {
     Handled = true;
+    auto* Container = static_cast<TChannelContainer*>(Param);
     if (Container && Container->Channel) LoadChannel(Container->Channel.Get());
   } else if (Id == mmReleaseChannel) {
     Handled = true;
+    auto* Container = static_cast<TChannelContainer*>(Param);
     if (Container) Container->Channel = nullptr;  // freed here when it was the last reference
+  } else if (Id == mmProbeFiles) {
+    Handled = true;
+    if (auto* List = static_cast<TMusicFileList*>(Param))
+      for (const std::u16string& Name : List->Names) {
+        try {
+          ProbeFile(Name);
+        } catch (const std::exception& E) {
+          GetLog()->Log(u"Music loader: " + Name + u": " + FromUtf8(E.what()));
+        }
+      }
   }
 }

@@ -3,8 +3,11 @@
 // requests (message 1); it creates each channel through the audio player, shortens the
 // request's end to the sound's end and posts the request back (message 2), and releases
 // requests the player is done with (message 3) so that freeing and fading out never hold up
-// the player. It also opens the audio player's files through the show's file accessor.
+// the player. It also opens the audio player's files through the show's file accessor, and,
+// when no sound device plays them, opens each of the show's sounds once (message 4) so that
+// a file that is missing or cannot be decoded is logged all the same.
 #include <string>
+#include <vector>
 
 #include "appframe/VykThread.h"
 #include "foundation/Ref.h"
@@ -24,6 +27,9 @@ class TMusicLoader : public TVykThread {
   // "LoadFromDisk:" + a path opens that disk file (also in a packed show); any other name
   // opens through the accessor. Nil when it cannot be opened.
   TRef<TStream> OpenMusicStream(const std::u16string& FileName);
+  // Opens the sound of FileName (each file of a composite description) and lets it go; a
+  // file that cannot be opened or decoded is logged with its name.
+  void ProbeFile(const std::u16string& FileName);
 
   TMusicPlayer* AudioPlayer;
   TThreadEventList* PlayerMailbox;
@@ -40,3 +46,10 @@ class TMusicLoader : public TVykThread {
 
 // The prefix of names read from a disk file whatever the show's file source.
 inline constexpr std::u16string_view LoadFromDiskPrefix = u"LoadFromDisk:";
+
+// The parameter of mmProbeFiles: the names of a show's sounds (files or composite descriptions).
+class TMusicFileList : public TRefObject {
+ public:
+  explicit TMusicFileList(std::vector<std::u16string> Names) : Names(std::move(Names)) {}
+  std::vector<std::u16string> Names;
+};

@@ -324,6 +324,44 @@ bool IsRGBFrameFormat(int32_t Format) {
   return std::any_of(std::begin(Formats), std::end(Formats), [Format](AVPixelFormat F) { return F == Format; });
 }
 
+void YUVPlaneColors(int32_t Format, int32_t ColorSpace, int32_t ColorRange, int32_t Height, TYUVMatrix& Matrix,
+                    bool& FullRange) {
+  Matrix = TYUVMatrix::BT601;
+  FullRange = false;
+  // Formats without colour differences reach the planes through the scaler's conversion.
+  const AVPixFmtDescriptor* D = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(Format));
+  if (!D || (D->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) || D->nb_components < 3) return;
+  switch (ColorSpace) {
+    case AVCOL_SPC_BT709:
+      Matrix = TYUVMatrix::BT709;
+      break;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+      Matrix = TYUVMatrix::BT601;
+      break;
+    case AVCOL_SPC_BT2020_NCL:
+      Matrix = TYUVMatrix::BT2020;
+      break;
+    default:
+      Matrix = Height > 576 ? TYUVMatrix::BT709 : TYUVMatrix::BT601;
+  }
+  // The full-range formats: YUVJ420P is copied as it stands, the others are converted to the
+  // limited range of YUV420P. Any other format keeps its levels.
+  switch (Format) {
+    case AV_PIX_FMT_YUVJ420P:
+      FullRange = true;
+      break;
+    case AV_PIX_FMT_YUVJ411P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ444P:
+      FullRange = false;
+      break;
+    default:
+      FullRange = ColorRange == AVCOL_RANGE_JPEG;
+  }
+}
+
 uint8_t ClassifyAspect(float Aspect) {
   if (Aspect == 0) return 0;
   if (std::fabs(Aspect - 16.0f / 9.0f) < 0.001f) return 1;

@@ -83,5 +83,13 @@ const std::array<uint16_t, 256>& LumaTable();
 
 // Pixel formats that go to the single BGRA plane.
 bool IsRGBFrameFormat(int32_t Format);
+// How the Y, U, V planes FrameToYUVPlanes writes of a frame of pixel format Format hold colour,
+// given the frame's colour space, range (AVColorSpace, AVColorRange) and height: the tagged
+// matrix (BT.709; BT.601, SMPTE 170M or BT.470BG; BT.2020 non-constant luminance), else BT.709
+// above 576 lines and BT.601 up to 576; full range where the frame says so or its format is a
+// full-range one, as far as the copy keeps it (other full-range formats are converted to the
+// limited range); formats without colour differences convert as BT.601 in the limited range.
+void YUVPlaneColors(int32_t Format, int32_t ColorSpace, int32_t ColorRange, int32_t Height, TYUVMatrix& Matrix,
+                    bool& FullRange);
 // 1 for 16:9, 2 for 4:3 (within 0.001), else 0.
 uint8_t ClassifyAspect(float Aspect);

@@ -22,6 +22,7 @@ enum : int32_t {
   mmLoadChannel = 1,     // player to loader: load this channel
   mmChannelLoaded = 2,   // loader to player: loaded (or could not be)
   mmReleaseChannel = 3,  // player to loader: release it on the loader's thread
+  mmProbeFiles = 4,      // player to loader: open each sound once (no sound device plays them)
 };
 
 // One sound request of a play item.

@@ -61,6 +61,10 @@ void TVykMusicPlayer::Dispose() {
 
 bool TVykMusicPlayer::Start() {
   FLoader->Start();
+  // Without a sound device no sound is opened to play: the loader opens each once, so that
+  // one that cannot be played is logged as it would be.
+  if (!FAudioPlayer && FMusicSource->Enabled)
+    FLoader->Mailbox()->Post(mmProbeFiles, new TMusicFileList(FMusicSource->SoundNames()));
   return TVykThread::Start();
 }
 

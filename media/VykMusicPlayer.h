@@ -41,7 +41,8 @@ class TVykMusicPlayer : public TVykThread {
   TVykMusicPlayer(TVykSource* Source, bool OwnsSource);
   void Dispose() override;
 
-  // Engine side (any thread but the player's).
+  // Engine side (any thread but the player's). Starts the loader and the player; without a
+  // sound device the loader first opens each of the show's sounds once (mmProbeFiles).
   bool Start() override;
   // Ends the loader and the player, frees the items and the audio player.
   void TerminateAndWait() override;

@@ -60,6 +60,17 @@ void TVykMusicSource::Dispose() {
   TRefObject::Dispose();
 }
 
+std::vector<std::u16string> TVykMusicSource::SoundNames() const {
+  std::vector<std::u16string> Names;
+  auto Add = [&Names](const std::u16string& Name) {
+    if (!Name.empty() && std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(Name);
+  };
+  if (MainPlayList)
+    for (int32_t I = 0; I < MainPlayList->Count; ++I) Add(MainPlayList->Items[static_cast<size_t>(I)].FileName);
+  for (const TRef<TSlideMusicInfo>& Info : SlideInfos) Add(Info->Comment);
+  return Names;
+}
+
 TSlideMusicInfo* TVykMusicSource::SlideInfo(int32_t I) const {
   VYK_ASSERT(I >= 0 && I < SlideCount(), "TVykMusicSource.SlideInfo: index out of range");
   return SlideInfos[static_cast<size_t>(I)].Get();

@@ -33,6 +33,9 @@ class TVykMusicSource : public TRefObject {
   void Dispose() override;
 
   int32_t SlideCount() const { return static_cast<int32_t>(SlideInfos.size()); }
+  // Every sound the show may play (the main play list's entries and the slides' comments:
+  // file names or composite descriptions), each once, in order.
+  std::vector<std::u16string> SoundNames() const;
   // Slide info I (0-based); I must be inside 0 .. SlideCount - 1 (assertion).
   TSlideMusicInfo* SlideInfo(int32_t I) const;
   double ShowDuration() const { return Source->ShowDuration(); }

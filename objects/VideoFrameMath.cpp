@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "media/FrameSource.h"
+#include "objects/ColorGradeTables.h"
 #include "scene/DrawVideoParams.h"
 
 double VideoTimeAt(const TVideoTiming& Timing, double T) {
@@ -33,11 +34,10 @@ uint8_t DeinterlaceField(uint8_t Mode, double V, double Middle) {
   }
 }
 
-void SetChromaKeyParams(const TVideoChroma& Chroma, TDrawVideoParams& P) {
+void SetChromaKeyParams(const TVideoChroma& Chroma, TYUVMatrix Matrix, bool FullRange, TDrawVideoParams& P) {
   const double R = (Chroma.KeyColor >> 16) & 255, G = (Chroma.KeyColor >> 8) & 255, B = Chroma.KeyColor & 255;
-  // The inverse of red = Y + 1.596 V, green = Y - 0.813 V - 0.391 U, blue = Y + 2.018 U.
-  const double U = -0.14821167032911742 * R - 0.2909542753324371 * G + 0.43916594566155454 * B + 128.0;
-  const double V = 0.43916594566155454 * R - 0.36788579424865797 * G - 0.07128015141289656 * B + 128.0;
+  double U, V;
+  ChromaOfColor(Matrix, FullRange, R, G, B, U, V);
   P.ChromaKey = Chroma.Enable;
   P.KeyU = static_cast<float>(std::clamp(U, 0.0, 255.0) / 255.0);
   P.KeyV = static_cast<float>(std::clamp(V, 0.0, 255.0) / 255.0);

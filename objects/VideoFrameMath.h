@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "foundation/FloatTypes.h"
+#include "media/FrameSource.h"
 
 struct TDrawVideoParams;
-struct TVideoParams;
 
 // The timing a video time is computed from (ms, except the multiplier).
 struct TVideoTiming {
@@ -44,10 +44,10 @@ struct TVideoChroma {
   // The tolerance in 8-bit chroma steps.
   double Delta = 0;
 };
-// Fills ChromaKey, KeyU, KeyV and KeyTolerance of P: the key colour's chroma by the inverse of
-// the limited-range BT.601 conversion the video tables use, and the tolerance, both in 0 ... 1
-// (8-bit steps / 255).
-void SetChromaKeyParams(const TVideoChroma& Chroma, TDrawVideoParams& P);
+// Fills ChromaKey, KeyU, KeyV and KeyTolerance of P: the key colour's chroma in planes of
+// Matrix and range (the inverse of the conversion the video tables use), and the tolerance,
+// both in 0 ... 1 (8-bit steps / 255).
+void SetChromaKeyParams(const TVideoChroma& Chroma, TYUVMatrix Matrix, bool FullRange, TDrawVideoParams& P);
 
 // The crop rectangle (L, T, R, B) of a source turned by Rotation degrees as it is stored: (T,
 // R, B, L) at 90, (R, B, L, T) at 180, (B, L, T, R) at 270; unchanged otherwise.

@@ -59,6 +59,7 @@ void TVykVideo::Dispose() {
   ShadowImage = nullptr;
   FProfileTable = nullptr;
   FPlainGrade = nullptr;
+  FPlainGradeTable = nullptr;
   TVykObject::Dispose();
 }
 
@@ -134,14 +135,19 @@ void TVykVideo::DrawContent(T3DDrawer* Drawer) {
     P.Src = FrameRect;
     const TFrameInterval Shown = Extractor->Extractor->FrameTimes(HeldFrame.Shown);
     P.Deinterlace = DeinterlaceField(ResolveDeinterlace(Deinterlace, S->Params), V, (Shown.T1 + Shown.T2) / 2);
-    SetChromaKeyParams(Chroma, P);
+    SetChromaKeyParams(Chroma, S->Params.Matrix, S->Params.FullRange, P);
     if (NeedsColorGroup()) P.Grade = TColorGradeInfo{};
     else GetColorGrade(P.Grade, Drawer);
     // The planes of a YUV frame are converted through a lookup volume: without a grade of
     // the key frames (an object without any, or graded as a group) the plain table does it.
     if (!P.Grade.Lut1 && !S->Params.RGBFrames) {
-      if (!FPlainGrade) FPlainGrade = MakeRef<TColorGradeWrapper>(nullptr);
-      TCustomColorGradeTexture* Plain = FPlainGrade->GetTexture(Drawer->Screen, 3, GetProfileLookup());
+      // Made again for another table: another file's matrix or range, another profile.
+      TSysBitmap* Lookup = GetProfileLookup();
+      if (!FPlainGrade || FPlainGradeTable.Get() != Lookup) {
+        FPlainGrade = MakeRef<TColorGradeWrapper>(nullptr);
+        FPlainGradeTable = ShareRef(Lookup);
+      }
+      TCustomColorGradeTexture* Plain = FPlainGrade->GetTexture(Drawer->Screen, 3, Lookup);
       P.Grade = {0.0f, Plain, Plain, 1};
     }
     if (BorderParams.EnableBorder)
@@ -184,7 +190,8 @@ void TVykVideo::DrawContent(T3DDrawer* Drawer) {
 
 TSysBitmap* TVykVideo::GetProfileLookup() {
   TFrameSource* S = Source();
-  FProfileTable = GetSharedColorTable(S && S->Params.RGBFrames, GetOutputProfile());
+  FProfileTable = GetSharedColorTable(S && S->Params.RGBFrames, S ? S->Params.Matrix : TYUVMatrix::BT601,
+                                      S && S->Params.FullRange, GetOutputProfile());
   return FProfileTable.Get();
 }
 

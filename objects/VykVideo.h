@@ -40,7 +40,8 @@ class TVykVideo : public TVykObject {
   // (a clip) or Time, waiting for the frame.
   void PrepareDraw(T3DDrawer* Drawer, double Time, double RawTime) override;
   void DrawContent(T3DDrawer* Drawer) override;
-  // The shared video table (RGB or YUV) for the host's output profile.
+  // The shared video table (RGB, or YUV of the source's matrix and range) for the host's
+  // output profile.
   TSysBitmap* GetProfileLookup() override;
   void LoadProps(TVykObjectProps* Node) override;
   // Marks the object changed when Time is not its current absolute time.
@@ -109,8 +110,10 @@ class TVykVideo : public TVykObject {
 
   // The shared video table GetProfileLookup answered, held while it is in use.
   TRef<TSysBitmap> FProfileTable;
-  // Converts the frames of an object without a grade of its key frames.
+  // Converts the frames of an object without a grade of its key frames, and the table it was
+  // made with.
   TRef<TColorGradeWrapper> FPlainGrade;
+  TRef<TSysBitmap> FPlainGradeTable;
 };
 
 // Kind 8 (pot_Video) makes a TVykVideo; every other kind goes to the factory InstallVideoObjects

@@ -124,7 +124,6 @@ TPlatformKind InitializeServices(int Argc, const char* const* Argv, TPlatformKin
   if (!InitializeFreeTypeText()) GetLog()->Log(u"Fonts cannot be used: texts are not drawn");
   InitializeShow();
   InitializeMedia();
-  OpenAudioOutput();
   InitializeDevice3D();
   InitializeGL();
   InitializeGLEngine();
@@ -321,6 +320,8 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
       return PlayerExitStatus();
     }
     SetupLogging();
+    // After the log's start: a missing device's reason reaches "-log" and "-filelog".
+    OpenAudioOutput();
     RegisterFFmpegImageLoader(MakeExtList(u"tif tiff webp", u"."));
     CreateApplication();
     {

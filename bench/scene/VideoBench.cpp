@@ -13,6 +13,7 @@
 
 #include "bench/device3d/BareQuads.h"
 #include "bench/device3d/BenchScreen.h"
+#include "bench/support/VideoPlanes.h"
 #include "device3d/CustomTexture.h"
 #include "device3d/Screen3D.h"
 #include "device3d/gl/GLApi.h"
@@ -79,7 +80,7 @@ struct TVideoScene {
   TRef<T3DDrawer> Drawer;
   TRef<T3DYUV> Image;
   TRef<TBenchVolume> Lut;
-  std::vector<uint8_t> Planes[3];  // the source frame: Y, U, V
+  TBenchPlanes Planes{FrameW, FrameH};  // the source frame
   barequads::TBareQuads Bare;
   GLuint BarePlanes[3] = {0, 0, 0};
   GLuint BareVolume = 0;
@@ -96,12 +97,6 @@ TVideoScene* MakeVideoScene(std::string& Error) {
   S->Image = S->Drawer->CreateYUVImage(FrameW, FrameH, false);
   S->Lut = TRef<TBenchVolume>(new TBenchVolume(S->Screen.Get()));
   S->Lut->GetTexture();
-  for (int P = 0; P < 3; ++P) {
-    const int W = P == 0 ? FrameW : FrameW / 2, H = P == 0 ? FrameH : FrameH / 2;
-    S->Planes[P].resize(static_cast<std::size_t>(W) * H);
-    for (int Y = 0; Y < H; ++Y)
-      for (int X = 0; X < W; ++X) S->Planes[P][static_cast<std::size_t>(Y) * W + X] = static_cast<uint8_t>(X + Y * 3 + P * 50);
-  }
   // The bare side: three R8 planes, one identity volume, one full-screen quad.
   for (int P = 0; P < 3; ++P) {
     glGenTextures(1, &S->BarePlanes[P]);
@@ -146,22 +141,6 @@ TVideoScene* Scene(std::string& Error) {
   return S;
 }
 
-// The writer's part of a frame, on a thread of its own.
-void WriteFrame(TVideoScene& S) {
-  std::thread Writer([&S] {
-    for (uint8_t P = 0; P < 3; ++P) {
-      TDirectBitmap* B = S.Image->LockPlane(P);
-      if (!B) continue;
-      const int W = P == 0 ? FrameW : FrameW / 2, H = P == 0 ? FrameH : FrameH / 2;
-      for (int Y = 0; Y < H; ++Y)
-        std::memcpy(B->RowAddress(Y), &S.Planes[P][static_cast<std::size_t>(Y) * W], static_cast<std::size_t>(W));
-      S.Image->UnlockPlane(P, B);
-    }
-    S.Image->PlanesFilled();
-  });
-  Writer.join();
-}
-
 void BareFrame(TVideoScene& S) {
   auto* R = static_cast<TGLRenderer*>(S.Screen->Renderer.Get());
   glBindFramebuffer(GL_FRAMEBUFFER, R->FramebufferFor(R->OffscreenTexture->Name, 0));
@@ -172,7 +151,7 @@ void BareFrame(TVideoScene& S) {
     glBindTexture(GL_TEXTURE_2D, S.BarePlanes[P]);
     glBindSampler(P, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, P == 0 ? FrameW : FrameW / 2, P == 0 ? FrameH : FrameH / 2, GL_RED,
-                    GL_UNSIGNED_BYTE, S.Planes[P].data());
+                    GL_UNSIGNED_BYTE, S.Planes.Plane[P].data());
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   for (int Unit = 3; Unit <= 4; ++Unit) {
@@ -203,7 +182,7 @@ void BM_VideoFrameAgainstBareGL(benchmark::State& State) {
   barequads::RunFrameAgainstBare(
       State,
       [&] {
-        WriteFrame(*S);
+        S->Planes.WriteInto(*S->Image);
         S->Screen->BeginDraw();
         S->Drawer->SetView2D({0, 0});
         S->Drawer->DrawVideo(S->Image.Get(), {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, P);

@@ -1,11 +1,15 @@
 // Audio formats and the source base classes: byte and millisecond arithmetic, the block
-// reading rule and the position rules of Read and ReadData.
+// reading rule, the position rules of Read and ReadData, and the line a source that ends
+// before its duration logs.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "foundation/TextConv.h"
 #include "media/AudioFormat.h"
+#include "media/AudioSourceFactory.h"
 #include "media/Mono2StereoResampler.h"
+#include "support/LinesLog.h"
 #include "tests/media/MediaFixtures.h"
 
 namespace {
@@ -147,4 +151,39 @@ TEST(AudioSource, ReadDataLeavesThePositionAndConvertersLeaveTheInnerOne) {
   EXPECT_EQ(Outer->Position(), 8);
   EXPECT_EQ(Inner->Position(), 0);
   EXPECT_GT(Inner->Offset(), 0u);
+}
+
+TEST(AudioSource, ANamedSourceThatEndsBeforeItsDurationLogsItOnce) {
+  TLinesLog* Log = InstallLinesLog();
+  struct TCase {
+    const char16_t* Name;
+    int32_t Blocks;  // of 4410 bytes (100 ms of 8-bit mono at 44100 Hz), for a duration of 1 s
+    int Lines;
+  } Cases[] = {
+      {u"cut.wav", 5, 1},   // half of it
+      {u"", 5, 0},          // no name: a sound of no one file
+      {u"whole.wav", 10, 0},
+      {u"near.wav", 8, 0},  // 200 ms short: within what decoders may leave out
+  };
+  for (const TCase& C : Cases) {
+    const std::u16string Name = C.Name[0] ? C.Name : u"(unnamed)";
+    TCountingBlocks S(Mono8(44100), 0, 4410, C.Blocks);
+    S.Name = C.Name;
+    std::vector<uint8_t> Buf(10000);
+    for (int I = 0; I < 20; ++I) S.Read(Buf.data(), 9999, 10000);
+    EXPECT_EQ(Log->Count(u"Sound file ends before its length: " + Name), C.Lines) << ToUtf8(Name);
+  }
+  EXPECT_TRUE(Log->Has(u"Sound file ends before its length: cut.wav (500 of 1000 ms)"));
+  // Converted, the outer source tells it (once): the inner one is read through ReadData or
+  // has given its name up.
+  TRef<TAudioSource> Mono = MakeRef<TCountingBlocks>(TAudioFormat{44100, 16, afSigned, 1, MonoChannelMask}, 0, 8820, 5);
+  Mono->Name = u"mono.wav";
+  TRef<TAudioSource> Stereo = ConvertAudioSource(Mono, StdAudioFormat(44100));
+  ASSERT_TRUE(Stereo);
+  EXPECT_EQ(Stereo->Name, u"mono.wav");
+  EXPECT_EQ(Mono->Name, u"");
+  std::vector<uint8_t> Buf(40000);
+  for (int I = 0; I < 20; ++I) Stereo->Read(Buf.data(), 39999, 40000);
+  EXPECT_EQ(Log->Count(u"Sound file ends before its length: mono.wav"), 1);
+  SetLog(nullptr);
 }

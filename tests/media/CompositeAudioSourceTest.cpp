@@ -15,7 +15,9 @@
 #include "media/CompositeAudioSource.h"
 #include "media/CompositeParams.h"
 #include "media/Media.h"
+#include "support/LinesLog.h"
 #include "support/TempDir.h"
+#include "tests/media/AudioFixtures.h"
 #include "tests/media/MediaFixtures.h"
 
 namespace {
@@ -217,6 +219,30 @@ TEST(CompositeAudioSource, ItemThatCannotBeOpenedIsSilentAndTheOthersPlayOn) {
   for (int16_t V : Mix(Comp)) ASSERT_EQ(V, 777);
   EXPECT_TRUE(Missing->Done());
   EXPECT_TRUE(Bad->Done());
+}
+
+TEST(CompositeAudioSource, AFileShorterThanItsPlaceIsLoggedOnceAndSilenceFollows) {
+  TFiles F;
+  InitializeMedia();
+  TLinesLog* Log = InstallLinesLog();
+  // Files cut to half a second and to 40 % of a 2-second MP3 (whose length libmpg123 reads
+  // from the frames there are) where the track gives each two seconds.
+  const std::u16string Cut = F.Constant("cut.wav", 500, 900);
+  const std::u16string Whole = F.Constant("whole.wav", 2000, 100);
+  const std::string Mp3 = audiotest::AudioFixtureBytes("stereo.mp3");
+  const std::u16string CutMp3 = FromUtf8(F.Dir.Write("cut.mp3", Mp3.substr(0, Mp3.size() * 2 / 5)));
+  TCompositeAudioSource Comp(2000, 0, 44100);
+  Comp.AddSource(Cut, 0, 0, 2000);
+  Comp.AddSource(Whole, 0, 0, 2000);
+  Comp.AddSource(CutMp3, 0, 0, 2000);
+  const std::vector<int16_t> S = Mix(Comp);
+  ASSERT_EQ(S.size(), 88200u * 2);
+  // Past the end of the MP3 (under a second) the whole file sounds alone.
+  EXPECT_EQ(S[2 * 88000], 100);
+  EXPECT_EQ(Log->Count(u"Sound file ends before its length: "), 2);
+  EXPECT_TRUE(Log->Has(u"Sound file ends before its length: " + Cut + u" (500 of 2000 ms)"));
+  EXPECT_EQ(Log->Count(u"Sound file ends before its length: " + CutMp3 + u" ("), 1);
+  SetLog(nullptr);
 }
 
 TEST(CompositeAudioSource, ItemThatIsItselfADescriptionPlays) {

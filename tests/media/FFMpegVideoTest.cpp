@@ -1,5 +1,6 @@
 // The FFmpeg video decoder: stream choice, stream information (rotation, interlaced rates, a
-// broken time base), hardware wishes, seeking and the times of frames while draining.
+// broken time base, the rate frames are numbered by), hardware wishes, seeking and stepping by
+// time and the times of frames while draining.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,6 +114,25 @@ TEST(FFMpegVideo, WantsHardwareOnlyForHighPixelRates) {
   EXPECT_FALSE(SupportsHWDecodingFor(AV_CODEC_ID_MPEG4));
 }
 
+TEST(FFMpegVideo, FramesAreNumberedByTheFinestRateDeclared) {
+  struct TCase {
+    AVRational Average, Base, Rate;
+  } Cases[] = {
+      {{150, 7}, {30, 1}, {30, 1}},                 // a rate that varies: its base
+      {{30000, 1001}, {30, 1}, {30000, 1001}},      // within 1 %: the average
+      {{25, 1}, {1000, 1}, {25, 1}},                // a millisecond time base is no frame rate
+      {{0, 0}, {25, 1}, {25, 1}},                   // no average
+      {{25, 1}, {0, 1}, {25, 1}},
+      {{50, 1}, {25, 1}, {50, 1}},
+  };
+  for (const TCase& C : Cases) {
+    const AVRational R = NominalFrameRate(C.Average, C.Base);
+    EXPECT_TRUE(R.num == C.Rate.num && R.den == C.Rate.den)
+        << C.Average.num << "/" << C.Average.den << " " << C.Base.num << "/" << C.Base.den << " gave " << R.num << "/"
+        << R.den;
+  }
+}
+
 TEST(FFMpegVideo, RotationFromTheDisplayMatrix) {
   RequireVideo();
   // rotate=90 is a matrix av_display_rotation_get reads as 90 (counter-clockwise): 270 clockwise.
@@ -150,13 +170,41 @@ TEST(FFMpegVideo, SeekToZeroDecodesOneFrame) {
   ASSERT_NE(O.Video->OutputFrame, nullptr);
 }
 
-TEST(FFMpegVideo, SeekLandsOnTheFrameThatCoversTheTime) {
+TEST(FFMpegVideo, SeekAndStepLandOnTheLastFrameAtOrBeforeTheTime) {
   RequireVideo();
   TOpenVideo O("gop.mp4");
-  ASSERT_TRUE(O.Video->Seek(1000000));  // frame 25 at 25 fps
-  EXPECT_EQ(O.Video->FrameTime, 1000000);
-  ASSERT_TRUE(O.Video->Seek(410000));  // within frame 10 (400 ms)
-  EXPECT_EQ(O.Video->FrameTime, 400000);
+  // 25 fps: a frame every 40 ms; a time before the first frame gives the first.
+  const std::pair<int64_t, int64_t> Seeks[] = {
+      {1000000, 1000000}, {410000, 400000}, {439999, 400000}, {440000, 440000}, {-5, 0}, {3990000, 3960000}};
+  for (const auto& [Time, Frame] : Seeks) {
+    ASSERT_TRUE(O.Video->Seek(Time)) << Time;
+    EXPECT_EQ(O.Video->FrameTime, Frame) << Time;
+  }
+  ASSERT_TRUE(O.Video->Seek(0));
+  ASSERT_TRUE(O.Video->StepTo(130000));
+  EXPECT_EQ(O.Video->FrameTime, 120000);
+  // Past the last frame the last one stays.
+  ASSERT_TRUE(O.Video->StepTo(60000000));
+  EXPECT_EQ(O.Video->FrameTime, 3960000);
+  EXPECT_TRUE(O.Video->EndReached);
+
+  // Frames at 1967, 2000 and 2100 ms: the one decoded past the time waits for its turn and is
+  // not decoded again.
+  auto Data = StreamOf(TimingFixture("vfr.mp4"));
+  auto Varying = MakeRef<TFFMpegVideo>();
+  ASSERT_TRUE(Varying->Open(Data.Get(), u"vfr.mp4"));
+  ASSERT_TRUE(Varying->Seek(2000000));
+  EXPECT_EQ(Varying->FrameTime, 2000000);
+  RealReceive = ff::avcodec_receive_frame;
+  TReplaceFn R(ff::avcodec_receive_frame, &CountingReceive);
+  Received = 0;
+  for (int64_t Time : {2050000, 2090000}) {
+    ASSERT_TRUE(Varying->StepTo(Time));
+    EXPECT_EQ(Varying->FrameTime, 2000000) << Time;
+  }
+  ASSERT_TRUE(Varying->StepTo(2100000));
+  EXPECT_EQ(Varying->FrameTime, 2100000);
+  EXPECT_EQ(Received, 1);
 }
 
 TEST(FFMpegVideo, FramesWithoutTimesWhileDrainingContinueTheSpacing) {

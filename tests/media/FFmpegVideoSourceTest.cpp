@@ -1,8 +1,9 @@
-// The FFmpeg frame source: stepping and seeking by frame index, the limit learnt past the end,
+// The FFmpeg frame source: stepping and seeking by frame number, the limit learnt past the end,
 // thread counts, format and codec names, failed opens and the hardware decoder slots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -73,24 +74,30 @@ TEST(FFmpegVideoSource, ParamsOfAnOpenedSource) {
   EXPECT_EQ(I->Params.FrameCount, 10);
 }
 
-TEST(FFmpegVideoSource, SmallStepsDecodeOnJumpsSeek) {
+TEST(FFmpegVideoSource, StepsThatPassNoKeyFrameDecodeOnOtherJumpsSeek) {
   RequireVideo();
-  auto S = OpenSource(SourceFixture("gop.mp4"));
+  // 30 fps, key frames at frames 0 and 300 only.
+  auto S = OpenSource(TimingFixture("longgop.mp4"));
   ASSERT_TRUE(S);
   TSeekCounter Counter;
-  for (int32_t N = 0; N <= 3; ++N) {
-    ASSERT_TRUE(S->SeekFrame(N)) << N;
-    EXPECT_EQ(S->CurrentFrame, N);
+  struct TCase {
+    int32_t Frame;
+    int Seeks;  // in all, after the request
+  } Cases[] = {
+      {1, 0}, {2, 0}, {3, 0},
+      {150, 0},  // 4.9 s on, inside the key-frame interval
+      {150, 0},  // the same frame again: nothing decoded
+      {290, 0},
+      {310, 1},  // past the key frame at 300
+      {200, 2},  // back
+  };
+  for (const TCase& C : Cases) {
+    ASSERT_TRUE(S->SeekFrame(C.Frame)) << C.Frame;
+    EXPECT_EQ(S->CurrentFrame, C.Frame);
+    EXPECT_EQ(S->Video->FrameTime, std::llround(C.Frame * 1000000.0 / 30)) << C.Frame;
+    EXPECT_EQ(Seeks, C.Seeks) << C.Frame;
+    ASSERT_NE(S->Video->OutputFrame, nullptr);
   }
-  EXPECT_EQ(Seeks, 0);
-  ASSERT_TRUE(S->SeekFrame(10));
-  EXPECT_EQ(Seeks, 1);
-  EXPECT_EQ(S->CurrentFrame, 10);
-  EXPECT_EQ(S->Video->FrameTime, 400000);
-  // The same frame again: nothing decoded, the frame stays.
-  ASSERT_TRUE(S->SeekFrame(10));
-  EXPECT_EQ(Seeks, 1);
-  ASSERT_NE(S->Video->OutputFrame, nullptr);
 }
 
 TEST(FFmpegVideoSource, FrameReachedBySeekEqualsFrameReachedByStepping) {

@@ -95,6 +95,8 @@ TEST(MusicLoader, TheRealPlayerGivesASilentChannelForAnUnreadableName) {
     EXPECT_EQ(R->Channel->GetDuration(), 0);
     EXPECT_EQ(R->EndTime, 19000);
     EXPECT_EQ(Log.Log->CountOf(u"+++++++++++++++++++ Channel Create ERROR"), 0);
+    // The file is named in the log all the same.
+    EXPECT_EQ(Log.Log->CountOf(u"Cannot open no such file.wav"), 1);
     R->Channel = nullptr;
   }
   SetWaveOut(nullptr);

@@ -285,6 +285,41 @@ TEST_F(VideoFrameConvert, RgbFrameFormats) {
   EXPECT_FALSE(PixFmtHasAlpha(AV_PIX_FMT_YUV420P10LE));
 }
 
+TEST_F(VideoFrameConvert, PlaneColorsFollowTheTagsElseTheSize) {
+  using M = TYUVMatrix;
+  struct TCase {
+    int32_t Format, Space, Range, Height;
+    TYUVMatrix Matrix;
+    bool Full;
+  } Cases[] = {
+      {AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 480, M::BT709, false},
+      {AV_PIX_FMT_YUV420P, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG, 1080, M::BT601, false},
+      {AV_PIX_FMT_YUV420P, AVCOL_SPC_BT470BG, AVCOL_RANGE_UNSPECIFIED, 720, M::BT601, false},
+      {AV_PIX_FMT_YUV420P10LE, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG, 2160, M::BT2020, false},
+      // Untagged (and tags of no matrix here): BT.709 above 576 lines.
+      {AV_PIX_FMT_YUV420P, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, 720, M::BT709, false},
+      {AV_PIX_FMT_YUV420P, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, 576, M::BT601, false},
+      {AV_PIX_FMT_NV12, AVCOL_SPC_BT2020_CL, AVCOL_RANGE_UNSPECIFIED, 577, M::BT709, false},
+      {AV_PIX_FMT_YUV420P, AVCOL_SPC_FCC, AVCOL_RANGE_UNSPECIFIED, 480, M::BT601, false},
+      // Full range: tagged, or the copied full-range format; the others become limited.
+      {AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG, 1080, M::BT709, true},
+      {AV_PIX_FMT_YUVJ420P, AVCOL_SPC_BT470BG, AVCOL_RANGE_UNSPECIFIED, 720, M::BT601, true},
+      {AV_PIX_FMT_YUVJ422P, AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG, 720, M::BT601, false},
+      {AV_PIX_FMT_YUV444P, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG, 720, M::BT709, true},
+      // No colour differences: the scaler's BT.601 in the limited range.
+      {AV_PIX_FMT_RGB24, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG, 1080, M::BT601, false},
+      {AV_PIX_FMT_PAL8, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_JPEG, 1080, M::BT601, false},
+      {AV_PIX_FMT_GRAY8, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG, 1080, M::BT601, false},
+  };
+  for (const TCase& C : Cases) {
+    TYUVMatrix Matrix = M::BT2020;
+    bool Full = !C.Full;
+    YUVPlaneColors(C.Format, C.Space, C.Range, C.Height, Matrix, Full);
+    EXPECT_EQ(Matrix, C.Matrix) << C.Format << " " << C.Space << " " << C.Height;
+    EXPECT_EQ(Full, C.Full) << C.Format << " " << C.Range;
+  }
+}
+
 TEST_F(VideoFrameConvert, AspectClasses) {
   EXPECT_EQ(ClassifyAspect(16.0f / 9.0f), 1);
   EXPECT_EQ(ClassifyAspect(16.0f / 9.0f + 0.0009f), 1);

@@ -1,6 +1,8 @@
 #pragma once
 // The fixtures of the video decoder, frame source and still-loader tests: videos and stills made
-// by tests/tools/make_video_sources.py and GIFs made by tests/tools/make_gifs.py.
+// by tests/tools/make_video_sources.py, videos of varying rate and long key-frame intervals made
+// by tests/tools/make_video_timing.py, colour patches under each colour tag made by
+// tests/tools/make_video_colors.py and GIFs made by tests/tools/make_gifs.py.
 #include <string>
 
 #include "imaging/Imaging.h"
@@ -11,6 +13,14 @@ namespace videosourcetest {
 
 inline std::string SourceFixture(const std::string& Name) {
   static const std::string Folder = ToolScriptOutput("make_video_sources.py");
+  return Folder + "/" + Name;
+}
+inline std::string TimingFixture(const std::string& Name) {
+  static const std::string Folder = ToolScriptOutput("make_video_timing.py");
+  return Folder + "/" + Name;
+}
+inline std::string ColorFixture(const std::string& Name) {
+  static const std::string Folder = ToolScriptOutput("make_video_colors.py");
   return Folder + "/" + Name;
 }
 inline std::string GifFixture(const std::string& Name) {

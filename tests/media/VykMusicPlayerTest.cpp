@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "foundation/TextConv.h"
 #include "media/AudioPlayer.h"
 #include "media/WaveOut.h"
 #include "tests/media/MediaFixtures.h"
@@ -211,6 +212,34 @@ TEST(VykMusicPlayer, WithoutASoundDeviceItBecomesReadyOnTheTick) {
   EXPECT_TRUE(WaitUntil([&] { return P->Ready.load() != 0; }));
   EXPECT_TRUE(Fake->Made.empty());
   P->TerminateAndWait();
+}
+
+TEST(VykMusicPlayer, WithoutASoundDeviceEachSoundIsOpenedOnceAndFailuresAreLoggedByName) {
+  auto Fake = MakeRef<TFakeMusicPlayer>();
+  Fake->Available = false;
+  musicplayertest::TMusicHook Hook(Fake);
+  std::string Main = "[Main]\nopt_syncmode=0\nopt_fullyplaysound=1\nobject Music:Music\n";
+  int N = 0;
+  for (const char* File : {"good.wav", "missing.mp3", "garbage.mp3", "empty.ogg", "good.wav"})
+    Main += "  object i" + std::to_string(++N) + ":TMusicItem\n    FileName=" + File + "\n    Duration=1000\n  end\n";
+  Main += "end\n";
+  musicplayertest::TPlayerShows Shows(
+      {Main + PlayerShowTimes({10000}) + PlayerSlide(1, PlayerComment("gone.wav", 5000))},
+      {{"good.wav", "@" + mediatest::WavFixture("tone440")},
+       {"garbage.mp3", "no sound in this text"},
+       {"empty.ogg", ""}});
+  musicplayertest::TLogScope Log;
+  auto P = MakeRef<TVykMusicPlayer>(Shows.Source(0), false);
+  ASSERT_EQ(P->AudioPlayer(), nullptr);
+  ASSERT_TRUE(P->Start());
+  const std::u16string Lines[] = {u"Cannot open missing.mp3", u"No audio source for garbage.mp3",
+                                  u"No audio source for empty.ogg", u"Cannot open gone.wav"};
+  for (const std::u16string& Line : Lines)
+    EXPECT_TRUE(WaitUntil([&] { return Log.Log->CountOf(Line) == 1; })) << ToUtf8(Line);
+  P->TerminateAndWait();
+  // The good file was opened too, and no failure was said of it.
+  for (const char16_t* Failure : {u"Cannot open ", u"No audio source for ", u"Sound file ends before its length: "})
+    EXPECT_EQ(Log.Log->CountOf(Failure + std::u16string(u"good.wav")), 0) << ToUtf8(Failure);
 }
 
 TEST(VykMusicPlayer, ShowsWithoutSlidesOrDurationOpenAndPlayEachCommentOnce) {

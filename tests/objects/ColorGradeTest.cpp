@@ -74,7 +74,7 @@ TEST(ColorGradeTables, IdentityTablesAndLevels) {
   EXPECT_EQ(Diff->Line24(32 * 31 + 31)[31], (TFColor{9, 9, 9}));
 }
 
-TEST(ColorGradeTables, YUVTableFollowsTheModel) {
+TEST(ColorGradeTables, YUVTablesFollowTheModel) {
   TRef<TSysBitmap> T = CreateSysBitmap(32, 1024, PixelFormatA8R8G8B8);
   FillYUVTable(*T);
   const TFColorA E = T->Line32(32 * 2 + 16)[16];
@@ -82,9 +82,21 @@ TEST(ColorGradeTables, YUVTableFollowsTheModel) {
   EXPECT_EQ(E.G, 0);
   EXPECT_EQ(E.B, 8);
   EXPECT_EQ(E.A, 255);
-  std::ifstream In(ToolScriptOutput("color_tables.py") + "/yuv.bin", std::ios::binary);
-  const std::vector<uint8_t> Model{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-  EXPECT_EQ(BytesOf(*T), Model);
+  const struct {
+    TYUVMatrix Matrix;
+    bool Full;
+    const char* Model;
+  } Tables[] = {
+      {TYUVMatrix::BT601, false, "yuv_601_limited.bin"}, {TYUVMatrix::BT601, true, "yuv_601_full.bin"},
+      {TYUVMatrix::BT709, false, "yuv_709_limited.bin"}, {TYUVMatrix::BT709, true, "yuv_709_full.bin"},
+      {TYUVMatrix::BT2020, false, "yuv_2020_limited.bin"}, {TYUVMatrix::BT2020, true, "yuv_2020_full.bin"},
+  };
+  for (const auto& C : Tables) {
+    FillYUVTable(*T, C.Matrix, C.Full);
+    std::ifstream In(ToolScriptOutput("color_tables.py") + "/" + C.Model, std::ios::binary);
+    const std::vector<uint8_t> Model{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(BytesOf(*T), Model) << C.Model;
+  }
 
   TRef<TSysBitmap> Ramp = CreateSysBitmap(256, 16, PixelFormatA8R8G8B8);
   FillGreyRamp(*Ramp);
@@ -96,24 +108,28 @@ TEST(ColorGradeTables, SharedTablesAreKeptPerProfileAndStayReadable) {
   const bool WasOff = ColorManagementOff();
   SetColorManagementOff(false);
   const TRef<TSysBitmap> Plain = Identity32();
-  TRef<TSysBitmap> First = GetSharedColorTable(true, ColorProfileSRGB);
-  TRef<TSysBitmap> Again = GetSharedColorTable(true, ColorProfileSRGB);
+  TRef<TSysBitmap> First = GetSharedColorTable(true, TYUVMatrix::BT601, false, ColorProfileSRGB);
+  TRef<TSysBitmap> Again = GetSharedColorTable(true, TYUVMatrix::BT601, false, ColorProfileSRGB);
   EXPECT_EQ(First.Get(), Again.Get());
   EXPECT_EQ(BytesOf(*First), BytesOf(*Plain)) << "sRGB into sRGB changes nothing";
   // Another profile makes the slot's table again; the one handed out before is still whole.
-  TRef<TSysBitmap> Funky = GetSharedColorTable(true, ColorProfileFunkyRGB);
+  TRef<TSysBitmap> Funky = GetSharedColorTable(true, TYUVMatrix::BT601, false, ColorProfileFunkyRGB);
   EXPECT_NE(Funky.Get(), First.Get());
   EXPECT_NE(BytesOf(*Funky), BytesOf(*Plain));
   Again = nullptr;
   EXPECT_EQ(BytesOf(*First), BytesOf(*Plain));
-  EXPECT_EQ(GetSharedColorTable(true, ColorProfileFunkyRGB).Get(), Funky.Get());
+  EXPECT_EQ(GetSharedColorTable(true, TYUVMatrix::BT709, true, ColorProfileFunkyRGB).Get(), Funky.Get());
 
-  // The YUV slot is a slot of its own; switched off, colour management uses no profile.
+  // Each YUV kind is a slot of its own; switched off, colour management uses no profile.
   TRef<TSysBitmap> Yuv = CreateSysBitmap(32, 1024, PixelFormatA8R8G8B8);
+  TRef<TSysBitmap> Hd = CreateSysBitmap(32, 1024, PixelFormatA8R8G8B8);
   FillYUVTable(*Yuv);
+  FillYUVTable(*Hd, TYUVMatrix::BT709, true);
   SetColorManagementOff(true);
-  EXPECT_EQ(BytesOf(*GetSharedColorTable(false, ColorProfileFunkyRGB)), BytesOf(*Yuv));
-  EXPECT_EQ(BytesOf(*GetSharedColorTable(true, ColorProfileFunkyRGB)), BytesOf(*Plain));
+  EXPECT_EQ(BytesOf(*GetSharedColorTable(false, TYUVMatrix::BT601, false, ColorProfileFunkyRGB)), BytesOf(*Yuv));
+  EXPECT_EQ(BytesOf(*GetSharedColorTable(false, TYUVMatrix::BT709, true, ColorProfileFunkyRGB)), BytesOf(*Hd));
+  EXPECT_EQ(BytesOf(*GetSharedColorTable(false, TYUVMatrix::BT601, false, nullptr)), BytesOf(*Yuv));
+  EXPECT_EQ(BytesOf(*GetSharedColorTable(true, TYUVMatrix::BT601, false, ColorProfileFunkyRGB)), BytesOf(*Plain));
   SetColorManagementOff(WasOff);
 }
 

@@ -1,15 +1,18 @@
 // Video objects drawn through the scene drawer on the headless GL device and read back: in
 // the exact-frame mode the frame drawn at a time is the frame FrameAt names (measured against
-// the frames ffmpeg's select filter takes out of the same clip), and an object without a
-// duration draws no frame and takes none.
+// the frames ffmpeg's select filter takes out of the same clip), colour patches come out as
+// they were recorded under every colour tag, and an object without a duration draws no frame
+// and takes none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "foundation/TextConv.h"
 #include "media/VideoSourceFixtures.h"
 #include "objects/DrawingPng.h"
 #include "objects/VideoObjectFixtures.h"
@@ -117,6 +120,41 @@ TEST_F(TVideoDraw, AutoRotateTurnsTheFrameAsTheFileSays) {
   // Outside the picture the slide stays empty.
   EXPECT_EQ(Pixels.At(20, 120) & 0xFFFFFF, 0u);
   EXPECT_EQ(Pixels.At(300, 120) & 0xFFFFFF, 0u);
+}
+
+TEST_F(TVideoDraw, ColourTagsDecideTheConversion) {
+  videosourcetest::RequireVideo();
+  // Red, green, blue, white and dark grey patches as sRGB, side by side.
+  const uint32_t Patches[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x202020};
+  const char* Files[] = {"bt709_480.mp4",  "bt601_720.mp4",  "bt470bg_720.mkv", "untagged_720.mp4",
+                         "untagged_480.mp4", "bt2020_720.mp4", "full_709_720.mp4", "mjpeg_720.avi"};
+  auto ExpectPatches = [&] {
+    for (int32_t I = 0; I < 5; ++I) {
+      const uint32_t Got = Pixels.At(32 + 64 * I, 120) & 0xFFFFFF;
+      int32_t Worst = 0;
+      for (int Shift : {16, 8, 0})
+        Worst = std::max(Worst, std::abs(static_cast<int32_t>((Got >> Shift) & 255) -
+                                         static_cast<int32_t>((Patches[I] >> Shift) & 255)));
+      EXPECT_LE(Worst, 6) << "patch " << I << ": " << ((Got >> 16) & 255) << ", " << ((Got >> 8) & 255) << ", "
+                          << (Got & 255);
+    }
+  };
+  for (const char* File : Files) {
+    SCOPED_TRACE(File);
+    Tree.Slide = nullptr;
+    Tree.Build(Vid("V", "FileName=" + videosourcetest::ColorFixture(File) + "\nDuration=40\n"),
+               {6000, 0, 0}, 320, 240);
+    ASSERT_NE(Video("V")->Source(), nullptr);
+    Drawer->Mode = 1;
+    Redraw(0);
+    WritePngIfAsked(Pixels, std::string("video_colors_") + File);
+    ExpectPatches();
+  }
+  // The object of the last file given another file: its frames convert by the new file's kind.
+  SCOPED_TRACE("mjpeg_720.avi, then bt709_480.mp4");
+  Video("V")->SetFileName(FromUtf8(videosourcetest::ColorFixture("bt709_480.mp4")));
+  Redraw(0);
+  ExpectPatches();
 }
 
 TEST_F(TVideoDraw, NoDurationDrawsNoFrame) {

@@ -259,11 +259,28 @@ TEST_F(TVideoObject, ChromaKeyInTheUnitsOfTheVideoShaders) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Key);
     TDrawVideoParams P;
-    SetChromaKeyParams({true, C.Key, C.Delta}, P);
+    SetChromaKeyParams({true, C.Key, C.Delta}, TYUVMatrix::BT601, false, P);
     EXPECT_TRUE(P.ChromaKey);
     EXPECT_NEAR(P.KeyU, C.U, 1e-5);
     EXPECT_NEAR(P.KeyV, C.V, 1e-5);
     EXPECT_NEAR(P.KeyTolerance, C.Delta / 255, 1e-6);
+  }
+  // The key follows the planes' matrix and range: pure green as each encodes it (U, V levels).
+  const struct {
+    TYUVMatrix Matrix;
+    bool Full;
+    double U, V;
+  } Green[] = {
+      {TYUVMatrix::BT709, false, 41.66, 26.27},
+      {TYUVMatrix::BT2020, false, 47.28, 25.01},
+      {TYUVMatrix::BT601, true, 43.53, 21.23},
+      {TYUVMatrix::BT709, true, 29.72, 12.19},
+  };
+  for (const auto& C : Green) {
+    TDrawVideoParams P;
+    SetChromaKeyParams({true, 0xFF00FF00u, 0}, C.Matrix, C.Full, P);
+    EXPECT_NEAR(P.KeyU * 255, C.U, 0.2) << static_cast<int>(C.Matrix) << C.Full;
+    EXPECT_NEAR(P.KeyV * 255, C.V, 0.2) << static_cast<int>(C.Matrix) << C.Full;
   }
   // The keys of an object: three components or one colour value.
   const std::string File = Described("k.mp4", "");

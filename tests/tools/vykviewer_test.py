@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Process runs of the player vykviewer, without a window to look at (SDL's offscreen driver,
 or no display at all): a short show whose end closes the player plays to its end with status 0
-and, with "-filelog", a log holding the start banner, the open's lines and no stop banner; a
+and, with "-filelog", a log holding the start banner, the open's lines and no stop banner; run
+without a sound device, that log says so with SDL's reason and names the show's music files
+that are missing or cannot be decoded, and no good one; a
 copy of the player with the show appended plays it without arguments; without a display the
 player says so once on standard error and plays on; every show that cannot be opened gives its
 error text on standard error and status 1, and no show at all the usage line (an argument not
@@ -20,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import wave
 from concurrent.futures import ThreadPoolExecutor
 
 TOOLS = sys.argv[1]
@@ -42,6 +45,9 @@ SLIDES = [
     {"duration": 500, "objects": [{"type": "Box", "keys": {"Size": "320,180", "Color1": "#2040C0"}}]},
     {"duration": 500, "objects": [{"type": "Box", "keys": {"Size": "320,180", "Color1": "#C04020"}}]},
 ]
+# The close show's music: a good file, a missing one and one that is no sound.
+MUSIC_FILES = ("good.wav", "missing.mp3", "garbage.mp3")
+SOUND_FAILURES = ("Cannot open ", "No audio source for ")
 
 
 def make_show(out, name, main=None, slides=SLIDES, layout=(), desc=None):
@@ -79,10 +85,26 @@ def read_log(path):
         return f.read().decode("utf-8-sig", "replace").replace("\r\n", "\n").split("\n")
 
 
+def music_desc(tmp):
+    """The close show's music track and files (good.wav: half a second of silence)."""
+    good = os.path.join(tmp, "good.wav")
+    with wave.open(good, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(44100)
+        w.writeframes(bytes(44100 * 2))
+    items = [{"type": "TMusicItem", "name": f"Item{i}", "keys": {"FileName": name, "Duration": 500}}
+             for i, name in enumerate(MUSIC_FILES)]
+    return {"main_objects": [{"type": "Music", "name": "Tunes",
+                              "objects": [{"type": "TMusicTrack", "name": "Track", "objects": items}]}],
+            "files": {"good.wav": {"path": good}, "garbage.mp3": {"text": "no sound in this text"}}}
+
+
 def check_plays(tmp, player, check):
-    """A show that closes the player at its end: status 0, the log of the run."""
-    show = make_show(tmp, "close.vykav")
-    status, err = run([player, show, "-filelog"], tmp)
+    """A show that closes the player at its end: status 0, the log of the run. Run without a
+    sound device: the log says why, and names each music file that cannot be played."""
+    show = make_show(tmp, "close.vykav", desc=music_desc(tmp))
+    status, err = run([player, show, "-filelog"], tmp, dict(os.environ, SDL_AUDIODRIVER="no-such-driver"))
     check("close show", status == 0, f"status {status}, standard error {err!r}")
     check("close show: no display line with a display", NO_DISPLAY not in err, err)
     lines = read_log(os.path.splitext(player)[0] + ".log")
@@ -97,6 +119,11 @@ def check_plays(tmp, player, check):
     opened = [line for line in lines if line in ("DragDrop FN: ", "Init Ok", "Init Finish")]
     check("log holds the open's lines", opened == ["DragDrop FN: ", "Init Ok", "Init Finish"], repr(texts[-20:]))
     check("no stop banner", texts.count(BANNER_RULE) == 2, repr(texts[-6:]))
+    check("no sound device: the reason in the log", any(t.startswith("No sound device: ") and len(t) > 17 for t in texts),
+          repr(texts[:12]))
+    for name, bad in (("missing.mp3", True), ("garbage.mp3", True), ("good.wav", False)):
+        named = [t for t in texts if any(t.startswith(f + name) for f in SOUND_FAILURES)]
+        check(f"no sound device: {name} {'named' if bad else 'not named'} as failing", bool(named) == bad, repr(named))
 
 
 def check_self_running(tmp, check):
