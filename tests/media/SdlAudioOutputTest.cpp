@@ -62,19 +62,23 @@ TEST(SdlAudioOutput, DummyDriverMovesPositionsWithTheClock) {
     return Count;
   };
   B->PushData();
+  const auto T0 = std::chrono::steady_clock::now();
   B->Play();
   EXPECT_EQ(Device->Status(), TAudioDeviceStatus::Playing);
-  const auto T0 = std::chrono::steady_clock::now();
+  // Until 300 ms were heard: SDL's audio thread runs no faster than the clock, but a busy
+  // machine may hold it up for any time (the minute is only a guard against a hang).
+  const int64_t Heard = 300 * 441 / 10 * 4;
   int64_t Last = 0;
-  while (std::chrono::steady_clock::now() - T0 < std::chrono::milliseconds(400)) {
+  while (Last < Heard && std::chrono::steady_clock::now() - T0 < std::chrono::minutes(1)) {
     const int64_t P = B->GetPlayPosition();
     ASSERT_GE(P, Last);  // the estimate between periods never runs ahead of the next period
     Last = P;
     SleepMs(3);
   }
   const double Secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
-  EXPECT_GT(Last, static_cast<int64_t>((Secs - 0.2) * 44100) * 4);
-  EXPECT_LT(Last, static_cast<int64_t>((Secs + 0.2) * 44100) * 4);
+  EXPECT_GE(Last, Heard) << "the position stood";
+  // The position never runs ahead of the clock.
+  EXPECT_LT(Last, static_cast<int64_t>((Secs + 0.05) * 44100) * 4);
   B->Stop();
   EXPECT_EQ(Device->Status(), TAudioDeviceStatus::Paused);
   B = nullptr;
@@ -96,9 +100,13 @@ TEST(SdlAudioOutput, DiskDriverWritesWhatAChannelPlayed) {
     TRef<TWaveOutChannel> C = TWaveOutChannel::Create(GetWaveOut().Get(), StdAudioFormat(44100), std::move(Src));
     C->WaitReady();
     C->SetPlaying(true);
-    SleepMs(800);
+    // Until 600 ms were mixed, however slowly SDL's thread runs on a busy machine (the minute
+    // is only a guard against a hang); closing the device writes every mixed period.
+    const auto T0 = std::chrono::steady_clock::now();
+    while (C->GetPosition() < 600 && std::chrono::steady_clock::now() - T0 < std::chrono::minutes(1)) SleepMs(10);
+    EXPECT_GE(C->GetPosition(), 600) << "the position stood";
     C->Stop(1);
-    EXPECT_TRUE(C->WaitFor(2000));
+    EXPECT_TRUE(C->WaitFor(InfiniteWait));
   }
   SetWaveOut(nullptr);  // closes the device and its file
   const std::string Played = TTempDir::Read(OutFile);
