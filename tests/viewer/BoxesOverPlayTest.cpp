@@ -94,16 +94,7 @@ class BoxesOverPlay : public viewerfix::TMainFormTest, public testing::WithParam
     fontfix::StartFonts();
     ForceModalDialogs = true;
     SetShowEngineFactory({});
-    FSavedMusic = SetEngineMusicFactory([this](TVykSource* S) {
-      TRef<TRecordingMusic> M = MakeRef<TRecordingMusic>(S);
-      Music = M.Get();
-      return TRef<TEngineMusic>(M.Detach());
-    });
-    FSavedLoader = SetEngineLoaderFactory(
-        [](TVykSource* S, TVykDrawController* C, TGetEffectResourceMethod, TSlideCache::TProducedEvent Loaded,
-           TVykSlideLoader::TSlidesReadyEvent, double Start, int32_t) {
-          return TRef<TEngineLoader>(MakeRef<TFakeLoader>(S, C, Loaded, Start).Detach());
-        });
+    FSavedFactories = engine_fixtures::UseRecordingEngineParts(&Music);
     SetProcessStarter(&BoxesNoStart);
     StartsAsked = 0;
   }
@@ -115,8 +106,7 @@ class BoxesOverPlay : public viewerfix::TMainFormTest, public testing::WithParam
     if (TMainForm* F = MainForm()) F->Free();
     Form = nullptr;
     App->ProcessAll();
-    SetEngineMusicFactory(std::move(FSavedMusic));
-    SetEngineLoaderFactory(std::move(FSavedLoader));
+    FSavedFactories.Restore();
     TMainFormTest::TearDown();
   }
 
@@ -193,8 +183,7 @@ class BoxesOverPlay : public viewerfix::TMainFormTest, public testing::WithParam
   TWindowHandle FocusAfterBox = 0;
 
  private:
-  TEngineMusicFactory FSavedMusic;
-  TEngineLoaderFactory FSavedLoader;
+  engine_fixtures::TSavedEngineFactories FSavedFactories;
 };
 
 TEST_P(BoxesOverPlay, TheShowPlaysOnBehindTheBoxAndGoesOnFromThereWhenItCloses) {

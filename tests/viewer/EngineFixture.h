@@ -182,6 +182,33 @@ class TFakeLoader : public TEngineLoader {
   TSlideCache::TProducedEvent OnSlideLoaded;
 };
 
+// The engine factories a test replaced, to put back when it ends.
+struct TSavedEngineFactories {
+  TEngineMusicFactory Music;
+  TEngineLoaderFactory Loader;
+  void Restore() {
+    SetEngineMusicFactory(std::move(Music));
+    SetEngineLoaderFactory(std::move(Loader));
+  }
+};
+
+// Makes every engine's music player record (*Last is the last one made) and its loaders fakes
+// that build only the sets a test delivers.
+inline TSavedEngineFactories UseRecordingEngineParts(TRecordingMusic** Last) {
+  TSavedEngineFactories Saved;
+  Saved.Music = SetEngineMusicFactory([Last](TVykSource* S) {
+    TRef<TRecordingMusic> M = MakeRef<TRecordingMusic>(S);
+    *Last = M.Get();
+    return TRef<TEngineMusic>(M.Detach());
+  });
+  Saved.Loader = SetEngineLoaderFactory(
+      [](TVykSource* S, TVykDrawController* C, TGetEffectResourceMethod, TSlideCache::TProducedEvent Loaded,
+         TVykSlideLoader::TSlidesReadyEvent, double Start, int32_t) {
+        return TRef<TEngineLoader>(MakeRef<TFakeLoader>(S, C, Loaded, Start).Detach());
+      });
+  return Saved;
+}
+
 // What the engine told the viewer.
 struct TEngineEvents {
   struct TEvent {

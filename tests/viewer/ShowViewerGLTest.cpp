@@ -79,16 +79,7 @@ class ShowViewerGL : public framefix::TServicesTest {
     InitializeObjects();
     // The engine's music records and its clock is the test's; its loader builds the sets the
     // test delivers.
-    FSavedMusic = SetEngineMusicFactory([this](TVykSource* S) {
-      TRef<TRecordingMusic> M = MakeRef<TRecordingMusic>(S);
-      Music = M.Get();
-      return TRef<TEngineMusic>(M.Detach());
-    });
-    FSavedLoader = SetEngineLoaderFactory(
-        [](TVykSource* S, TVykDrawController* C, TGetEffectResourceMethod, TSlideCache::TProducedEvent Loaded,
-           TVykSlideLoader::TSlidesReadyEvent, double Start, int32_t) {
-          return TRef<TEngineLoader>(MakeRef<TFakeLoader>(S, C, Loaded, Start).Detach());
-        });
+    FSavedFactories = engine_fixtures::UseRecordingEngineParts(&Music);
     UseMonitor(320, 180);
     ServiceFormDrawerSelection = 1;
   }
@@ -96,8 +87,7 @@ class ShowViewerGL : public framefix::TServicesTest {
     Viewer = nullptr;
     FreeForms();
     App->ProcessAll();
-    SetEngineMusicFactory(std::move(FSavedMusic));
-    SetEngineLoaderFactory(std::move(FSavedLoader));
+    FSavedFactories.Restore();
     FinalizeObjects();
     framefix::StopGLDrawer();
     Headless->SetDisplays({});
@@ -211,8 +201,7 @@ class ShowViewerGL : public framefix::TServicesTest {
   TRecordingMusic* Music = nullptr;
 
  private:
-  TEngineMusicFactory FSavedMusic;
-  TEngineLoaderFactory FSavedLoader;
+  engine_fixtures::TSavedEngineFactories FSavedFactories;
 };
 
 // The slides and both transitions of the letterboxed show, frame by frame, on the monitor of
