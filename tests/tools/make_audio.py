@@ -16,12 +16,9 @@ make_audio.py FOLDER   writes into FOLDER:
   stereo_mp3.s16   stereo.mp3 as the ffmpeg tool decodes it (16-bit stereo, 44100 Hz)
 """
 import os
-import subprocess
 import sys
 
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", *args], check=True)
+from ffmpeg_run import ffmpeg
 
 
 def stereo_tone(rate, seconds):

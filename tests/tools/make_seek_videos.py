@@ -11,12 +11,9 @@ make_seek_videos.py FOLDER   writes into FOLDER (160 x 120 testsrc each):
               at 3.2 s
 """
 import os
-import subprocess
 import sys
 
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", *args], check=True)
+from ffmpeg_run import ffmpeg
 
 
 def main():

@@ -28,9 +28,7 @@ import struct
 import subprocess
 import sys
 
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", *args], check=True)
+from ffmpeg_run import ffmpeg
 
 
 def convert(*args):

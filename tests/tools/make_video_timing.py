@@ -11,12 +11,9 @@ make_video_timing.py FOLDER   writes into FOLDER:
   longgop.mp4   14 s at 30 fps with a key frame at 0 s and at 10 s only, and B-frames
 """
 import os
-import subprocess
 import sys
 
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", *args], check=True)
+from ffmpeg_run import ffmpeg
 
 
 def main():

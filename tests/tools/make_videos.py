@@ -18,14 +18,11 @@ and the references of the conversions (first frame of each, -sws_flags bicubic, 
 """
 import os
 import random
-import subprocess
 import sys
 
+from ffmpeg_run import ffmpeg
+
 TITLE = "Café Noël à l'été"
-
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", *args], check=True)
 
 
 def main():

@@ -17,17 +17,14 @@ video_planes.py FOLDER   writes into FOLDER:
                    tolerance 0.2: chroma sampled bilinearly at each pixel's centre
 """
 import os
-import subprocess
 import sys
+
+from ffmpeg_run import ffmpeg
 
 import system_python  # noqa: E402
 
 system_python.require("numpy")
 import numpy as np  # noqa: E402
-
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", *args], check=True)
 
 
 def bilinear(plane, x, y):
