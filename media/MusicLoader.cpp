@@ -28,12 +28,30 @@ TRef<TStream> TMusicLoader::OpenMusicStream(const std::u16string& FileName) {
   return Accessor->OpenStream(FileName);
 }
 
-void TMusicLoader::ProbeFile(const std::u16string& FileName) {
+void TMusicLoader::ProbeFiles(const std::vector<std::u16string>& Names) {
+  std::unordered_set<std::u16string> Seen;
+  for (const std::u16string& Name : Names) {
+    if (Terminated()) return;
+    try {
+      ProbeFile(Name, 0, Seen);
+    } catch (const std::exception& E) {
+      GetLog()->Log(u"Music loader: " + Name + u": " + FromUtf8(E.what()));
+    }
+  }
+}
+
+void TMusicLoader::ProbeFile(const std::u16string& FileName, int32_t Depth, std::unordered_set<std::u16string>& Seen) {
+  // A file named again (by several slides or items) is opened once.
+  if (FileName.empty() || Terminated() || !Seen.insert(FileName).second) return;
   if (IsCompositeText(FileName)) {
+    if (Depth >= MaxProbeDepth) {
+      GetLog()->Log(u"Music loader: a sound description nested too deeply is not opened");
+      return;
+    }
     auto Params = MakeRef<TCompositeParams>();
     if (!Params->LoadFromText(FileName)) return;
     // An item may be a description itself, a shorter text inside this one.
-    for (int32_t I = 0; I < Params->Count(); ++I) ProbeFile(Params->GetItem(I)->FileName);
+    for (int32_t I = 0; I < Params->Count(); ++I) ProbeFile(Params->GetItem(I)->FileName, Depth + 1, Seen);
     return;
   }
   // Logged by name when it cannot be opened or decoded; released at once.
@@ -75,13 +93,6 @@ void TMusicLoader::HandleEvent(TThreadEventList*, int32_t Id, TRefObject* Param,
     if (Container) Container->Channel = nullptr;  // freed here when it was the last reference
   } else if (Id == mmProbeFiles) {
     Handled = true;
-    if (auto* List = static_cast<TMusicFileList*>(Param))
-      for (const std::u16string& Name : List->Names) {
-        try {
-          ProbeFile(Name);
-        } catch (const std::exception& E) {
-          GetLog()->Log(u"Music loader: " + Name + u": " + FromUtf8(E.what()));
-        }
-      }
+    if (auto* List = static_cast<TMusicFileList*>(Param)) ProbeFiles(List->Names);
   }
 }

@@ -7,6 +7,7 @@
 // when no sound device plays them, opens each of the show's sounds once (message 4) so that
 // a file that is missing or cannot be decoded is logged all the same.
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "appframe/VykThread.h"
@@ -27,9 +28,12 @@ class TMusicLoader : public TVykThread {
   // "LoadFromDisk:" + a path opens that disk file (also in a packed show); any other name
   // opens through the accessor. Nil when it cannot be opened.
   TRef<TStream> OpenMusicStream(const std::u16string& FileName);
-  // Opens the sound of FileName (each file of a composite description) and lets it go; a
-  // file that cannot be opened or decoded is logged with its name.
-  void ProbeFile(const std::u16string& FileName);
+  // Opens each sound of Names once (each file of a composite description) and lets it go; a
+  // file that cannot be opened or decoded is logged with its name. Stops when the thread is
+  // asked to end.
+  void ProbeFiles(const std::vector<std::u16string>& Names);
+  // Descriptions nested deeper than this inside a probed one are not followed (logged).
+  static constexpr int32_t MaxProbeDepth = 8;
 
   TMusicPlayer* AudioPlayer;
   TThreadEventList* PlayerMailbox;
@@ -42,6 +46,8 @@ class TMusicLoader : public TVykThread {
 
  private:
   void LoadChannel(TVykChannel* C);
+  // One name of ProbeFiles, Depth descriptions deep; Seen: the names probed so far.
+  void ProbeFile(const std::u16string& FileName, int32_t Depth, std::unordered_set<std::u16string>& Seen);
 };
 
 // The prefix of names read from a disk file whatever the show's file source.

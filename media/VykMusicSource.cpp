@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "foundation/Assert.h"
 #include "foundation/CaseFolding.h"
@@ -62,8 +63,9 @@ void TVykMusicSource::Dispose() {
 
 std::vector<std::u16string> TVykMusicSource::SoundNames() const {
   std::vector<std::u16string> Names;
-  auto Add = [&Names](const std::u16string& Name) {
-    if (!Name.empty() && std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(Name);
+  std::unordered_set<std::u16string> Listed;
+  auto Add = [&](const std::u16string& Name) {
+    if (!Name.empty() && Listed.insert(Name).second) Names.push_back(Name);
   };
   if (MainPlayList)
     for (int32_t I = 0; I < MainPlayList->Count; ++I) Add(MainPlayList->Items[static_cast<size_t>(I)].FileName);

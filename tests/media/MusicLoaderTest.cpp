@@ -11,6 +11,7 @@
 
 #include "foundation/Assert.h"
 #include "media/AudioPlayer.h"
+#include "media/CompositeParams.h"
 #include "media/MusicLoader.h"
 #include "media/PlayItems.h"
 #include "media/VykChannel.h"
@@ -80,6 +81,40 @@ TEST(MusicLoader, LoadingShortensTheEndToTheSoundAndAlwaysAnswers) {
     EXPECT_EQ(Log.Log->CountOf(u"+++++++++++++++++++ Channel Create ERROR"), C.Errors) << ToUtf8(C.Name);
   }
   EXPECT_EQ(Fake->RequestsOf(u"four.wav"), 1);
+}
+
+// The sounds of a show played without a device: each name is opened once however often the
+// slides and descriptions name it, and descriptions are followed only so deep.
+TEST(MusicLoader, ProbingOpensEachNameOnceAndStopsAtDeepDescriptions) {
+  auto Fake = MakeRef<TFakeMusicPlayer>();
+  TLoaderRig Rig(Fake.Get());
+  auto Description = [](const std::u16string& Item) {
+    auto P = MakeRef<TCompositeParams>();
+    P->Duration = 1000;
+    P->AddItem(Item, 0)->Duration = 1000;
+    std::u16string Text;
+    P->SaveToText(Text);
+    return Text;
+  };
+  auto Both = MakeRef<TCompositeParams>();
+  Both->Duration = 2000;
+  Both->AddItem(u"missing.wav", 0)->Duration = 1000;
+  Both->AddItem(u"other.wav", 1000)->Duration = 1000;
+  std::u16string BothText;
+  Both->SaveToText(BothText);
+  // Just within the bound, and one level past it.
+  std::u16string Within = u"within.wav", Past = u"past.wav";
+  for (int32_t I = 0; I < TMusicLoader::MaxProbeDepth; ++I) Within = Description(Within);
+  for (int32_t I = 0; I <= TMusicLoader::MaxProbeDepth; ++I) Past = Description(Past);
+  ASSERT_TRUE(IsCompositeText(Within));
+
+  musicplayertest::TLogScope Log;
+  Rig.Loader->ProbeFiles({u"missing.wav", BothText, u"missing.wav", Within, Past});
+  EXPECT_EQ(Log.Log->CountOf(u"Cannot open missing.wav"), 1);
+  EXPECT_EQ(Log.Log->CountOf(u"Cannot open other.wav"), 1);
+  EXPECT_EQ(Log.Log->CountOf(u"Cannot open within.wav"), 1);
+  EXPECT_EQ(Log.Log->CountOf(u"Cannot open past.wav"), 0);
+  EXPECT_EQ(Log.Log->CountOf(u"Music loader: a sound description nested too deeply"), 1);
 }
 
 TEST(MusicLoader, TheRealPlayerGivesASilentChannelForAnUnreadableName) {
