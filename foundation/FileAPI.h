@@ -1,8 +1,9 @@
 #pragma once
 // TFileAPI: the one object every file-system call of the program goes through, over POSIX.
-// Paths are native (UTF-16 here, their bytes at the system call: NativePath.h, lossless). Operations report failure by
-// their result and leave a Windows-style code in the thread's last error (FileError.h);
-// attributes are synthesised from lstat/stat. Replaceable (tests put in faulty ones).
+// Paths are native (UTF-16 here, their bytes at the system call: NativePath.h, lossless).
+// Operations report failure by their result and leave a Windows-style code in the thread's
+// last error (FileError.h); attributes are synthesised from lstat/stat. Replaceable (tests put
+// in faulty ones).
 #include <cstdint>
 #include <string>
 #include <string_view>

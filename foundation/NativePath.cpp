@@ -13,7 +13,6 @@ namespace nativepath_impl {
 constexpr char16_t EscapeBase = 0xDC00;
 constexpr char16_t FirstEscape = 0xDC80, LastEscape = 0xDCFF;
 
-
 // The byte an escape at Text[I] stands for, or -1 when Text[I] is none (a low surrogate after a
 // high one is half of a character).
 int EscapedByte(std::u16string_view Text, size_t I) {

@@ -1,7 +1,8 @@
 #pragma once
 // Standard UTF-8 <-> UTF-16 conversion for the boundary with the operating system and
 // outside libraries (texts, exception messages; file names go through NativePath.h, which
-// keeps bytes that are not UTF-8). Never throws: a bad sequence becomes U+FFFD. Show and project files use the system's own UTF-8 form instead.
+// keeps bytes that are not UTF-8). Never throws: a bad sequence becomes U+FFFD. Show and
+// project files use the system's own UTF-8 form instead.
 #include <string>
 #include <string_view>
 

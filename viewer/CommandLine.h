@@ -59,8 +59,8 @@ bool GetCommandParam(std::u16string_view Name, int32_t Index, std::u16string& Va
 int32_t GetStartPosition(TCommandsStorage& Storage, bool& IsTime);
 
 // Reads the process command line: each argv element is one token as the shell left it (no
-// quote removal), its bytes kept as a file name keeps them (NativePath.h). Called by the main program before anything reads an option;
-// a second call reads the new arguments.
+// quote removal), its bytes kept as a file name keeps them (NativePath.h). Called by the main
+// program before anything reads an option; a second call reads the new arguments.
 void InitializeCommandLine(int Argc, const char* const* Argv);
 // Frees the process command line's tokens and options.
 void FinalizeCommandLine();

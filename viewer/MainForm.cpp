@@ -22,7 +22,6 @@
 #include "foundation/PathText.h"
 #include "foundation/ScreenSaverUtils.h"
 #include "foundation/Tick.h"
-#include "foundation/UTF8.h"
 #include "imaging/FrameworkServices.h"
 #include "imaging/IconUtils.h"
 #include "show/Local.h"
