@@ -4,10 +4,21 @@ and looks at its window through ImageMagick's `import`.
 
 A test script declares its scenarios with @scenario("name") (one per line, at the start of the
 line: tests/tools/CMakeLists.txt reads them to register one test per scenario) and ends with
-`sys.exit(run(__file__))`. It is started as `SCRIPT TOOLS [SCENARIO]` (TOOLS: the folder of the
-built tools; no SCENARIO: every scenario in turn). Outside a display session the script runs
-itself again under xvfb-run (tests/tools/xvfb_session.py: a 1920 x 1080 screen, no key
-auto-repeat); it exits 77 (skipped) when xvfb-run or xdotool is missing.
+`sys.exit(run(__file__))`. It is started as `SCRIPT TOOLS [SCENARIO] [--wm NAME]` (TOOLS: the
+folder of the built tools; no SCENARIO: every scenario in turn). Outside a display session the
+script runs itself again under xvfb-run (tests/tools/xvfb_session.py: a 1920 x 1080 screen, no
+key auto-repeat); it exits 77 (skipped) when xvfb-run or xdotool is missing.
+
+The scenarios about windows, focus and boxes are declared with
+@scenario("name", window_managers=True): besides their run without a window manager (as
+xvfb-run leaves the display) they run under each window manager of
+xvfb_session.WINDOW_MANAGERS (openbox, IceWM), started on the display first and waited for until
+it holds the screen. `--wm NAME` runs them (or the one SCENARIO) under that window manager,
+started once for all of them on one display (tests/tools/CMakeLists.txt registers one such test
+per script and window manager, "tools.e2e_<script>.under_<NAME>"); it exits 77 when that window
+manager is not installed. Run without SCENARIO and --wm, a script runs the whole table: every
+scenario without a window manager, then the marked ones under each window manager. A scenario
+sees its window manager as `session.wm` (None without one).
 
 In its temporary folder a scenario gets:
   - `vykviewer`, a hard link to the built player (a copy where linking fails), so that the log
@@ -41,7 +52,7 @@ import numpy as np  # noqa: E402
 
 import fixture_cache  # noqa: E402
 import testshow_media as media  # noqa: E402
-from xvfb_session import end_session, inside_xvfb, rerun_under_xvfb  # noqa: E402
+from xvfb_session import WINDOW_MANAGERS, WindowManager, end_session, inside_xvfb, rerun_under_xvfb  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAINROAD = os.path.join(HERE, "mainroad.py")
@@ -61,16 +72,21 @@ SCENARIO_TIMEOUT = 170 * TIME_SCALE
 DEFAULT_CAPTION = "Quorvane Player"
 
 _SCENARIOS = {}
+# The scenarios that also run under each window manager.
+_UNDER_WINDOW_MANAGERS = set()
 
 
 class Failure(Exception):
     """A scenario's check failed: the message says what was expected and what was seen."""
 
 
-def scenario(name):
-    """Declares the decorated function fn(session) as the scenario `name`."""
+def scenario(name, window_managers=False):
+    """Declares the decorated function fn(session) as the scenario `name`; with
+    `window_managers`, it also runs under each window manager of WINDOW_MANAGERS."""
     def register(fn):
         _SCENARIOS[name] = fn
+        if window_managers:
+            _UNDER_WINDOW_MANAGERS.add(name)
         return fn
     return register
 
@@ -329,8 +345,12 @@ class Player:
 
     # -- input --
     def focus(self):
-        """Gives the window the keyboard focus (xvfb-run starts no window manager to ask)."""
-        xdo("windowfocus", "--sync", self.window)
+        """Gives the window the keyboard focus: under a window manager as a pager or a taskbar
+        asks it to (the window manager activates and raises it), without one directly."""
+        if self.session.wm:
+            xdo("windowactivate", "--sync", self.window)
+        else:
+            xdo("windowfocus", "--sync", self.window)
 
     def key(self, *keys):
         """Sends each key (xdotool key names: "space", "Right", "F1", "Escape") to the window."""
@@ -389,11 +409,13 @@ EOF
 
 
 class Session:
-    """A scenario's temporary folder, its player and stand-ins, and its shots."""
+    """A scenario's temporary folder, its player and stand-ins, and its shots; `wm`, the name of
+    the window manager it runs under (None without one)."""
 
-    def __init__(self, tools, name):
+    def __init__(self, tools, name, wm=None):
         self.tools = tools
         self.name = name
+        self.wm = wm
         base = os.environ.get("TMPDIR", "/tmp")
         self.tmp = tempfile.mkdtemp(prefix=f"e2e-{name}-", dir=base)
         self.player = os.path.join(self.tmp, "vykviewer")
@@ -675,41 +697,98 @@ def pause_on_slide_1(p, road, bar=True):
 # ---------------------------------------------------------------------------------------------
 # Running
 
-def _run_scenarios(tools, names):
+def _run_scenarios(tools, names, wm=None):
+    """Runs the scenarios `names` in turn (under the window manager `wm`, started first, when
+    given); the names of those that failed, with the window manager's name."""
     failed = []
-    for name in names:
-        session = Session(tools, name)
-        start = time.monotonic()
+    manager = None
+    where = f" [{wm}]" if wm else ""
+    if wm:
         try:
-            _SCENARIOS[name](session)
-            print(f"ok: {name} ({time.monotonic() - start:.1f} s)", flush=True)
-        except Exception as e:  # noqa: BLE001 - every fault of a scenario is its failure
-            detail = "" if isinstance(e, (Failure, subprocess.SubprocessError, OSError)) else \
-                "\n" + traceback.format_exc()
-            print(f"FAIL: {name}: {e}{detail}", flush=True)
-            session.report()
-            failed.append(name)
-        finally:
-            session.close()
-    return 1 if failed else 0
+            manager = WindowManager(wm, tools)
+        except RuntimeError as e:
+            print(f"FAIL: {wm}: {e}", flush=True)
+            return [f"{n}{where}" for n in names]
+    try:
+        for name in names:
+            session = Session(tools, name, wm)
+            start = time.monotonic()
+            try:
+                _SCENARIOS[name](session)
+                print(f"ok: {name}{where} ({time.monotonic() - start:.1f} s)", flush=True)
+            except Exception as e:  # noqa: BLE001 - every fault of a scenario is its failure
+                detail = "" if isinstance(e, (Failure, subprocess.SubprocessError, OSError)) else \
+                    "\n" + traceback.format_exc()
+                print(f"FAIL: {name}{where}: {e}{detail}", flush=True)
+                session.report()
+                if manager and manager.output():
+                    print(f"--- {wm} wrote:\n{manager.output()}")
+                failed.append(f"{name}{where}")
+            finally:
+                session.close()
+    finally:
+        if manager:
+            manager.stop()
+    return failed
+
+
+def _plan(names, wm, say=True):
+    """The runs asked for, as [(window manager or None, [scenario names])]: under `wm` the marked
+    scenarios (or the one named); without a name and a window manager, every scenario without
+    one and then the marked ones under each installed window manager."""
+    if wm:
+        return [(wm, names or sorted(_UNDER_WINDOW_MANAGERS, key=list(_SCENARIOS).index))]
+    if names:
+        return [(None, names)]
+    plan = [(None, list(_SCENARIOS))]
+    marked = [n for n in _SCENARIOS if n in _UNDER_WINDOW_MANAGERS]
+    if marked:
+        for name in WINDOW_MANAGERS:
+            if WindowManager.installed(name):
+                plan.append((name, marked))
+            elif say:
+                print(f"note: {name} is not installed (scripts/setup installs it): "
+                      f"{', '.join(marked)} not run under it", flush=True)
+    return plan
 
 
 def run(script, screen=SCREEN):
-    """The script's entry: `SCRIPT TOOLS [SCENARIO]`; the scenarios run on an X screen of `screen`
-    ("WIDTHxHEIGHTxDEPTH")."""
-    if len(sys.argv) not in (2, 3):
-        print(f"usage: {os.path.basename(script)} TOOLS [SCENARIO]", file=sys.stderr)
+    """The script's entry: `SCRIPT TOOLS [SCENARIO] [--wm NAME]`; the scenarios run on an X
+    screen of `screen` ("WIDTHxHEIGHTxDEPTH")."""
+    args = sys.argv[1:]
+    wm = None
+    if "--wm" in args:
+        i = args.index("--wm")
+        wm = args[i + 1] if i + 1 < len(args) else ""
+        del args[i:i + 2]
+    if len(args) not in (1, 2) or wm == "":
+        print(f"usage: {os.path.basename(script)} TOOLS [SCENARIO] [--wm NAME]", file=sys.stderr)
         return 2
-    tools = sys.argv[1]
-    names = [sys.argv[2]] if len(sys.argv) == 3 else list(_SCENARIOS)
+    tools = args[0]
+    names = args[1:]
     unknown = [n for n in names if n not in _SCENARIOS]
     if unknown:
         print(f"unknown scenario {unknown[0]!r}; known: {', '.join(_SCENARIOS)}", file=sys.stderr)
         return 2
+    if wm is not None and wm not in WINDOW_MANAGERS:
+        print(f"unknown window manager {wm!r}; known: {', '.join(WINDOW_MANAGERS)}", file=sys.stderr)
+        return 2
     if not inside_xvfb(MARKER):
         missing = [p for p in ("xvfb-run", "xdotool") if not shutil.which(p)]
+        if wm and not WindowManager.installed(wm):
+            missing.append(wm)
         if missing:
             print(f"SKIP: {' and '.join(missing)} not installed (scripts/setup installs them)")
             return SKIPPED
-        return rerun_under_xvfb(script, MARKER, sys.argv[1:], SCENARIO_TIMEOUT * len(names), screen)
-    return _run_scenarios(tools, names)
+        plan = _plan(names, wm, say=False)
+        runs = sum(len(n) for _, n in plan)
+        if runs == 0:
+            print(f"no scenario of {os.path.basename(script)} runs under a window manager", file=sys.stderr)
+            return 2
+        return rerun_under_xvfb(script, MARKER, sys.argv[1:], SCENARIO_TIMEOUT * runs, screen)
+    failed = []
+    for manager, group in _plan(names, wm):
+        failed += _run_scenarios(tools, group, manager)
+    if failed:
+        print(f"failed: {', '.join(failed)}", flush=True)
+    return 1 if failed else 0

@@ -1,10 +1,13 @@
 """What the window tests share: re-running a test script inside its own Xvfb display, xdotool,
 and waiting for a condition. Imported by the *_test.py scripts of this folder (a script's own
-folder is on Python's module path)."""
+folder is on Python's module path). WindowManager starts a window manager on that display, for
+the window scenarios that also run as users play, under one."""
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -108,3 +111,73 @@ class ToolProcess:
             self.proc.wait()
         self.out.close()
         os.unlink(self.path)
+
+
+# The window managers the window scenarios also run under (Debian packages scripts/setup
+# installs), each with the command that starts it and a word of the name it gives itself
+# (_NET_WM_NAME). tests/tools/CMakeLists.txt reads the names from these lines (one per line,
+# four spaces, the name quoted) to register a test per window manager.
+WINDOW_MANAGERS = {
+    "openbox": (["openbox"], "openbox"),
+    "icewm": (["icewm"], "icewm"),
+}
+
+
+class WindowManager:
+    """A window manager of WINDOW_MANAGERS on the current display, started with a configuration
+    folder of its own (the user's settings left out) and waited for until it holds the screen
+    (tests/tools/xwmcheck: it redirects the root's children and names itself), never for a
+    fixed time. stop() ends it and waits until the screen is free again."""
+
+    def __init__(self, name, tools, seconds=30.0):
+        if name not in WINDOW_MANAGERS:
+            raise ValueError(f"unknown window manager {name!r}; known: {', '.join(WINDOW_MANAGERS)}")
+        argv, self.word = WINDOW_MANAGERS[name]
+        self.name = name
+        self.check_tool = os.path.join(tools, "xwmcheck")
+        self.config = tempfile.mkdtemp(prefix=f"wm-{name}-")
+        env = dict(os.environ, XDG_CONFIG_HOME=self.config, ICEWM_PRIVCFG=os.path.join(self.config, "icewm"))
+        self.log_path = os.path.join(self.config, "wm.log")
+        held = self.holder()
+        if held is not None:
+            raise RuntimeError(f"a window manager ({held!r}) holds the screen already")
+        with open(self.log_path, "wb") as log:
+            self.proc = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                         env=env)
+        if not wait_for(lambda: self.proc.poll() is not None or self.word in (self.holder() or "").lower(),
+                        seconds):
+            self.stop()
+            raise RuntimeError(f"{name} did not take the screen within {seconds} s: {self.output()}")
+        if self.proc.poll() is not None:
+            raise RuntimeError(f"{name} ended at once (status {self.proc.returncode}): {self.output()}")
+
+    @staticmethod
+    def installed(name):
+        return shutil.which(WINDOW_MANAGERS[name][0][0]) is not None
+
+    def holder(self):
+        """The name of the window manager holding the screen ("" when it gives none), or None."""
+        r = subprocess.run([self.check_tool], capture_output=True, text=True, timeout=20)
+        if r.returncode not in (0, 3):
+            raise RuntimeError(f"xwmcheck failed ({r.returncode}): {r.stderr.strip()}")
+        return r.stdout.strip() if r.returncode == 0 else None
+
+    def output(self):
+        """What the window manager wrote (its last lines)."""
+        try:
+            with open(self.log_path, "rb") as f:
+                return "\n".join(f.read().decode("utf-8", "replace").splitlines()[-20:])
+        except OSError:
+            return ""
+
+    def stop(self, seconds=30.0):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=seconds)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        # The server lets the redirection go once it has taken in the closed connection.
+        wait_for(lambda: self.holder() is None, seconds)
+        shutil.rmtree(self.config, ignore_errors=True)
