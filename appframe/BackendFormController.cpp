@@ -133,6 +133,12 @@ void TBackendFormController::CreateWindowOf(bool Popup) {
   const int32_t Mean = (((C >> 16) & 0xFF) + ((C >> 8) & 0xFF) + (C & 0xFF)) / 3;
   FDarkTitle = Mean < 128 ? Api()->SetDarkTitleBar(FWindow, true) : false;
   if (FFullScreen) Api()->SetWindowFullScreen(FWindow, true);
+  FReadClient = ClientSizeNow();
+}
+
+TPoint TBackendFormController::ClientSizeNow() {
+  const TRect C = Api()->GetClientBounds(FWindow);
+  return {C.Right - C.Left, C.Bottom - C.Top};
 }
 
 void TBackendFormController::CreateHandle() {
@@ -200,7 +206,14 @@ void TBackendFormController::ReadBack() {
   U[2].ZOrder = (FStyle & wsTopmost) ? 1 : 0;
   U[3].Kind = fuWindowState;
   U[3].WindowState = State;
-  Form()->ApplyUpdate(U, 4);
+  TXqForm* F = Form();
+  const int32_t Width = F->Width(), Height = F->Height();
+  F->ApplyUpdate(U, 4);
+  if (!FWindow) return;  // a handler destroyed it
+  const TPoint Client = ClientSizeNow();
+  const bool ClientChanged = Client.X != FReadClient.X || Client.Y != FReadClient.Y;
+  FReadClient = Client;
+  if (ClientChanged && F->Width() == Width && F->Height() == Height) F->Changed(fuSize);
 }
 
 void TBackendFormController::ReadVisible() {
@@ -243,6 +256,22 @@ bool TBackendFormController::SetBoundsRect(const TRect& Rect) {
   Api()->SetWindowBounds(FWindow, Rect);
   ReadBack();
   return true;
+}
+
+bool TBackendFormController::SetClientBounds(const TRect& Client) {
+  if (!FWindow || FFullScreen) return false;
+  Api()->SetWindowClientBounds(FWindow, Client);
+  FHasAsked = true;
+  FAskedBounds = Api()->GetWindowBounds(FWindow);
+  ReadBack();
+  return true;
+}
+
+TRect TBackendFormController::FrameExtents() {
+  CreateHandle();
+  const TRect O = Api()->GetWindowBounds(FWindow);
+  const TRect C = Api()->GetClientBounds(FWindow);
+  return {C.Left - O.Left, C.Top - O.Top, O.Right - C.Right, O.Bottom - C.Bottom};
 }
 
 bool TBackendFormController::SetCaption(const std::u16string& Text) {
@@ -371,6 +400,11 @@ void TBackendFormController::SetFullScreen(bool On) {
     const TRect Monitor = display::TMonitor::GetBoundsRect(S->GetMonitor(Index));
     FFullScreen = true;
     FSavedBounds = F->BoundsRect();
+    // The client area is what comes back: the outer bounds the form stored may be older than
+    // the frame a window manager has put around the window since, and the frame may differ
+    // again when the window comes back.
+    FHasSavedClient = FWindow != 0;
+    if (FWindow) FSavedClient = Api()->GetClientBounds(FWindow);
     FSavedStyle = F->BorderStyle();
     FSavedMaximized = (F->WindowState() & wsbMaximized) != 0;
     FFullBounds = Monitor;
@@ -386,7 +420,10 @@ void TBackendFormController::SetFullScreen(bool On) {
     if (FWindow) Api()->SetWindowFullScreen(FWindow, false);
     if (!FSavedMaximized) F->SetWindowState(F->WindowState() & ~wsbMaximized);
     F->SetBorderStyle(FSavedStyle);
-    F->SetBoundsRect(FSavedBounds);
+    if (FHasSavedClient && FWindow)
+      F->SetClientBounds(FSavedClient);
+    else
+      F->SetBoundsRect(FSavedBounds);
   }
 }
 
@@ -638,6 +675,9 @@ void TBackendFormController::FormWindowMessage(TWindowHandle Window, TMessage& M
       Handled = true;
       break;
     case wmClose:
+      // Only the window system sends it: the window manager's close button or menu, a
+      // taskbar, a pager. The log says so, as it says which signal closed the program.
+      GetLog()->Log(u"The window manager asked to close the window \"" + Form()->Caption() + u"\"");
       Handled = true;
       Close();
       break;

@@ -31,6 +31,14 @@ class TBackendFormController : public TFormController {
   TPoint ScreenToClient(TPoint Point) override;
   bool IsPointOver(TPoint ScreenPoint) override;
   bool SetBoundsRect(const TRect& Rect) override;
+  // Sets the client area through the backend (SetWindowClientBounds), so that a window
+  // manager's frame, known or not yet, never takes from it; false without a window or in
+  // full screen.
+  bool SetClientBounds(const TRect& Client) override;
+  // Read from the window now (its outer bounds less its client area; the window is made
+  // when there is none yet), not from the form's stored bounds: a window manager frames a
+  // window when it maps it, without a window event.
+  TRect FrameExtents() override;
   bool SetCaption(const std::u16string& Text) override;
   bool SetCursor(int32_t Cursor) override;
   bool SetVisible(bool Visible) override;
@@ -93,8 +101,11 @@ class TBackendFormController : public TFormController {
   void ShowNative(bool Popup);
   // The window state from the backend, 3 while minimized from maximized.
   uint8_t StateFromWindow();
-  // The batch of four: position, size, z-order mode, window state, read from the window.
+  // The batch of four: position, size, z-order mode, window state, read from the window. A
+  // client area that changed while the outer size did not (the frame changed with it) is
+  // announced as a resize too: the form's handlers follow the client size.
   void ReadBack();
+  TPoint ClientSizeNow();
   void ReadVisible();
   void Restyle(uint8_t Kind);
   void CaptureChanged();
@@ -119,6 +130,10 @@ class TBackendFormController : public TFormController {
   uint8_t FSavedStyle = 0;
   bool FSavedMaximized = false;
   TRect FSavedBounds{};
+  // The client area before full screen, restored on the way back (with a window).
+  bool FHasSavedClient = false;
+  TRect FSavedClient{};
+  TPoint FReadClient{};  // the client size ReadBack last saw
   TRect FFullBounds{};
   TBackendFormController* FOwnerController = nullptr;
   bool FMinFromMax = false;

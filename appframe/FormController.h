@@ -28,6 +28,15 @@ class TFormController : public TRefObject {
   // The screen point converted to the client lies inside the client rectangle.
   virtual bool IsPointOver(TPoint ScreenPoint);
   virtual bool SetBoundsRect(const TRect& Rect) = 0;
+  // Places the window so that its client area is Client (screen coordinates), the frame
+  // around it; false when there is no window to place (the form then stores Client).
+  virtual bool SetClientBounds(const TRect& Client) {
+    (void)Client;
+    return false;
+  }
+  // The frame around the client area as the window has it now: the widths of its left, top,
+  // right and bottom edges (none without a window).
+  virtual TRect FrameExtents() { return {0, 0, 0, 0}; }
   virtual bool SetCaption(const std::u16string& Text) = 0;
   virtual bool SetCursor(int32_t Cursor) = 0;
   virtual bool SetVisible(bool Visible) = 0;

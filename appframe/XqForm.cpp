@@ -119,6 +119,10 @@ void TXqForm::SetBoundsRect(const TRect& Rect) {
   ApplyUpdate(U, 2);
 }
 
+void TXqForm::SetClientBounds(const TRect& Client) {
+  if (!FController->SetClientBounds(Client)) SetBoundsRect(Client);
+}
+
 void TXqForm::SetCaption(const std::u16string& Text) {
   if (FController->SetCaption(Text)) return;
   TFormUpdate U = FormUpdateOf(fuCaption);
@@ -177,6 +181,7 @@ bool TXqForm::IsPointOver(int32_t X, int32_t Y) { return FController->IsPointOve
 bool TXqForm::IsFullScreen() { return FController->IsFullScreen(); }
 void TXqForm::SetFullScreen(bool On) { FController->SetFullScreen(On); }
 bool TXqForm::IsActive() { return FController->IsActive(); }
+TRect TXqForm::FrameExtents() { return FController->FrameExtents(); }
 
 TPoint TXqForm::ClientSize() {
   const TRect R = GetClientRect();

@@ -132,6 +132,9 @@ class TXqForm : public TRefObject {
 
   // Setters: the controller first; when it did not act, the update is applied here.
   void SetBoundsRect(const TRect& Rect);
+  // Places the window so that its client area is Client (screen coordinates): the frame the
+  // window system adds goes around it. Without a window the bounds become Client.
+  void SetClientBounds(const TRect& Client);
   void SetCaption(const std::u16string& Text);
   void SetCursor(int32_t Cursor);
   void SetVisible(bool Visible);
@@ -150,6 +153,8 @@ class TXqForm : public TRefObject {
   void SetFullScreen(bool On);
   bool IsActive();
   TPoint ClientSize();
+  // The frame around the client area now (the widths of its edges, TFormController).
+  TRect FrameExtents();
   // Asks the controller to close, unless a modal child is open.
   void Close();
 

@@ -126,19 +126,24 @@ void PlaceFormForShow(TXqForm* Form, const TWindowSizeRequest& Request) {
     return;
   }
   const TRect Area = PlacementArea();
-  TPoint Frame{0, 0};
+  TRect Frame{0, 0, 0, 0};
   if (Request.Mode == swBordered) {
-    // The frame the window system adds: the bounds minus the client area, with the border on.
+    // The frame the window has now, with the border on, read from the window itself: a
+    // window manager frames a window only once it maps it, and says so without a window
+    // event, so the form's stored bounds may still lack it (or a size the user gave the
+    // window a moment ago may not have reached them yet).
     Form->SetFullScreen(false);
     Form->SetBorderStyle(PlacementBorder);
-    const TPoint Client = Form->ClientSize();
-    Frame = {Form->Width() - Client.X, Form->Height() - Client.Y};
+    Frame = Form->FrameExtents();
   }
-  const TRect Rect = PlacementRect(Area, Request, Frame);
+  const TRect Rect = PlacementRect(Area, Request, {Frame.Left + Frame.Right, Frame.Top + Frame.Bottom});
   if (Request.Mode != swFullScreen) {
     Form->SetFullScreen(false);
     Form->SetBorderStyle(Request.Mode == swBordered ? PlacementBorder : PlacementNoBorder);
-    Form->SetBoundsRect(Rect);
+    // The size is set as the client area's: a frame the window manager adds later goes
+    // around it instead of taking from it.
+    Form->SetClientBounds({Rect.Left + Frame.Left, Rect.Top + Frame.Top, Rect.Right - Frame.Right,
+                           Rect.Bottom - Frame.Bottom});
     return;
   }
   // Full screen covers the monitor under most of the form: unless that monitor lies in the

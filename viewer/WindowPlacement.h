@@ -55,8 +55,9 @@ TWindowSizeRequest SaneWindowSize(TWindowSizeRequest Request);
 // are clamped to the Int32 range.
 TRect PlacementRect(const TRect& Area, TWindowSizeRequest Request, TPoint Frame);
 
-// Applies Request to Form: leaves full screen and sets the border for modes 1 and 2 and the
-// bounds of PlacementRect in PlacementArea; in mode 0 the form first moves onto the area when
+// Applies Request to Form: leaves full screen and sets the border for modes 1 and 2 and places
+// the client area inside the bounds of PlacementRect in PlacementArea, with the frame the
+// window has now (TXqForm::FrameExtents); in mode 0 the form first moves onto the area when
 // the monitor under most of it lies outside the area, then goes full screen there. Nothing for a nil form; a mode
 // outside 0 .. 2 is logged and changes nothing.
 void PlaceFormForShow(TXqForm* Form, const TWindowSizeRequest& Request);

@@ -205,6 +205,10 @@ class TWndAPI : public TRefObject {
   virtual bool SetWindowStyle(TWindowHandle Window, uint32_t Style);
   // Moves and sizes the outer window.
   virtual bool SetWindowBounds(TWindowHandle Window, const TRect& Bounds);
+  // Moves and sizes the window so that its client area is Client (screen coordinates): the
+  // frame goes around it, whatever frame a window manager adds or has added. Here: the outer
+  // bounds with the frame the window has now (SetWindowBounds).
+  virtual bool SetWindowClientBounds(TWindowHandle Window, const TRect& Client);
   // The client area in screen coordinates (the outer bounds without the frame).
   virtual TRect GetClientBounds(TWindowHandle Window);
   // Raises the window and gives it the keyboard focus.

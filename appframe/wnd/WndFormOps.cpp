@@ -4,6 +4,13 @@
 bool TWndAPI::SetWindowStyle(TWindowHandle, uint32_t) { return false; }
 bool TWndAPI::SetWindowBounds(TWindowHandle, const TRect&) { return false; }
 TRect TWndAPI::GetClientBounds(TWindowHandle Window) { return GetWindowBounds(Window); }
+bool TWndAPI::SetWindowClientBounds(TWindowHandle Window, const TRect& Client) {
+  const TRect Outer = GetWindowBounds(Window);
+  const TRect Inner = GetClientBounds(Window);
+  return SetWindowBounds(Window, {Client.Left - (Inner.Left - Outer.Left), Client.Top - (Inner.Top - Outer.Top),
+                                  Client.Right + (Outer.Right - Inner.Right),
+                                  Client.Bottom + (Outer.Bottom - Inner.Bottom)});
+}
 bool TWndAPI::ActivateWindow(TWindowHandle) { return false; }
 TWindowHandle TWndAPI::GetFocusWindow() { return 0; }
 bool TWndAPI::FlashWindow(TWindowHandle) { return false; }

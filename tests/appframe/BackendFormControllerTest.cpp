@@ -263,12 +263,75 @@ TEST_F(BackendFormTest, CloseActions) {
   G->Free();
   Pump();
   EXPECT_EQ(FormCount(), Before - 1);
-  // The window manager's close request: action 1 hides.
+  // The window manager's close request: action 1 hides, and the log says who asked (the
+  // program's own closes above said nothing).
+  EXPECT_FALSE(Log->Has(u"window manager"));
   const TWindowHandle W = ShowForm(Form);
+  Form->SetCaption(u"Main Road");
   Api->SimulateClose(W);
   Pump();
   EXPECT_FALSE(Form->Visible());
   EXPECT_TRUE(Api->IsWindow(W));
+  EXPECT_EQ(Log->Count(u"The window manager asked to close the window \"Main Road\""), 1);
+}
+
+// An X11 window manager frames a window once it maps it, and whenever the frame changes (full
+// screen and back, a theme), and tells it only as a property, without a window event: the
+// form's stored bounds then lack the frame. A client area set as such keeps its size and
+// place whatever frame comes; the form's handlers follow the client area even when a size
+// asked from the stale bounds shrinks it while the outer size stays; and full screen gives
+// back the client area it took, round trip after round trip.
+TEST_F(BackendFormTest, AFrameTheWindowManagerAddsLaterTakesNothingFromTheClient) {
+  struct TClientForm : TXqForm {
+    std::vector<TPoint> Clients;
+    void Resized() override { Clients.push_back(ClientSize()); }
+  };
+  auto* F = CreateForm<TClientForm>();
+  const TWindowHandle W = ShowForm(F);
+  const TRect Client{320, 180, 1600, 900};
+  Api->SimulateFrameChange(W, {0, 0, 0, 0});  // mapped, not framed yet
+  F->SetClientBounds(Client);
+  Pump();
+  EXPECT_TRUE(FormSameRect(Api->GetClientBounds(W), Client));
+  EXPECT_TRUE(FormSameRect(F->FrameExtents(), {0, 0, 0, 0}));
+
+  Api->SimulateFrameChange(W, {1, 22, 1, 5});  // the frame comes
+  EXPECT_TRUE(FormSameRect(F->FrameExtents(), {1, 22, 1, 5})) << "read from the window, not the stored bounds";
+  EXPECT_TRUE(FormSameRect(Api->GetClientBounds(W), Client));
+  EXPECT_EQ(F->Width(), 1280) << "the stored bounds lack the frame";
+
+  // The stale outer bounds asked again: the client shrinks by the frame, and though the
+  // outer size the window reports is the one stored, the form hears of the resize.
+  F->Clients.clear();
+  F->SetBoundsRect(F->BoundsRect());
+  Pump();
+  ASSERT_FALSE(F->Clients.empty());
+  EXPECT_EQ(F->Clients.back().X, 1278);
+  EXPECT_EQ(F->Clients.back().Y, 693);
+
+  // Full screen and back, twice, the frame changing without an event each time in between.
+  F->SetClientBounds(Client);
+  Pump();
+  const TRect Frames[] = {{5, 24, 5, 5}, {1, 22, 1, 5}};
+  for (const TRect& Frame : Frames) {
+    Api->SimulateFrameChange(W, Frame);
+    F->SetFullScreen(true);
+    Pump();
+    EXPECT_TRUE(FormSameRect(Api->GetClientBounds(W), {0, 0, 1920, 1080}));
+    F->SetFullScreen(false);
+    Pump();
+    EXPECT_TRUE(FormSameRect(Api->GetClientBounds(W), Client)) << "frame " << Frame.Left << ", " << Frame.Top;
+    EXPECT_EQ(F->ClientSize().X, 1280);
+    EXPECT_EQ(F->ClientSize().Y, 720);
+    ASSERT_FALSE(F->Clients.empty());
+    EXPECT_EQ(F->Clients.back().X, 1280);
+    EXPECT_EQ(F->Clients.back().Y, 720);
+  }
+
+  // Without a window the client area becomes the bounds.
+  auto* G = CreateForm<TClientForm>();
+  G->SetClientBounds({10, 20, 110, 220});
+  EXPECT_TRUE(FormSameRect(G->BoundsRect(), {10, 20, 110, 220}));
 }
 
 // Steps run as posted calls inside a child's modal loop.

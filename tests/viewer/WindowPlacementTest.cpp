@@ -128,6 +128,41 @@ TEST_F(WindowPlacement, WindowedModesFitTheMonitorWithTheirFrame) {
   EXPECT_EQ(Form->ClientSize().X, 1280);
 }
 
+// A bordered show's window gets the show's size as its client area, however stale the form's
+// stored bounds are when the size is asked for: an X11 window manager frames the window only
+// once it maps it and says so without a window event, and a size the user gave the window a
+// moment ago may not have reached the form yet. The frame the window has now is fitted and
+// centred with it.
+TEST_F(WindowPlacement, TheShowsSizeIsTheClientAreasWhateverTheStoredBoundsSay) {
+  UseDisplays(TwoMonitors);  // monitor 0: 1920 x 1080
+  struct TCase {
+    const char* Name;
+    TRect Frame;     // the window manager's frame, come without an event
+    TRect UserSize;  // the user's size of a moment ago, not taken in yet (empty: none)
+    TRect Client;    // where the client area goes
+  };
+  const TCase Cases[] = {
+      {"mapped, not framed yet", {0, 0, 0, 0}, {}, {320, 180, 1600, 900}},
+      {"framed after the form read its bounds", {1, 22, 1, 5}, {}, {320, 188, 1600, 908}},
+      {"a frame with borders all round", {5, 24, 5, 5}, {}, {320, 189, 1600, 909}},
+      {"resized by the user a moment before", {4, 27, 4, 4}, {160, 80, 1440, 920}, {320, 191, 1600, 911}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Form->SetBoundsRect(Start);
+    Form->SetVisible(true);
+    Pump();
+    const TWindowHandle W = Form->Controller()->Handle();
+    Api->SimulateFrameChange(W, C.Frame);
+    if (C.UserSize.Right > C.UserSize.Left) Api->SimulateUserBounds(W, C.UserSize);
+    PlaceFormForShow(Form, {1280, 720, swBordered});
+    EXPECT_EQ(PlaceText(Api->GetClientBounds(W)), PlaceText(C.Client));
+    Pump();
+    EXPECT_EQ(Form->ClientSize().X, 1280);
+    EXPECT_EQ(Form->ClientSize().Y, 720);
+  }
+}
+
 // Full screen on the chosen monitor: a form whose bounds do not meet it moves there first
 // (leaving full screen shows where it was put), then goes full screen on it.
 TEST_F(WindowPlacement, FullScreenGoesToTheChosenMonitor) {

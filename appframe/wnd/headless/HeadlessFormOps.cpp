@@ -83,19 +83,34 @@ bool THeadlessWndAPI::SetWindowBounds(TWindowHandle Window, const TRect& Bounds)
   return true;
 }
 
-TRect THeadlessWndAPI::GetClientBounds(TWindowHandle Window) {
+TRect THeadlessWndAPI::FrameOf(TWindowHandle Window) {
   TWindowRec* Rec = FindWindow(Window);
-  if (!Rec) return {};
-  TRect R = GetWindowBounds(Window);
   auto It = FForms.find(Window);
   const bool FullScreen = It != FForms.end() && It->second.FullScreen;
-  if (!(Rec->Style & (wsBorderless | wsPopupMenu)) && !FullScreen) {
-    R.Left += FBorders.Left;
-    R.Top += FBorders.Top;
-    R.Right -= FBorders.Right;
-    R.Bottom -= FBorders.Bottom;
-  }
-  return R;
+  if (!Rec || (Rec->Style & (wsBorderless | wsPopupMenu)) || FullScreen) return {0, 0, 0, 0};
+  return It != FForms.end() && It->second.Borders ? *It->second.Borders : FBorders;
+}
+
+TRect THeadlessWndAPI::GetClientBounds(TWindowHandle Window) {
+  if (!FindWindow(Window)) return {};
+  TRect R = GetWindowBounds(Window);
+  const TRect F = FrameOf(Window);
+  return {R.Left + F.Left, R.Top + F.Top, R.Right - F.Right, R.Bottom - F.Bottom};
+}
+
+bool THeadlessWndAPI::SetWindowClientBounds(TWindowHandle Window, const TRect& Client) {
+  const TRect F = FrameOf(Window);
+  return SetWindowBounds(Window, {Client.Left - F.Left, Client.Top - F.Top, Client.Right + F.Right,
+                                  Client.Bottom + F.Bottom});
+}
+
+void THeadlessWndAPI::SimulateFrameChange(TWindowHandle Window, TRect Borders) {
+  TWindowRec* Rec = FindWindow(Window);
+  if (!Rec) return;
+  const TRect Client = GetClientBounds(Window);
+  FForms[Window].Borders = Borders;
+  const TRect F = FrameOf(Window);
+  Rec->Bounds = {Client.Left - F.Left, Client.Top - F.Top, Client.Right + F.Right, Client.Bottom + F.Bottom};
 }
 
 bool THeadlessWndAPI::ActivateWindow(TWindowHandle Window) {

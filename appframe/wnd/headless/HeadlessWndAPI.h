@@ -95,6 +95,7 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   bool ShowWindowState(TWindowHandle Window, int32_t Index, bool Show) override;
   bool SetWindowStyle(TWindowHandle Window, uint32_t Style) override;
   bool SetWindowBounds(TWindowHandle Window, const TRect& Bounds) override;
+  bool SetWindowClientBounds(TWindowHandle Window, const TRect& Client) override;
   TRect GetClientBounds(TWindowHandle Window) override;
   bool ActivateWindow(TWindowHandle Window) override;
   TWindowHandle GetFocusWindow() override { return FFocus; }
@@ -117,6 +118,11 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   void SetFrameMetrics(TFrameMetrics Metrics) { FFrameMetrics = Metrics; }
   // The frame of a bordered window (left, top, right, bottom); a borderless one has none.
   void SetBorders(TRect Borders) { FBorders = Borders; }
+  // A window manager frames the window anew with Borders, as on X11, where the frame goes
+  // around the client: the client area stays where and as large as it is, the outer bounds
+  // grow or shrink with the frame, and no window event comes (X11 tells a frame only as a
+  // property of the window). The window keeps that frame from then on.
+  void SimulateFrameChange(TWindowHandle Window, TRect Borders);
   // The user (through the window manager) moves or resizes the window: bounds and events.
   void SimulateUserBounds(TWindowHandle Window, const TRect& Bounds) { SetWindowBounds(Window, Bounds); }
   // The user minimizes, maximizes or restores the window (show commands of ShowCommandOfState).
@@ -153,6 +159,7 @@ class THeadlessWndAPI : public TQueuedWndAPI {
  private:
   // Form window state beside the shared window record.
   struct TFormWindow {
+    std::optional<TRect> Borders;  // the frame a window manager gave the window
     bool FullScreen = false;
     TRect SavedBounds{};
     TWindowHandle ModalParent = 0;
@@ -160,6 +167,9 @@ class THeadlessWndAPI : public TQueuedWndAPI {
     std::optional<TWindowIcon> Icon;
   };
   void MoveFocus(TWindowHandle Window);
+  // The frame around Window's client area now: none for a borderless, pop-up or full-screen
+  // window, else the window's own or the backend's.
+  TRect FrameOf(TWindowHandle Window);
   void QueueBoundsEvents(TWindowHandle Window, const TRect& Old, const TRect& New);
   std::map<TWindowHandle, TFormWindow> FForms;
   TWindowHandle FFocus = 0;

@@ -49,9 +49,18 @@ void SdlApplyWindowStyle(SDL_Window* W, uint32_t Style) {
 void SdlSetOuterBounds(SDL_Window* W, const TRect& Bounds) {
   int Top = 0, Left = 0, Bottom = 0, Right = 0;
   SDL_GetWindowBordersSize(W, &Top, &Left, &Bottom, &Right);  // stays 0 where unknown
-  const int Width = Bounds.Right - Bounds.Left - Left - Right;
-  const int Height = Bounds.Bottom - Bounds.Top - Top - Bottom;
-  SDL_SetWindowPosition(W, Bounds.Left + Left, Bounds.Top + Top);
+  SdlSetClientBounds(W, {Bounds.Left + Left, Bounds.Top + Top, Bounds.Right - Right, Bounds.Bottom - Bottom});
+}
+
+void SdlSetClientBounds(SDL_Window* W, const TRect& Client) {
+  const int Width = Client.Right - Client.Left;
+  const int Height = Client.Bottom - Client.Top;
+  // SDL asks the window system for the position less the frame it knows (a frame that may be
+  // out of date); the window's static gravity (SdlX11Gravity.h) makes the position asked for
+  // the client's whatever the frame: the frame SDL takes off is given back first.
+  int Top = 0, Left = 0, Bottom = 0, Right = 0;
+  SDL_GetWindowBordersSize(W, &Top, &Left, &Bottom, &Right);  // stays 0 where unknown
+  SDL_SetWindowPosition(W, Client.Left + Left, Client.Top + Top);
   SDL_SetWindowSize(W, Width > 1 ? Width : 1, Height > 1 ? Height : 1);
 }
 
@@ -61,8 +70,7 @@ void SdlCoverDisplay(SDL_Window* W) {
   const int Index = SDL_GetWindowDisplayIndex(W);
   SDL_Rect R{0, 0, 0, 0};
   if (Index < 0 || SDL_GetDisplayBounds(Index, &R) != 0 || R.w <= 0 || R.h <= 0) return;
-  SDL_SetWindowPosition(W, R.x, R.y);
-  SDL_SetWindowSize(W, R.w, R.h);
+  SdlSetClientBounds(W, {R.x, R.y, R.x + R.w, R.y + R.h});
 }
 
 TRect SdlClientBounds(SDL_Window* W) {

@@ -15,6 +15,9 @@ void SdlWindowEventMessages(const SDL_WindowEvent& E, TWindowHandle Window, std:
 void SdlApplyWindowStyle(SDL_Window* W, uint32_t Style);
 // Moves and sizes W so that its outer rectangle (with the frame SDL knows) is Bounds.
 void SdlSetOuterBounds(SDL_Window* W, const TRect& Bounds);
+// Moves and sizes W so that its client area is Client: SDL's position and size are the
+// client's, the window manager's frame goes around it.
+void SdlSetClientBounds(SDL_Window* W, const TRect& Client);
 // Moves and sizes W over the whole of the display it is on, unless it is in full screen
 // already. Done before full screen is asked for: an X server without a window manager ignores
 // that request, and the window must cover the screen all the same.

@@ -18,6 +18,7 @@
 #include "appframe/wnd/sdl/SdlGLGlue.h"
 #include "appframe/wnd/sdl/SdlInput.h"
 #include "appframe/wnd/sdl/SdlWindowSurface.h"
+#include "appframe/wnd/sdl/SdlX11Gravity.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
 
@@ -108,6 +109,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
                                      Rec.Bounds.Right - Rec.Bounds.Left, Rec.Bounds.Bottom - Rec.Bounds.Top,
                                      SDL_WINDOW_HIDDEN | GL | SdlFormWindowFlags(Rec.Style));
     if (!W) throw EPlatformError(u"Cannot create a window: " + SdlErrorText());
+    SdlUseClientGravity(W);
     Rec.Native = W;
     FByWindowId[SDL_GetWindowID(W)] = Window;
   }
@@ -188,6 +190,13 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (!Rec || !Rec->Native) return false;
     Rec->Bounds = Bounds;
     SdlSetOuterBounds(NativeOf(Window), Bounds);
+    return true;
+  }
+  bool SetWindowClientBounds(TWindowHandle Window, const TRect& Client) override {
+    TWindowRec* Rec = FindWindow(Window);
+    if (!Rec || !Rec->Native) return false;
+    SdlSetClientBounds(NativeOf(Window), Client);
+    NativeBounds(*Rec, Rec->Bounds);
     return true;
   }
   TRect GetClientBounds(TWindowHandle Window) override {
@@ -420,6 +429,9 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The input method (IBus, Fcitx) draws its own composition window.
   SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+  // The click that activates a window also acts on it, as X11 programs do (SDL would drop a
+  // click that comes right after the window got the focus: the window manager's activation).
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Software windows present through their window surface: SDL is to put no renderer of its
   // own on a window for it (a window that has one cannot later present with GL).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

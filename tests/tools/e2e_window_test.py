@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""The player's window as users meet it, without a window manager and under each one of
+xvfb_session.WINDOW_MANAGERS (openbox, IceWM), which frame the window after the player asked
+for its size:
+  - a windowed start: the main-road show (1280 x 720, bordered) opens with a client area of
+    1280 x 720, and the first picture of slide 1 shows the design unscaled (the marker's edges
+    where the design has them);
+  - two Alt+Enter round trips: full screen over the whole screen, and back to the client area
+    it had, in size and place, the picture unscaled again;
+  - the window manager's close (asked of the window manager, as a taskbar asks; without one,
+    its close request sent directly): the player ends with status 0, and the log says that
+    the window manager closed the window;
+  - a click on the slide's button while another program's window is active runs the button's
+    action at once (the click that activates the window also acts).
+Arguments: the folder of the built tools and, optionally, one scenario and "--wm NAME" (see
+e2e_common.py)."""
+import os
+import subprocess
+import sys
+
+from e2e_common import (DEADLINE, SCREEN, Failure, MainRoad, check, fraction_near, hex_rgb, open_mainroad,
+                        pause_on_slide_1, run, scenario, wait_for, xdo)
+
+# The log's line when the window manager asks the main window to close.
+WM_CLOSE_LINE = 'The window manager asked to close the window "{caption}"'
+# How far from an edge of the marker the bands lie that show it sharp at its place: a picture
+# scaled by the 27 rows a window manager's title bar takes from 720 moves the marker's lower
+# edge by 12 rows, one scaled to fit the smaller client by 6 columns.
+EDGE_GAP = 2
+EDGE_BAND = 4
+
+
+def marker_bands(road):
+    """(inside, outside) rectangles along the marker's right and bottom edges, in design
+    pixels."""
+    left, top, right, bottom = road.slide_entry(1, "marker")["bounds"]
+    inside = [(right - EDGE_GAP - EDGE_BAND, top + 20, right - EDGE_GAP, bottom - 20),
+              (left + 20, bottom - EDGE_GAP - EDGE_BAND, right - 20, bottom - EDGE_GAP)]
+    outside = [(right + EDGE_GAP, top + 20, right + EDGE_GAP + EDGE_BAND, bottom - 20),
+               (left + 20, bottom + EDGE_GAP, right - 20, bottom + EDGE_GAP + EDGE_BAND)]
+    return inside, outside
+
+
+def unscaled(road, img):
+    """True when img is the design's size and shows slide 1's marker with its edges where the
+    design puts them: a squashed, shrunk or letterboxed picture moves them."""
+    if (img.shape[1], img.shape[0]) != tuple(road.expect["design"]):
+        return False
+    rgb = hex_rgb(road.slide_entry(1, "marker")["color"])
+    inside, outside = marker_bands(road)
+    return (all(fraction_near(img, r, rgb) >= 0.95 for r in inside) and
+            all(fraction_near(img, r, rgb) <= 0.05 for r in outside))
+
+
+def client_geometry(p):
+    """(x, y, width, height) of the window's client area."""
+    return p.geometry()
+
+
+@scenario("windowed_start", window_managers=True)
+def windowed_start(s):
+    folder = s.shows("mainroad")
+    road = MainRoad(s.expect())
+    design = tuple(road.expect["design"])
+    p = s.start(os.path.join(folder, road.expect["files"]["mainroad"]))
+    p.find_window(road.caption)
+    # Every shot until slide 1's marker shows; the first that shows it must show it unscaled
+    # (the drawing surface follows the client area from the first frame on).
+    first = p.wait_shot(lambda img: road.shown_slide(img) == 1, "slide 1's marker")
+    s.shots["first"] = first
+    check((first.shape[1], first.shape[0]) == design,
+          f"the window's client area is {first.shape[1]} x {first.shape[0]}, expected {design[0]} x {design[1]}")
+    check(unscaled(road, first), "the first picture of slide 1 is scaled: the marker's edges are not at their place")
+    # The size stays: a window manager's frame goes around the client, it takes nothing of it.
+    pause_on_slide_1(p, road)
+    check(client_geometry(p)[2:] == design, f"the client area is {client_geometry(p)[2:]} once paused")
+    check(unscaled(road, p.shot("paused")), "the paused picture is scaled")
+
+
+@scenario("alt_enter_round_trips", window_managers=True)
+def alt_enter_round_trips(s):
+    p, road = open_mainroad(s)
+    design = tuple(road.expect["design"])
+    pause_on_slide_1(p, road)
+    if not wait_for(lambda: client_geometry(p)[2:] == design):
+        raise Failure(f"the client area is {client_geometry(p)[2:]} before full screen, expected {design}")
+    before = client_geometry(p)
+    screen = (0, 0) + tuple(int(v) for v in SCREEN.split("x")[:2])
+    for trip in (1, 2):
+        for want, what in ((screen, "full screen"), (before, "back in the window")):
+            p.focus()
+            p.key("alt+Return")
+            if not wait_for(lambda: client_geometry(p) == want):
+                raise Failure(f"round trip {trip}, {what}: the client area lies at {client_geometry(p)}, "
+                              f"expected {want}")
+        p.wait_shot(lambda img: unscaled(road, img), f"slide 1 unscaled after round trip {trip}")
+    check(p.running(), "the player ended during the round trips")
+
+
+@scenario("window_manager_close", window_managers=True)
+def window_manager_close(s):
+    p, road = open_mainroad(s)
+    # Under a window manager, it is asked to close the window (it then sends the window its
+    # close request); without one, the request goes to the window directly.
+    xclose = os.path.join(s.tools, "xclose")
+    args = [xclose, "--ask-wm", p.window] if s.wm else [xclose, p.window]
+    subprocess.run(args, check=True, timeout=30)
+    status = p.wait_exit()
+    check(status == 0, f"the player ended with status {status} after the window manager's close, expected 0")
+    line = WM_CLOSE_LINE.format(caption=road.caption)
+    check(line in p.log(), f"the log does not say {line!r}")
+
+
+@scenario("click_on_an_inactive_window_acts", window_managers=True)
+def click_on_an_inactive_window_acts(s):
+    p, road = open_mainroad(s)
+    pause_on_slide_1(p, road)
+    # Another program's window, small and in the screen's corner (away from the player's
+    # centred window), takes the focus.
+    other = subprocess.Popen([os.path.join(s.tools, "formecho"), "--title", "other program", "--seconds", "170"],
+                             stdout=subprocess.DEVNULL, env=s.env)
+    try:
+        ids = []
+        if not wait_for(lambda: ids.extend(subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^other program$"], capture_output=True, text=True,
+                timeout=20).stdout.split()) or ids):
+            raise Failure("the other program's window did not appear")
+        window = ids[0]
+        xdo("windowsize", window, 200, 120)
+        xdo("windowmove", window, 0, 0)
+        xdo("windowactivate" if s.wm else "windowfocus", "--sync", window)
+        check(p.running(), "the player ended when another window took the focus")
+        # One click on the slide's button: it activates the player's window and goes on to
+        # slide 2 (the show is paused: nothing else gets it there).
+        button = road.slide_entry(1, "next")
+        p.click(*button["center"])
+        p.wait_slide(road, 2, "slide 2 after one click on the inactive window's button")
+    finally:
+        other.kill()
+        other.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(run(__file__))
