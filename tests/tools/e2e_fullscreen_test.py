@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A full-screen show end to end: under Xvfb, where no window manager acts on a request for full
-screen, the player's window still covers the whole screen. The screen (1440 x 900) is of another
+screen, the player's window still covers the whole screen, and so it does under a window manager
+(above IceWM's taskbar too). The screen (1440 x 900) is of another
 shape than the 16:9 show: the slide is scaled to its width and centred, the bands above and
 below it take the show's band colour, and the navigation bar lies at the screen's bottom edge,
 centred, where a click on its buttons is taken. Arguments: the folder of the built tools and,
@@ -16,7 +17,7 @@ SCREEN = "1440x900x24"
 BAND = (0, 0, 0)
 
 
-@scenario("covers_the_screen")
+@scenario("covers_the_screen", window_managers=True)
 def covers_the_screen(s):
     folder = s.shows("fullscreen")
     road = MainRoad(s.expect())

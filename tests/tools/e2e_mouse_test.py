@@ -117,7 +117,7 @@ def _middle(rect):
     return x - 20, y - 20, x + 20, y + 20
 
 
-@scenario("right_click_opens_help")
+@scenario("right_click_opens_help", window_managers=True)
 def right_click_opens_help(s):
     p, road = open_mainroad(s)
     p.focus()
