@@ -271,7 +271,10 @@ class Player:
         return self.window
 
     def geometry(self):
-        """(x, y, width, height) of the window as xdotool reports it."""
+        """(x, y, width, height) of the window as xdotool reports it: the client area's size;
+        under a reparenting window manager its position plus the client's offset in the window
+        it was put into (openbox: the frame's left and top edges), so compare positions with
+        positions taken the same way."""
         out = subprocess.run(["xdotool", "getwindowgeometry", self.window], capture_output=True, text=True,
                              check=True, timeout=20).stdout
         pos = re.search(r"Position: (-?\d+),(-?\d+)", out)

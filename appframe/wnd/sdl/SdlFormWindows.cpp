@@ -57,10 +57,17 @@ void SdlSetClientBounds(SDL_Window* W, const TRect& Client) {
   const int Height = Client.Bottom - Client.Top;
   // SDL asks the window system for the position less the frame it knows (a frame that may be
   // out of date); the window's static gravity (SdlX11Gravity.h) makes the position asked for
-  // the client's whatever the frame: the frame SDL takes off is given back first.
-  int Top = 0, Left = 0, Bottom = 0, Right = 0;
-  SDL_GetWindowBordersSize(W, &Top, &Left, &Bottom, &Right);  // stays 0 where unknown
-  SDL_SetWindowPosition(W, Client.Left + Left, Client.Top + Top);
+  // the client's whatever the frame: the frame SDL takes off is given back first. SDL takes
+  // the position it was given for the window's until the window system reports a move, so a
+  // window already in place is not asked to move (it would not, and SDL would keep the
+  // position with the frame added).
+  int X = 0, Y = 0;
+  SDL_GetWindowPosition(W, &X, &Y);
+  if (X != Client.Left || Y != Client.Top) {
+    int Top = 0, Left = 0, Bottom = 0, Right = 0;
+    SDL_GetWindowBordersSize(W, &Top, &Left, &Bottom, &Right);  // stays 0 where unknown
+    SDL_SetWindowPosition(W, Client.Left + Left, Client.Top + Top);
+  }
   SDL_SetWindowSize(W, Width > 1 ? Width : 1, Height > 1 ? Height : 1);
 }
 
