@@ -5,8 +5,9 @@
 // was designed with: boxes, an absolute place and centre, a frame with a child, a design-sized
 // frame with a child, a viewport through its mask, pictures at their own size (with a border),
 // fitted into and covering the slide, a video at its own size, a text, a button and a box's
-// shadow; a slide and a dialog the producer makes likewise. Clicks land on the scaled objects:
-// at the centre and just inside their edges they run the action, just outside they do not.
+// shadow; a slide and a dialog the producer makes likewise. Texts and pictures are rendered and
+// taken at the resolution of their size on screen. Clicks land on the scaled objects: at the
+// centre and just inside their edges they run the action, just outside they do not.
 // With VYK_TEST_PNG_DIR set the drawings are written there as PNG.
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "objects/VideoObjectFixtures.h"
 #include "objects/VykDialog.h"
 #include "objects/VykSlideHost.h"
+#include "objects/VykText.h"
 #include "scene/Drawer3D.h"
 #include "support/scene/DrawerGLFixture.h"
 #include "text/freetype/FontFixture.h"
@@ -143,6 +145,17 @@ class TScaledSlide : public TVideoObjectTest<scenegl_support::TDrawerGLFixture> 
     scenegl_support::TImage I = ImageOf(*Frame());
     objects_fixtures::WritePngIfAsked(I, Png);
     return I;
+  }
+  // The object of the slide whose node is named Name, when it is a T.
+  template <class T>
+  T* Named(const std::string& Name, TVykObject* From = nullptr) {
+    TVykObject* O = From ? From : Tree.Slide.Get();
+    for (int32_t I = 0; I < O->ChildCount(); ++I) {
+      TVykObject* C = O->GetChild(I);
+      if (C->Props->Name.View() == Name) return dynamic_cast<T*>(C);
+      if (T* Deeper = Named<T>(Name, C)) return Deeper;
+    }
+    return nullptr;
   }
   // Body built on a slide produced as S, timed and drawn.
   scenegl_support::TImage Draw(const std::string& Body, const TProduced& S, const std::string& Png) {
@@ -294,6 +307,38 @@ TEST_F(TScaledSlide, EveryKindIsTheDesignScaled) {
        {{"box", 0xFF0000, TEdges{150, 130, 250, 230}}, {"shadow", 0x0000FF, std::nullopt}}},
   };
   for (const auto& C : Cases) ExpectScaled(C.Name, C.Body, C.Parts);
+}
+
+TEST_F(TScaledSlide, ResolutionFollowsTheDrawnSize) {
+  using objects_fixtures::Key;
+  using objects_fixtures::Obj;
+  // A text inside a box at its own size, and a 640 x 360 picture drawn at a quarter of its
+  // size: the text is rendered at the scale it is drawn at, and the picture taken at the mip
+  // level of its size on screen (the smallest halving not below it with the host's margin of
+  // a third: halved once at the design size, not at all at 1.5 times).
+  const std::string Body =
+      Obj("F", "Size=300,200\nFitMode=None\nColor1=#0000FF\n" +
+                   Obj("T", "Text=Hi\nFontName=DejaVu Sans\nShadowEnable=0\n" + Key(0, "ScaleX=30\nScaleY=30\n"), "Text"),
+          "Frame") +
+      Obj("I", "ImageName=" + Solid("wide.png", 640, 360, "#FFFF00") + "\nFitMode=None\n" + Key(0, "ScaleX=25\nScaleY=25\n"),
+          "Image");
+  const struct {
+    const TProduced& Size;
+    double TextScale;
+    int32_t MipLevel;
+  } Cases[] = {{Sizes[0], 1, 1}, {Sizes[1], 1.5, 0}};
+  double AtDesign = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Size.Name);
+    Draw(Body, C.Size, "scaled_resolution_" + std::to_string(C.Size.Slide.X));
+    auto* Text = Named<TVykText>("T");
+    auto* Image = Named<TVykImage>("I");
+    ASSERT_TRUE(Text && Image);
+    ASSERT_GT(Text->RenderScale, 0);
+    if (AtDesign == 0) AtDesign = Text->RenderScale;
+    EXPECT_NEAR(Text->RenderScale / AtDesign, C.TextScale, 0.02);
+    EXPECT_EQ(Image->MipLevel, C.MipLevel);
+  }
 }
 
 TEST_F(TScaledSlide, ProducedSlidesAndDialogsAreTheDesignScaled) {
