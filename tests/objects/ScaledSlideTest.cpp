@@ -50,9 +50,9 @@ struct TProduced {
   TPoint Slide;
   TPoint Offset;
 };
-const TProduced DesignSize{"the design size", {640, 360}, {0, 0}};
+const TProduced DesignSlide{"the design size", {640, 360}, {0, 0}};
 const TProduced Sizes[] = {
-    DesignSize,
+    DesignSlide,
     {"1.5 times", {960, 540}, {0, 0}},
     {"0.8 times", {512, 288}, {0, 0}},
     // A 600 x 500 screen: the slide across its width, bands above and below.
@@ -65,8 +65,8 @@ std::string At(double X, double Y) {
          std::to_string((Y - DesignH / 2.0) * 200 / DesignH) + "\n";
 }
 
-// Which pixels belong to a part of a drawing: those within Tolerance of Rgb in every channel,
-// or with Lit any pixel brighter than the black around it.
+// Which pixels belong to a part of a drawing: those within 48 of Rgb in every channel, or with
+// Lit any pixel brighter than the black around it.
 struct TPart {
   const char* Name;
   uint32_t Rgb;
@@ -242,7 +242,8 @@ TEST_F(TScaledSlide, EveryKindIsTheDesignScaled) {
   } Cases[] = {
       {"box", Obj("A", "Size=200,100\nFitMode=None\nColor1=#FF0000\n" + Key(0, At(200, 120)), "Box"),
        {{"box", 0xFF0000, TEdges{100, 70, 300, 170}}}},
-      // Centred at (170, 260) of the design, its top-left corner on that point.
+      // Placed 150 left of and 80 below the slide's centre, at (170, 260) of the design; an
+      // absolute centre of minus half its size puts its top-left corner on that point.
       {"absolute",
        Obj("A",
            "Size=120,60\nFitMode=None\nPosMode=Absolute\nCenterMode=Absolute\nColor1=#00FF00\n" +
@@ -387,7 +388,7 @@ TEST_F(TScaledSlide, ClicksLandOnTheScaledObjects) {
               Obj("C", "Text=Go\nTranspForClick=1\n" + Key(0, "ScaleX=60\nScaleY=60\n"), "Text"),
           "Button");
   // The button's rectangle as drawn at the design size.
-  const std::optional<TEdges> ButtonRect = PartBounds(Draw(Button, DesignSize, "scaled_click_button"),
+  const std::optional<TEdges> ButtonRect = PartBounds(Draw(Button, DesignSlide, "scaled_click_button"),
                                                       TPart{"button", 0xFF0000, std::nullopt});
   ASSERT_TRUE(ButtonRect);
   for (const TProduced& S : {Sizes[1], Sizes[2]}) {
