@@ -137,12 +137,13 @@ class TScaledSlide : public TVideoObjectTest<scenegl_support::TDrawerGLFixture> 
     // Video frames are taken at once.
     Drawer->Mode = 1;
   }
-  // The screen after Item is drawn as a slide of S's size at its place.
+  // The screen after Item is drawn as a slide of S's size at its place, as far as the slide
+  // reaches.
   scenegl_support::TImage DrawAt(TDrawItem* Item, const TProduced& S, const std::string& Png) {
     Screen->Clear(0, true);
     EXPECT_TRUE(Drawer->DrawItem(Item, View2D({0, 0, S.Slide.X, S.Slide.Y},
                                               {static_cast<float>(S.Offset.X), static_cast<float>(S.Offset.Y)})));
-    scenegl_support::TImage I = ImageOf(*Frame());
+    scenegl_support::TImage I = ImageOf(*Frame(), S.Offset.X + S.Slide.X, S.Offset.Y + S.Slide.Y);
     objects_fixtures::WritePngIfAsked(I, Png);
     return I;
   }
