@@ -68,6 +68,12 @@ T3DBasis TVykObject::GetParentPlacement() {
 
 double TVykObject::GetSlideTime(int32_t Kind) { return GetSlide()->GetSlideTime(Kind); }
 
+TFloatPoint TVykObject::DesignUnit() {
+  // Only the root has no parent, and the root is a slide.
+  if (!Parent || Parent->Parent) return {1, 1};
+  return GetSlide()->DesignScale();
+}
+
 T3DPoint TVykObject::GetCamera() {
   const TFloatPoint S = GetSlide()->Size;
   return {S.X / 2, S.Y / 2, -S.Y};
@@ -109,7 +115,13 @@ void TVykObject::ComputeBasis() {
 
 void TVykObject::ComputeOrigin(TFloatPoint ParentSize) {
   TFloatPoint P = Pos();
-  if (PosMode == 1) P = {static_cast<float>(ParentSize.X * P.X * 0.005), static_cast<float>(ParentSize.Y * P.Y * 0.005)};
+  if (PosMode == 1) {
+    P = {static_cast<float>(ParentSize.X * P.X * 0.005), static_cast<float>(ParentSize.Y * P.Y * 0.005)};
+  } else {
+    // "Absolute": design pixels, in the parent's units.
+    const TFloatPoint U = DesignUnit();
+    P = {P.X * U.X, P.Y * U.Y};
+  }
   const float Z = static_cast<float>(PosZ() * ParentSize.Y / 200.0);
   const T3DPoint Origin = Basis3DPoint(GetParentPlacement(), {P.X, P.Y, Z});
   const TMatrix3& M = WorldAxes;
@@ -133,16 +145,25 @@ void TVykObject::ComputeFrame() {
 
 void TVykObject::UpdateLayout(bool Recursive) {
   const TFloatPoint ParentSize = GetParentSize();
-  // The fit rule; "None" keeps the object at its own size.
-  double F = 1.0;
-  if (FitMode == 1) {
-    F = FitScale(ParentSize, Size);
+  // The fit rule. "None" keeps the object at its own size in design pixels: on the slide
+  // itself that is the slide's design scale in each direction (so an object of the design
+  // screen's size covers the slide exactly); inside another object the parent's units already
+  // follow the slide. A transition buffer is the slide's size already.
+  double FX = 1.0, FY = 1.0;
+  if (FitMode == 0) {
+    if (!SizeFollowsSlide()) {
+      const TFloatPoint U = DesignUnit();
+      FX = U.X;
+      FY = U.Y;
+    }
+  } else if (FitMode == 1) {
+    FX = FY = FitScale(ParentSize, Size);
   } else if (FitMode == 2) {
     const double Inner = FitScale(Size, ParentSize);
-    F = Inner > 0 ? 1.0 / Inner : 0.0;
+    FX = FY = Inner > 0 ? 1.0 / Inner : 0.0;
   }
-  EffScaleX = ScaleX() * F * 0.01;
-  EffScaleY = ScaleY() * F * 0.01;
+  EffScaleX = ScaleX() * FX * 0.01;
+  EffScaleY = ScaleY() * FY * 0.01;
 
   const T3DBasis OldPlacement = Placement;
   const TFloatPoint OldContentOrigin = ContentOrigin;

@@ -7,7 +7,6 @@
 #include "foundation/IniFile.h"
 #include "imaging/ColorProfile.h"
 #include "imaging/CustomNavBar.h"
-#include "objects/VykSlide.h"
 #include "objects/VykSlideHost.h"
 #include "scene/Drawer3D.h"
 
@@ -34,12 +33,9 @@ void TVykBox::LoadProps(TVykObjectProps* Node) {
   DeclaredSize = {static_cast<float>(SizeList.GetInt(0, 0)), static_cast<float>(SizeList.GetInt(1, 0))};
   Splitter = Node->Kind == pot_Splitter;
 
-  // A box of the show's design screen size fills the slide as it is produced, whatever size
-  // that is.
-  const TVykSlideHost* Host = GetHost();
-  const bool FullScreen = Host && DeclaredSize.X == static_cast<float>(Host->DesignSize.X) &&
-                          DeclaredSize.Y == static_cast<float>(Host->DesignSize.Y);
-  SetSize(FullScreen ? GetSlide()->Size : DeclaredSize);
+  // In design pixels: the layout scales it to the slide as produced, so a box of the design
+  // screen's size fills the slide whatever its size.
+  SetSize(DeclaredSize);
 
   FillMode = static_cast<uint8_t>(
       TIniItem::GetIndexIn(Node->FindItem(u"FillMode"), BoxFillModeNames, bfmTRBLGradient, true, bfmSolid));

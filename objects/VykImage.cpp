@@ -184,6 +184,8 @@ TPoint TVykImage::GetImageSize() {
   return Image ? Image->Params().Size : TPoint{0, 0};
 }
 
+bool TVykImage::SizeFollowsSlide() { return ReplaceWithEffectBuffer != 0; }
+
 void TVykImage::Preload(T3DDrawer* Drawer) {
   LoadImage();
   if (Size.X > 0 && Size.Y > 0 && Image && Drawer && Drawer->IsDeviceReady()) {

@@ -44,6 +44,8 @@ class TVykImage : public TVykObject {
   void SetDefaults(bool Flag) override;
   // A transition buffer: the slide's size; else the loaded image's, (0, 0) without one.
   TPoint GetImageSize() override;
+  // A transition buffer is as large as the slide.
+  bool SizeFollowsSlide() override;
   // LoadImage; with a ready device, a positive size and an image: the texture at the current
   // mip level (never a finer one afterwards) and the shadow; then the children.
   void Preload(T3DDrawer* Drawer) override;

@@ -206,6 +206,8 @@ bool TVykObject::CallHostCallback() { return false; }
 
 TFloatPoint TVykObject::GetSize() { return Size; }
 
+bool TVykObject::SizeFollowsSlide() { return false; }
+
 void TVykObject::Preload(T3DDrawer* Drawer) {
   if (!Drawer || !Drawer->IsDeviceReady()) return;
   for (int32_t I = 0; I < ChildCount(); ++I) GetChild(I)->Preload(Drawer);

@@ -131,6 +131,9 @@ class TVykObject : public TVykParams {
   // Asks the host's object callback; false, as no part of the player installs one.
   virtual bool CallHostCallback();
   virtual TFloatPoint GetSize();
+  // Size is the slide's own size rather than one the show gives in design pixels (a
+  // transition buffer); false here.
+  virtual bool SizeFollowsSlide();
   // With a ready device, Preload of every child.
   virtual void Preload(T3DDrawer* Drawer);
   // 2 combined with every child's state (ending at the first 0).
@@ -172,6 +175,10 @@ class TVykObject : public TVykParams {
   // ---- Layout (ObjectLayout.cpp)
   // The camera of the slide: (W/2, H/2, -H).
   T3DPoint GetCamera();
+  // How many of the parent's units one design pixel of the show takes, in each direction: the
+  // slide's design scale for an object of the slide itself, (1, 1) inside any other object,
+  // whose own units already follow the slide's size.
+  TFloatPoint DesignUnit();
   // False when the camera sees the side that HideMode hides.
   bool IsVisibleSide();
   // Corners[0 .. 3]: top-left, top-right, bottom-right, bottom-left of the content rectangle,

@@ -136,6 +136,8 @@ void TVykSlide::InitRoot(TVykSlideHost* AHost, int32_t Index, TSlideProducer* AP
   LoopIndex = Index;
   Host = AHost;
   Producer = AProducer;
+  // An effect slide's producer holds the effect's own design size, which its host does not.
+  DesignSize = AProducer ? AProducer->DesignSize : AHost ? AHost->DesignSize : TPoint{0, 0};
   PosMode = 0;
 }
 
@@ -342,6 +344,12 @@ void TVykSlide::EnsureScreenSizes() {
 
 TCriticalSection* TVykSlide::ProjectLock() const {
   return Producer && Producer->Source ? &Producer->Source->ProjectLock() : nullptr;
+}
+
+TFloatPoint TVykSlide::DesignScale() const {
+  if (DesignSize.X <= 0 || DesignSize.Y <= 0) return {1, 1};
+  return {static_cast<float>(Size.X / static_cast<double>(DesignSize.X)),
+          static_cast<float>(Size.Y / static_cast<double>(DesignSize.Y))};
 }
 
 void TVykSlide::PrepareScreenSizes() {

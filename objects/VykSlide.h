@@ -109,6 +109,9 @@ class TVykSlide : public TVykObject {
   virtual float GetSlideOpacity();
   // The slide is sampled for its objects' screen-size estimate (their layout is provisional).
   bool IsMeasuring() const { return Measuring; }
+  // The slide's size over the size its show was designed for, in each direction: how many of
+  // the slide's pixels one design pixel takes. (1, 1) without a design size.
+  TFloatPoint DesignScale() const;
   // Makes the screen-size estimate now unless it was made since the last Load or is being made.
   void EnsureScreenSizes();
   // The lock of the project tree the slide was read from; nil for a slide without a producer.
@@ -176,6 +179,8 @@ class TVykSlide : public TVykObject {
   TRef<TSysBitmap> BgProfileLookup;
   // The slide's Size at its first layout.
   TFloatPoint ReferenceSize{0, 0};
+  // The screen size the slide's objects were designed for: its producer's, else its host's.
+  TPoint DesignSize{0, 0};
   // Index in the show; -1 for dialogs and effect slides.
   int32_t SlideNumber = -1;
   // Show milliseconds.

@@ -47,12 +47,8 @@ void TVykViewPort::LoadProps(TVykObjectProps* Node) {
   DispStrength = std::isfinite(Strength) && std::fabs(Strength) <= std::numeric_limits<float>::max() ? Strength : 100;
   TCommaList SizeList;
   TIniItem::GetList(Node->FindItem(u"Size"), SizeList);
-  const TFloatPoint Declared{static_cast<float>(SizeList.GetInt(0, 0)), static_cast<float>(SizeList.GetInt(1, 0))};
-  // Like a box: the design screen size fills the slide as it is produced.
-  const TVykSlideHost* Host = GetHost();
-  const bool FullScreen = Host && Declared.X == static_cast<float>(Host->DesignSize.X) &&
-                          Declared.Y == static_cast<float>(Host->DesignSize.Y);
-  SetSize(FullScreen ? GetSlide()->Size : Declared);
+  // Like a box: in design pixels, scaled to the slide by the layout.
+  SetSize({static_cast<float>(SizeList.GetInt(0, 0)), static_cast<float>(SizeList.GetInt(1, 0))});
   TVykObject::LoadProps(Node);
 }
 

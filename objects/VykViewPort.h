@@ -24,8 +24,7 @@ class TVykViewPort : public TVykObject {
   // The masked drawing of the stencil and the content, displaced by (D, D) with D = slide
   // height x DispStrength x 0.001.
   void DrawContent(T3DDrawer* Drawer) override;
-  // "MaskMode", "DispStrength", "Size" (the host's design size takes the slide's), then the
-  // keys every kind shares.
+  // "MaskMode", "DispStrength", "Size" (in design pixels), then the keys every kind shares.
   void LoadProps(TVykObjectProps* Node) override;
 
   // Fields, in the order of the object record.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "imaging/ColorProfile.h"
 #include "objects/ObjectFixtures.h"
@@ -186,23 +187,40 @@ TEST_F(TBoxDrawing, SplitterIsHitButNeverDrawn) {
 
 
 TEST_F(TBoxDrawing, DesignSizedBoxFillsTheSlideAsProduced) {
-  Tree.Host.Get()->DesignSize = {1920, 1080};
-  // At 64 x 64 the design-sized box covers the whole slide; a box of another size keeps its
-  // own shape and is fitted into the slide (a band above and below stays empty).
-  scenegl_support::TImage F = Draw(Obj("A", "Size=1920,1080\nColor1=#FF0000\n", "Box"));
-  EXPECT_EQ(F.At(32, 1) & 0xFFFFFF, 0xFF0000u);
-  EXPECT_EQ(F.At(1, 62) & 0xFFFFFF, 0xFF0000u);
-  EXPECT_EQ(Box("A")->GetSize().X, 1920);
-  EXPECT_EQ(Box("A")->GetSize().Y, 1080);
-  F = Draw(Obj("A", "Size=1920,1000\nColor1=#FF0000\n", "Box"));
-  EXPECT_EQ(F.At(32, 1) & 0xFFFFFF, 0u);
-  EXPECT_EQ(F.At(32, 32) & 0xFFFFFF, 0xFF0000u);
+  Tree.DesignSize = {1920, 1080};
+  // On a 64 x 36 slide the design-sized box covers the whole slide, at its own size or fitted
+  // into the slide; a box of another size keeps its own shape and is fitted into the slide (a
+  // band above and below stays empty). The declared size is kept.
+  for (const char* Fit : {"", "FitMode=None\n"}) {
+    SCOPED_TRACE(Fit);
+    scenegl_support::TImage F = Draw(Obj("A", std::string("Size=1920,1080\nColor1=#FF0000\n") + Fit, "Box"), 64, 36);
+    for (const auto& [X, Y] : {std::pair{0, 0}, {63, 0}, {0, 35}, {63, 35}, {32, 18}})
+      EXPECT_EQ(F.At(X, Y) & 0xFFFFFF, 0xFF0000u) << X << ", " << Y;
+    EXPECT_EQ(F.At(32, 36) & 0xFFFFFF, 0u) << "below the slide";
+    EXPECT_EQ(Box("A")->GetSize().X, 1920);
+    EXPECT_EQ(Box("A")->GetSize().Y, 1080);
+  }
+  scenegl_support::TImage F = Draw(Obj("A", "Size=1920,1000\nColor1=#FF0000\n", "Box"), 64, 36);
+  EXPECT_EQ(F.At(32, 0) & 0xFFFFFF, 0u);
+  EXPECT_EQ(F.At(32, 18) & 0xFFFFFF, 0xFF0000u);
 
-  for (const TFloatPoint Slide : {TFloatPoint{1280, 720}, TFloatPoint{1080, 1920}}) {
-    Tree.Slide = nullptr;
-    Tree.Build(Obj("A", "Size=1920,1080\n", "Frame"), {6000, 0, 0}, Slide.X, Slide.Y);
-    EXPECT_EQ(Box("A")->Size.X, Slide.X);
-    EXPECT_EQ(Box("A")->Size.Y, Slide.Y);
+  // Slides as the producer makes them, of the design's shape to the nearest pixel: the box's
+  // corners lie on the slide's (fitted into the slide, within half a pixel where the rounded
+  // shape differs).
+  for (const TFloatPoint Slide : {TFloatPoint{1280, 720}, TFloatPoint{1366, 768}, TFloatPoint{1920, 1080}}) {
+    for (const char* Fit : {"", "FitMode=None\n"}) {
+      SCOPED_TRACE(std::to_string(Slide.X) + " " + Fit);
+      Tree.Slide = nullptr;
+      Tree.Build(Obj("A", std::string("Size=1920,1080\n") + Fit, "Frame"), {6000, 0, 0}, Slide.X, Slide.Y);
+      Tree.Slide->SetTime(0, true);
+      TFloatPoint Q[4];
+      Box("A")->GetScreenCorners(Q, 3, 0);
+      const double Within = *Fit ? 1e-3 : 0.5;
+      EXPECT_NEAR(Q[0].X, 0, Within);
+      EXPECT_NEAR(Q[0].Y, 0, Within);
+      EXPECT_NEAR(Q[2].X, Slide.X, Within);
+      EXPECT_NEAR(Q[2].Y, Slide.Y, Within);
+    }
   }
 }
 

@@ -34,32 +34,7 @@
 namespace button_test {
 
 using namespace objects_fixtures;
-
-// A button set Name under Folder: each state an H x H picture of one colour (normal, hover,
-// pressed), cut into nine parts with corners of a quarter of the side; Extra goes into its
-// "TextParams".
-void WriteButtonSet(const std::string& Folder, const std::string& Name, int H, const std::string& Extra = "") {
-  const std::string Dir = Folder + "/" + Name;
-  std::filesystem::create_directories(Dir);
-  const char* Colours[3] = {"red", "lime", "blue"};
-  const char* Sections[3] = {"NormalState", "HoverState", "ClickState"};
-  const int Q = H / 4, F = H;
-  const int Rects[9][4] = {{0, 0, Q, Q},     {Q, 0, F - Q, Q},     {F - Q, 0, F, Q},
-                           {F - Q, Q, F, F - Q}, {F - Q, F - Q, F, F}, {Q, F - Q, F - Q, F},
-                           {0, F - Q, Q, F}, {0, Q, Q, F - Q},     {Q, Q, F - Q, F - Q}};
-  const char* Keys[9] = {"LeftTop", "Top", "RightTop", "Right", "RightBottom", "Bottom", "LeftBottom", "Left", "Center"};
-  std::ofstream Ini(Dir + "/btn.ini");
-  for (int S = 0; S < 3; ++S) {
-    const std::string Png = std::string("s") + std::to_string(S) + ".png";
-    image_fixtures::Convert(
-        {"-size", std::to_string(H) + "x" + std::to_string(H), std::string("xc:") + Colours[S], "png32:" + Dir + "/" + Png});
-    Ini << "[" << Sections[S] << "]\n";
-    for (int K = 0; K < 9; ++K)
-      Ini << Keys[K] << "=" << Name << "/" << Png << "," << Rects[K][0] << "," << Rects[K][1] << "," << Rects[K][2]
-          << "," << Rects[K][3] << "\n";
-  }
-  Ini << "[TextParams]\nColor=#203040\n" << Extra;
-}
+using buttonfix::WriteButtonSet;
 
 // A button B of the set Theme with a caption C ("Go"), its lines after the theme.
 std::string ButtonObj(const std::string& Theme, const std::string& Lines = "", const std::string& Caption = "Go") {

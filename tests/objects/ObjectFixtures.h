@@ -54,8 +54,9 @@ inline TRef<TVykObject> TestObjectFactory(TVykObjectType Kind, TVykObject* Paren
 // A slide built from tree text, with its document and its host.
 struct TSlideTree {
   // Loads Body (the lines inside "object Root:Frame") into a slide of W x H lasting Timing,
-  // keeping the slide when there is one (a reload). Without Children the objects are not
-  // (re)made.
+  // keeping the slide when there is one (a reload), designed for DesignSize (unless given, its
+  // own size: objects at their own size keep it in the slide's pixels). Without Children the
+  // objects are not (re)made.
   void Build(const std::string& Body, TSlideTiming Timing = {6000, 0, 0}, float W = 1920, float H = 1080,
              bool Children = true) {
     // The old document stays until the properties let go of its nodes.
@@ -65,6 +66,7 @@ struct TSlideTree {
     ASSERT_NE(Root, nullptr);
     if (!Slide) Slide = TVykSlide::Create(Host.Get(), 0, nullptr);
     Slide->SetSize({W, H});
+    Slide->DesignSize = DesignSize.X > 0 ? DesignSize : TPoint{static_cast<int32_t>(W), static_cast<int32_t>(H)};
     Slide->End = Timing.SlideLength;
     Slide->NextTransition = Timing.NextEffect;
     Slide->OwnTransition = Timing.PrevEffect;
@@ -92,6 +94,8 @@ struct TSlideTree {
   THostFixture Host;
   TRef<TIniFile> Ini;
   TRef<TVykSlide> Slide;
+  // The design size of the slides Build makes; (0, 0): each slide's own size.
+  TPoint DesignSize{0, 0};
 };
 
 // Installs the test factory for one test (Base: the test class to extend).

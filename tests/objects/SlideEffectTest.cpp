@@ -183,6 +183,22 @@ TEST_F(TSlideEffect, HookMakesTheEffectSlideWithAProducerOfItsOwn) {
     EXPECT_EQ(Image->ReplaceWithEffectBuffer, 2 - I);
     EXPECT_EQ(Image->RequestName().rfind(u"SlideEffectBuffer:", 0), 0u);
   }
+  // The effect slide's objects are laid out for the effect's design size, not the show's: one
+  // design pixel is the slide's size over 800 x 600 (a 4:3 slide in the 64 x 64 view). A buffer
+  // is the slide's size already: at its own size too it covers the slide, unscaled.
+  EXPECT_EQ(S->DesignSize.X, 800);
+  EXPECT_EQ(S->DesignSize.Y, 600);
+  EXPECT_FLOAT_EQ(S->DesignScale().X, S->Size.X / 800);
+  EXPECT_FLOAT_EQ(S->DesignScale().Y, S->Size.Y / 600);
+  auto* Incoming = dynamic_cast<TVykImage*>(S->GetChild(0));
+  Incoming->FitMode = 0;
+  Incoming->UpdateLayout(false);
+  TFloatPoint Q[4];
+  Incoming->GetScreenCorners(Q, 3, 0);
+  EXPECT_NEAR(Q[0].X, 0, 1e-3);
+  EXPECT_NEAR(Q[0].Y, 0, 1e-3);
+  EXPECT_NEAR(Q[2].X, S->Size.X, 1e-3);
+  EXPECT_NEAR(Q[2].Y, S->Size.Y, 1e-3);
 }
 
 TEST_F(TSlideEffect, BackgroundsFromTheSlidesByCustomEffBg) {

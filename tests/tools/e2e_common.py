@@ -179,6 +179,37 @@ def fraction_blend(img, rect, base, rgb, least=0.5, tolerance=24):
     return float(((a >= least) & (off <= tolerance)).mean())
 
 
+def drawn_edges(img, rect, rgb, reach=40, tolerance=24):
+    """(left, top, right, bottom) of the object of colour rgb drawn about rect = [left, top,
+    right, bottom) of img: the ends of the run of that colour through rect's middle on its
+    middle row and on its middle column, looked for up to `reach` pixels beyond rect (a run
+    that goes on further ends there). None when rect's middle is not of that colour."""
+    h, w = img.shape[:2]
+    cx, cy = centre(rect)
+    if not (0 <= cx < w and 0 <= cy < h):
+        return None
+
+    def run(line, first, at):
+        close = np.all(np.abs(line.astype(np.int32) - np.array(rgb, dtype=np.int32)) <= tolerance, axis=1)
+        i = at - first
+        if not 0 <= i < len(close) or not close[i]:
+            return None
+        lo, hi = i, i
+        while lo > 0 and close[lo - 1]:
+            lo -= 1
+        while hi + 1 < len(close) and close[hi + 1]:
+            hi += 1
+        return first + lo, first + hi + 1
+
+    x0, x1 = max(0, rect[0] - reach), min(w, rect[2] + reach)
+    y0, y1 = max(0, rect[1] - reach), min(h, rect[3] + reach)
+    across = run(img[cy, x0:x1], x0, cx)
+    down = run(img[y0:y1, cx], y0, cy)
+    if across is None or down is None:
+        return None
+    return across[0], down[0], across[1], down[1]
+
+
 def near(a, b, tolerance=24):
     return len(a) == len(b) and all(abs(int(x) - int(y)) <= tolerance for x, y in zip(a, b))
 

@@ -3,14 +3,16 @@
 screen, the player's window still covers the whole screen, and so it does under a window manager
 (above IceWM's taskbar too). The screen (1440 x 900) is of another
 shape than the 16:9 show: the slide is scaled to its width and centred, the bands above and
-below it take the show's band colour, and the navigation bar lies at the screen's bottom edge,
-centred, where a click on its buttons is taken. Arguments: the folder of the built tools and,
-optionally, one scenario."""
+below it take the show's band colour, the objects are the design's scaled (a box at its own
+size has its four edges at the design's, scaled), and the navigation bar lies at the screen's
+bottom edge, centred, where a click on its buttons is taken. Arguments: the folder of the built
+tools and, optionally, one scenario."""
 import os
 import sys
 
 import testshow_media as media
-from e2e_common import DEADLINE, MainRoad, Failure, check, fraction_near, run, scenario, wait_for
+from e2e_common import (DEADLINE, MainRoad, Failure, check, drawn_edges, fraction_near, run, scenario,
+                        wait_for)
 
 SCREEN = "1440x900x24"
 # "opt_scr_hidercolor" is not set: the bands are black.
@@ -41,6 +43,20 @@ def covers_the_screen(s):
 
     img = p.wait_shot(laid_out, "slide 1 across the screen (its background in the corners, its marker in place)")
     check(img.shape[1] == width and img.shape[0] == height, f"the window's picture is {img.shape[1]} x {img.shape[0]}")
+    # The marker, a box at its own size, is the design's scaled: each of its four edges where
+    # the design's edge lies on the screen.
+    bounds = road.to_view(road.slide_entry(1, "marker")["bounds"], size)
+    seen = [None]
+
+    def marker_scaled(img):
+        edges = drawn_edges(img, bounds, road.marker(1)[1])
+        seen[0] = seen[0] or edges
+        return edges is not None and all(abs(a - b) <= 2 for a, b in zip(edges, bounds))
+
+    try:
+        p.wait_shot(marker_scaled, f"slide 1's marker with its edges at {bounds}")
+    except Failure as e:
+        raise Failure(f"{e}; its edges were first seen at {seen[0]}") from None
     # Once the pointer moves, the bar at the bottom edge, centred, its buttons in their colours;
     # both bands in the band colour, under the bar where it reaches into the lower one.
     bar, points = road.navbar_in_view(size)

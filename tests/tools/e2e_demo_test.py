@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""The demo of scripts/make-demo end to end, at sizes other than its own 1280 x 720: full screen
+on the 1920 x 1080 screen and in a window of 1024 x 768, the help dialog F1 opens over the
+paused show is the design's scaled: its box lies where the design's lies, scaled into the show's
+rectangle, and holds all of its text. (The box is a dark box at its own size, 90 % opaque, over
+the photo; what F1 changes in the paused picture is the box with its text, the text the bright
+part of it.) The demo is made once per build tree (fixture_cache.py). Arguments: the folder of
+the built tools and, optionally, one scenario."""
+import importlib.machinery
+import importlib.util
+import os
+import sys
+
+import fixture_cache
+from e2e_common import SCREEN, Failure, changed_share, check, run, scenario, wait_for, xdo
+
+import numpy as np  # noqa: E402 - after e2e_common, which makes sure of it
+
+
+def _make_demo():
+    """scripts/make-demo as a module: the demo's design size and description."""
+    loader = importlib.machinery.SourceFileLoader("make_demo", fixture_cache.MAKE_DEMO)
+    spec = importlib.util.spec_from_loader("make_demo", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+DEMO = _make_demo()
+DESIGN = (DEMO.W, DEMO.H)
+CAPTION = DEMO.description(False, "")["main"]["opt_scr_caption"]
+
+
+def _help_box():
+    """The help box's rectangle in design pixels: its size, centred on the show."""
+    dialog = DEMO.description(False, "")["sections"]["dialog_1_"]["objects"]
+    w, h = (int(v) for v in next(o for o in dialog if o.get("type") == "Box")["keys"]["Size"].split(","))
+    return (DESIGN[0] - w) / 2, (DESIGN[1] - h) / 2, (DESIGN[0] + w) / 2, (DESIGN[1] + h) / 2
+
+
+def _in_view(rect, size):
+    """A rectangle of the design where it lies in a view of size: the design fitted into the
+    view and centred."""
+    (dw, dh), (w, h) = DESIGN, size
+    k = min(w / dw, h / dh)
+    left, top = (w - round(dw * k)) / 2, (h - round(dh * k)) / 2
+    return tuple(round(v * k + (left if i % 2 == 0 else top)) for i, v in enumerate(rect))
+
+
+def _bounds(mask):
+    """(left, top, right, bottom) of the true pixels of a mask; None when there are none."""
+    ys, xs = np.nonzero(mask)
+    if xs.size == 0:
+        return None
+    return int(xs.min()), int(ys.min()), int(xs.max()) + 1, int(ys.max()) + 1
+
+
+def check_help(s, show, size, resize):
+    """Plays `show`, with `resize` its window first set to `size`, pauses it, opens the help and
+    checks the box's place and that it holds its text."""
+    p = s.start(os.path.join(fixture_cache.demo(s.tools), show))
+    p.find_window(CAPTION)
+
+    def photo_shown(img):
+        return img.shape[:2] == (size[1], size[0]) and float(img.mean()) > 40
+
+    # Once the player has laid its window out and the first slide's photo shows, the window
+    # is given its size; paused there, the photo holds still under the dialog.
+    if resize:
+        p.wait_shot(lambda img: float(img.mean()) > 40, "the first slide's photo")
+        xdo("windowsize", p.window, *size)
+    if not wait_for(lambda: p.geometry()[2:] == size):
+        raise Failure(f"the window is {p.geometry()[2:]}, expected {size}")
+    p.wait_shot(photo_shown, f"the first slide's photo in the {size} window")
+    p.focus()
+    p.key("space")
+    paused = p.wait_still()
+    p.key("F1")
+    p.wait_shot(lambda img: changed_share(img, paused) > 0.05, "the help dialog after F1")
+    shown = p.wait_still()
+    s.shots["paused"], s.shots["help"] = paused, shown
+    check(shown.shape[:2] == paused.shape[:2] == (size[1], size[0]), f"the window's picture is not {size}")
+    # Only about where the box belongs: the logo and the bar (should the pointer show it) stay out.
+    want = _in_view(_help_box(), size)
+    reach_x, reach_y = (want[2] - want[0]) // 4, (want[3] - want[1]) // 4
+    x0, y0 = max(0, want[0] - reach_x), max(0, want[1] - reach_y)
+    x1, y1 = min(size[0], want[2] + reach_x), min(size[1], want[3] + reach_y)
+    before, after = paused[y0:y1, x0:x1].astype(np.int32), shown[y0:y1, x0:x1].astype(np.int32)
+    changed = np.abs(after - before).max(axis=2) > 24
+    box, text = _bounds(changed), _bounds(changed & (after.min(axis=2) >= 200))
+    check(box is not None and text is not None, "F1 changed nothing about where the help box belongs")
+    box = (box[0] + x0, box[1] + y0, box[2] + x0, box[3] + y0)
+    text = (text[0] + x0, text[1] + y0, text[2] + x0, text[3] + y0)
+    check(all(abs(a - b) <= 3 for a, b in zip(box, want)),
+          f"the help box lies at {box}, not where the design's lies in the {size} view: {want}")
+    check(box[0] < text[0] and box[1] < text[1] and text[2] < box[2] and text[3] < box[3],
+          f"the help text at {text} runs out of its box at {box}")
+
+
+@scenario("help_full_screen")
+def help_full_screen(s):
+    # The full-screen demo, as scripts/play-demo --fullscreen plays it on this screen.
+    check_help(s, "demo-fullscreen.vykav", tuple(int(v) for v in SCREEN.split("x")[:2]), False)
+
+
+@scenario("help_in_a_smaller_window")
+def help_in_a_smaller_window(s):
+    # The show across the window's width, bands above and below: 0.8 times its own size.
+    check_help(s, "demo.vykav", (1024, 768), True)
+
+
+if __name__ == "__main__":
+    sys.exit(run(__file__))
