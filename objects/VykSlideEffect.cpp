@@ -1,6 +1,7 @@
 #include "objects/VykSlideEffect.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <typeinfo>
 
 #include "device3d/CustomTexture.h"
@@ -147,6 +148,11 @@ TRef<TDrawFilter> CreateSlideEffectFilter(TDrawItem* Item, TIniSection* Node, do
   const TPoint View{static_cast<int32_t>(std::lround(Slide->Size.X * Slide->ScaleX() * 0.01)),
                     static_cast<int32_t>(std::lround(Slide->Size.Y * Slide->ScaleY() * 0.01))};
   Producer->SetViewParams(View, Own->PercentW, Own->PercentH, Own->GetViewFlag());
+  // Fitting the effect's design into the slide's pixels again can come out a pixel or two
+  // short of them, and the effect slide would leave those rows uncovered: a size that close
+  // is the slide's.
+  TPoint& Pixels = Producer->SlidePixelSize;
+  if (std::abs(Pixels.X - View.X) <= 2 && std::abs(Pixels.Y - View.Y) <= 2) Pixels = View;
   TRef<TVykSlide> Effect = Producer->ProduceEffectSlide(Node);
   Effect->EffectSlide = true;
 

@@ -49,10 +49,8 @@ void GaussianPassWeights(double Strength, float (&W)[4]) {
   W[3] = static_cast<float>(1 - Strength + Strength * 0.294544);
 }
 
-void TBlurFilter::Resize() {
-  T3DViewInfo V;
-  Screen->GetViewInfo(V);
-  TargetRect = {0, 0, RectWidth(V.Viewport), RectHeight(V.Viewport)};
+void TBlurFilter::Resize(const TPoint& Size) {
+  TargetRect = {0, 0, Size.X, Size.Y};
   const int32_t W = TargetRect.Right, H = TargetRect.Bottom;
   if (!FullPool) FullPool = TRef<TRenderTargetManager>(new TRenderTargetManager(true, false, true));
   if (!HalfPool) HalfPool = TRef<TRenderTargetManager>(new TRenderTargetManager(true, false, true));

@@ -67,10 +67,8 @@ std::vector<TLinePass> DirectionSchedule(uint8_t Mode, double Radius, double Ang
   return P;
 }
 
-void TDirectionBlurFilter::Resize() {
-  T3DViewInfo V;
-  Screen->GetViewInfo(V);
-  TargetRect = {0, 0, RectWidth(V.Viewport), RectHeight(V.Viewport)};
+void TDirectionBlurFilter::Resize(const TPoint& Size) {
+  TargetRect = {0, 0, Size.X, Size.Y};
   if (!Pool) Pool = TRef<TRenderTargetManager>(new TRenderTargetManager(true, false, true));
   Pool->SetSize({TargetRect.Right, TargetRect.Bottom});
   if (!MeanShader) MeanShader = MakeShader("MeanShader", bkPremultiplied, 2);

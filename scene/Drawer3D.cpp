@@ -1,5 +1,7 @@
 #include "scene/Drawer3D.h"
 
+#include <algorithm>
+
 #include "appframe/DrawRect.h"
 
 #include "device3d/Shader3D.h"
@@ -99,22 +101,34 @@ void T3DDrawer::CreateShaders() {
 void T3DDrawer::UpdateTargets() {
   const TRect& R = Screen->Rect;
   const int32_t W = R.Right - R.Left, H = R.Bottom - R.Top;
-  ScreenRect = {0, 0, W, H};
-  // A pool takes back only targets of its current size: when the screen changed size, the
-  // effecter gives its targets back before its own pool and the group pool resize.
-  if (Effecter && !DrawSameArea(Effecter->Rect, ScreenRect)) Effecter->ReleaseTargets();
+  // The passes run in the screen and, while a transition captures its slides whole, in the
+  // show's rectangle, which reaches past the screen under -cover: the extent holds both.
+  const TRect Area = GetViewRect();
+  const TRect Extent{0, 0, std::max(W, Area.Right - Area.Left), std::max(H, Area.Bottom - Area.Top)};
+  // A pool takes back only targets of its current size: when the extent changed, the effecter
+  // gives its targets back before its own pool and the group pool resize.
+  if (Effecter && !DrawSameRect(Extent, ScreenRect)) Effecter->ReleaseTargets();
+  ScreenRect = Extent;
   Camera = {static_cast<float>((R.Left + R.Right) / 2.0), static_cast<float>((R.Top + R.Bottom) / 2.0),
             static_cast<float>(-H)};
+  const TPoint Size{Extent.Right, Extent.Bottom};
   if (!GroupPool) GroupPool = TRef<TRenderTargetManager>(new TRenderTargetManager(true, false, true));
-  GroupPool->SetSize({W, H});
+  GroupPool->SetSize(Size);
   if (!HighPrecisionPool) HighPrecisionPool = TRef<TRenderTargetManager>(new TRenderTargetManager(true, true, false));
-  HighPrecisionPool->SetSize({W, H});
-  if (BlurFilter) BlurFilter->Resize();
-  if (DirectionBlurFilter) DirectionBlurFilter->Resize();
-  if (NormalMapFilter) NormalMapFilter->Resize();
+  HighPrecisionPool->SetSize(Size);
+  if (BlurFilter) BlurFilter->Resize(Size);
+  if (DirectionBlurFilter) DirectionBlurFilter->Resize(Size);
+  if (NormalMapFilter) NormalMapFilter->Resize(Size);
   if (!Effecter) Effecter = TRef<TCustom3DEffecter>(new TCustom3DEffecter(Screen, GroupPool.Get()));
-  if (!DrawSameArea(Effecter->Rect, ScreenRect)) Effecter->SetRect(ScreenRect);
-  Effecter->SetClipRect(GetViewRect());
+  SetEffectArea(Area);
+}
+
+void T3DDrawer::SetEffectArea(const TRect& R) {
+  if (!DrawSameRect(Effecter->Rect, R)) {
+    Effecter->ReleaseTargets();
+    Effecter->SetRect(R);
+  }
+  Effecter->SetClipRect(R);
 }
 
 bool T3DDrawer::IsDeviceReady() const { return Screen && Screen->IsReady(); }

@@ -46,9 +46,11 @@ class T3DDrawer : public TRefObject {
 
   // Under Lock: makes every missing shader and filter, then UpdateTargets.
   void CreateShaders();
-  // Screen rectangle, camera, pools sized to the screen, filters' pools, the effecter's area
-  // and clip. Also the first step of every frame.
+  // The extent (ScreenRect), camera, pools sized to the extent, filters' pools, the effecter's
+  // area and clip (the view's area). Also the first step of every frame.
   void UpdateTargets();
+  // The effecter's area and clip become R (its targets given back first when the area moves).
+  void SetEffectArea(const TRect& R);
 
   // The screen is set and ready.
   bool IsDeviceReady() const;
@@ -210,6 +212,8 @@ class T3DDrawer : public TRefObject {
   TRef<TBlurFilter> BlurFilter;
   TRef<TDirectionBlurFilter> DirectionBlurFilter;
   TRef<TNormalMapEnlargeFilter> NormalMapFilter;
+  // (0, 0) and the larger of the screen's and the view area's width and height, as the frame
+  // began: what offscreen passes hold, on the screen or in a transition's capture of the show.
   TRect ScreenRect{0, 0, 0, 0};
   TRect DirtyRect{0, 0, 0, 0};
   bool SlideCapture = false;

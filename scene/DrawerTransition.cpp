@@ -59,6 +59,9 @@ void T3DDrawer::DrawTransition(TDrawItem* Outgoing, TDrawItem* Incoming, TVykFil
     return;
   }
   const double Progress = F->Progress();
+  // The effecter draws the transition over the show's rectangle, and its targets hold the
+  // slides whole, also where they reach past the screen.
+  SetEffectArea(R);
 
   if (auto* SF = dynamic_cast<TSlideEffFilter*>(F.Get())) {
     // The two slides are captured into the effecter's pair of targets, then the effect slide
@@ -78,7 +81,7 @@ void T3DDrawer::DrawTransition(TDrawItem* Outgoing, TDrawItem* Incoming, TVykFil
     Effecter->AcquireTargets(true);
     auto Capture = [&](TDrawItem* Item, const T3DViewInfo& V) {
       PendingItem = ShareRef(Item);
-      PendingView = LocalViewInfo(V);
+      PendingView = AreaViewInfo(V, R);
       PendingView.Area = {0, 0, static_cast<float>(RW), static_cast<float>(RH)};
       Effecter->RenderToTarget([this](const TRect&) { DrawPending(); });
       Effecter->ToggleTarget();
@@ -100,7 +103,8 @@ void T3DDrawer::DrawTransition(TDrawItem* Outgoing, TDrawItem* Incoming, TVykFil
     return;
   }
 
-  // Every other filter draws the image the effecter rendered through an effect item.
+  // Every other filter draws the image the effecter rendered through an effect item, one to
+  // one over the show's rectangle and in perspective from its centre.
   TRef<TEffectItem> E = MakeRef<TEffectItem>();
   E->Filter = F;
   TTransitionCleanup Release([&] {
@@ -111,7 +115,7 @@ void T3DDrawer::DrawTransition(TDrawItem* Outgoing, TDrawItem* Incoming, TVykFil
   Effecter->AcquireTargets(false);
   auto Show = [&](TDrawItem* X, const T3DViewInfo& V) {
     E->Capture = DrawIn3D(X, F->ExtendEdges, V);
-    DrawItem(E.Get(), CenterView(V));
+    DrawItem(E.Get(), RectView(V, R));
   };
   const bool Late = Progress >= 0.5;
   if (dynamic_cast<TOverturnEffect*>(F.Get())) {
@@ -143,7 +147,7 @@ void T3DDrawer::DrawTransition(TDrawItem* Outgoing, TDrawItem* Incoming, TVykFil
     SwapForPush(*Push);
     {
       TTransitionCleanup Unswap([Push] { SwapForPush(*Push); });
-      DrawItem(E.Get(), CenterView(AView));
+      DrawItem(E.Get(), RectView(AView, R));
     }
     Show(Incoming, NewView);
   } else if (!F->Reverse) {
@@ -157,7 +161,7 @@ void T3DDrawer::DrawTransition(TDrawItem* Outgoing, TDrawItem* Incoming, TVykFil
 
 TEffController* T3DDrawer::DrawIn3D(TDrawItem* Item, bool ExtendEdges, const T3DViewInfo& AView) {
   PendingItem = ShareRef(Item);
-  PendingView = LocalViewInfo(AView);
+  PendingView = AreaViewInfo(AView, Effecter->Rect);
   TTransitionCleanup Clear([this] { PendingItem = nullptr; });
   return Effecter->RenderItem([this](const TRect&) { DrawPending(); }, ExtendEdges);
 }

@@ -28,6 +28,31 @@ T3DViewInfo LocalViewInfo(const T3DViewInfo& Src) {
   return Dst;
 }
 
+T3DViewInfo AreaViewInfo(const T3DViewInfo& Src, const TRect& R) {
+  T3DViewInfo Dst = Src;
+  const int32_t W = R.Right - R.Left, H = R.Bottom - R.Top;
+  const TRect& Vp = Src.Viewport;
+  Dst.Viewport = {0, 0, W, H};
+  const float L = static_cast<float>(R.Left), T = static_cast<float>(R.Top);
+  Dst.Area = {Src.Area.Left - L, Src.Area.Top - T, Src.Area.Right - L, Src.Area.Bottom - T};
+  // The point that stays put in depth sits as far from the new viewport's centre as from the
+  // old one's.
+  Dst.Origin = {static_cast<float>(Src.Origin.X - Vp.Left - (Vp.Right - Vp.Left) * 0.5 + W * 0.5),
+                static_cast<float>(Src.Origin.Y - Vp.Top - (Vp.Bottom - Vp.Top) * 0.5 + H * 0.5)};
+  return Dst;
+}
+
+T3DViewInfo RectView(const T3DViewInfo& Src, const TRect& R) {
+  T3DViewInfo Dst = Src;
+  const TRect& Vp = Src.Viewport;
+  Dst.Area = {static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
+              static_cast<float>(R.Bottom)};
+  Dst.Size = {static_cast<float>(R.Right - R.Left), static_cast<float>(R.Bottom - R.Top)};
+  Dst.Origin = {static_cast<float>(Vp.Left + (Vp.Right - Vp.Left) * 0.5 - (R.Left + R.Right) * 0.5),
+                static_cast<float>(Vp.Top + (Vp.Bottom - Vp.Top) * 0.5 - (R.Top + R.Bottom) * 0.5)};
+  return Dst;
+}
+
 T3DViewInfo CenterView(const T3DViewInfo& Src) {
   T3DViewInfo Dst = Src;
   Dst.Origin = {static_cast<float>(Src.Viewport.Left), static_cast<float>(Src.Viewport.Top)};

@@ -15,6 +15,14 @@ TPoint FitSizeNoEnlarge(const TPoint& A, const TPoint& B);
 // Src moved to the top-left corner of an offscreen target: the viewport starts at (0, 0) and
 // the origin moves with it.
 T3DViewInfo LocalViewInfo(const T3DViewInfo& Src);
+// Src seen by an offscreen target that holds the part R of Src's viewport (in the area's
+// pixels) from its top-left corner, R's size its viewport: what lies in R, also beyond the
+// viewport, keeps its place relative to R, its scale and its perspective.
+T3DViewInfo AreaViewInfo(const T3DViewInfo& Src, const TRect& R);
+// Src's viewport drawn one to one over the part R (in the viewport's pixels), its depth at
+// R's scale and seen from R's centre: geometry given in those pixels lands on them, as at any
+// other size of R, scaled.
+T3DViewInfo RectView(const T3DViewInfo& Src, const TRect& R);
 // Src's area centred in its viewport, the origin at the viewport's corner.
 T3DViewInfo CenterView(const T3DViewInfo& Src);
 // A pixel-for-pixel view of a screen of ScreenRect's size placed at O.

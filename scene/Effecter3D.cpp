@@ -273,7 +273,7 @@ void T3DTriTile::AddTriangle(TTriangle V) {
     if (X == static_cast<float>(A.Left)) X -= 2;
     if (Y == static_cast<float>(A.Top)) Y -= 2;
     P[I] = {X, Y, 0};
-    UV[I] = {X, Y};
+    UV[I] = {X - static_cast<float>(A.Left), Y - static_cast<float>(A.Top)};
     C[I] = effecter3d_impl::Effecter3DVertexColor(V[I].Alpha);
   }
   Batch->AddTriangle(P[0], P[1], P[2], {&UV[0], 1}, {&UV[1], 1}, {&UV[2], 1}, C[0], C[1], C[2], 1);
@@ -298,10 +298,12 @@ void T3DTriTile::AddColoredTriangle3D(T3DTriangle P, TTriangleColors Colors) {
 
 void T3DTriTile::AddTexturedTriangle3D(TTriangle Src, T3DTriangle Dst) {
   VYK_ASSERT(Batch != nullptr, "T3DTriTile.AddTexturedTriangle3D: no open batch");
+  // The target holds the area from its corner.
+  const TRect& A = Effecter->Rect;
   TFloatPoint UV[3];
   uint32_t C[3];
   for (std::size_t I = 0; I < 3; ++I) {
-    UV[I] = {Src[I].X - static_cast<float>(Index.X), Src[I].Y - static_cast<float>(Index.Y)};
+    UV[I] = {Src[I].X - static_cast<float>(Index.X + A.Left), Src[I].Y - static_cast<float>(Index.Y + A.Top)};
     C[I] = effecter3d_impl::Effecter3DGrey(Src[I].Alpha);
   }
   Batch->AddTriangle({Dst[0].X, Dst[0].Y, Dst[0].Z}, {Dst[1].X, Dst[1].Y, Dst[1].Z}, {Dst[2].X, Dst[2].Y, Dst[2].Z},

@@ -33,14 +33,17 @@ struct TCopyPiece {
 std::vector<std::vector<TCopyPiece>> PlanCopyRegion(int32_t SrcX, int32_t SrcY, int32_t W, int32_t H, int32_t DstX,
                                                     int32_t DstY);
 
-// Owns the targets, buffers and tile controller of the transitions drawn on one screen.
+// Owns the targets, buffers and tile controller of the transitions drawn on one screen. Its
+// area (Rect) is where the transition is drawn, which may reach past the screen: its targets
+// hold the area from their top-left corner.
 class TCustom3DEffecter : public TRefObject {
  public:
   // A nil screen is an assertion failure.
   TCustom3DEffecter(T3DScreen* Screen, TRenderTargetManager* SharedPool);
   void Dispose() override;
 
-  // Resizes the own pool, stores the area and gives the controller a grid of one cell.
+  // Resizes the own pool to the area, stores it and gives the controller a grid of one cell
+  // over it. Only while no target is held.
   virtual void SetRect(const TRect& R);
   void SetClipRect(const TRect& R);
   // Pair: TargetA and TargetB from the shared pool; else TargetA from the own pool.
@@ -98,7 +101,9 @@ class T3DTriTile : public TEffTile {
  public:
   T3DTriTile(T3DTriController* Controller, const TRect& Rect, TPoint Index);
 
-  // Textured batches sample TargetA; AltShader multiplies the texture by the vertex colour.
+  // Textured batches sample TargetA (texture coordinates in the pixels the filters draw in,
+  // counted from the area's corner in the target); AltShader multiplies the texture by the
+  // vertex colour.
   void BeginDraw(bool Textured, bool AltShader) override;
   void AddTriangle(TTriangle V) override;
   void AddColoredTriangle(TTriangle V, TTriangleColors Colors) override;

@@ -22,7 +22,9 @@ class TGPUFilter : public TRefObject {
   // Resize. The filter leaves its own view on the screen.
   virtual void Apply(TCustomTexture* Source, const T3DViewInfo& View) = 0;
   // Takes the size of the screen's current viewport (pools and shaders made when missing).
-  virtual void Resize() = 0;
+  void Resize();
+  // Takes Size as the area it filters in: its pools hold it (shaders made when missing).
+  virtual void Resize(const TPoint& Size) = 0;
 
   T3DScreen* Screen;
   T3DViewInfo View{};

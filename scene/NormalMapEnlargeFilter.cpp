@@ -3,10 +3,8 @@
 #include "device3d/Renderer3D.h"
 #include "foundation/ByteString.h"
 
-void TNormalMapEnlargeFilter::Resize() {
-  T3DViewInfo V;
-  Screen->GetViewInfo(V);
-  TargetRect = {0, 0, RectWidth(V.Viewport), RectHeight(V.Viewport)};
+void TNormalMapEnlargeFilter::Resize(const TPoint& Size) {
+  TargetRect = {0, 0, Size.X, Size.Y};
   if (!Pool) Pool = TRef<TRenderTargetManager>(new TRenderTargetManager(true, false, true));
   Pool->SetSize({TargetRect.Right, TargetRect.Bottom});
   if (!CopyShader)

@@ -37,6 +37,15 @@ constexpr TPanelActionRow PanelActions[] = {{u"home", vatGotoSlide}, {u"forward"
                                             {u"pause", vatPause},       {u"help", vatHelp},
                                             {u"exit", vatExit}};
 
+// W x H made smaller, its shape kept, where it is wider or taller than Area (a bar sized by
+// the height of a portrait screen would reach past its sides).
+TPoint PanelFitInside(int32_t W, int32_t H, const TRect& Area) {
+  const double AW = static_cast<double>(Area.Right) - Area.Left, AH = static_cast<double>(Area.Bottom) - Area.Top;
+  if (W <= 0 || H <= 0 || !(AW > 0) || !(AH > 0) || (W <= AW && H <= AH)) return {W, H};
+  const double K = std::min(AW / W, AH / H);
+  return {std::max(1, PanelRound(W * K)), std::max(1, PanelRound(H * K))};
+}
+
 }  // namespace
 
 std::u16string SkinFolder(const std::u16string& SkinName) {
@@ -202,11 +211,13 @@ void TNavPanel::BarImageChanged(TCustomNavBar* Sender, const TRect&) {
   if (!OnBarImage || !LayoutValid || !Sender->Image) return;
   const int32_t W = Sender->Image->Width(), H = Sender->Image->Height();
   if (VideoStyle) {
-    BarRect = AnchoredRect(TFloatPoint{0, 100}, TFloatPoint{0, 100}, Area, W, H);
+    const TPoint S = PanelFitInside(W, H, Area);
+    BarRect = AnchoredRect(TFloatPoint{0, 100}, TFloatPoint{0, 100}, Area, S.X, S.Y);
   } else {
     const int32_t Height = PanelRound((Area.Bottom - Area.Top) * static_cast<double>(ViewScale) / 100);
     const int32_t Width = H > 0 ? PanelRound(static_cast<double>(Height) * W / H) : 0;
-    BarRect = AnchoredRect(AreaAnchor, ObjectAnchor, Area, Width, Height);
+    const TPoint S = PanelFitInside(Width, Height, Area);
+    BarRect = AnchoredRect(AreaAnchor, ObjectAnchor, Area, S.X, S.Y);
   }
   BarImage = ImageFromBitmapHook ? ImageFromBitmapHook(Sender->Image.Get(), false, u"NavBar") : nullptr;
   OnBarImage(BarImage.Get(), DefaultImageParams, BarRect, BarIndex);

@@ -42,7 +42,9 @@ class TNavPanel : public TRefObject {
   bool HitTest(int32_t X, int32_t Y) const;
   bool InExitZone(int32_t Y);
 
-  // The bar's callbacks.
+  // The bar's callbacks. The bar's picture is placed in Area (a video bar's at its pixel size,
+  // a grid bar's at ViewScale percent of the area's height), made smaller where it would reach
+  // past the area.
   void BarImageChanged(TCustomNavBar* Sender, const TRect& DirtyRect);
   void ExitImageChanged(TCustomNavBar* Sender, const TRect& Rect);
   void BarAction(TCustomNavBar* Sender, int32_t Index);

@@ -96,6 +96,25 @@ T3DViewInfo OverlayPixelView(const T3DViewInfo& View) {
   return V;
 }
 
+// The part of Design that View shows: its area (the show's rectangle) cut by its viewport,
+// mapped into Design; all of Design when the area is empty or lies outside the viewport.
+// Design is a rectangle of whole pixels (the overlay's design size).
+TRect OverlaySeenPart(const T3DViewInfo& View, const TRect& Design) {
+  const TFloatRect& A = View.Area;
+  const double AW = static_cast<double>(A.Right) - A.Left, AH = static_cast<double>(A.Bottom) - A.Top;
+  const double VW = View.Viewport.Right - View.Viewport.Left, VH = View.Viewport.Bottom - View.Viewport.Top;
+  const double L = std::max<double>(A.Left, 0), T = std::max<double>(A.Top, 0);
+  const double R = std::min<double>(A.Right, VW), B = std::min<double>(A.Bottom, VH);
+  if (!(AW > 0) || !(AH > 0) || !(R > L) || !(B > T)) return Design;
+  const double DW = static_cast<double>(Design.Right) - Design.Left, DH = static_cast<double>(Design.Bottom) - Design.Top;
+  // Whole design pixels outward: what is anchored to an edge of the part reaches that edge.
+  auto X = [&](double V) { return Design.Left + (V - A.Left) * DW / AW; };
+  auto Y = [&](double V) { return Design.Top + (V - A.Top) * DH / AH; };
+  auto Down = [](double V) { return static_cast<int32_t>(std::floor(V + 1e-6)); };
+  auto Up = [](double V) { return static_cast<int32_t>(std::ceil(V - 1e-6)); };
+  return {Down(X(L)), Down(Y(T)), Up(X(R)), Up(Y(B))};
+}
+
 // The view of a dialog of Size: its area is the dialog fitted into the viewport and centred
 // there, as the pointer is mapped into it.
 T3DViewInfo DialogView(const T3DViewInfo& View, const TFloatPoint& Size) {
@@ -165,6 +184,8 @@ void TThirdSlide::Draw(T3DDrawer* Drawer) {
   // on every side, also where a panel's skin failed to load.
   const TFloatPoint Design{static_cast<float>(static_cast<double>(DesignRect.Right) - DesignRect.Left),
                            static_cast<float>(static_cast<double>(DesignRect.Bottom) - DesignRect.Top)};
+  // A covering show reaches past the view: the logo keeps to the part that is seen.
+  ShowSeen = OverlaySeenPart(V, DesignRect);
   TOverlayPictures Show(this, false);
   Drawer->DrawItem(&Show, OverlayCentredView(V, Design));
   if (RootItem) RootItem->FillMargins(Drawer);
@@ -199,6 +220,11 @@ void TThirdSlide::DrawPictures(T3DDrawer* Drawer, bool Panel) {
     const int32_t Index = static_cast<int32_t>(I);
     if (!E.Image || (Index == BarIndex || Index == ExitIndex) != Panel) continue;
     TDrawImageParams P = E.DrawParams;
+    TFloatPoint Position = E.Position;
+    if (Index == LogoIndex) {
+      const TRect R = AnchoredRect(LogoAreaAnchor, LogoObjectAnchor, ShowSeen, LogoSize.X, LogoSize.Y);
+      Position = {static_cast<float>(R.Left), static_cast<float>(R.Top)};
+    }
     if (Index == LogoIndex && LogoLookup) {
       if (!LogoGrade) LogoGrade = MakeRef<TColorGradeWrapper>(nullptr);
       if (TCustomColorGradeTexture* Tex = LogoGrade->GetTexture(Drawer->Screen, 3, LogoLookup.Get())) {
@@ -208,7 +234,7 @@ void TThirdSlide::DrawPictures(T3DDrawer* Drawer, bool Panel) {
         P.Grade.Lut2 = Tex;
       }
     }
-    Drawer->DrawImage(E.Image.Get(), T3DPoint{E.Position.X, E.Position.Y, 0}, E.Origin, T3DPoint{E.AxisX.X, E.AxisX.Y, 0},
+    Drawer->DrawImage(E.Image.Get(), T3DPoint{Position.X, Position.Y, 0}, E.Origin, T3DPoint{E.AxisX.X, E.AxisX.Y, 0},
                       T3DPoint{E.AxisY.X, E.AxisY.Y, 0}, P);
   }
 }
@@ -494,9 +520,9 @@ int32_t TThirdSlide::AddLogo(const std::u16string& FileName, int32_t Position, f
   LogoImage = Picture;
   const int32_t RectH = RoundToInt32(C);
   const int32_t RectW = RoundToInt32(static_cast<double>(W2) * RectH / H2);
-  TFloatPoint A, B;
-  AnchorOffsets(Position, Offset, A, B);
-  return AddImage(LogoImage.Get(), Params, AnchoredRect(A, B, DesignRect, RectW, RectH));
+  AnchorOffsets(Position, Offset, LogoAreaAnchor, LogoObjectAnchor);
+  LogoSize = {RectW, RectH};
+  return AddImage(LogoImage.Get(), Params, AnchoredRect(LogoAreaAnchor, LogoObjectAnchor, DesignRect, RectW, RectH));
 }
 
 // ---- Building
@@ -541,6 +567,7 @@ TRef<TThirdSlide> CreateThirdSlide(TFileAccessor* FileAccessor, TIniFile* Option
   S->ViewSize = ViewSize;
   S->Settings = O;
   S->DesignRect = {0, 0, O.DesignWidth, O.DesignHeight};
+  S->ShowSeen = S->DesignRect;
   if (O.Logo && !O.LogoName.empty()) {
     TDrawImageParams P = DefaultImageParams;
     P.Opacity = O.LogoOpacity;

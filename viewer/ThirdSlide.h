@@ -108,7 +108,7 @@ class TThirdSlide : public TDrawItem {
   // Builds the panel from Settings (CreateThirdSlide's last step).
   void CreateNavPanel(bool ExitWanted);
   // The entries of the panel (the bar and exit pictures) when Panel, else the others, in
-  // index order in the drawer's current view.
+  // index order in the drawer's current view; the logo at its anchored place in ShowSeen.
   void DrawPictures(T3DDrawer* Drawer, bool Panel);
   // The show's rectangle in the view (ViewSize) as the slides take it: centred, fitted, or
   // covering the view with Cover; (0, 0, 0, 0) when empty.
@@ -143,6 +143,12 @@ class TThirdSlide : public TDrawItem {
   int32_t LogoIndex = -1;
   TFileAccessor* FileAccessor = nullptr;  // not owned
   TRef<TImage> LogoImage;
+  // The logo's placement (AnchorOffsets' anchors) and size in design pixels.
+  TFloatPoint LogoAreaAnchor{0, 0}, LogoObjectAnchor{0, 0};
+  TPoint LogoSize{0, 0};
+  // The part of DesignRect the view shows, as the last frame found it: all of it unless a
+  // covering show reaches past the view.
+  TRect ShowSeen{0, 0, 1920, 1080};
   TRef<TSysBitmap> LogoLookup;
   TRef<TColorGradeWrapper> LogoGrade;
   std::vector<TRef<TVykDialog>> Dialogs;

@@ -100,7 +100,9 @@ std::array<T3DPointInfo, 4> TOverturnEffect::CardCorners(float A, const TRect& B
 void TOverturnEffect::Draw(TEffController* Controller) {
   if (!Controller) return;
   const float A = CurrentAngle();
-  const TRect Bounds = Controller->GetBounds();
+  // The card is the area the transition is drawn into (the show's rectangle), whatever grid
+  // the controller keeps.
+  const TRect& Bounds = OutRect;
   FillCardBackground(Controller);
   const std::array<T3DPointInfo, 4> P = CardCorners(A, Bounds);
   const bool Vertical = Direction == 1 || Direction == 2 || Direction == 5 || Direction == 6;
@@ -152,7 +154,8 @@ void TTwoSlidesEffect::Draw(TEffController* Controller) {
   VYK_ASSERT(Direction >= 1 && Direction <= 4, "Two-slides direction outside 1..4");
   ++DrawCount;
   const bool Odd = DrawCount % 2 == 1;
-  const TRect Bounds = Controller->GetBounds();
+  // The cards and their moves are those of the area the transition is drawn into.
+  const TRect& Bounds = OutRect;
   const float Progress01 = static_cast<float>(Progress());
   const float B = EaseInOut(Progress01);
   if (Odd) FillCardBackground(Controller);
@@ -177,12 +180,15 @@ void TTwoSlidesEffect::Draw(TEffController* Controller) {
   const float K = SideScale * std::sin(std::numbers::pi_v<float> * A);
   const float T = std::sin(A * TiltAngle);
   const float Z = A * DepthY * DepthScale;
+  // The tilt counts from the card's own corner, so that the card is the same wherever the
+  // area lies.
   auto Place = [&](float X, float Y) {
+    const float U = X - BS.L, V = Y - BS.T;
     float D = Z;
-    if (OX > 0) D += (OX - X) * T;
-    else if (OX < 0) D += X * T;
-    else if (OY > 0) D += (OY - Y) * T;
-    else if (OY < 0) D += Y * T;
+    if (OX > 0) D += (OX - U) * T;
+    else if (OX < 0) D += U * T;
+    else if (OY > 0) D += (OY - V) * T;
+    else if (OY < 0) D += V * T;
     return T3DPointInfo{X + OX * K, Y + OY * K, D, 1};
   };
   const float Tt = static_cast<float>(OutRect.Top), Bt = static_cast<float>(OutRect.Bottom);
@@ -201,9 +207,9 @@ void TTwoSlidesEffect::Draw(TEffController* Controller) {
                                       std::array<T3DPointInfo, 3>{Place(S.L, S.B), Place(S.R, S.T), Place(S.R, S.B)});
       if ((Direction == 1 || Direction == 2) && S.B > Line) {
         // The lower part of the tile mirrored about the target's bottom, darker towards the
-        // top of the reflection (a shade below 0 is black).
+        // top of the reflection (a shade below 0 is black), by the height in the area.
         const float Top = std::max(S.T, Line);
-        auto Shade = [&](float Y) { return std::max(0.0f, 192 * Y / Bt - 64); };
+        auto Shade = [&](float Y) { return std::max(0.0f, 192 * (Y - Tt) / (Bt - Tt) - 64); };
         auto Mirrored = [&](float X, float Y) {
           T3DPointInfo P = Place(X, Y);
           P.Y = 2 * Bt - P.Y;

@@ -16,8 +16,9 @@ extern const std::array<TFColorA, 3> CardBackgroundColors;
 // Fills every tile of the controller's grid with opaque black.
 void FillCardBackground(TEffController* Controller);
 
-// Turns the area over: the outgoing slide turns away in the first half, the incoming one
-// turns in during the second (the caller hands over the slide at half time).
+// Turns the area over (the card is OutRect; the background fills the controller's grid): the
+// outgoing slide turns away in the first half, the incoming one turns in during the second
+// (the caller hands over the slide at half time).
 class TOverturnEffect : public TDrawFilter {
  public:
   // Direction 1..4 (2 and 1 about the vertical middle line, 4 and 3 about the horizontal
@@ -38,8 +39,9 @@ class TOverturnEffect : public TDrawFilter {
   TEffTile* DrawTile = nullptr;  // only while Draw runs
 };
 
-// Pushes one slide back and aside while the other comes forward; Draw runs twice per frame,
-// once per slide, and the first call of a frame fills the background.
+// Pushes one slide back and aside while the other comes forward, both cards of OutRect's
+// size; Draw runs twice per frame, once per slide, and the first call of a frame fills the
+// background.
 class TTwoSlidesEffect : public TDrawFilter {
  public:
   // Direction 1..4 (1 and 2 horizontal with a reflection below, 3 and 4 vertical); the tilt

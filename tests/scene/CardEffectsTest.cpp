@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -189,6 +190,69 @@ TEST(CardEffects, TwoSlidesAtTheStart) {
   Ready(Bad);
   TRef<TRecordingController> C = Grid();
   EXPECT_THROW(Bad.Draw(C.Get()), EAssertionFailed);
+}
+
+// The textured triangles (source and destination) a filter drew at Time over Area, with a
+// one-cell grid over GridX x GridY, each moved back by Area's corner.
+struct TCardTriangle {
+  std::vector<TPointInfo> Src;
+  std::vector<T3DPointInfo> Dst;
+};
+template <class TFilter>
+std::vector<TCardTriangle> CardsOf(TFilter& F, const TRect& Area, std::vector<float> GridX, std::vector<float> GridY,
+                                   float Time) {
+  F.Init(Area, 1, 0);
+  F.OutRect = Area;
+  F.SetTime(Time);
+  TRef<TRecordingController> C = MakeRef<TRecordingController>();
+  C->SetGrid(GridX, GridY);
+  C->Clip = Area;
+  F.Draw(C.Get());
+  std::vector<TCardTriangle> R;
+  const float L = static_cast<float>(Area.Left), T = static_cast<float>(Area.Top);
+  for (const TTileOp& Op : C->Ops) {
+    if (Op.Kind != TTileOp::AddTexturedTriangle3D) continue;
+    TCardTriangle& K = R.emplace_back();
+    for (TPointInfo V : Op.V) K.Src.push_back(PointInfo(V.X - L, V.Y - T, V.Alpha));
+    for (T3DPointInfo P : Op.P) K.Dst.push_back({P.X - L, P.Y - T, P.Z, 1});
+  }
+  return R;
+}
+
+TEST(CardEffects, CardsAreTheAreaTheyAreDrawnIntoWhereverItLiesAndWhateverTheGrid) {
+  // The area at the corner of a grid of its own, and the same area moved off it (past the top,
+  // as a covering show lies) inside a larger grid: the same cards, moved with it.
+  const TRect Home{0, 0, 400, 300}, Moved{150, -40, 550, 260};
+  struct TCase {
+    const char* Name;
+    std::function<TRef<TDrawFilter>()> Make;
+  };
+  const TCase Cases[] = {
+      {"overturn about the vertical line", [] { return TRef<TDrawFilter>(MakeRef<TOverturnEffect>(2, 0.5f, false, false)); }},
+      {"overturn about the horizontal middle", [] { return TRef<TDrawFilter>(MakeRef<TOverturnEffect>(3, 0.4f, true, true)); }},
+      {"two slides sideways", [] { return TRef<TDrawFilter>(MakeRef<TTwoSlidesEffect>(1, 0.5f, 0.5f, 10)); }},
+      {"two slides the other way", [] { return TRef<TDrawFilter>(MakeRef<TTwoSlidesEffect>(2, 0.5f, 0.5f, 10)); }},
+      {"two slides up", [] { return TRef<TDrawFilter>(MakeRef<TTwoSlidesEffect>(3, 0.5f, 0.5f, 10)); }},
+      {"two slides down", [] { return TRef<TDrawFilter>(MakeRef<TTwoSlidesEffect>(4, 0.5f, 0.5f, 10)); }},
+  };
+  for (const TCase& K : Cases)
+    for (float Time : {0.3f, 0.7f}) {
+      SCOPED_TRACE(std::string(K.Name) + " at " + std::to_string(Time));
+      TRef<TDrawFilter> A = K.Make(), B = K.Make();
+      const auto Want = CardsOf(*A, Home, {0, 400}, {0, 300}, Time);
+      const auto Got = CardsOf(*B, Moved, {-100, 700}, {-80, 400}, Time);
+      ASSERT_FALSE(Want.empty());
+      ASSERT_EQ(Got.size(), Want.size());
+      for (std::size_t I = 0; I < Want.size(); ++I)
+        for (int V = 0; V < 3; ++V) {
+          EXPECT_NEAR(Got[I].Src[V].X, Want[I].Src[V].X, 1e-3) << I;
+          EXPECT_NEAR(Got[I].Src[V].Y, Want[I].Src[V].Y, 1e-3) << I;
+          EXPECT_NEAR(Got[I].Src[V].Alpha, Want[I].Src[V].Alpha, 1e-3) << I;
+          EXPECT_NEAR(Got[I].Dst[V].X, Want[I].Dst[V].X, 1e-3) << I;
+          EXPECT_NEAR(Got[I].Dst[V].Y, Want[I].Dst[V].Y, 1e-3) << I;
+          EXPECT_NEAR(Got[I].Dst[V].Z, Want[I].Dst[V].Z, 1e-3) << I;
+        }
+    }
 }
 
 }  // namespace cardeffects_test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 using namespace navfix;
 
 namespace {
+
+int32_t PanelTestRound(double V) { return static_cast<int32_t>(std::lround(V)); }
 
 const std::vector<std::u16string> AllActions{u"home", u"backward", u"forward", u"pause", u"print", u"help", u"exit"};
 
@@ -117,6 +120,55 @@ TEST(NavPanel, PlacementAndMouse) {
   EXPECT_TRUE(Host.Panel->HitTest(528, 641));
   EXPECT_FALSE(Host.Panel->HitTest(752, 700));
   EXPECT_FALSE(Host.Panel->HitTest(600, 713));
+}
+
+TEST(NavPanel, TheBarKeepsInsideItsAreaAtAnyShape) {
+  struct TCase {
+    const char* Name;
+    bool Video;
+    TRect Area;
+    float ViewScale;
+    std::vector<int32_t> Want;  // the bar's rectangle
+  };
+  const TCase Cases[] = {
+      // A tenth of the height, its shape kept: 224 x 72 at the bottom of a landscape area.
+      {"landscape", false, {0, 0, 1280, 720}, 10, {528, 641, 752, 713}},
+      // A portrait area: a tenth of its height would make the bar 249 wide; it is made smaller
+      // to the area's width instead (1 % up from the bottom, as the offset says).
+      {"portrait", false, {20, 0, 260, 800}, 10, {20, 715, 260, 792}},
+      {"portrait, a large scale", false, {0, 0, 1080, 1920}, 40, {0, 1554, 1080, 1901}},
+      // The video bar takes the area's width itself; an area lower than the bar gets it smaller.
+      {"video bar, a flat area", true, {0, 0, 640, 30}, 10, {80, 0, 560, 30}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TPanelHost Host;
+    if (C.Video) {
+      Host.Load(TVideoSkin().Text(), u"/skins/video/skin.ini", {}, C.Area, 5, 0, C.ViewScale);
+    } else {
+      Host.Load(TGridSkin().Text(), u"skins\\grid\\skin.ini", {u"home", u"backward"}, C.Area, 5, 2, C.ViewScale);
+    }
+    ASSERT_NE(Host.Bar(), nullptr);
+    ASSERT_TRUE(Host.Bar()->Image);
+    const TRect R = Host.Panel->BarRect;
+    EXPECT_EQ(RectOf(Host.LastBarRect), RectOf(R));
+    EXPECT_GE(R.Left, C.Area.Left);
+    EXPECT_GE(R.Top, C.Area.Top);
+    EXPECT_LE(R.Right, C.Area.Right);
+    EXPECT_LE(R.Bottom, C.Area.Bottom);
+    EXPECT_EQ(RectOf(R), C.Want);
+    // The picture keeps its shape (within a pixel's rounding).
+    const double BW = Host.Bar()->Image->Width(), BH = Host.Bar()->Image->Height();
+    EXPECT_NEAR(R.Right - R.Left, (R.Bottom - R.Top) * BW / BH, 1.0);
+    if (C.Video) continue;
+    // A click on the second button, wherever the bar is and however large, goes back a slide.
+    const int32_t X = R.Left + PanelTestRound((56 + 12) * (R.Right - R.Left) / BW);
+    const int32_t Y = R.Top + PanelTestRound(18 * (R.Bottom - R.Top) / BH);
+    TVykActionInfo Action;
+    Host.Panel->MouseDown(1, 0, X, Y, Action);
+    Host.Panel->MouseUp(1, 0, X, Y, Action);
+    EXPECT_EQ(Action.Type, vatPrevSlide);
+  }
 }
 
 TEST(NavPanel, VideoPlacementAndExitZone) {

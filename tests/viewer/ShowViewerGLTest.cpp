@@ -734,11 +734,13 @@ TEST_F(OverlayShapesGL, TheShowIsCentredWithItsBandsTheLogoOnItAndTheBarDrawnWhe
     EXPECT_EQ(Bar.Bottom, S.H);
     EXPECT_EQ(Bar.Bottom - Bar.Top, static_cast<int32_t>(std::lround(S.H * 0.1)));
     EXPECT_LE(std::abs(Bar.Left + Bar.Right - S.W), 1) << Bar.Left << ".." << Bar.Right;
-    // The show and the logo on it: 120 x 60 design pixels at the design's top right.
+    // The show and the logo on it: 120 x 60 design pixels at the top right of the part of the
+    // show in view (all of it unless it covers the view).
     const TRect Show = ExpectedShow(S);
     const double Scale = (Show.Right - Show.Left) / 320.0;
-    const TRect Logo{Show.Right - static_cast<int32_t>(std::lround(120 * Scale)), Show.Top, Show.Right,
-                     Show.Top + static_cast<int32_t>(std::lround(60 * Scale))};
+    const TRect Seen{std::max(Show.Left, 0), std::max(Show.Top, 0), std::min(Show.Right, S.W), std::min(Show.Bottom, S.H)};
+    const TRect Logo{Seen.Right - static_cast<int32_t>(std::lround(120 * Scale)), Seen.Top, Seen.Right,
+                     Seen.Top + static_cast<int32_t>(std::lround(60 * Scale))};
     auto Near = [](uint32_t Rgb) { return [Rgb](uint32_t P) { return RgbNear(P, Rgb, 3); }; };
     // Every pixel outside the show's rectangle (a pixel's rounding aside) and the bar is a band.
     int32_t OverBands = 0;
@@ -759,8 +761,8 @@ TEST_F(OverlayShapesGL, TheShowIsCentredWithItsBandsTheLogoOnItAndTheBarDrawnWhe
       }
     EXPECT_EQ(NotSlide, 0) << "pixels of the show's rectangle that are not the slide";
     const auto [LogoMisses, LogoAll] = Count(I, Logo, 1, Near(ShapesLogo));
-    EXPECT_GT(LogoAll, 0) << "the logo's corner is in view";
-    EXPECT_EQ(LogoMisses, 0) << "the logo at the show's top right";
+    EXPECT_GT(LogoAll, 0) << "the logo is in view";
+    EXPECT_EQ(LogoMisses, 0) << "the logo at the top right of the show in view";
     const auto [BarSame, BarAll] =
         Count(I, Bar, 1, [](uint32_t P) { return !RgbNear(P, ShapesSlide, 3) && !RgbNear(P, ShapesBand, 3); });
     EXPECT_LT(BarSame, BarAll / 4) << "the bar is drawn where it lies";

@@ -101,6 +101,50 @@ TEST_F(TOverlayDraw, LogoDrawsWhereItWasPlacedAndGradedThroughItsProfile) {
   CreateColorTransformHook = Saved;
 }
 
+TEST_F(TOverlayDraw, TheLogoSitsAtTheEdgesOfThePartOfTheShowThatIsSeen) {
+  // 400 x 200 at 20 % of a 180 high design: a 72 x 36 logo in design pixels. The show's
+  // rectangle fills the screen, or covers it at 1.25 and at 2 times the design size, reaching
+  // past the screen on every side or past its sides and bottom: the logo keeps to the screen's
+  // edges, at the show's scale.
+  struct TCase {
+    const char* Name;
+    int Position;  // "opt_logo_pos"
+    TFloatRect Area;
+    TRect Want;  // in screen pixels
+  };
+  const TFloatRect Fit{0, 0, W, H}, Cover{-40, -22.5f, 360, 202.5f}, Wide{-160, 0, 480, 360};
+  const TCase Cases[] = {
+      {"left-top, fitted", 5, Fit, {0, 0, 72, 36}},
+      {"right-bottom, fitted", 7, Fit, {248, 144, 320, 180}},
+      {"left-top, covering", 5, Cover, {0, 0, 90, 45}},
+      {"right-bottom, covering", 7, Cover, {230, 135, 320, 180}},
+      {"top, covering", 1, Cover, {115, 0, 205, 45}},
+      {"right-bottom, covering past the sides and bottom", 7, Wide, {176, 108, 320, 180}},
+      {"left, covering past the sides and bottom", 0, Wide, {0, 54, 144, 126}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRef<TThirdSlide> O = Make("opt_logo=1\nopt_logo_fn=logos\\logo400.png\nopt_logo_size=20\nopt_logo_pos=" +
+                               std::to_string(C.Position) + "\n");
+    ASSERT_EQ(O->LogoIndex, 0);
+    T3DViewInfo V = Full;
+    V.Area = C.Area;
+    const std::string Png = "overlay-logo-seen-" + std::to_string(&C - Cases);
+    const TImage F = DrawFrame(*O, Png.c_str(), &V);
+    EXPECT_EQ(Misses(F, C.Want, 0xFFFF0000u), 0);
+    // Nothing of it beyond its rectangle: the strips along its inner edges are the slides'.
+    const TRect Around[] = {{C.Want.Left - 4, C.Want.Top, C.Want.Left - 1, C.Want.Bottom},
+                            {C.Want.Right + 1, C.Want.Top, C.Want.Right + 4, C.Want.Bottom},
+                            {C.Want.Left, C.Want.Top - 4, C.Want.Right, C.Want.Top - 1},
+                            {C.Want.Left, C.Want.Bottom + 1, C.Want.Right, C.Want.Bottom + 4}};
+    for (const TRect& A : Around) {
+      if (A.Left >= 0 && A.Top >= 0 && A.Right <= W && A.Bottom <= H) {
+        EXPECT_EQ(Misses(F, A, Under), 0);
+      }
+    }
+  }
+}
+
 TEST_F(TOverlayDraw, PanelPicturesAndMarginsUnlessPrinting) {
   // The video bar with its exit picture, at the bottom of the view; the root item's hider
   // colour fills the margins around the show's rectangle (the view's area).

@@ -1,7 +1,9 @@
 // The scene drawer on the headless GL device: its shaders and filters, the pools and the
-// effecter it sizes to the screen, its queries and the views it writes to the screen.
+// effecter it sizes to the screen and the show's rectangle, its queries and the views it writes
+// to the screen.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "device3d/Shader3D.h"
@@ -136,34 +138,64 @@ TEST_F(DrawerTest, CreateShadersMakesShadersFiltersPoolsAndTheEffecterOnce) {
   Drawer = nullptr;
 }
 
-TEST_F(DrawerTest, UpdateTargetsGivesHeldTargetsBackBeforeThePoolsResize) {
-  Drawer->View.Area = {10.4f, 0, 90.5f, 60};
-  Drawer->CreateShaders();
-  EXPECT_TRUE(SameRect(Drawer->Effecter->ClipRect, {10, 0, 90, 60}));
+// A frame's start: the screen's size and the view's area (the show's rectangle) as they stand.
+struct TFrameStartCase {
+  const char* Name;
+  TRect Screen;
+  TFloatRect Area;
+  TRect Effect;        // the effecter's area and clip
+  TRect Extent;        // ScreenRect
+  TPoint GroupPool;    // the group pool's targets, which also hold a transition's pair
+  TPoint OwnPool;      // the effecter's single target
+  bool GivenBack;      // held targets go back to their pools first
+};
+
+TEST_F(DrawerTest, UpdateTargetsSizesThePoolsForTheScreenAndTheShowAndGivesHeldTargetsBackFirst) {
   const TRect Device = Screen->Rect;
+  const TFrameStartCase Cases[] = {
+      {"the show inside the screen", Device, {10.4f, 0, 90.5f, 60}, {10, 0, 90, 60}, {0, 0, 100, 60}, {128, 64},
+       {128, 64}, true},
+      {"the same again: targets held during a frame stay held", Device, {10.4f, 0, 90.5f, 60}, {10, 0, 90, 60},
+       {0, 0, 100, 60}, {128, 64}, {128, 64}, false},
+      {"a larger screen", {0, 0, 200, 120}, {10.4f, 0, 90.5f, 60}, {10, 0, 90, 60}, {0, 0, 200, 120}, {256, 128},
+       {128, 64}, true},
+      // -cover: the show's rectangle reaches past the screen's sides; the extent holds it.
+      {"the show covering the screen", Device, {-40, -5, 140, 65}, {-40, -5, 140, 65}, {0, 0, 180, 70}, {256, 128},
+       {256, 128}, true},
+      {"the show moved, its size kept", Device, {-40, 0, 140, 70}, {-40, 0, 140, 70}, {0, 0, 180, 70}, {256, 128},
+       {256, 128}, true},
+  };
   // Held from either pool: a pair from the group pool, one target from the effecter's own.
   for (bool Pair : {true, false}) {
-    SCOPED_TRACE(Pair ? "pair" : "single");
-    Drawer->Effecter->AcquireTargets(Pair);
-    ASSERT_NE(Drawer->Effecter->GetTarget(0), nullptr);
-    Screen->Rect = {0, 0, 200, 120};
-    EXPECT_NO_THROW(Drawer->UpdateTargets());
-    EXPECT_EQ(Drawer->Effecter->GetTarget(0), nullptr);
-    EXPECT_EQ(Drawer->Effecter->GetTarget(1), nullptr);
-    EXPECT_TRUE(SameRect(Drawer->Effecter->Rect, {0, 0, 200, 120}));
-    EXPECT_EQ(Drawer->Effecter->OwnPool->Size.X, 256);
-    EXPECT_EQ(Drawer->GroupPool->Size.X, 256);
-    EXPECT_EQ(Drawer->GroupPool->Size.Y, 128);
     Screen->Rect = Device;
-    EXPECT_NO_THROW(Drawer->UpdateTargets());
-    EXPECT_EQ(Drawer->GroupPool->Size.X, 128);
+    Drawer->View.Area = {0, 0, 100, 60};
+    Drawer->CreateShaders();
+    for (const TFrameStartCase& C : Cases) {
+      SCOPED_TRACE(std::string(Pair ? "pair, " : "single, ") + C.Name);
+      Drawer->Effecter->AcquireTargets(Pair);
+      ASSERT_NE(Drawer->Effecter->GetTarget(0), nullptr);
+      Screen->Rect = C.Screen;
+      Drawer->View.Area = C.Area;
+      EXPECT_NO_THROW(Drawer->UpdateTargets());
+      EXPECT_EQ(Drawer->Effecter->GetTarget(0) == nullptr, C.GivenBack);
+      EXPECT_TRUE(SameRect(Drawer->Effecter->Rect, C.Effect));
+      EXPECT_TRUE(SameRect(Drawer->Effecter->ClipRect, C.Effect));
+      EXPECT_TRUE(SameRect(Drawer->ScreenRect, C.Extent));
+      for (TRenderTargetManager* P : {Drawer->GroupPool.Get(), Drawer->HighPrecisionPool.Get()}) {
+        EXPECT_EQ(P->Size.X, C.GroupPool.X);
+        EXPECT_EQ(P->Size.Y, C.GroupPool.Y);
+      }
+      EXPECT_EQ(Drawer->BlurFilter->TargetRect.Right, C.Extent.Right);
+      EXPECT_EQ(Drawer->BlurFilter->TargetRect.Bottom, C.Extent.Bottom);
+      EXPECT_EQ(Drawer->Effecter->OwnPool->Size.X, C.OwnPool.X);
+      EXPECT_EQ(Drawer->Effecter->OwnPool->Size.Y, C.OwnPool.Y);
+      // The camera stays the screen's.
+      EXPECT_FLOAT_EQ(Drawer->Camera.X, (C.Screen.Left + C.Screen.Right) / 2.0f);
+      Drawer->Effecter->ReleaseTargets();
+    }
+    EXPECT_EQ((Pair ? Drawer->GroupPool : Drawer->Effecter->OwnPool)->Targets.size(), Pair ? 2u : 1u);
   }
-  // Same size: targets held during a frame stay held.
-  Drawer->Effecter->AcquireTargets(true);
-  Drawer->UpdateTargets();
-  EXPECT_NE(Drawer->Effecter->GetTarget(0), nullptr);
-  Drawer->Effecter->ReleaseTargets();
-  EXPECT_EQ(Drawer->GroupPool->Targets.size(), 2u);
+  Screen->Rect = Device;
 }
 
 struct TViewRectCase {

@@ -422,4 +422,42 @@ TEST_F(DrawerTransitionTest, ASlideThatThrowsLeavesNoTargetHeldAndNoCaptureFlagS
   }
 }
 
+TEST_F(DrawerTransitionTest, ACaptureViewHoldsItsPartOfTheViewAlsoPastTheScreen) {
+  // A covering show: its area reaches past every side of the screen, its content at half
+  // scale; one quad lies flat, one leans towards the viewer.
+  T3DViewInfo V = Full;
+  V.Area = {-20, -15, 180, 105};
+  V.Size = {100, 60};
+  V.Origin = {30, 15};
+  TRef<drawitem_doubles::TTestDrawItem> Item = MakeRef<drawitem_doubles::TTestDrawItem>();
+  Item->OnDraw = [](T3DDrawer* D) {
+    // Corners top-left, top-right, bottom-left, bottom-right.
+    D->Screen->FillColoredQuad({0, 0, 0}, {100, 0, 0}, {0, 60, 0}, {100, 60, 0}, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
+                               0xFFFFFF00u);
+    D->Screen->FillColoredQuad({55, 8, -20}, {90, 8, 0}, {55, 40, -20}, {90, 40, 0}, 0xFFFFFFFFu, 0xFF808080u,
+                               0xFFFFFFFFu, 0xFF808080u);
+  };
+  Screen->Clear(0, true);
+  Drawer->DrawItem(Item.Get(), V);
+  const TImage OnScreen = ImageOf(*TSceneGLFixture::Frame());
+  // The same drawn into a target that holds the area from its corner.
+  const TRect R{-20, -15, 180, 105};
+  TRef<TRenderTargetTexture> T = MakeRef<TRenderTargetTexture>(Screen.Get(), TPoint{256, 128}, true, false, true);
+  Screen->SetRenderTarget(T->GetTexture(), 0, 0, true);
+  Screen->Clear(0, true);
+  Drawer->DrawItem(Item.Get(), AreaViewInfo(V, R));
+  Screen->SetRenderTarget(nullptr, 0, 0, true);
+  const TImage Held = ImageOf(*ReadTarget(T.Get()));
+  int Differ = 0;
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X)
+      Differ += MaxDifference(TImage{1, 1, {OnScreen.At(X, Y)}}, TImage{1, 1, {Held.At(X - R.Left, Y - R.Top)}}) > 2;
+  EXPECT_LE(Differ, W * H / 500);
+
+  // Past the screen the target has the picture too, and nothing beyond the area.
+  for (const TPoint P : {TPoint{2, 2}, TPoint{197, 2}, TPoint{2, 117}, TPoint{197, 117}}) EXPECT_EQ(Held.At(P.X, P.Y) >> 24, 255u);
+  EXPECT_EQ(Held.At(202, 60), 0u);
+  EXPECT_EQ(Held.At(100, 122), 0u);
+}
+
 }  // namespace drawertransition_test

@@ -277,4 +277,49 @@ TEST_F(EffecterTest, AltShaderBatchesShadeTheTextureAndPlainOnesUseTheVertexAlph
   }
 }
 
+TEST_F(EffecterTest, AnAreaPastTheScreensCornerIsHeldFromTheTargetsCorner) {
+  // The area of a covering show: it starts left of the screen. Its target holds it from the
+  // target's corner, and the tiles sample it there.
+  const TRect Area{-20, 10, 44, 50};
+  Eff->SetRect(Area);
+  Eff->SetClipRect(Area);
+  EXPECT_TRUE(SameRect(Eff->Controller->GetBounds(), Area));
+  Eff->AcquireTargets(false);
+  const uint32_t Left = 0xFFC83232u, Right = 0xFF32C832u;
+  TRect Got{0, 0, 0, 0};
+  Eff->RenderItem(
+      [&](const TRect& R) {
+        Got = R;
+        Screen->ClearRect(Left, {0, 0, 32, 40});
+        Screen->ClearRect(Right, {32, 0, 64, 40});
+      },
+      false);
+  EXPECT_TRUE(SameRect(Got, Area));
+  Screen->Clear(0xFF000000u, true);
+  TEffTile* Tile = Eff->Controller->GetTile(0, 0);
+  const float L = -20, T = 10, R = 44, B = 50;
+  const TPointInfo First[3] = {{L, T, 255}, {R, T, 255}, {L, B, 255}}, Second[3] = {{R, B, 255}, {L, B, 255}, {R, T, 255}};
+  for (bool Textured3D : {false, true}) {
+    SCOPED_TRACE(Textured3D ? "textured 3D triangles" : "triangles");
+    Tile->BeginDraw(true, Textured3D);
+    for (const TPointInfo* V : {First, Second}) {
+      if (Textured3D) {
+        const T3DPointInfo P[3] = {{V[0].X, V[0].Y, 0, 1}, {V[1].X, V[1].Y, 0, 1}, {V[2].X, V[2].Y, 0, 1}};
+        Tile->AddTexturedTriangle3D(std::span<const TPointInfo, 3>(V, 3), P);
+      } else {
+        Tile->AddTriangle(std::span<const TPointInfo, 3>(V, 3));
+      }
+    }
+    Tile->EndDraw();
+    // The area's pixel x is the target's x + 20: its left half ends at x = 12 on the screen.
+    const TImage F = ImageOf(*Frame());
+    EXPECT_EQ(F.At(2, 30), Left);
+    EXPECT_EQ(F.At(10, 30), Left);
+    EXPECT_EQ(F.At(14, 30), Right);
+    EXPECT_EQ(F.At(40, 12), Right);
+    EXPECT_EQ(F.At(40, 55), 0xFF000000u);
+  }
+  Eff->ReleaseTargets();
+}
+
 }  // namespace effecter3d_test
