@@ -47,8 +47,8 @@ class TLog : public TRefObject {
   void LogOnce(const std::u16string& Text);
   // Every text may be written once more: a new show starts.
   void ForgetOnceLines();
-  static constexpr size_t OnceLinesKept = 4096;
-  static constexpr size_t OnceLineKeptLength = 1024;
+  static constexpr size_t OnceLinesKept = 1024;
+  static constexpr size_t OnceLineKeptLength = 512;
 
   // Lines that could not be written.
   int64_t DroppedLines() const { return FDropped.load(std::memory_order_relaxed); }
