@@ -14,7 +14,9 @@ namespace styled_scroll_bar_impl {
 constexpr int32_t SsbRepeatDelay = 400;
 constexpr int32_t SsbRepeatGap = 50;
 
-int32_t ScrollBarNow() { return static_cast<int32_t>(static_cast<uint32_t>(TickCount64())); }
+// The 64-bit tick count: a signed 32-bit one would overflow in Now + SsbRepeatDelay after 24.8
+// days.
+int64_t ScrollBarNow() { return TickCount64(); }
 
 // Holds a counter raised for a scope.
 class TScrollBarLock {
@@ -231,8 +233,8 @@ void TStyledScrollBar::DoUpdate() {
   if (RepeatRequests <= 0) return;
   {
     TScrollBarLock Lock(InUpdate);
-    const int32_t Now = ScrollBarNow();
-    if (PressedPart > sbpNone && static_cast<int32_t>(static_cast<uint32_t>(Now) - static_cast<uint32_t>(NextRepeat)) > SsbRepeatGap) {
+    const int64_t Now = ScrollBarNow();
+    if (PressedPart > sbpNone && Now - NextRepeat > SsbRepeatGap) {
       NextRepeat = Now;
       Step();
     }

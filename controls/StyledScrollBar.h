@@ -40,7 +40,7 @@ class TStyledScrollBar : public TFrameScrollBar {
   int32_t DrawnPressedPart = 0;
   int32_t PressedPart = sbpNone;  // the part repeating
   TPoint PressPoint{0, 0};        // the mouse at the press, followed while it is held
-  int32_t NextRepeat = 0;         // milliseconds of the tick counter (low 32 bits)
+  int64_t NextRepeat = 0;         // milliseconds of the 64-bit tick count
   int32_t RepeatRequests = 0;
   int32_t InUpdate = 0;
 

@@ -9,7 +9,8 @@
 namespace {
 namespace themed_tab_impl {
 
-int32_t TabArrowNow() { return static_cast<int32_t>(static_cast<uint32_t>(TickCount64())); }
+// The 64-bit tick count: a signed 32-bit one would overflow in Now - LastStep after 24.8 days.
+int64_t TabArrowNow() { return TickCount64(); }
 
 }  // namespace themed_tab_impl
 }  // namespace
@@ -213,7 +214,7 @@ void TThemedTabArrow::DoUpdate() {
   if (!Held) return;
   RequestUpdate();
   const int32_t Interval = Owner && Owner->Theme ? Owner->Theme->ArrowRepeatInterval() : 120;
-  const int32_t Now = TabArrowNow();
+  const int64_t Now = TabArrowNow();
   if (Pressed && Now - LastStep >= Interval) {
     LastStep = Now;
     Step();

@@ -84,7 +84,7 @@ class TThemedTabArrow : public TPushControl {
   TThemedTabControl* Owner;  // not owned
   uint8_t Index;
   uint8_t Held = 0;
-  int32_t LastStep = 0;  // milliseconds of the tick counter
+  int64_t LastStep = 0;  // milliseconds of the 64-bit tick count
 
   // Scrolls the strip by one tab.
   void Step();

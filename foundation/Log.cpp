@@ -107,6 +107,22 @@ void TLog::LogElapsed(const std::u16string& Text, uint32_t Start, const std::u16
 
 void TLog::MarkTime(uint32_t& Start) { Start = static_cast<uint32_t>(TickCount64()); }
 
+void TLog::LogOnce(const std::u16string& Text) {
+  try {
+    std::lock_guard<std::mutex> G(FOnceLock);
+    if (FOnceLines.count(Text)) return;
+    if (FOnceLines.size() < OnceLinesKept && Text.size() <= OnceLineKeptLength) FOnceLines.insert(Text);
+  } catch (...) {
+    // Not remembered (no memory): written all the same.
+  }
+  Log(Text);
+}
+
+void TLog::ForgetOnceLines() {
+  std::lock_guard<std::mutex> G(FOnceLock);
+  FOnceLines.clear();
+}
+
 void TExclLog::Log(const std::u16string& Text) {
   std::lock_guard<std::recursive_mutex> G(FLock);
   TLog::Log(Text);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/DateText.h"
@@ -38,6 +39,17 @@ class TLog : public TRefObject {
   void LogElapsed(const std::u16string& Text, uint32_t Start, const std::u16string& Suffix = {});
   static void MarkTime(uint32_t& Start);
 
+  // Text as one line, unless LogOnce gave this log the same Text before (since it was made or
+  // since ForgetOnceLines). For warnings about a show's own values (a key cut, refused or
+  // ignored): a looping show loads its slides again each loop and would repeat them each time.
+  // The first OnceLinesKept texts of up to OnceLineKeptLength units are remembered; any other
+  // is written each time.
+  void LogOnce(const std::u16string& Text);
+  // Every text may be written once more: a new show starts.
+  void ForgetOnceLines();
+  static constexpr size_t OnceLinesKept = 1024;
+  static constexpr size_t OnceLineKeptLength = 512;
+
   // Lines that could not be written.
   int64_t DroppedLines() const { return FDropped.load(std::memory_order_relaxed); }
 
@@ -49,6 +61,8 @@ class TLog : public TRefObject {
 
  private:
   std::atomic<int64_t> FDropped{0};
+  std::mutex FOnceLock;
+  std::unordered_set<std::u16string> FOnceLines;  // under FOnceLock
 };
 
 // Discards every call; the default global log.

@@ -21,7 +21,7 @@ class TWaveClockChannel : public TClockChannel {
  public:
   TWaveClockChannel(TRef<TWaveOut> WaveOut, TRef<TWaveOutChannel> Channel)
       : FWaveOut(std::move(WaveOut)), FChannel(std::move(Channel)) {}
-  int32_t GetPosition() override { return FChannel->GetPosition(); }
+  int64_t GetPosition() override { return FChannel->PlayedMs(); }
   bool Moving() override { return !FWaveOut->Paused(); }
   void Stop(int32_t FadeMs) override { FChannel->Stop(FadeMs); }
   void Dispose() override {
@@ -34,8 +34,6 @@ class TWaveClockChannel : public TClockChannel {
   TRef<TWaveOut> FWaveOut;
   TRef<TWaveOutChannel> FChannel;
 };
-
-uint32_t Tick32() { return static_cast<uint32_t>(static_cast<uint64_t>(TickCount64())); }
 
 }  // namespace audio_player
 }  // namespace
@@ -114,17 +112,19 @@ double TAudioPlayer::GetTime() {
   if (!FClockChannel && FClockState >= 0) {
     FClockChannel = CreateClockChannel();
     if (FClockChannel) {
-      FStartTick = audio_player::Tick32();
+      FStartTick = TickCount64();
       FClockState = 1;
     } else {
       FClockState = -1;
     }
   }
-  double T = static_cast<double>(static_cast<int64_t>(audio_player::Tick32()) - static_cast<int64_t>(FStartTick));
+  // Without a device the start stays 0: the clock is the tick itself.
+  double T = static_cast<double>(TickCount64() - FStartTick);
   if (!FClockChannel) return T;
   if (T > 1000000000.0) {
-    // Keeps the 32-bit difference small; the time itself does not move.
-    FStartTick += 1000000000u;
+    // Every 10^9 ms the start moves on and the offset takes the step over; the time itself
+    // does not move.
+    FStartTick += 1000000000;
     T -= 1000000000.0;
     FClockOffset += 1000000000.0;
   }

@@ -27,7 +27,8 @@ class TDumbSource : public TAudioSource {
 // The play position of the clock's silent channel.
 class TClockChannel : public TRefObject {
  public:
-  virtual int32_t GetPosition() = 0;
+  // Milliseconds played, in 64 bits: the channel plays for as long as the player runs.
+  virtual int64_t GetPosition() = 0;
   // Whether the position moves with the sound heard: not while the device stands paused.
   virtual bool Moving() { return true; }
   // Ends the channel with a fade of FadeMs.
@@ -74,7 +75,8 @@ class TAudioPlayer : public TMusicPlayer {
   std::mutex FClockLock;
   TRef<TClockChannel> FClockChannel;
   int32_t FClockState = 0;
-  uint32_t FStartTick = 0;
+  // The 64-bit tick (TickCount64) when the clock started: the clock never wraps.
+  int64_t FStartTick = 0;
   double FClockOffset = 0;
   double FAnchor = 0;
   double FLastTime = 0;

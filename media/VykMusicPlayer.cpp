@@ -119,7 +119,7 @@ void TVykMusicPlayer::SetVolume(float V) {
 
 double TVykMusicPlayer::Clock() {
   if (FAudioPlayer) return FAudioPlayer->GetTime();
-  return static_cast<double>(static_cast<uint32_t>(TickCount64()));
+  return static_cast<double>(TickCount64());
 }
 
 void TVykMusicPlayer::SetRunning(bool Value) {

@@ -57,6 +57,7 @@ class TVykMusicPlayer : public TVykThread {
   void SetVolume(float V);
 
   // Player thread (and the play items).
+  // The clock in ms: the audio player's, or without one the 64-bit tick (it never wraps).
   double Clock();
   void SetRunning(bool Value);
   void Seek(double T, bool StopItems);

@@ -83,7 +83,7 @@ void TWaveOutChannel::SetVolume(float V) {
   FVolume = V;
 }
 
-int32_t TWaveOutChannel::GetPosition() {
+int64_t TWaveOutChannel::PlayedMs() {
   int64_t Pos;
   TRef<TWaveOutBuf> Playing;
   {
@@ -95,8 +95,7 @@ int32_t TWaveOutChannel::GetPosition() {
   // between its periods); the worker's last reading would lag by up to its refill interval.
   if (Playing) Pos = std::max(Pos, Playing->GetPlayPosition());
   const int64_t BitsPerSecond = static_cast<int64_t>(FFormat.BitsPerSample) * FFormat.Channels * FFormat.SampleRate;
-  const int64_t Ms = BitsPerSecond > 0 ? Pos * 8000 / BitsPerSecond : 0;
-  return static_cast<int32_t>(Ms);
+  return BitsPerSecond > 0 ? Pos * 8000 / BitsPerSecond : 0;
 }
 
 void TWaveOutChannel::Stop(int32_t FadeMs) {

@@ -33,7 +33,10 @@ class TWaveOutChannel : public TActiveMonitor {
   void SetVolume(float V);
   // Milliseconds heard: the buffer's play position while it plays (read from any thread), else
   // the last one the worker saw.
-  int32_t GetPosition();
+  int32_t GetPosition() { return static_cast<int32_t>(PlayedMs()); }
+  // The same in 64 bits: the clock's silent channel plays for as long as the player runs,
+  // beyond the 2^31 ms (24.8 days) a 32-bit count holds.
+  int64_t PlayedMs();
   // Fades out over FadeMs and ends the worker.
   void Stop(int32_t FadeMs);
   // After Stop: waits until the worker has begun its closing fade; the milliseconds of sound

@@ -261,13 +261,13 @@ TRef<TImage> TButtonProducer::Compose(int32_t State, bool IsTheme, int32_t Width
   if (!Src || Src->Width() != NW || Src->Height() != NH) return MakeTextCard(u"Incorrect Image: " + ImageName);
   // A name may ask for any width; a button is never wider than a slide can show.
   if (Width > MaxSlidePixels) {
-    GetLog()->Log(u"Button \"" + Name + u"\": a width of " + BtnDecimal(Width) + u" pixels cut to " +
-                  BtnDecimal(MaxSlidePixels));
+    GetLog()->LogOnce(u"Button \"" + Name + u"\": a width of " + BtnDecimal(Width) + u" pixels cut to " +
+                      BtnDecimal(MaxSlidePixels));
     Width = MaxSlidePixels;
   }
   if (!DecodeSizeAllowed(Width, NH)) {
-    GetLog()->Log(u"Button \"" + Name + u"\": refused a width of " + BtnDecimal(Width) + u" by " + BtnDecimal(NH) +
-                  u" pixels");
+    GetLog()->LogOnce(u"Button \"" + Name + u"\": refused a width of " + BtnDecimal(Width) + u" by " + BtnDecimal(NH) +
+                      u" pixels");
     return nullptr;
   }
   TRef<TDirectBitmap> Result;

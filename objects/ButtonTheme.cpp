@@ -109,8 +109,8 @@ TRef<TImage> TButtonGenerator::Render(int32_t State) const {
   constexpr float W = ThemeImageWidth, H = ThemeImageHeight;
   double Corner = 0.5 * H * S.Radius;
   if (std::fabs(Corner) > ThemeMaxCornerPixels) {
-    GetLog()->Log(u"Button theme: corner radius " + FloatToStrTrim(Corner, 2) + u" cut to " +
-                  FloatToStrTrim(ThemeMaxCornerPixels, 0) + u" pixels");
+    GetLog()->LogOnce(u"Button theme: corner radius " + FloatToStrTrim(Corner, 2) + u" cut to " +
+                      FloatToStrTrim(ThemeMaxCornerPixels, 0) + u" pixels");
     Corner = std::copysign(ThemeMaxCornerPixels, Corner);
   }
   const auto R = static_cast<float>(Corner);

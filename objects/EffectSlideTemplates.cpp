@@ -114,8 +114,8 @@ void CopyEffectUserProps(TIniSection* Section, TEffectProp* Effect) {
   std::sort(Numbers.begin(), Numbers.end());
   Numbers.erase(std::unique(Numbers.begin(), Numbers.end()), Numbers.end());
   if (static_cast<int64_t>(Numbers.size()) < Count)
-    GetLog()->Log(u"Effect user properties: \"userprops\" " + IntToStr(Count) + u" but " + IntToStr(Numbers.size()) +
-                  u" \"prop\" keys present; only those are read");
+    GetLog()->LogOnce(u"Effect user properties: \"userprops\" " + IntToStr(Count) + u" but " +
+                      IntToStr(Numbers.size()) + u" \"prop\" keys present; only those are read");
 
   for (const int32_t N : Numbers) {
     const TIniItem* Prop = Effect->FindParam(u"prop" + IntToStr(N), false);

@@ -75,7 +75,7 @@ TRef<TImage> TMaskGenerator::Generate(const TMaskParams& Params) {
   VYK_ASSERT(Params.Kind <= 4, "TMaskGenerator: mask kind " + std::to_string(Params.Kind) + " unknown");
   const int32_t W = Params.Width, H = Params.Height;
   if (!DecodeSizeAllowed(W, H)) {
-    GetLog()->Log(u"Preset mask: size " + IntToStr(W) + u" x " + IntToStr(H) + u" refused");
+    GetLog()->LogOnce(u"Preset mask: size " + IntToStr(W) + u" x " + IntToStr(H) + u" refused");
     return nullptr;
   }
   const double Softness = MaskFinite(Params.Softness), Amount = MaskFinite(Params.Amount);

@@ -35,7 +35,7 @@ TRef<TSysBitmap> ShadowNewBitmap(int32_t W, int32_t H) {
 // The A8R8G8B8 bitmap of Image at Level; nil (logged) for a level outside 0..ShadowMaxMipLevel.
 TSysBitmap* ShadowSourceLevel(TImage& Image, int32_t Level, const std::u16string& Name) {
   if (Level < 0 || Level > ShadowMaxMipLevel) {
-    GetLog()->Log(u"Shadow: mip level " + IntToStr(Level) + u" of \"" + Name + u"\" refused");
+    GetLog()->LogOnce(u"Shadow: mip level " + IntToStr(Level) + u" of \"" + Name + u"\" refused");
     return nullptr;
   }
   return dynamic_cast<TSysBitmap*>(
@@ -62,8 +62,8 @@ void ShadowPlaceSource(TSysBitmap& View, TSysBitmap& Work, double F, const TShad
   const int64_t TW = std::max(ShadowCoord((P.Rect.Right - P.Rect.Left) / F), 1);
   const int64_t TH = std::max(ShadowCoord((P.Rect.Bottom - P.Rect.Top) / F), 1);
   if (!DecodeSizeAllowed(TW, TH) || TW * TH > ShadowMaxSourcePixels) {
-    GetLog()->Log(u"Shadow: source area of " + IntToStr(TW) + u" x " + IntToStr(TH) + u" pixels refused for \"" +
-                  P.SourceName + u"\"");
+    GetLog()->LogOnce(u"Shadow: source area of " + IntToStr(TW) + u" x " + IntToStr(TH) + u" pixels refused for \"" +
+                      P.SourceName + u"\"");
     return;
   }
   TRef<TSysBitmap> Target = ShadowNewBitmap(static_cast<int32_t>(TW), static_cast<int32_t>(TH));
@@ -168,7 +168,7 @@ void TShadowGenerator::Dispose() {
 TRef<TSysBitmap> TShadowGenerator::NewWorkBitmap(const TShadowParams& Params, float W0, float H0, double& F) {
   if (!std::isfinite(W0) || !std::isfinite(H0)) {
     TShadowParams Named = Params;
-    GetLog()->Log(u"Shadow: working size of " + ShadowImageName(Named) + u" is no finite number; refused");
+    GetLog()->LogOnce(u"Shadow: working size of " + ShadowImageName(Named) + u" is no finite number; refused");
     return nullptr;
   }
   float W = W0, H = H0;
@@ -186,8 +186,8 @@ TRef<TImage> TShadowGenerator::Blur(const TShadowParams& Params, TRef<TSysBitmap
   double Size = Params.Size / F;
   if (!(Size >= 0)) Size = 0;
   if (Size > ShadowMaxBlur) {
-    GetLog()->Log(u"Shadow: blur " + FloatToStrTrim(Size, 2) + u" cut to " + FloatToStrTrim(ShadowMaxBlur, 0) +
-                  u" for \"" + Name + u"\"");
+    GetLog()->LogOnce(u"Shadow: blur " + FloatToStrTrim(Size, 2) + u" cut to " + FloatToStrTrim(ShadowMaxBlur, 0) +
+                      u" for \"" + Name + u"\"");
     Size = ShadowMaxBlur;
   }
   std::lock_guard Guard(FProducerLock);
@@ -253,9 +253,9 @@ TRef<TImage> TShadowGenerator::MakeTextShadow(const TShadowParams& Params, TList
   if (const double Full = Covered(1); Full > ShadowMaxTextPixels) {
     while (K > 1.0 / 512 && Covered(K) > ShadowMaxTextPixels) K /= 2;
     if (Covered(K) > ShadowMaxTextPixels) K = 0;
-    GetLog()->Log(u"Shadow: " + IntToStr(static_cast<int32_t>(Lines.size())) + u" line shadows of \"" + Name +
-                  u"\" would cover " + FloatToStrTrim(Full, 0) + u" pixels; blur reduced to " +
-                  FloatToStrTrim(K * 100, 4) + u" %");
+    GetLog()->LogOnce(u"Shadow: " + IntToStr(static_cast<int32_t>(Lines.size())) + u" line shadows of \"" + Name +
+                      u"\" would cover " + FloatToStrTrim(Full, 0) + u" pixels; blur reduced to " +
+                      FloatToStrTrim(K * 100, 4) + u" %");
   }
   TRef<TShadowList> List = MakeRef<TShadowList>();
   double Used = 0;
@@ -263,8 +263,8 @@ TRef<TImage> TShadowGenerator::MakeTextShadow(const TShadowParams& Params, TList
     const TTextShadowLine& L = Lines[I];
     Used += ShadowBlurredArea(L.W, L.H, L.Blur * K);
     if (Used > ShadowMaxTextPixels) {
-      GetLog()->Log(u"Shadow: lines " + IntToStr(static_cast<int32_t>(I) + 1) + u" to " +
-                    IntToStr(static_cast<int32_t>(Lines.size())) + u" of \"" + Name + u"\" left without shadow");
+      GetLog()->LogOnce(u"Shadow: lines " + IntToStr(static_cast<int32_t>(I) + 1) + u" to " +
+                        IntToStr(static_cast<int32_t>(Lines.size())) + u" of \"" + Name + u"\" left without shadow");
       break;
     }
     double F = 1;

@@ -233,12 +233,12 @@ void TVykButton::ApplyTheme() {
     };
     TRef<TStream> Stream = OpenSet(Theme);
     if (!Stream) {
-      GetLog()->Log(u"Button set \"" + Theme + u"\" not found; \"" + std::u16string(FallbackButtonSet) +
-                    u"\" is used");
+      GetLog()->LogOnce(u"Button set \"" + Theme + u"\" not found; \"" + std::u16string(FallbackButtonSet) +
+                        u"\" is used");
       Theme = FallbackButtonSet;
       Stream = OpenSet(Theme);
       if (!Stream) {
-        GetLog()->Log(u"Button set \"" + Theme + u"\" not found either; the button keeps its look");
+        GetLog()->LogOnce(u"Button set \"" + Theme + u"\" not found either; the button keeps its look");
         NoButtonSet = true;
         return;
       }
@@ -325,8 +325,8 @@ void TVykButton::UpdateButtonWidth() {
   ButtonWidth = std::min(Wanted, MaxSlidePixels);
   if (Wanted > MaxSlidePixels && Wanted != WidthCutLogged) {
     WidthCutLogged = Wanted;
-    GetLog()->Log(u"Button \"" + ObjectKey.ToUnicode() + u"\": a width of " + IntToStr(Wanted) + u" pixels cut to " +
-                  IntToStr(MaxSlidePixels));
+    GetLog()->LogOnce(u"Button \"" + ObjectKey.ToUnicode() + u"\": a width of " + IntToStr(Wanted) +
+                      u" pixels cut to " + IntToStr(MaxSlidePixels));
   }
   if (Image && ButtonWidth != Image->Params().Size.X) StylesChanged = true;
 }

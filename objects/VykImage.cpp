@@ -254,9 +254,9 @@ void TVykImage::LoadImage() {
   if (ReplaceWithEffectBuffer == 0 && PixelStore)
     ProfileLookup = MakeProfileLookup(PixelStore->ColorProfile(), GetOutputProfile());
   if (IsSheet() && !SheetFits())
-    GetLog()->Log(u"Image \"" + Name + u"\": a sheet of " + IntToStr(Animation.Columns) + u" x " +
-                  IntToStr(Animation.Rows) + u" cells does not fit its " + IntToStr(S.X) + u" x " + IntToStr(S.Y) +
-                  u" pixels; not drawn");
+    GetLog()->LogOnce(u"Image \"" + Name + u"\": a sheet of " + IntToStr(Animation.Columns) + u" x " +
+                      IntToStr(Animation.Rows) + u" cells does not fit its " + IntToStr(S.X) + u" x " + IntToStr(S.Y) +
+                      u" pixels; not drawn");
   RecomputeFrame();
   ShadowDirty = true;
 }

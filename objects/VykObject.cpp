@@ -87,8 +87,8 @@ void TVykObject::CreateChildren() {
   if (!Props) return;
   const int32_t N = Props->Children.Count;
   if (N > 0 && Depth() + 1 >= MaxObjectTreeDepth) {
-    GetLog()->Log(u"Slide objects: \"" + GetTaskKey() + u"\" nests deeper than " +
-                  TByteString::FromInt(MaxObjectTreeDepth).ToUnicode() + u" levels; its children are not made");
+    GetLog()->LogOnce(u"Slide objects: \"" + GetTaskKey() + u"\" nests deeper than " +
+                      TByteString::FromInt(MaxObjectTreeDepth).ToUnicode() + u" levels; its children are not made");
     return;
   }
   for (int32_t I = 0; I < N; ++I) {

@@ -256,9 +256,9 @@ void TVykSlide::Load(TIniList* MainNode, TIniList* SlideNode, TIniList* TimesNod
     const double Dividend = ScaleMode == 2 ? Actual - Timing.NextEffect : Actual;
     Factor = Divisor == 0 ? 0 : Dividend / Divisor;
     if (Divisor == 0)
-      GetLog()->Log(u"Slide \"" + TIniItem::GetKey(SlideNode) + u"\": \"ScaleTimes\" " +
-                    TIniItem::GetString(TIniList::FindItem(SlideNode, u"ScaleTimes")) +
-                    u" gives no designed length; key frames not scaled");
+      GetLog()->LogOnce(u"Slide \"" + TIniItem::GetKey(SlideNode) + u"\": \"ScaleTimes\" " +
+                        TIniItem::GetString(TIniList::FindItem(SlideNode, u"ScaleTimes")) +
+                        u" gives no designed length; key frames not scaled");
     Designed.SlideLength = static_cast<int32_t>(std::clamp<int64_t>(L + T2, INT32_MIN, INT32_MAX));
     Designed.PrevEffect = static_cast<int32_t>(T1);
     Designed.NextEffect = static_cast<int32_t>(T2);
@@ -307,8 +307,8 @@ void TVykSlide::LoadBackground(TIniList* MainNode, TIniList* SlideNode) {
                     ? static_cast<float>(Percent)
                     : (Percent > 0 ? Inf : -Inf);
       if (Bg.Style == 3 && !(Bg.Size > 0 && std::isfinite(Bg.Size)))
-        GetLog()->Log(u"Slide \"" + TIniItem::GetKey(SlideNode) + u"\": background picture size " +
-                      TIniItem::GetString(Item(u"bsize")) + u" is not a finite size above 0; no picture drawn");
+        GetLog()->LogOnce(u"Slide \"" + TIniItem::GetKey(SlideNode) + u"\": background picture size " +
+                          TIniItem::GetString(Item(u"bsize")) + u" is not a finite size above 0; no picture drawn");
       break;
     }
     case 3: {
@@ -360,10 +360,11 @@ void TVykSlide::PrepareScreenSizes() {
   const size_t Objects = std::max<size_t>(SlideSubtreeObjects(this), 1);
   const size_t Samples = std::clamp<size_t>(SlideMaxSizeLayouts / Objects, 1, SlideMaxSizeSamples);
   if (KeyFrameTimes.size() > Samples) {
-    GetLog()->Log(u"Slide \"" + ObjectKey.ToUnicode() + u"\": " + IntToStr(static_cast<int64_t>(KeyFrameTimes.size())) +
-                  u" key-frame times of " + IntToStr(static_cast<int64_t>(Objects)) +
-                  u" objects; the size estimate samples " + IntToStr(static_cast<int64_t>(Samples)) +
-                  u" of them evenly");
+    GetLog()->LogOnce(u"Slide \"" + ObjectKey.ToUnicode() + u"\": " +
+                      IntToStr(static_cast<int64_t>(KeyFrameTimes.size())) + u" key-frame times of " +
+                      IntToStr(static_cast<int64_t>(Objects)) +
+                      u" objects; the size estimate samples " + IntToStr(static_cast<int64_t>(Samples)) +
+                      u" of them evenly");
     SlideSampleEvenly(KeyFrameTimes, Samples);
   }
   for (double T : KeyFrameTimes) {

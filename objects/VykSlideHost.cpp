@@ -60,8 +60,8 @@ TRef<TImage> HostImageOf(TBitmap* Bitmap, std::u16string_view Name) {
 // Whether W x H may be made for Name; logs a refusal.
 bool HostSizeAllowed(int64_t W, int64_t H, std::u16string_view Name) {
   if (DecodeSizeAllowed(W, H)) return true;
-  GetLog()->Log(u"Generated image \"" + std::u16string(Name.substr(0, 200)) + u"\" refused: a size of " +
-                HostDecimal(W) + u" x " + HostDecimal(H) + u" pixels");
+  GetLog()->LogOnce(u"Generated image \"" + std::u16string(Name.substr(0, 200)) + u"\" refused: a size of " +
+                    HostDecimal(W) + u" x " + HostDecimal(H) + u" pixels");
   return false;
 }
 
@@ -177,9 +177,9 @@ TRef<TImage> ResolvePresetMask(TVykSlideHost& Host, const std::u16string& Name, 
   if (Params.Width > 0 && Params.Height > 0 && Widest > Limit) {
     const double K = static_cast<double>(Limit) / static_cast<double>(Widest);
     const auto Cut = [K](int32_t V) { return static_cast<int32_t>(std::max(1.0, std::round(V * K))); };
-    GetLog()->Log(u"Preset mask: size " + HostDecimal(Params.Width) + u" x " + HostDecimal(Params.Height) +
-                  u" cut to " + HostDecimal(Cut(Params.Width)) + u" x " + HostDecimal(Cut(Params.Height)) +
-                  u", the slide's " + HostDecimal(Limit) + u" pixels");
+    GetLog()->LogOnce(u"Preset mask: size " + HostDecimal(Params.Width) + u" x " + HostDecimal(Params.Height) +
+                      u" cut to " + HostDecimal(Cut(Params.Width)) + u" x " + HostDecimal(Cut(Params.Height)) +
+                      u", the slide's " + HostDecimal(Limit) + u" pixels");
     Params.Width = Cut(Params.Width);
     Params.Height = Cut(Params.Height);
   }
@@ -258,8 +258,8 @@ TRef<TImage> ResolveTextWithSize(TVykSlideHost& Host, const std::u16string& Name
   Card->FillRect({Margin, Margin, CW - Margin, CH - Margin}, SizedTextFieldColor);
   std::u16string_view Shown = Given;
   if (Shown.size() > SizedTextMaxUnits) {
-    GetLog()->Log(u"Sized text card: a text of " + HostDecimal(static_cast<int64_t>(Shown.size())) +
-                  u" units is cut to " + HostDecimal(SizedTextMaxUnits));
+    GetLog()->LogOnce(u"Sized text card: a text of " + HostDecimal(static_cast<int64_t>(Shown.size())) +
+                      u" units is cut to " + HostDecimal(SizedTextMaxUnits));
     Shown = Shown.substr(0, SizedTextMaxUnits);
   }
   TRef<TImage> Text;
@@ -399,8 +399,8 @@ TRef<TImage> TVykSlideHost::ResolveImageName(const std::u16string& Name) {
   const TGenEntry* Entry = FindGenerator(Name);
   if (!Entry) return nullptr;
   if (HostNesting >= HostMaxNesting) {
-    GetLog()->Log(u"Generated image \"" + Name.substr(0, 200) + u"\" refused: its names nest more than " +
-                  HostDecimal(HostMaxNesting) + u" deep");
+    GetLog()->LogOnce(u"Generated image \"" + Name.substr(0, 200) + u"\" refused: its names nest more than " +
+                      HostDecimal(HostMaxNesting) + u" deep");
     return nullptr;
   }
   ++HostNesting;
@@ -416,7 +416,7 @@ TRef<TImage> TVykSlideHost::LoadButtonImage(const std::u16string& Name) {
   for (size_t I = ButtonsPath.size(); I < Path.size(); ++I)
     if (Path[I] == u'/' || Path[I] == u'\\') Path[I] = Delimiter;
   if (HostGeneratedInAnyCase(Path)) {
-    GetLog()->Log(u"Button part \"" + Path + u"\" refused: a generated image cannot be a part of a button");
+    GetLog()->LogOnce(u"Button part \"" + Path + u"\" refused: a generated image cannot be a part of a button");
     return nullptr;
   }
   if (!FileAccessor) return nullptr;

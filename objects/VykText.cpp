@@ -527,8 +527,8 @@ void TVykText::RequestImage() {
     // Nothing to draw at: no key frame scales the text, nothing is measured, or a scale that is
     // not a finite positive number.
     if (S.Y > 0 && !(std::isfinite(Scale) && Scale >= 0))
-      GetLog()->Log(u"Text \"" + ObjectKey.ToUnicode() + u"\": render scale " + FloatToStrTrim(Scale, 3) +
-                    u" is not a finite positive number; no image");
+      GetLog()->LogOnce(u"Text \"" + ObjectKey.ToUnicode() + u"\": render scale " + FloatToStrTrim(Scale, 3) +
+                        u" is not a finite positive number; no image");
     RenderScale = 0;
     return;
   }

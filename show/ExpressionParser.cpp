@@ -33,7 +33,7 @@ double ParseDecimal(const char* S, char** End) {
   return strtod_l(S, End, CLocale);
 }
 
-void LogRefusal(const std::u16string& Why) { GetLog()->Log(u"Expression refused: " + Why); }
+void LogRefusal(const std::u16string& Why) { GetLog()->LogOnce(u"Expression refused: " + Why); }
 
 }  // namespace expressionparser
 }  // namespace

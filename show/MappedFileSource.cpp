@@ -91,7 +91,7 @@ TRef<TStream> TMappedFileSource::OpenAtDepth(const std::u16string& Name, int32_t
     const auto It = FFileMap.find(StrUpper(Name));
     if (It != FFileMap.end()) {
       if (Depth >= MaxFileMapDepth) {
-        GetLog()->Log(u"FileMap: redirection of \"" + Name + u"\" goes deeper than 16 steps, not opened");
+        GetLog()->LogOnce(u"FileMap: redirection of \"" + Name + u"\" goes deeper than 16 steps, not opened");
         return nullptr;
       }
       return OpenAtDepth(It->second.front(), Depth + 1);

@@ -28,8 +28,8 @@ TCalcFunc* TQSplineGraph::Optimize(TCalcStack& Stack) {
   const std::u16string Name = u"QSplineGraph-opt(" + FloatToStrTrim(P.P1.X, 5) + u":" + FloatToStrTrim(P.P1.Y, 5) +
                               u";" + FloatToStrTrim(P.P2.X, 5) + u":" + FloatToStrTrim(P.P2.Y, 5) + u")";
   if (!Curve->Linearize(0.0, 1.0, CurveTolerance, MaxLinearPieces)) {
-    GetLog()->Log(u"QSplineGraph: " + Name.substr(17, Name.size() - 18) + u" needs more than " +
-                  IntToStr(MaxLinearPieces) + u" pieces; solved at each call instead");
+    GetLog()->LogOnce(u"QSplineGraph: " + Name.substr(17, Name.size() - 18) + u" needs more than " +
+                      IntToStr(MaxLinearPieces) + u" pieces; solved at each call instead");
     return nullptr;
   }
   return new TQSplineGraph_opt(Name, std::move(Curve));

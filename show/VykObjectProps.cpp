@@ -414,7 +414,7 @@ void TVykObjectProps::Load(TIniObject* ObjectNode, const TSlideTiming& NewTiming
     TIniItem* GuidItem = Child->ForceItem(u"GUID");
     if (GuidItem->Value().IsEmpty()) {
       // A broken node must not abort the slide: logged, given a GUID, loaded with it.
-      GetLog()->Log(u"VykObject GUID not Assigned (" + Child->Key().ToUnicode() + u")");
+      GetLog()->LogOnce(u"VykObject GUID not Assigned (" + Child->Key().ToUnicode() + u")");
       TGuid G;
       NewGuid(G);
       TIniItem::SetString(GuidItem, GuidToStr(G));

@@ -61,6 +61,8 @@ TVykSource::TVykSource(TFileAccessor* Accessor, TIniFile* Project, bool OwnsProj
   // An owned project's reference is taken over; otherwise the source holds one of its own.
   FProject = OwnsProject ? TRef<TIniFile>(Project) : ShareRef(Project);
   FAccessor = ShareRef(Accessor);
+  // A new show: each warning about its values is written once, however often its slides load.
+  GetLog()->ForgetOnceLines();
   TEnterGuard<TCriticalSection> Hold(*FProjectLock);
   FMain = Project->ForceSection(u"Main");
   FTimes = Project->ForceSection(u"Times");

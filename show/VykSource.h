@@ -59,6 +59,7 @@ class TVykSource : public TRefObject {
   // screen-saver overrides into the tree (in memory), builds the effect model, the random
   // pool and the slide table (a show with inconsistent times or a missing slide section gets
   // a DamageText). Lock is the project's lock (shared); without one the source makes its own.
+  // The log forgets the lines it wrote once (TLog::LogOnce): a new show's warnings come again.
   TVykSource(TFileAccessor* Accessor, TIniFile* Project, bool OwnsProject, TCriticalSection* Lock = nullptr);
   void Dispose() override;
 

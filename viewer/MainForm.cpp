@@ -112,7 +112,7 @@ void TMainForm::CreateContent() {
   MouseMonitor->SetIgnoreMoves(HasCommandLineToken(u"-nomouse"));
 
   // The replaceable tick, as the mouse handler reads it.
-  CreatedTick = static_cast<uint32_t>(TickCount64());
+  CreatedTick = TickCount64();
   BeginTimerPeriod(1);
   mainform_impl::GMainForm = this;
 }

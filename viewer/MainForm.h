@@ -144,7 +144,7 @@ class TMainForm : public TFormComponent {
   std::vector<TRef<TRunStackItem>> RunStack;
   bool StartupMode = false;                 // "-startup"
   bool InCloseQuery = false;
-  uint32_t CreatedTick = 0;                 // ms
+  int64_t CreatedTick = 0;                  // ms of the 64-bit tick count
   bool SavedPause = false;
   bool ResumeAfterSeek = false;
   TRef<TActionsSet> Actions;

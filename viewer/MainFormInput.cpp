@@ -87,7 +87,7 @@ void TMainForm::ViewerMouse(uint8_t Shift, int32_t X, int32_t Y, int32_t Button,
   using namespace mainforminput_impl;
   if (!Viewer) return;
   // "-nomouse": mouse input only counts once a second has passed since the form was made.
-  if (MouseMonitor && MouseMonitor->IgnoreMoves() && static_cast<uint32_t>(TickCount64()) - CreatedTick <= NoMouseStartMs - 1) return;
+  if (MouseMonitor && MouseMonitor->IgnoreMoves() && TickCount64() - CreatedTick <= NoMouseStartMs - 1) return;
   // A real move wakes a hidden pointer before anything looks at the idle state: the form
   // hands the event to the viewer before its own handlers see it, so the monitor's check on
   // the form's mouse event comes too late for this one.

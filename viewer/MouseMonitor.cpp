@@ -6,9 +6,9 @@
 
 #include "appframe/MultiTimer.h"
 #include "appframe/Screen.h"
-#include "appframe/Timer.h"
 #include "appframe/XqForm.h"
 #include "foundation/Assert.h"
+#include "foundation/Tick.h"
 
 namespace {
 // Keeps a monitor alive while its callbacks run, since one of them may let it go; a monitor
@@ -105,16 +105,17 @@ void TMouseMonitor::Update() {
     FPollPos = {NoPosition, NoPosition};
     FPollTimer = MultiTimerAdd(MakeMethod<&TMouseMonitor::PollTick>(this), PollInterval, 0);
   }
-  // The elapsed time as an unsigned 32-bit difference: right across the wrap of the tick.
-  // Once idle, the position where the pointer came to rest stays the one a move is measured
-  // from: restarting the timing there would take a move that arrives with this update for
-  // the resting place, and the pointer would never wake.
-  if (!FIdle && FIdleInterval > 0 && TimerTick() - FLastMoveTick > static_cast<uint32_t>(FIdleInterval))
+  // The elapsed time on the 64-bit tick: a pointer resting outside the form for longer than a
+  // 32-bit count of milliseconds (49.7 days) still turns idle. Once idle, the position where
+  // the pointer came to rest stays the one a move is measured from: restarting the timing
+  // there would take a move that arrives with this update for the resting place, and the
+  // pointer would never wake.
+  if (!FIdle && FIdleInterval > 0 && TickCount64() - FLastMoveTick > FIdleInterval)
     SetIdle(true);
 }
 
 void TMouseMonitor::SetIdle(bool Value) {
-  FLastMoveTick = TimerTick();
+  FLastMoveTick = TickCount64();
   FLastPos = GetScreen()->CursorPos();
   if (Value == FIdle) return;
   FIdle = Value;
@@ -163,7 +164,7 @@ void TMouseMonitor::PollTick(TTimerEvent*) {
   // the poll can wait longer, but not past the moment the pointer turns idle.
   int64_t Period = std::min(int64_t{FPollTimer->Interval} * 2, int64_t{RestingPollInterval});
   if (FIdleInterval > 0 && !FIdle) {
-    const int64_t Left = int64_t{FIdleInterval} + 1 - int64_t{TimerTick() - FLastMoveTick};
+    const int64_t Left = int64_t{FIdleInterval} + 1 - (TickCount64() - FLastMoveTick);
     Period = std::min(Period, std::max(Left, int64_t{PollInterval}));
   }
   SetPollPeriod(static_cast<int32_t>(Period));

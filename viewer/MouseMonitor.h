@@ -85,7 +85,7 @@ class TMouseMonitor : public TEventHandler {
   int32_t IdleInterval() const { return FIdleInterval; }
   bool Idle() const { return FIdle; }
   TPoint LastPos() const { return FLastPos; }
-  uint32_t LastMoveTick() const { return FLastMoveTick; }
+  int64_t LastMoveTick() const { return FLastMoveTick; }
   bool IgnoreMoves() const { return FIgnoreMoves; }
   const TMouseMonitorMethod& OnIdleChanged() const { return FOnIdleChanged; }
   const TMouseMonitorMethod& OnUpdate() const { return FOnUpdate; }
@@ -109,7 +109,7 @@ class TMouseMonitor : public TEventHandler {
   int32_t FIdleInterval = 0;          // milliseconds; 0: no idle detection
   bool FIdle = false;
   TPoint FLastPos{NoPosition, NoPosition};  // screen pixels, where the timing last restarted
-  uint32_t FLastMoveTick = 0;               // low 32 bits of the tick count, when it restarted
+  int64_t FLastMoveTick = 0;                // the tick count (TickCount64) when it restarted
   bool FIgnoreMoves = false;
   TMouseMonitorMethod FOnIdleChanged;
   TMouseMonitorMethod FOnUpdate;

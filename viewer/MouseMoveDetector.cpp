@@ -4,11 +4,6 @@
 
 #include "foundation/Tick.h"
 
-namespace {
-// The low 32 bits of the tick count: differences of two readings are taken modulo 2^32.
-uint32_t DetectorNow() { return static_cast<uint32_t>(TickCount64()); }
-}  // namespace
-
 bool TMouseMoveDetector::MouseMoved(int32_t X, int32_t Y) {
   if (MoveCount == 0) {
     LastX = X;
@@ -21,7 +16,7 @@ bool TMouseMoveDetector::MouseMoved(int32_t X, int32_t Y) {
   if (D <= JitterDistance) return false;
   LastX = X;
   LastY = Y;
-  LastMoveTick = DetectorNow();
+  LastMoveTick = TickCount64();
   ++MoveCount;
   return true;
 }
@@ -29,17 +24,17 @@ bool TMouseMoveDetector::MouseMoved(int32_t X, int32_t Y) {
 void TMouseMoveDetector::SetIdle(bool Idle) {
   if (Idle) {
     RestartPending = false;
-    LastMoveTick = DetectorNow() - IdleInterval - 1;
+    LastMoveTick = TickCount64() - IdleInterval - 1;
   } else {
     RestartPending = true;
   }
 }
 
 bool TMouseMoveDetector::IsIdle() {
-  const uint32_t Now = DetectorNow();
+  const int64_t Now = TickCount64();
   if (RestartPending) {
     RestartPending = false;
     LastMoveTick = Now;
   }
-  return static_cast<uint32_t>(Now - LastMoveTick) > IdleInterval;
+  return Now - LastMoveTick > IdleInterval;
 }

@@ -4,7 +4,8 @@
 
 #include "foundation/RefObject.h"
 
-// Pointer movement and idleness; times are the low 32 bits of the tick count.
+// Pointer movement and idleness; times are the 64-bit tick count (TickCount64), so a pointer
+// still for longer than a 32-bit count of milliseconds (49.7 days) stays idle.
 class TMouseMoveDetector : public TRefObject {
  public:
   // Moves of this many pixels (the sum of both axes) or fewer are jitter.
@@ -21,7 +22,7 @@ class TMouseMoveDetector : public TRefObject {
   int32_t MoveCount = 0;
   bool RestartPending = false;
   int32_t LastX = 0, LastY = 0;
-  uint32_t LastMoveTick = 0;
+  int64_t LastMoveTick = 0;
   // Milliseconds; written by the owner.
   uint32_t IdleInterval = 0;
 };

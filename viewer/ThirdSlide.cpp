@@ -34,20 +34,18 @@
 
 namespace {
 
-// The low 32 bits of the tick count; differences of two readings are taken modulo 2^32.
-uint32_t OverlayNow() { return static_cast<uint32_t>(TickCount64()); }
-
-// A before B on the 32-bit tick circle.
-bool OverlayTickBefore(uint32_t A, uint32_t B) { return static_cast<int32_t>(A - B) < 0; }
+// The 64-bit tick count: a fade that ended long ago stays over, however long the overlay has
+// rested (a 32-bit count would bring it back once it wraps, after 49.7 days).
+int64_t OverlayNow() { return TickCount64(); }
 
 // How far (0..100) a fade from Start to End has come at Now.
-double OverlayFadeProgress(uint32_t Now, uint32_t Start, uint32_t End) {
+double OverlayFadeProgress(int64_t Now, int64_t Start, int64_t End) {
   const double P = static_cast<double>(Now - Start) / static_cast<double>(End - Start) * 100;
   return std::clamp(P, 0.0, 100.0);
 }
 
 // Length of a dialog's fade in or out, in milliseconds.
-constexpr uint32_t DialogFadeLength = 200;
+constexpr int64_t DialogFadeLength = 200;
 
 // The fade of an image entry's opacity; marks Changed when it moves by more than 0.001.
 bool SetEntryOpacity(std::vector<TBmpData>& Images, int32_t Index, float Opacity) {
@@ -275,7 +273,7 @@ void TThirdSlide::RemoveDialog(int32_t Index) {
 
 bool TThirdSlide::DialogFadePending() const {
   const bool Valid = DialogFadeIndex >= 0 && DialogFadeIndex < static_cast<int32_t>(Dialogs.size());
-  return Valid && (DialogFadeRestart || DialogClosing || OverlayTickBefore(OverlayNow(), DialogFadeEnd));
+  return Valid && (DialogFadeRestart || DialogClosing || OverlayNow() < DialogFadeEnd);
 }
 
 TVykDialog* TThirdSlide::LastDialog() const { return Dialogs.empty() ? nullptr : Dialogs.back().Get(); }
@@ -315,7 +313,7 @@ bool TThirdSlide::IsBlocking() const {
 // ---- Per frame
 
 void TThirdSlide::Tick(double Time) {
-  const uint32_t Now = OverlayNow();
+  const int64_t Now = OverlayNow();
   if (DialogFadeIndex >= 0 && DialogFadeIndex < static_cast<int32_t>(Dialogs.size()) &&
       Dialogs[DialogFadeIndex]->Drawn) {
     TVykDialog* D = Dialogs[DialogFadeIndex].Get();
@@ -328,7 +326,7 @@ void TThirdSlide::Tick(double Time) {
         DialogFadeRestart = false;
       }
       const double P =
-          OverlayTickBefore(Now, DialogFadeEnd) ? OverlayFadeProgress(Now, DialogFadeStart, DialogFadeEnd) : 100;
+          Now < DialogFadeEnd ? OverlayFadeProgress(Now, DialogFadeStart, DialogFadeEnd) : 100;
       DialogFade = static_cast<float>(DialogClosing ? 100 - P : P);
       if (std::fabs(DialogFade - D->Fade) > 0.001f) {
         D->Fade = DialogFade;
@@ -339,15 +337,15 @@ void TThirdSlide::Tick(double Time) {
   if (NavPanel) NavPanel->Update(Time);
   if (!AutoHide) return;
   double P = 100;
-  if (OverlayTickBefore(Now, PanelFadeEnd) && OverlayTickBefore(PanelFadeStart, PanelFadeEnd))
+  if (Now < PanelFadeEnd && PanelFadeStart < PanelFadeEnd)
     P = OverlayFadeProgress(Now, PanelFadeStart, PanelFadeEnd);
   if (NavPanel && NavPanel->Hovered) MouseDetector->SetIdle(false);
   if (MouseDetector->IsIdle() != PanelHidden) {
     // An interrupted fade goes on from the opacity it reached.
     PanelHidden = !PanelHidden;
     const int32_t E = PanelHidden ? FadeOutTime : FadeInTime;
-    PanelFadeEnd = Now + static_cast<uint32_t>(RoundToInt32(E * P / 100));
-    PanelFadeStart = PanelFadeEnd - static_cast<uint32_t>(E);
+    PanelFadeEnd = Now + RoundToInt32(E * P / 100);
+    PanelFadeStart = PanelFadeEnd - E;
     return;
   }
   PanelOpacity = static_cast<float>(PanelHidden ? 100 - P : P);

@@ -152,16 +152,16 @@ class TThirdSlide : public TDrawItem {
   TRef<TSysBitmap> LogoLookup;
   TRef<TColorGradeWrapper> LogoGrade;
   std::vector<TRef<TVykDialog>> Dialogs;
-  uint32_t DialogFadeStart = 0;
-  uint32_t DialogFadeEnd = 0;
+  int64_t DialogFadeStart = 0;  // ms of the 64-bit tick count
+  int64_t DialogFadeEnd = 0;
   bool DialogFadeRestart = false;
   bool DialogClosing = false;
   int32_t DialogFadeIndex = -1;
   float DialogFade = 0;
   bool Cover = false;
   bool PanelHidden = false;
-  uint32_t PanelFadeStart = 0;
-  uint32_t PanelFadeEnd = 0;
+  int64_t PanelFadeStart = 0;  // ms of the 64-bit tick count
+  int64_t PanelFadeEnd = 0;
   bool HideNavigation = false;
 
  private:

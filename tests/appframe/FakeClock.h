@@ -25,6 +25,16 @@ class TFakeClock {
   TFakeClock& operator=(const TFakeClock&) = delete;
 
   void Advance(uint32_t Ms) { FNow.fetch_add(Ms); }
+  // Moves the clock on by Ms in steps TickCount64 takes for time passing (each below 2^31 ms
+  // and read at once), so that the 64-bit count, and with it the low word, can go past 2^32.
+  void Pass(uint64_t Ms) {
+    while (Ms > 0) {
+      const uint64_t Step = Ms < (uint64_t{1} << 30) ? Ms : uint64_t{1} << 30;
+      FNow.fetch_add(static_cast<uint32_t>(Step));
+      TickCount64();
+      Ms -= Step;
+    }
+  }
   int64_t Reads() {
     std::lock_guard<std::mutex> G(FLock);
     return FReads;

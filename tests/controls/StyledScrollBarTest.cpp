@@ -111,48 +111,55 @@ TEST_F(StyledScrollBars, DraggingTheThumbClampsAndKeepsTheDraggedPixel) {
   EXPECT_EQ(B->Thumb->GetPosition().X, 79);
 }
 
+// The same wherever the tick stands: at 0, just before a signed 32-bit count of the
+// milliseconds ends (2^31) and just before an unsigned one wraps (2^32).
 TEST_F(StyledScrollBars, AHeldArrowStepsAtOnceThenAfterTheDelayThenEvery50Ms) {
-  TFakeClock Clock;
-  TStyledScrollBar* B = MakeBar(1, 200, 0.25f, 0.5f);
-  const float S = B->SmallStep;
-  auto Updates = [&] { Tree.Device->ProcessUpdates(); };
-  Press(195, 8);  // the second arrow
-  EXPECT_EQ(StepsFrom(0.5f, S, B), 1) << "a step at the press";
-  EXPECT_EQ(B->PressedPart, sbpSecondArrow);
-  for (int32_t I = 0; I < 45; ++I) {
-    Clock.Advance(10);
+  for (const uint64_t Start : {uint64_t{0}, (uint64_t{1} << 31) - 300, (uint64_t{1} << 32) - 300}) {
+    SCOPED_TRACE(Start);
+    TFakeClock Clock;
+    Clock.Pass(Start);
+    TStyledScrollBar* B = MakeBar(1, 200, 0.25f, 0.5f);
+    const float S = B->SmallStep;
+    auto Updates = [&] { Tree.Device->ProcessUpdates(); };
+    Press(195, 8);  // the second arrow
+    EXPECT_EQ(StepsFrom(0.5f, S, B), 1) << "a step at the press";
+    EXPECT_EQ(B->PressedPart, sbpSecondArrow);
+    for (int32_t I = 0; I < 45; ++I) {
+      Clock.Advance(10);
+      Updates();
+    }
+    EXPECT_EQ(StepsFrom(0.5f, S, B), 1) << "nothing within 450 ms";
+    Clock.Advance(1);
     Updates();
+    EXPECT_EQ(StepsFrom(0.5f, S, B), 2) << "the first repeat after more than 450 ms";
+    Clock.Advance(50);
+    Updates();
+    EXPECT_EQ(StepsFrom(0.5f, S, B), 2) << "50 ms are not enough";
+    Clock.Advance(1);
+    Updates();
+    Updates();
+    EXPECT_EQ(StepsFrom(0.5f, S, B), 3) << "one step per 50 ms, however often the updates run";
+    // Off the arrow the repeat pauses; back on it, it steps at once and goes on.
+    DragTo(120, 40);
+    Clock.Advance(500);
+    Updates();
+    EXPECT_EQ(StepsFrom(0.5f, S, B), 3);
+    EXPECT_EQ(B->PressedPart, sbpNone);
+    DragTo(190, 5);
+    EXPECT_EQ(StepsFrom(0.5f, S, B), 4);
+    Clock.Advance(51);
+    Updates();
+    EXPECT_EQ(StepsFrom(0.5f, S, B), 5);
+    // Released: no step, and no update keeps being asked for.
+    Release(190, 5);
+    Clock.Advance(500);
+    Updates();
+    Updates();
+    EXPECT_EQ(StepsFrom(0.5f, S, B), 5);
+    EXPECT_EQ(B->RepeatRequests, 0);
+    EXPECT_EQ(Tree.Device->UpdatePending, 0);
+    B->Free();
   }
-  EXPECT_EQ(StepsFrom(0.5f, S, B), 1) << "nothing within 450 ms";
-  Clock.Advance(1);
-  Updates();
-  EXPECT_EQ(StepsFrom(0.5f, S, B), 2) << "the first repeat after more than 450 ms";
-  Clock.Advance(50);
-  Updates();
-  EXPECT_EQ(StepsFrom(0.5f, S, B), 2) << "50 ms are not enough";
-  Clock.Advance(1);
-  Updates();
-  Updates();
-  EXPECT_EQ(StepsFrom(0.5f, S, B), 3) << "one step per 50 ms, however often the updates run";
-  // Off the arrow the repeat pauses; back on it, it steps at once and goes on.
-  DragTo(120, 40);
-  Clock.Advance(500);
-  Updates();
-  EXPECT_EQ(StepsFrom(0.5f, S, B), 3);
-  EXPECT_EQ(B->PressedPart, sbpNone);
-  DragTo(190, 5);
-  EXPECT_EQ(StepsFrom(0.5f, S, B), 4);
-  Clock.Advance(51);
-  Updates();
-  EXPECT_EQ(StepsFrom(0.5f, S, B), 5);
-  // Released: no step, and no update keeps being asked for.
-  Release(190, 5);
-  Clock.Advance(500);
-  Updates();
-  Updates();
-  EXPECT_EQ(StepsFrom(0.5f, S, B), 5);
-  EXPECT_EQ(B->RepeatRequests, 0);
-  EXPECT_EQ(Tree.Device->UpdatePending, 0);
 }
 
 TEST_F(StyledScrollBars, ATrackRepeatStopsWhenTheThumbReachesThePressPoint) {

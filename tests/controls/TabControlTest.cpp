@@ -197,59 +197,65 @@ TEST_F(TabControls, AutomaticSizeFollowsThePageContentAndKeeps50) {
   EXPECT_EQ(PR.Bottom - PR.Top, 60);
 }
 
+// The same wherever the tick stands: at 0, just before a signed 32-bit count of the
+// milliseconds ends (2^31) and just before an unsigned one wraps (2^32).
 TEST_F(TabControls, AHeldArrowStepsEvery120Ms) {
-  TFakeClock Clock;
-  TThemedTabControl* T = Make(150, 120, 8);
-  const TRect AR = T->Arrows[0]->GetBoundsRect();
-  const int32_t X = OffX + (AR.Left + AR.Right) / 2, Y = OffY + (AR.Top + AR.Bottom) / 2;
-  std::vector<int32_t> Offsets;
-  auto Updates = [&] { Tree.Device->ProcessUpdates(); };
-  Tree.Mouse(mkMove, X, Y);
-  Tree.Press(X, Y);
-  EXPECT_EQ(T->Arrows[0]->Pressed, 1);
-  Updates();
-  EXPECT_EQ(T->ScrollOffset, 0) << "no step at the press";
-  Clock.Advance(119);
-  Updates();
-  EXPECT_EQ(T->ScrollOffset, 0);
-  for (int32_t I = 0; I < 3; ++I) {
-    Clock.Advance(I == 0 ? 1 : 120);
+  for (const uint64_t Start : {uint64_t{0}, (uint64_t{1} << 31) - 200, (uint64_t{1} << 32) - 200}) {
+    SCOPED_TRACE(Start);
+    TFakeClock Clock;
+    Clock.Pass(Start);
+    TThemedTabControl* T = Make(150, 120, 8);
+    const TRect AR = T->Arrows[0]->GetBoundsRect();
+    const int32_t X = OffX + (AR.Left + AR.Right) / 2, Y = OffY + (AR.Top + AR.Bottom) / 2;
+    std::vector<int32_t> Offsets;
+    auto Updates = [&] { Tree.Device->ProcessUpdates(); };
+    Tree.Mouse(mkMove, X, Y);
+    Tree.Press(X, Y);
+    EXPECT_EQ(T->Arrows[0]->Pressed, 1);
     Updates();
-    Offsets.push_back(T->ScrollOffset);
+    EXPECT_EQ(T->ScrollOffset, 0) << "no step at the press";
+    Clock.Advance(119);
+    Updates();
+    EXPECT_EQ(T->ScrollOffset, 0);
+    for (int32_t I = 0; I < 3; ++I) {
+      Clock.Advance(I == 0 ? 1 : 120);
+      Updates();
+      Offsets.push_back(T->ScrollOffset);
+    }
+    ASSERT_GT(Offsets[0], 0);
+    EXPECT_GT(Offsets[1], Offsets[0]);
+    EXPECT_GT(Offsets[2], Offsets[1]);
+    Clock.Advance(60);
+    Updates();
+    EXPECT_EQ(T->ScrollOffset, Offsets[2]) << "not before 120 ms";
+    Tree.Release(X, Y);
+    EXPECT_GT(T->ScrollOffset, Offsets[2]) << "the release steps once more";
+    const int32_t AtRelease = T->ScrollOffset;
+    Clock.Advance(500);
+    Updates();
+    EXPECT_EQ(T->ScrollOffset, AtRelease) << "released: no more steps";
+    // The other arrow walks back to the start.
+    const TRect BR = T->Arrows[1]->GetBoundsRect();
+    for (int32_t I = 0; I < 10; ++I) T->Arrows[1]->Step();
+    EXPECT_EQ(T->ScrollOffset, 0);
+    EXPECT_EQ(BR.Right, AR.Left);
+    // The mouse leaving the arrow ends the repeat, and a release away from it steps nothing.
+    Tree.Press(X, Y);
+    Tree.Mouse(mkMove, OffX + 5, OffY + 100);
+    EXPECT_EQ(T->Arrows[0]->Held, 0);
+    EXPECT_EQ(T->Arrows[0]->Hot, 0);
+    Clock.Advance(500);
+    Updates();
+    EXPECT_EQ(T->ScrollOffset, 0);
+    Tree.Release(OffX + 5, OffY + 100);
+    EXPECT_EQ(T->ScrollOffset, 0);
+    EXPECT_EQ(T->Arrows[0]->Pressed, 0);
+    // Freed while an arrow is held: the pending repeat goes with it.
+    Tree.Press(X, Y);
+    T->Free();
+    Clock.Advance(500);
+    Updates();
   }
-  ASSERT_GT(Offsets[0], 0);
-  EXPECT_GT(Offsets[1], Offsets[0]);
-  EXPECT_GT(Offsets[2], Offsets[1]);
-  Clock.Advance(60);
-  Updates();
-  EXPECT_EQ(T->ScrollOffset, Offsets[2]) << "not before 120 ms";
-  Tree.Release(X, Y);
-  EXPECT_GT(T->ScrollOffset, Offsets[2]) << "the release steps once more";
-  const int32_t AtRelease = T->ScrollOffset;
-  Clock.Advance(500);
-  Updates();
-  EXPECT_EQ(T->ScrollOffset, AtRelease) << "released: no more steps";
-  // The other arrow walks back to the start.
-  const TRect BR = T->Arrows[1]->GetBoundsRect();
-  for (int32_t I = 0; I < 10; ++I) T->Arrows[1]->Step();
-  EXPECT_EQ(T->ScrollOffset, 0);
-  EXPECT_EQ(BR.Right, AR.Left);
-  // The mouse leaving the arrow ends the repeat, and a release away from it steps nothing.
-  Tree.Press(X, Y);
-  Tree.Mouse(mkMove, OffX + 5, OffY + 100);
-  EXPECT_EQ(T->Arrows[0]->Held, 0);
-  EXPECT_EQ(T->Arrows[0]->Hot, 0);
-  Clock.Advance(500);
-  Updates();
-  EXPECT_EQ(T->ScrollOffset, 0);
-  Tree.Release(OffX + 5, OffY + 100);
-  EXPECT_EQ(T->ScrollOffset, 0);
-  EXPECT_EQ(T->Arrows[0]->Pressed, 0);
-  // Freed while an arrow is held: the pending repeat goes with it.
-  Tree.Press(X, Y);
-  T->Free();
-  Clock.Advance(500);
-  Updates();
 }
 
 TEST_F(TabControls, ThemeIsSharedAndItsImagesHaveTheirSizes) {

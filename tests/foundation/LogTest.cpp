@@ -203,6 +203,45 @@ TEST(Log, FailedWritesAreCountedAndNeverRaised) {
   EXPECT_EQ(F->DroppedLines(), 1);
 }
 
+// LogOnce writes each text the first time only, until the log forgets them (a new show); texts
+// beyond what it remembers are written each time, never dropped.
+TEST(Log, LogOnceWritesEachTextOnceUntilForgotten) {
+  auto L = MakeRef<TLinesLog>();
+  const std::u16string Long(TLog::OnceLineKeptLength + 1, u'x');
+  const struct {
+    std::function<void()> Act;
+    size_t Lines;  // the log's lines after it
+    const char* What;
+  } Steps[] = {
+      {[&] { L->LogOnce(u"A"); }, 1, "a first text"},
+      {[&] { L->LogOnce(u"A"); }, 1, "the same text again"},
+      {[&] { L->LogOnce(u"a"); }, 2, "another text"},
+      {[&] { L->Log(u"A"); }, 3, "Log itself is not held back"},
+      {[&] { L->LogOnce(u"A"); }, 3, "nor does it count for LogOnce"},
+      {[&] { L->ForgetOnceLines(); }, 3, "forgetting writes nothing"},
+      {[&] { L->LogOnce(u"A"); }, 4, "a forgotten text once more"},
+      {[&] { L->LogOnce(u"A"); }, 4, "and then not again"},
+      {[&] { L->LogOnce(Long); }, 5, "a text too long to remember"},
+      {[&] { L->LogOnce(Long); }, 6, "is written each time"},
+  };
+  for (const auto& S : Steps) {
+    S.Act();
+    EXPECT_EQ(L->Lines().size(), S.Lines) << S.What;
+  }
+  // Texts beyond the number remembered are written each time; the remembered stay held back.
+  L->ForgetOnceLines();
+  for (size_t I = 0; I < TLog::OnceLinesKept; ++I) L->LogOnce(u"kept " + IntToStr(static_cast<int64_t>(I)));
+  const size_t Written = L->Lines().size();
+  L->LogOnce(u"one more");
+  L->LogOnce(u"one more");
+  L->LogOnce(u"kept 7");
+  EXPECT_EQ(L->Lines().size(), Written + 2);
+  // Each log holds its own texts.
+  auto Other = MakeRef<TLinesLog>();
+  Other->LogOnce(u"A");
+  EXPECT_EQ(Other->Lines().size(), 1u);
+}
+
 TEST(Log, LinesOfManyThreadsNeverMix) {
   auto Stream = MakeRef<TMemoryStream>();
   auto L = MakeRef<TStreamLog>();

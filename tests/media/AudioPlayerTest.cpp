@@ -28,9 +28,9 @@ uint32_t FakeTick() { return FakeNow; }
 // The play position the clock reads, and whether the device moves it, set by the test.
 class TFakeClockChannel : public TClockChannel {
  public:
-  std::atomic<int32_t> Position{0};
+  std::atomic<int64_t> Position{0};
   std::atomic<bool> Moves{true};
-  int32_t GetPosition() override { return Position; }
+  int64_t GetPosition() override { return Position; }
   bool Moving() override { return Moves; }
   void Stop(int32_t) override {}
 };

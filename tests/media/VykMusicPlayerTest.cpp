@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <cstdint>
 #include <stdexcept>
@@ -15,6 +17,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/TextConv.h"
+#include "tests/appframe/FakeClock.h"
 #include "media/AudioPlayer.h"
 #include "media/WaveOut.h"
 #include "tests/media/MediaFixtures.h"
@@ -195,6 +198,77 @@ TEST(VykMusicPlayer, ASeekMakesTheSequenceOfItsLoopAndEntersRunningComments) {
   }
 }
 
+// The audio clock on a channel that plays in step with the tick: its position is the tick
+// since the channel began (past 2^31 ms too, as a channel that has played for 24.8 days).
+class TTickClockChannel : public TClockChannel {
+ public:
+  int64_t GetPosition() override { return TickCount64() - FStart; }
+  void Stop(int32_t) override {}
+
+ private:
+  int64_t FStart = TickCount64();
+};
+class TTickClockPlayer : public TAudioPlayer {
+ public:
+  TTickClockPlayer() : TAudioPlayer(44100) {}
+
+ protected:
+  TRef<TClockChannel> CreateClockChannel() override { return MakeRef<TTickClockChannel>(); }
+};
+
+// The clocks the music follows, from a tick just below 2^32 through the wrap of its low 32 bits:
+// each step of the tick moves them on by the step, never back to the start of the 32-bit count
+// nor held still until the time catches up with the last value they gave.
+TEST(VykMusicPlayer, AcrossTheWrapOfThe32BitTickTheClocksMoveOnByEachStep) {
+  using TClock = std::function<double()>;
+  const struct {
+    const char* Name;
+    std::function<TClock()> Make;  // made on a tick at 0
+  } Cases[] = {
+      {"the audio player without a sound device",
+       [] {
+         SetWaveOut(nullptr);
+         TRef<TAudioPlayer> A = MakeRef<TAudioPlayer>(0);
+         return TClock([A] { return A->GetTime(); });
+       }},
+      {"the audio player anchored to its clock channel",
+       [] {
+         TRef<TAudioPlayer> A = MakeRef<TTickClockPlayer>();
+         return TClock([A] { return A->GetTime(); });
+       }},
+      {"the music player without an audio player",
+       [] {
+         auto Fake = MakeRef<TFakeMusicPlayer>();
+         Fake->Available = false;
+         auto Hook = std::make_shared<musicplayertest::TMusicHook>(Fake);
+         auto Shows = std::make_shared<musicplayertest::TPlayerShows>(
+             std::vector<std::string>{PlayerMain("a.wav", 60000, true, false) + PlayerShowTimes({10000}) + PlayerSlide(1)});
+         auto P = MakeRef<TVykMusicPlayer>(Shows->Source(0), false);
+         EXPECT_EQ(P->AudioPlayer(), nullptr);
+         return TClock([P, Hook, Shows] { return P->Clock(); });
+       }},
+  };
+  constexpr uint32_t Step = 16;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TFakeClock Tick;
+    const TClock Clock = C.Make();
+    Clock();
+    Tick.Pass(2001);  // the audio clock anchors itself to its channel
+    Clock();
+    Tick.Pass((uint64_t{1} << 32) - 3 * Step - static_cast<uint64_t>(TickCount64()));
+    double Last = Clock();
+    EXPECT_EQ(Last, static_cast<double>((uint64_t{1} << 32) - 3 * Step));
+    for (int I = 1; I <= 6; ++I) {
+      Tick.Advance(Step);
+      const double T = Clock();
+      EXPECT_EQ(T - Last, Step) << "step " << I << ", the tick's low 32 bits at "
+                                << static_cast<uint32_t>(TickCount64());
+      Last = T;
+    }
+  }
+}
+
 TEST(VykMusicPlayer, WithoutASoundDeviceItBecomesReadyOnTheTick) {
   auto Fake = MakeRef<TFakeMusicPlayer>();
   Fake->Available = false;
@@ -205,7 +279,7 @@ TEST(VykMusicPlayer, WithoutASoundDeviceItBecomesReadyOnTheTick) {
   auto P = MakeRef<TVykMusicPlayer>(Shows.Source(0), false);
   EXPECT_EQ(P->AudioPlayer(), nullptr);
   EXPECT_EQ(P->GetVolume(), 0.0f);
-  const double Tick = static_cast<double>(static_cast<uint32_t>(TickCount64()));
+  const double Tick = static_cast<double>(TickCount64());
   EXPECT_NEAR(P->Clock(), Tick, 5000);
   ASSERT_TRUE(P->Start());
   P->SetTime(0, -1);

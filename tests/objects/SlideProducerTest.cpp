@@ -318,6 +318,29 @@ TEST(SlideProducer, ContainersOfIndices) {
   SetLog(nullptr);
 }
 
+// A looping show makes its slides again each loop, and its effect slides each time their
+// transition comes: a warning about a value of the show is logged once, not once per loop; the
+// show opened anew warns once more.
+TEST(SlideProducer, AWarningAboutAShowsValuesComesOncePerShowNotOncePerLoop) {
+  TLinesLog* Log = new TLinesLog;
+  SetLog(Log);
+  // "ScaleMode" without "ScaleTimes": no designed length to scale the key frames from.
+  const std::string Text = ProducerShow(FiveSlides, "", {"", "ScaleMode=1\n"}, "[Eff]\nScaleMode=2\n");
+  for (int Opened = 1; Opened <= 2; ++Opened) {
+    SCOPED_TRACE(Opened);
+    TProducerShow S(Text, {1600, 1000});
+    TIniSection* Effect = S.Source->Project()->FindSection(u"Eff");
+    for (int32_t Loop = 0; Loop < 3; ++Loop) {
+      EXPECT_NE(S.Producer->Produce(1 + 5 * Loop)->Slide, nullptr);
+      EXPECT_NE(S.Producer->ProduceEffectSlide(Effect), nullptr);
+    }
+    EXPECT_EQ(Log->Count(u"....................................... 11"), Opened) << "slide 2 of the third loop made";
+    EXPECT_EQ(Log->Count(u"Slide \"Slide2\": \"ScaleTimes\""), Opened);
+    EXPECT_EQ(Log->Count(u"Slide \"Eff\": \"ScaleTimes\""), Opened);
+  }
+  SetLog(nullptr);
+}
+
 TEST(SlideProducer, EffectSlidesNumberedAcrossProducers) {
   TProducerShow S(ProducerShow(FiveSlides, "", {}, "[Eff]\nCustomEffTime=3500\n[Eff2]\n"), {1600, 1000});
   TProducerShow T(ProducerShow(FiveSlides), {1600, 1000});

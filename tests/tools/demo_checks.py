@@ -6,7 +6,13 @@ variants (a family without one is dropped and its slide comes in without a trans
 its character (a mosaic's blocks one by one), the media it names are in the show, and its logo is
 the player's icon (viewer/program/resources/mainicon.ico) pixel for pixel, at the smallest size
 the icon file holds that is at least as high as the logo is drawn ("opt_logo_size" hundredths of
-the slide's height). The demo is made once per build tree (fixture_cache.py)."""
+the slide's height), and every section that scales its key frames gives the length they were
+designed for. The demo is made once per build tree (fixture_cache.py).
+
+For the demo played repeating (e2e_demo_test.py): write_looping_demo writes it so, and
+lines_repeated_each_loop finds the lines of the player's log that come back in every loop."""
+import importlib.machinery
+import importlib.util
 import os
 import struct
 import subprocess
@@ -20,6 +26,55 @@ FAMILIES = ["dissolve", "hourhand", "shapes", "gates", "page", "mosaic", "push",
 # above 0, else its blocks all fade at the same moment and it looks like a dissolve.
 WITH_ACTION = {"hourhand", "shapes", "curling"}
 WITH_DIRECTION = {"hourhand", "shapes", "gates", "page", "push", "slide", "curling", "flip", "swap"}
+# The demo's slides: a title, one per family, the custom transition's and the video's.
+SLIDES = len(FAMILIES) + 3
+# The line the player writes for each slide it makes (then its index, counted on through the
+# loops of a repeating show).
+MADE = "....................................... "
+# Lines of work the player does again in every loop: a slide made, a video decoder opened. Any
+# other line that comes back each loop is a fault: a warning about the show's own values is
+# written once per show.
+LOOP_TRACES = (MADE, "ffmpeg: avcodec_find_decoder: LDecoder.name = ")
+
+
+def _make_demo():
+    """scripts/make-demo as a module."""
+    loader = importlib.machinery.SourceFileLoader("make_demo", fixture_cache.MAKE_DEMO)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("make_demo", loader))
+    loader.exec_module(module)
+    return module
+
+
+def write_looping_demo(tools, out):
+    """Writes the demo's window show as one that repeats ("opt_repeat" "repeat", as a kiosk
+    plays it) into out, from the demo's media; (its path, the start of the slide its custom
+    transition brings in, in ms)."""
+    demo = _make_demo()
+    desc = demo.description(False, os.path.join(fixture_cache.demo(tools), "media"))
+    desc["main"]["opt_repeat"] = "repeat"
+    path = demo.make_testshow.write(out, desc, name="demo-loop.vykav")
+    return path, demo.TITLE_MS + demo.SLIDE_MS * len(FAMILIES)
+
+
+def slides_made(log):
+    """The indices of the slides the player made, in the order of its log."""
+    return [int(line[len(MADE):]) for line in log.splitlines()
+            if line.startswith(MADE) and line[len(MADE):].lstrip("-").isdigit()]
+
+
+def lines_repeated_each_loop(log, slides=SLIDES):
+    """The lines of the log of a show of `slides` slides that repeats which come in each loop
+    the log reaches (a line belongs to the loop of the slide made last before it), but for
+    LOOP_TRACES; [] for a log of fewer than two loops."""
+    loops, current = {}, None
+    for line in log.splitlines():
+        if line.startswith(MADE) and line[len(MADE):].lstrip("-").isdigit():
+            current = max(int(line[len(MADE):]), 0) // slides
+        if current is not None and not line.startswith(LOOP_TRACES):
+            loops.setdefault(current, set()).add(line)
+    if len(loops) < 2:
+        return []
+    return sorted(set.intersection(*loops.values()))
 
 
 def _effects(project):
@@ -122,6 +177,17 @@ def check_demo(tool, check):
     check("custom transition", custom and "[effect_%s]" % custom in lines and
           any(l.strip().startswith("object %s: custom" % custom) for l in lines), custom)
     check("cut to the video", effects.get(len(FAMILIES) + 3, {}).get("ref") == "quick", effects)
+    # A section that scales its key frames ("ScaleMode" 1 or 2) says what length they were made
+    # for ("ScaleTimes": length, own and next transition); without it the player scales nothing
+    # and says so each time it loads the section: each loop of a repeating demo.
+    for name, (keys, _) in _sections(text).items():
+        mode = keys.get("ScaleMode", "0").strip()
+        if mode not in ("1", "2"):
+            continue
+        times = [int(v) if v.strip().lstrip("-").isdigit() else 0 for v in keys.get("ScaleTimes", "").split(",")]
+        length, _own, following = (times + [0, 0, 0])[:3]
+        check("[%s] gives the length its key frames are made for" % name,
+              (length if mode == "2" else length + following) != 0, keys.get("ScaleTimes"))
     names = {l.strip().split("=", 1)[1] for l in lines
              if l.strip().startswith(("ImageName=", "FileName=", "opt_logo_fn=", "opt_nav_inifile="))}
     dump.prefetch([((window, "--entry", name), None) for name in sorted(names)])

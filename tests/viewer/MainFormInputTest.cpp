@@ -59,7 +59,7 @@ class MainFormInput : public TMainFormTest {
     Form->ViewerWheel(10, 10, W, Shift);
   }
   // Milliseconds since the form was made, on the fixture's clock.
-  uint32_t SinceCreated() { return static_cast<uint32_t>(TickCount64()) - Form->CreatedTick; }
+  int64_t SinceCreated() { return TickCount64() - Form->CreatedTick; }
 
   TRef<TRecordingShowEngine> Engine;
 };
@@ -139,14 +139,18 @@ TEST_F(MainFormInput, NoMouseIgnoresClicksDuringTheFirstSecondOnly) {
     TearDown();
     SetUp();
     Open("", NoMouse ? std::vector<std::string>{"-nomouse"} : std::vector<std::string>{});
-    ASSERT_LE(SinceCreated(), 500u);
-    Clock.Advance(500 - SinceCreated());
+    ASSERT_LE(SinceCreated(), 500);
+    Clock.Advance(static_cast<uint32_t>(500 - SinceCreated()));
     Engine->Mice.clear();
     Click();
     EXPECT_EQ(Engine->Mice.size(), NoMouse ? 0u : 1u) << "at 500 ms";
-    Clock.Advance(1000 - SinceCreated());
+    Clock.Advance(static_cast<uint32_t>(1000 - SinceCreated()));
     Click();
     EXPECT_EQ(Engine->Mice.size(), NoMouse ? 1u : 2u) << "at 1000 ms";
+    // Never again: not when a 32-bit count of the milliseconds would be back at 500.
+    Clock.Pass(static_cast<uint64_t>((int64_t{1} << 32) + 500 - SinceCreated()));
+    Click();
+    EXPECT_EQ(Engine->Mice.size(), NoMouse ? 2u : 3u) << "2^32 + 500 ms after";
   }
 }
 

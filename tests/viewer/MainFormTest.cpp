@@ -78,7 +78,7 @@ TEST_F(MainForm, KeysSentToTheWindowReachTheViewer) {
   }
   EXPECT_EQ(Seen.Keys, (std::vector<uint16_t>{32, 39, 112}));
   EXPECT_GE(CreatedTickAtMake, 0);
-  EXPECT_EQ(Form->CreatedTick, static_cast<uint32_t>(CreatedTickAtMake)) << "the creation tick is the replaceable clock's";
+  EXPECT_EQ(Form->CreatedTick, CreatedTickAtMake) << "the creation tick is the replaceable clock's";
 }
 
 TEST_F(MainForm, MenuActionsShowTheAboutBoxAndClose) {

@@ -305,7 +305,7 @@ TEST_F(MouseMonitorTest, ThePointerAtRestTurnsIdleAfterTheInterval) {
   Trace.Take();
   M->SetIdleInterval(100);
   EXPECT_EQ(M->IdleInterval(), 100);
-  EXPECT_EQ(M->LastMoveTick(), TimerTick());
+  EXPECT_EQ(M->LastMoveTick(), TickCount64());
   EXPECT_EQ(M->LastPos().X, Form->ClientToScreen({51, 50}).X);
   // The interval counts from the restart; idle once more than 100 ms passed.
   for (int I = 0; I < 5; ++I) Fire(20);
@@ -353,14 +353,27 @@ TEST_F(MouseMonitorTest, IdleTimingHoldsAcrossTheWrapOfTheTick) {
   TMouseMonitor* M = Watched();
   MoveTo(50, 50);
   // The timing restarts 40 ms before the 32-bit tick wraps.
-  Clock.Advance(0xFFFFFFFFu - 40 - TimerTick());
+  Clock.Pass(0xFFFFFFFFu - 40 - TickCount64());
   M->SetIdleInterval(100);
-  ASSERT_EQ(M->LastMoveTick(), 0xFFFFFFFFu - 40);
+  ASSERT_EQ(M->LastMoveTick(), int64_t{0xFFFFFFFF} - 40);
   Trace.Take();
   Fire(60);
   ASSERT_LT(TimerTick(), 100u);  // wrapped
   EXPECT_FALSE(M->Idle());
   Fire(60);
+  EXPECT_TRUE(M->Idle());
+  EXPECT_EQ(Trace.Take(), TCalls{"idle"});
+}
+
+// With the pointer away from the form no poll runs: the next update, after the pointer rested
+// for longer than a 32-bit count of milliseconds (49.7 days), finds it idle all the same.
+TEST_F(MouseMonitorTest, APointerRestingLongerThanA32BitCountOfMillisecondsIsIdle) {
+  TMouseMonitor* M = Watched();
+  M->SetIdleInterval(100);
+  Trace.Take();
+  Clock.Pass((uint64_t{1} << 32) + 50);
+  M->Update();
+  EXPECT_FALSE(M->Inside());
   EXPECT_TRUE(M->Idle());
   EXPECT_EQ(Trace.Take(), TCalls{"idle"});
 }
@@ -406,7 +419,7 @@ TEST_F(MouseMonitorTest, AnIdleIntervalOfZeroNeverTurnsIdleAndIgnoresMoves) {
   Fire(20);
   M->SetIdleInterval(-5);
   EXPECT_EQ(M->IdleInterval(), 0);
-  EXPECT_EQ(M->LastMoveTick(), TimerTick());
+  EXPECT_EQ(M->LastMoveTick(), TickCount64());
   EXPECT_TRUE(M->Idle());
   MoveTo(10, 10);
   EXPECT_TRUE(M->Idle());
@@ -414,7 +427,7 @@ TEST_F(MouseMonitorTest, AnIdleIntervalOfZeroNeverTurnsIdleAndIgnoresMoves) {
   // The same interval again is no change: the timing is not restarted.
   Fire(20);
   M->SetIdleInterval(0);
-  EXPECT_NE(M->LastMoveTick(), TimerTick());
+  EXPECT_NE(M->LastMoveTick(), TickCount64());
 }
 
 TEST_F(MouseMonitorTest, IgnoredMovesNeitherUpdateNorWake) {

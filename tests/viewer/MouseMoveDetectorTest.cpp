@@ -2,21 +2,19 @@
 // and the wrap of the 32-bit tick, on a clock the test moves.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "appframe/FakeClock.h"
 #include "foundation/Ref.h"
-#include "foundation/Tick.h"
 #include "viewer/MouseMoveDetector.h"
 
 namespace mouse_move_test {
 
 // One step of a case: move the clock, then act on the detector and check its answer.
 struct TStep {
-  uint32_t Advance;
+  uint64_t Advance;
   std::function<bool(TMouseMoveDetector&)> Act;
   bool Expected;
 };
@@ -33,17 +31,6 @@ std::function<bool(TMouseMoveDetector&)> SetIdle(bool Value, bool Answer) {
     D.SetIdle(Value);
     return Answer;
   };
-}
-
-// Moves the clock by Ms in steps the tick count takes for time passing (each under 2^31 ms
-// and read at once), so that its 64-bit count, and with it the low word, goes past a wrap.
-void AdvanceTicks(TFakeClock& Clock, uint64_t Ms) {
-  while (Ms > 0) {
-    const uint32_t Step = static_cast<uint32_t>(std::min<uint64_t>(Ms, uint64_t{1} << 30));
-    Clock.Advance(Step);
-    TickCount64();
-    Ms -= Step;
-  }
 }
 
 TEST(MouseMoveDetector, MovesJitterAndIdleness) {
@@ -109,17 +96,27 @@ TEST(MouseMoveDetector, MovesJitterAndIdleness) {
        100,
        {{2, SetIdle(true, true), true}, {0, Idle(), true}, {0, Move(0, 0), false}, {0, Move(9, 0), true},
         {0, Idle(), false}}},
+      // A 32-bit count of the time since the move would come round to it again and wake the
+      // pointer (the navigation bar would show) for an interval every 49.7 days.
+      {"still for longer than a 32-bit count of milliseconds",
+       1000,
+       100,
+       {{0, Move(0, 0), false},
+        {0, Move(10, 10), true},
+        {101, Idle(), true},
+        {(uint64_t{1} << 32) - 101 + 50, Idle(), true},
+        {(uint64_t{1} << 32) * 3, Idle(), true}}},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     TFakeClock Clock;
-    AdvanceTicks(Clock, C.Start);
+    Clock.Pass(C.Start);
     TRef<TMouseMoveDetector> D = MakeRef<TMouseMoveDetector>();
     D->IdleInterval = C.Interval;
     int Index = 0;
     for (const TStep& S : C.Steps) {
       SCOPED_TRACE(Index++);
-      AdvanceTicks(Clock, S.Advance);
+      Clock.Pass(S.Advance);
       EXPECT_EQ(S.Act(*D), S.Expected);
     }
   }
@@ -133,8 +130,8 @@ TEST(MouseMoveDetector, JitterChangesNothingStored) {
   EXPECT_EQ(D->MoveCount, 1);
   Clock.Advance(10);
   ASSERT_TRUE(D->MouseMoved(20, 9));
-  const uint32_t Tick = D->LastMoveTick;
-  EXPECT_EQ(Tick, 50u);
+  const int64_t Tick = D->LastMoveTick;
+  EXPECT_EQ(Tick, 50);
   Clock.Advance(10);
   EXPECT_FALSE(D->MouseMoved(23, 11));
   EXPECT_EQ(D->MoveCount, 2);

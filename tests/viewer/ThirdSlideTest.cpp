@@ -468,6 +468,43 @@ TEST_F(TAutoHide, PanelStaysWhileThePointerIsOverIt) {
   EXPECT_EQ(Fixed->Images[Fixed->BarIndex].DrawParams.Opacity, 100);
 }
 
+// However long the overlay rests, a fade that ended stays over: neither the hidden panel nor a
+// shown dialog fades again (nor keeps a paused show ticking) when a 32-bit count of the
+// milliseconds since the fade would come round to it.
+TEST_F(TAutoHide, ARestingOverlayStaysAsItIsAcrossTheWrapOfTheTick) {
+  const uint64_t Rests[] = {(uint64_t{1} << 31) + 10, (uint64_t{1} << 32) - 100, (uint64_t{1} << 32) + 100,
+                            uint64_t{5} << 32};
+  for (const uint64_t Rest : Rests) {
+    SCOPED_TRACE(Rest);
+    TRef<TThirdSlide> O = Make("opt_nav_hideinterval=2\n");
+    // The pointer wakes the panel and rests: it fades in, then out again.
+    Move(*O, 10, 10);
+    Move(*O, 100, 10);
+    O->Tick(0);
+    ASSERT_EQ(After(*O, 500), 100);
+    After(*O, 1501);
+    ASSERT_TRUE(O->PanelHidden);
+    ASSERT_EQ(After(*O, 1000), 0);
+    TRef<TVykDialog> D = W.Dialog(u"A");
+    O->ShowDialog(D);
+    D->Drawn = true;
+    O->Tick(0);
+    Clock.Advance(200);
+    O->Tick(0);
+    ASSERT_FLOAT_EQ(D->Fade, 100);
+    ASSERT_FALSE(O->DialogFadePending());
+    Clock.Pass(Rest);
+    EXPECT_FALSE(O->DialogFadePending());
+    EXPECT_FALSE(O->NavPanelFading());
+    O->ChildChanged = false;
+    O->Tick(0);
+    EXPECT_FLOAT_EQ(D->Fade, 100);
+    EXPECT_TRUE(O->PanelHidden);
+    EXPECT_EQ(O->PanelOpacity, 0);
+    EXPECT_FALSE(O->ChildChanged);
+  }
+}
+
 // What a paused show asks of the panel: it keeps ticking the overlay while the pointer is awake
 // or over the panel (NavPanelState) or while NavPanelFading holds, and rests otherwise.
 TEST_F(TAutoHide, PanelCountsAsFadingUntilTheFadeForThePointersStateHasEnded) {
