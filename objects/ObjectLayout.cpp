@@ -74,6 +74,12 @@ TFloatPoint TVykObject::DesignUnit() {
   return GetSlide()->DesignScale();
 }
 
+void TVykObject::FillSlideWhenDesignSized() {
+  if (!Parent || Parent->Parent) return;
+  const TPoint D = GetSlide()->DesignSize;
+  if (Size.X == static_cast<float>(D.X) && Size.Y == static_cast<float>(D.Y)) FitMode = 0;
+}
+
 T3DPoint TVykObject::GetCamera() {
   const TFloatPoint S = GetSlide()->Size;
   return {S.X / 2, S.Y / 2, -S.Y};

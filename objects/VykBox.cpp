@@ -55,6 +55,7 @@ void TVykBox::LoadProps(TVykObjectProps* Node) {
 
   Antialiased = TIniItem::GetBool(Node->FindItem(u"Antialiased"), false);
   TVykObject::LoadProps(Node);
+  FillSlideWhenDesignSized();
 }
 
 TFloatPoint TVykBox::GetSize() { return DeclaredSize; }

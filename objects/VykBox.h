@@ -41,7 +41,8 @@ class TVykBox : public TVykObject {
   // a box too faint to see, or one whose colours are all transparent.
   void DrawContent(T3DDrawer* Drawer) override;
   // "Size", the splitter flag, "FillMode", the colours and alphas (converted into the output
-  // profile), "Antialiased", then the keys every kind shares.
+  // profile), "Antialiased", then the keys every kind shares; one of the design screen's size
+  // fills the slide (FillSlideWhenDesignSized).
   void LoadProps(TVykObjectProps* Node) override;
   // The declared size (not the laid-out Size).
   TFloatPoint GetSize() override;

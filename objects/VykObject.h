@@ -179,6 +179,10 @@ class TVykObject : public TVykParams {
   // slide's design scale for an object of the slide itself, (1, 1) inside any other object,
   // whose own units already follow the slide's size.
   TFloatPoint DesignUnit();
+  // Boxes and viewports: one of the design screen's size on the slide itself covers the slide
+  // as produced whatever its fit mode and the slide's shape (a show of an older format takes
+  // the view's), so it is laid out at its own size, which follows the slide in each direction.
+  void FillSlideWhenDesignSized();
   // False when the camera sees the side that HideMode hides.
   bool IsVisibleSide();
   // Corners[0 .. 3]: top-left, top-right, bottom-right, bottom-left of the content rectangle,

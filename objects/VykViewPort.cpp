@@ -50,6 +50,7 @@ void TVykViewPort::LoadProps(TVykObjectProps* Node) {
   // Like a box: in design pixels, scaled to the slide by the layout.
   SetSize({static_cast<float>(SizeList.GetInt(0, 0)), static_cast<float>(SizeList.GetInt(1, 0))});
   TVykObject::LoadProps(Node);
+  FillSlideWhenDesignSized();
 }
 
 void TVykViewPort::Draw(T3DDrawer* Drawer) {

@@ -24,7 +24,8 @@ class TVykViewPort : public TVykObject {
   // The masked drawing of the stencil and the content, displaced by (D, D) with D = slide
   // height x DispStrength x 0.001.
   void DrawContent(T3DDrawer* Drawer) override;
-  // "MaskMode", "DispStrength", "Size" (in design pixels), then the keys every kind shares.
+  // "MaskMode", "DispStrength", "Size" (in design pixels), then the keys every kind shares;
+  // one of the design screen's size fills the slide (FillSlideWhenDesignSized).
   void LoadProps(TVykObjectProps* Node) override;
 
   // Fields, in the order of the object record.

@@ -204,10 +204,12 @@ TEST_F(TBoxDrawing, DesignSizedBoxFillsTheSlideAsProduced) {
   EXPECT_EQ(F.At(32, 0) & 0xFFFFFF, 0u);
   EXPECT_EQ(F.At(32, 18) & 0xFFFFFF, 0xFF0000u);
 
-  // Slides as the producer makes them, of the design's shape to the nearest pixel: the box's
-  // corners lie on the slide's (fitted into the slide, within half a pixel where the rounded
-  // shape differs).
-  for (const TFloatPoint Slide : {TFloatPoint{1280, 720}, TFloatPoint{1366, 768}, TFloatPoint{1920, 1080}}) {
+  // Slides as the producer makes them: of the design's shape to the nearest pixel, and of the
+  // view's shape or the show's own ratio for a show of an older format (portrait, 4:3). The
+  // box's corners lie on the slide's (fitted into the slide, within half a pixel where the
+  // rounded shape differs).
+  for (const TFloatPoint Slide : {TFloatPoint{1280, 720}, TFloatPoint{1366, 768}, TFloatPoint{1920, 1080},
+                                  TFloatPoint{1080, 1920}, TFloatPoint{1440, 1080}}) {
     for (const char* Fit : {"", "FitMode=None\n"}) {
       SCOPED_TRACE(std::to_string(Slide.X) + " " + Fit);
       Tree.Slide = nullptr;

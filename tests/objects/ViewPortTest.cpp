@@ -87,22 +87,24 @@ TEST_F(TViewPortKeys, KindsKeysAndSizes) {
     EXPECT_EQ(Port()->DispStrength, 100);
   }
   // The size stays in design pixels: one of the design screen's size covers the slide, at its
-  // own size or fitted into the slide.
+  // own size or fitted into the slide, on a slide of the design's shape and on one of another
+  // (a show of an older format takes the view's).
   Tree.DesignSize = {1920, 1080};
-  for (const char* Fit : {"FitMode=None\n", ""}) {
-    SCOPED_TRACE(Fit);
-    Tree.Slide = nullptr;
-    Tree.Build(Obj("V", std::string("Size=1920,1080\n") + Fit, "Viewport"), {6000, 0, 0}, 640, 360);
-    Tree.Slide->SetTime(0, true);
-    EXPECT_EQ(Port()->Size.X, 1920);
-    EXPECT_EQ(Port()->Size.Y, 1080);
-    TFloatPoint Q[4];
-    Port()->GetScreenCorners(Q, 3, 0);
-    EXPECT_NEAR(Q[0].X, 0, 1e-3);
-    EXPECT_NEAR(Q[0].Y, 0, 1e-3);
-    EXPECT_NEAR(Q[2].X, 640, 1e-3);
-    EXPECT_NEAR(Q[2].Y, 360, 1e-3);
-  }
+  for (const TFloatPoint Slide : {TFloatPoint{640, 360}, TFloatPoint{360, 640}})
+    for (const char* Fit : {"FitMode=None\n", ""}) {
+      SCOPED_TRACE(std::to_string(Slide.X) + " " + Fit);
+      Tree.Slide = nullptr;
+      Tree.Build(Obj("V", std::string("Size=1920,1080\n") + Fit, "Viewport"), {6000, 0, 0}, Slide.X, Slide.Y);
+      Tree.Slide->SetTime(0, true);
+      EXPECT_EQ(Port()->Size.X, 1920);
+      EXPECT_EQ(Port()->Size.Y, 1080);
+      TFloatPoint Q[4];
+      Port()->GetScreenCorners(Q, 3, 0);
+      EXPECT_NEAR(Q[0].X, 0, 1e-3);
+      EXPECT_NEAR(Q[0].Y, 0, 1e-3);
+      EXPECT_NEAR(Q[2].X, Slide.X, 1e-3);
+      EXPECT_NEAR(Q[2].Y, Slide.Y, 1e-3);
+    }
 }
 
 TEST_F(TViewPortKeys, StencilsAndContentsPassClicks) {
