@@ -251,7 +251,10 @@ bool T3DScreen::IsReady() const {
 // ---- Frames
 
 void T3DScreen::PushBaseTarget() {
-  TargetStack->Add(new TRenderTargetWrapper({0, 0}, Renderer->GetRenderTarget()));
+  // The base entry names no surface: popping down to it selects the renderer's default target
+  // as it is then. The renderer makes that target again when its device changes size (an
+  // offscreen device's texture), also between a push and its pop.
+  TargetStack->Add(new TRenderTargetWrapper({0, 0}, nullptr));
 }
 
 void T3DScreen::BeginDraw() {

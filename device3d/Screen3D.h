@@ -137,7 +137,8 @@ class T3DScreen : public TRefObject {
   mutable std::atomic<bool> FSharedReady{false};
 };
 
-// A render target on the screen's stack and where it sits in screen coordinates.
+// A render target on the screen's stack and where it sits in screen coordinates; the stack's
+// first entry, the renderer's default target, has no surface.
 class TRenderTargetWrapper : public TRefObject {
  public:
   TRenderTargetWrapper(const TPoint& Offset, T3DSurface* Surface) : Offset(Offset), Surface(Surface) {}

@@ -42,6 +42,13 @@ void T3DDrawer::DrawTransition(TDrawItem* Outgoing, TDrawItem* Incoming, TVykFil
   const TRect R{RoundToInt32(AView.Area.Left), RoundToInt32(AView.Area.Top), RoundToInt32(AView.Area.Right),
                 RoundToInt32(AView.Area.Bottom)};
   const int32_t RW = R.Right - R.Left, RH = R.Bottom - R.Top;
+  // A show's rectangle of no pixels (a design far narrower or flatter than the window) shows
+  // no transition, and neither a filter nor the effecter's targets can be made for it: the
+  // incoming slide alone.
+  if (RW <= 0 || RH <= 0) {
+    Draw(Incoming, NewView);
+    return;
+  }
 
   // The cached filter, made again when the area changed (an effect slide's never is).
   TRef<TDrawFilter> F = ShareRef(dynamic_cast<TDrawFilter*>(Holder->Filter.Get()));

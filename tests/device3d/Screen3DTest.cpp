@@ -122,7 +122,8 @@ TEST_F(T3DScreenRec, RenderTargetStackAndClears) {
   ASSERT_EQ(Screen->TargetStack->Count(), 1);
   Screen->SetRenderTarget(nullptr, 0, 0, false);
   EXPECT_EQ(Screen->TargetStack->Count(), 1);
-  EXPECT_EQ(Rec()->Targets.back(), Rec()->Base.Get());
+  EXPECT_EQ(Rec()->Targets.back(), nullptr) << "the base entry selects the renderer's default target";
+  EXPECT_EQ(Rec()->GetRenderTarget(), Rec()->Base.Get());
 
   TRef<TPatternTexture> T = NewTexture(100, 50);
   T->SetFormat(tkTarget1);

@@ -107,6 +107,43 @@ TEST_F(GLScreen3D, AFrameAfterTheRendererWentDrawsThroughTheNewOne) {
   }
 }
 
+// The offscreen device takes new sizes between frames (once, or away and back before the next
+// frame): a target pushed and popped in the next frame leaves the screen drawing into the
+// device's back buffer as it is now, at its size.
+TEST_F(GLScreen3D, APopAfterTheDeviceResizedReturnsToTheBackBufferOfTheNewSize) {
+  struct TCase {
+    const char* Name;
+    std::vector<TPoint> Sizes;  // given to the device in turn between two frames
+  };
+  const TCase Cases[] = {{"grows", {{96, 80}}}, {"shrinks", {{40, 24}}}, {"away and back", {{64, 64}, {40, 24}}}};
+  Open(64, 64);
+  const uint32_t Green = 0xFF00FF00u;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Screen->EndDraw(false);
+    for (const TPoint& S : C.Sizes) Device->SetSize(S.X, S.Y);
+    const TPoint S = C.Sizes.back();
+    Screen->BeginDraw();
+    ASSERT_TRUE(Screen->IsReady());
+    TRef<T3DTexture> T = Screen->Renderer->CreateTexture(tkTarget1, {16, 16}, {16, 16}, false);
+    Screen->SetRenderTarget(T.Get(), 0, 0, true);
+    Screen->Clear(0xFFFF0000u, false);
+    Screen->SetRenderTarget(nullptr, 0, 0, true);
+    T3DViewInfo V;
+    Screen->GetViewInfo(V);
+    EXPECT_EQ(V.Viewport.Right, S.X);
+    EXPECT_EQ(V.Viewport.Bottom, S.Y);
+    const float FX = static_cast<float>(S.X), FY = static_cast<float>(S.Y);
+    Screen->SetViewInfo({{0, 0, S.X, S.Y}, {0, 0, FX, FY}, {FX, FY}, {0, 0}, 0, 0});
+    Screen->Clear(0xFF000000u, true);
+    Screen->FillColoredQuad({0, 0, 0}, {FX, 0, 0}, {0, FY, 0}, {FX, FY, 0}, Green, Green, Green, Green);
+    TRef<TDirectBitmap> E = NewArgbBitmap(S.X, S.Y);
+    for (int32_t Y = 0; Y < S.Y; ++Y)
+      for (int32_t X = 0; X < S.X; ++X) SetArgbPixel(*E, X, Y, Green);
+    ExpectImageNear(*Frame(), *E, 0);
+  }
+}
+
 TEST_F(GLScreen3D, CornerColoursInterpolateOverTheTwoTriangles) {
   Open(64, 64);
   const uint32_t C[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};  // P1 TL, P2 TR, P3 BL, P4 BR

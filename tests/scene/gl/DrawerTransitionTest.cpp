@@ -422,6 +422,44 @@ TEST_F(DrawerTransitionTest, ASlideThatThrowsLeavesNoTargetHeldAndNoCaptureFlagS
   }
 }
 
+TEST_F(DrawerTransitionTest, AShowRectangleOfNoPixelsShowsTheIncomingSlideAndLeavesNothingForTheNextFrame) {
+  // A design far narrower or flatter than the window makes the show's rectangle a line or a
+  // point: no transition shows in it. The next frame, with the show's rectangle whole again
+  // (the window made larger), draws the transition.
+  struct TCase {
+    const char* Name;
+    TFloatRect Area;
+    int32_t Kind;
+  };
+  const TCase Cases[] = {
+      {"a point, cross-fade", {80, 45, 80, 45}, vtkDissolve},
+      {"no width, cross-fade", {80, 0, 80, 90}, vtkDissolve},
+      {"no height, cross-fade", {0, 45, 160, 45}, vtkDissolve},
+      {"no width, flip", {80, 0, 80, 90}, vtkFlip},
+      {"no height, effect slide", {0, 45, 160, 45}, vtkCustom},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    NextEffectFilter = MakeRef<TRecordingSlideEffFilter>();
+    NextEffectFilter->Log = &Log;
+    TRef<TVykFilter> Hd = Holder(C.Kind, C.Kind == vtkFlip ? std::vector<uint8_t>{1, 0, 0, 0, 0, 0} : std::vector<uint8_t>{}, 1);
+    T3DViewInfo V = Full;
+    V.Area = C.Area;
+    EXPECT_NO_THROW(Frame(Hd.Get(), V, {W, H}));
+    EXPECT_EQ(Log, TLog({"in"}));
+    ExpectAllGivenBack();
+    Frame(Hd.Get());
+    EXPECT_NE(Log, TLog({"in"})) << "the transition is drawn at the whole area";
+    ExpectAllGivenBack();
+  }
+  // The cross-fade half way over the whole screen after a frame at no pixels.
+  TRef<TVykFilter> Fade = Holder(vtkDissolve, {}, 1);
+  T3DViewInfo Point = Full;
+  Point.Area = {80, 45, 80, 45};
+  Frame(Fade.Get(), Point, {W, H});
+  EXPECT_EQ(Count(Frame(Fade.Get()), 0xFF7F007Fu, 2), W * H);
+}
+
 TEST_F(DrawerTransitionTest, ACaptureViewHoldsItsPartOfTheViewAlsoPastTheScreen) {
   // A covering show: its area reaches past every side of the screen, its content at half
   // scale; one quad lies flat, one leans towards the viewer.
