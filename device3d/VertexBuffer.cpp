@@ -110,6 +110,17 @@ void TVertexBuffer::PutTexCoords(const TTexCoord& T1, const TTexCoord& T2, const
 }
 
 void TVertexBuffer::Flush() {
+  // The batch is emptied however the draw ends: a texture that failed to make its contents
+  // (and throws here) may be gone before the next batch, which must not draw with it.
+  struct TEmptyAfter {
+    TVertexBuffer& Buffer;
+    ~TEmptyAfter() {
+      Buffer.Textures.clear();
+      Buffer.Vertices.clear();
+      Buffer.TextureCount = 0;
+      Buffer.TriangleCount = 0;
+    }
+  } EmptyAfter{*this};
   T3DScreen* S = Screen;
   if (VertexList && S && S->IsReady() && TriangleCount > 0) {
     VertexList->SetVertices(0, Vertices, 0, 3 * TriangleCount);
@@ -141,8 +152,4 @@ void TVertexBuffer::Flush() {
     TShader* Shader = S->GetBatchShader(Kind, Device, TextureCount);
     S->Renderer->DrawPrimitives(Device, TextureCount, VertexList.Get(), Shader ? Shader->Operator.Get() : nullptr);
   }
-  Textures.clear();
-  Vertices.clear();
-  TextureCount = 0;
-  TriangleCount = 0;
 }

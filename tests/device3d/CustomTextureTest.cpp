@@ -177,6 +177,39 @@ TEST_F(TCustomTextureRec, AFullSingleTextureBatchIsDrawnAndRestarted) {
   V = nullptr;
 }
 
+// A texture whose contents cannot be made: the batch that fails to draw with it forgets it,
+// so nothing later draws with a texture that has gone since.
+class TFailingTexture : public TPatternTexture {
+ public:
+  using TPatternTexture::TPatternTexture;
+  void FillLevel(TBitmap&) override { throw EAssertionFailed(u"cannot fill", "test", 1); }
+};
+
+TEST_F(TCustomTextureRec, ABatchThatFailsToDrawIsEmptiedWithItsTextures) {
+  TRef<TFailingTexture> Bad(new TFailingTexture(Screen.Get()));
+  Bad->SetSize({32, 32});
+  TRef<TPatternTexture> Good = NewTexture(32, 32);
+  TRef<TVertexBuffer> V(new TVertexBuffer(Screen.Get()));
+  const TFloatPoint UV[1] = {{0, 0}};
+  TCustomTexture* One[1] = {Bad.Get()};
+  V->SetTextures(One, 1);
+  V->AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, UV, UV, UV, 0, 0, 0, 1);
+  EXPECT_NE(AssertTextOf([&] { V->Flush(); }), "");
+  EXPECT_EQ(V->TriangleCount, 0);
+  EXPECT_TRUE(V->Textures.empty());
+  Bad = nullptr;
+  // The next batch draws with its own texture only (under AddressSanitizer a batch that kept
+  // the failed one would read it here).
+  Rec()->Draws.clear();
+  TCustomTexture* Other[1] = {Good.Get()};
+  V->SetTextures(Other, 1);
+  V->AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, UV, UV, UV, 0, 0, 0, 1);
+  V->Flush();
+  ASSERT_EQ(Rec()->Draws.size(), 1u);
+  EXPECT_EQ(Rec()->Draws[0].Vertices.size(), 3u);
+  V = nullptr;
+}
+
 TEST_F(TCustomTextureRec, BatchKindsShadersAndCoordinateSets) {
   TRef<TPatternTexture> A = NewTexture(300, 20), B = NewTexture(64, 64), P = NewTexture(32, 32);
   P->SetPremultiplied(true);
