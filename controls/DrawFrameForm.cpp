@@ -7,6 +7,7 @@
 #include "foundation/Assert.h"
 #include "foundation/ScopeGuard.h"
 #include "foundation/Swallowed.h"
+#include "foundation/Tick.h"
 
 namespace {
 namespace drawframeform_impl {
@@ -152,7 +153,7 @@ void TDrawFrameForm::EndUpdate() {
   if (UpdateLock == 1 && Device && (Device->PaintNeeded || Device->UpdateNeeded || RepaintDue)) {
     try {
       Device->ProcessUpdates();
-      LastProcessed = TimerTick();
+      LastProcessed = TickCount64();
       RepaintDue = 0;
       if ((Device->PaintNeeded || Device->UpdateNeeded) && Surface() && Visible()) Surface()->Render({0, 0, 0, 0});
     } catch (...) {
@@ -346,7 +347,7 @@ void TDrawFrameForm::ShowModal(TXqForm* Owner) {
 void TDrawFrameForm::RepaintTick(TRefObject*) {
   BeginUpdate(1);
   TScopeGuard End([this] { EndUpdate(); }, "TDrawFrameForm.RepaintTick");
-  if (RepaintTimer && 2 * static_cast<int64_t>(TickDiff(LastProcessed, TimerTick())) > RepaintTimer->Interval())
+  if (RepaintTimer && 2 * (TickCount64() - LastProcessed) > RepaintTimer->Interval())
     RepaintDue = 1;
 }
 

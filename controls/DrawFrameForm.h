@@ -109,7 +109,9 @@ class TDrawFrameForm : public TDrawForm {
   TDrawFrame* RootFrame = nullptr;  // owned
   int32_t UpdateLock = 0;
   uint8_t RepaintDue = 0;
-  uint32_t LastProcessed = 0;
+  // The 64-bit tick (TickCount64) of the last processing: a form may rest for longer than a
+  // signed 32-bit count of milliseconds holds (24.8 days) before it is asked for an update.
+  int64_t LastProcessed = 0;
   TRef<TCustomTimer> RepaintTimer;
   TTimerLink MouseTimer;
   TPoint MouseTickPos{INT32_MIN, INT32_MIN};  // where the mouse timer's last tick found the pointer

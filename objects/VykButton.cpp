@@ -233,12 +233,13 @@ void TVykButton::ApplyTheme() {
     };
     TRef<TStream> Stream = OpenSet(Theme);
     if (!Stream) {
-      GetLog()->LogOnce(u"Button set \"" + Theme + u"\" not found; \"" + std::u16string(FallbackButtonSet) +
-                        u"\" is used");
+      // A missing file, not a value of the show: said each time, since it may come back.
+      GetLog()->Log(u"Button set \"" + Theme + u"\" not found; \"" + std::u16string(FallbackButtonSet) +
+                    u"\" is used");
       Theme = FallbackButtonSet;
       Stream = OpenSet(Theme);
       if (!Stream) {
-        GetLog()->LogOnce(u"Button set \"" + Theme + u"\" not found either; the button keeps its look");
+        GetLog()->Log(u"Button set \"" + Theme + u"\" not found either; the button keeps its look");
         NoButtonSet = true;
         return;
       }

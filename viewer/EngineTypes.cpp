@@ -10,7 +10,7 @@ constexpr void (TCustomVykEngine::*EngineAppHandler)(TCustomEventList*, int32_t,
     &TCustomVykEngine::HandleEvent;
 }  // namespace
 
-TVykEventData::TVykEventData(int32_t Code, const int32_t* Ints, int32_t High, TRefObject* Data, bool OwnsData)
+TVykEventData::TVykEventData(int32_t Code, const int64_t* Ints, int32_t High, TRefObject* Data, bool OwnsData)
     : Code(Code), Data(Data), OwnsData(OwnsData) {
   if (Ints && High >= 0) this->Ints.assign(Ints, Ints + High + 1);
 }
@@ -36,7 +36,7 @@ void TCustomVykEngine::Dispose() {
   TVykThread::Dispose();
 }
 
-void TCustomVykEngine::PostEvent(int32_t Code, const int32_t* Ints, int32_t High, TRefObject* Data, bool OwnsData) {
+void TCustomVykEngine::PostEvent(int32_t Code, const int64_t* Ints, int32_t High, TRefObject* Data, bool OwnsData) {
   if (!App) return;
   App->Post(EventId, new TVykEventData(Code, Ints, High, Data, OwnsData));
 }
@@ -47,7 +47,7 @@ void TCustomVykEngine::HandleEvent(TCustomEventList*, int32_t Id, TRefObject* Da
   if (E->Code == veFirstFrame && OnFirstFrame) OnFirstFrame(this);
   if (E->Code == vePosition) {
     if (E->Ints.size() >= 4 && E->Ints[0] == OpenCounter && OnPosition)
-      OnPosition(this, E->Ints[1], E->Ints[2], E->Ints[3] != 0);
+      OnPosition(this, E->Ints[1], static_cast<int32_t>(E->Ints[2]), E->Ints[3] != 0);
     return;
   }
   if (OnEvent) OnEvent(this, E);

@@ -36,11 +36,12 @@ enum : int32_t {
 class TVykEventData : public TRefObject {
  public:
   // Ints[0 .. High] are copied (High -1: none); with OwnsData the event releases Data.
-  TVykEventData(int32_t Code, const int32_t* Ints, int32_t High, TRefObject* Data, bool OwnsData);
+  TVykEventData(int32_t Code, const int64_t* Ints, int32_t High, TRefObject* Data, bool OwnsData);
   void Dispose() override;
 
   int32_t Code;
-  std::vector<int32_t> Ints;
+  // 64 bits: a repeating show's position passes 2^31 ms after 24.8 days of play.
+  std::vector<int64_t> Ints;
   TRefObject* Data;
   bool OwnsData;
 };
@@ -50,7 +51,7 @@ class TOpenParams : public TRefObject {
  public:
   bool Paused = false;
   int32_t OpenNumber = 0;
-  int32_t Position = 0;
+  int64_t Position = 0;  // ms
 };
 
 // The text of an action event.
@@ -62,7 +63,7 @@ class TStrValue : public TRefObject {
 
 class TCustomVykEngine;
 using TEngineNotify = TMethod<void(TCustomVykEngine* Engine)>;
-using TEnginePosition = TMethod<void(TCustomVykEngine* Engine, int32_t Position, int32_t Duration, bool Ended)>;
+using TEnginePosition = TMethod<void(TCustomVykEngine* Engine, int64_t Position, int32_t Duration, bool Ended)>;
 using TEngineEvent = TMethod<void(TCustomVykEngine* Engine, TVykEventData* Data)>;
 
 // The engine's event id in the application's queue and the routing of its events.
@@ -75,7 +76,7 @@ class TCustomVykEngine : public TVykThread {
   void Dispose() override;
 
   // Posts event Code with Ints[0 .. High] and Data (OwnsData: the event releases it).
-  void PostEvent(int32_t Code, const int32_t* Ints, int32_t High, TRefObject* Data, bool OwnsData);
+  void PostEvent(int32_t Code, const int64_t* Ints, int32_t High, TRefObject* Data, bool OwnsData);
   // The next open number (the first is 1).
   int32_t NextOpenNumber() { return ++OpenCounter; }
   // The queue's handler (GUI thread): code 1 to OnFirstFrame, code 2 to OnPosition only when

@@ -112,7 +112,7 @@ class TMainForm : public TFormComponent {
   void ViewerAction(const TVykActionInfo& Action);
   // The viewer's OnPosition: at the end of a show whose end action is "close", closes the
   // form; ignored during the close query.
-  void ViewerPosition(int32_t Position, int32_t Duration, bool Ended);
+  void ViewerPosition(int64_t Position, int32_t Duration, bool Ended);
   // The viewer's OnKey and the form's unhandled keys.
   void ViewerKey(TKeyboardData* Key);
   void KeyInputUnhandled(TKeyboardData* Key) override;
@@ -125,8 +125,8 @@ class TMainForm : public TFormComponent {
   // The form services' close query: program on exit, the run stack, then the close.
   bool CloseQuery(TFormServices* Sender);
   // Navigation targets in ms from the current show's timing.
-  int32_t NextSlideTime(int32_t Position, bool Paused);
-  int32_t PrevSlideTime(int32_t Position);
+  int64_t NextSlideTime(int64_t Position, bool Paused);
+  int64_t PrevSlideTime(int64_t Position);
 
   // Fields, in order.
   TVykShowViewer* Viewer = nullptr;         // a child control; the form's tree owns it

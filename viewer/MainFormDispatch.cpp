@@ -196,7 +196,7 @@ void TMainForm::ViewerAction(const TVykActionInfo& Action) {
   ExecuteAction(Action);
 }
 
-void TMainForm::ViewerPosition(int32_t Position, int32_t Duration, bool Ended) {
+void TMainForm::ViewerPosition(int64_t Position, int32_t Duration, bool Ended) {
   (void)Position, (void)Duration;
   if (InCloseQuery || !Ended) return;
   TVykSource* Source = CurrentSource();
@@ -206,12 +206,12 @@ void TMainForm::ViewerPosition(int32_t Position, int32_t Duration, bool Ended) {
   mainformdispatch_impl::CloseMainForm(*this);
 }
 
-int32_t TMainForm::NextSlideTime(int32_t Position, bool Paused) {
+int64_t TMainForm::NextSlideTime(int64_t Position, bool Paused) {
   TVykSource* Source = CurrentSource();
   return Source ? NextSlideTimeOf(*Source, Position, Paused) : Position;
 }
 
-int32_t TMainForm::PrevSlideTime(int32_t Position) {
+int64_t TMainForm::PrevSlideTime(int64_t Position) {
   TVykSource* Source = CurrentSource();
   return Source ? PrevSlideTimeOf(*Source, Position) : 0;
 }

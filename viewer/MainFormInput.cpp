@@ -113,13 +113,13 @@ void TMainForm::ViewerWheel(int32_t X, int32_t Y, TWheelRecord& Wheel, uint8_t S
   if (!Viewer || !Viewer->Engine || !WheelEnabled) return;
   const int32_t Steps = WheelSteps(Wheel);
   if (Shift == ssCtrl) {
-    const int32_t Target = Steps < 0 ? NextSlideTime(Viewer->Position, Viewer->Paused) : PrevSlideTime(Viewer->Position);
+    const int64_t Target = Steps < 0 ? NextSlideTime(Viewer->Position, Viewer->Paused) : PrevSlideTime(Viewer->Position);
     Viewer->SetPositionAndPause(Target, Viewer->Paused);
     return;
   }
-  // Towards the user (negative steps) moves forward; 64 bits, so no step count overflows.
-  const int64_t Target = static_cast<int64_t>(Viewer->Position) - static_cast<int64_t>(Steps) * WheelStepMs;
-  Viewer->SetPosition(static_cast<int32_t>(std::clamp<int64_t>(Target, INT32_MIN, INT32_MAX)));
+  // Towards the user (negative steps) moves forward; the step count is a 32-bit one, so
+  // nothing overflows.
+  Viewer->SetPosition(Viewer->Position - static_cast<int64_t>(Steps) * WheelStepMs);
 }
 
 void TMainForm::DoUpdate() {

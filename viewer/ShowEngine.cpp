@@ -29,7 +29,7 @@ void TVykShowEngine::OpenShow(TFileAccessor* FileSource, TIniFile* Project, bool
   Engine->OpenShow(FileSource, Project, Flag, HandOver, Time);
 }
 void TVykShowEngine::SetPauseEvent(bool Paused) { Engine->SetPauseEvent(Paused); }
-void TVykShowEngine::SetPosition(int32_t Position) { Engine->SetPosition(Position); }
+void TVykShowEngine::SetPosition(int64_t Position) { Engine->SetPosition(Position); }
 // The engine reads its requests in a step; a paused engine steps only when asked to redraw.
 void TVykShowEngine::PostRequest(int32_t Code) {
   Engine->Mailbox()->Post(Code, nullptr);
@@ -70,7 +70,7 @@ void TVykShowEngine::EngineRepaint(TCustomVykEngine*) {
 void TVykShowEngine::EngineFirstFrame(TCustomVykEngine*) {
   if (OnFirstFrame) OnFirstFrame();
 }
-void TVykShowEngine::EnginePosition(TCustomVykEngine*, int32_t Position, int32_t Duration, bool Ended) {
+void TVykShowEngine::EnginePosition(TCustomVykEngine*, int64_t Position, int32_t Duration, bool Ended) {
   if (OnPosition) OnPosition(Position, Duration, Ended);
 }
 void TVykShowEngine::EngineEvent(TCustomVykEngine*, TVykEventData* Data) {

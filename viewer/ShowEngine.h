@@ -19,7 +19,7 @@ class TFileAccessor;
 class TIniFile;
 
 using TShowEngineNotify = TMethod<void()>;
-using TShowEnginePosition = TMethod<void(int32_t Position, int32_t Duration, bool Ended)>;
+using TShowEnginePosition = TMethod<void(int64_t Position, int32_t Duration, bool Ended)>;
 using TShowEngineEvent = TMethod<void(TVykEventData* Data)>;
 
 // The viewer's engine.
@@ -36,7 +36,7 @@ class TShowEngine : public TRefObject {
   // With HandOver the caller's references to FileSource and Project pass to the engine.
   virtual void OpenShow(TFileAccessor* FileSource, TIniFile* Project, bool Flag, bool HandOver, double Time) = 0;
   virtual void SetPauseEvent(bool Paused) = 0;
-  virtual void SetPosition(int32_t Position) = 0;
+  virtual void SetPosition(int64_t Position) = 0;
   // Posts a mailbox request (vmRenderImage, vmCloseDialog, vmShowHelp).
   virtual void PostRequest(int32_t Code) = 0;
   virtual void MouseEvent(const TVykEngine::TMouseRecord& Mouse, const TVykActionInfo& DefaultAction) = 0;
@@ -76,7 +76,7 @@ class TVykShowEngine final : public TShowEngine {
   void SetPlayerMode(bool Value) override;
   void OpenShow(TFileAccessor* FileSource, TIniFile* Project, bool Flag, bool HandOver, double Time) override;
   void SetPauseEvent(bool Paused) override;
-  void SetPosition(int32_t Position) override;
+  void SetPosition(int64_t Position) override;
   void PostRequest(int32_t Code) override;
   void MouseEvent(const TVykEngine::TMouseRecord& Mouse, const TVykActionInfo& DefaultAction) override;
   bool HasHotObject() override;
@@ -99,7 +99,7 @@ class TVykShowEngine final : public TShowEngine {
  private:
   void EngineRepaint(TCustomVykEngine* Sender);
   void EngineFirstFrame(TCustomVykEngine* Sender);
-  void EnginePosition(TCustomVykEngine* Sender, int32_t Position, int32_t Duration, bool Ended);
+  void EnginePosition(TCustomVykEngine* Sender, int64_t Position, int32_t Duration, bool Ended);
   void EngineEvent(TCustomVykEngine* Sender, TVykEventData* Data);
 };
 

@@ -12,11 +12,14 @@ constexpr int32_t RepeatingLastSlide = 2147483646;
 // "Previous" within this many ms of a slide's full view goes one slide further back.
 constexpr double PrevSlideGraceMs = 500;
 
-// T rounded to whole milliseconds and kept within 0 .. 2147483647.
-int32_t NavigationMs(double T) {
+// The largest time a walk answers: beyond it a double no longer holds every millisecond.
+constexpr double NavigationMaxMs = 9.0e15;
+
+// T rounded to whole milliseconds and kept within 0 .. NavigationMaxMs.
+int64_t NavigationMs(double T) {
   if (!(T > 0)) return 0;
-  if (T >= 2147483647.0) return 2147483647;
-  return static_cast<int32_t>(std::llround(T));
+  if (T >= NavigationMaxMs) return static_cast<int64_t>(NavigationMaxMs);
+  return std::llround(T);
 }
 
 // The time slide I is fully shown: its start plus its incoming transition.
@@ -28,7 +31,7 @@ double FullViewStart(const TVykSource& Source, int32_t I) {
 
 }  // namespace
 
-int32_t NextSlideTimeOf(const TVykSource& Source, int32_t Position, bool Paused) {
+int64_t NextSlideTimeOf(const TVykSource& Source, int64_t Position, bool Paused) {
   const int32_t Count = Source.SlideCount();
   if (Count < 1) return Position;
   const bool Repeats = Source.EndMode() == emRepeat;
@@ -51,7 +54,7 @@ int32_t NextSlideTimeOf(const TVykSource& Source, int32_t Position, bool Paused)
   return NavigationMs(T + 1);
 }
 
-int32_t PrevSlideTimeOf(const TVykSource& Source, int32_t Position) {
+int64_t PrevSlideTimeOf(const TVykSource& Source, int64_t Position) {
   if (Source.SlideCount() < 1) return 0;
   int32_t C = Source.SlideAtTime(Position);
   TSlideInfo Info;

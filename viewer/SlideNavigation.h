@@ -1,6 +1,7 @@
 #pragma once
 // Where "next slide" and "previous slide" go on a show's timeline. Times are whole
-// milliseconds within 0 .. 2147483647.
+// milliseconds from 0 on, in 64 bits: a repeating show's time counts on through its loops,
+// past 2^31 ms after 24.8 days of play.
 #include <cstdint>
 
 class TVykSource;
@@ -10,8 +11,8 @@ class TVykSource;
 // start when playing; any other slide 1 ms after its start. A repeating show walks into later
 // loops, at most one pass over its slides (so a show of length 0 ends the walk). Position
 // unchanged for a show without slides.
-int32_t NextSlideTimeOf(const TVykSource& Source, int32_t Position, bool Paused);
+int64_t NextSlideTimeOf(const TVykSource& Source, int64_t Position, bool Paused);
 // The fully shown start (start + incoming transition) of the slide before the one at
 // Position; within the first 500 ms of a slide's full view the slide before that. 0 from the
 // first two slides and never below 0.
-int32_t PrevSlideTimeOf(const TVykSource& Source, int32_t Position);
+int64_t PrevSlideTimeOf(const TVykSource& Source, int64_t Position);

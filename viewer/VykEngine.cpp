@@ -148,7 +148,7 @@ void TVykEngine::PostScreenMode() {
     H = P->ReadInteger(u"Main", u"opt_scr_height", View.Bottom - View.Top);
     NoBorder = P->ReadBool(u"Main", u"opt_withoutborder", true);
   }
-  int32_t Ints[3];
+  int64_t Ints[3];
   if (Full == 1) {
     const TPoint Size = GetScreen() ? GetScreen()->PrimaryScreenSize() : TPoint{W, H};
     Ints[0] = Size.X;
@@ -198,7 +198,7 @@ void TVykEngine::ClearSlides() {
 
 // ---- Requests
 
-void TVykEngine::SetPosition(int32_t Position) {
+void TVykEngine::SetPosition(int64_t Position) {
   if (Position < 0) return;
   TRef<TOpenParams> R = MakeRef<TOpenParams>();
   R->OpenNumber = NextOpenNumber();
@@ -259,7 +259,8 @@ void TVykEngine::SetVolume(float Value) {
 void TVykEngine::SeekFromOverlay(double Time) {
   if (Time == LastSeekTime) return;
   LastSeekTime = Time;
-  SetPosition(RoundToInt32(Time));
+  // Whole milliseconds in 64 bits; NaN and times beyond any show are no position.
+  if (std::fabs(Time) < 9.0e15) SetPosition(std::llround(Time));
 }
 
 void TVykEngine::SetViewRect(const TRect& Rect) {
@@ -340,7 +341,7 @@ bool TVykEngine::RunAction(const TVykActionInfo& Action) {
 }
 
 void TVykEngine::PostAction(const TVykActionInfo& Action) {
-  const int32_t Ints[2] = {Action.Type, Action.Index};
+  const int64_t Ints[2] = {Action.Type, Action.Index};
   TRefObject* Text = Action.Text.empty() ? nullptr : new TStrValue(Action.Text);
   PostEvent(veAction, Ints, 1, Text, true);
 }

@@ -83,7 +83,7 @@ class TVykEngine : public TCustomVykEngine {
   void Close(bool StopMusic);
 
   // Requests and callbacks of the viewer and the overlay.
-  void SetPosition(int32_t Position);
+  void SetPosition(int64_t Position);
   void PostRequest(TRef<TOpenParams> Request);
   void ProcessAsyncOpen();
   void SetPauseEvent(bool Paused);
@@ -186,7 +186,7 @@ class TVykEngine : public TCustomVykEngine {
   TRef<TKillThread> KillThread;
   TRef<TSlidesCache> Slides;
   bool FirstFramePosted = false;
-  int32_t ReportedPosition = NoPosition;
+  int64_t ReportedPosition = NoPosition;
   TMouseRecord Mouse;
   TBarrier Barrier;
   bool AtBarrier = false;

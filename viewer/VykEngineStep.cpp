@@ -127,8 +127,11 @@ bool TVykEngine::MainLoop(bool SkipDraw) {
   }
   // The position.
   if (Loader && std::abs(SharedTime() - ReportedPosition) > 20.0) {
-    ReportedPosition = TruncToInt32(SharedTime());
-    const int32_t Ints[4] = {OpenNumber, ReportedPosition, Source ? TruncToInt32(Source->ShowDuration()) : 0, 0};
+    // In 64 bits: the time of a repeating show counts on through its loops, past 2^31 ms after
+    // 24.8 days of play.
+    const double T = std::clamp(SharedTime(), -9.0e15, 9.0e15);
+    ReportedPosition = std::isnan(T) ? 0 : static_cast<int64_t>(T);
+    const int64_t Ints[4] = {OpenNumber, ReportedPosition, Source ? TruncToInt32(Source->ShowDuration()) : 0, 0};
     PostEvent(vePosition, Ints, 3, nullptr, false);
   }
   return Due;
@@ -250,7 +253,7 @@ bool TVykEngine::CheckShowEnd() {
   SetSharedTime(End);
   if (!EndReported) {
     EndReported = true;
-    const int32_t Ints[4] = {OpenNumber, TruncToInt32(End), TruncToInt32(End), 1};
+    const int64_t Ints[4] = {OpenNumber, TruncToInt32(End), TruncToInt32(End), 1};
     PostEvent(vePosition, Ints, 3, nullptr, false);
   }
   return true;

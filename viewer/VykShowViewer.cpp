@@ -59,7 +59,7 @@ void TVykShowViewer::CreateEngine(TIniFile* Project) {
   if (Project) {
     // The form has the show's size before the show opens.
     const TWindowSizeRequest Mode = ScreenModeOfProject(Project);
-    const int32_t Ints[3] = {Mode.Width, Mode.Height, Mode.Mode};
+    const int64_t Ints[3] = {Mode.Width, Mode.Height, Mode.Mode};
     TRef<TVykEventData> Event = MakeRef<TVykEventData>(veScreenMode, Ints, 2, nullptr, false);
     HandleEngineEvent(Event.Get());
   }
@@ -90,14 +90,14 @@ void TVykShowViewer::SetPaused(bool Value) {
   UpdateOverlayState();
 }
 
-void TVykShowViewer::SetPosition(int32_t APosition) {
+void TVykShowViewer::SetPosition(int64_t APosition) {
   if (APosition < 0) return;
   if (Engine) Engine->SetPosition(APosition);
   Position = APosition;
   CheckLoad(false);
 }
 
-void TVykShowViewer::SetPositionAndPause(int32_t APosition, bool APaused) {
+void TVykShowViewer::SetPositionAndPause(int64_t APosition, bool APaused) {
   SetPosition(APosition);
   SetPaused(APaused);
 }
@@ -259,7 +259,7 @@ void TVykShowViewer::EngineFirstFrame() {
   if (FormServices && !FormServices->GetVisible()) FormServices->Show();
 }
 
-void TVykShowViewer::EnginePosition(int32_t APosition, int32_t ADuration, bool Ended) {
+void TVykShowViewer::EnginePosition(int64_t APosition, int32_t ADuration, bool Ended) {
   Position = APosition;
   Duration = ADuration;
   if (OnPosition) OnPosition(APosition, ADuration, Ended);

@@ -26,7 +26,7 @@ class TVykEventData;
 using TViewerMouseEvent = TMethod<void(uint8_t Shift, int32_t X, int32_t Y, int32_t Button, uint8_t Action)>;
 using TViewerWheelEvent = TMethod<void(int32_t X, int32_t Y, TWheelRecord& Wheel, uint8_t Shift)>;
 using TViewerKeyEvent = TMethod<void(TKeyboardData* Key)>;
-using TViewerPositionEvent = TMethod<void(int32_t Position, int32_t Duration, bool Ended)>;
+using TViewerPositionEvent = TMethod<void(int64_t Position, int32_t Duration, bool Ended)>;
 using TViewerActionEvent = TMethod<void(const TVykActionInfo& Action)>;
 using TViewerImageEvent = TMethod<void(TImage* Image)>;
 
@@ -49,8 +49,8 @@ class TVykShowViewer : public TFrame3DPanel {
   // Nothing when Value is Paused or there is no engine.
   void SetPaused(bool Value);
   // Ms; ignored when negative. Repaints once the slides are loaded when paused.
-  void SetPosition(int32_t APosition);
-  void SetPositionAndPause(int32_t APosition, bool APaused);
+  void SetPosition(int64_t APosition);
+  void SetPositionAndPause(int64_t APosition, bool APaused);
   // Mailbox requests to the engine (help, close the topmost dialog, render an image that
   // arrives through OnImage); nothing without an engine.
   void ShowHelp();
@@ -97,7 +97,7 @@ class TVykShowViewer : public TFrame3DPanel {
   bool InTick = false;
   TRef<TPlayAnimator> Animator;
   bool Paused = true;
-  int32_t Position = 0;
+  int64_t Position = 0;
   int32_t Duration = 0;
   bool PlayerMode = false;
   bool NeedsLoadCheck = false;
@@ -115,7 +115,7 @@ class TVykShowViewer : public TFrame3DPanel {
   // The engine's callbacks.
   void EngineRepaint();
   void EngineFirstFrame();
-  void EnginePosition(int32_t APosition, int32_t ADuration, bool Ended);
+  void EnginePosition(int64_t APosition, int32_t ADuration, bool Ended);
   // Invalidates and repaints the form now.
   void RepaintNow();
 };

@@ -133,26 +133,35 @@ TEST_F(DrawFrameForm, InvalidationsFromInsidePaintAreIgnored) {
   H = nullptr;
 }
 
+// However long the form rested before the request: also for longer than a signed 32-bit count
+// of milliseconds holds (24.8 days), and one that wrapped (49.7 days).
 TEST_F(DrawFrameForm, DeferredUpdatesWaitForTheRepaintTimerAtMostTwicePerInterval) {
   Headless->SetDisplayMode(60, 32);
   auto* F = ShownForm();
   TRecHandler* A = Attach(F->RootFrame, 0, 0, {0, 0, 10, 10});
-  F->BeginUpdate();
-  F->EndUpdate();
-  const uint32_t Start = F->LastProcessed;
-  ASSERT_TRUE(A->RequestUpdate());
-  EXPECT_TRUE(F->RepaintTimer->Enabled());
-  F->BeginUpdate();
-  F->EndUpdate();
-  EXPECT_EQ(A->Updates, 0) << "a bracket alone does not run deferred updates";
-  Clock.Advance(8);  // 2 x 8 = 16: not more than the 16 ms interval
-  F->RepaintTimer->DoTimer();
-  EXPECT_EQ(A->Updates, 0);
-  Clock.Advance(1);
-  F->RepaintTimer->DoTimer();
-  EXPECT_EQ(A->Updates, 1);
-  EXPECT_EQ(F->LastProcessed, Start + 9);
-  EXPECT_FALSE(F->RepaintTimer->Enabled()) << "nothing waits any more";
+  for (const uint64_t Rest : {uint64_t{0}, (uint64_t{1} << 31) + 100, (uint64_t{1} << 32) + 100}) {
+    SCOPED_TRACE(Rest);
+    A->Updates = 0;
+    F->BeginUpdate();
+    F->EndUpdate();
+    const int64_t Start = F->LastProcessed;
+    Clock.Pass(Rest);
+    ASSERT_TRUE(A->RequestUpdate());
+    EXPECT_TRUE(F->RepaintTimer->Enabled());
+    F->BeginUpdate();
+    F->EndUpdate();
+    EXPECT_EQ(A->Updates, 0) << "a bracket alone does not run deferred updates";
+    if (Rest == 0) {
+      Clock.Advance(8);  // 2 x 8 = 16: not more than the 16 ms interval
+      F->RepaintTimer->DoTimer();
+      EXPECT_EQ(A->Updates, 0);
+      Clock.Advance(1);
+    }
+    F->RepaintTimer->DoTimer();
+    EXPECT_EQ(A->Updates, 1);
+    EXPECT_EQ(F->LastProcessed, Start + static_cast<int64_t>(Rest) + (Rest == 0 ? 9 : 0));
+    EXPECT_FALSE(F->RepaintTimer->Enabled()) << "nothing waits any more";
+  }
 }
 
 TEST_F(DrawFrameForm, TheCursorLeavingWithoutAButtonGivesMouseLeaveWithin50Ms) {

@@ -242,6 +242,42 @@ TEST(Log, LogOnceWritesEachTextOnceUntilForgotten) {
   EXPECT_EQ(Other->Lines().size(), 1u);
 }
 
+// The slide loader, the music and the decoders warn from their own threads: each text comes
+// once, whichever thread gives it first; while a new show makes the log forget its texts
+// (the old show's threads still warning), none is ever left unwritten.
+TEST(Log, LogOnceFromManyThreadsWritesEachTextOnce) {
+  constexpr int Threads = 4, Texts = 200;
+  for (const bool Forgetting : {false, true}) {
+    SCOPED_TRACE(Forgetting ? "forgotten meanwhile" : "once");
+    auto L = MakeRef<TLinesLog>();
+    std::atomic<bool> Go{false};
+    std::vector<std::thread> Pool;
+    for (int T = 0; T < Threads; ++T)
+      Pool.emplace_back([&] {
+        while (!Go.load()) std::this_thread::yield();
+        for (int I = 0; I < Texts; ++I) L->LogOnce(u"warning " + IntToStr(I) + u".");
+      });
+    if (Forgetting)
+      Pool.emplace_back([&] {
+        while (!Go.load()) std::this_thread::yield();
+        for (int I = 0; I < Texts; ++I) L->ForgetOnceLines();
+      });
+    Go = true;
+    for (auto& T : Pool) T.join();
+    if (!Forgetting) {
+      EXPECT_EQ(L->Lines().size(), static_cast<size_t>(Texts));
+    }
+    for (int I = 0; I < Texts; ++I) {
+      const int N = L->Count(u"warning " + IntToStr(I) + u".");
+      if (Forgetting) {
+        EXPECT_GE(N, 1) << I;
+      } else {
+        EXPECT_EQ(N, 1) << I;
+      }
+    }
+  }
+}
+
 TEST(Log, LinesOfManyThreadsNeverMix) {
   auto Stream = MakeRef<TMemoryStream>();
   auto L = MakeRef<TStreamLog>();

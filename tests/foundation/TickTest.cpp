@@ -77,6 +77,41 @@ TEST(Tick, ConcurrentReadersCarryTheWrapExactlyOnce) {
   SetTickSource(SystemTick32);
 }
 
+// The system clock is read in 64 bits: a player that rests for weeks reads no tick meanwhile,
+// and a 32-bit reading after 2^31 ms or more would count as an older one (the clock standing
+// back by up to 24.8 days) or lose a wrap (2^32 ms).
+TEST(Tick, A64BitSourceIsReadAsItIsHoweverLongNobodyReadIt) {
+  static std::atomic<uint64_t> Now64{0};
+  struct TSource {
+    static uint64_t Read() { return Now64.load(); }
+  };
+  Now64 = (uint64_t{1} << 32) - 100;  // the low 32 bits just before a wrap
+  EXPECT_EQ(SetTickSource64(TSource::Read), &SystemTick64) << "the system clock is a 64-bit source";
+  const struct {
+    uint64_t Gap;
+    const char* What;
+  } Cases[] = {
+      {1, "a step"},
+      {(uint64_t{1} << 31) - 1, "just below 2^31 ms"},
+      {uint64_t{1} << 31, "2^31 ms: a 32-bit count takes it for an older reading"},
+      {(uint64_t{1} << 31) + 7, "just past 2^31 ms"},
+      {uint64_t{1} << 32, "2^32 ms: a 32-bit count sees no step at all"},
+      {(uint64_t{5} << 32) + 3, "five wraps of a 32-bit count and more"},
+  };
+  int64_t Expected = 0;
+  EXPECT_EQ(TickCount64(), 0);
+  for (const auto& C : Cases) {
+    Now64 += C.Gap;
+    Expected += static_cast<int64_t>(C.Gap);
+    EXPECT_EQ(TickCount64(), Expected) << C.What;
+  }
+  // A 32-bit source in between; putting back the system clock reads it in 64 bits again.
+  EXPECT_EQ(SetTickSource(FakeSource), &SystemTick32);
+  EXPECT_EQ(SetTickSource64(TSource::Read), nullptr) << "a 32-bit source was in use";
+  EXPECT_EQ(SetTickSource(SystemTick32), &SystemTick32);
+  EXPECT_EQ(SetTickSource64(SystemTick64), &SystemTick64);
+}
+
 TEST(Tick, SystemClockStartsNearZeroAndAdvances) {
   SetTickSource(SystemTick32);
   const int64_t A = TickCount64();

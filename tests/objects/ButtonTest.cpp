@@ -109,6 +109,10 @@ TEST_F(TButton, ThemeFallsBackToAquaThenKeepsItsLook) {
   EXPECT_EQ(Tree.Host.Host->ButtonProducerHost->Producers->Count(), Producers);
   ASSERT_NE(Caption(), nullptr);
   EXPECT_EQ(Caption()->TextColor, MakeFColor(255, 255, 255));
+  // A missing set is a missing file, not a value of the show: each button that looks for it
+  // (each loop of a repeating show) says so, as the file may have come back or gone meanwhile.
+  EXPECT_EQ(Log->Count(u"Button set \"Gone\" not found;"), 3);
+  EXPECT_EQ(Log->Count(u"Button set \"Aqua\" not found either"), 2);
 }
 
 // A width from a percentage or a caption never goes beyond what a slide shows: the state

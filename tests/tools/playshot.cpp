@@ -107,15 +107,15 @@ class TShooter {
  private:
   enum class TState { Playing, Settling, Done };
 
-  void ViewerPosition(int32_t Position, int32_t Duration, bool Ended) {
+  void ViewerPosition(int64_t Position, int32_t Duration, bool Ended) {
     if (State == TState::Playing) NotePosition(Position, Ended);
     if (FormPosition) FormPosition(Position, Duration, Ended);
   }
 
-  void NotePosition(int32_t Position, bool Ended) {
+  void NotePosition(int64_t Position, bool Ended) {
     LastReport = TClock::now();
     if (Ended) EndSeen = true;
-    if (HaveLast && int64_t{Position} + 100 < LastPosition) {
+    if (HaveLast && Position + 100 < LastPosition) {
       // Sent back without a seek of ours: the show repeating from its start, or a loop point.
       TVykSource* Source = Form->CurrentSource();
       if (Source && Source->EndMode() == emRepeat &&
@@ -263,7 +263,7 @@ class TShooter {
   TState State = TState::Playing;
   std::size_t Next = 0;  // the first shot not taken
   bool SeekWanted = false, ContinueWanted = false, EndSeen = false, HaveLast = false;
-  int32_t LastPosition = 0;
+  int64_t LastPosition = 0;
   TClock::time_point LastReport = TClock::now();
   TClock::time_point SettleDeadline;
   int32_t Draws = 0;

@@ -66,7 +66,7 @@ struct TEcho {
   TVykSource* Source = nullptr;
   std::chrono::steady_clock::time_point Deadline;
 
-  void Position(int32_t Position, int32_t Duration, bool Ended) {
+  void Position(int64_t Position, int32_t Duration, bool Ended) {
     Line("position " + std::to_string(Position) + " " + std::to_string(Duration) + " " + (Ended ? "1" : "0"));
     // The play loop runs inside one event: the time limit is checked here too.
     if (std::chrono::steady_clock::now() >= Deadline) PlatformApplication()->Terminate();

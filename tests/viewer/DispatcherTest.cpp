@@ -94,7 +94,7 @@ struct TDispatchCase {
   int32_t Index;
   const char16_t* Text;
   bool Result;
-  std::vector<int32_t> Positions;  // SetPosition calls on the engine
+  std::vector<int64_t> Positions;  // SetPosition calls on the engine
   std::vector<bool> Pauses;        // SetPauseEvent calls
   std::vector<int32_t> Requests;   // mailbox requests
   int32_t PausePointClears;

@@ -29,7 +29,7 @@ TEST_F(EngineEvents, ReportsReachTheirCallbacksAndAnOlderOpenNumberIsDropped) {
   Open(ThreeSlides);
   Step();
   ASSERT_EQ(Events.Positions.size(), 1u);
-  EXPECT_EQ(Events.Positions[0], (std::vector<int32_t>{0, 12000, 0}));
+  EXPECT_EQ(Events.Positions[0], (std::vector<int64_t>{0, 12000, 0}));
   // A step after a seek reports the new position under the seek's open number.
   Events.Clear();
   Engine->SetPosition(3000);
@@ -58,10 +58,10 @@ TEST_F(EngineEvents, ReportsReachTheirCallbacksAndAnOlderOpenNumberIsDropped) {
   EXPECT_EQ(Events.FirstFrames, 1);
   ASSERT_EQ(Events.Events.size(), 3u);
   EXPECT_EQ(Events.Events[0].Code, veFirstFrame);
-  EXPECT_EQ(Events.Events[1].Ints, (std::vector<int32_t>{vatRunApp, 0}));
+  EXPECT_EQ(Events.Events[1].Ints, (std::vector<int64_t>{vatRunApp, 0}));
   EXPECT_TRUE(Events.Events[1].HasText);
   EXPECT_EQ(Events.Events[1].Text, u"x.sh");
-  EXPECT_EQ(Events.Events[2].Ints, (std::vector<int32_t>{vatNextSlide, 0}));
+  EXPECT_EQ(Events.Events[2].Ints, (std::vector<int64_t>{vatNextSlide, 0}));
   EXPECT_FALSE(Events.Events[2].HasData);
 }
 
@@ -69,7 +69,7 @@ TEST_F(EngineEvents, TheShowsWindowSizeAndMode) {
   const TPoint Primary = GetScreen()->PrimaryScreenSize();
   struct TCase {
     const char* Main;
-    std::vector<int32_t> Ints;
+    std::vector<int64_t> Ints;
   };
   const std::vector<TCase> Cases = {
       {"opt_scr_full=1\nopt_scr_width=800\nopt_scr_height=600\n", {Primary.X, Primary.Y, 0}},
@@ -240,7 +240,7 @@ TEST_F(EngineEvents, ActionsGoToTheOverlayOrToTheGuiSide) {
     EXPECT_EQ(Engine->Overlay->DialogClosing, C.Dismisses);
     App->ProcessAll();
     ASSERT_EQ(Events.OfCode(veAction).size(), 1u);
-    EXPECT_EQ(Events.OfCode(veAction)[0].Ints, (std::vector<int32_t>{C.Type, 3}));
+    EXPECT_EQ(Events.OfCode(veAction)[0].Ints, (std::vector<int64_t>{C.Type, 3}));
   }
 
   // 16 closes the open dialog; without one it goes out like the others.

@@ -213,20 +213,20 @@ inline TSavedEngineFactories UseRecordingEngineParts(TRecordingMusic** Last) {
 struct TEngineEvents {
   struct TEvent {
     int32_t Code;
-    std::vector<int32_t> Ints;
+    std::vector<int64_t> Ints;
     bool HasText;
     std::u16string Text;
     bool HasData;
   };
   std::vector<TEvent> Events;
-  std::vector<std::vector<int32_t>> Positions;  // position, duration, ended
+  std::vector<std::vector<int64_t>> Positions;  // position, duration, ended
   int32_t FirstFrames = 0;
   int32_t Repaints = 0;
   void Event(TCustomVykEngine*, TVykEventData* D) {
     auto* Text = dynamic_cast<TStrValue*>(D->Data);
     Events.push_back({D->Code, D->Ints, Text != nullptr, Text ? Text->Value : u"", D->Data != nullptr});
   }
-  void Position(TCustomVykEngine*, int32_t P, int32_t Duration, bool Ended) {
+  void Position(TCustomVykEngine*, int64_t P, int32_t Duration, bool Ended) {
     Positions.push_back({P, Duration, Ended ? 1 : 0});
   }
   void FirstFrame(TCustomVykEngine*) { ++FirstFrames; }

@@ -31,8 +31,8 @@ class EngineStep : public TEngineTest {
     Music()->Now = Ms;
     Step();
   }
-  std::vector<std::vector<int32_t>> Ended() const {
-    std::vector<std::vector<int32_t>> R;
+  std::vector<std::vector<int64_t>> Ended() const {
+    std::vector<std::vector<int64_t>> R;
     for (const auto& P : Events.Positions)
       if (P[2] == 1) R.push_back(P);
     return R;
@@ -169,7 +169,7 @@ const std::vector<TRun>& Runs() {
          T.StepAt(12200);
          T.StepAt(12300);
          EXPECT_FALSE(T.Engine->Active);
-         EXPECT_EQ(T.Ended(), (std::vector<std::vector<int32_t>>{{12000, 12000, 1}}));
+         EXPECT_EQ(T.Ended(), (std::vector<std::vector<int64_t>>{{12000, 12000, 1}}));
          EXPECT_EQ(T.Engine->GetTime(), 12000);
          EXPECT_EQ(T.Loader()->GetTime(), 12000);
          // The loader never saw a moment past the end (it would move its slides on past the last).
@@ -183,7 +183,7 @@ const std::vector<TRun>& Runs() {
          T.StepAt(12000);
          T.StepAt(12000);
          EXPECT_FALSE(T.Engine->Active);
-         EXPECT_EQ(T.Ended(), (std::vector<std::vector<int32_t>>{{12000, 12000, 1}}));
+         EXPECT_EQ(T.Ended(), (std::vector<std::vector<int64_t>>{{12000, 12000, 1}}));
          T.Engine->SetPauseEvent(true);
          T.Engine->SetPosition(12000);
          T.Step();
@@ -204,7 +204,7 @@ const std::vector<TRun>& Runs() {
          T.StepAt(12000);
          T.StepAt(12000);
          EXPECT_FALSE(T.Engine->Active);
-         EXPECT_EQ(T.Ended(), (std::vector<std::vector<int32_t>>{{12000, 12000, 1}}));
+         EXPECT_EQ(T.Ended(), (std::vector<std::vector<int64_t>>{{12000, 12000, 1}}));
        }},
       {"a music clock ahead of the show, held at a pause point by its limit: the point is reached",
        EngineShow({{4000}, {8000, "Pers_EndAction=pause\n"}, {12000}}), 7000,
@@ -228,7 +228,7 @@ const std::vector<TRun>& Runs() {
          T.StepAt(4500);
          const auto A = T.Events.OfCode(veAction);
          ASSERT_EQ(A.size(), 1u);
-         EXPECT_EQ(A[0].Ints, (std::vector<int32_t>{vatRunApp, 0}));
+         EXPECT_EQ(A[0].Ints, (std::vector<int64_t>{vatRunApp, 0}));
          EXPECT_EQ(A[0].Text, u"x.sh");
          EXPECT_EQ(T.Engine->Barrier.ActionTime, 16001) << "the next loop's";
        }},
@@ -244,9 +244,22 @@ const std::vector<TRun>& Runs() {
        [](EngineStep& T) {
          T.Play({-1, 0, 1});
          for (double Ms : {10.0, 21.0, 30.0, 45.0}) T.StepAt(Ms);
-         std::vector<int32_t> Reported;
+         std::vector<int64_t> Reported;
          for (const auto& P : T.Events.Positions) Reported.push_back(P[0]);
-         EXPECT_EQ(Reported, (std::vector<int32_t>{0, 21, 45}));
+         EXPECT_EQ(Reported, (std::vector<int64_t>{0, 21, 45}));
+       }},
+      {"a repeating show's time past 2^31 and 2^32 ms (25 and 50 days of play) is reported as it is, once",
+       Plain, 0,
+       [](EngineStep& T) {
+         T.Play({-1, 0, 1});
+         const int64_t Times[] = {(int64_t{1} << 31) - 100, (int64_t{1} << 31) + 5000, (int64_t{1} << 32) + 7};
+         for (const int64_t Ms : Times) {
+           T.StepAt(static_cast<double>(Ms));
+           T.StepAt(static_cast<double>(Ms));  // the same time again: nothing new to report
+         }
+         std::vector<int64_t> Reported;
+         for (const auto& P : T.Events.Positions) Reported.push_back(P[0]);
+         EXPECT_EQ(Reported, (std::vector<int64_t>{0, Times[0], Times[1], Times[2]}));
        }},
       {"after a seek to slides not prepared the last frame is drawn again", Plain, 2000,
        [](EngineStep& T) {

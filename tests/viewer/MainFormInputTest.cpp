@@ -163,7 +163,7 @@ TEST_F(MainFormInput, WhileTheCursorIsHiddenAMappedClickActsWithoutHitTesting) {
   Engine->Mice.clear();
   Click(mkUp);
   EXPECT_TRUE(Engine->Mice.empty());
-  EXPECT_EQ(Engine->Positions, std::vector<int32_t>{4000});
+  EXPECT_EQ(Engine->Positions, std::vector<int64_t>{4000});
   // Help is the engine's: it still gets the click.
   Click(mkUp, 4);
   ASSERT_EQ(Engine->Mice.size(), 1u);
@@ -249,7 +249,7 @@ TEST_F(MainFormInput, Wheel) {
   Form->Viewer->Position = 10000;
   Form->Viewer->Paused = true;
   Wheel(-2);
-  EXPECT_EQ(Engine->Positions, std::vector<int32_t>{11400}) << "towards the user: forward";
+  EXPECT_EQ(Engine->Positions, std::vector<int64_t>{11400}) << "towards the user: forward";
   Form->Viewer->Position = 10000;
   Wheel(1);
   EXPECT_EQ(Engine->Positions.back(), 9300);

@@ -35,7 +35,7 @@ class TRecordingShowEngine : public TShowEngine {
     OpenTimes.push_back(ATime);
   }
   void SetPauseEvent(bool P) override { Pauses.push_back(P); }
-  void SetPosition(int32_t P) override { Positions.push_back(P); }
+  void SetPosition(int64_t P) override { Positions.push_back(P); }
   void PostRequest(int32_t Code) override { Requests.push_back(Code); }
   void MouseEvent(const TVykEngine::TMouseRecord& M, const TVykActionInfo& Default) override {
     Mice.push_back(M);
@@ -79,7 +79,8 @@ class TRecordingShowEngine : public TShowEngine {
   TRef<TFileAccessor> Accessor;
   TRef<TIniFile> Project;
   std::vector<bool> Pauses, Paints, StrictAsked;
-  std::vector<int32_t> Positions, Requests;
+  std::vector<int64_t> Positions;
+  std::vector<int32_t> Requests;
   std::vector<double> OpenTimes;
   std::vector<TVykEngine::TMouseRecord> Mice;
   std::vector<TVykActionInfo> Defaults;

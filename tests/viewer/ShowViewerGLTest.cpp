@@ -188,7 +188,7 @@ class ShowViewerGL : public framefix::TServicesTest {
   }
 
   void PlaysLetterboxed();
-  void NotePosition(int32_t Position, int32_t Duration, bool Ended) {
+  void NotePosition(int64_t Position, int32_t Duration, bool Ended) {
     Positions.push_back({Position, Duration, Ended ? 1 : 0});
   }
 
@@ -196,7 +196,7 @@ class ShowViewerGL : public framefix::TServicesTest {
   int32_t MonW = 0, MonH = 0;
   TRect SlideArea{};
   TDrawFormServices* Services = nullptr;
-  std::vector<std::vector<int32_t>> Positions;
+  std::vector<std::vector<int64_t>> Positions;
   TVykShowViewer* Viewer = nullptr;
   TRecordingMusic* Music = nullptr;
 
@@ -302,7 +302,7 @@ TEST_F(ShowViewerGL, TheFirstTwoPaintsDeferThenATicksPaintStepsTheEngineAndPrese
   EXPECT_EQ(Viewer->Position, 4500);
   EXPECT_EQ(Viewer->Duration, 12000);
   ASSERT_FALSE(Positions.empty());
-  EXPECT_EQ(Positions.back(), (std::vector<int32_t>{4500, 12000, 0}));
+  EXPECT_EQ(Positions.back(), (std::vector<int64_t>{4500, 12000, 0}));
   ExpectLetterboxed(Push, {SlideRgb[0], SlideRgb[1]}, "half way through the push");
   // The push moves the slides by half the slide's width by now.
   EXPECT_NEAR(CountInRow(Push, MonH / 2, SlideRgb[1]), 120, 3);

@@ -157,9 +157,9 @@ TEST_F(ShowViewer, EngineIsMadeOnceWiredPausedAndOnTheFormsScreen) {
 
 // What the viewer reported.
 struct TShowViewerReports {
-  std::vector<int32_t> Positions;
+  std::vector<int64_t> Positions;
   bool Ended = false;
-  void Position(int32_t P, int32_t, bool E) {
+  void Position(int64_t P, int32_t, bool E) {
     Positions.push_back(P);
     Ended = Ended || E;
   }
@@ -227,7 +227,7 @@ TEST_F(ShowViewer, PausedSeekRepaintsOnceTheSlidesAreLoaded) {
   Viewer->SetPosition(-1);
   EXPECT_TRUE(Rec()->Positions.empty()) << "a negative position is ignored";
   Viewer->SetPosition(5000);
-  EXPECT_EQ(Rec()->Positions, std::vector<int32_t>({5000}));
+  EXPECT_EQ(Rec()->Positions, std::vector<int64_t>({5000}));
   EXPECT_EQ(Viewer->Position, 5000);
   EXPECT_TRUE(Viewer->NeedsLoadCheck);
   for (int I = 0; I < 3; ++I) Settle();
@@ -246,7 +246,7 @@ TEST_F(ShowViewer, PausedSeekRepaintsOnceTheSlidesAreLoaded) {
 
   // Loaded already: no repaint is asked for by the seek itself; with a pause it goes on.
   Viewer->SetPositionAndPause(7000, false);
-  EXPECT_EQ(Rec()->Positions, std::vector<int32_t>({5000, 7000}));
+  EXPECT_EQ(Rec()->Positions, std::vector<int64_t>({5000, 7000}));
   EXPECT_FALSE(Viewer->NeedsLoadCheck);
   EXPECT_EQ(Rec()->Pauses, std::vector<bool>({false}));
   Viewer->SetPaused(true);
@@ -264,7 +264,7 @@ struct TShowViewerCalls {
 TEST_F(ShowViewer, EngineEventsReachTheMainFormsCallbacks) {
   MakeViewer(320, 240, true, true);
   // Without callbacks the events are dropped.
-  const int32_t Ints[2] = {vatNextSlide, 4};
+  const int64_t Ints[2] = {vatNextSlide, 4};
   TRef<TVykEventData> Action = MakeRef<TVykEventData>(veAction, Ints, 1, new TStrValue(u"next"), true);
   Rec()->OnEvent(Action.Get());
 
@@ -272,7 +272,7 @@ TEST_F(ShowViewer, EngineEventsReachTheMainFormsCallbacks) {
   Viewer->OnAction = MakeMethod<&TShowViewerCalls::Action>(&Calls);
   Viewer->OnImage = MakeMethod<&TShowViewerCalls::Image>(&Calls);
   Rec()->OnEvent(Action.Get());
-  const int32_t GoTo[2] = {vatGotoSlide, 0};
+  const int64_t GoTo[2] = {vatGotoSlide, 0};
   Rec()->OnEvent(MakeRef<TVykEventData>(veAction, GoTo, 1, nullptr, false).Get());
   ASSERT_EQ(Calls.Actions.size(), 2u);
   EXPECT_EQ(Calls.Actions[0].Type, vatNextSlide);
@@ -292,7 +292,7 @@ TEST_F(ShowViewer, EngineEventsReachTheMainFormsCallbacks) {
   Viewer->Opening = true;
   Rec()->OnEvent(MakeRef<TVykEventData>(99, Ints, 1, nullptr, false).Get());
   EXPECT_TRUE(Viewer->Opening);
-  const int32_t Size[3] = {320, 240, swBorderless};
+  const int64_t Size[3] = {320, 240, swBorderless};
   const size_t Resized = Rec()->OverlaySizes.size();
   Rec()->OnEvent(MakeRef<TVykEventData>(veScreenMode, Size, 2, nullptr, false).Get());
   EXPECT_FALSE(Viewer->Opening);
@@ -315,7 +315,7 @@ TEST_F(ShowViewer, FormIsShownAtTheFirstFrameAndPositionsAreKept) {
   EXPECT_EQ(Viewer->Duration, 9000);
   Viewer->OnPosition = MakeMethod<&TShowViewerReports::Position>(&Reports);
   Rec()->OnPosition(9000, 9000, true);
-  EXPECT_EQ(Reports.Positions, std::vector<int32_t>({9000}));
+  EXPECT_EQ(Reports.Positions, std::vector<int64_t>({9000}));
   EXPECT_TRUE(Reports.Ended);
 }
 
@@ -625,8 +625,8 @@ TEST_F(ShowViewer, RealEngineGoesWithTheFormClosedAtTheShowsEnd) {
   MakeViewer(200, 100, true);
   struct TCloseAtEnd {
     ShowViewer* Test;
-    int32_t Last = -1;
-    void Position(int32_t P, int32_t, bool Ended) {
+    int64_t Last = -1;
+    void Position(int64_t P, int32_t, bool Ended) {
       Last = P;
       if (!Ended || !Test->Services) return;
       Test->Services->Form->Free();

@@ -1,8 +1,10 @@
 // Where "next" and "previous" go on a show's timeline: into transitions or past them, one
-// slide further back near a slide's full view, into later loops of a repeating show, the end
-// of one that stops, and a show of length 0 (every slide end 0), whose walk must end.
+// slide further back near a slide's full view, into later loops of a repeating show (past 2^31
+// ms too), the end of one that stops, and a show of length 0 (every slide end 0), whose walk
+// must end.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,9 +46,9 @@ struct TNextCase {
   std::vector<int> Ends;
   int TransitionMs;
   const char* Repeat;
-  int Position;
+  int64_t Position;
   bool Paused;
-  int Expected;
+  int64_t Expected;
 };
 
 TEST_F(SlideNavigation, NextSlideTime) {
@@ -62,7 +64,9 @@ TEST_F(SlideNavigation, NextSlideTime) {
       {"repeating: into the next loop, playing", Three, 1000, "repeat", 9000, false, 12000},
       {"repeating: into the next loop, paused", Three, 1000, "repeat", 9000, true, 13000},
       {"repeating: a later loop", Three, 1000, "repeat", 12000 * 5 + 2000, true, 12000 * 5 + 5000},
-      {"repeating near the largest time stays in range", Three, 1000, "repeat", 2147480000, true, 2147483647},
+      {"repeating near the largest 32-bit time goes on past it", Three, 1000, "repeat", 2147480000, true, 2147485000},
+      {"repeating, 25 days in", Three, 1000, "repeat", 12000 * int64_t{200000} + 2000, true, 12000 * int64_t{200000} + 5000},
+      {"repeating, 50 days in", Three, 1000, "repeat", 12000 * int64_t{400000} + 9000, false, 12000 * int64_t{400001}},
   };
   for (const TNextCase& C : Cases) {
     TNavShow Show(C.Ends, C.TransitionMs, C.Repeat);
@@ -75,8 +79,8 @@ TEST_F(SlideNavigation, NextSlideTime) {
 TEST_F(SlideNavigation, NextSlideTimeEndsInAShowOfLengthZero) {
   for (const char* Repeat : {"repeat", "stop"}) {
     TNavShow Show({0, 0, 0}, 1000, Repeat);
-    for (int Position : {0, 1, 5000, 2147483647}) {
-      const int32_t T = NextSlideTimeOf(*Show.Source, Position, true);
+    for (int64_t Position : {int64_t{0}, int64_t{1}, int64_t{5000}, int64_t{2147483647}, int64_t{1} << 33}) {
+      const int64_t T = NextSlideTimeOf(*Show.Source, Position, true);
       EXPECT_GE(T, 0) << Repeat << " at " << Position;
       EXPECT_LE(T, 1) << Repeat << " at " << Position;
     }
@@ -85,8 +89,8 @@ TEST_F(SlideNavigation, NextSlideTimeEndsInAShowOfLengthZero) {
 
 struct TPrevCase {
   const char* Name;
-  int Position;
-  int Expected;
+  int64_t Position;
+  int64_t Expected;
 };
 
 TEST_F(SlideNavigation, PrevSlideTime) {
@@ -105,6 +109,14 @@ TEST_F(SlideNavigation, PrevSlideTime) {
       {"500 ms after slide 3's full view: slide 3 fully shown", 9300, 8800},
   };
   for (const TPrevCase& C : Cases) EXPECT_EQ(PrevSlideTimeOf(*Show.Source, C.Position), C.Expected) << C.Name;
+  // A repeating show's time counts on through its loops, past 2^31 ms after 24.8 days.
+  TNavShow Repeating({4000, 8000, 12000}, 1000, "repeat");
+  const int64_t Loop = 12000 * int64_t{200000};
+  const TPrevCase Later[] = {
+      {"25 days in, inside a loop's first slide: the last slide of the loop before", Loop + 2000, Loop - 3000},
+      {"25 days in, late in a loop's second slide: its first slide", Loop + 7000, Loop + 1000},
+  };
+  for (const TPrevCase& C : Later) EXPECT_EQ(PrevSlideTimeOf(*Repeating.Source, C.Position), C.Expected) << C.Name;
 }
 
 TEST_F(SlideNavigation, ShowsWithoutSlidesStayPut) {
