@@ -171,7 +171,8 @@ TEST_F(MainForm, DeactivationPausesAndActivationRestores) {
 
 // With "opt_pausewheninactive" a box of the player's own pauses the show while it has the focus
 // (the main window is inactive then), and the show plays again once Esc closed it: the main
-// window's activation, which comes while the box's loop still runs, is its own again.
+// window's activation, which comes while the box's loop still runs, is its own again, and so is
+// a key typed at once after Esc.
 TEST_F(MainForm, AShowThatPausesWhenInactivePlaysAgainOnceItsBoxCloses) {
   fontfix::StartFonts();
   ForceModalDialogs = true;
@@ -181,15 +182,23 @@ TEST_F(MainForm, AShowThatPausesWhenInactivePlaysAgainOnceItsBoxCloses) {
   struct TSteps {
     THeadlessWndAPI* Api;
     TMainForm* Form;
+    TWindowHandle Main;
     TWindowHandle Box = 0;
     bool PausedInBox = false;
-    // Once the box has the focus: what the show does, then Esc.
+    std::vector<uint16_t> Keys;  // what the viewer got
+    void Key(TKeyboardData* K) {
+      if (K->Action == 1) Keys.push_back(K->Key);
+    }
+    // Once the box has the focus: what the show does, then Esc and End at once after it.
     void Check(TRefObject*, int32_t, TRefObject*) {
       PausedInBox = Form->Viewer->Paused;
       Api->SimulateInput(Box, wmKeyDown, vkEscape, 1);
       Api->SimulateInput(Box, wmKeyUp, vkEscape, 1);
+      Api->SimulateInput(Main, wmKeyDown, vkEnd, 1);
+      Api->SimulateInput(Main, wmKeyUp, vkEnd, 1);
     }
-  } Steps{Headless, Form};
+  } Steps{Headless, Form, Services->Form->Controller()->ExistingHandle(), 0, false, {}};
+  Form->Viewer->OnKey = MakeMethod<&TSteps::Key>(&Steps);
   framefix::TInDialog<TFrameMessageBox> InBox;
   InBox.RootName = u"MessageBox";
   InBox.Act = [&](TFrameMessageBox*, TWindowHandle W) {
@@ -205,6 +214,7 @@ TEST_F(MainForm, AShowThatPausesWhenInactivePlaysAgainOnceItsBoxCloses) {
   EXPECT_TRUE(Steps.PausedInBox) << "the box had the focus: the show paused";
   EXPECT_FALSE(Form->Viewer->Paused) << "the main window is active again: the show plays";
   EXPECT_TRUE(Services->Form->Active());
+  EXPECT_EQ(Steps.Keys, std::vector<uint16_t>{vkEnd}) << "the key typed at once after Esc is the show's";
 }
 
 // The pointer is the hand over a button and the arrow elsewhere; idle it hides, except over the
