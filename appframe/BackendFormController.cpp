@@ -360,7 +360,7 @@ void TBackendFormController::Restyle(uint8_t Kind) {
   } Announce{Form(), Kind};
   if (FFullScreen) return;  // the full-screen window keeps its style
   const uint32_t NewStyle = StylesNow();
-  const uint32_t AtCreation = wsUtility | wsSkipTaskbar | wsPopupMenu | wsOpenGL;
+  const uint32_t AtCreation = wsUtility | wsSkipTaskbar | wsPopupMenu | wsDialog | wsOpenGL;
   const bool Remake = ((NewStyle ^ FStyle) & AtCreation) != 0;
   FStyle = NewStyle;
   if (Remake)
@@ -512,15 +512,17 @@ void TBackendFormController::ShowModal(TFormController* Owner) {
   TBackendFormController* Previous = FOwnerController;
   if (O) FOwnerController = O;
   auto Restore = [this, O, Previous] {
-    if (!O) return;
-    if (FWindow) Api()->SetWindowModalFor(FWindow, 0);
-    FOwnerController = Previous;
+    if (FWindow) Api()->SetWindowOwner(FWindow, 0, false);
+    if (O) FOwnerController = Previous;
   };
   try {
-    if (O && O->FWindow) {
-      EnsureWindow(false);
-      Api()->SetWindowModalFor(FWindow, O->FWindow);
-    }
+    // The box maps as its owner's, modal. An owner not on screen (the main window before the
+    // show opens, a minimized one) would take the box out of sight with it, or keep it from
+    // the keyboard: the box then belongs to no window.
+    EnsureWindow(false);
+    const bool OwnerShown = O && O->FWindow && Api()->IsWindowVisible(O->FWindow) &&
+                            Api()->GetWindowState(O->FWindow) != TWindowState::Minimized;
+    Api()->SetWindowOwner(FWindow, OwnerShown ? O->FWindow : 0, true);
     TFormController::ShowModal(Owner);
   } catch (...) {
     Restore();
@@ -612,7 +614,7 @@ intptr_t TBackendFormController::WindowProc(TWindowHandle Window, uint32_t Msg, 
 void TBackendFormController::FormWindowMessage(TWindowHandle Window, TMessage& M, bool& Handled) {
   const TWndMsg Msg{Window, M.Msg, M.WParam, M.LParam};
   // While a modal child is open the owner takes no input (its activation turns to the child).
-  if (ModalChild() && (IsMouseButtonMessage(M.Msg) || M.Msg == wmMouseWheel || IsKeyMessage(M.Msg))) {
+  if (OpenModalChild() && (IsMouseButtonMessage(M.Msg) || M.Msg == wmMouseWheel || IsKeyMessage(M.Msg))) {
     Handled = true;
     return;
   }

@@ -19,6 +19,10 @@ bool TFormController::IsPointOver(TPoint ScreenPoint) {
 
 bool TFormController::IsActive() { return FForm->Active(); }
 
+TFormController* TFormController::OpenModalChild() const {
+  return FModalChild && FModalChild->FForm->Visible() ? FModalChild : nullptr;
+}
+
 uint32_t TFormController::GetDefaultColor() {
   uint32_t Bgr = 0;
   GetDefaultFormColor(Bgr);
@@ -38,6 +42,9 @@ void TFormController::ShowModal(TFormController* Owner) {
   try {
     const TModalScope Running(FForm);
     FForm->SetVisible(true);
+    // A window that shows is not given the keyboard by every window manager (nor without one):
+    // the box takes it, so that keys typed next answer it.
+    if (FForm->Visible()) Activate();
     while (FForm->Visible()) {
       TApplication* App = Application();
       if (!App || App->Terminated()) break;

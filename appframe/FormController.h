@@ -66,10 +66,10 @@ class TFormController : public TRefObject {
   virtual bool IsFullScreen() = 0;
   // The default form colour as opaque ARGB (opaque white when none is set).
   virtual uint32_t GetDefaultColor();
-  // Makes the form visible and runs the application's loop (1 ms waits) until it is hidden
-  // again or the application is terminated; each turn also runs the modal turns
-  // (appframe/ModalLoop.h), and the form is among ModalForms meanwhile. Nothing when Owner
-  // already has a modal child.
+  // Makes the form visible and active (it has the keyboard) and runs the application's loop
+  // (1 ms waits) until it is hidden again or the application is terminated; each turn also
+  // runs the modal turns (appframe/ModalLoop.h), and the form is among ModalForms meanwhile.
+  // Nothing when Owner already has a modal child. The owner is activated on the way out.
   virtual void ShowModal(TFormController* Owner);
   // Shows the form without activating it; here SetVisible(true) on the form.
   virtual void Show(TFormController* Owner);
@@ -102,6 +102,10 @@ class TFormController : public TRefObject {
 
   TXqForm* Form() const { return FForm; }
   TFormController* ModalChild() const { return FModalChild; }
+  // The modal child while its form is shown (its modal loop may still run a moment after it
+  // was hidden), else nil: only a shown child keeps the owner from being activated and from
+  // taking input.
+  TFormController* OpenModalChild() const;
   TTextInputClient* InputClient() const { return FInputClient; }
   const TTextInputCallback& SavedClientCallback() const { return FSavedClientCallback; }
 

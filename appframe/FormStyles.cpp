@@ -33,7 +33,11 @@ uint32_t FormStyles(uint8_t BorderStyle, uint8_t ZOrder, bool Owned, bool Popup)
   uint32_t Style = BorderStyleRows[BorderStyle].Style;
   if (ZOrder == 1) Style |= wsTopmost;
   if (Owned) Style |= wsSkipTaskbar;
-  if (Popup) Style |= wsPopupMenu;
+  // An owned window is a box of its owner, unless it is a pop-up.
+  if (Popup)
+    Style |= wsPopupMenu;
+  else if (Owned)
+    Style |= wsDialog;
   return Style;
 }
 

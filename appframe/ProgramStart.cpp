@@ -46,6 +46,17 @@ void ReapStartedProgram(pid_t Pid, std::string Name) {
 
 }  // namespace
 
+void SetChildSignalAttributes(posix_spawnattr_t& Attr) {
+  sigset_t Empty, Defaults;
+  sigemptyset(&Empty);
+  sigemptyset(&Defaults);
+  sigaddset(&Defaults, SIGPIPE);
+  sigaddset(&Defaults, SIGCHLD);
+  posix_spawnattr_setsigmask(&Attr, &Empty);
+  posix_spawnattr_setsigdefault(&Attr, &Defaults);
+  posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
 int StartAndReap(const std::vector<std::string>& Argv, const std::string& Directory, bool QuietOutput) {
   if (Argv.empty() || Argv[0].empty()) return ENOENT;
   std::vector<std::string> Copies(Argv);
@@ -63,14 +74,7 @@ int StartAndReap(const std::vector<std::string>& Argv, const std::string& Direct
   if (!Directory.empty()) posix_spawn_file_actions_addchdir_np(&Actions, Directory.c_str());
   posix_spawnattr_t Attr;
   posix_spawnattr_init(&Attr);
-  sigset_t Empty, Defaults;
-  sigemptyset(&Empty);
-  sigemptyset(&Defaults);
-  sigaddset(&Defaults, SIGPIPE);
-  sigaddset(&Defaults, SIGCHLD);
-  posix_spawnattr_setsigmask(&Attr, &Empty);
-  posix_spawnattr_setsigdefault(&Attr, &Defaults);
-  posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  SetChildSignalAttributes(Attr);
 
   pid_t Pid = 0;
   const int Error = posix_spawnp(&Pid, Copies[0].c_str(), &Actions, &Attr, Args.data(), environ);

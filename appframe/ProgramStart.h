@@ -2,8 +2,15 @@
 // Starting outside programs without waiting for them: an argument vector handed to
 // posix_spawnp (never a shell), the child reaped on a thread of its own so that the GUI thread
 // never blocks on it. The launcher and printing start their programs here.
+#include <spawn.h>
+
 #include <string>
 #include <vector>
+
+// Sets Attr (initialised by the caller) so that the started program begins with no signal
+// blocked and SIGPIPE and SIGCHLD at their defaults, whatever the starting thread holds back
+// (the player holds its stop signals back in every thread but one).
+void SetChildSignalAttributes(posix_spawnattr_t& Attr);
 
 // Starts Argv[0] (looked up on PATH when it holds no "/") with Argv, standard input from
 // /dev/null, the default signal dispositions and an empty signal mask; Directory, when not

@@ -197,7 +197,7 @@ bool TXqForm::StoreUpdate(const TFormUpdate& U) {
   switch (U.Kind) {
     case fuActivated:
       if (FActive) return false;
-      if (TFormController* Child = FController->ModalChild()) {
+      if (TFormController* Child = FController->OpenModalChild()) {
         Child->Activate();
         Child->Flash();
         return false;

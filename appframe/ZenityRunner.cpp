@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "appframe/Application.h"
+#include "appframe/ProgramStart.h"
 #include "foundation/Locks.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
@@ -92,8 +93,12 @@ TZenityRun RunZenity(const std::vector<std::string>& Args) {
   posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&Actions, OutPipe[1], 1);
   posix_spawn_file_actions_adddup2(&Actions, ErrPipe[1], 2);
+  posix_spawnattr_t Attr;
+  posix_spawnattr_init(&Attr);
+  SetChildSignalAttributes(Attr);
   pid_t Pid = 0;
-  const int SpawnError = posix_spawnp(&Pid, "zenity", &Actions, nullptr, Argv.data(), environ);
+  const int SpawnError = posix_spawnp(&Pid, "zenity", &Actions, &Attr, Argv.data(), environ);
+  posix_spawnattr_destroy(&Attr);
   posix_spawn_file_actions_destroy(&Actions);
   close(OutPipe[1]);
   close(ErrPipe[1]);

@@ -329,19 +329,30 @@ uint16_t TDrawFrameForm::KeyEvent(uint8_t Kind, uint16_t& Key, TShiftState Shift
 
 void TDrawFrameForm::ShowModal(TXqForm* Owner) {
   auto* FrameOwner = dynamic_cast<TDrawFrameForm*>(Owner);
-  if (!FrameOwner) {
+  if (!FrameOwner || FHeldOwner) {
     TDrawForm::ShowModal(Owner);
     return;
   }
-  const int32_t Saved = FrameOwner->ForceUnlock();
+  FHeldOwnerLock = FrameOwner->ForceUnlock();
   ++FrameOwner->MouseBusy;
-  TScopeGuard Restore(
-      [FrameOwner, Saved] {
-        --FrameOwner->MouseBusy;
-        if (Saved > 0) FrameOwner->BeginUpdate(Saved);
-      },
-      "TDrawFrameForm.ShowModal");
+  FHeldOwner = FrameOwner;
+  TScopeGuard Restore([this] { ReleaseHeldOwner(); }, "TDrawFrameForm.ShowModal");
   TDrawForm::ShowModal(Owner);
+}
+
+void TDrawFrameForm::ReleaseHeldOwner() {
+  TDrawFrameForm* O = FHeldOwner;
+  if (!O) return;
+  FHeldOwner = nullptr;
+  --O->MouseBusy;
+  if (FHeldOwnerLock > 0) O->BeginUpdate(FHeldOwnerLock);
+}
+
+void TDrawFrameForm::Changed(int32_t Kind) {
+  // Keys typed at the owner once this form is gone are the owner's, though the modal loop
+  // still runs a moment.
+  if (Kind == fuVisible && !Visible()) ReleaseHeldOwner();
+  TDrawForm::Changed(Kind);
 }
 
 void TDrawFrameForm::RepaintTick(TRefObject*) {

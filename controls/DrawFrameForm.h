@@ -87,8 +87,11 @@ class TDrawFrameForm : public TDrawForm {
   void MouseEvent(TShiftState Shift, int32_t X, int32_t Y, int32_t Button, uint8_t Action) override;
   bool MouseWheelEvent(TShiftState Shift, int32_t X, int32_t Y, TWheelRecord& Wheel) override;
   uint16_t KeyEvent(uint8_t Kind, uint16_t& Key, TShiftState Shift) override;
-  // Over a TDrawFrameForm owner: its bracket is released and its mouse held off meanwhile.
+  // Over a TDrawFrameForm owner: its bracket is released and its mouse and keys held off
+  // while this form shows (until it is hidden, even though the modal loop runs on a moment).
   void ShowModal(TXqForm* Owner) override;
+  // Hidden: an owner held off by ShowModal is let go.
+  void Changed(int32_t Kind) override;
 
   // The repaint timer's interval at a refresh rate: 1000 / the rate clamped to 60..1000,
   // truncated.
@@ -132,6 +135,10 @@ class TDrawFrameForm : public TDrawForm {
   // Pos has no negative coordinate, lies in the client area and the window is the one under
   // ScreenPos.
   bool MouseInside(TPoint Pos, TPoint ScreenPos);
+  // Lowers the held owner's MouseBusy and takes its bracket again; nothing when none is held.
+  void ReleaseHeldOwner();
+  TDrawFrameForm* FHeldOwner = nullptr;  // the owner ShowModal holds off
+  int32_t FHeldOwnerLock = 0;            // the levels of its bracket ShowModal released
   // The chain from Hook on, the hooks linked behind first; true when one changed Clip.
   static bool RunPaintHooks(TPaintHook* Hook, TRect& Clip);
 };

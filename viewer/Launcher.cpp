@@ -11,7 +11,6 @@
 #include "appframe/FormController.h"
 #include "appframe/ProgramStart.h"
 #include "appframe/XqForm.h"
-#include "appframe/wnd/WndAPI.h"
 #include "controls/AskUser.h"
 #include "controls/DrawFormServices.h"
 #include "controls/FrameMessageBox.h"
@@ -340,8 +339,9 @@ void LaunchFiles(const std::u16string& Request, const std::u16string& Folder, TX
     if (IsAllowedCommand(Entry)) continue;
     static const std::u16string Denied = u"Command line contains prohibited command and will not be performed.";
     GetLog()->Log(u"Launch: refused, the request holds a denied command: " + Entry);
-    const TWindowHandle Handle = Owner && Owner->Controller() ? Owner->Controller()->Handle() : 0;
-    if (WndAPI()) WndAPI()->MessageBox(Handle, Denied, u"", 0);
+    // The player's own error box, modal over Owner: the show plays on behind it.
+    auto* OwnerForm = dynamic_cast<TServiceForm*>(Owner);
+    ShowErrorBox(OwnerForm ? OwnerForm->Services : nullptr, Denied);
     return;
   }
   for (const std::u16string& Entry : Entries) {

@@ -1,12 +1,13 @@
 #include "viewer/PlayerProgram.h"
 
-#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <string>
@@ -42,6 +43,7 @@
 #include "foundation/PackMethods.h"
 #include "foundation/SingleInstance.h"
 #include "foundation/Swallowed.h"
+#include "foundation/TextConv.h"
 #include "foundation/XMLEntity.h"
 #include "imaging/Imaging.h"
 #include "media/FFmpegStillLoader.h"
@@ -160,33 +162,42 @@ struct TStartOpen {
 };
 
 // SIGINT (Ctrl+C) and SIGTERM close the player as its window's close button does, with a
-// window or without one. The handler only writes the signal's number into a pipe; a thread of
-// its own reads it and posts the close to the GUI thread. A second signal before the player
-// has ended takes the signal's default effect: a player that no longer turns its loop can
-// still be stopped. A signal the player was started with ignoring stays ignored.
-std::atomic<int> StopSignalWriteFd{-1};
-std::atomic<bool> StopSignalSeen{false};
+// window or without one. A second signal before the player has ended takes the signal's
+// default effect: a player that no longer turns its loop can still be stopped. A signal the
+// player was started with ignoring stays ignored.
+// No handler runs for them: every thread of the player holds them back from its start, and one
+// thread of its own takes them with sigwaitinfo and posts the close to the GUI thread. A
+// handler would run on whichever thread the system picks, and under ThreadSanitizer, which
+// defers a handler until its thread next passes through the sanitizer, one picked while it
+// waited in read() or another call the sanitizer does not count as blocking never ran.
 constexpr int StopSignals[] = {SIGINT, SIGTERM};
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
-              "the stop-signal handler needs lock-free atomics");
 
-// Only async-signal-safe calls. The default effect is given back by sigaction: what signal()
-// does in a process with threads is unspecified. The raised signal stays blocked until the
-// handler returns, and then takes that effect.
-void PlayerStopSignal(int Signal) {
-  const int SavedErrno = errno;
-  if (StopSignalSeen.exchange(true)) {
-    struct sigaction Default{};
-    Default.sa_handler = SIG_DFL;
-    sigemptyset(&Default.sa_mask);
-    sigaction(Signal, &Default, nullptr);
-    raise(Signal);
-  } else if (const int Fd = StopSignalWriteFd.load(); Fd >= 0) {
-    const unsigned char Byte = static_cast<unsigned char>(Signal);
-    [[maybe_unused]] const ssize_t Written = write(Fd, &Byte, 1);
+// The stop signals the player answers: those it was not started ignoring.
+sigset_t AnsweredStopSignals() {
+  sigset_t Set;
+  sigemptyset(&Set);
+  for (const int Signal : StopSignals) {
+    struct sigaction Old{};
+    if (sigaction(Signal, nullptr, &Old) == 0 && Old.sa_handler != SIG_IGN) sigaddset(&Set, Signal);
   }
-  errno = SavedErrno;
+  return Set;
 }
+
+// Holds the stop signals back in the calling thread, and so in every thread started meanwhile,
+// for its life. Made before the player starts any thread. (The programs the player starts get
+// an empty signal mask: appframe/ProgramStart.h.)
+class TStopSignalsHeld {
+ public:
+  TStopSignalsHeld() : FSet(AnsweredStopSignals()) { pthread_sigmask(SIG_BLOCK, &FSet, &FSaved); }
+  ~TStopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &FSaved, nullptr); }
+  TStopSignalsHeld(const TStopSignalsHeld&) = delete;
+  TStopSignalsHeld& operator=(const TStopSignalsHeld&) = delete;
+  const sigset_t& Set() const { return FSet; }
+
+ private:
+  sigset_t FSet;
+  sigset_t FSaved;
+};
 
 // On the GUI thread: the close the signal asks for. One object for the process: a call posted
 // as the run ends may stay queued after the watch below has gone. An open box (the password
@@ -212,63 +223,73 @@ struct TStopSignalClose {
 };
 TStopSignalClose StopSignalCloser;
 
+// Takes the held stop signals on a thread of its own while it lives.
 class TStopSignalWatch {
  public:
-  TStopSignalWatch() {
-    int Fds[2];
-    if (pipe2(Fds, O_CLOEXEC) != 0) {
-      GetLog()->Log(u"Signals keep their default effect: no pipe for them");
-      return;
-    }
-    FRead = Fds[0];
-    FWrite = Fds[1];
-    fcntl(FWrite, F_SETFL, O_NONBLOCK);
-    StopSignalWriteFd = FWrite;
-    FThread = std::thread([this] { Watch(); });
-    for (size_t I = 0; I < std::size(StopSignals); ++I) {
-      struct sigaction Old{};
-      if (sigaction(StopSignals[I], nullptr, &Old) != 0 || Old.sa_handler == SIG_IGN) continue;
-      struct sigaction New{};
-      New.sa_handler = PlayerStopSignal;
-      sigemptyset(&New.sa_mask);
-      New.sa_flags = SA_RESTART;
-      FInstalled[I] = sigaction(StopSignals[I], &New, &FOld[I]) == 0;
+  explicit TStopSignalWatch(const TStopSignalsHeld& Held) : FSet(Held.Set()) {
+    for (const int Signal : StopSignals)
+      if (sigismember(&FSet, Signal) == 1) {
+        FEnd = Signal;
+        break;
+      }
+    if (!FEnd) return;  // every stop signal is ignored
+    try {
+      FThread = std::thread([this] { Watch(); });
+    } catch (const std::exception& E) {
+      // The GUI thread takes them then, with their default effect.
+      GetLog()->Log(u"Signals keep their default effect: no thread takes them (" + FromUtf8(E.what()) + u")");
+      pthread_sigmask(SIG_UNBLOCK, &FSet, nullptr);
     }
   }
   ~TStopSignalWatch() {
-    for (size_t I = 0; I < std::size(StopSignals); ++I)
-      if (FInstalled[I]) sigaction(StopSignals[I], &FOld[I], nullptr);
-    StopSignalWriteFd = -1;
-    if (FThread.joinable()) {
-      const unsigned char Stop = 0;
-      while (write(FWrite, &Stop, 1) < 0 && errno == EINTR) {
-      }
+    if (!FThread.joinable()) return;
+    // Any stop signal taken from now on ends the watch (the player is ending), the one sent
+    // here or one that came meanwhile.
+    FEnding = true;
+    if (pthread_kill(FThread.native_handle(), FEnd) == 0)
       FThread.join();
-    }
-    // The pipe stays open (the process ends next): a handler that began on another thread
-    // before its signal was given back may still write to it, and must meet neither a number
-    // reused for another file nor a pipe without a reader.
+    else
+      FThread.detach();  // it waits on until the process ends next
   }
   TStopSignalWatch(const TStopSignalWatch&) = delete;
   TStopSignalWatch& operator=(const TStopSignalWatch&) = delete;
 
  private:
   void Watch() {
+    bool Seen = false;
     for (;;) {
-      unsigned char Byte = 0;
-      const ssize_t N = read(FRead, &Byte, 1);
-      if (N < 0 && errno == EINTR) continue;
-      if (N <= 0 || Byte == 0) return;
+      const int Signal = sigwaitinfo(&FSet, nullptr);
+      if (Signal < 0) {
+        if (errno == EINTR) continue;
+        GetLog()->Log(u"Signals: waiting for them failed (" + FromUtf8(std::strerror(errno)) + u")");
+        return;
+      }
+      if (FEnding) return;
+      if (Seen) DefaultEffect(Signal);
+      Seen = true;
       TApplication* App = Application();
-      if (!App || !App->PostCall(MakeMethod<&TStopSignalClose::Call>(&StopSignalCloser), nullptr, Byte, nullptr))
-        GetLog()->Log(u"Signal " + IntToStr(Byte) + u": the player cannot be closed (no application takes calls)");
+      if (!App || !App->PostCall(MakeMethod<&TStopSignalClose::Call>(&StopSignalCloser), nullptr, Signal, nullptr))
+        GetLog()->Log(u"Signal " + IntToStr(Signal) + u": the player cannot be closed (no application takes calls)");
     }
   }
+  // The signal's default effect, on this thread: given back by sigaction (what signal() does
+  // in a process with threads is unspecified), let in here and raised.
+  static void DefaultEffect(int Signal) {
+    struct sigaction Default{};
+    Default.sa_handler = SIG_DFL;
+    sigemptyset(&Default.sa_mask);
+    sigaction(Signal, &Default, nullptr);
+    sigset_t One;
+    sigemptyset(&One);
+    sigaddset(&One, Signal);
+    pthread_sigmask(SIG_UNBLOCK, &One, nullptr);
+    raise(Signal);
+  }
 
-  int FRead = -1, FWrite = -1;
+  sigset_t FSet;
+  int FEnd = 0;  // the signal that ends the watch (one of FSet)
+  std::atomic<bool> FEnding{false};
   std::thread FThread;
-  bool FInstalled[std::size(StopSignals)] = {};
-  struct sigaction FOld[std::size(StopSignals)] = {};
 };
 
 // The main form on new draw form services, the open posted, then the message loop until the
@@ -303,6 +324,8 @@ void EndRun() {
 
 int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
   using namespace playerprogram_impl;
+  // Before any thread starts: every one holds the stop signals back (TStopSignalWatch takes them).
+  const TStopSignalsHeld HeldSignals;
   InitializeLog();
   std::set_terminate(PlayerTerminated);
   // The player's threads run until the process ends: neither a library's exit() (on this
@@ -325,7 +348,7 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
     RegisterFFmpegImageLoader(MakeExtList(u"tif tiff webp", u"."));
     CreateApplication();
     {
-      const TStopSignalWatch Signals;
+      const TStopSignalWatch Signals(HeldSignals);
       RunMainForm(Hooks);
     }
     EndRun();

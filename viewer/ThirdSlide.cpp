@@ -278,6 +278,12 @@ bool TThirdSlide::DialogFadePending() const {
 
 TVykDialog* TThirdSlide::LastDialog() const { return Dialogs.empty() ? nullptr : Dialogs.back().Get(); }
 
+bool TThirdSlide::HasOpenDialog() const {
+  const bool OneCloses =
+      DialogClosing && DialogFadeIndex >= 0 && DialogFadeIndex < static_cast<int32_t>(Dialogs.size());
+  return Dialogs.size() > (OneCloses ? 1u : 0u);
+}
+
 TVykDialog* TThirdSlide::FindDialog(const std::u16string& Name, int32_t& Index) const {
   for (size_t I = 0; I < Dialogs.size(); ++I)
     if (Dialogs[I]->Name == Name) {

@@ -87,6 +87,9 @@ class TThirdSlide : public TDrawItem {
   void RemoveDialog(int32_t Index);
   // The top dialog or nil.
   TVykDialog* LastDialog() const;
+  // A dialog is open: one that is not closing (a closing one takes no more keys while it
+  // fades out).
+  bool HasOpenDialog() const;
   // A dialog's fade in or out is still to run or running: one just shown (its fade starts
   // after its first frame, at 0), one fading in, or one closing (it goes after its fade).
   bool DialogFadePending() const;

@@ -503,7 +503,7 @@ void TVykEngine::DrawPreparedFrame() {
   }
 }
 
-bool TVykEngine::HasDialog() { return Overlay && Overlay->LastDialog(); }
+bool TVykEngine::HasDialog() { return Overlay && Overlay->HasOpenDialog(); }
 
 bool TVykEngine::OverlayIsAnimating() {
   // A paused show ticks the overlay only while this holds. A dialog fade still to run or

@@ -113,6 +113,7 @@ class TVykEngine : public TCustomVykEngine {
   // The current frame without the navigation bar, read back; nil without slides or drawer.
   TRef<TImage> RenderImage(TDrawContainer* const* Slides, int32_t Kind, int32_t Count);
 
+  // The overlay shows a dialog that is not closing.
   bool HasDialog();
   bool OverlayIsAnimating();
   bool UpdateOverlay();

@@ -92,6 +92,7 @@ enum : uint32_t {
   wsTopmost = 0x0800,      // always on top
   wsSkipTaskbar = 0x1000,  // no taskbar entry (an owned window)
   wsPopupMenu = 0x2000,    // never activated, undecorated (override-redirect on X11)
+  wsDialog = 0x4000,       // a box of the program: the window manager's dialog kind
 };
 
 // The frame sizes of a bordered window: sizing frame width and height, caption height.
@@ -219,8 +220,10 @@ class TWndAPI : public TRefObject {
   virtual bool FlashWindow(TWindowHandle Window);
   // Desktop full screen on the monitor the window is on, or back.
   virtual bool SetWindowFullScreen(TWindowHandle Window, bool On);
-  // Window is modal for Parent (0: for none).
-  virtual bool SetWindowModalFor(TWindowHandle Window, TWindowHandle Parent);
+  // How Window maps the next time it shows (set while it is hidden, where window managers
+  // read it): as a box of Owner (kept above it; 0: of no window), and modal while Modal (its
+  // owner, or without one the program's other windows, take no input meanwhile).
+  virtual bool SetWindowOwner(TWindowHandle Window, TWindowHandle Owner, bool Modal);
   // The window takes the mouse capture; ReleaseCapture lets it go.
   virtual bool SetCapture(TWindowHandle Window);
   virtual bool ReleaseCapture();

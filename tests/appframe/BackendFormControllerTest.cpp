@@ -152,13 +152,15 @@ TEST_F(BackendFormTest, StyleTableAndRestyling) {
   const uint32_t Expected[7] = {wsBorderless, wsResizable, wsResizable | wsUtility, wsUtility, wsBorderless, 0, 0};
   for (uint8_t S = 0; S < 7; ++S) EXPECT_EQ(FormStyles(S, 0, false, false), Expected[S]) << int(S);
   EXPECT_EQ(FormStyles(1, 1, true, true), wsResizable | wsTopmost | wsSkipTaskbar | wsPopupMenu);
+  // An owned window is a box of its owner, a pop-up excepted.
+  EXPECT_EQ(FormStyles(6, 0, true, false), wsSkipTaskbar | wsDialog);
   EXPECT_EQ(AssertTextOf([] { FormStyles(7, 0, false, false); }), u"Invalid form border style");
   EXPECT_EQ(EffectiveBorderIcons(5, 15), 11);
   EXPECT_EQ(EffectiveBorderIcons(6, 15), 9);
   EXPECT_EQ(EffectiveBorderIcons(4, 15), 0);
 
   const TWindowHandle W = ShowForm(Form);
-  EXPECT_EQ(Api->WindowStyle(W), wsResizable | wsSkipTaskbar);
+  EXPECT_EQ(Api->WindowStyle(W), wsResizable | wsSkipTaskbar | wsDialog);
   Form->SetBorderStyle(0);  // in place
   EXPECT_EQ(Ctl(Form)->ExistingHandle(), W);
   EXPECT_EQ(Api->WindowStyle(W) & (wsBorderless | wsResizable), wsBorderless);
@@ -173,7 +175,7 @@ TEST_F(BackendFormTest, StyleTableAndRestyling) {
   Form->SetFlag8(true);
   const TWindowHandle After = Ctl(Form)->ExistingHandle();
   EXPECT_NE(After, Before);
-  EXPECT_EQ(Api->WindowStyle(After) & wsSkipTaskbar, 0u);
+  EXPECT_EQ(Api->WindowStyle(After) & (wsSkipTaskbar | wsDialog), 0u);
   EXPECT_EQ(Api->GetWindowText(After), u"Kept");
   EXPECT_TRUE(FormSameRect(Api->GetWindowBounds(After), {5, 6, 305, 206}));
   EXPECT_TRUE(Api->IsWindowVisible(After));
@@ -347,7 +349,7 @@ struct TModalSteps {
   size_t MouseSeen = 99;
   int32_t Flashes = 0;
   void First(TRefObject*, int32_t, TRefObject*) {
-    ModalParent = Api->ModalParent(Child->Controller()->ExistingHandle());
+    ModalParent = Api->WindowOwner(Child->Controller()->ExistingHandle());
     TXqForm* Third = TXqForm::Create();
     Third->ShowModal(Owner);  // the owner has a modal child already: returns at once
     ThirdStayedHidden = !Third->Visible();
@@ -379,12 +381,92 @@ TEST_F(BackendFormTest, ModalChildBlocksTheOwnersInput) {
   EXPECT_GE(Steps.Flashes, 1);  // the click activated and flashed the child
   EXPECT_EQ(Form->Controller()->ModalChild(), nullptr);
   EXPECT_EQ(Api->GetFocusWindow(), OwnerW);
-  EXPECT_EQ(Api->ModalParent(Child->Controller()->ExistingHandle()), 0u);
+  EXPECT_EQ(Api->WindowOwner(Child->Controller()->ExistingHandle()), 0u);
+  EXPECT_FALSE(Api->IsModalWindow(Child->Controller()->ExistingHandle()));
   // Afterwards the owner takes input again.
   Api->SimulateInput(OwnerW, wmKeyDown, 'A', 1);
   Pump();
   EXPECT_EQ(Log1->Count(feKey), 1);
   Child->Free();
+}
+
+// A box closed by its answer, from inside its modal loop: the owner's activation and a key
+// typed at once after the box went (both taken while the box's loop still runs) are the
+// owner's again, as they were not while the box was open.
+struct TCloseInLoop {
+  THeadlessWndAPI* Api;
+  TXqForm* Child;
+  TWindowHandle OwnerW;
+  // Once the box has shown.
+  void Shown(TRefObject*, int32_t, TRefObject*) {
+    Application()->PostCall(MakeMethod<&TCloseInLoop::Close>(this), nullptr, 0, nullptr);
+  }
+  void Close(TRefObject*, int32_t, TRefObject*) {
+    Child->SetVisible(false);
+    Api->SimulateInput(OwnerW, wmKeyDown, 'B', 0);
+  }
+};
+
+TEST_F(BackendFormTest, TheOwnerIsActiveAndTakesKeysOnceItsBoxClosed) {
+  const TWindowHandle OwnerW = ShowForm(Form);
+  ASSERT_TRUE(Form->Active());
+  TXqForm* Child = TXqForm::Create();
+  TCloseInLoop Steps{Api, Child, OwnerW};
+  Log1->Codes.clear();
+  App->PostCall(MakeMethod<&TCloseInLoop::Shown>(&Steps), nullptr, 0, nullptr);
+  Child->ShowModal(Form);
+  EXPECT_TRUE(Form->Active());
+  EXPECT_EQ(Log1->Count(feDeactivated), 1) << "the box took the focus";
+  EXPECT_EQ(Log1->Count(feActivated), 1) << "the owner has it again";
+  EXPECT_EQ(Log1->Count(feKey), 1) << "the key typed after the box closed";
+  EXPECT_EQ(Api->GetFocusWindow(), OwnerW);
+  Child->Free();
+}
+
+// A box maps as its owner's while the owner is on screen; while the owner is hidden or
+// minimized (the box would go out of sight with it) as a box of no window. Modal either way,
+// neither once it closed.
+struct TBoxOwnerSeen {
+  THeadlessWndAPI* Api;
+  TXqForm* Child;
+  TWindowHandle Owner = 99;
+  bool Modal = false;
+  void Look(TRefObject*, int32_t, TRefObject*) {
+    const TWindowHandle W = Child->Controller()->ExistingHandle();
+    Owner = Api->WindowOwner(W);
+    Modal = Api->IsModalWindow(W);
+    Child->SetVisible(false);
+  }
+};
+
+TEST_F(BackendFormTest, ABoxBelongsToItsOwnerWhileTheOwnerIsOnScreen) {
+  const TWindowHandle OwnerW = ShowForm(Form);
+  struct TCase {
+    const char* What;
+    std::function<void()> Prepare;
+    bool Owned;
+  };
+  const TCase Cases[] = {
+      {"shown", [] {}, true},
+      {"minimized", [&] { Form->SetWindowState(wsbMinimized); }, false},
+      {"restored", [&] { Form->SetWindowState(0); }, true},
+      {"hidden", [&] { Form->SetVisible(false); }, false},
+  };
+  for (const TCase& C : Cases) {
+    C.Prepare();
+    Pump();
+    TXqForm* Child = TXqForm::Create();
+    TBoxOwnerSeen Seen{Api, Child};
+    App->PostCall(MakeMethod<&TBoxOwnerSeen::Look>(&Seen), nullptr, 0, nullptr);
+    Child->ShowModal(Form);
+    EXPECT_EQ(Seen.Owner, C.Owned ? OwnerW : 0u) << C.What;
+    EXPECT_TRUE(Seen.Modal) << C.What;
+    const TWindowHandle W = Child->Controller()->ExistingHandle();
+    EXPECT_EQ(Api->WindowOwner(W), 0u) << C.What;
+    EXPECT_FALSE(Api->IsModalWindow(W)) << C.What;
+    EXPECT_TRUE(Api->WindowStyle(W) & wsDialog) << C.What;
+    Child->Free();
+  }
 }
 
 // Modal loops nested in one another: each lists its form while it runs and turns the modal

@@ -284,6 +284,8 @@ TEST_F(DrawFrameForm, AHandledKeyIsConsumedAndNoHandlerOrABusyMouseDropsKeys) {
   EXPECT_EQ(Sink.Keys, (std::vector<uint16_t>{'H', 'G'}));
 }
 
+// ... until the modal form is hidden: a key the owner gets from then on, while the modal loop
+// still runs, is its own.
 TEST_F(DrawFrameForm, AModalFormOverAFrameFormReleasesTheOwnersLockAndHoldsItsMouse) {
   auto* Owner = ShownForm();
   Owner->BeginUpdate();
@@ -293,17 +295,29 @@ TEST_F(DrawFrameForm, AModalFormOverAFrameFormReleasesTheOwnersLockAndHoldsItsMo
   struct TProbe {
     TCountingFrameForm* Owner;
     TCountingFrameForm* Modal;
-    int32_t Lock = -1, Busy = -1;
+    int32_t Lock = -1, Busy = -1, LockHidden = -1, BusyHidden = -1;
+    std::vector<uint16_t> Keys;
+    void Key(TKeyboardData* K) { Keys.push_back(K->Key); }
     void Run(TRefObject*, int32_t, TRefObject*) {
       Lock = Owner->UpdateLock;
       Busy = Owner->MouseBusy;
+      uint16_t Held = 'A';
+      Owner->KeyEvent(1, Held, 0);
       Modal->SetVisible(false);
+      LockHidden = Owner->UpdateLock;
+      BusyHidden = Owner->MouseBusy;
+      uint16_t Typed = 'B';
+      Owner->KeyEvent(1, Typed, 0);
     }
-  } Probe{Owner, Modal};
+  } Probe{Owner, Modal, -1, -1, -1, -1, {}};
+  Owner->OnKey = MakeMethod<&TProbe::Key>(&Probe);
   App->PostCall(MakeMethod<&TProbe::Run>(&Probe), nullptr, 0, nullptr);
   Modal->ShowModal(Owner);
   EXPECT_EQ(Probe.Lock, 0);
   EXPECT_EQ(Probe.Busy, 1);
+  EXPECT_EQ(Probe.LockHidden, 2);
+  EXPECT_EQ(Probe.BusyHidden, 0);
+  EXPECT_EQ(Probe.Keys, std::vector<uint16_t>{'B'}) << "held off while the modal form shows, not after";
   EXPECT_EQ(Owner->UpdateLock, 2);
   EXPECT_EQ(Owner->MouseBusy, 0);
   Owner->EndUpdate();

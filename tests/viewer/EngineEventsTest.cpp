@@ -199,6 +199,7 @@ TEST_F(EngineEvents, MailboxRequests) {
   Engine->Mailbox()->Post(vmCloseDialog, nullptr);
   Step();
   EXPECT_TRUE(Engine->Overlay->DialogClosing || !Engine->Overlay->LastDialog()) << "its close started";
+  EXPECT_FALSE(Engine->HasDialog()) << "a closing dialog takes no more keys";
   // Any other code is an assertion.
   EXPECT_EQ(AssertTextOf([&] { Engine->HandleMailbox(17, nullptr); }), u"TVykEngine.HandleMailbox: unknown request 17");
 }

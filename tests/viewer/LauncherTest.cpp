@@ -20,6 +20,7 @@
 #include "imaging/Imaging.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "viewer/StartupServices.h"
 
 namespace {
 
@@ -287,11 +288,13 @@ TEST_F(LaunchTest, ADeniedEntryCancelsTheWholeRequest) {
   for (const std::u16string& Request :
        {FromUtf8(Doc) + u",copy a b", u"copy a b," + FromUtf8(Doc), FromUtf8(Doc) + u", \"C:\\x\\Cmd.EXE\" /c"}) {
     SCOPED_TRACE(ToUtf8(Request));
-    const int Boxes = Log->Count(u"Message box \"\": Command line contains prohibited command and will not be performed.");
+    // The player's error box, titled as its others.
+    const std::u16string Box =
+        u"Message box \"" + ErrorCaption() + u"\": Command line contains prohibited command and will not be performed.";
+    const int Boxes = Log->Count(Box);
     LaunchFiles(Request, {}, nullptr);
     EXPECT_TRUE(LtStarted.empty());
-    EXPECT_EQ(Log->Count(u"Message box \"\": Command line contains prohibited command and will not be performed."),
-              Boxes + 1);
+    EXPECT_EQ(Log->Count(Box), Boxes + 1);
   }
 }
 

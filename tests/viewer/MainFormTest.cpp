@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "../controls/DialogFixtures.h"
 #include "MainFormFixture.h"
 #include "appframe/MouseCursor.h"
 #include "appframe/PlatformMouseCursor.h"
+#include "appframe/wnd/VirtualKeys.h"
+#include "controls/AskUser.h"
+#include "controls/FrameMessageBox.h"
 #include "foundation/Tick.h"
 #include "imaging/FrameworkServices.h"
 #include "viewer/VykEngine.h"
+#include "text/freetype/FontFixture.h"
 #include "viewer/StartupServices.h"
 
 namespace mainform_test {
@@ -162,6 +167,54 @@ TEST_F(MainForm, DeactivationPausesAndActivationRestores) {
   Form->Viewer->SetPaused(false);
   Focus(false);
   EXPECT_FALSE(Form->Viewer->Paused) << "the fixture's show turns the option off";
+}
+
+// With "opt_pausewheninactive" a box of the player's own pauses the show while it has the focus
+// (the main window is inactive then), and the show plays again once Esc closed it: the main
+// window's activation, which comes while the box's loop still runs, is its own again, and so is
+// a key typed at once after Esc.
+TEST_F(MainForm, AShowThatPausesWhenInactivePlaysAgainOnceItsBoxCloses) {
+  fontfix::StartFonts();
+  ForceModalDialogs = true;
+  OpenWith(R"("opt_pausewheninactive": 1)");
+  Focus(true);
+  Form->Viewer->SetPaused(false);
+  struct TSteps {
+    THeadlessWndAPI* Api;
+    TMainForm* Form;
+    TWindowHandle Main;
+    TWindowHandle Box = 0;
+    bool PausedInBox = false;
+    std::vector<uint16_t> Keys;  // what the viewer got
+    void Key(TKeyboardData* K) {
+      if (K->Action == 1) Keys.push_back(K->Key);
+    }
+    // Once the box has the focus: what the show does, then Esc and End at once after it.
+    void Check(TRefObject*, int32_t, TRefObject*) {
+      PausedInBox = Form->Viewer->Paused;
+      Api->SimulateInput(Box, wmKeyDown, vkEscape, 1);
+      Api->SimulateInput(Box, wmKeyUp, vkEscape, 1);
+      Api->SimulateInput(Main, wmKeyDown, vkEnd, 1);
+      Api->SimulateInput(Main, wmKeyUp, vkEnd, 1);
+    }
+  } Steps{Headless, Form, Services->Form->Controller()->ExistingHandle(), 0, false, {}};
+  Form->Viewer->OnKey = MakeMethod<&TSteps::Key>(&Steps);
+  framefix::TInDialog<TFrameMessageBox> InBox;
+  InBox.RootName = u"MessageBox";
+  InBox.Act = [&](TFrameMessageBox*, TWindowHandle W) {
+    Steps.Box = W;
+    App->PostCall(MakeMethod<&TSteps::Check>(&Steps), nullptr, 0, nullptr);
+  };
+  InBox.Post(App);
+  TIconImageRec Icon;
+  EXPECT_EQ(ShowFrameMessageBox(Services, u"Go on?", u"Question", {u"Yes", u"No"}, Icon, -1, 1), 1);
+  InBox.Watch.Disarm();
+  Pump();
+  ForceModalDialogs = false;
+  EXPECT_TRUE(Steps.PausedInBox) << "the box had the focus: the show paused";
+  EXPECT_FALSE(Form->Viewer->Paused) << "the main window is active again: the show plays";
+  EXPECT_TRUE(Services->Form->Active());
+  EXPECT_EQ(Steps.Keys, std::vector<uint16_t>{vkEnd}) << "the key typed at once after Esc is the show's";
 }
 
 // The pointer is the hand over a button and the arrow elsewhere; idle it hides, except over the

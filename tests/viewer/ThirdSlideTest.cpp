@@ -253,6 +253,7 @@ TEST_F(TDialogStack, DialogFadesInAndOutIn200ms) {
   TRef<TVykDialog> A = W.Dialog(u"A");
   O->ShowDialog(A);
   ASSERT_EQ(O->LastDialog(), A.Get());
+  EXPECT_TRUE(O->HasOpenDialog());
   EXPECT_TRUE(O->Changed);
   Clock.Advance(500);
   O->Tick(0);
@@ -275,6 +276,7 @@ TEST_F(TDialogStack, DialogFadesInAndOutIn200ms) {
   EXPECT_EQ(Again->RefCount(), 1) << "released by the overlay";
   EXPECT_TRUE(O->DialogClosing);
   ASSERT_EQ(O->Dialogs.size(), 1u);
+  EXPECT_FALSE(O->HasOpenDialog()) << "a closing dialog is no longer open, while it fades out";
   // A show request while the close runs is dropped and its dialog released.
   TRef<TVykDialog> B = W.Dialog(u"B");
   O->ShowDialog(B);
@@ -315,6 +317,7 @@ TEST_F(TDialogStack, DismissRemovesLowerPausingDialogsAndClosesTheTopOne) {
   EXPECT_TRUE(O->DialogClosing);
   EXPECT_EQ(O->DialogFadeIndex, 1);
   EXPECT_TRUE(O->IsBlocking()) << "C pauses until it is gone";
+  EXPECT_TRUE(O->HasOpenDialog()) << "B is open below the closing C";
   C->Fade = 0.5f;
   O->Tick(0);
   ASSERT_EQ(O->Dialogs.size(), 1u);

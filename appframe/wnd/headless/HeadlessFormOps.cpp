@@ -149,9 +149,10 @@ bool THeadlessWndAPI::SetWindowFullScreen(TWindowHandle Window, bool On) {
   return true;
 }
 
-bool THeadlessWndAPI::SetWindowModalFor(TWindowHandle Window, TWindowHandle Parent) {
+bool THeadlessWndAPI::SetWindowOwner(TWindowHandle Window, TWindowHandle Owner, bool Modal) {
   if (!IsWindow(Window)) return false;
-  FForms[Window].ModalParent = Parent;
+  FForms[Window].Owner = Owner;
+  FForms[Window].Modal = Modal;
   return true;
 }
 
@@ -193,9 +194,14 @@ bool THeadlessWndAPI::IsFullScreenWindow(TWindowHandle Window) {
   return It != FForms.end() && It->second.FullScreen;
 }
 
-TWindowHandle THeadlessWndAPI::ModalParent(TWindowHandle Window) {
+TWindowHandle THeadlessWndAPI::WindowOwner(TWindowHandle Window) {
   auto It = FForms.find(Window);
-  return It != FForms.end() ? It->second.ModalParent : 0;
+  return It != FForms.end() ? It->second.Owner : 0;
+}
+
+bool THeadlessWndAPI::IsModalWindow(TWindowHandle Window) {
+  auto It = FForms.find(Window);
+  return It != FForms.end() && It->second.Modal;
 }
 
 int32_t THeadlessWndAPI::FlashCount(TWindowHandle Window) {

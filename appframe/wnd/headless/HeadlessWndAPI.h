@@ -101,7 +101,7 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   TWindowHandle GetFocusWindow() override { return FFocus; }
   bool FlashWindow(TWindowHandle Window) override;
   bool SetWindowFullScreen(TWindowHandle Window, bool On) override;
-  bool SetWindowModalFor(TWindowHandle Window, TWindowHandle Parent) override;
+  bool SetWindowOwner(TWindowHandle Window, TWindowHandle Owner, bool Modal) override;
   bool SetCapture(TWindowHandle Window) override;
   bool ReleaseCapture() override;
   bool SetTextInputRect(TWindowHandle Window, const TRect& Rect) override;
@@ -135,7 +135,9 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   bool SimulateClick(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam);
   uint32_t WindowStyle(TWindowHandle Window);
   bool IsFullScreenWindow(TWindowHandle Window);
-  TWindowHandle ModalParent(TWindowHandle Window);
+  // What SetWindowOwner last gave the window: its owner (0: none) and whether it is modal.
+  TWindowHandle WindowOwner(TWindowHandle Window);
+  bool IsModalWindow(TWindowHandle Window);
   int32_t FlashCount(TWindowHandle Window);
   // The icon last set on Window, as it was given; nil when none was set.
   struct TWindowIcon {
@@ -162,7 +164,8 @@ class THeadlessWndAPI : public TQueuedWndAPI {
     std::optional<TRect> Borders;  // the frame a window manager gave the window
     bool FullScreen = false;
     TRect SavedBounds{};
-    TWindowHandle ModalParent = 0;
+    TWindowHandle Owner = 0;
+    bool Modal = false;
     int32_t Flashes = 0;
     std::optional<TWindowIcon> Icon;
   };

@@ -18,6 +18,7 @@
 #include "appframe/wnd/sdl/SdlGLGlue.h"
 #include "appframe/wnd/sdl/SdlInput.h"
 #include "appframe/wnd/sdl/SdlWindowSurface.h"
+#include "appframe/wnd/sdl/SdlX11Dialog.h"
 #include "appframe/wnd/sdl/SdlX11Gravity.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
@@ -110,6 +111,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
                                      SDL_WINDOW_HIDDEN | GL | SdlFormWindowFlags(Rec.Style));
     if (!W) throw EPlatformError(u"Cannot create a window: " + SdlErrorText());
     SdlUseClientGravity(W);
+    if (Rec.Style & wsDialog) SdlMarkX11Dialog(W);
     Rec.Native = W;
     FByWindowId[SDL_GetWindowID(W)] = Window;
   }
@@ -223,11 +225,12 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (On) SdlCoverDisplay(W);
     return SDL_SetWindowFullscreen(W, On ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
   }
-  bool SetWindowModalFor(TWindowHandle Window, TWindowHandle Parent) override {
+  bool SetWindowOwner(TWindowHandle Window, TWindowHandle Owner, bool Modal) override {
     SDL_Window* W = NativeOf(Window);
-    SDL_Window* P = NativeOf(Parent);
+    SDL_Window* O = NativeOf(Owner);
     if (!W) return false;
-    return !P || SDL_SetWindowModalFor(W, P) == 0;  // SDL 2 cannot undo it: the window goes first
+    if (SdlSetX11DialogOwner(W, O, Modal)) return true;
+    return !O || SDL_SetWindowModalFor(W, O) == 0;  // elsewhere SDL 2 cannot undo it
   }
   bool SetCapture(TWindowHandle Window) override {
     return NativeOf(Window) && SDL_CaptureMouse(SDL_TRUE) == 0;
