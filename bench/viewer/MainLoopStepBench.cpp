@@ -21,6 +21,7 @@
 #include "bench/support/AllocCount.h"
 #include "bench/support/Percentile.h"
 #include "bench/support/RunAgainst.h"
+#include "bench/viewer/SteppedClock.h"
 #include "bench/viewer/ViewerBenchApp.h"
 #include "device3d/gl/GLBuiltinShaders.h"
 #include "device3d/gl/GLRenderer.h"
@@ -41,35 +42,6 @@ constexpr double StepMs = 16;
 constexpr int32_t FirstEnd = 600000, DissolveMs = 20000, SecondEnd = 1200000;
 // Steps timed per run: 300 steps of 16 ms stay inside the dissolve.
 constexpr int64_t TimedSteps = 300;
-
-// A music clock the benchmark moves; never allocates.
-class TBenchClock final : public TEngineMusic {
- public:
-  explicit TBenchClock(TVykSource* Source) : FSource(ShareRef(Source)) {}
-  void Dispose() override {
-    FSource = nullptr;
-    TEngineMusic::Dispose();
-  }
-  void Start() override {}
-  void SetPlaying(bool) override {}
-  void SetTime(double Time, double Limit) override {
-    if (Time > -2147483647.0) Now = Time;
-    if (Limit >= 0) FLimit = Limit;
-  }
-  double GetTime() override { return Now; }
-  float GetVolume() override { return 1; }
-  void SetVolume(float) override {}
-  bool Ready() override { return true; }
-  double RequestedLimit() override { return FLimit; }
-  TVykSource* Source() override { return FSource.Get(); }
-  void HandOver(TKillThread*) override {}
-
-  double Now = 0;
-
- private:
-  double FLimit = 0;
-  TRef<TVykSource> FSource;
-};
 
 // The boxes of one slide, each moving across the slide, turning and fading over its length.
 std::string AnimatedBoxes(int32_t Slide, int32_t LengthMs) {
@@ -164,9 +136,9 @@ void BM_MainLoopStepAgainstBareQuads(benchmark::State& State) {
   }
   const bool InDissolve = State.range(0) != 0;
   TPlatformApplication* App = PlatformApplication();
-  TBenchClock* Clock = nullptr;
+  viewerbench::TSteppedClock* Clock = nullptr;
   TEngineMusicFactory SavedMusic = SetEngineMusicFactory([&Clock](TVykSource* Source) {
-    TRef<TBenchClock> M = MakeRef<TBenchClock>(Source);
+    TRef<viewerbench::TSteppedClock> M = MakeRef<viewerbench::TSteppedClock>(Source);
     Clock = M.Get();
     return TRef<TEngineMusic>(M.Detach());
   });
