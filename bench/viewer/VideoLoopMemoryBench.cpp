@@ -1,17 +1,18 @@
 // Resident memory of a looping show with videos: four slides of 3 s with dissolves of 500 ms,
 // each slide with four video objects (H.264 with an AAC track, VP9, MPEG-4 part 2 at 1280 x 720,
 // and a GIF of half that played as video, made by tests/tools/make_loop_videos.py), played by
-// the engine with the real slide loader on an offscreen 640 x 360 device. A clock the
-// benchmark moves by 40 ms a step paces the show as fast as the loader and the decoders keep up
-// (no slide is skipped), so that every slide makes its four decoders and frees them again, as
-// in a show played for hours. The resident memory is taken in the middle of each slide, and a
-// loop's figure is the mean of its four. Reported: "rss_warm_MiB" (the loop after WarmLoops
-// loops of warm-up), "rss_end_MiB" (the last loop), "growth_per_loop_MiB" (the slope of a line
-// fitted through the figures from the warm loop on), "heap_MiB" and "heap_free_MiB" (the
-// allocator's arenas at the end: what they hold from the system, and how much of it is free),
-// "heap_mapped_MiB" (its blocks mapped on their own), "arenas" and "loops" (after the warm
-// loop). Run it alone (--benchmark_filter=LoopingVideo): what benchmarks before it left in the
-// heap shows in its figures.
+// the engine with the real slide loader on an offscreen 640 x 360 device, the heap set up as
+// the player's start-up sets it (InitializeHeap). A clock the benchmark moves by 40 ms a step
+// paces the show as fast as the loader and the decoders keep up (no slide is skipped), so that
+// every slide makes its four decoders and frees them again, as in a show played for hours. The
+// resident memory is taken in the middle of each slide, and a loop's figure is the mean of its
+// four. Reported: "rss_warm_MiB" (the loop after WarmLoops loops of warm-up), "rss_end_MiB"
+// (the last loop), "growth_per_loop_MiB" (the slope of a line fitted through the figures from
+// the warm loop on), "heap_MiB" and "heap_free_MiB" (the allocator's arenas at the end: what
+// they hold from the system, and how much of it is free), "heap_mapped_MiB" (its blocks mapped
+// on their own), "arenas" and "loops" (after the warm loop). Run it alone
+// (--benchmark_filter=LoopingVideo): what benchmarks before it left in the heap shows in its
+// figures.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -33,6 +34,7 @@
 #include "bench/viewer/ViewerBenchApp.h"
 #include "device3d/gl/GLThread.h"
 #include "foundation/IniFile.h"
+#include "foundation/memory/HeapSettings.h"
 #include "media/Media.h"
 #include "show/FileAccessor.h"
 #include "show/FileSource.h"
@@ -92,6 +94,7 @@ struct TLoopScene {
 };
 
 TLoopScene* MakeLoopScene(std::string& Error) {
+  InitializeHeap();
   if (!benchscreen::StartHeadlessGL(Error)) return nullptr;
   viewerbench::StartViewerApp();
   InitializeMedia();
