@@ -136,7 +136,14 @@ struct TLiveList {
     const std::type_info* Type;
     uint32_t InstanceSize;
   };
-  static TFound FoundOf(const TRefObject* Obj) { return {SeqOf(Obj), &typeid(*Obj), Obj->FInstanceSize}; }
+  // An object that another thread builds or tears down while the record is read counts under
+  // the class its constructor or destructor has reached: the class is read from the object's
+  // vtable pointer, which each constructor and destructor on the way sets (always to a whole
+  // vtable) after the object joined the record or before it leaves it. The thread sanitizer
+  // is not shown that read, since nothing orders it after those stores.
+  __attribute__((no_sanitize("thread"))) static TFound FoundOf(const TRefObject* Obj) {
+    return {SeqOf(Obj), &typeid(*Obj), Obj->FInstanceSize};
+  }
   struct TPoolWalk {
     std::vector<TFound>* Found;  // nil: count only
     int Count;

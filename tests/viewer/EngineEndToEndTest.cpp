@@ -119,20 +119,24 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
     return true;
   }
   // The live objects by class once the clock stands and the threads are done (the decoders'
-  // workers idle, the objects of dropped slides gone): the same in five reads 10 ms apart, or
-  // Expected as soon as it is read (a minute at most).
+  // workers idle, the objects of dropped slides gone): read when the count of live objects came
+  // out the same five times 10 ms apart, stepping between; again until it equals Expected, when
+  // given (a minute at most).
   std::map<std::string, int> SettledLiveObjects(const std::map<std::string, int>& Expected = {}) {
-    std::map<std::string, int> Last = LiveObjectsByClass();
-    int Same = 0;
-    for (int I = 0; I < 6000 && Same < 5; ++I) {
+    std::map<std::string, int> Classes;
+    int Last = LiveObjectCount(), Same = 0;
+    for (int I = 0; I < 6000; ++I) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       Step();
-      std::map<std::string, int> Now = LiveObjectsByClass();
-      if (!Expected.empty() && Now == Expected) return Now;
+      const int Now = LiveObjectCount();
       Same = Now == Last ? Same + 1 : 0;
-      Last = std::move(Now);
+      Last = Now;
+      if (Same < 5) continue;
+      Classes = LiveObjectsByClass();
+      if (Expected.empty() || Classes == Expected) break;
+      Same = 0;
     }
-    return Last;
+    return Classes;
   }
 
   // The GL screen of the test (the scene tests' headless device).
