@@ -46,8 +46,8 @@ namespace videoloopbench {
 
 constexpr int32_t ViewW = 640, ViewH = 360, SlideCount = 4, SlideMs = 3000, DissolveMs = 500;
 constexpr double StepMs = 40;
-constexpr int WarmLoops = 3;
-constexpr int MeasuredLoops = 20;
+constexpr int WarmLoops = 6;
+constexpr int MeasuredLoops = 18;
 constexpr const char* Clips[] = {"h264.mp4", "vp9.webm", "mpeg4.avi", "anim.gif"};
 
 // The clips, made once; empty when they cannot be made.
