@@ -20,26 +20,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "appframe/PlatformApplication.h"
 #include "bench/device3d/BenchScreen.h"
 #include "bench/support/ChildProcess.h"
 #include "bench/support/PeakMemory.h"
 #include "bench/support/TempFolder.h"
-#include "bench/viewer/SteppedClock.h"
+#include "bench/viewer/SteppedEngine.h"
 #include "bench/viewer/ViewerBenchApp.h"
-#include "device3d/gl/GLThread.h"
-#include "foundation/IniFile.h"
 #include "foundation/memory/HeapSettings.h"
 #include "media/Media.h"
-#include "show/FileAccessor.h"
-#include "show/FileSource.h"
-#include "viewer/DrawController.h"
-#include "viewer/EngineSeams.h"
 #include "viewer/VykEngine.h"
 
 namespace videoloopbench {
@@ -151,46 +143,25 @@ void BM_LoopingVideoShowMemory(benchmark::State& State) {
     State.SkipWithError(Error.c_str());
     return;
   }
-  TPlatformApplication* App = PlatformApplication();
-  viewerbench::TSteppedClock* Clock = nullptr;
-  TEngineMusicFactory SavedMusic = SetEngineMusicFactory([&Clock](TVykSource* Source) {
-    TRef<viewerbench::TSteppedClock> M = MakeRef<viewerbench::TSteppedClock>(Source);
-    Clock = M.Get();
-    return TRef<TEngineMusic>(M.Detach());
-  });
-  TEngineLoaderFactory SavedLoader = SetEngineLoaderFactory({});
-  auto Engine = MakeRef<TVykEngine>(S->Screen.Get(), true, true);
-  Engine->DrawController->SetViewRect({0, 0, ViewW, ViewH});
-  Engine->PlayerMode = true;
-  TRef<TIniFile> Ini = viewerbench::ProjectTreeOf(S->Text);
-  if (Ini) {
-    Engine->SetPauseEvent(true);
-    Engine->OpenShow(MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get()).Detach(), Ini.Detach(), true, true, 0);
-    App->ProcessAll();
-  }
-  auto Step = [&] {
-    Engine->Paint(false);
-    App->ProcessAll();
-    GLDrainQueues();
-  };
+  viewerbench::TSteppedEngine Player(S->Screen.Get(), ViewW, ViewH);
+  TVykEngine* Engine = Player.Engine.Get();
+  const bool Opened = Player.Open(S->Text, 0);
   // Steps until the loader delivered the slides that show the time (a minute at most), so that
   // no slide is skipped however fast the clock runs; false when they never come.
   auto WaitForSlides = [&] {
     for (int I = 0; I < 12000; ++I) {
       if (Engine->Slides->Covers(Engine->SharedTime()) && (Engine->Active || Engine->AreSlidesReady())) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      Step();
+      Player.Step();
     }
     return false;
   };
-  Step();
-  if (!Clock || !WaitForSlides()) {
-    Engine->TerminateAndWait();
-    SetEngineMusicFactory(std::move(SavedMusic));
-    SetEngineLoaderFactory(std::move(SavedLoader));
+  Player.Step();
+  if (!Opened || !Player.Clock || !WaitForSlides()) {
     State.SkipWithError("the engine got no slides for its start");
     return;
   }
+  viewerbench::TSteppedClock* Clock = Player.Clock;
   Engine->SetPauseEvent(false);
   constexpr double LoopMs = static_cast<double>(SlideCount) * SlideMs;
   // Each loop's mean resident memory, from the warm loop on.
@@ -204,7 +175,7 @@ void BM_LoopingVideoShowMemory(benchmark::State& State) {
         const double Sample = Loop * LoopMs + Slide * SlideMs + SlideMs / 2.0;
         while (Clock->Now < Sample && !Stalled) {
           Clock->Now += StepMs;
-          Step();
+          Player.Step();
           Stalled = !WaitForSlides();
         }
         Sum += static_cast<double>(bench_peak::StatusKiB("VmRSS:")) / 1024;
@@ -225,13 +196,6 @@ void BM_LoopingVideoShowMemory(benchmark::State& State) {
   State.counters["heap_mapped_MiB"] = static_cast<double>(Info.hblkhd) / (1 << 20);
   State.counters["arenas"] = ArenaCount();
   State.counters["loops"] = MeasuredLoops;
-
-  Engine->TerminateAndWait();
-  Engine = nullptr;
-  App->ProcessAll();
-  GLDrainQueues();
-  SetEngineMusicFactory(std::move(SavedMusic));
-  SetEngineLoaderFactory(std::move(SavedLoader));
 }
 
 }  // namespace videoloopbench
