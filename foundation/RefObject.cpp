@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <typeinfo>
 #include <unordered_set>
@@ -135,7 +136,14 @@ struct TLiveList {
     const std::type_info* Type;
     uint32_t InstanceSize;
   };
-  static TFound FoundOf(const TRefObject* Obj) { return {SeqOf(Obj), &typeid(*Obj), Obj->FInstanceSize}; }
+  // An object that another thread builds or tears down while the record is read counts under
+  // the class its constructor or destructor has reached: the class is read from the object's
+  // vtable pointer, which each constructor and destructor on the way sets (always to a whole
+  // vtable) after the object joined the record or before it leaves it. The thread sanitizer
+  // is not shown that read, since nothing orders it after those stores.
+  __attribute__((no_sanitize("thread"))) static TFound FoundOf(const TRefObject* Obj) {
+    return {SeqOf(Obj), &typeid(*Obj), Obj->FInstanceSize};
+  }
   struct TPoolWalk {
     std::vector<TFound>* Found;  // nil: count only
     int Count;
@@ -288,56 +296,74 @@ int LiveObjectCount() {
   return TLiveList::Count + Walk.Count;
 }
 
-std::string BuildLeakReport() {
-  struct TClassInfo {
-    std::string Name;
-    int32_t Count;
-    int32_t InstanceSize;
-  };
+namespace {
+
+// One class of live objects: its name, how many are alive and an instance's size.
+struct TClassInfo {
+  std::string Name;
+  int32_t Count;
+  int32_t InstanceSize;
+};
+
+// Every class with live objects, in the order their oldest live object was made; at most
+// MaxRows rows (Overflow set when more classes are alive).
+std::vector<TClassInfo> LiveClasses(size_t MaxRows, bool& Overflow) {
   std::vector<TClassInfo> Rows;
-  bool Overflow = false;
-  {
-    // Every live object with its number; in creation order once sorted. The lock keeps the
-    // heap objects alive, the walk the pool's pages.
-    std::lock_guard<std::mutex> G(TLiveList::Lock());
-    std::vector<TLiveList::TFound> Live;
-    Live.reserve(static_cast<size_t>(TLiveList::Count));
-    for (TRefObject* Obj = TLiveList::Head; Obj; Obj = LinksOf(Obj).Next)
-      Live.push_back(TLiveList::FoundOf(Obj));
-    for (TRefObject* Obj : TLiveList::Others()) Live.push_back(TLiveList::FoundOf(Obj));
-    TLiveList::TPoolWalk Walk{&Live, 0};
-    PoolForEachListed(&TLiveList::VisitPoolBlock, &Walk);
-    std::sort(Live.begin(), Live.end(),
-              [](const TLiveList::TFound& A, const TLiveList::TFound& B) { return A.Seq < B.Seq; });
-    // One name per class seen (objects of one class share a type).
-    std::vector<std::pair<const std::type_info*, std::string>> Names;
-    for (const TLiveList::TFound& F : Live) {
-      const std::string* Name = nullptr;
-      for (const auto& N : Names)
-        if (*N.first == *F.Type) {
-          Name = &N.second;
-          break;
-        }
-      if (!Name) Name = &Names.emplace_back(F.Type, ToUtf8(DemangledClassName(*F.Type))).second;
-      bool Found = false;
-      for (auto& R : Rows) {
-        if (R.Name == *Name) {
-          ++R.Count;
-          Found = true;
-          break;
-        }
+  Overflow = false;
+  // Every live object with its number; in creation order once sorted. The lock keeps the heap
+  // objects alive, the walk the pool's pages.
+  std::lock_guard<std::mutex> G(TLiveList::Lock());
+  std::vector<TLiveList::TFound> Live;
+  Live.reserve(static_cast<size_t>(TLiveList::Count));
+  for (TRefObject* Obj = TLiveList::Head; Obj; Obj = LinksOf(Obj).Next) Live.push_back(TLiveList::FoundOf(Obj));
+  for (TRefObject* Obj : TLiveList::Others()) Live.push_back(TLiveList::FoundOf(Obj));
+  TLiveList::TPoolWalk Walk{&Live, 0};
+  PoolForEachListed(&TLiveList::VisitPoolBlock, &Walk);
+  std::sort(Live.begin(), Live.end(),
+            [](const TLiveList::TFound& A, const TLiveList::TFound& B) { return A.Seq < B.Seq; });
+  // One name per class seen (objects of one class share a type).
+  std::vector<std::pair<const std::type_info*, std::string>> Names;
+  for (const TLiveList::TFound& F : Live) {
+    const std::string* Name = nullptr;
+    for (const auto& N : Names)
+      if (*N.first == *F.Type) {
+        Name = &N.second;
+        break;
       }
-      if (Found) continue;
-      if (Rows.size() < 128) Rows.push_back({*Name, 1, static_cast<int32_t>(F.InstanceSize)});
-      else Overflow = true;
+    if (!Name) Name = &Names.emplace_back(F.Type, ToUtf8(DemangledClassName(*F.Type))).second;
+    bool Found = false;
+    for (auto& R : Rows) {
+      if (R.Name == *Name) {
+        ++R.Count;
+        Found = true;
+        break;
+      }
     }
+    if (Found) continue;
+    if (Rows.size() < MaxRows) Rows.push_back({*Name, 1, static_cast<int32_t>(F.InstanceSize)});
+    else Overflow = true;
   }
+  return Rows;
+}
+
+}  // namespace
+
+std::string BuildLeakReport() {
+  bool Overflow = false;
+  const std::vector<TClassInfo> Rows = LiveClasses(128, Overflow);
   std::string Report;
   for (auto R = Rows.rbegin(); R != Rows.rend(); ++R)
     Report += R->Name + ": " + std::to_string(R->Count) + " (" +
               std::to_string(static_cast<int64_t>(R->Count) * R->InstanceSize) + " bytes)\r\n";
   if (Overflow) Report += "...";
   return Report;
+}
+
+std::map<std::string, int> LiveObjectsByClass() {
+  bool Overflow = false;
+  std::map<std::string, int> Counts;
+  for (const TClassInfo& R : LiveClasses(SIZE_MAX, Overflow)) Counts[R.Name] = R.Count;
+  return Counts;
 }
 
 void WriteLeakReport(const std::string& Folder) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 std::string BuildLeakReport();
@@ -49,7 +50,6 @@ class TRefObject {
   friend int32_t RefRelease(TRefObject* Obj);
   friend int32_t RefAddRefIfAlive(TRefObject* Obj);
   friend struct TLiveList;
-  friend std::string BuildLeakReport();
   friend int LiveObjectCount();
 
   enum : uint8_t { rfCreated = 1, rfConstructed = 2, rfDisposed = 4, rfDeferred = 8, rfHeap = 16 };
@@ -94,3 +94,5 @@ void WriteLeakReport(const std::string& Folder = ".");
 extern std::atomic<bool> DisableLeakReport;
 // Number of objects alive now.
 int LiveObjectCount();
+// The objects alive now by class name (every class, however many).
+std::map<std::string, int> LiveObjectsByClass();

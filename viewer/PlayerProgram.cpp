@@ -45,6 +45,7 @@
 #include "foundation/Swallowed.h"
 #include "foundation/TextConv.h"
 #include "foundation/XMLEntity.h"
+#include "foundation/memory/HeapSettings.h"
 #include "imaging/Imaging.h"
 #include "media/FFmpegStillLoader.h"
 #include "media/Media.h"
@@ -103,6 +104,7 @@ constexpr uint8_t MainFormServicesKind = 0;
 // The services of every layer, in the order their hooks chain (a later installer saves the
 // hook it finds). Returns the window backend that was installed.
 TPlatformKind InitializeServices(int Argc, const char* const* Argv, TPlatformKind Platform) {
+  InitializeHeap();
   InitializeCommandLine(Argc, Argv);
   InitializeFileStreams();
   InitializeAnsiCodePage();

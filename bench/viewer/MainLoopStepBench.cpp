@@ -15,22 +15,17 @@
 #include <thread>
 #include <vector>
 
-#include "appframe/PlatformApplication.h"
 #include "bench/device3d/BareQuads.h"
 #include "bench/device3d/BenchScreen.h"
 #include "bench/support/AllocCount.h"
 #include "bench/support/Percentile.h"
 #include "bench/support/RunAgainst.h"
+#include "bench/viewer/SteppedEngine.h"
 #include "bench/viewer/ViewerBenchApp.h"
 #include "device3d/gl/GLBuiltinShaders.h"
 #include "device3d/gl/GLRenderer.h"
 #include "device3d/gl/GLTexture.h"
 #include "device3d/gl/GLThread.h"
-#include "foundation/IniFile.h"
-#include "show/FileAccessor.h"
-#include "show/FileSource.h"
-#include "viewer/DrawController.h"
-#include "viewer/EngineSeams.h"
 #include "viewer/VykEngine.h"
 
 namespace mainloopbench {
@@ -41,35 +36,6 @@ constexpr double StepMs = 16;
 constexpr int32_t FirstEnd = 600000, DissolveMs = 20000, SecondEnd = 1200000;
 // Steps timed per run: 300 steps of 16 ms stay inside the dissolve.
 constexpr int64_t TimedSteps = 300;
-
-// A music clock the benchmark moves; never allocates.
-class TBenchClock final : public TEngineMusic {
- public:
-  explicit TBenchClock(TVykSource* Source) : FSource(ShareRef(Source)) {}
-  void Dispose() override {
-    FSource = nullptr;
-    TEngineMusic::Dispose();
-  }
-  void Start() override {}
-  void SetPlaying(bool) override {}
-  void SetTime(double Time, double Limit) override {
-    if (Time > -2147483647.0) Now = Time;
-    if (Limit >= 0) FLimit = Limit;
-  }
-  double GetTime() override { return Now; }
-  float GetVolume() override { return 1; }
-  void SetVolume(float) override {}
-  bool Ready() override { return true; }
-  double RequestedLimit() override { return FLimit; }
-  TVykSource* Source() override { return FSource.Get(); }
-  void HandOver(TKillThread*) override {}
-
-  double Now = 0;
-
- private:
-  double FLimit = 0;
-  TRef<TVykSource> FSource;
-};
 
 // The boxes of one slide, each moving across the slide, turning and fading over its length.
 std::string AnimatedBoxes(int32_t Slide, int32_t LengthMs) {
@@ -163,47 +129,23 @@ void BM_MainLoopStepAgainstBareQuads(benchmark::State& State) {
     return;
   }
   const bool InDissolve = State.range(0) != 0;
-  TPlatformApplication* App = PlatformApplication();
-  TBenchClock* Clock = nullptr;
-  TEngineMusicFactory SavedMusic = SetEngineMusicFactory([&Clock](TVykSource* Source) {
-    TRef<TBenchClock> M = MakeRef<TBenchClock>(Source);
-    Clock = M.Get();
-    return TRef<TEngineMusic>(M.Detach());
-  });
-  TEngineLoaderFactory SavedLoader = SetEngineLoaderFactory({});
-  auto Engine = MakeRef<TVykEngine>(S->Screen.Get(), true, true);
-  Engine->DrawController->SetViewRect({0, 0, ViewW, ViewH});
-  Engine->PlayerMode = true;
-
-  TRef<TIniFile> Ini = viewerbench::ProjectTreeOf(S->Text);
-  const bool Opened = Ini != nullptr;
+  viewerbench::TSteppedEngine Player(S->Screen.Get(), ViewW, ViewH);
+  TVykEngine* Engine = Player.Engine.Get();
   // Past the first slide's own dissolve from black, or early in the dissolve to the second.
-  const double Start = InDissolve ? FirstEnd + 1000 : 2 * DissolveMs;
-  if (Opened) {
-    Engine->SetPauseEvent(true);
-    Engine->OpenShow(MakeRef<TFileAccessor>(MakeRef<TRealFileSource>().Get()).Detach(), Ini.Detach(), true, true,
-                     Start);
-    App->ProcessAll();
-  }
-  auto Step = [&] {
-    Engine->Paint(false);
-    App->ProcessAll();
-    GLDrainQueues();
-  };
+  const bool Opened = Player.Open(S->Text, InDissolve ? FirstEnd + 1000 : 2 * DissolveMs);
+  auto Step = [&] { Player.Step(); };
   // Waits (10 s at most) for the slides of the start, then plays and warms up for a second.
   bool Ready = false;
-  for (int I = 0; Opened && Clock && I < 1000 && !Ready; ++I) {
+  for (int I = 0; Opened && Player.Clock && I < 1000 && !Ready; ++I) {
     Step();
     Ready = Engine->AreSlidesReady() && Engine->HasSlidesForTime();
     if (!Ready) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!Ready) {
-    Engine->TerminateAndWait();
-    SetEngineMusicFactory(std::move(SavedMusic));
-    SetEngineLoaderFactory(std::move(SavedLoader));
     State.SkipWithError("the engine got no slides for its start");
     return;
   }
+  viewerbench::TSteppedClock* Clock = Player.Clock;
   Engine->SetPauseEvent(false);
   for (int I = 0; I < 60; ++I) {
     Clock->Now += StepMs;
@@ -246,13 +188,6 @@ void BM_MainLoopStepAgainstBareQuads(benchmark::State& State) {
   State.counters["p99_ratio"] = BareP99 > 0 ? OursP99 / BareP99 : 0;
   State.counters["allocs_per_step"] = Steps ? static_cast<double>(Allocs) / static_cast<double>(Steps) : 0;
   State.counters["show_time_ms"] = Engine->GetTime();
-
-  Engine->TerminateAndWait();
-  Engine = nullptr;
-  App->ProcessAll();
-  GLDrainQueues();
-  SetEngineMusicFactory(std::move(SavedMusic));
-  SetEngineLoaderFactory(std::move(SavedLoader));
 }
 
 }  // namespace mainloopbench

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -320,6 +322,11 @@ TEST(RefObject, PooledHeapAndOtherObjectsShareOneReportInCreationOrder) {
   EXPECT_EQ(ReportLine(R, "TRecHeapB"), "TRecHeapB: 1 (64 bytes)\r\n");
   EXPECT_EQ(ReportLine(R, "TRecOtherC"), "TRecOtherC: 1 (" + std::to_string(sizeof(TRefObject)) + " bytes)\r\n");
   EXPECT_EQ(ReportLine(R, "TRecPooledD"), "TRecPooledD: 1 (40 bytes)\r\n");
+  // The same counts by class name.
+  const std::map<std::string, int> Counts = LiveObjectsByClass();
+  for (const auto& [Name, Count] : {std::pair<std::string, int>{"TRecPooledA", 2}, {"TRecHeapB", 1}, {"TRecOtherC", 1},
+                                    {"TRecPooledD", 1}})
+    EXPECT_EQ(Counts.count(Name) ? Counts.at(Name) : 0, Count) << Name;
   // The class whose oldest live object is the latest comes first.
   EXPECT_LT(R.find("TRecPooledD:"), R.find("TRecOtherC:"));
   EXPECT_LT(R.find("TRecOtherC:"), R.find("TRecHeapB:"));
@@ -335,6 +342,33 @@ TEST(RefObject, PooledHeapAndOtherObjectsShareOneReportInCreationOrder) {
   EXPECT_EQ(LiveObjectCount(), Before + 1);  // C until it leaves its scope
   R = BuildLeakReport();
   EXPECT_EQ(ReportLine(R, "TRecPooledA") + ReportLine(R, "TRecHeapB") + ReportLine(R, "TRecPooledD"), "");
+}
+
+// One class per number, to have more classes alive than the report has rows.
+template <int N>
+class TRecNumbered : public TRefObject {};
+
+template <int... N>
+std::vector<TRef<TRefObject>> MakeNumbered(std::integer_sequence<int, N...>) {
+  return {TRef<TRefObject>(new TRecNumbered<N>)...};
+}
+
+TEST(RefObject, LiveObjectsByClassCountsEveryClassWhereTheReportStops) {
+  std::vector<TRef<TRefObject>> Made = MakeNumbered(std::make_integer_sequence<int, 130>());
+  Made.push_back(TRef<TRefObject>(new TRecNumbered<7>));
+  const std::string R = BuildLeakReport();
+  EXPECT_EQ(R.substr(R.size() - 3), "...") << "more classes than rows";
+  const std::map<std::string, int> Counts = LiveObjectsByClass();
+  int Numbered = 0;
+  for (const auto& [Name, Count] : Counts)
+    if (Name.find("TRecNumbered<") != std::string::npos) Numbered += Count;
+  EXPECT_EQ(Numbered, 131);
+  const auto Seven = std::find_if(Counts.begin(), Counts.end(),
+                                  [](const auto& C) { return C.first.find("TRecNumbered<7>") != std::string::npos; });
+  ASSERT_NE(Seven, Counts.end());
+  EXPECT_EQ(Seven->second, 2);
+  Made.clear();
+  for (const auto& [Name, Count] : LiveObjectsByClass()) EXPECT_EQ(Name.find("TRecNumbered<"), std::string::npos);
 }
 
 TEST(RefObject, ObjectsMadeAndFreedOnOtherThreadsAreCountedOnce) {

@@ -2,20 +2,26 @@
 // of a three-slide show with dissolves while the engine steps on a music clock driven in 16 ms
 // steps; the frame read back at a time equals the frame of the same show opened there. The
 // engine closed while the loader's worker is in a turn (held there by the loader's seam), and
-// the worker at rest while the engine is paused.
+// the worker at rest while the engine is paused. A looping show with videos played for many
+// loops faster than real time keeps the same objects alive, class by class, loop after loop.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "foundation/RefObject.h"
 #include "imaging/Bitmap.h"
 #include "imaging/Image.h"
 #include "imaging/PixelFormat.h"
+#include "media/Media.h"
 #include "scene/Drawer3D.h"
+#include "support/ToolScript.h"
 #include "support/scene/SceneGLSupport.h"
 #include "text/freetype/FontFixture.h"
 #include "viewer/DrawController.h"
@@ -90,6 +96,47 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
       for (int S = 0; S < 24; S += 8)
         Max = std::max(Max, std::abs(static_cast<int>((A[I] >> S) & 255) - static_cast<int>((B[I] >> S) & 255)));
     return Max;
+  }
+
+  // Steps until the loader delivered the slides that show the time, however fast the clock runs
+  // (a minute at most).
+  bool WaitForSlidesOfTime() {
+    for (int I = 0; I < 6000; ++I) {
+      if (Engine->Slides->Covers(Engine->SharedTime()) && (Engine->Active || Engine->AreSlidesReady())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Step();
+    }
+    return false;
+  }
+  // Plays on in steps of 40 ms of the music clock to Time; false when the loader stopped
+  // delivering slides.
+  bool PlayTo(double Time) {
+    while (Music()->Now < Time) {
+      Music()->Now += 40;
+      Step();
+      if (!WaitForSlidesOfTime()) return false;
+    }
+    return true;
+  }
+  // The live objects by class once the clock stands and the threads are done (the decoders'
+  // workers idle, the objects of dropped slides gone): read when the count of live objects came
+  // out the same five times 10 ms apart, stepping between; again until it equals Expected, when
+  // given (a minute at most).
+  std::map<std::string, int> SettledLiveObjects(const std::map<std::string, int>& Expected = {}) {
+    std::map<std::string, int> Classes;
+    int Last = LiveObjectCount(), Same = 0;
+    for (int I = 0; I < 6000; ++I) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Step();
+      const int Now = LiveObjectCount();
+      Same = Now == Last ? Same + 1 : 0;
+      Last = Now;
+      if (Same < 5) continue;
+      Classes = LiveObjectsByClass();
+      if (Expected.empty() || Classes == Expected) break;
+      Same = 0;
+    }
+    return Classes;
   }
 
   // The GL screen of the test (the scene tests' headless device).
@@ -317,6 +364,54 @@ TEST_F(EngineEndToEnd, AShowWithAWideTickerPlaysToItsEnd) {
   int Ended = 0;
   for (const auto& P : Events.Positions) Ended += P[2] == 1 && P[0] == 6000;
   EXPECT_EQ(Ended, 1) << "one report of the end";
+}
+
+// Two slides of 1000 ms with two clips each, H.264 with sound and a GIF played as video, then
+// VP9 and MPEG-4 part 2, with dissolves of 250 ms between them and from the last into the first.
+std::string LoopingVideos(const std::string& Clips) {
+  auto Video = [&](const std::string& Name, const std::string& File, const char* Place) {
+    return EngineObj(Name, "Video",
+                     "FileName=" + Clips + "/" + File + "\nDuration=1250\nSize=960,540\nFitMode=None\n"
+                     "object K:KeyPoint\nTime=0\nPosition=" + Place + "\nend\n");
+  };
+  return EngineShow({{1000, "", Video("A", "h264.mp4", "-25,0") + Video("B", "anim.gif", "25,0")},
+                     {2000, "", Video("C", "vp9.webm", "-25,0") + Video("D", "mpeg4.avi", "25,0")}},
+                    "opt_repeat=repeat\nopt_scr_width=1920\nopt_scr_height=1080\n", 250);
+}
+
+// The classes whose counts differ, "<class>: <before> -> <after>" a line.
+std::string ClassDifference(const std::map<std::string, int>& A, const std::map<std::string, int>& B) {
+  std::ostringstream S;
+  auto CountIn = [](const std::map<std::string, int>& M, const std::string& Name) {
+    const auto I = M.find(Name);
+    return I == M.end() ? 0 : I->second;
+  };
+  std::map<std::string, int> All = A;
+  All.insert(B.begin(), B.end());
+  for (const auto& [Name, Count] : All)
+    if (CountIn(A, Name) != CountIn(B, Name)) S << Name << ": " << CountIn(A, Name) << " -> " << CountIn(B, Name) << "\n";
+  return S.str();
+}
+
+// Every slide makes its videos' sources, decoders and workers and frees them when it goes: at
+// the same show time of loop 2 (the caches of the first loops filled) and of loop 8, with the
+// clock standing and the threads done, the same objects are alive.
+TEST_F(EngineEndToEnd, ALoopingShowWithVideosKeepsTheSameObjectsAliveLoopAfterLoop) {
+  InitializeMedia();
+  constexpr double LoopMs = 2000, Middle = 500;
+  Open(LoopingVideos(ToolScriptOutput("make_loop_videos.py", {"160", "90", "2"})), 0);
+  ASSERT_TRUE(WaitForSlidesOfTime());
+  Engine->SetPauseEvent(false);
+  ASSERT_TRUE(PlayTo(2 * LoopMs + Middle));
+  const double EarlyTime = Engine->SharedTime();
+  const std::map<std::string, int> Early = SettledLiveObjects();
+  ASSERT_GE(Early.count("TVykVideoExtractor") ? Early.at("TVykVideoExtractor") : 0, 2)
+      << "the first slide's two videos play";
+  ASSERT_TRUE(PlayTo(8 * LoopMs + Middle));
+  // The engine's clock follows the music's smoothly, a constant step behind or ahead.
+  EXPECT_NEAR(Engine->SharedTime() - EarlyTime, 6 * LoopMs, 20);
+  const std::map<std::string, int> Late = SettledLiveObjects(Early);
+  EXPECT_TRUE(Early == Late) << ClassDifference(Early, Late);
 }
 
 }  // namespace engineendtoend
