@@ -207,6 +207,18 @@ TEST_F(BackendFormTest, FullScreenAndBack) {
   Form->SetFullScreen(false);
   Pump();
   EXPECT_EQ(Form->WindowState(), wsbMaximized);
+  // A window manager may report the window as no longer maximized while it is in full screen
+  // (openbox does): it comes back maximized all the same.
+  const TWindowHandle W = Ctl(Form)->ExistingHandle();
+  Form->SetFullScreen(true);
+  Pump();
+  Api->SimulateUserState(W, TWindowState::Normal);
+  Pump();
+  EXPECT_EQ(Form->WindowState(), wsbMaximized);
+  Form->SetFullScreen(false);
+  Pump();
+  EXPECT_EQ(Form->WindowState(), wsbMaximized);
+  EXPECT_EQ(Api->GetWindowState(W), TWindowState::Maximized);
 
   // Off every monitor nothing changes, the flag included.
   Form->SetWindowState(0);
