@@ -418,6 +418,11 @@ void TBackendFormController::SetFullScreen(bool On) {
   } else {
     FFullScreen = false;
     if (FWindow) Api()->SetWindowFullScreen(FWindow, false);
+    // Maximized before, maximized again: a window manager may report the window as no longer
+    // maximized while it is in full screen (openbox does). It would come back restored, and
+    // the restore of its normal bounds would size it with a frame not known again yet.
+    if (FWindow && FSavedMaximized && Api()->IsWindowVisible(FWindow))
+      Api()->ShowWindowState(FWindow, ShowIndexOfState(wsbMaximized), true);
     if (!FSavedMaximized) F->SetWindowState(F->WindowState() & ~wsbMaximized);
     F->SetBorderStyle(FSavedStyle);
     if (FHasSavedClient && FWindow)

@@ -1,5 +1,7 @@
 #include "appframe/FormController.h"
 
+#include <utility>
+
 #include "appframe/Application.h"
 #include "appframe/ModalLoop.h"
 #include "foundation/Assert.h"
@@ -39,6 +41,11 @@ void TFormController::ShowModal(TFormController* Owner) {
     Owner->FModalChild = nullptr;
     Owner->Activate();
   };
+  // A close the owner was asked for once this form was hidden (a key typed right after the
+  // answer), now that nothing runs over it.
+  auto CloseOwnerIfAsked = [Owner] {
+    if (Owner && std::exchange(Owner->FCloseAfterModalChild, false)) Owner->FForm->Close();
+  };
   try {
     const TModalScope Running(FForm);
     FForm->SetVisible(true);
@@ -55,9 +62,11 @@ void TFormController::ShowModal(TFormController* Owner) {
     }
   } catch (...) {
     Leave();
+    if (Owner) Owner->FCloseAfterModalChild = false;
     throw;
   }
   Leave();
+  CloseOwnerIfAsked();
 }
 
 void TFormController::Show(TFormController* Owner) {

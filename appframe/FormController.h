@@ -106,6 +106,9 @@ class TFormController : public TRefObject {
   // was hidden), else nil: only a shown child keeps the owner from being activated and from
   // taking input.
   TFormController* OpenModalChild() const;
+  // A close of the form asked while its modal child is hidden but its loop still runs: it is
+  // carried out once that loop has ended (ShowModal).
+  void CloseAfterModalChild() { FCloseAfterModalChild = true; }
   TTextInputClient* InputClient() const { return FInputClient; }
   const TTextInputCallback& SavedClientCallback() const { return FSavedClientCallback; }
 
@@ -119,4 +122,5 @@ class TFormController : public TRefObject {
   TTextInputCallback FSavedClientCallback;
   TXqForm* FForm = nullptr;
   TFormController* FModalChild = nullptr;
+  bool FCloseAfterModalChild = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "appframe/FormController.h"
 #include "appframe/XqForm.h"
 
 namespace {
@@ -38,7 +39,11 @@ bool CloseModalForms() {
   if (ModalLoopForms.empty()) return false;
   // A copy: a close may end a loop (and its scope) before the next form is reached.
   const std::vector<TXqForm*> Forms = ModalLoopForms;
+  // One whose modal child was closed just now waits for the next call, as its close button
+  // would (TXqForm::Close would carry the close out once the child's loop ended).
   for (auto It = Forms.rbegin(); It != Forms.rend(); ++It)
-    if (std::find(ModalLoopForms.begin(), ModalLoopForms.end(), *It) != ModalLoopForms.end()) (*It)->Close();
+    if (std::find(ModalLoopForms.begin(), ModalLoopForms.end(), *It) != ModalLoopForms.end() &&
+        !(*It)->Controller()->ModalChild())
+      (*It)->Close();
   return true;
 }

@@ -189,7 +189,11 @@ TPoint TXqForm::ClientSize() {
 }
 
 void TXqForm::Close() {
-  if (FController->ModalChild()) return;
+  if (FController->ModalChild()) {
+    // A box hidden a moment ago whose loop has not ended yet: the close follows once it has.
+    if (!FController->OpenModalChild()) FController->CloseAfterModalChild();
+    return;
+  }
   FController->Close();
 }
 

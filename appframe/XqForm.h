@@ -155,7 +155,8 @@ class TXqForm : public TRefObject {
   TPoint ClientSize();
   // The frame around the client area now (the widths of its edges, TFormController).
   TRect FrameExtents();
-  // Asks the controller to close, unless a modal child is open.
+  // Asks the controller to close, unless a modal child is open; with a modal child hidden
+  // whose loop has not ended yet, once that loop has ended.
   void Close();
 
   // Stores a batch (last record first), then announces what changed (first record first).

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -165,8 +166,10 @@ struct TStartOpen {
 
 // SIGINT (Ctrl+C) and SIGTERM close the player as its window's close button does, with a
 // window or without one. A second signal before the player has ended takes the signal's
-// default effect: a player that no longer turns its loop can still be stopped. A signal the
-// player was started with ignoring stays ignored.
+// default effect: a player that no longer turns its loop can still be stopped. So does a
+// signal that comes before the application takes calls (a start that hangs, waiting for a
+// display that does not answer, can be stopped) or after its loop ended. A signal the player
+// was started with ignoring stays ignored.
 // No handler runs for them: every thread of the player holds them back from its start, and one
 // thread of its own takes them with sigwaitinfo and posts the close to the GUI thread. A
 // handler would run on whichever thread the system picks, and under ThreadSanitizer, which
@@ -225,7 +228,8 @@ struct TStopSignalClose {
 };
 TStopSignalClose StopSignalCloser;
 
-// Takes the held stop signals on a thread of its own while it lives.
+// Takes the held stop signals on a thread of its own while it lives; once it has gone, they
+// take their default effect on the thread that made it.
 class TStopSignalWatch {
  public:
   explicit TStopSignalWatch(const TStopSignalsHeld& Held) : FSet(Held.Set()) {
@@ -252,6 +256,9 @@ class TStopSignalWatch {
       FThread.join();
     else
       FThread.detach();  // it waits on until the process ends next
+    // What is left of the run takes no more calls: a stop signal ends it at once, as one that
+    // came before the watch began did.
+    pthread_sigmask(SIG_UNBLOCK, &FSet, nullptr);
   }
   TStopSignalWatch(const TStopSignalWatch&) = delete;
   TStopSignalWatch& operator=(const TStopSignalWatch&) = delete;
@@ -270,8 +277,10 @@ class TStopSignalWatch {
       if (Seen) DefaultEffect(Signal);
       Seen = true;
       TApplication* App = Application();
-      if (!App || !App->PostCall(MakeMethod<&TStopSignalClose::Call>(&StopSignalCloser), nullptr, Signal, nullptr))
-        GetLog()->Log(u"Signal " + IntToStr(Signal) + u": the player cannot be closed (no application takes calls)");
+      if (App && App->PostCall(MakeMethod<&TStopSignalClose::Call>(&StopSignalCloser), nullptr, Signal, nullptr))
+        continue;
+      GetLog()->Log(u"Signal " + IntToStr(Signal) + u": the player takes no calls, the signal ends it");
+      DefaultEffect(Signal);
     }
   }
   // The signal's default effect, on this thread: given back by sigaction (what signal() does
@@ -336,6 +345,8 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
   ArmExitGuard();
   SetDisplayLostHandler(PlayerDisplayLost);
   try {
+    // Stop signals are taken from here on: a start that hangs can be stopped too.
+    std::optional<TStopSignalWatch> Signals(std::in_place, HeldSignals);
     const TPlatformKind Kind = InitializeServices(Argc, Argv, Hooks.Platform);
     if (Hooks.Platform == TPlatformKind::Auto && Kind == TPlatformKind::Headless)
       WriteStdErrLine(u"No display: playing without a window.");
@@ -349,10 +360,8 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
     OpenAudioOutput();
     RegisterFFmpegImageLoader(MakeExtList(u"tif tiff webp", u"."));
     CreateApplication();
-    {
-      const TStopSignalWatch Signals(HeldSignals);
-      RunMainForm(Hooks);
-    }
+    RunMainForm(Hooks);
+    Signals.reset();
     EndRun();
   } catch (...) {
     // The log keeps what it holds: other threads may still write to it.

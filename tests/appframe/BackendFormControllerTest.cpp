@@ -207,6 +207,18 @@ TEST_F(BackendFormTest, FullScreenAndBack) {
   Form->SetFullScreen(false);
   Pump();
   EXPECT_EQ(Form->WindowState(), wsbMaximized);
+  // A window manager may report the window as no longer maximized while it is in full screen
+  // (openbox does): it comes back maximized all the same.
+  const TWindowHandle W = Ctl(Form)->ExistingHandle();
+  Form->SetFullScreen(true);
+  Pump();
+  Api->SimulateUserState(W, TWindowState::Normal);
+  Pump();
+  EXPECT_EQ(Form->WindowState(), wsbMaximized);
+  Form->SetFullScreen(false);
+  Pump();
+  EXPECT_EQ(Form->WindowState(), wsbMaximized);
+  EXPECT_EQ(Api->GetWindowState(W), TWindowState::Maximized);
 
   // Off every monitor nothing changes, the flag included.
   Form->SetWindowState(0);
@@ -397,6 +409,8 @@ struct TCloseInLoop {
   THeadlessWndAPI* Api;
   TXqForm* Child;
   TWindowHandle OwnerW;
+  TXqForm* Owner = nullptr;  // closed at once after the box went, when given
+  bool OwnerShownInLoop = false;
   // Once the box has shown.
   void Shown(TRefObject*, int32_t, TRefObject*) {
     Application()->PostCall(MakeMethod<&TCloseInLoop::Close>(this), nullptr, 0, nullptr);
@@ -404,6 +418,9 @@ struct TCloseInLoop {
   void Close(TRefObject*, int32_t, TRefObject*) {
     Child->SetVisible(false);
     Api->SimulateInput(OwnerW, wmKeyDown, 'B', 0);
+    if (!Owner) return;
+    Owner->Close();  // as a key that closes the show does, typed at once after the box's Esc
+    OwnerShownInLoop = Owner->Visible();
   }
 };
 
@@ -420,6 +437,14 @@ TEST_F(BackendFormTest, TheOwnerIsActiveAndTakesKeysOnceItsBoxClosed) {
   EXPECT_EQ(Log1->Count(feActivated), 1) << "the owner has it again";
   EXPECT_EQ(Log1->Count(feKey), 1) << "the key typed after the box closed";
   EXPECT_EQ(Api->GetFocusWindow(), OwnerW);
+
+  // The owner's close asked then comes once the box's loop has ended (not inside it: a form
+  // freed by its close would be gone under the loop), and is not lost.
+  TCloseInLoop Closing{Api, Child, OwnerW, Form};
+  App->PostCall(MakeMethod<&TCloseInLoop::Shown>(&Closing), nullptr, 0, nullptr);
+  Child->ShowModal(Form);
+  EXPECT_TRUE(Closing.OwnerShownInLoop);
+  EXPECT_FALSE(Form->Visible()) << "the close asked right after the box went";
   Child->Free();
 }
 

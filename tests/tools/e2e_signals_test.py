@@ -4,13 +4,15 @@ window's close button does, with a window (under Xvfb) and without one: status 0
 written to its end; the lock file each copy keeps in $XDG_RUNTIME_DIR is there while it runs
 and gone once it ended. A box open when the signal comes answers as its Cancel first: one
 signal refuses the password prompt (status 1) or declines the run-app question and closes the
-playing show (status 0). Arguments: the folder holding the built tools, and optionally one
-scenario (see e2e_common.py)."""
+playing show (status 0). A signal that comes before the player takes calls (its start hangs on
+a display that does not answer) ends it with the signal's default effect. Arguments: the folder
+holding the built tools, and optionally one scenario (see e2e_common.py)."""
 import os
 import signal
+import socket
 import sys
 
-from e2e_common import Failure, MainRoad, check, run, scenario, wait_for
+from e2e_common import DEADLINE, Failure, MainRoad, check, run, scenario, wait_for
 
 CLOSE_LINE = "Signal %d: closing the player"
 
@@ -67,6 +69,34 @@ def a_signal_cancels_an_open_box(session):
     check(CLOSE_LINE % signal.SIGINT in log, "the log does not say the signal closed the player")
     check("Launch: the program was not started: runapp-standin" in log, "the question was not answered Cancel")
     check(not os.path.exists(os.path.join(out, "bin", "runapp-standin.log")), "the program ran")
+
+
+@scenario("a_signal_stops_a_start_that_hangs")
+def a_signal_stops_a_start_that_hangs(session):
+    # A display that takes the player's connection and never answers: the player hangs in its
+    # start, before it takes calls.
+    server = socket.socket(socket.AF_UNIX)
+    try:
+        for number in range(700 + os.getpid() % 200, 1000):
+            try:
+                server.bind(f"\0/tmp/.X11-unix/X{number}")  # where X clients look first on Linux
+                break
+            except OSError:
+                continue
+        server.listen(1)
+        server.settimeout(DEADLINE)
+        player = session.start(os.path.join(session.tmp, "never-opened.vykav"),
+                               env=dict(session.env, DISPLAY=f":{number}"))
+        try:
+            connection, _ = server.accept()
+        except socket.timeout:
+            raise Failure("the player never connected to the display") from None
+        player.proc.send_signal(signal.SIGTERM)
+        status = player.wait_exit()
+        connection.close()
+    finally:
+        server.close()
+    check(status == -signal.SIGTERM, f"the player ended with status {status}, expected the default effect of SIGTERM")
 
 
 def start_headless(session):

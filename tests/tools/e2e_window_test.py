@@ -4,7 +4,8 @@ xvfb_session.WINDOW_MANAGERS (openbox, IceWM), which frame the window after the 
 for its size:
   - a windowed start: the main-road show (1280 x 720, bordered) opens with a client area of
     1280 x 720, and the first picture of slide 1 shows the design unscaled (the marker's edges
-    where the design has them);
+    where the design has them); a show wider than the screen opens at the largest size of its
+    shape that fits the screen with the frame, the frame centred on the screen;
   - two Alt+Enter round trips: full screen over the whole screen, and back to the client area
     it had, in size and place, the picture unscaled again;
   - the window manager's close (asked of the window manager, as a taskbar asks; without one,
@@ -57,6 +58,32 @@ def client_geometry(p):
     return p.geometry()
 
 
+def placed(s, p):
+    """((x, y, width, height) of the client area on the screen, (left, right, top, bottom) of
+    the frame around it: none without a window manager), from tests/tools/xframe."""
+    out = subprocess.run([os.path.join(s.tools, "xframe"), p.window], capture_output=True, text=True, check=True,
+                         timeout=20).stdout.split()
+    values = tuple(int(v) for v in out)
+    return values[:4], values[4:]
+
+
+def fitted(design, frame):
+    """The client area the player asks for a bordered show of `design` with `frame` around it
+    on the screen: the design's size, or the largest of its shape that fits with the frame;
+    the whole centred on the screen."""
+    area_w, area_h = (int(v) for v in SCREEN.split("x")[:2])
+    left, right, top, bottom = frame
+    width, height = design
+    if width + left + right > area_w or height + top + bottom > area_h:
+        scale = min((area_w - left - right) / width, (area_h - top - bottom) / height)
+        width, height = round(width * scale), round(height * scale)
+    return ((area_w - width - left - right) // 2 + left, (area_h - height - top - bottom) // 2 + top, width, height)
+
+
+def near(a, b, slack=1):
+    return all(abs(x - y) <= slack for x, y in zip(a, b))
+
+
 @scenario("windowed_start", window_managers=True)
 def windowed_start(s):
     folder = s.shows("mainroad")
@@ -75,6 +102,22 @@ def windowed_start(s):
     pause_on_slide_1(p, road)
     check(client_geometry(p)[2:] == design, f"the client area is {client_geometry(p)[2:]} once paused")
     check(unscaled(road, p.shot("paused")), "the paused picture is scaled")
+    p.stop()
+    # A show wider than the screen: first placed before the window manager framed the window,
+    # then shrunk and moved once the frame is known, the frame ends on the screen, centred (a
+    # window manager that keeps windows on the screen must not have moved it on the way).
+    wide = (2400, 900)
+    desc = {"main": {"minorversion": 34, "opt_scr_full": 0, "opt_withoutborder": 0, "opt_scr_width": wide[0],
+                     "opt_scr_height": wide[1], "opt_scr_caption": "Wide", "opt_repeat": "stop"},
+            "slides": [{"duration": 60000, "objects": [{"type": "Box", "keys": {
+                "Size": "%d,%d" % wide, "FitMode": "None", "Color1": "#FFFFFF"}}]}]}
+    p = s.start(s.make_show(desc, "wide.vykav"))
+    p.find_window("Wide")
+    seen = []
+    if not wait_for(lambda: seen.append(placed(s, p)) or near(seen[-1][0], fitted(wide, seen[-1][1]))):
+        client, frame = seen[-1]
+        raise Failure(f"the wide show's client area lies at {client} with a frame of {frame}, expected "
+                      f"{fitted(wide, frame)}")
 
 
 @scenario("alt_enter_round_trips", window_managers=True)

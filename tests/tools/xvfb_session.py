@@ -44,7 +44,8 @@ def rerun_under_xvfb(script, marker, args, timeout, screen="1920x1080x24"):
 
 def end_session(proc):
     """Ends the process group `proc` leads: a polite request first (the Xvfb server removes its
-    lock file), then, a moment later, a kill of whatever is left."""
+    lock file), then, unless the whole group is gone within a second, a kill of whatever is
+    left."""
     try:
         os.killpg(proc.pid, signal.SIGTERM)
     except ProcessLookupError:
@@ -53,7 +54,15 @@ def end_session(proc):
         proc.wait(timeout=5)
     except subprocess.TimeoutExpired:
         pass
-    time.sleep(1)
+
+    def group_gone():
+        try:
+            os.killpg(proc.pid, 0)
+            return False
+        except ProcessLookupError:
+            return True
+    if wait_for(group_gone, 1):
+        return
     try:
         os.killpg(proc.pid, signal.SIGKILL)
     except ProcessLookupError:

@@ -55,6 +55,10 @@ void SdlSetOuterBounds(SDL_Window* W, const TRect& Bounds) {
 void SdlSetClientBounds(SDL_Window* W, const TRect& Client) {
   const int Width = Client.Right - Client.Left;
   const int Height = Client.Bottom - Client.Top;
+  // The size first: moved while it still has an old, larger size, the window could reach over
+  // the screen's edge, and a window manager that keeps windows on the screen (IceWM) would put
+  // it back inside, away from the place asked for.
+  SDL_SetWindowSize(W, Width > 1 ? Width : 1, Height > 1 ? Height : 1);
   // SDL asks the window system for the position less the frame it knows (a frame that may be
   // out of date); the window's static gravity (SdlX11Gravity.h) makes the position asked for
   // the client's whatever the frame: the frame SDL takes off is given back first. SDL takes
@@ -68,7 +72,6 @@ void SdlSetClientBounds(SDL_Window* W, const TRect& Client) {
     SDL_GetWindowBordersSize(W, &Top, &Left, &Bottom, &Right);  // stays 0 where unknown
     SDL_SetWindowPosition(W, Client.Left + Left, Client.Top + Top);
   }
-  SDL_SetWindowSize(W, Width > 1 ? Width : 1, Height > 1 ? Height : 1);
 }
 
 void SdlCoverDisplay(SDL_Window* W) {
