@@ -1,7 +1,9 @@
-// formecho [--seconds N] [--title TEXT]: shows a form on the SDL backend and prints one line
-// per form event on standard output, for window tests driven by xdotool. Prints "ready" once
-// the form is shown; exits 0 when the window is closed or after N seconds (default 30), 2 on
-// a usage error.
+// formecho [--seconds N] [--title TEXT] [--failed-x-request]: shows a form on the SDL backend
+// and prints one line per form event on standard output, for window tests driven by xdotool,
+// and each log line as "log <text>". Prints "ready" once the form is shown; with
+// --failed-x-request it then makes an X request fail (about a window that is gone) and prints
+// "x request done" once the program has come through it. Exits 0 when the window is closed or
+// after N seconds (default 30), 2 on a usage error.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,8 @@
 #include "appframe/BackendFormController.h"
 #include "appframe/PlatformApplication.h"
 #include "appframe/wnd/Platform.h"
+#include "common/GoneWindowRequest.h"
+#include "foundation/Log.h"
 #include "foundation/TextConv.h"
 #include "foundation/Tick.h"
 
@@ -27,6 +31,12 @@ std::string Hex(uint32_t Value, int Digits) {
   std::snprintf(Buf, sizeof Buf, "%0*X", Digits, Value);
   return Buf;
 }
+
+// Log lines go to standard output.
+class TEchoLog : public TLog {
+ public:
+  void WriteLine(const std::u16string& Text) override { Line("log " + ToUtf8(Text)); }
+};
 
 // The form: a close request prints "close", hides the form and ends the loop.
 class TEchoForm : public TXqForm {
@@ -82,7 +92,7 @@ class TEcho : public TEventHandler {
 };
 
 int Usage() {
-  std::fputs("usage: formecho [--seconds N] [--title TEXT]\n", stderr);
+  std::fputs("usage: formecho [--seconds N] [--title TEXT] [--failed-x-request]\n", stderr);
   return 2;
 }
 
@@ -93,6 +103,7 @@ int main(int argc, char** argv) {
   using namespace formecho_impl;
   int Seconds = 30;
   std::string Title = "formecho";
+  bool FailedXRequest = false;
   for (int I = 1; I < argc; ++I) {
     if (std::strcmp(argv[I], "--seconds") == 0 && I + 1 < argc) {
       char* End = nullptr;
@@ -101,10 +112,13 @@ int main(int argc, char** argv) {
       Seconds = static_cast<int>(V);
     } else if (std::strcmp(argv[I], "--title") == 0 && I + 1 < argc) {
       Title = argv[++I];
+    } else if (std::strcmp(argv[I], "--failed-x-request") == 0) {
+      FailedXRequest = true;
     } else {
       return Usage();
     }
   }
+  SetLog(new TEchoLog);
   if (InitializePlatform(TPlatformKind::Sdl) != TPlatformKind::Sdl) {
     std::fputs("formecho: no SDL video\n", stderr);
     return 1;
@@ -123,6 +137,7 @@ int main(int argc, char** argv) {
   Form->SetBoundsRect({B.Left, B.Top, B.Left + 640, B.Top + 480});
   Form->SetVisible(true);
   Line("ready");
+  if (FailedXRequest && AskAboutAGoneWindow()) Line("x request done");
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
   while (!Form->Closed && !App->Terminated() && std::chrono::steady_clock::now() < Deadline) {
     App->ProcessMessages();

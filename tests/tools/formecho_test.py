@@ -2,10 +2,10 @@
 """Window test of forms on SDL: formecho under Xvfb on SDL's X11 driver, driven by xdotool,
 xclose and xwmstate (the window manager's part, as xvfb-run starts none). Keys, a click, a
 double click, a resize, a move, focus moving to another window and back, maximize, minimize
-and restore, and the window manager's close request give the expected event lines. Then the
-same form once on SDL's offscreen driver. Argument: the folder holding the built tools.
-Re-runs itself under xvfb-run when no display is given; exits 77 (skipped) when xvfb-run or
-xdotool is missing."""
+and restore, and the window manager's close request give the expected event lines. A failed X
+request is logged and passed over. Then the same form once on SDL's offscreen driver.
+Argument: the folder holding the built tools. Re-runs itself under xvfb-run when no display is
+given; exits 77 (skipped) when xvfb-run or xdotool is missing."""
 import os
 import shutil
 import subprocess
@@ -30,8 +30,8 @@ def tool(*args):
 class Echo(ToolProcess):
     """One formecho process whose output lines are read from a file."""
 
-    def __init__(self, title, seconds, env, tmp):
-        super().__init__(title, [FORMECHO, "--seconds", str(seconds), "--title", title], env, tmp)
+    def __init__(self, title, seconds, env, tmp, extra=()):
+        super().__init__(title, [FORMECHO, "--seconds", str(seconds), "--title", title, *extra], env, tmp)
         self.title = title
 
     def count(self, line):
@@ -122,6 +122,27 @@ def x11_session(env, tmp, failures, lines):
         failures.append("the form was hidden before the close request")
 
 
+def failed_x_request(env, tmp, failures):
+    """An X request that fails in the program (a window gone while a request about it was on
+    its way: SDL meets it when a window manager or the program destroys a window) is logged
+    and passed over; Xlib's default would end the program."""
+    echo = Echo("xrequest", 60, env, tmp, ["--failed-x-request"])
+    try:
+        win = echo.find_window()
+        echo.wait_line("x request done")
+        if tool(XCLOSE, win) != 0:
+            failures.append("xclose xrequest failed")
+        code = echo.proc.wait(timeout=30)
+        lines = echo.lines()
+    finally:
+        echo.close()
+    if code != 0:
+        failures.append(f"formecho after a failed X request: exit {code}")
+    # BadWindow (3) in X_TranslateCoords (40).
+    if not any(line.startswith("log X error 3 in request 40.0 ") for line in lines):
+        failures.append("the failed X request was not logged: " + repr([l for l in lines if l.startswith("log ")]))
+
+
 def offscreen_session(env, tmp, failures):
     """The same form on SDL's offscreen driver: shown with its size, ends after its time."""
     echo = Echo("offscreen", 1, dict(env, SDL_VIDEODRIVER="offscreen"), tmp)
@@ -150,6 +171,7 @@ def main():
     lines = []
     try:
         x11_session(env, tmp, failures, lines)
+        failed_x_request(env, tmp, failures)
     except (RuntimeError, subprocess.SubprocessError) as e:
         failures.append(str(e))
     try:

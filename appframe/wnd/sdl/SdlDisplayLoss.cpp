@@ -7,9 +7,11 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "appframe/wnd/DisplayLoss.h"
+#include "foundation/Log.h"
 
 namespace {
 
@@ -17,11 +19,30 @@ namespace {
 // would call exit() after it).
 int SdlXIOError(Display*) { DisplayLost(u"the connection to the X server was lost"); }
 
+// An X request that failed: logged and passed over. Xlib's default handler (and SDL's, which
+// hands on to it) would end the program, though such a failure is mostly a race that every X
+// client meets: a window manager's frame or a window of ours destroyed while a request about
+// it was on its way (SDL asks where a window lies when it is configured). The same failure on
+// the same resource is logged once per show; the handler makes no request, as Xlib requires.
+int SdlXError(Display*, XErrorEvent* Event) {
+  char Text[160];
+  std::snprintf(Text, sizeof Text, "X error %u in request %u.%u (resource 0x%lx): passed over",
+                static_cast<unsigned>(Event->error_code), static_cast<unsigned>(Event->request_code),
+                static_cast<unsigned>(Event->minor_code), static_cast<unsigned long>(Event->resourceid));
+  std::u16string Line;
+  for (const char* C = Text; *C; ++C) Line += static_cast<char16_t>(*C);
+  GetLog()->LogOnce(Line);
+  return 0;
+}
+
 }  // namespace
 
 void WatchSdlDisplayLoss() {
   const char* Driver = SDL_GetCurrentVideoDriver();
-  if (Driver && std::strcmp(Driver, "x11") == 0) XSetIOErrorHandler(SdlXIOError);
+  if (Driver && std::strcmp(Driver, "x11") == 0) {
+    XSetIOErrorHandler(SdlXIOError);
+    XSetErrorHandler(SdlXError);
+  }
 }
 
 bool SdlDisplayConnectionFailed(SDL_Window* Window) {
