@@ -122,17 +122,23 @@ def loops_quietly(s):
     p.find_window(CAPTION)
     check(wait_for(lambda: slides_made(p.log())), "no slide made")
     p.focus()
-    # Paused, each Right shows the next slide whole and has the player make the one after it;
-    # the next Right comes once it did, so every slide up to the second loop's custom
-    # transition, and the one after it, is made in turn. (A Right that comes before the player
-    # took its start time walks from the show's start: a longer way to the same end.)
+    # Paused, each Right shows the next slide whole, which the player makes first, and has it
+    # make the one after; the next Right comes once the picture changed and stands still again,
+    # so every slide up to the second loop's custom transition, and the one after it, is made in
+    # turn. A Right's new slides are not counted: where the pause fell (the Space late on a busy
+    # machine, within the custom transition) it may find the next made already, or make two.
+    # (A Right that comes before the player took its start time walks from the show's start: a
+    # longer way to the same end.)
     p.key("space")
+    shown = p.wait_still()
     for _ in range(3 * SLIDES):
         made = slides_made(p.log())
         if max(made) > second:
             break
         p.key("Right")
-        check(wait_for(lambda: len(slides_made(p.log())) > len(made)), f"no slide made after Right at {made[-1]}")
+        before = shown
+        p.wait_shot(lambda img: changed_share(img, before) > 0.05, f"the next slide after Right at {made[-1]}")
+        shown = p.wait_still()
     p.key("Escape")
     check(p.wait_exit(DEADLINE) == 0, "Esc did not end the player with status 0")
     log = p.log()
