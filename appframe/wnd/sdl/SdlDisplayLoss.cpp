@@ -12,6 +12,7 @@
 
 #include "appframe/wnd/DisplayLoss.h"
 #include "foundation/Log.h"
+#include "foundation/TextConv.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ int SdlXError(Display*, XErrorEvent* Event) {
   std::snprintf(Text, sizeof Text, "X error %u in request %u.%u (resource 0x%lx): passed over",
                 static_cast<unsigned>(Event->error_code), static_cast<unsigned>(Event->request_code),
                 static_cast<unsigned>(Event->minor_code), static_cast<unsigned long>(Event->resourceid));
-  std::u16string Line;
-  for (const char* C = Text; *C; ++C) Line += static_cast<char16_t>(*C);
-  GetLog()->LogOnce(Line);
+  GetLog()->LogOnce(U16(Text));
   return 0;
 }
 

@@ -2,26 +2,14 @@
 // "None", "Bool") that the other files of a unity batch must not see.
 #include "appframe/wnd/sdl/SdlX11Dialog.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <vector>
 
-namespace {
+#include "appframe/wnd/sdl/SdlX11Handles.h"
 
-// The display and X11 window of an SDL window on the x11 driver; false on any other.
-bool X11Of(SDL_Window* W, Display*& Dpy, Window& Xw) {
-  if (!W) return false;
-  SDL_SysWMinfo Info;
-  SDL_VERSION(&Info.version);
-  if (!SDL_GetWindowWMInfo(W, &Info) || Info.subsystem != SDL_SYSWM_X11) return false;
-  Dpy = Info.info.x11.display;
-  Xw = Info.info.x11.window;
-  return Dpy && Xw;
-}
+namespace {
 
 // The atoms of the window's _NET_WM_STATE (SDL writes it as it makes the window: no taskbar
 // entry for an owned one).
@@ -47,7 +35,7 @@ std::vector<Atom> NetWmState(Display* Dpy, Window Xw, Atom State) {
 void SdlMarkX11Dialog(SDL_Window* Window) {
   Display* Dpy = nullptr;
   ::Window Xw = 0;
-  if (!X11Of(Window, Dpy, Xw)) return;
+  if (!SdlX11Handles(Window, Dpy, Xw)) return;
   const Atom Type = XInternAtom(Dpy, "_NET_WM_WINDOW_TYPE", False);
   const Atom Dialog = XInternAtom(Dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
   XChangeProperty(Dpy, Xw, Type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&Dialog), 1);
@@ -57,10 +45,10 @@ void SdlMarkX11Dialog(SDL_Window* Window) {
 bool SdlSetX11DialogOwner(SDL_Window* Window, SDL_Window* Owner, bool Modal) {
   Display* Dpy = nullptr;
   ::Window Xw = 0;
-  if (!X11Of(Window, Dpy, Xw)) return false;
+  if (!SdlX11Handles(Window, Dpy, Xw)) return false;
   Display* OwnerDpy = nullptr;
   ::Window OwnerXw = 0;
-  if (X11Of(Owner, OwnerDpy, OwnerXw))
+  if (SdlX11Handles(Owner, OwnerDpy, OwnerXw))
     XSetTransientForHint(Dpy, Xw, OwnerXw);
   else
     XDeleteProperty(Dpy, Xw, XA_WM_TRANSIENT_FOR);

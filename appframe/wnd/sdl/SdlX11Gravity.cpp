@@ -2,18 +2,14 @@
 // "None", "Bool") that the other files of a unity batch must not see.
 #include "appframe/wnd/sdl/SdlX11Gravity.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "appframe/wnd/sdl/SdlX11Handles.h"
+
 void SdlUseClientGravity(SDL_Window* Window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo Info;
-  SDL_VERSION(&Info.version);
-  if (!Window || !SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11) return;
-  Display* D = Info.info.x11.display;
-  const ::Window W = Info.info.x11.window;
+  Display* D = nullptr;
+  ::Window W = 0;
+  if (!SdlX11Handles(Window, D, W)) return;
   XSizeHints* Hints = XAllocSizeHints();
   if (!Hints) return;
   long Supplied = 0;
@@ -24,7 +20,4 @@ void SdlUseClientGravity(SDL_Window* Window) {
   Hints->win_gravity = StaticGravity;
   XSetWMNormalHints(D, W, Hints);
   XFree(Hints);
-#else
-  (void)Window;
-#endif
 }
