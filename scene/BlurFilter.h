@@ -27,7 +27,6 @@ class TBlurFilter : public TGPUFilter {
  public:
   explicit TBlurFilter(T3DScreen* Screen) : TGPUFilter(Screen) {}
   void Apply(TCustomTexture* Source, const T3DViewInfo& View) override;
-  using TGPUFilter::Resize;
   void Resize(const TPoint& Size) override;
   void SetParams(double Radius, const TRect& DirtyRect, const TFloatRect& ItemArea, bool ClampEdges, bool AreaView);
   void Dispose() override;

@@ -32,7 +32,6 @@ class TDirectionBlurFilter : public TGPUFilter {
  public:
   explicit TDirectionBlurFilter(T3DScreen* Screen) : TGPUFilter(Screen) {}
   void Apply(TCustomTexture* Source, const T3DViewInfo& View) override;
-  using TGPUFilter::Resize;
   void Resize(const TPoint& Size) override;
   // The working radius is Radius x 0.5, or x 0.25 in mode 2.
   void SetParams(double Radius, const TRect& DirtyRect, const TFloatRect& ItemArea, uint8_t Mode, double Bokeh,

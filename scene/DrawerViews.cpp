@@ -53,17 +53,6 @@ T3DViewInfo RectView(const T3DViewInfo& Src, const TRect& R) {
   return Dst;
 }
 
-T3DViewInfo CenterView(const T3DViewInfo& Src) {
-  T3DViewInfo Dst = Src;
-  Dst.Origin = {static_cast<float>(Src.Viewport.Left), static_cast<float>(Src.Viewport.Top)};
-  const float A = Src.Area.Right - Src.Area.Left, B = Src.Area.Bottom - Src.Area.Top;
-  const float L = (static_cast<float>(Src.Viewport.Right - Src.Viewport.Left) - A) / 2;
-  const float T = (static_cast<float>(Src.Viewport.Bottom - Src.Viewport.Top) - B) / 2;
-  Dst.Area = {L, T, L + A, T + B};
-  Dst.Size = {A, B};
-  return Dst;
-}
-
 T3DViewInfo View2D(const TRect& ScreenRect, const TFloatPoint& O) {
   const int32_t W = ScreenRect.Right - ScreenRect.Left, H = ScreenRect.Bottom - ScreenRect.Top;
   const int32_t X = RoundToInt32(O.X), Y = RoundToInt32(O.Y);

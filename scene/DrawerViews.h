@@ -23,8 +23,6 @@ T3DViewInfo AreaViewInfo(const T3DViewInfo& Src, const TRect& R);
 // R's scale and seen from R's centre: geometry given in those pixels lands on them, as at any
 // other size of R, scaled.
 T3DViewInfo RectView(const T3DViewInfo& Src, const TRect& R);
-// Src's area centred in its viewport, the origin at the viewport's corner.
-T3DViewInfo CenterView(const T3DViewInfo& Src);
 // A pixel-for-pixel view of a screen of ScreenRect's size placed at O.
 T3DViewInfo View2D(const TRect& ScreenRect, const TFloatPoint& O);
 // A pixel-for-pixel view of R placed at O.

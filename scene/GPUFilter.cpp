@@ -30,12 +30,6 @@ void SetAreaView(T3DScreen* Screen, const TFloatRect& R, const TFloatPoint& Offs
   Screen->SetViewInfo(V);
 }
 
-void TGPUFilter::Resize() {
-  T3DViewInfo V;
-  Screen->GetViewInfo(V);
-  Resize(TPoint{RectWidth(V.Viewport), RectHeight(V.Viewport)});
-}
-
 TRef<TShader> TGPUFilter::MakeShader(std::string_view Name, uint8_t BlendKind, int32_t ParamCount) {
   const TByteString Code = SceneShaderCode(Name);
   if (Code.View().empty()) return nullptr;

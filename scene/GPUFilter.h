@@ -21,8 +21,6 @@ class TGPUFilter : public TRefObject {
   // Filters Source; View is the view that was current for the final drawing. Only after
   // Resize. The filter leaves its own view on the screen.
   virtual void Apply(TCustomTexture* Source, const T3DViewInfo& View) = 0;
-  // Takes the size of the screen's current viewport (pools and shaders made when missing).
-  void Resize();
   // Takes Size as the area it filters in: its pools hold it (shaders made when missing).
   virtual void Resize(const TPoint& Size) = 0;
 

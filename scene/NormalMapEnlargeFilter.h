@@ -12,7 +12,6 @@ class TNormalMapEnlargeFilter : public TGPUFilter {
  public:
   explicit TNormalMapEnlargeFilter(T3DScreen* Screen) : TGPUFilter(Screen) {}
   void Apply(TCustomTexture* Source, const T3DViewInfo& View) override;
-  using TGPUFilter::Resize;
   void Resize(const TPoint& Size) override;
   // The margin is Amount x 0.5 pixels; OuterRect the region copied, InnerRect the area whose
   // borders are extended (source pixels).

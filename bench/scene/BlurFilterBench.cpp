@@ -86,9 +86,9 @@ TBlurScene* MakeBlurScene(std::string& Error) {
   S->Item->SetPremultiplied(true);
   S->Item->Prepare();
   S->Blur = TRef<TBlurFilter>(new TBlurFilter(S->Screen.Get()));
-  S->Blur->Resize();
+  S->Blur->Resize({ItemW, ItemH});
   S->Direction = TRef<TDirectionBlurFilter>(new TDirectionBlurFilter(S->Screen.Get()));
-  S->Direction->Resize();
+  S->Direction->Resize({ItemW, ItemH});
   // One full-screen quad: clip-space corners, the item's part of its texture.
   const float U = static_cast<float>(ItemW) / S->Item->TexWidth, V = static_cast<float>(ItemH) / S->Item->TexHeight;
   const float Quad[6][12] = {{-1, -1, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1}, {-1, 1, 0, 1, 0, V, 0, 0, 1, 1, 1, 1},

@@ -38,7 +38,7 @@ void ExpectViewport(const T3DViewInfo& V, TRect R, const char* What) {
   EXPECT_EQ(V.Viewport.Bottom, R.Bottom) << What;
 }
 
-TEST(DrawerViews, LocalCentredAndOneToOneViews) {
+TEST(DrawerViews, LocalAreaAndOneToOneViews) {
   T3DViewInfo Src{};
   Src.Viewport = {100, 50, 500, 350};
   Src.Area = {10, 20, 210, 170};
@@ -55,16 +55,26 @@ TEST(DrawerViews, LocalCentredAndOneToOneViews) {
   EXPECT_FLOAT_EQ(L.Size.X, 1000);
   EXPECT_EQ(L.ShiftX, 3);
 
-  const T3DViewInfo C = CenterView(Src);
-  ExpectViewport(C, {100, 50, 500, 350}, "centred");
-  EXPECT_FLOAT_EQ(C.Origin.X, 100);
-  EXPECT_FLOAT_EQ(C.Origin.Y, 50);
-  EXPECT_FLOAT_EQ(C.Area.Left, 100);  // (400 - 200) / 2
-  EXPECT_FLOAT_EQ(C.Area.Top, 75);    // (300 - 150) / 2
-  EXPECT_FLOAT_EQ(C.Area.Right, 300);
-  EXPECT_FLOAT_EQ(C.Area.Bottom, 225);
-  EXPECT_FLOAT_EQ(C.Size.X, 200);
-  EXPECT_FLOAT_EQ(C.Size.Y, 150);
+  // A target holding a part of the view that reaches past its left edge and is wider.
+  const T3DViewInfo A = AreaViewInfo(Src, {-50, 20, 550, 320});
+  ExpectViewport(A, {0, 0, 600, 300}, "area");
+  EXPECT_FLOAT_EQ(A.Area.Left, 60);
+  EXPECT_FLOAT_EQ(A.Area.Top, 0);
+  EXPECT_FLOAT_EQ(A.Area.Right, 260);
+  EXPECT_FLOAT_EQ(A.Area.Bottom, 150);
+  EXPECT_FLOAT_EQ(A.Origin.X, 130);  // 170 left of the viewport's centre, as in Src
+  EXPECT_FLOAT_EQ(A.Origin.Y, 10);
+  EXPECT_FLOAT_EQ(A.Size.X, 1000);
+
+  // The viewport drawn one to one over a part of it, seen from that part's centre.
+  const T3DViewInfo P = RectView(Src, {40, 30, 240, 180});
+  ExpectViewport(P, {100, 50, 500, 350}, "rect");
+  EXPECT_FLOAT_EQ(P.Area.Left, 40);
+  EXPECT_FLOAT_EQ(P.Area.Bottom, 180);
+  EXPECT_FLOAT_EQ(P.Size.X, 200);
+  EXPECT_FLOAT_EQ(P.Size.Y, 150);
+  EXPECT_FLOAT_EQ(P.Origin.X, 160);  // the viewport's centre less the part's
+  EXPECT_FLOAT_EQ(P.Origin.Y, 95);
 
   const T3DViewInfo V = View2D({0, 0, 640, 480}, {12.5f, 3.5f});
   ExpectViewport(V, {12, 4, 652, 484}, "2D");  // halves to even

@@ -11,6 +11,7 @@
 #include "scene/DirectionBlurFilter.h"
 #include "scene/NormalMapEnlargeFilter.h"
 #include "scene/Scene.h"
+#include "support/scene/FilterSize.h"
 
 namespace gpufilterplans_test {
 
@@ -163,7 +164,7 @@ class FilterStrips : public screen3d_support::TRecScreenFixture {
 
 TEST_F(FilterStrips, BorderExtensionDrawsTheStripsOfEdgesWithinTheMargin) {
   TRef<TNormalMapEnlargeFilter> F(new TNormalMapEnlargeFilter(Screen.Get()));
-  F->Resize();
+  ResizeToViewport(*F);
   const TFloatRect Outer{100, 100, 500, 400};
   struct TCase {
     const char* Label;
@@ -191,7 +192,7 @@ TEST_F(FilterStrips, BorderExtensionDrawsTheStripsOfEdgesWithinTheMargin) {
 
 TEST_F(FilterStrips, ClampedBlurDrawsTheStripsOfAreaEdgesWithinTheRadius) {
   TRef<TBlurFilter> F(new TBlurFilter(Screen.Get()));
-  F->Resize();
+  ResizeToViewport(*F);
   const TRect Dirty{100, 100, 500, 400};
   // Radius 28: r 14 in half-size pixels, 28 screen pixels; two pass pairs.
   struct TCase {
@@ -224,7 +225,7 @@ TEST_F(FilterStrips, ClampedBlurDrawsTheStripsOfAreaEdgesWithinTheRadius) {
 
 TEST_F(FilterStrips, Mode2TakesTheBinomialTheBokehOrTheLongTwoTargetPath) {
   TRef<TDirectionBlurFilter> F(new TDirectionBlurFilter(Screen.Get()));
-  F->Resize();
+  ResizeToViewport(*F);
   struct TCase {
     const char* Label;
     double Radius;  // as given; the working radius is a quarter
@@ -253,7 +254,7 @@ TEST_F(FilterStrips, Mode2TakesTheBinomialTheBokehOrTheLongTwoTargetPath) {
 
 TEST_F(FilterStrips, ModesThreeAndFourDrawThreeAndSixPasses) {
   TRef<TDirectionBlurFilter> F(new TDirectionBlurFilter(Screen.Get()));
-  F->Resize();
+  ResizeToViewport(*F);
   for (const auto& [Mode, Passes] : {std::pair<uint8_t, std::size_t>{3, 3}, {4, 6}, {0, 2}}) {
     SCOPED_TRACE(int(Mode));
     F->SetParams(20, {100, 100, 300, 200}, {100, 100, 300, 200}, Mode, 0, 0.3, false, false);

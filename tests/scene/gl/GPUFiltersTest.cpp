@@ -10,6 +10,7 @@
 #include "scene/BlurFilter.h"
 #include "scene/DirectionBlurFilter.h"
 #include "scene/NormalMapEnlargeFilter.h"
+#include "support/scene/FilterSize.h"
 #include "support/scene/SceneGLSupport.h"
 
 namespace gpufilters_test {
@@ -56,7 +57,7 @@ class GPUFilters : public TSceneGLFixture {
 TEST_F(GPUFilters, OneBlurPassIsTheClampedSevenTapConvolution) {
   Open(64, 64);
   TRef<TBlurFilter> F(new TBlurFilter(Screen.Get()));
-  F->Resize();
+  ResizeToViewport(*F);
   const TImage Src = Premultiplied(RandomImage(64, 64, 41));
   TRef<TArrayTexture> S = Texture(Src);
   struct TCase {
@@ -92,7 +93,7 @@ TEST_F(GPUFilters, OneBlurPassIsTheClampedSevenTapConvolution) {
 TEST_F(GPUFilters, ThePlainBlurOfADotIsSymmetricAndKeepsItsAlpha) {
   Open(128, 128);
   TRef<TBlurFilter> F(new TBlurFilter(Screen.Get()));
-  F->Resize();
+  ResizeToViewport(*F);
   TRef<TArrayTexture> S = Texture(Framed(128, 128, {56, 56, 72, 72}, 0xFFFFFFFFu, 0));
   for (double Radius : {14.0, 28.0, 40.0}) {
     SCOPED_TRACE(Radius);
@@ -121,7 +122,7 @@ TEST_F(GPUFilters, ThePlainBlurOfADotIsSymmetricAndKeepsItsAlpha) {
 TEST_F(GPUFilters, ClampedEdgesKeepAFlatItemFlatToTheEdgesOfItsArea) {
   Open(128, 128);
   TRef<TBlurFilter> F(new TBlurFilter(Screen.Get()));
-  F->Resize();
+  ResizeToViewport(*F);
   const uint32_t Colour = 0xFF3080C0u;
   TRef<TArrayTexture> S = Texture(Framed(128, 128, {32, 32, 96, 96}, Colour, 0));
   const TImage Flat = FlatImage(64, 64, Colour);
@@ -146,7 +147,7 @@ TEST_F(GPUFilters, ClampedEdgesKeepAFlatItemFlatToTheEdgesOfItsArea) {
 TEST_F(GPUFilters, TheAreaViewKeepsTheFinalPassInsideTheItemsArea) {
   Open(128, 128);
   TRef<TBlurFilter> F(new TBlurFilter(Screen.Get()));
-  F->Resize();
+  ResizeToViewport(*F);
   TRef<TArrayTexture> S = Texture(Framed(128, 128, {32, 32, 96, 96}, 0xFFFFFFFFu, 0));
   const TFloatRect Area{40, 44, 88, 84};
   for (bool AreaView : {true, false}) {
@@ -201,7 +202,7 @@ TImage MapImage(int32_t W, int32_t H, const std::function<TRgba(double X, double
 TEST_F(GPUFilters, OneDirectionPassIsTheOneSidedBilinearMean) {
   Open(64, 64);
   TRef<TDirectionBlurFilter> F(new TDirectionBlurFilter(Screen.Get()));
-  F->Resize();
+  ResizeToViewport(*F);
   const TImage Src = Premultiplied(RandomImage(64, 64, 42));
   TRef<TArrayTexture> S = Texture(Src);
   struct TCase {
@@ -223,7 +224,7 @@ TEST_F(GPUFilters, OneDirectionPassIsTheOneSidedBilinearMean) {
 TEST_F(GPUFilters, BokehZeroIsTheMeanAndOneTheMaximum) {
   Open(64, 64);
   TRef<TDirectionBlurFilter> F(new TDirectionBlurFilter(Screen.Get()));
-  F->Resize();
+  ResizeToViewport(*F);
   const TImage Src = Premultiplied(RandomImage(64, 64, 43));
   TRef<TArrayTexture> S = Texture(Src);
   F->SetParams(26, {0, 0, 64, 64}, {0, 0, 64, 64}, 2, 0, 0, false, false);  // working radius 6.5
@@ -251,7 +252,7 @@ TEST_F(GPUFilters, BokehZeroIsTheMeanAndOneTheMaximum) {
 TEST_F(GPUFilters, TheLongBokehPassCascadesTheMeanAndTheMaximum) {
   Open(128, 32);
   TRef<TDirectionBlurFilter> F(new TDirectionBlurFilter(Screen.Get()));
-  F->Resize();
+  ResizeToViewport(*F);
   TRef<TArrayTexture> Image = Texture(Premultiplied(RandomImage(128, 32, 44)));
   F->SetParams(100, {0, 0, 128, 32}, {0, 0, 128, 32}, 2, 0, 0, false, false);
   ASSERT_DOUBLE_EQ(F->Radius, 25);
@@ -284,7 +285,7 @@ TEST_F(GPUFilters, TheLongBokehPassCascadesTheMeanAndTheMaximum) {
 TEST_F(GPUFilters, BorderExtensionCopiesTheOuterRegionAndStretchesTheInnerBorder) {
   Open(64, 64);
   TRef<TNormalMapEnlargeFilter> F(new TNormalMapEnlargeFilter(Screen.Get()));
-  F->Resize();
+  ResizeToViewport(*F);
   const TFloatRect Outer{8, 8, 56, 56}, Inner{16, 16, 48, 48};
   auto InOuter = [&](int32_t X, int32_t Y) { return X >= 8 && X < 56 && Y >= 8 && Y < 56; };
 
@@ -318,7 +319,7 @@ TEST_F(GPUFilters, BorderExtensionCopiesTheOuterRegionAndStretchesTheInnerBorder
 TEST_F(GPUFilters, TheLinearBlurSpreadsALineBothWaysInPlace) {
   Open(128, 64);
   TRef<TDirectionBlurFilter> F(new TDirectionBlurFilter(Screen.Get()));
-  F->Resize();
+  ResizeToViewport(*F);
   TRef<TArrayTexture> S = Texture(Framed(128, 64, {64, 0, 65, 64}, 0xFFFFFFFFu, 0));
   F->SetParams(10, {32, 16, 96, 48}, {32, 16, 96, 48}, 0, 0, 0, false, false);
   Screen->Clear(0, false);
