@@ -12,13 +12,10 @@ constexpr int32_t RepeatingLastSlide = 2147483646;
 // "Previous" within this many ms of a slide's full view goes one slide further back.
 constexpr double PrevSlideGraceMs = 500;
 
-// The largest time a walk answers: beyond it a double no longer holds every millisecond.
-constexpr double NavigationMaxMs = 9.0e15;
-
-// T rounded to whole milliseconds and kept within 0 .. NavigationMaxMs.
+// T rounded to whole milliseconds and kept within 0 .. ShowTimeLimitMs.
 int64_t NavigationMs(double T) {
   if (!(T > 0)) return 0;
-  if (T >= NavigationMaxMs) return static_cast<int64_t>(NavigationMaxMs);
+  if (T >= ShowTimeLimitMs) return static_cast<int64_t>(ShowTimeLimitMs);
   return std::llround(T);
 }
 

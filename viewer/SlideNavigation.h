@@ -6,6 +6,10 @@
 
 class TVykSource;
 
+// The largest show time in ms the player takes or reports: beyond it a double no longer holds
+// every millisecond.
+constexpr double ShowTimeLimitMs = 9.0e15;
+
 // The start of the first slide after Position: a slide with an incoming transition (and the
 // end of a show that does not repeat) is entered past its transition when Paused, at its
 // start when playing; any other slide 1 ms after its start. A repeating show walks into later

@@ -27,6 +27,7 @@
 #include "show/VykSource.h"
 #include "viewer/DrawController.h"
 #include "viewer/RootItem.h"
+#include "viewer/SlideNavigation.h"
 #include "viewer/ThirdSlide.h"
 
 namespace {
@@ -260,7 +261,7 @@ void TVykEngine::SeekFromOverlay(double Time) {
   if (Time == LastSeekTime) return;
   LastSeekTime = Time;
   // Whole milliseconds in 64 bits; NaN and times beyond any show are no position.
-  if (std::fabs(Time) < 9.0e15) SetPosition(std::llround(Time));
+  if (std::fabs(Time) < ShowTimeLimitMs) SetPosition(std::llround(Time));
 }
 
 void TVykEngine::SetViewRect(const TRect& Rect) {

@@ -12,6 +12,7 @@
 #include "show/VykSource.h"
 #include "viewer/DrawController.h"
 #include "viewer/RootItem.h"
+#include "viewer/SlideNavigation.h"
 #include "viewer/ThirdSlide.h"
 #include "viewer/VykEngine.h"
 
@@ -129,7 +130,7 @@ bool TVykEngine::MainLoop(bool SkipDraw) {
   if (Loader && std::abs(SharedTime() - ReportedPosition) > 20.0) {
     // In 64 bits: the time of a repeating show counts on through its loops, past 2^31 ms after
     // 24.8 days of play.
-    const double T = std::clamp(SharedTime(), -9.0e15, 9.0e15);
+    const double T = std::clamp(SharedTime(), -ShowTimeLimitMs, ShowTimeLimitMs);
     ReportedPosition = std::isnan(T) ? 0 : static_cast<int64_t>(T);
     const int64_t Ints[4] = {OpenNumber, ReportedPosition, Source ? TruncToInt32(Source->ShowDuration()) : 0, 0};
     PostEvent(vePosition, Ints, 3, nullptr, false);
