@@ -105,7 +105,6 @@ constexpr uint8_t MainFormServicesKind = 0;
 // The services of every layer, in the order their hooks chain (a later installer saves the
 // hook it finds). Returns the window backend that was installed.
 TPlatformKind InitializeServices(int Argc, const char* const* Argv, TPlatformKind Platform) {
-  InitializeHeap();
   InitializeCommandLine(Argc, Argv);
   InitializeFileStreams();
   InitializeAnsiCodePage();
@@ -252,10 +251,10 @@ class TStopSignalWatch {
     // Any stop signal taken from now on ends the watch (the player is ending), the one sent
     // here or one that came meanwhile.
     FEnding = true;
-    if (pthread_kill(FThread.native_handle(), FEnd) == 0)
-      FThread.join();
-    else
-      FThread.detach();  // it waits on until the process ends next
+    // It fails only for a thread that has ended already (its wait failed): joined at once. A
+    // detached one would go on using this object.
+    pthread_kill(FThread.native_handle(), FEnd);
+    FThread.join();
     // What is left of the run takes no more calls: a stop signal ends it at once, as one that
     // came before the watch began did.
     pthread_sigmask(SIG_UNBLOCK, &FSet, nullptr);
@@ -335,7 +334,9 @@ void EndRun() {
 
 int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
   using namespace playerprogram_impl;
-  // Before any thread starts: every one holds the stop signals back (TStopSignalWatch takes them).
+  // Before any thread starts: the allocator's settings, and every thread holds the stop
+  // signals back (TStopSignalWatch takes them).
+  InitializeHeap();
   const TStopSignalsHeld HeldSignals;
   InitializeLog();
   std::set_terminate(PlayerTerminated);
