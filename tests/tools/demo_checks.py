@@ -10,7 +10,9 @@ the slide's height), and every section that scales its key frames gives the leng
 designed for. The demo is made once per build tree (fixture_cache.py).
 
 For the demo played repeating (e2e_demo_test.py): write_looping_demo writes it so, and
-lines_repeated_each_loop finds the lines of the player's log that come back in every loop."""
+lines_repeated_each_loop finds the lines of the player's log that come back in each of the loops
+it is given."""
+import functools
 import importlib.machinery
 import importlib.util
 import os
@@ -37,8 +39,9 @@ MADE = "....................................... "
 LOOP_TRACES = (MADE, "ffmpeg: avcodec_find_decoder: LDecoder.name = ")
 
 
-def _make_demo():
-    """scripts/make-demo as a module."""
+@functools.cache
+def make_demo():
+    """scripts/make-demo as a module (loaded once): the demo's design size and description."""
     loader = importlib.machinery.SourceFileLoader("make_demo", fixture_cache.MAKE_DEMO)
     module = importlib.util.module_from_spec(importlib.util.spec_from_loader("make_demo", loader))
     loader.exec_module(module)
@@ -49,32 +52,40 @@ def write_looping_demo(tools, out):
     """Writes the demo's window show as one that repeats ("opt_repeat" "repeat", as a kiosk
     plays it) into out, from the demo's media; (its path, the start of the slide its custom
     transition brings in, in ms)."""
-    demo = _make_demo()
+    demo = make_demo()
     desc = demo.description(False, os.path.join(fixture_cache.demo(tools), "media"))
     desc["main"]["opt_repeat"] = "repeat"
     path = demo.make_testshow.write(out, desc, name="demo-loop.vykav")
     return path, demo.TITLE_MS + demo.SLIDE_MS * len(FAMILIES)
 
 
+def _made(line):
+    """The index of the slide a log line says the player made; None for any other line."""
+    rest = line[len(MADE):]
+    return int(rest) if line.startswith(MADE) and rest.lstrip("-").isdigit() else None
+
+
 def slides_made(log):
     """The indices of the slides the player made, in the order of its log."""
-    return [int(line[len(MADE):]) for line in log.splitlines()
-            if line.startswith(MADE) and line[len(MADE):].lstrip("-").isdigit()]
+    return [n for n in map(_made, log.splitlines()) if n is not None]
 
 
-def lines_repeated_each_loop(log, slides=SLIDES):
-    """The lines of the log of a show of `slides` slides that repeats which come in each loop
-    the log reaches (a line belongs to the loop of the slide made last before it), but for
-    LOOP_TRACES; [] for a log of fewer than two loops."""
-    loops, current = {}, None
+def lines_repeated_each_loop(log, loops, slides=SLIDES):
+    """The lines of the log of a show of `slides` slides that repeats which come in each of the
+    loops numbered in `loops` (from 0; a line belongs to the loop of the slide made last before
+    it), but for LOOP_TRACES. The caller names loops the log holds whole enough to compare: a
+    loop the log only enters (a slide or two, then the player's shutdown) shares next to no line
+    with the others and would hide a repeated one. [] for fewer than two loops."""
+    lines, current = {n: set() for n in loops}, None
     for line in log.splitlines():
-        if line.startswith(MADE) and line[len(MADE):].lstrip("-").isdigit():
-            current = max(int(line[len(MADE):]), 0) // slides
-        if current is not None and not line.startswith(LOOP_TRACES):
-            loops.setdefault(current, set()).add(line)
-    if len(loops) < 2:
+        made = _made(line)
+        if made is not None:
+            current = max(made, 0) // slides
+        if current in lines and not line.startswith(LOOP_TRACES):
+            lines[current].add(line)
+    if len(lines) < 2:
         return []
-    return sorted(set.intersection(*loops.values()))
+    return sorted(set.intersection(*lines.values()))
 
 
 def _effects(project):
@@ -179,15 +190,19 @@ def check_demo(tool, check):
     check("cut to the video", effects.get(len(FAMILIES) + 3, {}).get("ref") == "quick", effects)
     # A section that scales its key frames ("ScaleMode" 1 or 2) says what length they were made
     # for ("ScaleTimes": length, own and next transition); without it the player scales nothing
-    # and says so each time it loads the section: each loop of a repeating demo.
+    # and says so each time it loads the section: each loop of a repeating demo. The demo has
+    # such a section: without one this would check nothing.
+    scaling = []
     for name, (keys, _) in _sections(text).items():
         mode = keys.get("ScaleMode", "0").strip()
         if mode not in ("1", "2"):
             continue
+        scaling.append(name)
         times = [int(v) if v.strip().lstrip("-").isdigit() else 0 for v in keys.get("ScaleTimes", "").split(",")]
         length, _own, following = (times + [0, 0, 0])[:3]
         check("[%s] gives the length its key frames are made for" % name,
               (length if mode == "2" else length + following) != 0, keys.get("ScaleTimes"))
+    check("some section of the demo scales its key frames", scaling, "")
     names = {l.strip().split("=", 1)[1] for l in lines
              if l.strip().startswith(("ImageName=", "FileName=", "opt_logo_fn=", "opt_nav_inifile="))}
     dump.prefetch([((window, "--entry", name), None) for name in sorted(names)])

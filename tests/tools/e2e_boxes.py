@@ -4,7 +4,7 @@ the place of its buttons (dialogprobe on the display)."""
 import os
 import subprocess
 
-from e2e_common import check, np, xdo
+from e2e_common import DEADLINE, check, np, xdo
 
 # What a shot of the box may differ by from the headless drawing, per channel.
 BOX_TOLERANCE = 3
@@ -37,7 +37,7 @@ def differing(a, b):
     return int(np.any(np.abs(a.astype(np.int32) - b.astype(np.int32)) > BOX_TOLERANCE, axis=2).sum())
 
 
-def wait_box_drawn(player, want, what, seconds=10):
+def wait_box_drawn(player, want, what, seconds=DEADLINE):
     """Waits until the player's current window (a box) shows `want`; that shot."""
     return player.wait_shot(lambda img: differing(img, want) == 0, what, seconds=seconds)
 

@@ -14,8 +14,8 @@ import subprocess
 import sys
 
 from e2e_boxes import drawn_box, wait_box_drawn
-from e2e_common import (DEADLINE, Failure, MainRoad, changed_share, check, fraction_near, hex_rgb, run, scenario,
-                        wait_for, xdo)
+from e2e_common import (DEADLINE, SCENARIO_TIMEOUT, TIME_SCALE, Failure, MainRoad, changed_share, check,
+                        fraction_near, hex_rgb, run, scenario, wait_for, xdo)
 
 ERROR_CAPTION = "vykviewer Error"
 QUESTION_CAPTION = "Quorvane Player"
@@ -75,6 +75,13 @@ def visible(caption):
 def focused():
     r = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True, timeout=20)
     return r.stdout.strip()
+
+
+def pointer():
+    """(x, y) of the pointer on the screen."""
+    r = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True, timeout=20)
+    where = dict(line.split("=", 1) for line in r.stdout.splitlines() if "=" in line)
+    return int(where.get("X", -1)), int(where.get("Y", -1))
 
 
 def typed(*keys):
@@ -150,8 +157,11 @@ def start_up_boxes_take_the_keys(session):
     expect = session.expect()
     road = MainRoad(expect)
     # The pointer away from where the windows open: without a window manager the keys would
-    # otherwise go to the window under it.
-    xdo("mousemove", "--sync", 0, 0)
+    # otherwise go to the window under it. (xdotool's --sync would wait for a move that never
+    # comes when the pointer is there already.)
+    xdo("mousemove", 0, 0)
+    if not wait_for(lambda: pointer() == (0, 0)):
+        raise Failure(f"the pointer is at {pointer()} after a move to 0,0")
     # The password prompt: typed, it opens the show, whose window has the keys then.
     player = session.start(os.path.join(out, expect["files"]["password"]))
     wait_box(player, "Password required")
@@ -171,31 +181,25 @@ def start_up_boxes_take_the_keys(session):
 
 @scenario("a_show_that_pauses_when_inactive_moves_after_a_box", window_managers=True)
 def a_show_that_pauses_when_inactive_moves_after_a_box(session):
-    # Another program's window on screen, beside where the show's opens.
-    echo = os.path.join(session.tmp, "other.out")
-    with open(echo, "wb") as out:
-        other = subprocess.Popen([os.path.join(session.tools, "formecho"), "--seconds", str(int(DEADLINE * 4)),
-                                  "--title", "Other program"], stdout=out, env=session.env)
-    try:
-        def ready():
-            with open(echo) as f:
-                return "ready" in f.read().split("\n")
-        check(wait_for(lambda: ready() or other.poll() is not None) and ready(), "formecho did not show its window")
-        xdo("search", "--sync", "--onlyvisible", "--name", "^Other program$", "windowmove", "--sync", 20, 20,
-            "windowsize", "--sync", 320, 240)
-        player, main = open_boxes_show(session, pause_when_inactive=True)
-        for name, caption, answer in (("question", QUESTION_CAPTION, "Escape"), ("error", ERROR_CAPTION, "Return")):
-            click_target(player, name)
-            box_id = wait_box(player, caption)
-            player.wait_still()
-            typed(answer)
-            wait_gone(box_id, caption, answer)
-            moves(player, f"the square moving again after {answer} closed the {name} box")
-        check(session.calls(STANDIN) == [], f"the program ran: {session.calls(STANDIN)}")
-        slide_2_after_end(player)
-    finally:
-        other.kill()
-        other.wait()
+    # Another program's window on screen, beside where the show's opens, up as long as the
+    # scenario may run (the session ends it).
+    other = session.start("--seconds", str(int(SCENARIO_TIMEOUT)), "--title", "Other program", log=False,
+                          program=os.path.join(session.tools, "formecho"))
+    window = other.find_window("Other program")
+    xdo("windowmove", "--sync", window, 20, 20)
+    xdo("windowsize", "--sync", window, 320, 240)
+    player, main = open_boxes_show(session, pause_when_inactive=True)
+    for name, caption, answer in (("question", QUESTION_CAPTION, "Escape"), ("error", ERROR_CAPTION, "Return")):
+        click_target(player, name)
+        box_id = wait_box(player, caption)
+        # Held still: two shots a while apart, the square that crosses the band in two minutes
+        # would have moved between them.
+        player.wait_still(apart=2 * TIME_SCALE)
+        typed(answer)
+        wait_gone(box_id, caption, answer)
+        moves(player, f"the square moving again after {answer} closed the {name} box")
+    check(session.calls(STANDIN) == [], f"the program ran: {session.calls(STANDIN)}")
+    slide_2_after_end(player)
 
 
 @scenario("the_prohibited_command_box", window_managers=True)
@@ -204,15 +208,16 @@ def the_prohibited_command_box(session):
     player, main = open_boxes_show(session, pause_when_inactive=False)
     click_target(player, "prohibited")
     box_id = wait_box(player, ERROR_CAPTION)
+    # The box's shots and place through the player's window, pointed at the box for a while.
     player.window = box_id
-    wait_box_drawn(player, want, "the prohibited-command box drawn as the player's error box")
-    player.window = main
+    try:
+        wait_box_drawn(player, want, "the prohibited-command box drawn as the player's error box")
+        bx, by, bw, bh = player.geometry()
+    finally:
+        player.window = main
     moves(player, "the show playing on behind the box")
     # The box lies over the show's white middle; moved away, it leaves nothing of itself there.
     x, y, w, h = player.geometry()
-    player.window = box_id
-    bx, by, bw, bh = player.geometry()
-    player.window = main
     under = (max(bx - x, 60), max(by - y, 60), min(bx + bw - x, W - 60), min(by + bh - y, 200))
     check(under[0] < under[2] and under[1] < under[3], f"the box at {(bx, by, bw, bh)} is not over the show's "
           f"middle at {(x, y, w, h)}")

@@ -68,6 +68,10 @@ DEADLINE = 30.0 * TIME_SCALE
 # The screen xvfb-run makes, and what one scenario may take in all.
 SCREEN = "1920x1080x24"
 SCENARIO_TIMEOUT = 170 * TIME_SCALE
+# What a run under a window manager takes besides its scenarios: the window manager's start (up to
+# 30 s) and its stop (up to 60 s: its end, then the screen free again). tests/tools/CMakeLists.txt
+# gives such a test 180 s a scenario and 120 s more, so that this run's own limit comes first.
+WM_ALLOWANCE = 90
 # The player's caption when the show names none.
 DEFAULT_CAPTION = "Quorvane Player"
 
@@ -819,7 +823,9 @@ def run(script, screen=SCREEN):
         if runs == 0:
             print(f"no scenario of {os.path.basename(script)} runs under a window manager", file=sys.stderr)
             return 2
-        return rerun_under_xvfb(script, MARKER, sys.argv[1:], SCENARIO_TIMEOUT * runs, screen)
+        managers = sum(1 for manager, _ in plan if manager)
+        return rerun_under_xvfb(script, MARKER, sys.argv[1:], SCENARIO_TIMEOUT * runs + WM_ALLOWANCE * managers,
+                                screen)
     failed = []
     for manager, group in _plan(names, wm):
         failed += _run_scenarios(tools, group, manager)

@@ -9,28 +9,16 @@ transition, through the wrap into its second loop and on past that loop's custom
 slides walked with the Right key, each made in turn), the player's log holds no line that comes
 back in each loop. The demo is made once per build tree (fixture_cache.py). Arguments: the folder
 of the built tools and, optionally, one scenario."""
-import importlib.machinery
-import importlib.util
 import os
 import sys
 
 import fixture_cache
-from demo_checks import SLIDES, lines_repeated_each_loop, slides_made, write_looping_demo
+from demo_checks import SLIDES, lines_repeated_each_loop, make_demo, slides_made, write_looping_demo
 from e2e_common import DEADLINE, SCREEN, Failure, changed_share, check, run, scenario, wait_for, xdo
 
 import numpy as np  # noqa: E402 - after e2e_common, which makes sure of it
 
-
-def _make_demo():
-    """scripts/make-demo as a module: the demo's design size and description."""
-    loader = importlib.machinery.SourceFileLoader("make_demo", fixture_cache.MAKE_DEMO)
-    spec = importlib.util.spec_from_loader("make_demo", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
-
-
-DEMO = _make_demo()
+DEMO = make_demo()
 DESIGN = (DEMO.W, DEMO.H)
 CAPTION = DEMO.description(False, "")["main"]["opt_scr_caption"]
 
@@ -144,7 +132,9 @@ def loops_quietly(s):
     log = p.log()
     made = slides_made(log)
     check(first in made and second in made, f"the custom transition's slide not made in both loops: {made}")
-    repeated = lines_repeated_each_loop(log)
+    # The loops walked whole enough to compare: one the Right keys only just entered holds the
+    # player's shutdown and little else.
+    repeated = lines_repeated_each_loop(log, loops=(first // SLIDES, second // SLIDES))
     check(not repeated, "lines the log repeats each loop:\n" + "\n".join(repeated))
 
 

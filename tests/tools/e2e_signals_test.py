@@ -83,6 +83,8 @@ def a_signal_stops_a_start_that_hangs(session):
                 break
             except OSError:
                 continue
+        else:
+            raise Failure("no free display number")
         server.listen(1)
         server.settimeout(DEADLINE)
         player = session.start(os.path.join(session.tmp, "never-opened.vykav"),

@@ -19,7 +19,7 @@ import os
 import subprocess
 import sys
 
-from e2e_common import (DEADLINE, SCREEN, Failure, MainRoad, check, fraction_near, hex_rgb, open_mainroad,
+from e2e_common import (SCENARIO_TIMEOUT, SCREEN, Failure, MainRoad, check, fraction_near, hex_rgb, open_mainroad,
                         pause_on_slide_1, run, scenario, wait_for, xdo)
 
 # The log's line when the window manager asks the main window to close.
@@ -53,11 +53,6 @@ def unscaled(road, img):
             all(fraction_near(img, r, rgb) <= 0.05 for r in outside))
 
 
-def client_geometry(p):
-    """(x, y, width, height) of the window's client area."""
-    return p.geometry()
-
-
 def placed(s, p):
     """((x, y, width, height) of the client area on the screen, (left, right, top, bottom) of
     the frame around it: none without a window manager), from tests/tools/xframe."""
@@ -84,6 +79,21 @@ def near(a, b, slack=1):
     return all(abs(x - y) <= slack for x, y in zip(a, b))
 
 
+def wait_fitted(s, p, design, what):
+    """Waits until the client area lies where the player puts a bordered show of `design` once
+    the frame around it is known (fitted()); the client area then."""
+    last = [None]
+
+    def there():
+        last[0] = placed(s, p)
+        return near(last[0][0], fitted(design, last[0][1]))
+    if not wait_for(there):
+        client, frame = last[0]
+        raise Failure(f"{what}: the client area lies at {client} with a frame of {frame}, expected "
+                      f"{fitted(design, frame)}")
+    return last[0][0]
+
+
 @scenario("windowed_start", window_managers=True)
 def windowed_start(s):
     folder = s.shows("mainroad")
@@ -100,7 +110,7 @@ def windowed_start(s):
     check(unscaled(road, first), "the first picture of slide 1 is scaled: the marker's edges are not at their place")
     # The size stays: a window manager's frame goes around the client, it takes nothing of it.
     pause_on_slide_1(p, road)
-    check(client_geometry(p)[2:] == design, f"the client area is {client_geometry(p)[2:]} once paused")
+    check(p.geometry()[2:] == design, f"the client area is {p.geometry()[2:]} once paused")
     check(unscaled(road, p.shot("paused")), "the paused picture is scaled")
     p.stop()
     # A show wider than the screen: first placed before the window manager framed the window,
@@ -113,11 +123,7 @@ def windowed_start(s):
                 "Size": "%d,%d" % wide, "FitMode": "None", "Color1": "#FFFFFF"}}]}]}
     p = s.start(s.make_show(desc, "wide.vykav"))
     p.find_window("Wide")
-    seen = []
-    if not wait_for(lambda: seen.append(placed(s, p)) or near(seen[-1][0], fitted(wide, seen[-1][1]))):
-        client, frame = seen[-1]
-        raise Failure(f"the wide show's client area lies at {client} with a frame of {frame}, expected "
-                      f"{fitted(wide, frame)}")
+    wait_fitted(s, p, wide, "the wide show")
 
 
 @scenario("alt_enter_round_trips", window_managers=True)
@@ -125,16 +131,17 @@ def alt_enter_round_trips(s):
     p, road = open_mainroad(s)
     design = tuple(road.expect["design"])
     pause_on_slide_1(p, road)
-    if not wait_for(lambda: client_geometry(p)[2:] == design):
-        raise Failure(f"the client area is {client_geometry(p)[2:]} before full screen, expected {design}")
-    before = client_geometry(p)
+    # Under a window manager the player moves its window once the frame is known: the window
+    # to come back to is the one placed so (the design's size, centred with its frame).
+    before = wait_fitted(s, p, design, "before full screen")
+    check(before[2:] == design, f"the client area is {before[2:]} before full screen, expected {design}")
     screen = (0, 0) + tuple(int(v) for v in SCREEN.split("x")[:2])
     for trip in (1, 2):
         for want, what in ((screen, "full screen"), (before, "back in the window")):
             p.focus()
             p.key("alt+Return")
-            if not wait_for(lambda: client_geometry(p) == want):
-                raise Failure(f"round trip {trip}, {what}: the client area lies at {client_geometry(p)}, "
+            if not wait_for(lambda: placed(s, p)[0] == want):
+                raise Failure(f"round trip {trip}, {what}: the client area lies at {placed(s, p)[0]}, "
                               f"expected {want}")
         p.wait_shot(lambda img: unscaled(road, img), f"slide 1 unscaled after round trip {trip}")
     check(p.running(), "the player ended during the round trips")
@@ -159,28 +166,20 @@ def click_on_an_inactive_window_acts(s):
     p, road = open_mainroad(s)
     pause_on_slide_1(p, road)
     # Another program's window, small and in the screen's corner (away from the player's
-    # centred window), takes the focus.
-    other = subprocess.Popen([os.path.join(s.tools, "formecho"), "--title", "other program", "--seconds", "170"],
-                             stdout=subprocess.DEVNULL, env=s.env)
-    try:
-        ids = []
-        if not wait_for(lambda: ids.extend(subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--name", "^other program$"], capture_output=True, text=True,
-                timeout=20).stdout.split()) or ids):
-            raise Failure("the other program's window did not appear")
-        window = ids[0]
-        xdo("windowsize", window, 200, 120)
-        xdo("windowmove", window, 0, 0)
-        xdo("windowactivate" if s.wm else "windowfocus", "--sync", window)
-        check(p.running(), "the player ended when another window took the focus")
-        # One click on the slide's button: it activates the player's window and goes on to
-        # slide 2 (the show is paused: nothing else gets it there).
-        button = road.slide_entry(1, "next")
-        p.click(*button["center"])
-        p.wait_slide(road, 2, "slide 2 after one click on the inactive window's button")
-    finally:
-        other.kill()
-        other.wait()
+    # centred window), takes the focus. It stays up as long as the scenario may run (the
+    # session ends it).
+    other = s.start("--title", "other program", "--seconds", str(int(SCENARIO_TIMEOUT)), log=False,
+                    program=os.path.join(s.tools, "formecho"))
+    window = other.find_window("other program")
+    xdo("windowsize", window, 200, 120)
+    xdo("windowmove", window, 0, 0)
+    xdo("windowactivate" if s.wm else "windowfocus", "--sync", window)
+    check(p.running(), "the player ended when another window took the focus")
+    # One click on the slide's button: it activates the player's window and goes on to slide 2
+    # (the show is paused: nothing else gets it there).
+    button = road.slide_entry(1, "next")
+    p.click(*button["center"])
+    p.wait_slide(road, 2, "slide 2 after one click on the inactive window's button")
 
 
 if __name__ == "__main__":

@@ -18,6 +18,8 @@ TOOLS = sys.argv[1]
 FORMECHO = os.path.join(TOOLS, "formecho")
 XCLOSE = os.path.join(TOOLS, "xclose")
 XWMSTATE = os.path.join(TOOLS, "xwmstate")
+XFRAME = os.path.join(TOOLS, "xframe")
+XWMCHECK = os.path.join(TOOLS, "xwmcheck")
 SKIPPED = 77
 # How long one expected event line may take to appear (a loaded machine under the sanitizers).
 LINE_TIMEOUT = 15.0
@@ -54,7 +56,8 @@ def usage_errors(failures):
         r = subprocess.run([FORMECHO, *args], capture_output=True, timeout=20)
         if r.returncode != 2:
             failures.append(f"formecho {args}: exit {r.returncode}, expected 2")
-    for prog, args in ((XCLOSE, []), (XWMSTATE, ["1"]), (XWMSTATE, ["1", "tiny"])):
+    for prog, args in ((XCLOSE, []), (XWMSTATE, ["1"]), (XWMSTATE, ["1", "tiny"]), (XFRAME, []),
+                       (XWMCHECK, ["bogus"])):
         if subprocess.run([prog, *args], capture_output=True, timeout=20).returncode != 2:
             failures.append(f"{os.path.basename(prog)} {args}: expected exit 2")
 
@@ -169,11 +172,12 @@ def main():
         f.write("leak:libdbus-1.so\n")
     env = dict(os.environ, SDL_VIDEODRIVER="x11", LSAN_OPTIONS=f"suppressions={supp}")
     lines = []
-    try:
-        x11_session(env, tmp, failures, lines)
-        failed_x_request(env, tmp, failures)
-    except (RuntimeError, subprocess.SubprocessError) as e:
-        failures.append(str(e))
+    # Each on its own: one that fails does not keep the other from running.
+    for session in (lambda: x11_session(env, tmp, failures, lines), lambda: failed_x_request(env, tmp, failures)):
+        try:
+            session()
+        except (RuntimeError, subprocess.SubprocessError) as e:
+            failures.append(str(e))
     try:
         offscreen_lines = offscreen_session(env, tmp, failures)
     except (RuntimeError, subprocess.SubprocessError) as e:

@@ -136,7 +136,8 @@ class WindowManager:
     """A window manager of WINDOW_MANAGERS on the current display, started with a configuration
     folder of its own (the user's settings left out) and waited for until it holds the screen
     (tests/tools/xwmcheck: it redirects the root's children and names itself), never for a
-    fixed time. stop() ends it and waits until the screen is free again."""
+    fixed time. stop() ends it and waits until the screen is free again (a note says when it is
+    not)."""
 
     def __init__(self, name, tools, seconds=30.0):
         if name not in WINDOW_MANAGERS:
@@ -144,21 +145,25 @@ class WindowManager:
         argv, self.word = WINDOW_MANAGERS[name]
         self.name = name
         self.check_tool = os.path.join(tools, "xwmcheck")
-        self.config = tempfile.mkdtemp(prefix=f"wm-{name}-")
-        env = dict(os.environ, XDG_CONFIG_HOME=self.config, ICEWM_PRIVCFG=os.path.join(self.config, "icewm"))
-        self.log_path = os.path.join(self.config, "wm.log")
         held = self.holder()
         if held is not None:
             raise RuntimeError(f"a window manager ({held!r}) holds the screen already")
+        self.config = tempfile.mkdtemp(prefix=f"wm-{name}-")
+        env = dict(os.environ, XDG_CONFIG_HOME=self.config, ICEWM_PRIVCFG=os.path.join(self.config, "icewm"))
+        self.log_path = os.path.join(self.config, "wm.log")
         with open(self.log_path, "wb") as log:
             self.proc = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                          env=env)
-        if not wait_for(lambda: self.proc.poll() is not None or self.word in (self.holder() or "").lower(),
-                        seconds):
+        # Whatever ends the wait ends the window manager too, and takes its folder away.
+        try:
+            if not wait_for(lambda: self.proc.poll() is not None or self.word in (self.holder() or "").lower(),
+                            seconds):
+                raise RuntimeError(f"{name} did not take the screen within {seconds} s: {self.output()}")
+            if self.proc.poll() is not None:
+                raise RuntimeError(f"{name} ended at once (status {self.proc.returncode}): {self.output()}")
+        except BaseException:
             self.stop()
-            raise RuntimeError(f"{name} did not take the screen within {seconds} s: {self.output()}")
-        if self.proc.poll() is not None:
-            raise RuntimeError(f"{name} ended at once (status {self.proc.returncode}): {self.output()}")
+            raise
 
     @staticmethod
     def installed(name):
@@ -166,7 +171,10 @@ class WindowManager:
 
     def holder(self):
         """The name of the window manager holding the screen ("" when it gives none), or None."""
-        r = subprocess.run([self.check_tool], capture_output=True, text=True, timeout=20)
+        try:
+            r = subprocess.run([self.check_tool], capture_output=True, text=True, timeout=20)
+        except subprocess.TimeoutExpired:
+            raise RuntimeError("xwmcheck did not answer within 20 s") from None
         if r.returncode not in (0, 3):
             raise RuntimeError(f"xwmcheck failed ({r.returncode}): {r.stderr.strip()}")
         return r.stdout.strip() if r.returncode == 0 else None
@@ -188,5 +196,10 @@ class WindowManager:
                 self.proc.kill()
                 self.proc.wait()
         # The server lets the redirection go once it has taken in the closed connection.
-        wait_for(lambda: self.holder() is None, seconds)
+        try:
+            if not wait_for(lambda: self.holder() is None, seconds):
+                print(f"note: a window manager still holds the screen {seconds} s after {self.name} ended",
+                      flush=True)
+        except RuntimeError as e:
+            print(f"note: whether the screen is free after {self.name} ended is not known: {e}", flush=True)
         shutil.rmtree(self.config, ignore_errors=True)
