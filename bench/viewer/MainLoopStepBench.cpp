@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/device3d/BareQuads.h"
@@ -134,14 +133,8 @@ void BM_MainLoopStepAgainstBareQuads(benchmark::State& State) {
   // Past the first slide's own dissolve from black, or early in the dissolve to the second.
   const bool Opened = Player.Open(S->Text, InDissolve ? FirstEnd + 1000 : 2 * DissolveMs);
   auto Step = [&] { Player.Step(); };
-  // Waits (10 s at most) for the slides of the start, then plays and warms up for a second.
-  bool Ready = false;
-  for (int I = 0; Opened && Player.Clock && I < 1000 && !Ready; ++I) {
-    Step();
-    Ready = Engine->AreSlidesReady() && Engine->HasSlidesForTime();
-    if (!Ready) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!Ready) {
+  // Waits for the slides of the start, then plays and warms up for a second.
+  if (!Opened || !Player.Clock || !Player.WaitForSlides()) {
     State.SkipWithError("the engine got no slides for its start");
     return;
   }

@@ -43,6 +43,7 @@
 #include "bench/device3d/BenchScreen.h"
 #include "bench/support/Percentile.h"
 #include "bench/support/TenObjectSlide.h"
+#include "bench/viewer/SteppedEngine.h"
 #include "bench/viewer/ViewerBenchApp.h"
 #include "controls/Controls.h"
 #include "controls/DrawFormServices.h"
@@ -73,14 +74,9 @@ using TSteady = std::chrono::steady_clock;
 double MsSince(TSteady::time_point T0) { return std::chrono::duration<double, std::milli>(TSteady::now() - T0).count(); }
 
 // A music clock on the wall clock, never above its limit, as a player without sound runs.
-class TWallMusic final : public TEngineMusic {
+class TWallMusic final : public viewerbench::TBenchMusic {
  public:
-  explicit TWallMusic(TVykSource* Source) : FSource(ShareRef(Source)) {}
-  void Dispose() override {
-    FSource = nullptr;
-    TEngineMusic::Dispose();
-  }
-  void Start() override {}
+  explicit TWallMusic(TVykSource* Source) : TBenchMusic(Source, 2147483647.0) {}
   void SetPlaying(bool Play) override {
     if (Play == FPlaying) return;
     FBase = GetTime();
@@ -95,18 +91,11 @@ class TWallMusic final : public TEngineMusic {
     if (Limit >= 0) FLimit = Limit;
   }
   double GetTime() override { return std::min(FPlaying ? FBase + MsSince(FStart) : FBase, FLimit); }
-  float GetVolume() override { return 1; }
-  void SetVolume(float) override {}
-  bool Ready() override { return true; }
-  double RequestedLimit() override { return FLimit; }
-  TVykSource* Source() override { return FSource.Get(); }
-  void HandOver(TKillThread*) override {}
 
  private:
   bool FPlaying = false;
-  double FBase = 0, FLimit = 2147483647.0;
+  double FBase = 0;
   TSteady::time_point FStart = TSteady::now();
-  TRef<TVykSource> FSource;
 };
 
 // Where the objects of a slide sit: photos on a 5 x 2 grid, boxes between them, moved a little

@@ -1,9 +1,12 @@
 #pragma once
 // The engine of the viewer benchmarks that pace a show themselves: the real slide loader, and
 // a music clock whose time the benchmark puts into Now (every other call of the music player
-// does nothing). The engine factories are put back and the engine closed when it goes.
+// does nothing). The engine factories are put back and the engine closed when it goes. The
+// base of the benchmarks' music players is here too.
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "appframe/PlatformApplication.h"
@@ -20,21 +23,16 @@
 
 namespace viewerbench {
 
-// A music clock the benchmark moves; never allocates.
-class TSteppedClock final : public TEngineMusic {
+// The music player of a benchmark: no sound, always ready, holding its show and the limit
+// asked last (Limit until one is asked); the clock is the subclass's.
+class TBenchMusic : public TEngineMusic {
  public:
-  explicit TSteppedClock(TVykSource* Source) : FSource(ShareRef(Source)) {}
+  TBenchMusic(TVykSource* Source, double Limit) : FLimit(Limit), FSource(ShareRef(Source)) {}
   void Dispose() override {
     FSource = nullptr;
     TEngineMusic::Dispose();
   }
   void Start() override {}
-  void SetPlaying(bool) override {}
-  void SetTime(double Time, double Limit) override {
-    if (Time > -2147483647.0) Now = Time;
-    if (Limit >= 0) FLimit = Limit;
-  }
-  double GetTime() override { return Now; }
   float GetVolume() override { return 1; }
   void SetVolume(float) override {}
   bool Ready() override { return true; }
@@ -42,11 +40,25 @@ class TSteppedClock final : public TEngineMusic {
   TVykSource* Source() override { return FSource.Get(); }
   void HandOver(TKillThread*) override {}
 
-  double Now = 0;
+ protected:
+  double FLimit;
 
  private:
-  double FLimit = 0;
   TRef<TVykSource> FSource;
+};
+
+// A music clock the benchmark moves; never allocates.
+class TSteppedClock final : public TBenchMusic {
+ public:
+  explicit TSteppedClock(TVykSource* Source) : TBenchMusic(Source, 0) {}
+  void SetPlaying(bool) override {}
+  void SetTime(double Time, double Limit) override {
+    if (Time > -2147483647.0) Now = Time;
+    if (Limit >= 0) FLimit = Limit;
+  }
+  double GetTime() override { return Now; }
+
+  double Now = 0;
 };
 
 // An engine in player mode drawing on Screen with a view of ViewW x ViewH, paused, its music a
@@ -91,6 +103,17 @@ class TSteppedEngine {
     Engine->Paint(false);
     PlatformApplication()->ProcessAll();
     GLDrainQueues();
+  }
+  // Steps until the engine has the slides that show the time, and paused has them loaded (a
+  // minute at most), so that no slide is skipped however fast the clock runs; false when they
+  // never come.
+  bool WaitForSlides() {
+    for (int I = 0; I < 12000; ++I) {
+      Step();
+      if (Engine->Slides->Covers(Engine->SharedTime()) && Engine->AreSlidesReady()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
   }
 
   TRef<TVykEngine> Engine;

@@ -10,9 +10,11 @@
 // (the last loop), "growth_per_loop_MiB" (the slope of a line fitted through the figures from
 // the warm loop on), "heap_MiB" and "heap_free_MiB" (the allocator's arenas at the end: what
 // they hold from the system, and how much of it is free), "heap_mapped_MiB" (its blocks mapped
-// on their own), "arenas" and "loops" (after the warm loop). Run it alone
-// (--benchmark_filter=LoopingVideo): what benchmarks before it left in the heap shows in its
-// figures.
+// on their own), "arenas", and "loops" (the loops measured from the warm loop on: the points of
+// the line). The benchmark fails when the allocator refuses the heap settings. Run it alone
+// (--benchmark_filter=LoopingVideo): the heap settings it makes hold for the rest of the
+// process, so benchmarks after it would run with them, and what benchmarks before it left in
+// the heap shows in its figures.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -21,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/device3d/BenchScreen.h"
@@ -86,7 +87,10 @@ struct TLoopScene {
 };
 
 TLoopScene* MakeLoopScene(std::string& Error) {
-  InitializeHeap();
+  if (!InitializeHeap()) {
+    Error = "the allocator refused the heap settings";
+    return nullptr;
+  }
   if (!benchscreen::StartHeadlessGL(Error)) return nullptr;
   viewerbench::StartViewerApp();
   InitializeMedia();
@@ -146,18 +150,7 @@ void BM_LoopingVideoShowMemory(benchmark::State& State) {
   viewerbench::TSteppedEngine Player(S->Screen.Get(), ViewW, ViewH);
   TVykEngine* Engine = Player.Engine.Get();
   const bool Opened = Player.Open(S->Text, 0);
-  // Steps until the loader delivered the slides that show the time (a minute at most), so that
-  // no slide is skipped however fast the clock runs; false when they never come.
-  auto WaitForSlides = [&] {
-    for (int I = 0; I < 12000; ++I) {
-      if (Engine->Slides->Covers(Engine->SharedTime()) && (Engine->Active || Engine->AreSlidesReady())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      Player.Step();
-    }
-    return false;
-  };
-  Player.Step();
-  if (!Opened || !Player.Clock || !WaitForSlides()) {
+  if (!Opened || !Player.Clock || !Player.WaitForSlides()) {
     State.SkipWithError("the engine got no slides for its start");
     return;
   }
@@ -175,8 +168,7 @@ void BM_LoopingVideoShowMemory(benchmark::State& State) {
         const double Sample = Loop * LoopMs + Slide * SlideMs + SlideMs / 2.0;
         while (Clock->Now < Sample && !Stalled) {
           Clock->Now += StepMs;
-          Player.Step();
-          Stalled = !WaitForSlides();
+          Stalled = !Player.WaitForSlides();
         }
         Sum += static_cast<double>(bench_peak::StatusKiB("VmRSS:")) / 1024;
       }
@@ -195,7 +187,7 @@ void BM_LoopingVideoShowMemory(benchmark::State& State) {
   State.counters["heap_free_MiB"] = static_cast<double>(Info.fordblks) / (1 << 20);
   State.counters["heap_mapped_MiB"] = static_cast<double>(Info.hblkhd) / (1 << 20);
   State.counters["arenas"] = ArenaCount();
-  State.counters["loops"] = MeasuredLoops;
+  State.counters["loops"] = static_cast<double>(Rss.size());
 }
 
 }  // namespace videoloopbench

@@ -21,6 +21,7 @@
 #include "show/VykFilter.h"
 #include "support/scene/DrawItemDoubles.h"
 #include "support/scene/DrawerGLFixture.h"
+#include "support/scene/TransitionSpec.h"
 
 namespace transitionshapes_test {
 
@@ -65,39 +66,31 @@ std::string ShapesShow() {
 }
 
 struct TTransitionCase {
-  const char* Name;
-  int32_t Kind;
-  std::vector<uint8_t> Options;
-  std::vector<int32_t> Ints;
-  std::vector<float> Floats;
+  transition_spec::TTransitionSpec Spec;
   // It moves the pictures it captured of the slides (the first and last frames show them).
   bool MovesSlides = false;
 };
 
-std::vector<uint8_t> Option(std::size_t Size, std::size_t K) {
-  std::vector<uint8_t> O(Size, 0);
-  O[K] = 1;
-  return O;
-}
+using transition_spec::OneHot;
 
 const TTransitionCase Transitions[] = {
-    {"push_left", vtkPush, Option(4, 0), {}, {}, true},
-    {"push_down", vtkPush, Option(4, 3), {}, {}, true},
-    {"slide_right", vtkSlide, Option(4, 2), {}, {}, true},
-    {"slide_up", vtkSlide, Option(4, 1), {}, {}, true},
-    {"effect_slide", vtkCustom, {}, {}, {}, true},
-    {"flip", vtkFlip, Option(6, 0), {}, {0.5f}, true},
-    {"flip_centred", vtkFlip, {0, 0, 0, 1, 1, 0}, {}, {0.4f}, true},
-    {"swap", vtkSwap, Option(4, 0), {}, {0.5f, 0.5f, 10}, true},
-    {"swap_vertical", vtkSwap, Option(4, 3), {}, {0.5f, 0.5f, 10}, true},
-    {"fade", vtkDissolve, {}, {}, {}},
-    {"clock", vtkHourHand, Option(11, 6), {}, {}},
-    {"broom", vtkHourHand, Option(11, 3), {}, {0.1f}},
-    {"circle", vtkShapes, Option(5, 2), {30, 60}, {}},
-    {"bands", vtkGates, Option(8, 4), {}, {}},
-    {"diagonal", vtkPage, Option(8, 0), {}, {}},
-    {"blocks", vtkMosaic, {}, {8, 6, 50, 1234}, {}},
-    {"roll", vtkCurling, std::vector<uint8_t>(12, 0), {0, 0}, {0.05f, 0}},
+    {{"push_left", vtkPush, OneHot(4, 0), {}, {}}, true},
+    {{"push_down", vtkPush, OneHot(4, 3), {}, {}}, true},
+    {{"slide_right", vtkSlide, OneHot(4, 2), {}, {}}, true},
+    {{"slide_up", vtkSlide, OneHot(4, 1), {}, {}}, true},
+    {{"effect_slide", vtkCustom, {}, {}, {}}, true},
+    {{"flip", vtkFlip, OneHot(6, 0), {}, {0.5f}}, true},
+    {{"flip_centred", vtkFlip, {0, 0, 0, 1, 1, 0}, {}, {0.4f}}, true},
+    {{"swap", vtkSwap, OneHot(4, 0), {}, {0.5f, 0.5f, 10}}, true},
+    {{"swap_vertical", vtkSwap, OneHot(4, 3), {}, {0.5f, 0.5f, 10}}, true},
+    {{"fade", vtkDissolve, {}, {}, {}}},
+    {{"clock", vtkHourHand, OneHot(11, 6), {}, {}}},
+    {{"broom", vtkHourHand, OneHot(11, 3), {}, {0.1f}}},
+    {{"circle", vtkShapes, OneHot(5, 2), {30, 60}, {}}},
+    {{"bands", vtkGates, OneHot(8, 4), {}, {}}},
+    {{"diagonal", vtkPage, OneHot(8, 0), {}, {}}},
+    {{"blocks", vtkMosaic, {}, {8, 6, 50, 1234}, {}}},
+    {{"roll", vtkCurling, std::vector<uint8_t>(12, 0), {0, 0}, {0.05f, 0}}},
 };
 
 struct TShape {
@@ -214,9 +207,7 @@ class TransitionShapesTest : public scenegl_support::TDrawerGLFixture {
   // produced for it, fitted or covering it.
   void UseWindow(TPoint Window, bool Cover) {
     Out = In = nullptr;
-    Drawer->Dispose();
-    Drawer = nullptr;
-    TSceneGLFixture::TearDown();
+    TDrawerGLFixture::TearDown();
     OpenDrawer(Window.X, Window.Y);
     Show->Producer->SetViewParams(Window, 100, 100, Cover);
     ShowRect = Show->Producer->CalcSlideRect(Window);
@@ -236,15 +227,8 @@ class TransitionShapesTest : public scenegl_support::TDrawerGLFixture {
   // One frame of the transition at Progress (or, below 0, the outgoing slide alone; above 1 the
   // incoming one).
   TImage Frame(const TTransitionCase& T, double Progress) {
-    TRef<TVykFilter> Holder = MakeRef<TVykFilter>();
-    Holder->Effect = TVykEffect::Create(T.Kind);
-    Holder->Effect->Options = T.Options;
-    Holder->Effect->IntParams = T.Ints;
-    Holder->Effect->FloatParams = T.Floats;
-    if (T.Kind == vtkCustom) Holder->Effect->CustomNode = ShareRef(Section);
-    Holder->Duration = 2;
-    Holder->Time = Progress * 2;
-    Holder->Smoothness = 0.05f;
+    TRef<TVykFilter> Holder = transition_spec::MakeHolder(T.Spec, Progress * 2);
+    if (T.Spec.Kind == vtkCustom) Holder->Effect->CustomNode = ShareRef(Section);
     TRef<drawitem_doubles::TTestDrawItem> Item = MakeRef<drawitem_doubles::TTestDrawItem>();
     Item->OnDraw = [&](T3DDrawer* D) {
       if (Progress < 0)
@@ -275,7 +259,8 @@ TEST_F(TransitionShapesTest, EveryTransitionDrawsTheShowsOwnFramesScaledAtAnySha
     std::vector<TImage>& Row = Reference.emplace_back();
     for (double P : Progresses) {
       Row.push_back(Frame(T, P));
-      objects_fixtures::WritePngIfAsked(Row.back(), std::string(T.Name) + "_" + std::to_string(int(P * 100)) + "_own");
+      objects_fixtures::WritePngIfAsked(Row.back(),
+                                        std::string(T.Spec.Name) + "_" + std::to_string(int(P * 100)) + "_own");
     }
   }
   for (const TShape& S : Shapes)
@@ -283,8 +268,9 @@ TEST_F(TransitionShapesTest, EveryTransitionDrawsTheShowsOwnFramesScaledAtAnySha
       UseWindow(S.Window, Cover);
       for (std::size_t I = 0; I < std::size(Transitions); ++I)
         for (std::size_t J = 0; J < std::size(Progresses); ++J) {
-          const std::string Name = std::string(Transitions[I].Name) + "_" + std::to_string(int(Progresses[J] * 100)) +
-                                   "_" + S.Name + (Cover ? "_cover" : "_fit");
+          const std::string Name = std::string(Transitions[I].Spec.Name) + "_" +
+                                   std::to_string(int(Progresses[J] * 100)) + "_" + S.Name +
+                                   (Cover ? "_cover" : "_fit");
           SCOPED_TRACE(Name);
           const TImage F = Frame(Transitions[I], Progresses[J]);
           objects_fixtures::WritePngIfAsked(F, Name);
@@ -306,7 +292,7 @@ TEST_F(TransitionShapesTest, FirstAndLastFramesAreTheSlidesAsTheyStand) {
         if (!T.MovesSlides) continue;
         for (double P : {0.0, 0.999}) {
           const std::string Name =
-              std::string(T.Name) + (P == 0 ? "_first_" : "_last_") + S.Name + (Cover ? "_cover" : "_fit");
+              std::string(T.Spec.Name) + (P == 0 ? "_first_" : "_last_") + S.Name + (Cover ? "_cover" : "_fit");
           SCOPED_TRACE(Name);
           const TImage F = Frame(T, P);
           objects_fixtures::WritePngIfAsked(F, Name);

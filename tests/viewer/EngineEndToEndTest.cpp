@@ -61,11 +61,13 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
     GL.TearDown();
     TEngineTest::TearDown();
   }
-  // Steps until the slides for the current time are there (10 s at most).
+  // Steps until the engine has the slides that show the time, and paused has them loaded (a
+  // minute at most): playing, the engine counts whatever slides it has ready, so the time they
+  // cover is asked for too, however fast the clock runs.
   bool WaitForSlides() {
-    for (int I = 0; I < 1000; ++I) {
+    for (int I = 0; I < 6000; ++I) {
       Step();
-      if (Engine->AreSlidesReady() && Engine->HasSlidesForTime()) return true;
+      if (Engine->Slides->Covers(Engine->SharedTime()) && Engine->AreSlidesReady()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -98,23 +100,12 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
     return Max;
   }
 
-  // Steps until the loader delivered the slides that show the time, however fast the clock runs
-  // (a minute at most).
-  bool WaitForSlidesOfTime() {
-    for (int I = 0; I < 6000; ++I) {
-      if (Engine->Slides->Covers(Engine->SharedTime()) && (Engine->Active || Engine->AreSlidesReady())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      Step();
-    }
-    return false;
-  }
   // Plays on in steps of 40 ms of the music clock to Time; false when the loader stopped
   // delivering slides.
   bool PlayTo(double Time) {
     while (Music()->Now < Time) {
       Music()->Now += 40;
-      Step();
-      if (!WaitForSlidesOfTime()) return false;
+      if (!WaitForSlides()) return false;
     }
     return true;
   }
@@ -394,22 +385,32 @@ std::string ClassDifference(const std::map<std::string, int>& A, const std::map<
 }
 
 // Every slide makes its videos' sources, decoders and workers and frees them when it goes: at
-// the same show time of loop 2 (the caches of the first loops filled) and of loop 8, with the
-// clock standing and the threads done, the same objects are alive.
+// the same show time of loops 2 and 3 (the caches of the first loops filled) and of loop 8, with
+// the clock standing and the threads done, the same objects are alive. The early count is the
+// one two loops in a row agree on: a count read while a dropped slide's objects were still
+// going is read again a loop later.
 TEST_F(EngineEndToEnd, ALoopingShowWithVideosKeepsTheSameObjectsAliveLoopAfterLoop) {
   InitializeMedia();
   constexpr double LoopMs = 2000, Middle = 500;
   Open(LoopingVideos(ToolScriptOutput("make_loop_videos.py", {"160", "90", "2"})), 0);
-  ASSERT_TRUE(WaitForSlidesOfTime());
+  ASSERT_TRUE(WaitForSlides());
   Engine->SetPauseEvent(false);
-  ASSERT_TRUE(PlayTo(2 * LoopMs + Middle));
-  const double EarlyTime = Engine->SharedTime();
-  const std::map<std::string, int> Early = SettledLiveObjects();
+  std::map<std::string, int> Before, Early;
+  double EarlyTime = 0;
+  int Loop = 2;
+  for (;; ++Loop) {
+    ASSERT_TRUE(PlayTo(Loop * LoopMs + Middle));
+    EarlyTime = Engine->SharedTime();
+    Early = SettledLiveObjects();
+    if (Loop > 2 && Early == Before) break;
+    ASSERT_LT(Loop, 6) << "no two loops in a row kept the same objects alive:\n" << ClassDifference(Before, Early);
+    Before = Early;
+  }
   ASSERT_GE(Early.count("TVykVideoExtractor") ? Early.at("TVykVideoExtractor") : 0, 2)
       << "the first slide's two videos play";
-  ASSERT_TRUE(PlayTo(8 * LoopMs + Middle));
+  ASSERT_TRUE(PlayTo((Loop + 5) * LoopMs + Middle));
   // The engine's clock follows the music's smoothly, a constant step behind or ahead.
-  EXPECT_NEAR(Engine->SharedTime() - EarlyTime, 6 * LoopMs, 20);
+  EXPECT_NEAR(Engine->SharedTime() - EarlyTime, 5 * LoopMs, 20);
   const std::map<std::string, int> Late = SettledLiveObjects(Early);
   EXPECT_TRUE(Early == Late) << ClassDifference(Early, Late);
 }

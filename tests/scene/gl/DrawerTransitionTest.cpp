@@ -25,10 +25,12 @@
 #include "support/ToolScript.h"
 #include "support/scene/DrawItemDoubles.h"
 #include "support/scene/RecordingController.h"
+#include "support/scene/TransitionSpec.h"
 
 namespace drawertransition_test {
 
 using scenegl_support::TImage;
+using transition_spec::OneHot;
 
 // A slide of one colour over its whole size; logs its draws ("out", or "out@target" when it
 // is drawn into an offscreen target) and its PrepareDraw calls.
@@ -339,20 +341,15 @@ TEST_F(DrawerTransitionTest, EveryFlatFilterDrawsTheTrianglesItGivesARecordingCo
     std::vector<uint8_t> Options;
     std::vector<int32_t> IntParams;
   };
-  auto With = [](std::size_t Size, std::size_t K) {
-    std::vector<uint8_t> O(Size, 0);
-    O[K] = 1;
-    return O;
-  };
   const TCase Cases[] = {
       {"cross-fade", vtkDissolve, {}, {}},
-      {"clock", vtkHourHand, With(11, 6), {}},
-      {"circle", vtkShapes, With(5, 2), {50, 50}},
-      {"bands from the middle", vtkGates, With(8, 4), {}},
-      {"bands from an edge", vtkPage, With(8, 4), {}},
+      {"clock", vtkHourHand, OneHot(11, 6), {}},
+      {"circle", vtkShapes, OneHot(5, 2), {50, 50}},
+      {"bands from the middle", vtkGates, OneHot(8, 4), {}},
+      {"bands from an edge", vtkPage, OneHot(8, 4), {}},
       {"blocks", vtkMosaic, {}, {8, 6, 50, 1234}},
-      {"push", vtkPush, With(4, 0), {}},
-      {"slide", vtkSlide, With(4, 2), {}},
+      {"push", vtkPush, OneHot(4, 0), {}},
+      {"slide", vtkSlide, OneHot(4, 2), {}},
   };
   Out = MakeRef<TTransitionSlide>("out", TFloatPoint{W, H}, 0xFF000000u, &Log);
   In = MakeRef<TTransitionSlide>("in", TFloatPoint{W, H}, 0xFFFFFFFFu, &Log);
@@ -430,13 +427,14 @@ TEST_F(DrawerTransitionTest, AShowRectangleOfNoPixelsShowsTheIncomingSlideAndLea
     const char* Name;
     TFloatRect Area;
     int32_t Kind;
+    TLog Whole;  // the draws of the next frame, at the whole area
   };
   const TCase Cases[] = {
-      {"a point, cross-fade", {80, 45, 80, 45}, vtkDissolve},
-      {"no width, cross-fade", {80, 0, 80, 90}, vtkDissolve},
-      {"no height, cross-fade", {0, 45, 160, 45}, vtkDissolve},
-      {"no width, flip", {80, 0, 80, 90}, vtkFlip},
-      {"no height, effect slide", {0, 45, 160, 45}, vtkCustom},
+      {"a point, cross-fade", {80, 45, 80, 45}, vtkDissolve, {"out", "in@target"}},
+      {"no width, cross-fade", {80, 0, 80, 90}, vtkDissolve, {"out", "in@target"}},
+      {"no height, cross-fade", {0, 45, 160, 45}, vtkDissolve, {"out", "in@target"}},
+      {"no width, flip", {80, 0, 80, 90}, vtkFlip, {"in@target", "out prepared"}},
+      {"no height, effect slide", {0, 45, 160, 45}, vtkCustom, {"out@target", "in@target", "bind", "unbind"}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -449,7 +447,7 @@ TEST_F(DrawerTransitionTest, AShowRectangleOfNoPixelsShowsTheIncomingSlideAndLea
     EXPECT_EQ(Log, TLog({"in"}));
     ExpectAllGivenBack();
     Frame(Hd.Get());
-    EXPECT_NE(Log, TLog({"in"})) << "the transition is drawn at the whole area";
+    EXPECT_EQ(Log, C.Whole) << "the transition is drawn at the whole area";
     ExpectAllGivenBack();
   }
   // The cross-fade half way over the whole screen after a frame at no pixels.

@@ -19,6 +19,7 @@
 #include "support/scene/DrawItemDoubles.h"
 #include "support/scene/DrawerGLFixture.h"
 #include "support/scene/SceneGLSupport.h"
+#include "support/scene/TransitionSpec.h"
 
 namespace transitionframes_test {
 
@@ -85,14 +86,7 @@ class TransitionFramesTest : public scenegl_support::TDrawerGLFixture {
 };
 
 TEST_F(TransitionFramesTest, FramesDrawnTheShortWayMatchTheFullDrawing) {
-  struct TTransition {
-    const char* Name;
-    int32_t Kind;
-    std::vector<uint8_t> Options;
-    std::vector<int32_t> Ints;
-    std::vector<float> Floats;
-  };
-  const TTransition Transitions[] = {
+  const transition_spec::TTransitionSpec Transitions[] = {
       {"cross-fade", vtkDissolve, {}, {}, {}},
       {"page roll", vtkCurling, std::vector<uint8_t>(12, 0), {0, 0}, {0.1f, 0}},
       {"card", vtkFlip, {1, 0, 0, 0, 0, 0}, {}, {0.5f}},
@@ -117,17 +111,10 @@ TEST_F(TransitionFramesTest, FramesDrawnTheShortWayMatchTheFullDrawing) {
     const TImage InImage = scenegl_support::Premultiplied(scenegl_support::RandomImage(W, H, 12, S.MinAlpha));
     TRef<scenegl_support::TArrayTexture> OutPhoto = Texture(OutImage), InPhoto = Texture(InImage);
     TRef<TPhotoSlide> Out = MakeRef<TPhotoSlide>(OutPhoto.Get(), S.Offset), In = MakeRef<TPhotoSlide>(InPhoto.Get(), S.Offset);
-    for (const TTransition& T : Transitions) {
+    for (const transition_spec::TTransitionSpec& T : Transitions) {
       for (double Time : {0.3, 1.0, 1.7}) {
         SCOPED_TRACE(std::string(S.Name) + ", " + T.Name + " at " + std::to_string(Time));
-        TRef<TVykFilter> Holder = MakeRef<TVykFilter>();
-        Holder->Effect = TVykEffect::Create(T.Kind);
-        Holder->Effect->Options = T.Options;
-        Holder->Effect->IntParams = T.Ints;
-        Holder->Effect->FloatParams = T.Floats;
-        Holder->Duration = 2;
-        Holder->Time = Time;
-        Holder->Smoothness = 0.05f;
+        TRef<TVykFilter> Holder = transition_spec::MakeHolder(T, Time);
         TRef<drawitem_doubles::TTestDrawItem> Root = MakeRef<drawitem_doubles::TTestDrawItem>();
         Root->OnDraw = [&](T3DDrawer* D) { D->DrawTransition(Out.Get(), In.Get(), Holder.Get(), Full, {W, H}); };
         UseShortWay(false);
