@@ -133,6 +133,7 @@ void TBackendFormController::CreateWindowOf(bool Popup) {
   const int32_t Mean = (((C >> 16) & 0xFF) + ((C >> 8) & 0xFF) + (C & 0xFF)) / 3;
   FDarkTitle = Mean < 128 ? Api()->SetDarkTitleBar(FWindow, true) : false;
   if (FFullScreen) Api()->SetWindowFullScreen(FWindow, true);
+  if (FFullScreen && FFullSpan) Api()->SpanWindowFullScreen(FWindow, FFullBounds);
   FReadClient = ClientSizeNow();
 }
 
@@ -250,10 +251,25 @@ bool TBackendFormController::IsPointOver(TPoint ScreenPoint) {
 }
 
 bool TBackendFormController::SetBoundsRect(const TRect& Rect) {
-  if (!FWindow || FFullScreen) return false;
+  if (FFullScreen) return SpanFullScreen(Rect);
+  if (!FWindow) return false;
   FHasAsked = true;
   FAskedBounds = Rect;
   Api()->SetWindowBounds(FWindow, Rect);
+  ReadBack();
+  return true;
+}
+
+bool TBackendFormController::SpanFullScreen(const TRect& Rect) {
+  // Only a rectangle beyond the monitor, the monitor included, spans: any other the form
+  // stores, as before, for the window's way back.
+  const TRect& M = FFullBounds;
+  const bool Beyond = Rect.Left <= M.Left && Rect.Top <= M.Top && Rect.Right >= M.Right && Rect.Bottom >= M.Bottom &&
+                      !ControllerSameRect(Rect, M);
+  if (!Beyond || (FWindow && !Api()->SpanWindowFullScreen(FWindow, Rect))) return false;
+  FFullBounds = Rect;
+  FFullSpan = true;
+  if (!FWindow) return false;  // the form stores them; the window spans when it is made
   ReadBack();
   return true;
 }
@@ -408,6 +424,7 @@ void TBackendFormController::SetFullScreen(bool On) {
     FSavedStyle = F->BorderStyle();
     FSavedMaximized = (F->WindowState() & wsbMaximized) != 0;
     FFullBounds = Monitor;
+    FFullSpan = false;
     // The window covers the monitor before the form's state and bounds change: the form's
     // handlers (a drawing surface taking the client size) read the full-screen window, and
     // the window's own size event later finds the form's bounds unchanged.

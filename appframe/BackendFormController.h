@@ -30,6 +30,9 @@ class TBackendFormController : public TFormController {
   TPoint ClientToScreen(TPoint Point) override;
   TPoint ScreenToClient(TPoint Point) override;
   bool IsPointOver(TPoint ScreenPoint) override;
+  // In full screen, a rectangle that holds the full-screen monitor and more makes the window
+  // cover it (TWndAPI::SpanWindowFullScreen: the monitors of the desktop together); any
+  // other the form only stores.
   bool SetBoundsRect(const TRect& Rect) override;
   // Sets the client area through the backend (SetWindowClientBounds), so that a window
   // manager's frame, known or not yet, never takes from it; false without a window or in
@@ -117,6 +120,7 @@ class TBackendFormController : public TFormController {
   void WheelForwarder(TShiftState Shift, int32_t X, int32_t Y, int32_t Steps);
   void FormKeyCallback(TShiftState Shift, uint16_t& Key, int32_t Kind);
   void UserSized();
+  bool SpanFullScreen(const TRect& Rect);
 
   TWindowHandle FWindow = 0;
   uint32_t FStyle = 0;  // the style flags the window has
@@ -135,6 +139,7 @@ class TBackendFormController : public TFormController {
   TRect FSavedClient{};
   TPoint FReadClient{};  // the client size ReadBack last saw
   TRect FFullBounds{};
+  bool FFullSpan = false;  // FFullBounds reach beyond the monitor full screen began on
   TBackendFormController* FOwnerController = nullptr;
   bool FMinFromMax = false;
   bool FHasAsked = false;

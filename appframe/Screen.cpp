@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "appframe/MonitorCover.h"
 #include "appframe/ProcessScreenSaverUtils.h"
 #include "appframe/wnd/WndAPI.h"
 #include "imaging/FrameworkServices.h"
@@ -83,20 +84,10 @@ void TScreen::DesktopRect(TRect& Rect) {
 }
 
 int32_t TScreen::MonitorIndexFromRect(const TRect& Rect) {
-  if (screen_impl::IsEmpty(Rect)) return -1;
-  int32_t Best = -1;
-  int64_t BestArea = 0;
-  for (int32_t I = 0; I < MonitorCount(); ++I) {
-    const TRect M = display::TMonitor::GetBoundsRect(&FMonitors[static_cast<size_t>(I)]);
-    const int64_t W = int64_t{std::min(M.Right, Rect.Right)} - std::max(M.Left, Rect.Left);
-    const int64_t H = int64_t{std::min(M.Bottom, Rect.Bottom)} - std::max(M.Top, Rect.Top);
-    if (W <= 0 || H <= 0) continue;
-    if (W * H > BestArea) {
-      BestArea = W * H;
-      Best = I;
-    }
-  }
-  return Best;
+  std::vector<TRect> Bounds;
+  for (const display::TMonitor& M : FMonitors) Bounds.push_back(display::TMonitor::GetBoundsRect(&M));
+  const std::optional<size_t> Index = MonitorUnderMost(Rect, Bounds);
+  return Index ? static_cast<int32_t>(*Index) : -1;
 }
 
 display::TMonitor* TScreen::MonitorFromRect(const TRect& Rect) { return GetMonitor(MonitorIndexFromRect(Rect)); }
@@ -123,6 +114,14 @@ bool TScreen::PrimaryWorkArea(TRect& Rect) {
   }
   Rect = Info.WorkArea;
   return true;
+}
+
+bool TScreen::HomeWorkArea(TRect& Rect) {
+  if (FHomeMonitor > 0 && FHomeMonitor < MonitorCount()) {
+    Rect = display::TMonitor::GetWorkArea(GetMonitor(FHomeMonitor));
+    if (!screen_impl::IsEmpty(Rect)) return true;
+  }
+  return PrimaryWorkArea(Rect);
 }
 
 TPoint TScreen::PixelsPerInch() {

@@ -64,6 +64,12 @@ class TScreen : public TRefObject {
   TPoint PrimaryScreenSize();
   // False (Rect: the stand-in monitor) when the backend does not know.
   bool PrimaryWorkArea(TRect& Rect);
+  // The monitor the program's boxes open on while they have no window of the program to
+  // open over (the monitor it plays on); 0, the primary, until set.
+  void SetHomeMonitor(int32_t Index) { FHomeMonitor = Index; }
+  int32_t HomeMonitor() const { return FHomeMonitor; }
+  // The home monitor's work area; the primary's (PrimaryWorkArea) when that monitor is gone.
+  bool HomeWorkArea(TRect& Rect);
   // (x, y) pixels per inch of the primary display, read once and cached; 96 when the backend
   // cannot tell.
   TPoint PixelsPerInch();
@@ -76,6 +82,7 @@ class TScreen : public TRefObject {
 
  private:
   bool FDisplayKeptOn = false;
+  int32_t FHomeMonitor = 0;
   std::vector<display::TMonitor> FMonitors;
   std::once_flag FPixelsPerInchRead;
   TPoint FPixelsPerInch{0, 0};  // 0 until first asked

@@ -165,7 +165,7 @@ void TFormServices::CenterOnOwner(TFormServices* Owner) {
 
 void TFormServices::CenterOnScreen() {
   TRect R;
-  GetScreen()->PrimaryWorkArea(R);
+  GetScreen()->HomeWorkArea(R);
   // An empty work area would send CenterInRect straight back here.
   if (!DrawRectEmpty(R)) CenterInRect(R);
 }

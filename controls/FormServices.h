@@ -103,7 +103,7 @@ class TFormServices : public TRefObject {
   virtual void SetClientSize(int32_t W, int32_t H);
   // Centred in R (truncating division); an empty R: CenterOnScreen.
   virtual void CenterInRect(const TRect& R);
-  // Centred in the primary monitor's work area.
+  // Centred in the work area of the monitor the program plays on (TScreen::HomeWorkArea).
   virtual void CenterOnScreen();
   // Centred on Owner's bounds when Owner is given and visible, else on the screen (as a
   // modal box is placed over its owner).

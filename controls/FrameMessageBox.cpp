@@ -199,7 +199,7 @@ int32_t TFrameMessageBox::AddLines(std::u16string_view Text, int32_t Width) {
 
 TPoint TFrameMessageBox::MaxClientSize() {
   TRect Work;
-  GetScreen()->PrimaryWorkArea(Work);
+  GetScreen()->HomeWorkArea(Work);
   // The window's frame: what its bounds have beyond the client area.
   int32_t FrameW = 0, FrameH = 0;
   if (FormServices && FormServices->RootControl) {

@@ -55,8 +55,8 @@ class TFrameMessageBox : public TFormComponent {
   // Text cut at every line break (a carriage return, a line feed, or both in that order),
   // each stretch a paragraph, arranged once; answers the number of lines held.
   int32_t AddLines(std::u16string_view Text, int32_t Width);
-  // The largest client size the box takes: the primary monitor's work area less the window's
-  // frame, but never below the narrowest box.
+  // The largest client size the box takes: the work area of the monitor the program plays on
+  // (TScreen::HomeWorkArea) less the window's frame, but never below the narrowest box.
   TPoint MaxClientSize();
   // Appends a check box (made in the content panel) and arranges the box.
   void AddCheckBox(TFrameCheckBox* Control);

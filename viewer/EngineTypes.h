@@ -22,7 +22,9 @@ enum : int32_t {
   vePosition = 2,     // Ints: open number, position ms, duration ms, ended (0 or 1)
   veAction = 12,      // Ints: type, index; Data: a TStrValue with the text when not empty
   veImage = 14,       // Data: the rendered TImage
-  veScreenMode = 17,  // Ints: width, height, mode (0 full screen, 1 bordered, 2 borderless)
+  // Ints: width, height, mode (0 full screen, 1 bordered, 2 borderless); in full screen then
+  // the width and height of the window to leave it to.
+  veScreenMode = 17,
 };
 
 // Codes the viewer posts into the engine's mailbox.

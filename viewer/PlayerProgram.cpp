@@ -62,6 +62,7 @@
 #include "viewer/StartupServices.h"
 #include "viewer/TempFolders.h"
 #include "viewer/Viewer.h"
+#include "viewer/WindowPlacement.h"
 #include "viewer/WordLists.h"
 
 namespace {
@@ -351,6 +352,8 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
     const TPlatformKind Kind = InitializeServices(Argc, Argv, Hooks.Platform);
     if (Hooks.Platform == TPlatformKind::Auto && Kind == TPlatformKind::Headless)
       WriteStdErrLine(u"No display: playing without a window.");
+    // Where the boxes of the start open, and a word on a "-display" that names no monitor.
+    SettleHomeMonitor();
     if (!CheckColorDepth()) {
       SetPlayerExitStatus(pesNoShow);
       EndRun();

@@ -149,17 +149,21 @@ void TVykEngine::PostScreenMode() {
     H = P->ReadInteger(u"Main", u"opt_scr_height", View.Bottom - View.Top);
     NoBorder = P->ReadBool(u"Main", u"opt_withoutborder", true);
   }
-  int64_t Ints[3];
+  int64_t Ints[5];
   if (Full == 1) {
     const TPoint Size = GetScreen() ? GetScreen()->PrimaryScreenSize() : TPoint{W, H};
     Ints[0] = Size.X;
     Ints[1] = Size.Y;
     Ints[2] = 0;
-  } else {
-    Ints[0] = W;
-    Ints[1] = H;
-    Ints[2] = Full == 0 && !NoBorder ? 1 : 2;
+    // The window the show leaves full screen to.
+    Ints[3] = W;
+    Ints[4] = H;
+    PostEvent(veScreenMode, Ints, 4, nullptr, false);
+    return;
   }
+  Ints[0] = W;
+  Ints[1] = H;
+  Ints[2] = Full == 0 && !NoBorder ? 1 : 2;
   PostEvent(veScreenMode, Ints, 2, nullptr, false);
 }
 

@@ -59,8 +59,8 @@ void TVykShowViewer::CreateEngine(TIniFile* Project) {
   if (Project) {
     // The form has the show's size before the show opens.
     const TWindowSizeRequest Mode = ScreenModeOfProject(Project);
-    const int64_t Ints[3] = {Mode.Width, Mode.Height, Mode.Mode};
-    TRef<TVykEventData> Event = MakeRef<TVykEventData>(veScreenMode, Ints, 2, nullptr, false);
+    const int64_t Ints[5] = {Mode.Width, Mode.Height, Mode.Mode, Mode.WindowWidth, Mode.WindowHeight};
+    TRef<TVykEventData> Event = MakeRef<TVykEventData>(veScreenMode, Ints, 4, nullptr, false);
     HandleEngineEvent(Event.Get());
   }
 }
@@ -155,6 +155,10 @@ void TVykShowViewer::HandleEngineEvent(TVykEventData* Data) {
       Request.Width = Data->Ints[0];
       Request.Height = Data->Ints[1];
       Request.Mode = Data->Ints[2];
+      if (Data->Ints.size() >= 5) {
+        Request.WindowWidth = Data->Ints[3];
+        Request.WindowHeight = Data->Ints[4];
+      }
       PlaceFormForShow(FormOfServices(FormServices), Request);
       Opening = false;
       UpdateViewRect();

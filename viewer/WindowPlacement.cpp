@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "appframe/DrawRect.h"
 #include "appframe/Screen.h"
@@ -14,6 +16,8 @@
 #include "foundation/NumberText.h"
 #include "foundation/StringUtils.h"
 #include "viewer/CommandLine.h"
+#include "appframe/MonitorCover.h"
+#include "viewer/StartupServices.h"
 
 namespace {
 
@@ -21,6 +25,10 @@ namespace {
 // caption.
 constexpr uint8_t PlacementNoBorder = 0;
 constexpr uint8_t PlacementBorder = 1;
+
+// The room a window manager's frame may take around a window it has not framed yet (left, top,
+// right, bottom): more than openbox's and IceWM's frames and title bars take.
+constexpr TRect PlacementFrameRoom{8, 32, 8, 8};
 
 // V clamped to the Int32 range.
 int32_t PlacementClamp(int64_t V) {
@@ -30,6 +38,62 @@ int32_t PlacementClamp(int64_t V) {
 
 // The start of a span of Size centred between Low and High (halves toward zero).
 int64_t PlacementCentre(int64_t Low, int64_t High, int64_t Size) { return (Low + High - Size) / 2; }
+
+// The command-line option that places a show over all monitors together.
+bool PlacementSpread() { return FindCommand(ProcessCommands(), u"desktopalign") != nullptr; }
+
+// The 0-based monitor "display" Value names among Count; false when it names none.
+bool PlacementDisplayNumber(const std::u16string& Value, int32_t Count, int32_t& Index) {
+  const int32_t N = StringToIntDef(Value, 0);
+  if (N < 1 || N > Count) return false;
+  Index = N - 1;
+  return true;
+}
+
+// The highest-numbered monitor above 0 that is the primary one, else monitor 0.
+int32_t PlacementPrimary(TScreen* S) {
+  for (int32_t I = S->MonitorCount() - 1; I > 0; --I)
+    if (display::TMonitor::IsPrimary(S->GetMonitor(I))) return I;
+  return 0;
+}
+
+// The rectangles of the screen's monitors, in its order.
+std::vector<TRect> PlacementMonitors() {
+  TScreen* S = GetScreen();
+  std::vector<TRect> Monitors;
+  for (int32_t I = 0; I < S->MonitorCount(); ++I) Monitors.push_back(display::TMonitor::GetBoundsRect(S->GetMonitor(I)));
+  return Monitors;
+}
+
+// Places Form's client area for a window of Request in Area: fitted with the frame the window
+// has now, centred, and with Spread kept on the monitors. SetStyle: the border follows the
+// request's mode (full screen left first); else the form keeps the border it has.
+void PlaceWindowInArea(TXqForm* Form, const TWindowSizeRequest& Request, const TRect& Area, bool Spread,
+                       bool SetStyle) {
+  TRect Frame{0, 0, 0, 0};
+  if (Request.Mode == swBordered) {
+    // The frame the window has now, with the border on, read from the window itself: a
+    // window manager frames a window only once it maps it, and says so without a window
+    // event, so the form's stored bounds may still lack it (or a size the user gave the
+    // window a moment ago may not have reached them yet).
+    Form->SetFullScreen(false);
+    if (SetStyle) Form->SetBorderStyle(PlacementBorder);
+    Frame = Form->FrameExtents();
+    // A window that shows only once it leaves full screen is framed only then: room for a
+    // window manager's frame stands in, so that the frame too lies on the monitor.
+    if (!SetStyle && Frame.Left == 0 && Frame.Top == 0 && Frame.Right == 0 && Frame.Bottom == 0)
+      Frame = PlacementFrameRoom;
+  }
+  const TPoint FrameSize{Frame.Left + Frame.Right, Frame.Top + Frame.Bottom};
+  TRect Rect = PlacementRect(Area, Request, FrameSize);
+  if (Spread) Rect = KeepOnMonitors(Rect, PlacementMonitors(), Request, FrameSize);
+  Form->SetFullScreen(false);
+  if (SetStyle) Form->SetBorderStyle(Request.Mode == swBordered ? PlacementBorder : PlacementNoBorder);
+  // The size is set as the client area's: a frame the window manager adds later goes around
+  // it instead of taking from it.
+  Form->SetClientBounds(
+      {Rect.Left + Frame.Left, Rect.Top + Frame.Top, Rect.Right - Frame.Right, Rect.Bottom - Frame.Bottom});
+}
 
 }  // namespace
 
@@ -41,6 +105,8 @@ TWindowSizeRequest ScreenModeOfProject(const TIniFile* Project) {
     R.Width = Size.X;
     R.Height = Size.Y;
     R.Mode = swFullScreen;
+    R.WindowWidth = Project ? Project->ReadInteger(u"Main", u"opt_scr_width", DefaultShowWidth) : DefaultShowWidth;
+    R.WindowHeight = Project ? Project->ReadInteger(u"Main", u"opt_scr_height", DefaultShowHeight) : DefaultShowHeight;
     return R;
   }
   R.Width = Project->ReadInteger(u"Main", u"opt_scr_width", DefaultShowWidth);
@@ -53,14 +119,28 @@ int32_t ChooseDisplay() {
   TScreen* S = GetScreen();
   const int32_t Count = S->MonitorCount();
   std::u16string Value;
+  int32_t Index = 0;
   if (GetCommandParam(u"display", 0, Value)) {
-    const int32_t N = StringToIntDef(Value, 0);
-    if (N >= 1 && N <= Count) return N - 1;
+    if (PlacementDisplayNumber(Value, Count, Index)) return Index;
     GetLog()->Log(u"Display \"" + Value + u"\" not found among " + IntToStr(Count) + u" monitors");
   }
-  for (int32_t I = Count - 1; I > 0; --I)
-    if (display::TMonitor::IsPrimary(S->GetMonitor(I))) return I;
-  return 0;
+  return PlacementPrimary(S);
+}
+
+void SettleHomeMonitor() {
+  TScreen* S = GetScreen();
+  S->UpdateMonitors();
+  if (PlacementSpread()) {
+    S->SetHomeMonitor(PlacementPrimary(S));
+    return;
+  }
+  const int32_t Home = ChooseDisplay();
+  S->SetHomeMonitor(Home);
+  std::u16string Value;
+  int32_t Named = 0;
+  if (GetCommandParam(u"display", 0, Value) && !PlacementDisplayNumber(Value, S->MonitorCount(), Named))
+    WriteStdErrLine(u"-display " + Value + u": no such monitor (there are " + IntToStr(S->MonitorCount()) +
+                    u", numbered from 1): the show plays on monitor " + IntToStr(Home + 1) + u", the primary");
 }
 
 TRect PlacementArea() {
@@ -69,7 +149,7 @@ TRect PlacementArea() {
   // display plugged in or out since then would otherwise give a monitor that no longer exists
   // an empty rectangle, and the window no size at all.
   S->UpdateMonitors();
-  if (FindCommand(ProcessCommands(), u"desktopalign")) {
+  if (PlacementSpread()) {
     TRect R;
     S->DesktopRect(R);
     return R;
@@ -119,6 +199,14 @@ TRect PlacementRect(const TRect& Area, TWindowSizeRequest Request, TPoint Frame)
   return {PlacementClamp(Left), PlacementClamp(Top), PlacementClamp(Left + TotalW), PlacementClamp(Top + TotalH)};
 }
 
+TRect KeepOnMonitors(const TRect& Rect, const std::vector<TRect>& Monitors, const TWindowSizeRequest& Request,
+                     TPoint Frame) {
+  if (Monitors.empty() || RectOnMonitors(Rect, Monitors)) return Rect;
+  const size_t Anchor = MonitorUnderMost(Rect, Monitors).value_or(0);
+  if (const std::optional<TRect> Moved = MoveOntoMonitors(Rect, Monitors, Monitors[Anchor])) return *Moved;
+  return PlacementRect(Monitors[Anchor], Request, Frame);
+}
+
 void PlaceFormForShow(TXqForm* Form, const TWindowSizeRequest& Request) {
   if (!Form) return;
   if (Request.Mode < swFullScreen || Request.Mode > swBorderless) {
@@ -126,37 +214,33 @@ void PlaceFormForShow(TXqForm* Form, const TWindowSizeRequest& Request) {
     return;
   }
   const TRect Area = PlacementArea();
-  TRect Frame{0, 0, 0, 0};
-  if (Request.Mode == swBordered) {
-    // The frame the window has now, with the border on, read from the window itself: a
-    // window manager frames a window only once it maps it, and says so without a window
-    // event, so the form's stored bounds may still lack it (or a size the user gave the
-    // window a moment ago may not have reached them yet).
-    Form->SetFullScreen(false);
-    Form->SetBorderStyle(PlacementBorder);
-    Frame = Form->FrameExtents();
-  }
-  const TRect Rect = PlacementRect(Area, Request, {Frame.Left + Frame.Right, Frame.Top + Frame.Bottom});
+  const bool Spread = PlacementSpread();
   if (Request.Mode != swFullScreen) {
-    Form->SetFullScreen(false);
-    Form->SetBorderStyle(Request.Mode == swBordered ? PlacementBorder : PlacementNoBorder);
-    // The size is set as the client area's: a frame the window manager adds later goes
-    // around it instead of taking from it.
-    Form->SetClientBounds({Rect.Left + Frame.Left, Rect.Top + Frame.Top, Rect.Right - Frame.Right,
-                           Rect.Bottom - Frame.Bottom});
+    PlaceWindowInArea(Form, Request, Area, Spread, true);
     return;
   }
+  const TRect Rect = PlacementRect(Area, Request, {0, 0});
   // Full screen covers the monitor under most of the form: unless that monitor lies in the
-  // area, move the form there first, keeping its size. A form that merely reaches into the
-  // chosen monitor would otherwise go full screen on the one it mostly covers.
+  // area, the form moves there first (a form that merely reaches into the chosen monitor would
+  // otherwise go full screen on the one it mostly covers). The window it leaves full screen to
+  // must lie wholly on the area's monitors as well: one not on screen yet (a show that starts
+  // in full screen) or lying elsewhere becomes a window of the show's size there.
   display::TMonitor* Under = GetScreen()->MonitorFromRect(Form->BoundsRect());
-  if (!Under || !DrawRectInside(display::TMonitor::GetBoundsRect(Under), Rect)) {
+  const bool Elsewhere = !Under || !DrawRectInside(display::TMonitor::GetBoundsRect(Under), Rect);
+  const TRect& Bounds = Form->BoundsRect();
+  const bool OnArea = Spread ? RectOnMonitors(Bounds, PlacementMonitors()) : DrawRectInside(Bounds, Rect);
+  if (Elsewhere || (!Form->IsFullScreen() && (!Form->Visible() || !OnArea))) {
     Form->SetFullScreen(false);
-    const int64_t W = Form->Width();
-    const int64_t H = Form->Height();
-    const int64_t Left = PlacementCentre(Rect.Left, Rect.Right, W);
-    const int64_t Top = PlacementCentre(Rect.Top, Rect.Bottom, H);
-    Form->SetBoundsRect({PlacementClamp(Left), PlacementClamp(Top), PlacementClamp(Left + W), PlacementClamp(Top + H)});
+    TWindowSizeRequest Window{Request.WindowWidth, Request.WindowHeight,
+                              Form->BorderStyle() == PlacementNoBorder ? swBorderless : swBordered};
+    if (Window.Width < 1 || Window.Height < 1) {
+      const TPoint Client = Form->ClientSize();
+      Window.Width = Client.X;
+      Window.Height = Client.Y;
+    }
+    const TRect WindowArea =
+        Spread ? Area : display::TMonitor::GetWorkArea(GetScreen()->GetMonitor(ChooseDisplay()));
+    PlaceWindowInArea(Form, Window, WindowArea, Spread, false);
   }
   Form->SetFullScreen(true);
   Form->SetBoundsRect(Rect);

@@ -5,6 +5,7 @@
 // the screen (appframe/Screen.h), the command line (viewer/CommandLine.h) and the form.
 // GUI thread only.
 #include <cstdint>
+#include <vector>
 
 #include "foundation/Rect.h"
 
@@ -19,11 +20,14 @@ enum : int32_t {
   swBorderless = 2,  // a window without border
 };
 
-// The size a show asks for and the mode it is shown in.
+// The size a show asks for and the mode it is shown in; in full screen, also the size of the
+// window the show leaves full screen to (0: the size the form has).
 struct TWindowSizeRequest {
   int32_t Width = 0;
   int32_t Height = 0;
   int32_t Mode = swFullScreen;
+  int32_t WindowWidth = 0;
+  int32_t WindowHeight = 0;
 };
 
 // The sizes a side below 1 takes.
@@ -31,15 +35,20 @@ inline constexpr int32_t DefaultShowWidth = 640;
 inline constexpr int32_t DefaultShowHeight = 480;
 
 // The screen mode at engine creation: "Main"/"opt_scr_full" (default 1) equal to 1 gives the
-// primary screen's size in full screen; any other value "opt_scr_width" (640) ×
-// "opt_scr_height" (480), borderless when "opt_withoutborder" (default true), else bordered.
-// Nil reads as an empty project.
+// primary screen's size in full screen, with "opt_scr_width" (640) × "opt_scr_height" (480) as
+// the window to leave it to; any other value "opt_scr_width" × "opt_scr_height", borderless
+// when "opt_withoutborder" (default true), else bordered. Nil reads as an empty project.
 TWindowSizeRequest ScreenModeOfProject(const TIniFile* Project);
 
 // The 0-based monitor a show plays on: the first value of the command-line option "display"
 // as a 1-based monitor number; when missing or out of range, the highest-numbered monitor
 // above 0 that is the primary one, else monitor 0.
 int32_t ChooseDisplay();
+// At start-up, once the screen can be asked: the monitor the player's boxes open on until the
+// show's window exists (TScreen::SetHomeMonitor: ChooseDisplay's, with "desktopalign" the
+// primary), and one line on standard error when "display" names no monitor, saying which one
+// the show plays on instead.
+void SettleHomeMonitor();
 // The area a show's window is placed in: the union of all monitors with the command-line
 // option "desktopalign", else the rectangle of ChooseDisplay's monitor.
 TRect PlacementArea();
@@ -55,11 +64,22 @@ TWindowSizeRequest SaneWindowSize(TWindowSizeRequest Request);
 // are clamped to the Int32 range.
 TRect PlacementRect(const TRect& Area, TWindowSizeRequest Request, TPoint Frame);
 
+// Where a window goes that is placed in the union of the monitors: Rect where it lies wholly
+// on Monitors, else moved the least distance that puts it there (MoveOntoMonitors, anchored
+// on the monitor it overlaps most), else Request fitted into that one monitor
+// (PlacementRect). Monitors: the desktop's, in the screen's order.
+TRect KeepOnMonitors(const TRect& Rect, const std::vector<TRect>& Monitors, const TWindowSizeRequest& Request,
+                     TPoint Frame);
+
 // Applies Request to Form: leaves full screen and sets the border for modes 1 and 2 and places
-// the client area inside the bounds of PlacementRect in PlacementArea, with the frame the
-// window has now (TXqForm::FrameExtents); in mode 0 the form first moves onto the area when
-// the monitor under most of it lies outside the area, then goes full screen there. Nothing for a nil form; a mode
-// outside 0 .. 2 is logged and changes nothing.
+// the client area inside the bounds of PlacementRect in PlacementArea (with "desktopalign",
+// kept on the monitors: KeepOnMonitors), with the frame the window has now
+// (TXqForm::FrameExtents). In mode 0 the window the form will leave full screen to is placed
+// first, unless it is on screen already and lies wholly on the area's monitors: the request's
+// window size (the form's size when it gives none) fitted into the work area of the chosen
+// monitor and centred there (with "desktopalign", placed as a windowed show is); then the form
+// goes full screen on the area, over every monitor with "desktopalign". Nothing for a nil
+// form; a mode outside 0 .. 2 is logged and changes nothing.
 void PlaceFormForShow(TXqForm* Form, const TWindowSizeRequest& Request);
 // The form behind a toolkit window's services (controls/DrawFormServices.h); nil for other
 // services or none.

@@ -220,6 +220,10 @@ class TWndAPI : public TRefObject {
   virtual bool FlashWindow(TWindowHandle Window);
   // Desktop full screen on the monitor the window is on, or back.
   virtual bool SetWindowFullScreen(TWindowHandle Window, bool On);
+  // A window in full screen (SetWindowFullScreen) covers Area, the rectangle of several
+  // monitors together, above the desktop's panels; SetWindowFullScreen(false) ends it as it
+  // ends full screen. False when the window is not in full screen or the backend cannot.
+  virtual bool SpanWindowFullScreen(TWindowHandle Window, const TRect& Area);
   // How Window maps the next time it shows (set while it is hidden, where window managers
   // read it): as a box of Owner (kept above it; 0: of no window), and modal while Modal (its
   // owner, or without one the program's other windows, take no input meanwhile).

@@ -229,6 +229,45 @@ TEST_F(BackendFormTest, FullScreenAndBack) {
   EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {5000, 5000, 5100, 5100}));
 }
 
+// In full screen, bounds that hold the full-screen monitor and more spread the window over
+// them (the desktop's monitors together); bounds within the monitor are only stored, as the
+// window to come back to is. A window made while the form is spread spreads as it is made.
+TEST_F(BackendFormTest, FullScreenSpreadsOverTheBoundsThatHoldItsMonitor) {
+  Api->SetDisplays({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}, {{1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}}});
+  GetScreen()->UpdateMonitors();
+  const TRect Desk{0, 0, 3200, 1080};
+  const TWindowHandle W = ShowForm(Form);
+  Form->SetBoundsRect({100, 100, 500, 400});
+  Form->SetFullScreen(true);
+  Form->SetBoundsRect({10, 10, 900, 900});  // inside the monitor: stored, nothing spreads
+  EXPECT_TRUE(FormSameRect(Api->GetWindowBounds(W), {0, 0, 1920, 1080}));
+  Form->SetBoundsRect(Desk);
+  Pump();
+  EXPECT_TRUE(Form->IsFullScreen());
+  EXPECT_TRUE(FormSameRect(Api->GetWindowBounds(W), Desk));
+  EXPECT_TRUE(FormSameRect(Form->BoundsRect(), Desk));
+  EXPECT_TRUE(FormSameRect(Form->GetClientRect(), {0, 0, 3200, 1080}));
+  Form->SetFullScreen(false);
+  Pump();
+  EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {100, 100, 500, 400}));
+  EXPECT_TRUE(FormSameRect(Api->GetWindowBounds(W), {100, 100, 500, 400}));
+  // The next full screen covers one monitor again.
+  Form->SetFullScreen(true);
+  Pump();
+  EXPECT_TRUE(FormSameRect(Api->GetWindowBounds(W), {0, 0, 1920, 1080}));
+  Form->SetFullScreen(false);
+
+  TXqForm* Later = TXqForm::Create();
+  Later->SetBoundsRect({100, 100, 500, 400});
+  Later->SetFullScreen(true);
+  Later->SetBoundsRect(Desk);
+  EXPECT_EQ(Ctl(Later)->ExistingHandle(), 0u);
+  const TWindowHandle LaterWindow = ShowForm(Later);
+  EXPECT_TRUE(Api->IsFullScreenWindow(LaterWindow));
+  EXPECT_TRUE(FormSameRect(Api->GetWindowBounds(LaterWindow), Desk));
+  EXPECT_TRUE(FormSameRect(Later->BoundsRect(), Desk));
+}
+
 // A form's handlers that follow the window's client size (a drawing surface does) find the
 // full-screen window's when the form's bounds change, and the window's again on the way back.
 TEST_F(BackendFormTest, ResizedSeesTheClientOfTheFullScreenWindow) {

@@ -144,6 +144,25 @@ TEST_F(FormServices, CenteringTruncatesTowardZero) {
   }
 }
 
+// A box without a window to open over is centred on the monitor the player plays on (the
+// primary's work area until it is set, and again when that monitor is gone).
+TEST_F(FormServices, CentredOnScreenMeansOnTheHomeMonitor) {
+  SetDisplays({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}, {{1920, 0, 3200, 1024}, {1920, 0, 3200, 984}}});
+  struct TCase {
+    int32_t Home;
+    TRect Expected;  // a 200 x 100 box
+  } Cases[] = {{0, {860, 470, 1060, 570}}, {1, {2460, 442, 2660, 542}}, {2, {860, 470, 1060, 570}}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Home);
+    GetScreen()->SetHomeMonitor(C.Home);
+    auto S = MakeRef<TMemServices>(2);
+    S->Bounds = {0, 0, 200, 100};
+    S->CenterOnOwner(nullptr);
+    EXPECT_TRUE(SameBounds(S->Bounds, C.Expected));
+  }
+  GetScreen()->SetHomeMonitor(0);
+}
+
 TEST_F(FormServices, FitToMonitor) {
   // Work areas (0, 0, 1920, 1040) and (1920, 0, 3840, 1080).
   SetDisplays({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}, {{1920, 0, 3840, 1080}, {1920, 0, 3840, 1080}}});

@@ -7,7 +7,9 @@ line: tests/tools/CMakeLists.txt reads them to register one test per scenario) a
 `sys.exit(run(__file__))`. It is started as `SCRIPT TOOLS [SCENARIO] [--wm NAME]` (TOOLS: the
 folder of the built tools; no SCENARIO: every scenario in turn). Outside a display session the
 script runs itself again under xvfb-run (tests/tools/xvfb_session.py: a 1920 x 1080 screen, no
-key auto-repeat); it exits 77 (skipped) when xvfb-run or xdotool is missing.
+key auto-repeat); it exits 77 (skipped) when xvfb-run or xdotool is missing. A script about
+monitors runs on an Xorg server of several monitors instead (tests/tools/xorg_session.py,
+run(..., monitors=...)), skipped with the reason where that server cannot start.
 
 The scenarios about windows, focus and boxes are declared with
 @scenario("name", window_managers=True): besides their run without a window manager (as
@@ -52,6 +54,7 @@ import numpy as np  # noqa: E402
 
 import fixture_cache  # noqa: E402
 import testshow_media as media  # noqa: E402
+from xorg_session import rerun_under_xorg  # noqa: E402
 from xvfb_session import WINDOW_MANAGERS, WindowManager, end_session, inside_xvfb, rerun_under_xvfb  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -698,6 +701,21 @@ class MainRoad:
         return f"slide {n}" if n else "no slide's marker"
 
 
+def placed(s, p):
+    """((x, y, width, height) of the client area of p's window on the screen, (left, right, top,
+    bottom) of the frame around it: none without a window manager), from tests/tools/xframe."""
+    out = subprocess.run([os.path.join(s.tools, "xframe"), p.window], capture_output=True, text=True, check=True,
+                         timeout=20).stdout.split()
+    values = tuple(int(v) for v in out)
+    return values[:4], values[4:]
+
+
+def outer_rect(client, frame):
+    """[left, top, right, bottom) of a window with its frame, from placed()'s two parts."""
+    (x, y, w, h), (left, right, top, bottom) = client, frame
+    return x - left, y - top, x + w + right, y + h + bottom
+
+
 def open_mainroad(s, variant="mainroad", *args):
     """Writes the main-road show's `variant` (a name mainroad.py knows), starts the player on it
     with `args` and waits for its window and slide 1; (player, MainRoad)."""
@@ -790,9 +808,10 @@ def _plan(names, wm, say=True):
     return plan
 
 
-def run(script, screen=SCREEN):
+def run(script, screen=SCREEN, monitors=None):
     """The script's entry: `SCRIPT TOOLS [SCENARIO] [--wm NAME]`; the scenarios run on an X
-    screen of `screen` ("WIDTHxHEIGHTxDEPTH")."""
+    screen of `screen` ("WIDTHxHEIGHTxDEPTH") under Xvfb, or with `monitors` (a tuple of
+    xorg_session.Monitor) on an Xorg server of those monitors."""
     args = sys.argv[1:]
     wm = None
     if "--wm" in args:
@@ -812,7 +831,7 @@ def run(script, screen=SCREEN):
         print(f"unknown window manager {wm!r}; known: {', '.join(WINDOW_MANAGERS)}", file=sys.stderr)
         return 2
     if not inside_xvfb(MARKER):
-        missing = [p for p in ("xvfb-run", "xdotool") if not shutil.which(p)]
+        missing = [p for p in ("xdotool",) + (() if monitors else ("xvfb-run",)) if not shutil.which(p)]
         if wm and not WindowManager.installed(wm):
             missing.append(wm)
         if missing:
@@ -824,8 +843,10 @@ def run(script, screen=SCREEN):
             print(f"no scenario of {os.path.basename(script)} runs under a window manager", file=sys.stderr)
             return 2
         managers = sum(1 for manager, _ in plan if manager)
-        return rerun_under_xvfb(script, MARKER, sys.argv[1:], SCENARIO_TIMEOUT * runs + WM_ALLOWANCE * managers,
-                                screen)
+        timeout = SCENARIO_TIMEOUT * runs + WM_ALLOWANCE * managers
+        if monitors:
+            return rerun_under_xorg(script, MARKER, sys.argv[1:], timeout, monitors)
+        return rerun_under_xvfb(script, MARKER, sys.argv[1:], timeout, screen)
     failed = []
     for manager, group in _plan(names, wm):
         failed += _run_scenarios(tools, group, manager)

@@ -20,7 +20,7 @@ import subprocess
 import sys
 
 from e2e_common import (SCENARIO_TIMEOUT, SCREEN, Failure, MainRoad, check, fraction_near, hex_rgb, open_mainroad,
-                        pause_on_slide_1, run, scenario, wait_for, xdo)
+                        pause_on_slide_1, placed, run, scenario, wait_for, xdo)
 
 # The log's line when the window manager asks the main window to close.
 WM_CLOSE_LINE = 'The window manager asked to close the window "{caption}"'
@@ -51,15 +51,6 @@ def unscaled(road, img):
     inside, outside = marker_bands(road)
     return (all(fraction_near(img, r, rgb) >= 0.95 for r in inside) and
             all(fraction_near(img, r, rgb) <= 0.05 for r in outside))
-
-
-def placed(s, p):
-    """((x, y, width, height) of the client area on the screen, (left, right, top, bottom) of
-    the frame around it: none without a window manager), from tests/tools/xframe."""
-    out = subprocess.run([os.path.join(s.tools, "xframe"), p.window], capture_output=True, text=True, check=True,
-                         timeout=20).stdout.split()
-    values = tuple(int(v) for v in out)
-    return values[:4], values[4:]
 
 
 def fitted(design, frame):

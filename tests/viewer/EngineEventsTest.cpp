@@ -72,11 +72,12 @@ TEST_F(EngineEvents, TheShowsWindowSizeAndMode) {
     std::vector<int64_t> Ints;
   };
   const std::vector<TCase> Cases = {
-      {"opt_scr_full=1\nopt_scr_width=800\nopt_scr_height=600\n", {Primary.X, Primary.Y, 0}},
+      // In full screen, with the window to leave it to.
+      {"opt_scr_full=1\nopt_scr_width=800\nopt_scr_height=600\n", {Primary.X, Primary.Y, 0, 800, 600}},
       {"opt_scr_full=0\nopt_withoutborder=0\nopt_scr_width=800\nopt_scr_height=600\n", {800, 600, 1}},
       {"opt_scr_full=0\n", {1920, 1080, 2}},
       {"opt_scr_full=2\nopt_withoutborder=0\nopt_scr_width=640\nopt_scr_height=480\n", {640, 480, 2}},
-      {"", {Primary.X, Primary.Y, 0}},
+      {"", {Primary.X, Primary.Y, 0, 1920, 1080}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Main);

@@ -30,6 +30,10 @@ std::string PlaceText(const TRect& R) {
 const std::vector<TDisplayInfo> OneMonitor{{{0, 0, 1280, 1024}, {0, 0, 1280, 984}}};
 const std::vector<TDisplayInfo> TwoMonitors{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
                                             {{1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}}};
+// Mixed heights and a portrait monitor: their bounding box, 4280 x 1920, is partly on none.
+const std::vector<TDisplayInfo> ThreeMonitors{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
+                                              {{1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}},
+                                              {{3200, 0, 4280, 1920}, {3200, 0, 4280, 1920}}};
 
 // The toolkit's forms on the headless backend, one 1280 x 1024 monitor to start with.
 class WindowPlacement : public framefix::TFrameFormTest {
@@ -164,7 +168,8 @@ TEST_F(WindowPlacement, TheShowsSizeIsTheClientAreasWhateverTheStoredBoundsSay) 
 }
 
 // Full screen on the chosen monitor: a form whose bounds do not meet it moves there first
-// (leaving full screen shows where it was put), then goes full screen on it.
+// (leaving full screen shows where it was put), then goes full screen on it. The window, not
+// framed yet, is centred with room for a window manager's frame (8, 32, 8, 8).
 TEST_F(WindowPlacement, FullScreenGoesToTheChosenMonitor) {
   UseDisplays(TwoMonitors);
   {
@@ -177,7 +182,7 @@ TEST_F(WindowPlacement, FullScreenGoesToTheChosenMonitor) {
     EXPECT_TRUE(Api->IsFullScreenWindow(W));
     EXPECT_EQ(PlaceText(Api->GetWindowBounds(W)), PlaceText({1920, 0, 3200, 1024}));
     Form->SetFullScreen(false);
-    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({2240, 272, 2880, 752}));
+    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({2240, 284, 2880, 764}));
   }
   // Mostly on the first monitor though it reaches into the second: moved too, since full
   // screen covers the monitor under most of the form.
@@ -189,10 +194,12 @@ TEST_F(WindowPlacement, FullScreenGoesToTheChosenMonitor) {
     EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({1920, 0, 3200, 1024}));
     EXPECT_EQ(PlaceText(Api->GetWindowBounds(W)), PlaceText({1920, 0, 3200, 1024}));
     Form->SetFullScreen(false);
-    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({2240, 272, 2880, 752}));
+    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({2240, 284, 2880, 764}));
   }
-  // Already on the chosen monitor: full screen there without a move.
+  // Already on screen on the chosen monitor: full screen there without a move.
   Form->SetBoundsRect(Start);
+  Form->SetVisible(true);
+  Pump();
   PlaceFormForShow(Form, {640, 480, swFullScreen});
   EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({0, 0, 1920, 1080}));
   Form->SetFullScreen(false);
@@ -241,6 +248,135 @@ TEST_F(WindowPlacement, DisplayAndDesktopAlignChooseTheArea) {
   PlaceFormForShow(Form, {640, 480, swFullScreen});
   EXPECT_TRUE(Form->IsFullScreen());
   EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({0, 0, 3200, 1080}));
+}
+
+// Three monitors of mixed sizes, as a form meets them: placed with "desktopalign" in a window
+// (on the monitors, never in the parts of their bounding box that none shows) or in full
+// screen (over all of them), and a full-screen start left with Alt+Enter on each monitor (a
+// window of the show's size on that monitor). A bordered window gets a frame of 8 x 31.
+TEST_F(WindowPlacement, PlacesOnMixedMonitorsAndLeavesFullScreenOnTheSameMonitor) {
+  UseDisplays(ThreeMonitors);
+  Api->SetBorders({4, 27, 4, 4});
+  const TRect None{0, 0, 0, 0};
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    TWindowSizeRequest Request;
+    bool Shown;   // the form is on screen (at Start, on monitor 1) before
+    TRect Bounds;  // the form's bounds, and the window's
+    TRect Left;    // after leaving full screen (full-screen requests)
+  };
+  const TWindowSizeRequest Start720{1920, 1080, swFullScreen, 1280, 720};
+  const TCase Cases[] = {
+      {"spread window, centred, moved up onto monitors 1 and 2", {"-desktopalign"}, {1280, 720, swBorderless}, false,
+       {1500, 304, 2780, 1024}, None},
+      {"spread bordered window", {"-desktopalign"}, {1280, 720, swBordered}, false, {1496, 273, 2784, 1024}, None},
+      {"spread window on one monitor already", {"-desktopalign"}, {200, 100, swBorderless}, false,
+       {2040, 910, 2240, 1010}, None},
+      {"spread window that fits on no stretch: fitted into monitor 2", {"-desktopalign"}, {1920, 1080, swBorderless},
+       false, {1920, 152, 3200, 872}, None},
+      {"spread full screen", {"-desktopalign"}, Start720, false, {0, 0, 4280, 1920}, {1496, 273, 2784, 1024}},
+      {"full-screen start on monitor 1", {"-display", "1"}, Start720, false, {0, 0, 1920, 1080},
+       {316, 144, 1604, 895}},
+      {"full-screen start on monitor 2", {"-display", "2"}, Start720, false, {1920, 0, 3200, 1024},
+       {1920, 138, 3200, 885}},
+      {"full-screen start on the portrait monitor", {"-display", "3"}, Start720, false, {3200, 0, 4280, 1920},
+       {3200, 643, 4280, 1277}},
+      {"a window on monitor 1, full screen on 3", {"-display", "3"}, Start720, true, {3200, 0, 4280, 1920},
+       {3200, 643, 4280, 1277}},
+      {"a window on the chosen monitor stays", {"-display", "1"}, Start720, true, {0, 0, 1920, 1080}, Start},
+      {"display 0: the primary", {"-display", "0"}, Start720, false, {0, 0, 1920, 1080}, {316, 144, 1604, 895}},
+      {"display 9: the primary", {"-display", "9"}, Start720, false, {0, 0, 1920, 1080}, {316, 144, 1604, 895}},
+      {"display x: the primary", {"-display", "x"}, Start720, false, {0, 0, 1920, 1080}, {316, 144, 1604, 895}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TProcessArgs Args(C.Args);
+    TXqForm* F = TXqForm::Create();
+    F->SetBoundsRect(Start);
+    if (C.Shown) {
+      F->SetVisible(true);
+      Pump();
+    }
+    PlaceFormForShow(F, C.Request);
+    Pump();
+    const TWindowHandle W = F->Controller()->Handle();
+    EXPECT_EQ(PlaceText(F->BoundsRect()), PlaceText(C.Bounds));
+    EXPECT_EQ(PlaceText(Api->GetWindowBounds(W)), PlaceText(C.Bounds));
+    if (C.Request.Mode == swFullScreen) {
+      EXPECT_TRUE(Api->IsFullScreenWindow(W));
+      F->SetFullScreen(false);
+      Pump();
+      EXPECT_EQ(PlaceText(F->BoundsRect()), PlaceText(C.Left));
+      EXPECT_EQ(PlaceText(Api->GetWindowBounds(W)), PlaceText(C.Left));
+    }
+    F->Free();
+  }
+}
+
+// Where the boxes open before the show's window exists, and what a "display" that names no
+// monitor says on standard error (the show plays on the primary all the same).
+TEST_F(WindowPlacement, TheHomeMonitorAndABadDisplayNumber) {
+  UseDisplays(ThreeMonitors);
+  struct TCase {
+    std::vector<std::string> Args;
+    int32_t Home;
+    const char* Said;  // on standard error ("" for nothing)
+  };
+  const TCase Cases[] = {
+      {{}, 0, ""},
+      {{"-display", "2"}, 1, ""},
+      {{"-display", "3", "-desktopalign"}, 0, ""},
+      {{"-display", "9"}, 0, "-display 9: no such monitor (there are 3, numbered from 1): the show plays on monitor 1, "
+                             "the primary\n"},
+      {{"-display", "0"}, 0, "-display 0: no such monitor (there are 3, numbered from 1): the show plays on monitor 1, "
+                             "the primary\n"},
+      {{"-display", "x"}, 0, "-display x: no such monitor (there are 3, numbered from 1): the show plays on monitor 1, "
+                             "the primary\n"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Args.empty() ? "none" : C.Args[1]);
+    TProcessArgs Args(C.Args);
+    testing::internal::CaptureStderr();
+    SettleHomeMonitor();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), C.Said);
+    EXPECT_EQ(GetScreen()->HomeMonitor(), C.Home);
+  }
+  GetScreen()->SetHomeMonitor(0);
+}
+
+// The least move onto the monitors, as a pure function: a window over the gap beside a lower
+// monitor goes up, one beside the portrait monitor's foot goes onto it, a clone monitor (the
+// same rectangle twice) changes nothing, and one that fits no stretch of monitors around the
+// monitor under most of it is fitted into that one.
+TEST(WindowPlacementOnMonitors, KeepOnMonitorsTable) {
+  const std::vector<TRect> Three{{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}, {3200, 0, 4280, 1920}};
+  const std::vector<TRect> Clones{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}};
+  struct TCase {
+    const char* Name;
+    std::vector<TRect> Monitors;
+    TRect Rect;
+    TWindowSizeRequest Request;
+    TRect Expected;
+  };
+  const TCase Cases[] = {
+      {"on monitors: kept", Three, {100, 100, 900, 700}, {800, 600, swBorderless}, {100, 100, 900, 700}},
+      {"across two monitors of one height: kept", Three, {1500, 100, 2500, 900}, {1000, 800, swBorderless},
+       {1500, 100, 2500, 900}},
+      {"below monitor 2: up", Three, {2000, 900, 2800, 1500}, {800, 600, swBorderless}, {2000, 424, 2800, 1024}},
+      {"below monitor 1, beside the portrait one: up", Three, {200, 1000, 1000, 1600}, {800, 600, swBorderless},
+       {200, 480, 1000, 1080}},
+      {"mostly on the portrait monitor's foot: right", Three, {3000, 1200, 3800, 1800}, {800, 600, swBorderless},
+       {3200, 1200, 4000, 1800}},
+      {"clones: kept", Clones, {100, 100, 900, 700}, {800, 600, swBorderless}, {100, 100, 900, 700}},
+      {"left of every monitor: onto monitor 1", Clones, {-500, 100, 300, 700}, {800, 600, swBorderless},
+       {0, 100, 800, 700}},
+      {"taller than monitor 2 and mostly on it: fitted there", Three, {1950, 100, 3150, 1200}, {1200, 1100, swBorderless},
+       {2001, 0, 3118, 1024}},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(PlaceText(KeepOnMonitors(C.Rect, C.Monitors, C.Request, {0, 0})), PlaceText(C.Expected)) << C.Name;
+  }
 }
 
 // A monitor unplugged after the screen listed its monitors: the placement reads them again, so

@@ -149,6 +149,16 @@ bool THeadlessWndAPI::SetWindowFullScreen(TWindowHandle Window, bool On) {
   return true;
 }
 
+bool THeadlessWndAPI::SpanWindowFullScreen(TWindowHandle Window, const TRect& Area) {
+  TWindowRec* Rec = FindWindow(Window);
+  auto It = FForms.find(Window);
+  if (!Rec || It == FForms.end() || !It->second.FullScreen) return false;
+  const TRect Old = Rec->Bounds;
+  Rec->Bounds = Area;
+  QueueBoundsEvents(Window, Old, Area);
+  return true;
+}
+
 bool THeadlessWndAPI::SetWindowOwner(TWindowHandle Window, TWindowHandle Owner, bool Modal) {
   if (!IsWindow(Window)) return false;
   FForms[Window].Owner = Owner;

@@ -2,6 +2,13 @@
 
 #include <SDL.h>
 
+#include <string>
+
+#include "appframe/wnd/XftDpi.h"
+#include "appframe/wnd/sdl/SdlX11Resources.h"
+#include "foundation/Log.h"
+#include "foundation/NumberText.h"
+
 namespace {
 
 TRect SdlRectToRect(const SDL_Rect& R) { return {R.x, R.y, R.x + R.w, R.y + R.h}; }
@@ -49,6 +56,23 @@ bool SdlGetDisplayMode(int32_t& RefreshRate, int32_t& BitsPerPixel) {
 }
 
 bool SdlGetDisplayDPI(float& X, float& Y) {
+  // The density the desktop asks programs to draw for; SDL's follows the monitor's size in
+  // millimetres, which a desktop scaled to 200 % does not change.
+  std::string Resources;
+  float Dpi = 0;
+  if (SdlX11ResourceText(Resources)) {
+    switch (XftDpiOfResources(Resources, Dpi)) {
+      case TXftDpi::Taken:
+        X = Y = Dpi;
+        return true;
+      case TXftDpi::Refused:
+        GetLog()->Log(u"The desktop's Xft.dpi is no density from " + IntToStr(static_cast<int32_t>(XftDpiLowest)) +
+                      u" to " + IntToStr(static_cast<int32_t>(XftDpiHighest)) + u": the display's own is taken");
+        break;
+      case TXftDpi::Unset:
+        break;
+    }
+  }
   float Diagonal = 0, H = 0, V = 0;
   if (SdlDisplayCount() == 0 || SDL_GetDisplayDPI(0, &Diagonal, &H, &V) != 0 || H <= 0 || V <= 0) return false;
   X = H;

@@ -14,7 +14,8 @@ bool SdlGetCursorPos(TPoint& Pos);
 // Of display 0: the refresh rate as SDL reports it (0: unknown) and the bits per pixel of
 // its pixel format.
 bool SdlGetDisplayMode(int32_t& RefreshRate, int32_t& BitsPerPixel);
-// Of display 0.
+// The desktop's "Xft.dpi" (appframe/wnd/XftDpi.h) on the x11 driver where it sets one; else
+// SDL's density of display 0.
 bool SdlGetDisplayDPI(float& X, float& Y);
 // The ICC profile of Window's display (SDL_GetWindowICCProfile); with no Window, of a hidden
 // 1 x 1 window made for the question. False when there is none.

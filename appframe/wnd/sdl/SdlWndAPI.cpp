@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "appframe/wnd/DisplayLoss.h"
 #include "appframe/wnd/PlatformError.h"
@@ -19,6 +20,7 @@
 #include "appframe/wnd/sdl/SdlInput.h"
 #include "appframe/wnd/sdl/SdlWindowSurface.h"
 #include "appframe/wnd/sdl/SdlX11Dialog.h"
+#include "appframe/wnd/sdl/SdlX11FullScreen.h"
 #include "appframe/wnd/sdl/SdlX11Gravity.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
@@ -116,7 +118,10 @@ class TSdlWndAPI : public TQueuedWndAPI {
     FByWindowId[SDL_GetWindowID(W)] = Window;
   }
 
-  void NativeDestroy(TWindowHandle, TWindowRec& Rec) override {
+  void NativeDestroy(TWindowHandle Window, TWindowRec& Rec) override {
+    FWmSpans.erase(Window);
+    FOwnSpans.erase(Window);
+    FMonitorsNamed.erase(Window);
     auto* W = static_cast<SDL_Window*>(Rec.Native);
     if (!W) return;
     FByWindowId.erase(SDL_GetWindowID(W));
@@ -134,6 +139,13 @@ class TSdlWndAPI : public TQueuedWndAPI {
       return;
     }
     SDL_ShowWindow(W);
+    // A window spread over the monitors in its own stead of full screen keeps its place: the
+    // state the form asks for in full screen (maximized) would put it on one monitor.
+    if (auto Spread = FOwnSpans.find(HandleOf(W)); Spread != FOwnSpans.end()) {
+      SDL_RestoreWindow(W);
+      SdlSetClientBounds(W, Spread->second);
+      return;
+    }
     switch (Rec.State) {
       case TWindowState::Normal: SDL_RestoreWindow(W); break;
       case TWindowState::Minimized: SDL_MinimizeWindow(W); break;
@@ -222,8 +234,34 @@ class TSdlWndAPI : public TQueuedWndAPI {
   bool SetWindowFullScreen(TWindowHandle Window, bool On) override {
     SDL_Window* W = NativeOf(Window);
     if (!W) return false;
-    if (On) SdlCoverDisplay(W);
+    if (On && !SdlX11WindowManagerRuns(W)) SdlCoverDisplay(W);
+    // A window manager keeps the monitors it was once told for the window's next full screen:
+    // told again, it covers the display the window is on now.
+    SDL_Rect D;
+    if (On && FMonitorsNamed.count(Window) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(W), &D) == 0)
+      SdlX11SetFullScreenMonitors(W, {D.x, D.y, D.x + D.w, D.y + D.h});
+    FWmSpans.erase(Window);
+    FOwnSpans.erase(Window);
     return SDL_SetWindowFullscreen(W, On ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+  }
+  bool SpanWindowFullScreen(TWindowHandle Window, const TRect& Area) override {
+    SDL_Window* W = NativeOf(Window);
+    if (!W || !(SDL_GetWindowFlags(W) & SDL_WINDOW_FULLSCREEN)) return false;
+    if (SdlX11WmSpansFullScreen(W) && SdlX11SetFullScreenMonitors(W, Area)) {
+      FMonitorsNamed.insert(Window);
+      FWmSpans[Window] = Area;
+      return true;
+    }
+    // Without a window manager that spreads full screen, a borderless window above the others
+    // (and the desktop's panels) over the area stands in for it; a window manager moves no
+    // maximized window.
+    if (SDL_SetWindowFullscreen(W, 0) != 0) return false;
+    if (SDL_GetWindowFlags(W) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(W);
+    SDL_SetWindowBordered(W, SDL_FALSE);
+    SDL_SetWindowAlwaysOnTop(W, SDL_TRUE);
+    SdlSetClientBounds(W, Area);
+    FOwnSpans[Window] = Area;
+    return true;
   }
   bool SetWindowOwner(TWindowHandle Window, TWindowHandle Owner, bool Modal) override {
     SDL_Window* W = NativeOf(Window);
@@ -298,6 +336,10 @@ class TSdlWndAPI : public TQueuedWndAPI {
       if (E.event == SDL_WINDOWEVENT_HIDDEN && Rec->Native &&
           (SDL_GetWindowFlags(static_cast<SDL_Window*>(Rec->Native)) & SDL_WINDOW_MINIMIZED))
         return;
+      // A window manager learns a window's monitors only once it manages the window: a
+      // window spread over them while hidden tells it again as it maps.
+      if (E.event == SDL_WINDOWEVENT_SHOWN && Rec->Native && FWmSpans.count(It->second))
+        SdlX11SetFullScreenMonitors(static_cast<SDL_Window*>(Rec->Native), FWmSpans[It->second]);
       switch (E.event) {
         case SDL_WINDOWEVENT_SHOWN: Rec->Visible = true; break;
         case SDL_WINDOWEVENT_HIDDEN: Rec->Visible = false; break;
@@ -417,6 +459,11 @@ class TSdlWndAPI : public TQueuedWndAPI {
   std::unique_ptr<TSdlGLGlue> FGL;
 
   std::unordered_map<Uint32, TWindowHandle> FByWindowId;  // SDL window id -> handle (GUI thread)
+  // Windows whose full screen a window manager spreads over several monitors, with the area,
+  // and the windows whose monitors it was ever told; windows that cover the area themselves.
+  std::unordered_map<TWindowHandle, TRect> FWmSpans;
+  std::unordered_map<TWindowHandle, TRect> FOwnSpans;
+  std::unordered_set<TWindowHandle> FMonitorsNamed;
   std::atomic<bool> FWakePending{false};                   // a wake-up event is in SDL's queue
   std::atomic<bool> FWakeFailureLogged{false};
 };

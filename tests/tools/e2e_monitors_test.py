@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""The player on a desk of three monitors (tests/tools/xorg_session.py: Xorg with the dummy
+driver; the primary 1920 x 1080 at 0,0, a 1280 x 1024 at 1920,0 and a portrait 1080 x 1920 at
+3200,0), without a window manager and under each one of xvfb_session.WINDOW_MANAGERS:
+  - "-desktopalign" full screen covers all three monitors, the show fitted into their
+    4280 x 1920 bounding box and the navigation bar at its bottom centre;
+  - "-desktopalign" in a window: the window lies wholly on monitors, not centred on the
+    bounding box where its lower part would be on none;
+  - a full-screen start on the portrait monitor ("-display 3") left with Alt+Enter becomes a
+    window of the show's shape wholly on that monitor, and goes back to full screen there;
+  - the password prompt of a show started with "-display 2" opens on monitor 2, and so does the
+    show's window once the password is typed;
+  - "-display 9" says on standard error that no monitor has that number and which one the show
+    plays on: the primary.
+Skipped, with the reason, where the server cannot start. Arguments: the folder of the built
+tools and, optionally, one scenario and "--wm NAME" (see e2e_common.py)."""
+import os
+import sys
+
+import testshow_media as media
+from e2e_common import (DEADLINE, Failure, MainRoad, check, fraction_near, outer_rect, placed, run, scenario,
+                        wait_for, xdo)
+from xorg_session import THREE_MONITORS
+
+MONITORS = THREE_MONITORS
+DESK = (0, 0, 4280, 1920)
+PASSWORD_CAPTION = "Password required"
+
+
+def inside(rect, area):
+    left, top, right, bottom = rect
+    return left >= area[0] and top >= area[1] and right <= area[2] and bottom <= area[3]
+
+
+def on_monitors(rect):
+    """True when every pixel of rect lies on one of the monitors: the monitors are top-aligned,
+    so each column of rect must be on a monitor at least as tall as rect's bottom."""
+    left, top, right, bottom = rect
+    if left < DESK[0] or right > DESK[2] or top < 0:
+        return False
+    return all(bottom <= m.y + m.height for m in MONITORS if m.x < right and left < m.x + m.width)
+
+
+def wait_placed(s, p, pred, what):
+    """Waits until pred(client, frame) holds for p's window; (client, frame) then."""
+    last = [None]
+
+    def there():
+        last[0] = placed(s, p)
+        return pred(*last[0])
+    if not wait_for(there):
+        client, frame = last[0]
+        raise Failure(f"{what}: the client area lies at {client} with a frame of {frame}")
+    return last[0]
+
+
+def client_rect(client):
+    x, y, w, h = client
+    return x, y, x + w, y + h
+
+
+@scenario("desktopalign_full_screen_covers_every_monitor", window_managers=True)
+def desktopalign_full_screen_covers_every_monitor(s):
+    folder = s.shows("fullscreen")
+    road = MainRoad(s.expect())
+    p = s.start(os.path.join(folder, road.expect["files"]["fullscreen"]), "-desktopalign")
+    p.find_window(road.caption)
+    wait_placed(s, p, lambda client, frame: client_rect(client) == DESK, f"full screen over the desk {DESK}")
+    size = (DESK[2], DESK[3])
+    p.wait_shot(lambda img: img.shape[1] == size[0] and road.shows_slide_in_view(img, 1, size),
+                "slide 1 fitted into the desk's 4280 x 1920")
+    # Once the pointer moves, the bar at the desk's bottom edge, centred (on the portrait
+    # monitor's lower part: the only monitor that reaches down there).
+    bar, points = road.navbar_in_view(size)
+    forward = points["forward"]
+    p.move(size[0] // 2, size[1] // 2)
+    p.move(size[0] // 2 + 20, size[1] // 2)
+    k = road.expect["navbar"]["actions"].index("forward")
+    normal, hover = media.state_color(k, 0), media.state_color(k, 1)
+    spot = (forward[0] - 6, forward[1] - 6, forward[0] + 6, forward[1] + 6)
+    p.wait_shot(lambda img: max(fraction_near(img, spot, normal), fraction_near(img, spot, hover)) >= 0.9,
+                f"the bar's 'forward' button at {forward}, the bar at {bar}")
+    p.focus()
+    p.key("Escape")
+    check(p.wait_exit() == 0, "Esc did not end the player with status 0")
+
+
+@scenario("desktopalign_window_lies_on_monitors", window_managers=True)
+def desktopalign_window_lies_on_monitors(s):
+    folder = s.shows("mainroad")
+    road = MainRoad(s.expect())
+    design = tuple(road.expect["design"])
+    p = s.start(os.path.join(folder, road.expect["files"]["mainroad"]), "-desktopalign")
+    p.find_window(road.caption)
+    p.wait_slide(road, 1)
+    # Centred on the desk it would reach from y 600 to 1320, below monitors 1 and 2.
+    client, frame = wait_placed(s, p, lambda c, f: tuple(c[2:]) == design and on_monitors(outer_rect(c, f)),
+                                f"a {design[0]} x {design[1]} window wholly on monitors")
+    check(client[1] > 0, f"the window was moved further than onto the monitors: {client}")
+
+
+@scenario("alt_enter_from_full_screen_on_the_portrait_monitor", window_managers=True)
+def alt_enter_from_full_screen_on_the_portrait_monitor(s):
+    folder = s.shows("fullscreen")
+    road = MainRoad(s.expect())
+    dw, dh = road.expect["design"]
+    portrait = MONITORS[2]
+    p = s.start(os.path.join(folder, road.expect["files"]["fullscreen"]), "-display", "3")
+    p.find_window(road.caption)
+    wait_placed(s, p, lambda c, f: client_rect(c) == portrait.rect, f"full screen on monitor 3 {portrait.rect}")
+    p.wait_shot(lambda img: road.shows_slide_in_view(img, 1, (portrait.width, portrait.height)),
+                "slide 1 on the portrait monitor")
+    for trip in (1, 2):
+        p.focus()
+        p.key("alt+Return")
+
+        def windowed(client, frame):
+            outer = outer_rect(client, frame)
+            w, h = client[2:]
+            # The show's shape, as large as fits the monitor's width with the frame, centred.
+            return (client_rect(client) != portrait.rect and inside(outer, portrait.rect) and
+                    abs(w * dh - h * dw) <= max(dw, dh) and w >= portrait.width - 16 and
+                    abs((outer[0] + outer[2]) - (portrait.rect[0] + portrait.rect[2])) <= 2)
+        wait_placed(s, p, windowed, f"round trip {trip}: a window of the show's shape wholly on monitor 3, centred")
+        p.focus()
+        p.key("alt+Return")
+        wait_placed(s, p, lambda c, f: client_rect(c) == portrait.rect, f"round trip {trip}: full screen again")
+    check(p.running(), "the player ended during the round trips")
+
+
+@scenario("password_prompt_on_display_2", window_managers=True)
+def password_prompt_on_display_2(s):
+    out = s.shows("password")
+    expect = s.expect()
+    road = MainRoad(expect)
+    second = MONITORS[1]
+    p = s.start(os.path.join(out, expect["files"]["password"]), "-display", "2")
+    p.find_window(PASSWORD_CAPTION)
+    client, frame = wait_placed(s, p, lambda c, f: inside(outer_rect(c, f), second.rect),
+                                f"the password prompt on monitor 2 {second.rect}")
+    outer = outer_rect(client, frame)
+    check(abs((outer[0] + outer[2]) - (second.rect[0] + second.rect[2])) <= 2,
+          f"the password prompt at {outer} is not centred across monitor 2 {second.rect}")
+    p.focus()
+    for k in [{" ": "space"}.get(c, c) for c in expect["password"]] + ["Return"]:
+        xdo("key", k)
+    p.find_window(road.caption)
+    wait_placed(s, p, lambda c, f: inside(outer_rect(c, f), second.rect), "the show's window on monitor 2")
+    p.wait_slide(road, 1)
+
+
+@scenario("a_display_that_names_no_monitor")
+def a_display_that_names_no_monitor(s):
+    folder = s.shows("mainroad")
+    road = MainRoad(s.expect())
+    p = s.start(os.path.join(folder, road.expect["files"]["mainroad"]), "-display", "9")
+    p.find_window(road.caption)
+    wait_placed(s, p, lambda c, f: inside(outer_rect(c, f), MONITORS[0].rect), "the show's window on the primary")
+    said = "-display 9: no such monitor (there are 3, numbered from 1): the show plays on monitor 1, the primary"
+    check(said in p.stderr().splitlines(), f"standard error does not say {said!r}: {p.stderr()[-400:]!r}")
+    p.wait_slide(road, 1)
+    p.focus()
+    p.key("Escape")
+    check(p.wait_exit(DEADLINE) == 0, "the player did not end with status 0")
+
+
+if __name__ == "__main__":
+    sys.exit(run(__file__, monitors=MONITORS))
