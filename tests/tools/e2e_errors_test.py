@@ -2,16 +2,18 @@
 """The player under Xvfb meets a show it cannot open: its error box appears as a window of its
 own captioned "vykviewer Error" (the program file's name) saying what went wrong (pixel for
 pixel the box the toolkit draws headless for that text), waits for the user, and Return closes
-it; the player then ends with status 1 without showing its main window. Arguments: the folder
-holding the built tools, and optionally one scenario (see e2e_common.py)."""
+it; the player then ends with status 1 without showing its main window. With the desktop's
+Xft.dpi at 192 the box is twice the size it has at the screen's 96 pixels per inch. Arguments:
+the folder holding the built tools, and optionally one scenario (see e2e_common.py)."""
 import os
+import shutil
 import stat
 import subprocess
 import sys
 import time
 
 from e2e_boxes import drawn_box, wait_box_drawn
-from e2e_common import DEFAULT_CAPTION, Failure, check, run, scenario, xdo
+from e2e_common import DEFAULT_CAPTION, Failure, check, placed, run, scenario, xdo
 
 ERROR_CAPTION = "vykviewer Error"
 # The error icon; the box's one button "Ok" is its default and its cancel button; error boxes
@@ -93,6 +95,39 @@ def error_box(session):
               f"{what}: the log does not tell a failed start: {log[-400:]!r}")
         # The next case writes a log of its own.
         os.unlink(os.path.join(session.tmp, "vykviewer.log"))
+
+
+def set_xft_dpi(value):
+    """Sets the display's Xft.dpi resource as a desktop's settings do (None: removes the
+    resources)."""
+    if not shutil.which("xrdb"):
+        raise Failure("xrdb is not installed (scripts/setup installs x11-xserver-utils)")
+    if value is None:
+        subprocess.run(["xrdb", "-remove"], check=True, timeout=30)
+    else:
+        subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {value}\n", text=True, check=True, timeout=30)
+
+
+@scenario("error_box_follows_the_desktops_dpi")
+def error_box_follows_the_desktops_dpi(session):
+    # The same box at the screen's own 96 pixels per inch and with the desktop set to 192: twice
+    # as wide and as high, as its texts and pictures are.
+    sizes = {}
+    try:
+        for dpi in (None, 192):
+            set_xft_dpi(dpi)
+            args, _ = show_without_slides(session)
+            player = session.start(*args)
+            player.find_window(ERROR_CAPTION)
+            sizes[dpi] = placed(session, player)[0][2:]
+            xdo("windowfocus", "--sync", player.window)
+            xdo("key", "Return")
+            check(player.wait_exit() == 1, "the player did not end with status 1 after its error box")
+    finally:
+        set_xft_dpi(None)
+    (w, h), (w2, h2) = sizes[None], sizes[192]
+    check(abs(w2 - 2 * w) <= 0.04 * w2 and abs(h2 - 2 * h) <= 0.04 * h2,
+          f"the error box is {w2} x {h2} at 192 dpi and {w} x {h} at 96: not twice the size")
 
 
 if __name__ == "__main__":
