@@ -261,8 +261,8 @@ bool TBackendFormController::SetBoundsRect(const TRect& Rect) {
 }
 
 bool TBackendFormController::SpanFullScreen(const TRect& Rect) {
-  // Only a rectangle beyond the monitor, the monitor included, spans: any other the form
-  // stores, as before, for the window's way back.
+  // Only a rectangle that holds the full-screen monitor and more spreads the window; any other
+  // the form only stores.
   const TRect& M = FFullBounds;
   const bool Beyond = Rect.Left <= M.Left && Rect.Top <= M.Top && Rect.Right >= M.Right && Rect.Bottom >= M.Bottom &&
                       !ControllerSameRect(Rect, M);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appframe/DrawRect.h"
+#include "appframe/MonitorCover.h"
 #include "appframe/Screen.h"
 #include "appframe/XqForm.h"
 #include "controls/DrawFormServices.h"
@@ -16,7 +17,6 @@
 #include "foundation/NumberText.h"
 #include "foundation/StringUtils.h"
 #include "viewer/CommandLine.h"
-#include "appframe/MonitorCover.h"
 #include "viewer/StartupServices.h"
 
 namespace {
@@ -61,7 +61,8 @@ int32_t PlacementPrimary(TScreen* S) {
 std::vector<TRect> PlacementMonitors() {
   TScreen* S = GetScreen();
   std::vector<TRect> Monitors;
-  for (int32_t I = 0; I < S->MonitorCount(); ++I) Monitors.push_back(display::TMonitor::GetBoundsRect(S->GetMonitor(I)));
+  for (int32_t I = 0; I < S->MonitorCount(); ++I)
+    Monitors.push_back(display::TMonitor::GetBoundsRect(S->GetMonitor(I)));
   return Monitors;
 }
 
@@ -138,9 +139,11 @@ void SettleHomeMonitor() {
   S->SetHomeMonitor(Home);
   std::u16string Value;
   int32_t Named = 0;
-  if (GetCommandParam(u"display", 0, Value) && !PlacementDisplayNumber(Value, S->MonitorCount(), Named))
-    WriteStdErrLine(u"-display " + Value + u": no such monitor (there are " + IntToStr(S->MonitorCount()) +
-                    u", numbered from 1): the show plays on monitor " + IntToStr(Home + 1) + u", the primary");
+  const int32_t Count = S->MonitorCount();
+  if (GetCommandParam(u"display", 0, Value) && !PlacementDisplayNumber(Value, Count, Named))
+    WriteStdErrLine(u"-display " + Value + u": no such monitor (" + IntToStr(Count) +
+                    (Count == 1 ? u" monitor" : u" monitors") + u", numbered from 1): the show plays on monitor " +
+                    IntToStr(Home + 1) + u", the primary");
 }
 
 TRect PlacementArea() {
@@ -238,8 +241,7 @@ void PlaceFormForShow(TXqForm* Form, const TWindowSizeRequest& Request) {
       Window.Width = Client.X;
       Window.Height = Client.Y;
     }
-    const TRect WindowArea =
-        Spread ? Area : display::TMonitor::GetWorkArea(GetScreen()->GetMonitor(ChooseDisplay()));
+    const TRect WindowArea = Spread ? Area : display::TMonitor::GetWorkArea(GetScreen()->MonitorFromRect(Area));
     PlaceWindowInArea(Form, Window, WindowArea, Spread, false);
   }
   Form->SetFullScreen(true);

@@ -15,7 +15,7 @@ import sys
 import tempfile
 from collections import namedtuple
 
-from xvfb_session import end_session, wait_for
+from xvfb_session import end_session, wait_for, wait_session
 
 SKIPPED = 77
 # The dummy driver's module, where Debian's package puts it.
@@ -217,15 +217,7 @@ def rerun_under_xorg(script, marker, args, timeout, monitors=THREE_MONITORS):
         env.pop("WAYLAND_DISPLAY", None)
         env.pop("XAUTHORITY", None)
         proc = subprocess.Popen([sys.executable, os.path.abspath(script), *args], env=env, start_new_session=True)
-        try:
-            return proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            print(f"FAIL: {os.path.basename(script)} did not finish within {timeout} s", flush=True)
-            end_session(proc)
-            return 1
-        except BaseException:
-            end_session(proc)
-            raise
+        return wait_session(proc, script, timeout)
     finally:
         server.stop()
 

@@ -31,6 +31,12 @@ def rerun_under_xvfb(script, marker, args, timeout, screen="1920x1080x24"):
     proc = subprocess.Popen(["xvfb-run", "-a", "-n", start, "-s", f"-screen 0 {screen} -noreset -r",
                              sys.executable, os.path.abspath(script), *args],
                             env=env, start_new_session=True)
+    return wait_session(proc, script, timeout)
+
+
+def wait_session(proc, script, timeout):
+    """Waits for the session `proc` (a process group of its own) that runs `script` again; its
+    exit status. One that outlasts `timeout` is ended and counts as failed."""
     try:
         return proc.wait(timeout=timeout)
     except subprocess.TimeoutExpired:

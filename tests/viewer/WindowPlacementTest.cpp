@@ -327,11 +327,11 @@ TEST_F(WindowPlacement, TheHomeMonitorAndABadDisplayNumber) {
       {{}, 0, ""},
       {{"-display", "2"}, 1, ""},
       {{"-display", "3", "-desktopalign"}, 0, ""},
-      {{"-display", "9"}, 0, "-display 9: no such monitor (there are 3, numbered from 1): the show plays on monitor 1, "
+      {{"-display", "9"}, 0, "-display 9: no such monitor (3 monitors, numbered from 1): the show plays on monitor 1, "
                              "the primary\n"},
-      {{"-display", "0"}, 0, "-display 0: no such monitor (there are 3, numbered from 1): the show plays on monitor 1, "
+      {{"-display", "0"}, 0, "-display 0: no such monitor (3 monitors, numbered from 1): the show plays on monitor 1, "
                              "the primary\n"},
-      {{"-display", "x"}, 0, "-display x: no such monitor (there are 3, numbered from 1): the show plays on monitor 1, "
+      {{"-display", "x"}, 0, "-display x: no such monitor (3 monitors, numbered from 1): the show plays on monitor 1, "
                              "the primary\n"},
   };
   for (const TCase& C : Cases) {
@@ -371,8 +371,8 @@ TEST(WindowPlacementOnMonitors, KeepOnMonitorsTable) {
       {"clones: kept", Clones, {100, 100, 900, 700}, {800, 600, swBorderless}, {100, 100, 900, 700}},
       {"left of every monitor: onto monitor 1", Clones, {-500, 100, 300, 700}, {800, 600, swBorderless},
        {0, 100, 800, 700}},
-      {"taller than monitor 2 and mostly on it: fitted there", Three, {1950, 100, 3150, 1200}, {1200, 1100, swBorderless},
-       {2001, 0, 3118, 1024}},
+      {"taller than monitor 2 and mostly on it: fitted there", Three, {1950, 100, 3150, 1200},
+       {1200, 1100, swBorderless}, {2001, 0, 3118, 1024}},
   };
   for (const TCase& C : Cases) {
     EXPECT_EQ(PlaceText(KeepOnMonitors(C.Rect, C.Monitors, C.Request, {0, 0})), PlaceText(C.Expected)) << C.Name;
