@@ -234,6 +234,9 @@ class TSdlWndAPI : public TQueuedWndAPI {
   bool SetWindowFullScreen(TWindowHandle Window, bool On) override {
     SDL_Window* W = NativeOf(Window);
     if (!W) return false;
+    // Only where no window manager acts on the request: one restores a window leaving full
+    // screen to where the window was when it entered it, and a window shown first in full
+    // screen would otherwise come back over the whole display.
     if (On && !SdlX11WindowManagerRuns(W)) SdlCoverDisplay(W);
     // A window manager keeps the monitors it was once told for the window's next full screen:
     // told again, it covers the display the window is on now.

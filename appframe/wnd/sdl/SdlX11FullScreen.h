@@ -1,8 +1,9 @@
 #pragma once
-// Full screen over several monitors on X11. SDL 2 puts a full-screen window on one display; a
-// window manager that takes _NET_WM_FULLSCREEN_MONITORS spreads it over the monitors that
-// message names (by their Xinerama numbers: the monitors whose top, bottom, left and right
-// edges the window's are). On another video driver these do nothing.
+// Full screen on X11: whether a window manager runs to act on it, and full screen over several
+// monitors. SDL 2 puts a full-screen window on one display; a window manager that takes
+// _NET_WM_FULLSCREEN_MONITORS spreads it over the monitors that message names (by their
+// Xinerama numbers: the monitors whose top, bottom, left and right edges the window's are). On
+// another video driver these do nothing.
 #include "foundation/Rect.h"
 
 struct SDL_Window;
