@@ -68,9 +68,10 @@ def desktopalign_full_screen_covers_every_monitor(s):
     wait_placed(s, p, lambda client, frame: client_rect(client) == DESK, f"full screen over the desk {DESK}")
     size = (DESK[2], DESK[3])
     # Whichever slide a slow start gets to first: its marker where the design's lies, scaled.
+    # Slides made for a view of 3413 x 1920 on the software renderer take a busy machine long.
     slides = range(1, len(road.slides) + 1)
     p.wait_shot(lambda img: img.shape[1] == size[0] and any(road.shows_slide_in_view(img, n, size) for n in slides),
-                "a slide fitted into the desk's 4280 x 1920")
+                "a slide fitted into the desk's 4280 x 1920", seconds=2 * DEADLINE)
     # Once the pointer moves, the bar at the desk's bottom edge, centred (on the portrait
     # monitor's lower part: the only monitor that reaches down there).
     bar, points = road.navbar_in_view(size)
