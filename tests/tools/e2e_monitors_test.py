@@ -11,7 +11,7 @@ driver; the primary 1920 x 1080 at 0,0, a 1280 x 1024 at 1920,0 and a portrait 1
   - the password prompt of a show started with "-display 2" opens on monitor 2, and so does the
     show's window once the password is typed;
   - "-display 9" says on standard error that no monitor has that number and which one the show
-    plays on: the primary.
+    plays on: the primary, in full screen also after a window manager has ended.
 Skipped, with the reason, where the server cannot start. Arguments: the folder of the built
 tools and, optionally, one scenario and "--wm NAME" (see e2e_common.py)."""
 import os
@@ -21,6 +21,7 @@ import testshow_media as media
 from e2e_common import (DEADLINE, Failure, MainRoad, check, fraction_near, outer_rect, placed, run, scenario,
                         wait_for, xdo)
 from xorg_session import THREE_MONITORS
+from xvfb_session import WindowManager
 
 MONITORS = THREE_MONITORS
 DESK = (0, 0, 4280, 1920)
@@ -154,14 +155,20 @@ def password_prompt_on_display_2(s):
 
 @scenario("a_display_that_names_no_monitor")
 def a_display_that_names_no_monitor(s):
-    folder = s.shows("mainroad")
+    # A window manager ran on the display and ended: what it leaves on the root window (openbox
+    # its _NET_SUPPORTING_WM_CHECK) must not count as one that puts the window in full screen.
+    if not WindowManager.installed("openbox"):
+        raise Failure("openbox is not installed (scripts/setup installs it)")
+    WindowManager("openbox", s.tools).stop()
+    folder = s.shows("fullscreen")
     road = MainRoad(s.expect())
-    p = s.start(os.path.join(folder, road.expect["files"]["mainroad"]), "-display", "9")
+    primary = MONITORS[0]
+    p = s.start(os.path.join(folder, road.expect["files"]["fullscreen"]), "-display", "9")
     p.find_window(road.caption)
-    wait_placed(s, p, lambda c, f: inside(outer_rect(c, f), MONITORS[0].rect), "the show's window on the primary")
+    wait_placed(s, p, lambda c, f: client_rect(c) == primary.rect, f"full screen on the primary {primary.rect}")
     said = "-display 9: no such monitor (3 monitors, numbered from 1): the show plays on monitor 1, the primary"
     check(said in p.stderr().splitlines(), f"standard error does not say {said!r}: {p.stderr()[-400:]!r}")
-    p.wait_slide(road, 1)
+    p.wait_shot(lambda img: road.shows_slide_in_view(img, 1, (primary.width, primary.height)), "slide 1 on the primary")
     p.focus()
     p.key("Escape")
     check(p.wait_exit(DEADLINE) == 0, "the player did not end with status 0")
