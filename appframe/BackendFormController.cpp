@@ -287,7 +287,13 @@ TRect TBackendFormController::FrameExtents() {
   CreateHandle();
   const TRect O = Api()->GetWindowBounds(FWindow);
   const TRect C = Api()->GetClientBounds(FWindow);
-  return {C.Left - O.Left, C.Top - O.Top, O.Right - C.Right, O.Bottom - C.Bottom};
+  TRect Frame{C.Left - O.Left, C.Top - O.Top, O.Right - C.Right, O.Bottom - C.Bottom};
+  // A hidden window with a border is framed only as it shows: the frame it will get is asked
+  // of the window manager (kept as none where it cannot tell).
+  if (Frame.Left == 0 && Frame.Top == 0 && Frame.Right == 0 && Frame.Bottom == 0 && !(FStyle & wsBorderless) &&
+      !Api()->IsWindowVisible(FWindow))
+    Api()->AskFrameExtents(FWindow, Frame);
+  return Frame;
 }
 
 bool TBackendFormController::SetCaption(const std::u16string& Text) {

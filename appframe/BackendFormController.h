@@ -40,7 +40,8 @@ class TBackendFormController : public TFormController {
   bool SetClientBounds(const TRect& Client) override;
   // Read from the window now (its outer bounds less its client area; the window is made
   // when there is none yet), not from the form's stored bounds: a window manager frames a
-  // window when it maps it, without a window event.
+  // window when it maps it, without a window event. Of a hidden window with a border that has
+  // no frame yet, the frame the window manager will give it (TWndAPI::AskFrameExtents).
   TRect FrameExtents() override;
   bool SetCaption(const std::u16string& Text) override;
   bool SetCursor(int32_t Cursor) override;

@@ -34,8 +34,8 @@ class TFormController : public TRefObject {
     (void)Client;
     return false;
   }
-  // The frame around the client area as the window has it now: the widths of its left, top,
-  // right and bottom edges (none without a window).
+  // The frame around the client area as the window has it now (a hidden one: as it will get
+  // it): the widths of its left, top, right and bottom edges (none without a window).
   virtual TRect FrameExtents() { return {0, 0, 0, 0}; }
   virtual bool SetCaption(const std::u16string& Text) = 0;
   virtual bool SetCursor(int32_t Cursor) = 0;

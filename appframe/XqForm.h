@@ -153,7 +153,8 @@ class TXqForm : public TRefObject {
   void SetFullScreen(bool On);
   bool IsActive();
   TPoint ClientSize();
-  // The frame around the client area now (the widths of its edges, TFormController).
+  // The frame around the client area now, or the one a hidden window will get (the widths of
+  // its edges, TFormController).
   TRect FrameExtents();
   // Asks the controller to close, unless a modal child is open; with a modal child hidden
   // whose loop has not ended yet, once that loop has ended.

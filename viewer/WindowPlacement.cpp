@@ -26,10 +26,6 @@ namespace {
 constexpr uint8_t PlacementNoBorder = 0;
 constexpr uint8_t PlacementBorder = 1;
 
-// The room a window manager's frame may take around a window it has not framed yet (left, top,
-// right, bottom): more than openbox's and IceWM's frames and title bars take.
-constexpr TRect PlacementFrameRoom{8, 32, 8, 8};
-
 // V clamped to the Int32 range.
 int32_t PlacementClamp(int64_t V) {
   return static_cast<int32_t>(
@@ -76,14 +72,12 @@ void PlaceWindowInArea(TXqForm* Form, const TWindowSizeRequest& Request, const T
     // The frame the window has now, with the border on, read from the window itself: a
     // window manager frames a window only once it maps it, and says so without a window
     // event, so the form's stored bounds may still lack it (or a size the user gave the
-    // window a moment ago may not have reached them yet).
+    // window a moment ago may not have reached them yet). A window not shown yet has the frame
+    // the window manager says it will give it: one that shows only once it leaves full screen
+    // is framed only then, and its frame too must lie on the monitor.
     Form->SetFullScreen(false);
     if (SetStyle) Form->SetBorderStyle(PlacementBorder);
     Frame = Form->FrameExtents();
-    // A window that shows only once it leaves full screen is framed only then: room for a
-    // window manager's frame stands in, so that the frame too lies on the monitor.
-    if (!SetStyle && Frame.Left == 0 && Frame.Top == 0 && Frame.Right == 0 && Frame.Bottom == 0)
-      Frame = PlacementFrameRoom;
   }
   const TPoint FrameSize{Frame.Left + Frame.Right, Frame.Top + Frame.Bottom};
   TRect Rect = PlacementRect(Area, Request, FrameSize);

@@ -206,6 +206,10 @@ class TWndAPI : public TRefObject {
   virtual bool SetWindowStyle(TWindowHandle Window, uint32_t Style);
   // Moves and sizes the outer window.
   virtual bool SetWindowBounds(TWindowHandle Window, const TRect& Bounds);
+  // The frame (the widths of the left, top, right and bottom edges) a window manager will put
+  // around Window, styled as it is now, when it shows it: asked of the window manager before it
+  // has framed the window (none without one). False when it cannot be told.
+  virtual bool AskFrameExtents(TWindowHandle Window, TRect& Frame);
   // Moves and sizes the window so that its client area is Client (screen coordinates): the
   // frame goes around it, whatever frame a window manager adds or has added. Here: the outer
   // bounds with the frame the window has now (SetWindowBounds).

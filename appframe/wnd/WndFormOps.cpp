@@ -15,6 +15,7 @@ bool TWndAPI::ActivateWindow(TWindowHandle) { return false; }
 TWindowHandle TWndAPI::GetFocusWindow() { return 0; }
 bool TWndAPI::FlashWindow(TWindowHandle) { return false; }
 bool TWndAPI::SetWindowFullScreen(TWindowHandle, bool) { return false; }
+bool TWndAPI::AskFrameExtents(TWindowHandle, TRect&) { return false; }
 bool TWndAPI::SpanWindowFullScreen(TWindowHandle, const TRect&) { return false; }
 bool TWndAPI::SetWindowOwner(TWindowHandle, TWindowHandle, bool) { return false; }
 bool TWndAPI::SetCapture(TWindowHandle) { return false; }

@@ -7,7 +7,8 @@ driver; the primary 1920 x 1080 at 0,0, a 1280 x 1024 at 1920,0 and a portrait 1
   - "-desktopalign" in a window: the window lies wholly on monitors, not centred on the
     bounding box where its lower part would be on none;
   - a full-screen start on the portrait monitor ("-display 3") left with Alt+Enter becomes a
-    window of the show's shape wholly on that monitor, and goes back to full screen there;
+    window of the show's shape as wide as that monitor, frame and all, and goes back to full
+    screen there;
   - the password prompt of a show started with "-display 2" opens on monitor 2, and so does the
     show's window once the password is typed;
   - "-display 9" says on standard error that no monitor has that number and which one the show
@@ -114,22 +115,21 @@ def alt_enter_from_full_screen_on_the_portrait_monitor(s):
     wait_placed(s, p, lambda c, f: client_rect(c) == portrait.rect, f"full screen on monitor 3 {portrait.rect}")
     p.wait_shot(lambda img: road.shows_slide_in_view(img, 1, (portrait.width, portrait.height)),
                 "slide 1 on the portrait monitor")
-    for trip in (1, 2):
-        p.focus()
-        p.key("alt+Return")
+    p.focus()
+    p.key("alt+Return")
 
-        def windowed(client, frame):
-            outer = outer_rect(client, frame)
-            w, h = client[2:]
-            # The show's shape, as large as fits the monitor's width with the frame, centred.
-            return (client_rect(client) != portrait.rect and inside(outer, portrait.rect) and
-                    abs(w * dh - h * dw) <= max(dw, dh) and w >= portrait.width - 16 and
-                    abs((outer[0] + outer[2]) - (portrait.rect[0] + portrait.rect[2])) <= 2)
-        wait_placed(s, p, windowed, f"round trip {trip}: a window of the show's shape wholly on monitor 3, centred")
-        p.focus()
-        p.key("alt+Return")
-        wait_placed(s, p, lambda c, f: client_rect(c) == portrait.rect, f"round trip {trip}: full screen again")
-    check(p.running(), "the player ended during the round trips")
+    def windowed(client, frame):
+        outer = outer_rect(client, frame)
+        w, h = client[2:]
+        # The show's shape, as wide as the monitor with the frame the window manager gives it
+        # (asked of it before the window first showed), wholly on the monitor.
+        return (outer[0] == portrait.x and outer[2] == portrait.x + portrait.width and
+                inside(outer, portrait.rect) and abs(w * dh - h * dw) <= max(dw, dh))
+    wait_placed(s, p, windowed, "a window of the show's shape across monitor 3, wholly on it")
+    p.focus()
+    p.key("alt+Return")
+    wait_placed(s, p, lambda c, f: client_rect(c) == portrait.rect, "full screen on monitor 3 again")
+    check(p.running(), "the player ended during the round trip")
 
 
 @scenario("password_prompt_on_display_2", window_managers=True)

@@ -168,8 +168,7 @@ TEST_F(WindowPlacement, TheShowsSizeIsTheClientAreasWhateverTheStoredBoundsSay) 
 }
 
 // Full screen on the chosen monitor: a form whose bounds do not meet it moves there first
-// (leaving full screen shows where it was put), then goes full screen on it. The window, not
-// framed yet, is centred with room for a window manager's frame (8, 32, 8, 8).
+// (leaving full screen shows where it was put), then goes full screen on it.
 TEST_F(WindowPlacement, FullScreenGoesToTheChosenMonitor) {
   UseDisplays(TwoMonitors);
   {
@@ -182,7 +181,7 @@ TEST_F(WindowPlacement, FullScreenGoesToTheChosenMonitor) {
     EXPECT_TRUE(Api->IsFullScreenWindow(W));
     EXPECT_EQ(PlaceText(Api->GetWindowBounds(W)), PlaceText({1920, 0, 3200, 1024}));
     Form->SetFullScreen(false);
-    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({2240, 284, 2880, 764}));
+    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({2240, 272, 2880, 752}));
   }
   // Mostly on the first monitor though it reaches into the second: moved too, since full
   // screen covers the monitor under most of the form.
@@ -194,7 +193,7 @@ TEST_F(WindowPlacement, FullScreenGoesToTheChosenMonitor) {
     EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({1920, 0, 3200, 1024}));
     EXPECT_EQ(PlaceText(Api->GetWindowBounds(W)), PlaceText({1920, 0, 3200, 1024}));
     Form->SetFullScreen(false);
-    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({2240, 284, 2880, 764}));
+    EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({2240, 272, 2880, 752}));
   }
   // Already on screen on the chosen monitor: full screen there without a move.
   Form->SetBoundsRect(Start);

@@ -104,6 +104,12 @@ bool THeadlessWndAPI::SetWindowClientBounds(TWindowHandle Window, const TRect& C
                                   Client.Bottom + F.Bottom});
 }
 
+bool THeadlessWndAPI::AskFrameExtents(TWindowHandle Window, TRect& Frame) {
+  if (!FindWindow(Window)) return false;
+  Frame = FrameOf(Window);
+  return true;
+}
+
 void THeadlessWndAPI::SimulateFrameChange(TWindowHandle Window, TRect Borders) {
   TWindowRec* Rec = FindWindow(Window);
   if (!Rec) return;

@@ -101,6 +101,8 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   TWindowHandle GetFocusWindow() override { return FFocus; }
   bool FlashWindow(TWindowHandle Window) override;
   bool SetWindowFullScreen(TWindowHandle Window, bool On) override;
+  // The frame the window has: the backend frames a window as it is made and styled.
+  bool AskFrameExtents(TWindowHandle Window, TRect& Frame) override;
   // The window's bounds become Area until it leaves full screen.
   bool SpanWindowFullScreen(TWindowHandle Window, const TRect& Area) override;
   bool SetWindowOwner(TWindowHandle Window, TWindowHandle Owner, bool Modal) override;

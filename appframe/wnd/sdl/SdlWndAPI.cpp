@@ -22,6 +22,7 @@
 #include "appframe/wnd/sdl/SdlX11Dialog.h"
 #include "appframe/wnd/sdl/SdlX11FullScreen.h"
 #include "appframe/wnd/sdl/SdlX11Gravity.h"
+#include "appframe/wnd/sdl/SdlX11WindowManager.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
 
@@ -213,6 +214,10 @@ class TSdlWndAPI : public TQueuedWndAPI {
     NativeBounds(*Rec, Rec->Bounds);
     return true;
   }
+  bool AskFrameExtents(TWindowHandle Window, TRect& Frame) override {
+    SDL_Window* W = NativeOf(Window);
+    return W && SdlX11AskFrameExtents(W, Frame);
+  }
   TRect GetClientBounds(TWindowHandle Window) override {
     SDL_Window* W = NativeOf(Window);
     return W ? SdlClientBounds(W) : GetWindowBounds(Window);
@@ -250,7 +255,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
   bool SpanWindowFullScreen(TWindowHandle Window, const TRect& Area) override {
     SDL_Window* W = NativeOf(Window);
     if (!W || !(SDL_GetWindowFlags(W) & SDL_WINDOW_FULLSCREEN)) return false;
-    if (SdlX11WmSpansFullScreen(W) && SdlX11SetFullScreenMonitors(W, Area)) {
+    if (SdlX11WmSupports(W, "_NET_WM_FULLSCREEN_MONITORS") && SdlX11SetFullScreenMonitors(W, Area)) {
       FMonitorsNamed.insert(Window);
       FWmSpans[Window] = Area;
       return true;

@@ -28,63 +28,7 @@ bool FullScreenEdges(Display* Dpy, const TRect& Area, long Edges[4]) {
   return Edges[0] >= 0 && Edges[1] >= 0 && Edges[2] >= 0 && Edges[3] >= 0;
 }
 
-// The window Property of W names; 0 when it names none (or W is gone).
-::Window FullScreenWindowProperty(Display* Dpy, ::Window W, Atom Property) {
-  Atom Type = 0;
-  int Format = 0;
-  unsigned long Count = 0, After = 0;
-  unsigned char* Data = nullptr;
-  ::Window Named = 0;
-  if (XGetWindowProperty(Dpy, W, Property, 0, 1, False, XA_WINDOW, &Type, &Format, &Count, &After, &Data) ==
-          Success &&
-      Data && Type == XA_WINDOW && Format == 32 && Count == 1)
-    Named = static_cast<::Window>(*reinterpret_cast<const unsigned long*>(Data));
-  if (Data) XFree(Data);
-  return Named;
-}
-
 }  // namespace
-
-bool SdlX11WindowManagerRuns(SDL_Window* Window) {
-  Display* Dpy = nullptr;
-  ::Window Xw = 0;
-  if (!SdlX11Handles(Window, Dpy, Xw)) return false;
-  // A window manager holds the root's substructure redirection, and the window the root's
-  // _NET_SUPPORTING_WM_CHECK names names itself. One that ended leaves that property behind
-  // (openbox and IceWM do): without the redirection it is not asked after; a window manager
-  // that names no window of its own, or a stale one, counts as none that acts on full screen.
-  const ::Window Root = DefaultRootWindow(Dpy);
-  XWindowAttributes A{};
-  if (!XGetWindowAttributes(Dpy, Root, &A) || !(A.all_event_masks & SubstructureRedirectMask)) return false;
-  const Atom Check = XInternAtom(Dpy, "_NET_SUPPORTING_WM_CHECK", False);
-  const ::Window Support = FullScreenWindowProperty(Dpy, Root, Check);
-  return Support != 0 && FullScreenWindowProperty(Dpy, Support, Check) == Support;
-}
-
-bool SdlX11WmSpansFullScreen(SDL_Window* Window) {
-  Display* Dpy = nullptr;
-  ::Window Xw = 0;
-  // What an ended window manager listed stays on the root as well.
-  if (!SdlX11Handles(Window, Dpy, Xw) || !SdlX11WindowManagerRuns(Window)) return false;
-  const Atom Supported = XInternAtom(Dpy, "_NET_SUPPORTED", False);
-  const Atom Monitors = XInternAtom(Dpy, "_NET_WM_FULLSCREEN_MONITORS", False);
-  bool Found = false;
-  Atom Type = 0;
-  int Format = 0;
-  unsigned long Count = 0, After = 0;
-  unsigned char* Data = nullptr;
-  // A window manager lists a few hundred atoms at most.
-  if (XGetWindowProperty(Dpy, DefaultRootWindow(Dpy), Supported, 0, 4096, False, XA_ATOM, &Type, &Format, &Count,
-                         &After, &Data) == Success &&
-      Data) {
-    if (Type == XA_ATOM && Format == 32) {
-      const auto* Items = reinterpret_cast<const unsigned long*>(Data);
-      for (unsigned long I = 0; I < Count && !Found; ++I) Found = Items[I] == Monitors;
-    }
-    XFree(Data);
-  }
-  return Found;
-}
 
 bool SdlX11SetFullScreenMonitors(SDL_Window* Window, const TRect& Area) {
   Display* Dpy = nullptr;
