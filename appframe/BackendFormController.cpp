@@ -25,6 +25,7 @@ bool SameImeFont(const TFontParams& A, const TFontParams& B) {
 
 // Show-state indices of the window states (appframe/wnd/WndAPI.h, ShowCommandOfState).
 constexpr int32_t ShowHide = 0;
+constexpr int32_t ShowInPlace = 5;  // shown, its placement unchanged
 constexpr int32_t ShowMaximized = 6;
 constexpr int32_t ShowMinimized = 7;
 constexpr int32_t ShowNoActivate = 10;
@@ -169,7 +170,11 @@ TWindowHandle TBackendFormController::Handle() {
 void TBackendFormController::ShowNative(bool Popup) {
   const uint8_t State = Form()->WindowState();
   FMinFromMax = State == (wsbMinimized | wsbMaximized);
-  Api()->ShowWindowState(FWindow, Popup ? ShowNoActivate : ShowIndexOfState(State), true);
+  // A full-screen form carries the maximized bit its full-screen entry set, but its window is
+  // shown as it lies: asked to maximize as well, a compositor gives it the maximized size (the
+  // work area) in place of the monitor's. The placement it returns to stays as it was.
+  const int32_t Index = Popup ? ShowNoActivate : FFullScreen ? ShowInPlace : ShowIndexOfState(State);
+  Api()->ShowWindowState(FWindow, Index, true);
 }
 
 uint8_t TBackendFormController::StateFromWindow() {

@@ -229,6 +229,45 @@ TEST_F(BackendFormTest, FullScreenAndBack) {
   EXPECT_TRUE(FormSameRect(Form->BoundsRect(), {5000, 5000, 5100, 5100}));
 }
 
+// A form that starts in full screen (the show's own setting) gets a window in full screen that
+// was never maximized: a compositor gives a maximized window the work area, not the monitor.
+// Leaving full screen, the window takes the placement the form had before.
+TEST_F(BackendFormTest, AFullScreenStartIsNeverMaximizedAndComesBackAsItWas) {
+  struct TCase {
+    uint8_t Before;
+    TWindowState After;
+  };
+  for (const TCase C : {TCase{0, TWindowState::Normal}, TCase{wsbMaximized, TWindowState::Maximized}}) {
+    SCOPED_TRACE(int(C.Before));
+    auto* F = TXqForm::Create();
+    F->SetBoundsRect({100, 100, 500, 400});
+    F->SetWindowState(C.Before);
+    F->SetFullScreen(true);
+    ASSERT_EQ(Ctl(F)->ExistingHandle(), 0u);
+    const TWindowHandle W = ShowForm(F);
+    EXPECT_TRUE(Api->IsFullScreenWindow(W));
+    EXPECT_EQ(Api->GetWindowState(W), TWindowState::Normal) << "maximized on its way to full screen";
+    EXPECT_TRUE(Api->IsWindowVisible(W));
+    EXPECT_EQ(Api->GetFocusWindow(), W);
+    EXPECT_EQ(F->WindowState(), wsbMaximized);
+    EXPECT_TRUE(FormSameRect(F->BoundsRect(), {0, 0, 1920, 1080}));
+    // Hidden and shown again (a box's owner, a minimized show), it is still not maximized.
+    F->SetVisible(false);
+    F->SetVisible(true);
+    Pump();
+    EXPECT_EQ(Api->GetWindowState(W), TWindowState::Normal);
+    F->SetFullScreen(false);  // Alt+Enter
+    Pump();
+    EXPECT_FALSE(Api->IsFullScreenWindow(W));
+    EXPECT_EQ(Api->GetWindowState(W), C.After);
+    EXPECT_EQ(F->WindowState(), C.Before);
+    if (C.Before == 0) {
+      EXPECT_TRUE(FormSameRect(F->BoundsRect(), {100, 100, 500, 400}));
+    }
+    F->Free();
+  }
+}
+
 // A form's handlers that follow the window's client size (a drawing surface does) find the
 // full-screen window's when the form's bounds change, and the window's again on the way back.
 TEST_F(BackendFormTest, ResizedSeesTheClientOfTheFullScreenWindow) {

@@ -125,7 +125,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     Rec.Native = nullptr;
   }
 
-  void NativeShow(TWindowRec& Rec, int32_t, bool) override {
+  void NativeShow(TWindowRec& Rec, int32_t Command, bool) override {
     auto* W = static_cast<SDL_Window*>(Rec.Native);
     if (!W) return;
     // A hidden window keeps its new placement until it is shown.
@@ -134,6 +134,9 @@ class TSdlWndAPI : public TQueuedWndAPI {
       return;
     }
     SDL_ShowWindow(W);
+    // A command that keeps the placement asks nothing more of the window system (a full-screen
+    // window is shown so: a maximize would give it the work area).
+    if (!CommandSetsState(Command)) return;
     switch (Rec.State) {
       case TWindowState::Normal: SDL_RestoreWindow(W); break;
       case TWindowState::Minimized: SDL_MinimizeWindow(W); break;
