@@ -2,9 +2,13 @@
 #include "appframe/wnd/headless/HeadlessPixelStore.h"
 #include "appframe/wnd/headless/HeadlessWndAPI.h"
 
-bool THeadlessWndAPI::PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) {
+bool THeadlessWndAPI::CanPresentPixels(TWindowHandle Window) {
   TWindowRec* Rec = FindWindow(Window);
-  if (!Rec || (Rec->Style & (wsOpenGL | wsMessageOnly)) || !Rows) return false;
+  return Rec && !(Rec->Style & (wsOpenGL | wsMessageOnly)) && !FPixelsRefused;
+}
+
+bool THeadlessWndAPI::PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) {
+  if (!CanPresentPixels(Window) || !Rows) return false;
   const TRect C = GetClientBounds(Window);
   HeadlessStoreRect(Window, C.Right - C.Left, C.Bottom - C.Top, Rect, Rows);
   return true;

@@ -114,6 +114,11 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   // Into the window's frame of the pixel store (HeadlessPixelStore.h), sized as the client
   // area; false for a window that does not exist or presents with GL.
   bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) override;
+  // Whether PresentPixels would take the window's pixels (false while refused, below).
+  bool CanPresentPixels(TWindowHandle Window) override;
+  // From now on every window refuses software pixels (Refused) or takes them again: a window
+  // system that gives a window no surface.
+  void SetPixelsRefused(bool Refused) { FPixelsRefused = Refused; }
   // What the tests configure and read.
   void SetFrameMetrics(TFrameMetrics Metrics) { FFrameMetrics = Metrics; }
   // The frame of a bordered window (left, top, right, bottom); a borderless one has none.
@@ -189,6 +194,7 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   int32_t FCreatedCursors = 0;
   TWindowHandle FPointerWindow = 0;
   TPoint FPointerPos{};
+  bool FPixelsRefused = false;
   int32_t FLayeredRequests = 0;
   int32_t FDarkTitleRequests = 0;
   bool FLastDarkTitle = false;

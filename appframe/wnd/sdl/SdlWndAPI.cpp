@@ -106,9 +106,10 @@ class TSdlWndAPI : public TQueuedWndAPI {
     // layer makes it when 3D drawing is first asked for); a wsOpenGL window made without one
     // is an ordinary window that shows no GL frames.
     const Uint32 GL = (Rec.Style & wsOpenGL) && FGL && FGL->Exists() ? SDL_WINDOW_OPENGL : 0;
+    const Uint32 Surface = (Rec.Style & wsOpenGL) ? 0 : SdlSoftwareWindowFlags();
     SDL_Window* W = SDL_CreateWindow(ToUtf8(Rec.Text).c_str(), Rec.Bounds.Left, Rec.Bounds.Top,
                                      Rec.Bounds.Right - Rec.Bounds.Left, Rec.Bounds.Bottom - Rec.Bounds.Top,
-                                     SDL_WINDOW_HIDDEN | GL | SdlFormWindowFlags(Rec.Style));
+                                     SDL_WINDOW_HIDDEN | GL | Surface | SdlFormWindowFlags(Rec.Style));
     if (!W) throw EPlatformError(u"Cannot create a window: " + SdlErrorText());
     SdlUseClientGravity(W);
     if (Rec.Style & wsDialog) SdlMarkX11Dialog(W);
@@ -121,7 +122,10 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (!W) return;
     FByWindowId.erase(SDL_GetWindowID(W));
     if (FGL) FGL->Forget(W);
-    SDL_DestroyWindow(W);
+    if (Rec.Style & wsOpenGL)
+      SDL_DestroyWindow(W);
+    else
+      SdlDestroySoftwareWindow(W);
     Rec.Native = nullptr;
   }
 
@@ -133,6 +137,11 @@ class TSdlWndAPI : public TQueuedWndAPI {
       SDL_HideWindow(W);
       return;
     }
+    // A surface SDL makes through its renderer is made while the window is still hidden and
+    // has its size (SDL 2.26 on Wayland keeps the first size of the renderer's GL surface when
+    // a hidden window is resized).
+    if (!(Rec.Style & wsOpenGL) && SdlRendererSurfaces() && (SDL_GetWindowFlags(W) & SDL_WINDOW_HIDDEN))
+      SdlPrepareWindowSurface(W);
     SDL_ShowWindow(W);
     // A command that keeps the placement asks nothing more of the window system (a full-screen
     // window is shown so: a maximize would give it the work area).
@@ -250,7 +259,11 @@ class TSdlWndAPI : public TQueuedWndAPI {
     return W && SdlSetWindowIcon(W, Pixels, Width, Height);
   }
   bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) override {
-    return SdlPresentPixels(NativeOf(Window), Rect, Rows);
+    return !GLWindowOf(Window) && SdlPresentPixels(NativeOf(Window), Rect, Rows);
+  }
+  bool CanPresentPixels(TWindowHandle Window) override {
+    SDL_Window* W = NativeOf(Window);
+    return W && !GLWindowOf(Window) && SdlPrepareWindowSurface(W);
   }
 
   // GL presentation, through the glue the GL layer handed in (SdlGLGlue.h).
@@ -258,22 +271,22 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (!FGL && GLGlueMaker) FGL = GLGlueMaker();
     return FGL && FGL->Create() && FGL->MakeCurrent(nullptr);
   }
-  bool IsGLWindow(TWindowHandle Window) override { return FGL && FGL->IsGLWindow(NativeOf(Window)); }
+  bool IsGLWindow(TWindowHandle Window) override { return GLWindowOf(Window) != nullptr; }
   bool GLMakeCurrent(TWindowHandle Window) override {
     if (!FGL) return false;
     if (Window == 0) return FGL->MakeCurrent(nullptr);
-    SDL_Window* W = NativeOf(Window);
+    SDL_Window* W = GLWindowOf(Window);
     return W && FGL->MakeCurrent(W);
   }
   bool GLDrawableSize(TWindowHandle Window, int32_t& Width, int32_t& Height) override {
-    SDL_Window* W = NativeOf(Window);
-    if (!FGL || !FGL->IsGLWindow(W)) return false;
+    SDL_Window* W = GLWindowOf(Window);
+    if (!W) return false;
     SDL_GL_GetDrawableSize(W, &Width, &Height);
     return true;
   }
   bool GLSwapWindow(TWindowHandle Window) override {
-    SDL_Window* W = NativeOf(Window);
-    if (!FGL || !FGL->IsGLWindow(W) || SDL_GL_GetCurrentWindow() != W) return false;
+    SDL_Window* W = GLWindowOf(Window);
+    if (!W || SDL_GL_GetCurrentWindow() != W) return false;
     SDL_GL_SwapWindow(W);
     return true;
   }
@@ -282,6 +295,13 @@ class TSdlWndAPI : public TQueuedWndAPI {
   SDL_Window* NativeOf(TWindowHandle Window) {
     TWindowRec* Rec = FindWindow(Window);
     return Rec ? static_cast<SDL_Window*>(Rec->Native) : nullptr;
+  }
+  // The window when it was made to present with GL: a window whose surface SDL's renderer
+  // draws is an OpenGL window to SDL too, but not one of the program's.
+  SDL_Window* GLWindowOf(TWindowHandle Window) {
+    TWindowRec* Rec = FindWindow(Window);
+    auto* W = Rec && (Rec->Style & wsOpenGL) ? static_cast<SDL_Window*>(Rec->Native) : nullptr;
+    return FGL && FGL->IsGLWindow(W) ? W : nullptr;
   }
   TWindowHandle HandleOf(SDL_Window* W) {
     if (!W) return 0;
@@ -441,12 +461,17 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   // Software windows present through their window surface: SDL is to put no renderer of its
   // own on a window for it (a window that has one cannot later present with GL).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // On Wayland the compositor's own decorations where it draws them (xdg-decoration), never
+  // libdecor's: SDL 2.26 with libdecor ends the program (a null pointer in a frame's configure
+  // callback) when a window is shown after a box that took the keyboard was closed.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   SdlAllowScreenSaverHint();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Error = SdlErrorText();
     return nullptr;
   }
   WatchSdlDisplayLoss();
+  SdlChooseWindowSurfaces();
   if (PostEventType == static_cast<Uint32>(-1)) PostEventType = SDL_RegisterEvents(1);
   if (PostEventType == static_cast<Uint32>(-1)) {
     Error = u"no SDL user event is left";
