@@ -588,6 +588,11 @@ bool TBackendFormController::SetTaskbarProgress(int32_t State, float Value) {
   return false;  // no taskbar list here
 }
 
+bool TBackendFormController::CanPresent() {
+  CreateHandle();
+  return FPresentation == TPresentation::GL || Api()->CanPresentPixels(FWindow);
+}
+
 bool TBackendFormController::UpdateLayered(const uint32_t* Pixels, int32_t Width, int32_t Height, int32_t Alpha) {
   CreateHandle();
   return Api()->UpdateLayered(FWindow, Pixels, Width, Height, Alpha, true);

@@ -71,6 +71,8 @@ class TBackendFormController : public TFormController {
   // States 0..3 store the progress flag 0, 2, 4, 8; there is no taskbar list: false.
   bool SetTaskbarProgress(int32_t State, float Value) override;
   bool UpdateLayered(const uint32_t* Pixels, int32_t Width, int32_t Height, int32_t Alpha) override;
+  // A GL window always can; a software one when the backend takes its pixels (CanPresentPixels).
+  bool CanPresent() override;
 
   bool HandleAllocated() const { return FWindow != 0; }
   void CreateHandle();
