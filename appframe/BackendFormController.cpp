@@ -138,8 +138,21 @@ void TBackendFormController::CreateWindowOf(bool Popup) {
 }
 
 TPoint TBackendFormController::ClientSizeNow() {
+  const TRect C = GetClientRect();
+  return {C.Right, C.Bottom};
+}
+
+int32_t TBackendFormController::PixelScale() {
+  if (!FWindow || FPresentation != TPresentation::GL) return 1;
+  int32_t Width = 0, Height = 0;
+  if (!Api()->GLDrawableSize(FWindow, Width, Height)) return 1;
   const TRect C = Api()->GetClientBounds(FWindow);
-  return {C.Right - C.Left, C.Bottom - C.Top};
+  const int32_t W = C.Right - C.Left, H = C.Bottom - C.Top;
+  if (W <= 0 || H <= 0 || Width <= W) return 1;
+  // A whole factor in both directions (a compositor scales its outputs so); anything else is
+  // a window between two sizes, drawn at its logical size.
+  const int32_t Scale = Width / W;
+  return Width == W * Scale && Height == H * Scale ? Scale : 1;
 }
 
 void TBackendFormController::CreateHandle() {
@@ -507,7 +520,8 @@ void TBackendFormController::InvalidateRect(const TRect&) { Invalidate(); }
 TRect TBackendFormController::GetClientRect() {
   CreateHandle();
   const TRect C = Api()->GetClientBounds(FWindow);
-  return {0, 0, C.Right - C.Left, C.Bottom - C.Top};
+  const int32_t S = PixelScale();
+  return {0, 0, (C.Right - C.Left) * S, (C.Bottom - C.Top) * S};
 }
 
 TPoint TBackendFormController::ClientOrigin() {
@@ -574,7 +588,8 @@ void TBackendFormController::SetImeParams(const TImeParams& Params) {
 
 void TBackendFormController::ApplyIme() {
   if (!FWindow || FImePoint.X == static_cast<int32_t>(0x80000001)) return;
-  Api()->SetTextInputRect(FWindow, {FImePoint.X, FImePoint.Y, FImePoint.X + 1, FImePoint.Y + 1});
+  const int32_t S = PixelScale();
+  Api()->SetTextInputRect(FWindow, {FImePoint.X / S, FImePoint.Y / S, FImePoint.X / S + 1, FImePoint.Y / S + 1});
 }
 
 int32_t TBackendFormController::IsKeyDown(int32_t VirtualKey) {
@@ -746,8 +761,9 @@ void TBackendFormController::FormMouseCallback(TShiftState Shift, int32_t X, int
     else if (Action == 2 && !(Shift & (ssLeft | ssRight | ssMiddle)))
       Release = true;
   }
+  const int32_t S = PixelScale();
   try {
-    Form()->MouseEvent(Shift, X, Y, Button, static_cast<uint8_t>(Action));
+    Form()->MouseEvent(Shift, X * S, Y * S, Button, static_cast<uint8_t>(Action));
   } catch (...) {
     if (Release && HasMouseCapture()) ReleaseMouse();
     throw;
@@ -757,7 +773,8 @@ void TBackendFormController::FormMouseCallback(TShiftState Shift, int32_t X, int
 
 void TBackendFormController::WheelForwarder(TShiftState Shift, int32_t X, int32_t Y, int32_t Steps) {
   TWheelRecord Wheel = MakeWheelRecord(Steps, 0, nullptr);
-  Form()->MouseWheelEvent(Shift, X, Y, Wheel);
+  const int32_t S = PixelScale();
+  Form()->MouseWheelEvent(Shift, X * S, Y * S, Wheel);
 }
 
 void TBackendFormController::FormKeyCallback(TShiftState Shift, uint16_t& Key, int32_t Kind) {

@@ -12,7 +12,7 @@ import subprocess
 import sys
 
 from e2e_boxes import differing
-from e2e_common import DEADLINE, Failure, MainRoad, check, fraction_near, np, wait_for
+from e2e_common import DEADLINE, Failure, MainRoad, check, fraction_near, np, save_png, wait_for
 from weston_session import OUTPUT, run, scenario
 
 # The rows of the desktop shell's panel (its clock changes on its own), left out where shots
@@ -183,6 +183,70 @@ def native_box_without_pixels_is_answered_at_once(s, c):
     check(log.count("The window system gives the box no pixels") == 1, "the log does not tell the box once")
     check(log.count("The window surface cannot be had") <= 1, "the missing surface is logged more than once")
     check(log.count(f'Message box "{caption}": No Slides in Presentation') == 1, "the log lacks the box once")
+
+
+def place(cx, cy, w, h):
+    """The "Position" key frame value that centres an object at (cx, cy) of a w x h design."""
+    return "%g,%g" % ((cx - w / 2) * 200 / w, (cy - h / 2) * 200 / h)
+
+
+def colour_rect(img, rgb, tolerance=24):
+    """[left, top, right, bottom) around the pixels of colour rgb, and their count."""
+    near = np.all(np.abs(img.astype(np.int32) - np.array(rgb, dtype=np.int32)) <= tolerance, axis=2)
+    ys, xs = np.nonzero(near)
+    if len(xs) == 0:
+        return None, 0
+    return (int(xs.min()), int(ys.min()), int(xs.max()) + 1, int(ys.max()) + 1), len(xs)
+
+
+def striped_pixels(img):
+    """How many pixels are black or white beside a neighbour of the other (1-pixel stripes drawn
+    as they are: scaled up from a coarser drawing they would be grey or pairs of pixels)."""
+    g = img.astype(np.int32).sum(axis=2) // 3
+    left, right = g[:, :-1], g[:, 1:]
+    return int((((left <= 40) & (right >= 215)) | ((left >= 215) & (right <= 40))).sum())
+
+
+@scenario("native_show_draws_at_the_output_pixels", scale=2)
+def native_show_draws_at_the_output_pixels(s, c):
+    # A 640 x 360 show on an output of scale 2: a picture of 400 x 400 one-pixel stripes shown at
+    # half its size (200 x 200 design pixels, so 400 x 400 of the output's), and a box that
+    # turns to the next slide when clicked.
+    w, h = 640, 360
+    stripes = np.zeros((400, 400, 3), dtype=np.uint8)
+    stripes[:, ::2] = 255
+    picture = os.path.join(s.tmp, "stripes.png")
+    save_png(stripes, picture)
+    white, blue, yellow = (255, 255, 255), (32, 64, 192), (255, 224, 0)
+    target = (420, 100, 600, 260)
+
+    def box(rect, rgb, **keys):
+        k = {"Size": "%d,%d" % (rect[2] - rect[0], rect[3] - rect[1]), "FitMode": "None",
+             "Color1": "#%02X%02X%02X" % rgb, **keys}
+        return {"type": "Box", "keys": k,
+                "keyframes": [{"Time": 0, "Position": place((rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2, w, h)}]}
+    main = {"minorversion": 34, "opt_scr_full": 0, "opt_withoutborder": 0, "opt_scr_width": w, "opt_scr_height": h,
+            "opt_scr_caption": "Density", "opt_repeat": "stop", "opt_hidecursor": 0}
+    first = [box((0, 0, w, h), white), box(target, blue, Action="nextslide"),
+             {"type": "Image", "name": "Stripes", "keys": {"ImageName": "stripes.png", "FitMode": "None"},
+              "keyframes": [{"Time": 0, "Position": place(200, 180, w, h), "ScaleX": 50, "ScaleY": 50}]}]
+    desc = {"main": main, "files": {"stripes.png": {"path": picture}},
+            "slides": [{"duration": 120000, "objects": first},
+                       {"duration": 120000, "objects": [box((0, 0, w, h), yellow)]}]}
+    p = s.start(s.make_show(desc, "density.vykav"), env=c.env(s.env, True))
+    img = c.wait_shot(lambda img: striped_pixels(img) >= 0.8 * 400 * 400,
+                      "the picture's one-pixel stripes drawn at the output's pixels", player=p, keep=s.shots)
+    # The window keeps the show's size in logical pixels, and the show is laid out over twice
+    # that in the output's: the box at twice its design size.
+    drawn, _ = colour_rect(img, blue)
+    want = (2 * (target[2] - target[0]), 2 * (target[3] - target[1]))
+    check(drawn is not None and abs(drawn[2] - drawn[0] - want[0]) <= 2 and abs(drawn[3] - drawn[1] - want[1]) <= 2,
+          f"the box lies at {drawn} on the output, expected {want[0]} x {want[1]} pixels")
+    # A click where the box is drawn is a click on the box.
+    c.xdo("mousemove", (drawn[0] + drawn[2]) // 2, (drawn[1] + drawn[3]) // 2)
+    c.xdo("click", 1)
+    c.wait_shot(lambda img: colour_rect(img, yellow)[1] >= 0.9 * 4 * w * h,
+                "slide 2 after a click on the box where it is drawn", player=p, keep=s.shots)
 
 
 if __name__ == "__main__":

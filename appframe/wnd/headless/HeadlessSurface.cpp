@@ -13,3 +13,11 @@ bool THeadlessWndAPI::PresentPixels(TWindowHandle Window, const TRect& Rect, con
   HeadlessStoreRect(Window, C.Right - C.Left, C.Bottom - C.Top, Rect, Rows);
   return true;
 }
+
+bool THeadlessWndAPI::GLDrawableSize(TWindowHandle Window, int32_t& Width, int32_t& Height) {
+  if (!IsGLWindow(Window)) return false;
+  const TRect C = GetClientBounds(Window);
+  Width = (C.Right - C.Left) * FPixelScale;
+  Height = (C.Bottom - C.Top) * FPixelScale;
+  return true;
+}

@@ -111,6 +111,10 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   // presents them into the window's pixel store (appframe/wnd/headless/HeadlessPixelStore.h).
   // The backend has no context of its own.
   bool IsGLWindow(TWindowHandle Window) override { return WindowStyle(Window) & wsOpenGL; }
+  // A GL window's client size times the pixel scale the test set (1 at first): an output of
+  // that scale.
+  bool GLDrawableSize(TWindowHandle Window, int32_t& Width, int32_t& Height) override;
+  void SetPixelScale(int32_t Scale) { FPixelScale = Scale; }
   // Into the window's frame of the pixel store (HeadlessPixelStore.h), sized as the client
   // area; false for a window that does not exist or presents with GL.
   bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) override;
@@ -195,6 +199,7 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   TWindowHandle FPointerWindow = 0;
   TPoint FPointerPos{};
   bool FPixelsRefused = false;
+  int32_t FPixelScale = 1;
   int32_t FLayeredRequests = 0;
   int32_t FDarkTitleRequests = 0;
   bool FLastDarkTitle = false;

@@ -105,7 +105,10 @@ class TSdlWndAPI : public TQueuedWndAPI {
     // A GL window is made with the context's attributes, so the context must exist (the GL
     // layer makes it when 3D drawing is first asked for); a wsOpenGL window made without one
     // is an ordinary window that shows no GL frames.
-    const Uint32 GL = (Rec.Style & wsOpenGL) && FGL && FGL->Exists() ? SDL_WINDOW_OPENGL : 0;
+    // A GL window draws at the output's pixels where the compositor scales it (Wayland); its
+    // size stays in logical pixels (the form controller's PixelScale).
+    const Uint32 GL =
+        (Rec.Style & wsOpenGL) && FGL && FGL->Exists() ? SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI : 0;
     const Uint32 Surface = (Rec.Style & wsOpenGL) ? 0 : SdlSoftwareWindowFlags();
     SDL_Window* W = SDL_CreateWindow(ToUtf8(Rec.Text).c_str(), Rec.Bounds.Left, Rec.Bounds.Top,
                                      Rec.Bounds.Right - Rec.Bounds.Left, Rec.Bounds.Bottom - Rec.Bounds.Top,
