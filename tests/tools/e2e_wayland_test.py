@@ -11,7 +11,7 @@ import os
 import subprocess
 import sys
 
-from e2e_boxes import differing
+from e2e_boxes import box_args, differing, drawn_box
 from e2e_common import DEADLINE, Failure, MainRoad, check, fraction_near, np, save_png, wait_for
 from weston_session import OUTPUT, run, scenario
 
@@ -29,15 +29,6 @@ def changed_rect(before, img, scale=1):
     if len(xs) == 0:
         return None
     return int(xs.min()), int(ys.min()), int(xs.max()) + 1, int(ys.max()) + 1
-
-
-def read_pam(path):
-    """The RGB pixels of a PAM file dialogprobe --dump wrote (RGBA rows), an H x W x 3 array."""
-    with open(path, "rb") as f:
-        header, _, body = f.read().partition(b"ENDHDR\n")
-    fields = dict(line.split(b" ", 1) for line in header.splitlines()[1:] if b" " in line)
-    w, h = int(fields[b"WIDTH"]), int(fields[b"HEIGHT"])
-    return np.frombuffer(body[:w * h * 4], dtype=np.uint8).reshape(h, w, 4)[:, :, :3]
 
 
 def box_drawn(before, img):
@@ -106,11 +97,10 @@ def full_screen_start_covers_the_output_natively(s, c):
 
 @scenario("native_box_looks_and_answers_as_on_x11")
 def native_box_looks_and_answers_as_on_x11(s, c):
-    args = ["msgbox", "--caption", "Wayland box", "--icon", "1", "--default", "0", "--cancel", "1", "--palette",
-            "light", "The show wants to know.", "Yes", "No"]
-    probe_tool = os.path.join(s.tools, "dialogprobe")
+    box = ("Wayland box", "The show wants to know.", ["Yes", "No"], 1, 0, 1, "light")
     before = c.shot()
-    probe = subprocess.Popen([probe_tool, *args], stdout=subprocess.PIPE, text=True, env=c.env(s.env, True))
+    probe = subprocess.Popen([os.path.join(s.tools, "dialogprobe"), *box_args(*box)], stdout=subprocess.PIPE,
+                             text=True, env=c.env(s.env, True))
     try:
         # The box is laid out for the density the display reports: drawn headless at the same.
         dpi = None
@@ -119,11 +109,7 @@ def native_box_looks_and_answers_as_on_x11(s, c):
                 dpi = ",".join(line.split()[1:3])
                 break
         check(dpi, "dialogprobe did not report the display's density")
-        dump = os.path.join(s.tmp, "box.pam")
-        r = subprocess.run([probe_tool, args[0], "--dump", dump, "--dpi", dpi, *args[1:]], env=s.env,
-                           capture_output=True, timeout=60)
-        check(r.returncode == 0, f"dialogprobe --dump: exit {r.returncode}: {r.stderr.decode(errors='replace')[-300:]}")
-        want = read_pam(dump)
+        want = drawn_box(s, *box, dpi=dpi)
         seen = [None]
 
         def same(img):

@@ -25,7 +25,7 @@ import time
 import traceback
 
 import e2e_common
-from e2e_common import DEADLINE, Failure, read_image, save_png, wait_for
+from e2e_common import DEADLINE, Failure, read_image, wait_for
 from xvfb_session import end_session
 
 SKIPPED = 77
@@ -263,5 +263,3 @@ def run(script):
         return 1
     return SKIPPED if all(r == SKIPPED for r in results) else 0
 
-
-__all__ = ["Weston", "CannotStart", "scenario", "run", "save_png"]

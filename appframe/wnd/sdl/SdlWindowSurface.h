@@ -17,8 +17,7 @@ void SdlChooseWindowSurfaces();
 // Whether the software windows' surfaces come from SDL's renderer.
 bool SdlRendererSurfaces();
 // The SDL_CreateWindow flags of a window that presents in software: where SDL's renderer
-// draws its surface, an OpenGL window (else SDL makes the window anew for its renderer, and
-// SDL 2.26 with libdecor on Wayland then fails on a later event of the window).
+// draws its surface, an OpenGL window (else SDL makes the window anew for its renderer).
 Uint32 SdlSoftwareWindowFlags();
 // Makes W's surface now when it has none yet (where it comes from a renderer, best while W is
 // still hidden: SDL makes the window anew for its renderer); false, with SDL's reason logged
