@@ -31,8 +31,6 @@ from xvfb_session import end_session
 SKIPPED = 77
 # The output's size in the compositor's logical pixels.
 OUTPUT = (1920, 1080)
-# What one scenario may take in all, its compositor's start and stop included.
-SCENARIO_TIMEOUT = 170 * e2e_common.TIME_SCALE
 TOOLS = ("weston", "Xvfb", "xdotool", "weston-screenshooter")
 
 _SCENARIOS = {}
