@@ -18,6 +18,10 @@ from weston_session import OUTPUT, run, scenario
 # The rows of the desktop shell's panel (its clock changes on its own), left out where shots
 # are compared.
 PANEL = 32
+# How long a player may take from its start to its first window drawn: a program start and a
+# show opened, on a loaded machine, seen through shots of the whole output that take a while
+# each.
+FIRST_DRAWN = 3 * DEADLINE
 
 
 def changed_rect(before, img, scale=1):
@@ -50,7 +54,7 @@ def wait_box(c, s, player, before, what):
     def drawn(img):
         found[:] = [box_drawn(before, img)]
         return found[0] is not None
-    c.wait_shot(drawn, what, player=player, keep=s.shots)
+    c.wait_shot(drawn, what, player=player, keep=s.shots, seconds=FIRST_DRAWN)
     return found[0]
 
 
@@ -79,7 +83,7 @@ def covers_the_output(s, c, native):
     def covers(img):
         return all(fraction_near(img, r, fill) >= 0.9 for r in corners) and road.shows_slide_in_view(img, 1, OUTPUT)
     c.wait_shot(covers, "slide 1 over the whole output (its background in the corners, the panel's among "
-                "them, its marker in place)", player=p, keep=s.shots)
+                "them, its marker in place)", player=p, keep=s.shots, seconds=FIRST_DRAWN)
     c.type_keys("Escape")
     code = p.wait_exit()
     check(code == 0, f"Esc ended the full-screen player with status {code}, expected 0")
@@ -117,7 +121,7 @@ def native_box_looks_and_answers_as_on_x11(s, c):
             seen[0] = r
             return r is not None and differing(img[r[1]:r[3], r[0]:r[2]], want) == 0
         try:
-            c.wait_shot(same, "the box drawn as its headless drawing", keep=s.shots)
+            c.wait_shot(same, "the box drawn as its headless drawing", keep=s.shots, seconds=FIRST_DRAWN)
         except Failure as e:
             raise Failure(f"{e} ({want.shape[1]} x {want.shape[0]}; the new window's pixels were at {seen[0]})") \
                 from None
@@ -148,7 +152,8 @@ def native_start_up_boxes_take_the_keys(s, c):
     p = s.start(os.path.join(out, expect["files"]["password"]), env=env)
     wait_box(c, s, p, before, "the password box drawn")
     c.type_keys(*[{" ": "space"}.get(ch, ch) for ch in expect["password"]], "Return")
-    c.wait_shot(lambda img: shows_marker(road, img, 1), "slide 1 of the password show", player=p, keep=s.shots)
+    c.wait_shot(lambda img: shows_marker(road, img, 1), "slide 1 of the password show", player=p, keep=s.shots,
+                seconds=FIRST_DRAWN)
     c.type_keys("End")
     c.wait_shot(lambda img: shows_marker(road, img, 6), "the last slide after End: the show window has the keys",
                 player=p, keep=s.shots)
@@ -161,7 +166,7 @@ def native_box_without_pixels_is_answered_at_once(s, c):
     # SDL's renderer kept off the windows: the box's window can be given no pixels at all.
     env = dict(c.env(s.env, True), SDL_FRAMEBUFFER_ACCELERATION="0")
     p = s.start(os.path.join(out, expect["files"]["noslides"]), env=env)
-    status = p.wait_exit()
+    status = p.wait_exit(FIRST_DRAWN)
     check(status == 1, f"exit status {status}, expected 1 (the box answered as without a display)")
     caption = "vykviewer Error"
     check(f"{caption}: No Slides in Presentation" in p.stderr(), f"standard error lacks the box: {p.stderr()[-400:]}")
@@ -221,7 +226,8 @@ def native_show_draws_at_the_output_pixels(s, c):
                        {"duration": 120000, "objects": [box((0, 0, w, h), yellow)]}]}
     p = s.start(s.make_show(desc, "density.vykav"), env=c.env(s.env, True))
     img = c.wait_shot(lambda img: striped_pixels(img) >= 0.8 * 400 * 400,
-                      "the picture's one-pixel stripes drawn at the output's pixels", player=p, keep=s.shots)
+                      "the picture's one-pixel stripes drawn at the output's pixels", player=p, keep=s.shots,
+                      seconds=FIRST_DRAWN)
     # The window keeps the show's size in logical pixels, and the show is laid out over twice
     # that in the output's: the box at twice its design size.
     drawn, _ = colour_rect(img, blue)
