@@ -53,8 +53,21 @@ def check_help(s, show, size, resize):
     p = s.start(os.path.join(fixture_cache.demo(s.tools), show))
     p.find_window(CAPTION)
 
+    # The show fitted into the window: bands where the show's shape leaves them. A shot of the
+    # window's new size can still hold the picture laid out for the old one (a busy player takes
+    # the resize a moment later), cut off where the band belongs: pausing that would compare the
+    # help against a picture the player is about to replace.
+    show = _in_view((0, 0, *DESIGN), size)
+
+    def laid_out(img):
+        # The top and left bands only: the navigation bar, should the pointer show it, may sit
+        # in the bottom one.
+        bands = [img[:max(0, show[1] - 2)], img[:, :max(0, show[0] - 2)]]
+        inside = img[show[1] + 2:show[3] - 2, show[0] + 2:show[2] - 2]
+        return all(b.size == 0 or int(b.max()) < 16 for b in bands) and float(inside.mean()) > 40
+
     def photo_shown(img):
-        return img.shape[:2] == (size[1], size[0]) and float(img.mean()) > 40
+        return img.shape[:2] == (size[1], size[0]) and laid_out(img)
 
     # Once the player has laid its window out and the first slide's photo shows, the window
     # is given its size; paused there, the photo holds still under the dialog.
