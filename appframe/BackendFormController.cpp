@@ -25,6 +25,7 @@ bool SameImeFont(const TFontParams& A, const TFontParams& B) {
 
 // Show-state indices of the window states (appframe/wnd/WndAPI.h, ShowCommandOfState).
 constexpr int32_t ShowHide = 0;
+constexpr int32_t ShowInPlace = 5;  // shown, its placement unchanged
 constexpr int32_t ShowMaximized = 6;
 constexpr int32_t ShowMinimized = 7;
 constexpr int32_t ShowNoActivate = 10;
@@ -138,8 +139,21 @@ void TBackendFormController::CreateWindowOf(bool Popup) {
 }
 
 TPoint TBackendFormController::ClientSizeNow() {
+  const TRect C = GetClientRect();
+  return {C.Right, C.Bottom};
+}
+
+int32_t TBackendFormController::PixelScale() {
+  if (!FWindow || FPresentation != TPresentation::GL) return 1;
+  int32_t Width = 0, Height = 0;
+  if (!Api()->GLDrawableSize(FWindow, Width, Height)) return 1;
   const TRect C = Api()->GetClientBounds(FWindow);
-  return {C.Right - C.Left, C.Bottom - C.Top};
+  const int32_t W = C.Right - C.Left, H = C.Bottom - C.Top;
+  if (W <= 0 || H <= 0 || Width <= W) return 1;
+  // A whole factor in both directions (a compositor scales its outputs so); anything else is
+  // a window between two sizes, drawn at its logical size.
+  const int32_t Scale = Width / W;
+  return Width == W * Scale && Height == H * Scale ? Scale : 1;
 }
 
 void TBackendFormController::CreateHandle() {
@@ -170,7 +184,11 @@ TWindowHandle TBackendFormController::Handle() {
 void TBackendFormController::ShowNative(bool Popup) {
   const uint8_t State = Form()->WindowState();
   FMinFromMax = State == (wsbMinimized | wsbMaximized);
-  Api()->ShowWindowState(FWindow, Popup ? ShowNoActivate : ShowIndexOfState(State), true);
+  // A full-screen form carries the maximized bit its full-screen entry set, but its window is
+  // shown as it lies: asked to maximize as well, a compositor gives it the maximized size (the
+  // work area) in place of the monitor's. The placement it returns to stays as it was.
+  const int32_t Index = Popup ? ShowNoActivate : FFullScreen ? ShowInPlace : ShowIndexOfState(State);
+  Api()->ShowWindowState(FWindow, Index, true);
 }
 
 uint8_t TBackendFormController::StateFromWindow() {
@@ -525,7 +543,8 @@ void TBackendFormController::InvalidateRect(const TRect&) { Invalidate(); }
 TRect TBackendFormController::GetClientRect() {
   CreateHandle();
   const TRect C = Api()->GetClientBounds(FWindow);
-  return {0, 0, C.Right - C.Left, C.Bottom - C.Top};
+  const int32_t S = PixelScale();
+  return {0, 0, (C.Right - C.Left) * S, (C.Bottom - C.Top) * S};
 }
 
 TPoint TBackendFormController::ClientOrigin() {
@@ -592,7 +611,8 @@ void TBackendFormController::SetImeParams(const TImeParams& Params) {
 
 void TBackendFormController::ApplyIme() {
   if (!FWindow || FImePoint.X == static_cast<int32_t>(0x80000001)) return;
-  Api()->SetTextInputRect(FWindow, {FImePoint.X, FImePoint.Y, FImePoint.X + 1, FImePoint.Y + 1});
+  const int32_t S = PixelScale();
+  Api()->SetTextInputRect(FWindow, {FImePoint.X / S, FImePoint.Y / S, FImePoint.X / S + 1, FImePoint.Y / S + 1});
 }
 
 int32_t TBackendFormController::IsKeyDown(int32_t VirtualKey) {
@@ -604,6 +624,11 @@ bool TBackendFormController::SetTaskbarProgress(int32_t State, float Value) {
   FProgressFlag = ProgressFlags[State];
   FProgressValue = Value;
   return false;  // no taskbar list here
+}
+
+bool TBackendFormController::CanPresent() {
+  CreateHandle();
+  return FPresentation == TPresentation::GL || Api()->CanPresentPixels(FWindow);
 }
 
 bool TBackendFormController::UpdateLayered(const uint32_t* Pixels, int32_t Width, int32_t Height, int32_t Alpha) {
@@ -759,8 +784,9 @@ void TBackendFormController::FormMouseCallback(TShiftState Shift, int32_t X, int
     else if (Action == 2 && !(Shift & (ssLeft | ssRight | ssMiddle)))
       Release = true;
   }
+  const int32_t S = PixelScale();
   try {
-    Form()->MouseEvent(Shift, X, Y, Button, static_cast<uint8_t>(Action));
+    Form()->MouseEvent(Shift, X * S, Y * S, Button, static_cast<uint8_t>(Action));
   } catch (...) {
     if (Release && HasMouseCapture()) ReleaseMouse();
     throw;
@@ -770,7 +796,8 @@ void TBackendFormController::FormMouseCallback(TShiftState Shift, int32_t X, int
 
 void TBackendFormController::WheelForwarder(TShiftState Shift, int32_t X, int32_t Y, int32_t Steps) {
   TWheelRecord Wheel = MakeWheelRecord(Steps, 0, nullptr);
-  Form()->MouseWheelEvent(Shift, X, Y, Wheel);
+  const int32_t S = PixelScale();
+  Form()->MouseWheelEvent(Shift, X * S, Y * S, Wheel);
 }
 
 void TBackendFormController::FormKeyCallback(TShiftState Shift, uint16_t& Key, int32_t Kind) {

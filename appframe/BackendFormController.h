@@ -75,10 +75,19 @@ class TBackendFormController : public TFormController {
   // States 0..3 store the progress flag 0, 2, 4, 8; there is no taskbar list: false.
   bool SetTaskbarProgress(int32_t State, float Value) override;
   bool UpdateLayered(const uint32_t* Pixels, int32_t Width, int32_t Height, int32_t Alpha) override;
+  // A GL window always can; a software one when the backend takes its pixels (CanPresentPixels).
+  bool CanPresent() override;
 
   bool HandleAllocated() const { return FWindow != 0; }
   void CreateHandle();
   void RecreateHandle();
+  // Window pixels per logical pixel of a GL window on a scaled output (its drawable a whole
+  // multiple of its size), else 1. The form's client area and its input positions are in
+  // window pixels, so a show draws at the output's pixels; its bounds, on the desktop, stay in
+  // logical pixels. A client point and the screen point ClientToScreen gives are the client
+  // area's origin apart, as everywhere, so that the forms' own sums of the two hold (a scaled
+  // window is a Wayland one, whose place on the desktop the program never knows).
+  int32_t PixelScale();
   // The window presents one way for its whole life (SDL cannot hand a window from its
   // window surface to GL): the presentation is fixed when the window is made, and a change
   // re-creates an existing window (RecreateHandle keeps the form's state).
@@ -109,6 +118,7 @@ class TBackendFormController : public TFormController {
   // client area that changed while the outer size did not (the frame changed with it) is
   // announced as a resize too: the form's handlers follow the client size.
   void ReadBack();
+  // The client size GetClientRect gives.
   TPoint ClientSizeNow();
   void ReadVisible();
   void Restyle(uint8_t Kind);

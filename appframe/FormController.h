@@ -91,6 +91,10 @@ class TFormController : public TRefObject {
     (void)Value;
     return false;
   }
+  // Whether the window can show what the form draws: a window system may give a window that
+  // presents in software no pixels at all. Asked before a box waits for an answer; makes the
+  // window.
+  virtual bool CanPresent() { return true; }
   // Shows premultiplied ARGB pixels as the window's content; false when it cannot.
   virtual bool UpdateLayered(const uint32_t* Pixels, int32_t Width, int32_t Height, int32_t Alpha) {
     (void)Pixels;

@@ -217,6 +217,8 @@ void TDrawFormServices::SetBounds(const TRect& R) {
 
 bool TDrawFormServices::IsActive() { return Form && Form->IsActive(); }
 
+bool TDrawFormServices::CanDraw() { return !Form || Form->Controller()->CanPresent(); }
+
 TMenuServices* TDrawFormServices::GetMenuServices() {
   if (!MenuServices && Form && MenuServicesFactory) {
     MenuServices = MenuServicesFactory(Form->Controller()->Handle(), RootControl);

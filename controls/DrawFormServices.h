@@ -59,6 +59,7 @@ class TDrawFormServices : public TFormServices {
   void GetBounds(TRect& R) override;
   void SetBounds(const TRect& R) override;
   bool IsActive() override;
+  bool CanDraw() override;
   TMenuServices* GetMenuServices() override;
   void SetCursor(int32_t ACursor) override;
   int32_t DoShowModal(TFormServices* Owner) override;

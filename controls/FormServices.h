@@ -111,6 +111,8 @@ class TFormServices : public TRefObject {
   // Brings the window onto the monitor it overlaps most (see FormServices.cpp).
   virtual void FitToMonitor(bool Center);
   virtual bool IsKeyDown(int32_t Key) = 0;
+  // Whether the window can show what the form draws (TFormController::CanPresent).
+  virtual bool CanDraw() { return true; }
   // Shows Image as the window's content with Opacity (0..1); false here. With FreeImage the
   // call takes over the caller's reference to Image.
   virtual bool UpdateLayered(TImage* Image, bool FreeImage, float Opacity);

@@ -1,6 +1,7 @@
 #include "controls/FrameInputBox.h"
 
 #include "controls/AskUser.h"
+#include "controls/UnansweredBox.h"
 #include "controls/DrawFormServices.h"
 #include "controls/FrameButton.h"
 #include "controls/FrameEdit.h"
@@ -156,5 +157,6 @@ bool InputBox(TFormServices* Owner, std::u16string& Text, std::optional<std::u16
   TInputBoxFrame* Box = CreateInputBox(Caption, Label, Choices, OkText, CancelText, Password);
   TInputBoxServicesGuard Guard{Box->FormServices};
   Box->FormServices->FirstInstance = 0;
+  if (!BoxCanShow(Box->FormServices, u"Input box", Caption, Label)) return false;
   return RunInputBox(Box, Owner, Text, true);
 }

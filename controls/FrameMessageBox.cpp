@@ -7,6 +7,7 @@
 
 #include "appframe/Screen.h"
 #include "controls/AskUser.h"
+#include "controls/UnansweredBox.h"
 #include "controls/DrawFormServices.h"
 #include "controls/FrameButton.h"
 #include "controls/FrameCaption.h"
@@ -414,6 +415,7 @@ int32_t ShowFrameMessageBoxEx(TFormServices* Owner, std::u16string_view Text, st
   Box->AddLines(Text, WrapWidth);
   S->CenterOnOwner(Owner);
   Box->ChosenIndex = -1;
+  if (!BoxCanShow(S, u"Message box", Caption, Text)) return CancelIndex;
   const int32_t ModalResult = TFormServices::ShowModal(S, Owner);
   const int32_t Result = ModalResult > 0 && Box->ChosenIndex >= 0 ? Box->ChosenIndex : CancelIndex;
   if (Check) Checked = Check->IsChecked();

@@ -14,6 +14,7 @@
 #include "controls/AskUser.h"
 #include "controls/DrawFormServices.h"
 #include "controls/FrameMessageBox.h"
+#include "controls/UnansweredBox.h"
 #include "foundation/CaseFolding.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Log.h"
@@ -25,7 +26,7 @@
 #include "foundation/Tick.h"
 #include "show/ShowDiskPath.h"
 #include "viewer/CommandLine.h"
-#include "viewer/StartupServices.h"
+#include "viewer/ErrorBox.h"
 
 const char16_t* const DeniedCommands[37] = {
     u">",        u"at",       u"attrib", u"call",   u"cmd",    u"command", u"copy",    u"del",

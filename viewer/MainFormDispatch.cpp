@@ -12,11 +12,11 @@
 #include "show/ShowDiskPath.h"
 #include "show/VykSource.h"
 #include "viewer/CurrentShowOptions.h"
+#include "viewer/ErrorBox.h"
 #include "viewer/Launcher.h"
 #include "viewer/MainForm.h"
 #include "viewer/ShowActionTarget.h"
 #include "viewer/SlideNavigation.h"
-#include "viewer/StartupServices.h"
 
 namespace mainformdispatch_impl {
 

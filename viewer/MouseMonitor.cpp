@@ -72,9 +72,11 @@ void TMouseMonitor::HandleEvent(TRefObject* Sender, int32_t Code, void* Data) {
 
 bool TMouseMonitor::IsMouseInside() {
   if (!FForm || !FForm->Visible()) return false;
-  const TPoint P = FForm->ScreenToClient(GetScreen()->CursorPos());
-  const TRect R = FForm->GetClientRect();
-  return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom;
+  // Asked of the form, which also asks the window system whether its window is the one under
+  // the pointer: a window system that knows no position for a pointer off the program's windows
+  // (Wayland, and XWayland over a Wayland window) keeps answering the last one it had, inside.
+  const TPoint P = GetScreen()->CursorPos();
+  return FForm->IsPointOver(P.X, P.Y);
 }
 
 void TMouseMonitor::SetOnMouseLeave(const TMouseMonitorMethod& Method) {

@@ -45,8 +45,9 @@ class TMouseMonitor : public TEventHandler {
   // the move (unless IgnoreMoves). Any other code is an assertion.
   void HandleEvent(TRefObject* Sender, int32_t Code, void* Data) override;
 
-  // The pointer lies in the shown form's client area (left and top inclusive); false
-  // without a form or while it is hidden.
+  // The pointer lies in the shown form's client area (left and top inclusive) and the window
+  // system has it over the form's window (TXqForm::IsPointOver); false without a form or
+  // while it is hidden.
   bool IsMouseInside();
   // OnUpdate; the entry or exit (only while OnMouseEnter or OnMouseLeave is set); the poll
   // runs while inside and stops outside; idle once more than IdleInterval ms passed (an idle

@@ -31,6 +31,7 @@
 #include "appframe/wnd/DisplayLoss.h"
 #include "controls/Controls.h"
 #include "controls/DrawFormServices.h"
+#include "controls/UnansweredBox.h"
 #include "device3d/Dev3DDrawer.h"
 #include "device3d/Engine3D.h"
 #include "device3d/gl/GLEngine.h"

@@ -10,6 +10,7 @@
 #include "controls/FormServices.h"
 #include "controls/FrameButton.h"
 #include "controls/FrameMessageBox.h"
+#include "controls/UnansweredBox.h"
 #include "foundation/CaseFolding.h"
 #include "foundation/FileLog.h"
 #include "foundation/FileUtils.h"
@@ -23,6 +24,7 @@
 #include "show/ShowColorManagement.h"
 #include "show/SystemColorProfile.h"
 #include "viewer/CommandLine.h"
+#include "viewer/ErrorBox.h"
 #include "viewer/Launcher.h"
 #include "viewer/WebAddresses.h"
 
@@ -64,10 +66,6 @@ bool CheckColorDepth() {
   return false;
 }
 
-std::u16string ErrorCaptionFor(std::u16string_view ExePath) { return ChangeExt(ExtractName(ExePath), u"") + u" Error"; }
-
-std::u16string ErrorCaption() { return ErrorCaptionFor(ExeName()); }
-
 void ShowWarningBox(std::u16string_view Shown) {
   const std::u16string Text = ReadablePath(Shown);
   // Nobody to show it to (the box may come before the log is set up): standard error too.
@@ -76,33 +74,6 @@ void ShowWarningBox(std::u16string_view Shown) {
     Api->MessageBox(0, Text, ErrorCaption(), mbIconWarning);
   else
     GetLog()->Log(u"Message box \"" + ErrorCaption() + u"\": " + Text);
-}
-
-void WriteBoxToStdErr(std::u16string_view Caption, std::u16string_view Text) {
-  // A CR (or CR LF) is a line break; a bare CR on a terminal would return to the line start.
-  std::u16string Line = std::u16string(Caption) + u": ";
-  for (size_t I = 0; I < Text.size(); ++I) {
-    if (Text[I] != u'\r') Line += Text[I];
-    else if (I + 1 < Text.size() && Text[I + 1] == u'\n') continue;
-    else Line += u'\n';
-  }
-  WriteStdErrLine(Line);
-}
-
-void WriteStdErrLine(std::u16string_view Text) {
-  const std::string Bytes = WideToUTF8(ReadablePath(Text)) + "\n";
-  std::fwrite(Bytes.data(), 1, Bytes.size(), stderr);
-  std::fflush(stderr);
-}
-
-void ShowErrorBox(TFormServices* Owner, std::u16string_view Shown) {
-  const std::u16string Text = ReadablePath(Shown);
-  CurrentPalette = 0;
-  const std::u16string Caption = ErrorCaption();
-  if (!CanAskUser()) WriteBoxToStdErr(Caption, Text);
-  TIconImageRec Icon;
-  GetDialogIcon(Icon, ditError);
-  ShowFrameMessageBox(Owner, Text, Caption, {u"Ok"}, Icon, 0, 0);
 }
 
 void SetupLogging() {
@@ -176,6 +147,9 @@ void ShowAboutBox(TFormServices* Owner) {
     return;
   }
   S->CenterOnOwner(Owner);
+  std::u16string Caption;
+  S->GetCaption(Caption);
+  if (!BoxCanShow(S, u"Message box", Caption, TranslateRef(u"MSG:About:Quorvane Player"))) return;
   const int32_t Result = TFormServices::ShowModal(S, Owner);
   if (Result > 0 && AboutBoxInstance && AboutBoxInstance->ChosenIndex == 0) OpenWebAddress(MakerWebSite);
 }

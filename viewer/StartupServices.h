@@ -1,7 +1,7 @@
 #pragma once
 // The plain routines the main program and the main form call around start-up and show
-// opening: the colour-depth gate, the two error boxes, the log and output-profile switches of
-// the command line, the version text and the About box.
+// opening: the colour-depth gate, the warning box, the log and output-profile switches of the
+// command line, the version text and the About box. The error box is viewer/ErrorBox.h.
 #include <string>
 #include <string_view>
 
@@ -11,24 +11,10 @@ class TFrameMessageBox;
 // True when the screen shows more than 15 bits per pixel; otherwise the warning box tells the
 // user and the answer is false (the program then ends).
 bool CheckColorDepth();
-// The executable's name without extension and " Error" ("vykviewer Error").
-std::u16string ErrorCaption();
-// The same for the program file ExePath ("/opt/Show.exe" gives "Show Error").
-std::u16string ErrorCaptionFor(std::u16string_view ExePath);
 // The window system's own message box with the ErrorCaption caption and a warning icon; for
 // where the program's own windows may not work. Where nobody can answer (CanAskUser false) the
 // caption and text also go to standard error; without a window system to the log instead.
 void ShowWarningBox(std::u16string_view Text);
-// The program's own error box over Owner (may be nil) with the ErrorCaption caption, the error
-// icon and one "Ok" button. Where nobody can answer, the caption and text go to standard error
-// and the log and the call returns at once.
-void ShowErrorBox(TFormServices* Owner, std::u16string_view Text);
-// Writes "<Caption>: <Text>" as lines to standard error, each CR of Text as a line feed (a bare
-// CR on a terminal would let the next line overwrite the message). For boxes nobody can answer.
-// The boxes and these lines show a file-name byte that is not UTF-8 as "\xNN" (NativePath.h).
-void WriteBoxToStdErr(std::u16string_view Caption, std::u16string_view Text);
-// Text and a line feed to standard error, flushed (for what nobody can be asked about).
-void WriteStdErrLine(std::u16string_view Text);
 
 // "-filelog": a new "<executable path without extension>.log" each run (a file that cannot be
 // written is named on standard error once, and the lines go there instead); else "-log": lines

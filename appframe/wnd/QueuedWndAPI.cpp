@@ -1,5 +1,6 @@
 #include "appframe/wnd/QueuedWndAPI.h"
 
+#include <iterator>
 #include <vector>
 
 #include "foundation/Log.h"
@@ -103,6 +104,10 @@ bool TQueuedWndAPI::ShowWindowState(TWindowHandle Window, int32_t Index, bool Sh
   if (E.SetsState) Rec->State = E.State;
   NativeShow(*Rec, Command, Show);
   return true;
+}
+
+bool TQueuedWndAPI::CommandSetsState(int32_t Command) {
+  return Command >= 0 && Command < static_cast<int32_t>(std::size(ShowEffects)) && ShowEffects[Command].SetsState;
 }
 
 bool TQueuedWndAPI::IsWindowVisible(TWindowHandle Window) {

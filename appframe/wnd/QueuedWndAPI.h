@@ -70,6 +70,9 @@ class TQueuedWndAPI : public TWndAPI {
   virtual void NativeDestroy(TWindowHandle Window, TWindowRec& Rec) = 0;
   // Makes the real window match Rec after a show command.
   virtual void NativeShow(TWindowRec& Rec, int32_t Command, bool Show) = 0;
+  // Whether the show command Command sets the placement (normal, minimized, maximized); the
+  // others (scShow, scShowNA, scShowDefault) leave it as the window has it.
+  static bool CommandSetsState(int32_t Command);
   virtual void NativeSetText(TWindowRec& Rec) = 0;
   // The real window's rectangle while it is not minimized; false: Rec.Bounds holds.
   virtual bool NativeBounds(TWindowRec& Rec, TRect& Bounds);

@@ -263,6 +263,9 @@ class TWndAPI : public TRefObject {
   // without wsOpenGL): Rows[i] points at the 24-bit pixel (bytes blue, green, red) for
   // (Rect.Left, Rect.Top + i). The part of Rect outside the client area is left out.
   virtual bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows);
+  // Whether PresentPixels can show anything on Window (a window that presents in software and
+  // has, or can be given, the pixels it shows); asked before a box waits for an answer.
+  virtual bool CanPresentPixels(TWindowHandle Window);
   // The X11 window id of the window (for other programs' dialogs to attach to); 0 when the
   // window has none.
   virtual uint64_t GetX11Window(TWindowHandle Window);

@@ -2,3 +2,4 @@
 #include "appframe/wnd/WndAPI.h"
 
 bool TWndAPI::PresentPixels(TWindowHandle, const TRect&, const uint8_t* const*) { return false; }
+bool TWndAPI::CanPresentPixels(TWindowHandle) { return false; }

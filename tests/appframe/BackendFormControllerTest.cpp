@@ -268,6 +268,96 @@ TEST_F(BackendFormTest, FullScreenSpreadsOverTheBoundsThatHoldItsMonitor) {
   EXPECT_TRUE(FormSameRect(Later->BoundsRect(), Desk));
 }
 
+// A form that starts in full screen (the show's own setting) gets a window in full screen that
+// was never maximized: a compositor gives a maximized window the work area, not the monitor.
+// Leaving full screen, the window takes the placement the form had before.
+TEST_F(BackendFormTest, AFullScreenStartIsNeverMaximizedAndComesBackAsItWas) {
+  struct TCase {
+    uint8_t Before;
+    TWindowState After;
+  };
+  for (const TCase C : {TCase{0, TWindowState::Normal}, TCase{wsbMaximized, TWindowState::Maximized}}) {
+    SCOPED_TRACE(int(C.Before));
+    auto* F = TXqForm::Create();
+    F->SetBoundsRect({100, 100, 500, 400});
+    F->SetWindowState(C.Before);
+    F->SetFullScreen(true);
+    ASSERT_EQ(Ctl(F)->ExistingHandle(), 0u);
+    const TWindowHandle W = ShowForm(F);
+    EXPECT_TRUE(Api->IsFullScreenWindow(W));
+    EXPECT_EQ(Api->GetWindowState(W), TWindowState::Normal) << "maximized on its way to full screen";
+    EXPECT_TRUE(Api->IsWindowVisible(W));
+    EXPECT_EQ(Api->GetFocusWindow(), W);
+    EXPECT_EQ(F->WindowState(), wsbMaximized);
+    EXPECT_TRUE(FormSameRect(F->BoundsRect(), {0, 0, 1920, 1080}));
+    // Hidden and shown again (a box's owner, a minimized show), it is still not maximized.
+    F->SetVisible(false);
+    F->SetVisible(true);
+    Pump();
+    EXPECT_EQ(Api->GetWindowState(W), TWindowState::Normal);
+    F->SetFullScreen(false);  // Alt+Enter
+    Pump();
+    EXPECT_FALSE(Api->IsFullScreenWindow(W));
+    EXPECT_EQ(Api->GetWindowState(W), C.After);
+    EXPECT_EQ(F->WindowState(), C.Before);
+    if (C.Before == 0) {
+      EXPECT_TRUE(FormSameRect(F->BoundsRect(), {100, 100, 500, 400}));
+    }
+    F->Free();
+  }
+}
+
+// On an output of scale 2 a GL window's drawable has twice its size: the form's client area and
+// its input positions are in those pixels (a show draws at the output's pixels and hits what
+// it drew), its bounds on the desktop stay logical. A software window stays at scale 1.
+TEST_F(BackendFormTest, AGLWindowOnAScaledOutputWorksInTheOutputsPixels) {
+  Api->SetPixelScale(2);
+  struct TCase {
+    TPresentation Kind;
+    int32_t Scale;
+  };
+  for (const TCase C : {TCase{TPresentation::GL, 2}, TCase{TPresentation::Software, 1}}) {
+    SCOPED_TRACE(C.Scale);
+    auto* F = TXqForm::Create();
+    TRef<TFormLog> Log(new TFormLog());
+    Log->Listen(F);
+    Ctl(F)->SetPresentation(C.Kind);
+    F->SetBorderStyle(0);
+    F->SetBoundsRect({100, 50, 740, 410});
+    const TWindowHandle W = ShowForm(F);
+    EXPECT_EQ(Ctl(F)->PixelScale(), C.Scale);
+    EXPECT_TRUE(FormSameRect(F->BoundsRect(), {100, 50, 740, 410}));
+    EXPECT_TRUE(FormSameRect(F->GetClientRect(), {0, 0, 640 * C.Scale, 360 * C.Scale}));
+    EXPECT_EQ(F->ClientSize().X, 640 * C.Scale);
+    Api->SimulateInput(W, wmLButtonDown, mkLButton, (20 << 16) | 10);
+    Api->SimulateInput(W, wmLButtonUp, 0, (20 << 16) | 10);
+    Api->SimulateInput(W, wmMouseWheel, static_cast<intptr_t>(120 << 16), (30 << 16) | 15);
+    Pump();
+    EXPECT_EQ(F->MouseData()->X, 10 * C.Scale);
+    EXPECT_EQ(F->MouseData()->Y, 20 * C.Scale);
+    ASSERT_NE(F->WheelData(), nullptr);
+    EXPECT_EQ(F->WheelData()->X, 15 * C.Scale);
+    EXPECT_EQ(F->WheelData()->Y, 30 * C.Scale);
+    // A client point and its screen point stay the client area's origin apart, and a point
+    // of the drawn area is over the form.
+    const TPoint P = F->ClientToScreen({300 * C.Scale, 100 * C.Scale});
+    EXPECT_EQ(F->Controller()->ScreenToClient(P).X, 300 * C.Scale);
+    EXPECT_TRUE(F->Controller()->IsPointOver(P));
+    // Moved to an output of scale 1, it announces the new client size.
+    Log->Codes.clear();
+    Api->SetPixelScale(1);
+    Api->SimulateUserBounds(W, {100, 50, 740, 410});
+    Api->SimulateInput(W, wmSize, 0, 0);
+    Pump();
+    EXPECT_EQ(F->ClientSize().X, 640);
+    EXPECT_EQ(Log->Count(feResized) > 0, C.Scale != 1);
+    Api->SetPixelScale(2);
+    F->Events()->RemoveAllOf(Log.Get());
+    F->Free();
+  }
+  Api->SetPixelScale(1);
+}
+
 // A form's handlers that follow the window's client size (a drawing surface does) find the
 // full-screen window's when the form's bounds change, and the window's again on the way back.
 TEST_F(BackendFormTest, ResizedSeesTheClientOfTheFullScreenWindow) {

@@ -15,12 +15,13 @@ def box_args(caption, text, buttons, icon, default, cancel, palette):
             "--palette", palette, text, *buttons]
 
 
-def drawn_box(session, caption, text, buttons, icon, default, cancel, palette):
-    """The box as the toolkit draws it headless in `palette` ("light" or "dark"): its client
-    area, an H x W x 3 array."""
+def drawn_box(session, caption, text, buttons, icon, default, cancel, palette, dpi=None):
+    """The box as the toolkit draws it headless in `palette` ("light" or "dark"), at the density
+    `dpi` ("X,Y"; else the headless display's): its client area, an H x W x 3 array."""
     dump = os.path.join(session.tmp, "box.pam")
     args = box_args(caption, text, buttons, icon, default, cancel, palette)
-    r = subprocess.run([os.path.join(session.tools, "dialogprobe"), *args[:1], "--dump", dump, *args[1:]],
+    at = ["--dpi", dpi] if dpi else []
+    r = subprocess.run([os.path.join(session.tools, "dialogprobe"), *args[:1], "--dump", dump, *at, *args[1:]],
                        env=session.env, capture_output=True, timeout=60)
     check(r.returncode == 0, f"dialogprobe --dump: exit {r.returncode}: {r.stderr.decode(errors='replace')[-300:]}")
     with open(dump, "rb") as f:

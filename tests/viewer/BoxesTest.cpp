@@ -15,12 +15,15 @@
 #include "controls/FrameButton.h"
 #include "controls/FrameCaption.h"
 #include "controls/FrameImage.h"
+#include "controls/FrameInputBox.h"
 #include "controls/FrameMessageBox.h"
 #include "imaging/Bitmap.h"
+#include "foundation/UTF8.h"
 #include "imaging/IconUtils.h"
 #include "imaging/Image.h"
 #include "show/Local.h"
 #include "text/freetype/FontFixture.h"
+#include "viewer/ErrorBox.h"
 #include "viewer/StartupServices.h"
 #include "viewer/Translation.h"
 #include "viewer/Viewer.h"
@@ -133,6 +136,39 @@ TEST_F(Boxes, TheAboutBoxIsMadeOnceAndKeepsItsContent) {
     // The first button opens the web site; this build has none to open.
     EXPECT_EQ(Log->Count(u"No web address configured"), 1);
   }
+}
+
+// A window system that gives a box's window no pixels (SDL's Wayland driver without its
+// renderer) would leave the player waiting for an answer to a box nobody sees: each box is
+// written to the log and standard error once and answered as without a display.
+TEST_F(Boxes, ABoxThatCannotShowItselfIsWrittenOutAndAnsweredAtOnce) {
+  Headless->SetPixelsRefused(true);
+  const int32_t Forms = FormCount();
+  testing::internal::CaptureStderr();
+  ShowErrorBox(nullptr, u"The show cannot be opened.\r/shows/x.vykav");
+  TIconImageRec Icon;
+  GetDialogIcon(Icon, ditQuestion);
+  const int32_t Chosen =
+      ShowFrameMessageBox(nullptr, u"This show wants to start a program:\rtool", u"Quorvane Player",
+                          {u"Start", u"Cancel"}, Icon, -1, 1);
+  std::u16string Typed = u"kept";
+  const bool Entered = InputBox(nullptr, Typed, std::nullopt, u"Enter password:", u"Password required", u"OK",
+                                u"Cancel", true);
+  ShowAboutBox(nullptr);
+  const std::string Err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Chosen, 1) << "the cancel button's answer";
+  EXPECT_FALSE(Entered);
+  EXPECT_EQ(Typed, u"kept");
+  EXPECT_EQ(Err, WideToUTF8(ErrorCaption()) +
+                     ": The show cannot be opened.\n/shows/x.vykav\n"
+                     "Quorvane Player: This show wants to start a program:\ntool\n"
+                     "Password required: Enter password:\n"
+                     "Quorvane Player 11.0: " + WideToUTF8(TranslateRef(u"MSG:About:Quorvane Player")) + "\n");
+  EXPECT_EQ(Log->Count(u"The window system gives the box no pixels"), 4);
+  EXPECT_TRUE(Log->Has(u"Message box \"" + ErrorCaption() + u"\": The show cannot be opened.\r/shows/x.vykav"));
+  EXPECT_TRUE(Log->Has(u"Input box \"Password required\": Enter password:"));
+  EXPECT_EQ(FormCount(), Forms + 1) << "only the About box is kept";
+  Headless->SetPixelsRefused(false);
 }
 
 }  // namespace boxes_test

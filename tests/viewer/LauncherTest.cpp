@@ -20,6 +20,7 @@
 #include "imaging/Imaging.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "viewer/ErrorBox.h"
 #include "viewer/StartupServices.h"
 
 namespace {

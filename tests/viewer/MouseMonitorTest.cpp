@@ -120,8 +120,11 @@ class MouseMonitorTest : public TAppTest {
     for (int I = 0; I < 3; ++I) App->ProcessMessages();
   }
   TWindowHandle Window() { return Form->Controller()->ExistingHandle(); }
-  // The pointer rests on client point (X, Y) of the form; no message reaches it.
-  void PointAt(int32_t X, int32_t Y) { Headless->SetCursorPos(Form->ClientToScreen({X, Y})); }
+  // The pointer rests on client point (X, Y) of the form, over its window; no message reaches it.
+  void PointAt(int32_t X, int32_t Y) {
+    Headless->SetCursorPos(Form->ClientToScreen({X, Y}));
+    Headless->SetPointerWindow(Window(), {X, Y});
+  }
   // The pointer moves to client point (X, Y), reported to the form as the window system would.
   void MoveTo(int32_t X, int32_t Y) {
     PointAt(X, Y);
@@ -258,6 +261,32 @@ TEST_F(MouseMonitorTest, ThePollRunsOnlyWhileThePointerIsInside) {
   Pump();
   EXPECT_EQ(Trace.Take(), (TCalls{"enter", "activated"}));
   EXPECT_EQ(TimerEvents(), 1);
+}
+
+// A window system that knows no position for a pointer off the program's windows (Wayland, and
+// XWayland over a Wayland window) keeps the last one it reported, in the client area: the
+// window it has under the pointer decides, and the poll reports the leave.
+TEST_F(MouseMonitorTest, APointerOverNoneOfTheFormsWindowsIsOutsideWhereverItsLastPositionLies) {
+  TMouseMonitor* M = Watched();
+  MoveTo(50, 50);
+  EXPECT_EQ(Trace.Take(), TCalls{"enter"});
+  Headless->SetPointerWindow(0);
+  EXPECT_FALSE(M->IsMouseInside());
+  Fire(20);
+  EXPECT_EQ(Trace.Take(), TCalls{"leave"});
+  EXPECT_EQ(M->PollTimer(), nullptr);
+  // Another window of the program under the pointer (a box over the show) is outside too.
+  auto* Other = TXqForm::Create();
+  Other->SetBoundsRect({120, 120, 300, 300});
+  Other->SetVisible(true);
+  Pump();
+  EXPECT_EQ(Trace.Take(), TCalls{"deactivated"});
+  MoveTo(60, 60);
+  EXPECT_EQ(Trace.Take(), TCalls{"enter"});
+  Headless->SetPointerWindow(Other->Controller()->ExistingHandle(), {10, 10});
+  Fire(20);
+  EXPECT_EQ(Trace.Take(), TCalls{"leave"});
+  Other->Free();
 }
 
 TEST_F(MouseMonitorTest, WithoutEntryOrExitCallbacksThereIsNoPoll) {

@@ -31,6 +31,7 @@
 #include "show/SystemColorProfile.h"
 #include "viewer/CommandLine.h"
 #include "viewer/Launcher.h"
+#include "viewer/ErrorBox.h"
 #include "viewer/StartupServices.h"
 #include "viewer/WebAddresses.h"
 

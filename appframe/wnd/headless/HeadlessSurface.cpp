@@ -2,10 +2,22 @@
 #include "appframe/wnd/headless/HeadlessPixelStore.h"
 #include "appframe/wnd/headless/HeadlessWndAPI.h"
 
-bool THeadlessWndAPI::PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) {
+bool THeadlessWndAPI::CanPresentPixels(TWindowHandle Window) {
   TWindowRec* Rec = FindWindow(Window);
-  if (!Rec || (Rec->Style & (wsOpenGL | wsMessageOnly)) || !Rows) return false;
+  return Rec && !(Rec->Style & (wsOpenGL | wsMessageOnly)) && !FPixelsRefused;
+}
+
+bool THeadlessWndAPI::PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) {
+  if (!CanPresentPixels(Window) || !Rows) return false;
   const TRect C = GetClientBounds(Window);
   HeadlessStoreRect(Window, C.Right - C.Left, C.Bottom - C.Top, Rect, Rows);
+  return true;
+}
+
+bool THeadlessWndAPI::GLDrawableSize(TWindowHandle Window, int32_t& Width, int32_t& Height) {
+  if (!IsGLWindow(Window)) return false;
+  const TRect C = GetClientBounds(Window);
+  Width = (C.Right - C.Left) * FPixelScale;
+  Height = (C.Bottom - C.Top) * FPixelScale;
   return true;
 }

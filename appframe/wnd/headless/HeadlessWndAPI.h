@@ -115,9 +115,18 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   // presents them into the window's pixel store (appframe/wnd/headless/HeadlessPixelStore.h).
   // The backend has no context of its own.
   bool IsGLWindow(TWindowHandle Window) override { return WindowStyle(Window) & wsOpenGL; }
+  // A GL window's client size times the pixel scale the test set (1 at first): an output of
+  // that scale.
+  bool GLDrawableSize(TWindowHandle Window, int32_t& Width, int32_t& Height) override;
+  void SetPixelScale(int32_t Scale) { FPixelScale = Scale; }
   // Into the window's frame of the pixel store (HeadlessPixelStore.h), sized as the client
   // area; false for a window that does not exist or presents with GL.
   bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) override;
+  // Whether PresentPixels would take the window's pixels (false while refused, below).
+  bool CanPresentPixels(TWindowHandle Window) override;
+  // From now on every window refuses software pixels (Refused) or takes them again: a window
+  // system that gives a window no surface.
+  void SetPixelsRefused(bool Refused) { FPixelsRefused = Refused; }
   // What the tests configure and read.
   void SetFrameMetrics(TFrameMetrics Metrics) { FFrameMetrics = Metrics; }
   // The frame of a bordered window (left, top, right, bottom); a borderless one has none.
@@ -193,6 +202,8 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   int32_t FCreatedCursors = 0;
   TWindowHandle FPointerWindow = 0;
   TPoint FPointerPos{};
+  bool FPixelsRefused = false;
+  int32_t FPixelScale = 1;
   int32_t FLayeredRequests = 0;
   int32_t FDarkTitleRequests = 0;
   bool FLastDarkTitle = false;

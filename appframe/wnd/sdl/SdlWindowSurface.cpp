@@ -1,17 +1,96 @@
 #include "appframe/wnd/sdl/SdlWindowSurface.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
 
+namespace {
+namespace sdlsurface_impl {
+
+bool RendererSurfaces = false;
+
+// The GL attributes SDL's renderer sets for the context it makes (and leaves set); the
+// program's GL windows are made with its own.
+constexpr SDL_GLattr KeptAttributes[] = {SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_MAJOR_VERSION,
+                                         SDL_GL_CONTEXT_MINOR_VERSION};
+
+// Over the life of the scope: whatever SDL's renderer makes current or sets, the GL context
+// current before (the program's, or none) is current again afterwards, and the attributes
+// are back.
+class TKeepGL {
+ public:
+  TKeepGL() : FWindow(SDL_GL_GetCurrentWindow()), FContext(SDL_GL_GetCurrentContext()) {
+    for (size_t I = 0; I < std::size(KeptAttributes); ++I) SDL_GL_GetAttribute(KeptAttributes[I], &FValues[I]);
+  }
+  ~TKeepGL() {
+    for (size_t I = 0; I < std::size(KeptAttributes); ++I) SDL_GL_SetAttribute(KeptAttributes[I], FValues[I]);
+    if (SDL_GL_GetCurrentContext() != FContext || SDL_GL_GetCurrentWindow() != FWindow)
+      SDL_GL_MakeCurrent(FWindow, FContext);
+  }
+  TKeepGL(const TKeepGL&) = delete;
+  TKeepGL& operator=(const TKeepGL&) = delete;
+
+ private:
+  SDL_Window* FWindow;
+  SDL_GLContext FContext;
+  int FValues[std::size(KeptAttributes)] = {};
+};
+
+SDL_Surface* SurfaceOf(SDL_Window* W) {
+  SDL_Surface* S = SDL_GetWindowSurface(W);  // made again by SDL after a resize
+  if (!S) GetLog()->LogOnce(u"The window surface cannot be had: " + FromUtf8(SDL_GetError()));
+  return S;
+}
+
+}  // namespace sdlsurface_impl
+}  // namespace
+
+using namespace sdlsurface_impl;
+
+void SdlChooseWindowSurfaces() {
+  const char* Driver = SDL_GetCurrentVideoDriver();
+  RendererSurfaces = false;
+  if (!Driver || std::strcmp(Driver, "wayland") != 0) return;
+  // A hint the environment sets wins over this one (SDL_SetHint answers false then).
+  if (SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1")) {
+    RendererSurfaces = true;
+  } else {
+    GetLog()->Log(u"The environment's SDL_FRAMEBUFFER_ACCELERATION keeps SDL's renderer off the windows: "
+                  u"software windows have no surface on this driver");
+  }
+}
+
+bool SdlRendererSurfaces() { return RendererSurfaces; }
+
+Uint32 SdlSoftwareWindowFlags() { return RendererSurfaces ? SDL_WINDOW_OPENGL : 0; }
+
+bool SdlPrepareWindowSurface(SDL_Window* W) {
+  if (!W) return false;
+  TKeepGL Keep;
+  if (RendererSurfaces) {
+    // The context SDL's GL renderer asks for (2.1, any profile): the window made for it
+    // (SdlSoftwareWindowFlags) is not made anew.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  }
+  return SurfaceOf(W) != nullptr;
+}
+
+void SdlDestroySoftwareWindow(SDL_Window* W) {
+  if (SDL_GL_GetCurrentWindow() == W) SDL_GL_MakeCurrent(nullptr, nullptr);
+  TKeepGL Keep;
+  SDL_DestroyWindow(W);
+}
+
 bool SdlPresentPixels(SDL_Window* Window, const TRect& Rect, const uint8_t* const* Rows) {
   if (!Window || !Rows) return false;
-  SDL_Surface* S = SDL_GetWindowSurface(Window);  // made again by SDL after a resize
-  if (!S) {
-    GetLog()->Log(u"The window surface cannot be had: " + FromUtf8(SDL_GetError()));
-    return false;
-  }
+  TKeepGL Keep;
+  SDL_Surface* S = SurfaceOf(Window);
+  if (!S) return false;
   const int32_t Left = std::max(Rect.Left, 0), Top = std::max(Rect.Top, 0);
   const int32_t Right = std::min(Rect.Right, S->w), Bottom = std::min(Rect.Bottom, S->h);
   if (Left >= Right || Top >= Bottom) return true;  // nothing of it is on the window

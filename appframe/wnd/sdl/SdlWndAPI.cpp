@@ -108,10 +108,14 @@ class TSdlWndAPI : public TQueuedWndAPI {
     // A GL window is made with the context's attributes, so the context must exist (the GL
     // layer makes it when 3D drawing is first asked for); a wsOpenGL window made without one
     // is an ordinary window that shows no GL frames.
-    const Uint32 GL = (Rec.Style & wsOpenGL) && FGL && FGL->Exists() ? SDL_WINDOW_OPENGL : 0;
+    // A GL window draws at the output's pixels where the compositor scales it (Wayland); its
+    // size stays in logical pixels (the form controller's PixelScale).
+    const Uint32 GL =
+        (Rec.Style & wsOpenGL) && FGL && FGL->Exists() ? SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI : 0;
+    const Uint32 Surface = (Rec.Style & wsOpenGL) ? 0 : SdlSoftwareWindowFlags();
     SDL_Window* W = SDL_CreateWindow(ToUtf8(Rec.Text).c_str(), Rec.Bounds.Left, Rec.Bounds.Top,
                                      Rec.Bounds.Right - Rec.Bounds.Left, Rec.Bounds.Bottom - Rec.Bounds.Top,
-                                     SDL_WINDOW_HIDDEN | GL | SdlFormWindowFlags(Rec.Style));
+                                     SDL_WINDOW_HIDDEN | GL | Surface | SdlFormWindowFlags(Rec.Style));
     if (!W) throw EPlatformError(u"Cannot create a window: " + SdlErrorText());
     SdlUseClientGravity(W);
     if (Rec.Style & wsDialog) SdlMarkX11Dialog(W);
@@ -127,11 +131,14 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (!W) return;
     FByWindowId.erase(SDL_GetWindowID(W));
     if (FGL) FGL->Forget(W);
-    SDL_DestroyWindow(W);
+    if (Rec.Style & wsOpenGL)
+      SDL_DestroyWindow(W);
+    else
+      SdlDestroySoftwareWindow(W);
     Rec.Native = nullptr;
   }
 
-  void NativeShow(TWindowRec& Rec, int32_t, bool) override {
+  void NativeShow(TWindowRec& Rec, int32_t Command, bool) override {
     auto* W = static_cast<SDL_Window*>(Rec.Native);
     if (!W) return;
     // A hidden window keeps its new placement until it is shown.
@@ -139,6 +146,11 @@ class TSdlWndAPI : public TQueuedWndAPI {
       SDL_HideWindow(W);
       return;
     }
+    // A surface SDL makes through its renderer is made while the window is still hidden and
+    // has its size (SDL 2.26 on Wayland keeps the first size of the renderer's GL surface when
+    // a hidden window is resized).
+    if (!(Rec.Style & wsOpenGL) && SdlRendererSurfaces() && (SDL_GetWindowFlags(W) & SDL_WINDOW_HIDDEN))
+      SdlPrepareWindowSurface(W);
     SDL_ShowWindow(W);
     // A window spread over the monitors in its own stead of full screen keeps its place: the
     // state the form asks for in full screen (maximized) would put it on one monitor.
@@ -147,6 +159,9 @@ class TSdlWndAPI : public TQueuedWndAPI {
       SdlSetClientBounds(W, Spread->second);
       return;
     }
+    // A command that keeps the placement asks nothing more of the window system (a full-screen
+    // window is shown so: a maximize would give it the work area).
+    if (!CommandSetsState(Command)) return;
     switch (Rec.State) {
       case TWindowState::Normal: SDL_RestoreWindow(W); break;
       case TWindowState::Minimized: SDL_MinimizeWindow(W); break;
@@ -293,7 +308,11 @@ class TSdlWndAPI : public TQueuedWndAPI {
     return W && SdlSetWindowIcon(W, Pixels, Width, Height);
   }
   bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) override {
-    return SdlPresentPixels(NativeOf(Window), Rect, Rows);
+    return !GLWindowOf(Window) && SdlPresentPixels(NativeOf(Window), Rect, Rows);
+  }
+  bool CanPresentPixels(TWindowHandle Window) override {
+    SDL_Window* W = NativeOf(Window);
+    return W && !GLWindowOf(Window) && SdlPrepareWindowSurface(W);
   }
 
   // GL presentation, through the glue the GL layer handed in (SdlGLGlue.h).
@@ -301,22 +320,22 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (!FGL && GLGlueMaker) FGL = GLGlueMaker();
     return FGL && FGL->Create() && FGL->MakeCurrent(nullptr);
   }
-  bool IsGLWindow(TWindowHandle Window) override { return FGL && FGL->IsGLWindow(NativeOf(Window)); }
+  bool IsGLWindow(TWindowHandle Window) override { return GLWindowOf(Window) != nullptr; }
   bool GLMakeCurrent(TWindowHandle Window) override {
     if (!FGL) return false;
     if (Window == 0) return FGL->MakeCurrent(nullptr);
-    SDL_Window* W = NativeOf(Window);
+    SDL_Window* W = GLWindowOf(Window);
     return W && FGL->MakeCurrent(W);
   }
   bool GLDrawableSize(TWindowHandle Window, int32_t& Width, int32_t& Height) override {
-    SDL_Window* W = NativeOf(Window);
-    if (!FGL || !FGL->IsGLWindow(W)) return false;
+    SDL_Window* W = GLWindowOf(Window);
+    if (!W) return false;
     SDL_GL_GetDrawableSize(W, &Width, &Height);
     return true;
   }
   bool GLSwapWindow(TWindowHandle Window) override {
-    SDL_Window* W = NativeOf(Window);
-    if (!FGL || !FGL->IsGLWindow(W) || SDL_GL_GetCurrentWindow() != W) return false;
+    SDL_Window* W = GLWindowOf(Window);
+    if (!W || SDL_GL_GetCurrentWindow() != W) return false;
     SDL_GL_SwapWindow(W);
     return true;
   }
@@ -325,6 +344,13 @@ class TSdlWndAPI : public TQueuedWndAPI {
   SDL_Window* NativeOf(TWindowHandle Window) {
     TWindowRec* Rec = FindWindow(Window);
     return Rec ? static_cast<SDL_Window*>(Rec->Native) : nullptr;
+  }
+  // The window when it was made to present with GL: a window whose surface SDL's renderer
+  // draws is an OpenGL window to SDL too, but not one of the program's.
+  SDL_Window* GLWindowOf(TWindowHandle Window) {
+    TWindowRec* Rec = FindWindow(Window);
+    auto* W = Rec && (Rec->Style & wsOpenGL) ? static_cast<SDL_Window*>(Rec->Native) : nullptr;
+    return FGL && FGL->IsGLWindow(W) ? W : nullptr;
   }
   TWindowHandle HandleOf(SDL_Window* W) {
     if (!W) return 0;
@@ -493,12 +519,17 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   // Software windows present through their window surface: SDL is to put no renderer of its
   // own on a window for it (a window that has one cannot later present with GL).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // On Wayland the compositor's own decorations where it draws them (xdg-decoration), never
+  // libdecor's: SDL 2.26 with libdecor ends the program (a null pointer in a frame's configure
+  // callback) when a window is shown after a box that took the keyboard was closed.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   SdlAllowScreenSaverHint();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Error = SdlErrorText();
     return nullptr;
   }
   WatchSdlDisplayLoss();
+  SdlChooseWindowSurfaces();
   if (PostEventType == static_cast<Uint32>(-1)) PostEventType = SDL_RegisterEvents(1);
   if (PostEventType == static_cast<Uint32>(-1)) {
     Error = u"no SDL user event is left";

@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""The player under a Wayland compositor (weston, tests/tools/weston_session.py), through XWayland
+and as a native Wayland client: a show that starts in full screen covers the whole output from
+its first frames (the panel hidden, no bands at its sides) and takes its keys; natively, the
+toolkit's box is drawn as on X11 (the same pixels as its headless drawing) and answers its keys,
+the missing-show box appears and Return ends the player with status 1, a typed password opens
+the password show, and where SDL is kept from giving a window any pixels the box is written out
+once and answered at once, never waited for. Arguments: the folder of the built tools and,
+optionally, one scenario."""
+import os
+import subprocess
+import sys
+
+from e2e_boxes import box_args, differing, drawn_box
+from e2e_common import DEADLINE, Failure, MainRoad, check, fraction_near, np, save_png, wait_for
+from weston_session import OUTPUT, run, scenario
+
+# The rows of the desktop shell's panel (its clock changes on its own), left out where shots
+# are compared.
+PANEL = 32
+# How long a player may take from its start to its first window drawn: a program start and a
+# show opened, on a loaded machine, seen through shots of the whole output that take a while
+# each.
+FIRST_DRAWN = 3 * DEADLINE
+
+
+def changed_rect(before, img, scale=1):
+    """[left, top, right, bottom) around the pixels of img that differ from before below the
+    panel (a new window on the desktop), or None."""
+    diff = np.abs(img.astype(np.int32) - before.astype(np.int32)).max(axis=2) > 24
+    diff[:PANEL * scale] = False
+    ys, xs = np.nonzero(diff)
+    if len(xs) == 0:
+        return None
+    return int(xs.min()), int(ys.min()), int(xs.max()) + 1, int(ys.max()) + 1
+
+
+def box_drawn(before, img):
+    """The rectangle of a box window new on the desktop, once it is drawn: its face and, on it,
+    its text and buttons in a colour far from the face's (an empty or one-coloured window is
+    not drawn)."""
+    r = changed_rect(before, img)
+    if r is None or r[2] - r[0] < 100 or r[3] - r[1] < 60:
+        return None
+    luma = img[r[1]:r[3], r[0]:r[2]].astype(np.int32).sum(axis=2) // 3
+    face = int(np.median(luma))
+    far = float((np.abs(luma - face) >= 100).mean())
+    return r if 0.002 <= far <= 0.3 else None
+
+
+def wait_box(c, s, player, before, what):
+    found = []
+
+    def drawn(img):
+        found[:] = [box_drawn(before, img)]
+        return found[0] is not None
+    c.wait_shot(drawn, what, player=player, keep=s.shots, seconds=FIRST_DRAWN)
+    return found[0]
+
+
+def shows_marker(road, img, n, share=0.9):
+    """Whether img shows slide n's marker at its own size somewhere (a window whose place the
+    compositor chose): at least `share` of its area in its colour."""
+    rect, rgb = road.marker(n)
+    area = (rect[2] - rect[0]) * (rect[3] - rect[1])
+    near = np.all(np.abs(img.astype(np.int32) - np.array(rgb, dtype=np.int32)) <= 24, axis=2)
+    return int(near.sum()) >= share * area
+
+
+def covers_the_output(s, c, native):
+    folder = s.shows("fullscreen")
+    road = MainRoad(s.expect())
+    # The pointer in the middle, off the corners the check looks at.
+    c.xdo("mousemove", OUTPUT[0] // 2, OUTPUT[1] // 2)
+    p = s.start(os.path.join(folder, road.expect["files"]["fullscreen"]), env=c.env(s.env, native))
+    # The 16:9 design fills the 16:9 output: slide 1's background reaches its corners, the top
+    # one where the panel is, and its marker sits at its place scaled.
+    left, top, right, bottom = road.show_in_view(OUTPUT)
+    check((left, top, right, bottom) == (0, 0) + OUTPUT, f"the show lies at {(left, top, right, bottom)}")
+    _, fill = road.slide_region(1, "fill")
+    corners = [(left, top + 2, left + 40, top + 42), (left, bottom - 42, left + 40, bottom - 2)]
+
+    def covers(img):
+        return all(fraction_near(img, r, fill) >= 0.9 for r in corners) and road.shows_slide_in_view(img, 1, OUTPUT)
+    c.wait_shot(covers, "slide 1 over the whole output (its background in the corners, the panel's among "
+                "them, its marker in place)", player=p, keep=s.shots, seconds=FIRST_DRAWN)
+    c.type_keys("Escape")
+    code = p.wait_exit()
+    check(code == 0, f"Esc ended the full-screen player with status {code}, expected 0")
+
+
+@scenario("full_screen_start_covers_the_output_through_xwayland", xwayland=True)
+def full_screen_start_covers_the_output_through_xwayland(s, c):
+    covers_the_output(s, c, native=False)
+
+
+@scenario("full_screen_start_covers_the_output_natively")
+def full_screen_start_covers_the_output_natively(s, c):
+    covers_the_output(s, c, native=True)
+
+
+@scenario("native_box_looks_and_answers_as_on_x11")
+def native_box_looks_and_answers_as_on_x11(s, c):
+    box = ("Wayland box", "The show wants to know.", ["Yes", "No"], 1, 0, 1, "light")
+    before = c.shot()
+    probe = subprocess.Popen([os.path.join(s.tools, "dialogprobe"), *box_args(*box)], stdout=subprocess.PIPE,
+                             text=True, env=c.env(s.env, True))
+    try:
+        # The box is laid out for the density the display reports: drawn headless at the same.
+        dpi = None
+        for line in probe.stdout:
+            if line.startswith("dpi "):
+                dpi = ",".join(line.split()[1:3])
+                break
+        check(dpi, "dialogprobe did not report the display's density")
+        want = drawn_box(s, *box, dpi=dpi)
+        seen = [None]
+
+        def same(img):
+            r = changed_rect(before, img)
+            seen[0] = r
+            return r is not None and differing(img[r[1]:r[3], r[0]:r[2]], want) == 0
+        try:
+            c.wait_shot(same, "the box drawn as its headless drawing", keep=s.shots, seconds=FIRST_DRAWN)
+        except Failure as e:
+            raise Failure(f"{e} ({want.shape[1]} x {want.shape[0]}; the new window's pixels were at {seen[0]})") \
+                from None
+        c.type_keys("Right", "Return")  # from "Yes" to "No", then answered
+        out, _ = probe.communicate(timeout=DEADLINE)
+    finally:
+        if probe.poll() is None:
+            probe.kill()
+            probe.wait()
+    check("result 1" in out.split("\n"), f"the box answered {out.split()[-2:]}, expected 'result 1' (No)")
+
+
+@scenario("native_start_up_boxes_take_the_keys")
+def native_start_up_boxes_take_the_keys(s, c):
+    out = s.shows("password", "noslides")
+    expect = s.expect()
+    road = MainRoad(expect)
+    env = c.env(s.env, True)
+    # The error box of a show that cannot be opened: drawn, and Return answers it.
+    before = c.shot()
+    p = s.start(os.path.join(out, expect["files"]["noslides"]), env=env)
+    wait_box(c, s, p, before, "the missing-show box drawn")
+    c.type_keys("Return")
+    status = p.wait_exit()
+    check(status == 1, f"exit status {status} after Return in the error box, expected 1")
+    # The password prompt: typed, it opens the show.
+    check(wait_for(lambda: changed_rect(before, c.shot()) is None), "the error box stayed on the desktop")
+    p = s.start(os.path.join(out, expect["files"]["password"]), env=env)
+    wait_box(c, s, p, before, "the password box drawn")
+    c.type_keys(*[{" ": "space"}.get(ch, ch) for ch in expect["password"]], "Return")
+    c.wait_shot(lambda img: shows_marker(road, img, 1), "slide 1 of the password show", player=p, keep=s.shots,
+                seconds=FIRST_DRAWN)
+    c.type_keys("End")
+    c.wait_shot(lambda img: shows_marker(road, img, 6), "the last slide after End: the show window has the keys",
+                player=p, keep=s.shots)
+
+
+@scenario("native_box_without_pixels_is_answered_at_once")
+def native_box_without_pixels_is_answered_at_once(s, c):
+    out = s.shows("noslides")
+    expect = s.expect()
+    # SDL's renderer kept off the windows: the box's window can be given no pixels at all.
+    env = dict(c.env(s.env, True), SDL_FRAMEBUFFER_ACCELERATION="0")
+    p = s.start(os.path.join(out, expect["files"]["noslides"]), env=env)
+    status = p.wait_exit(FIRST_DRAWN)
+    check(status == 1, f"exit status {status}, expected 1 (the box answered as without a display)")
+    caption = "vykviewer Error"
+    check(f"{caption}: No Slides in Presentation" in p.stderr(), f"standard error lacks the box: {p.stderr()[-400:]}")
+    log = s.log()
+    check(log.count("The window system gives the box no pixels") == 1, "the log does not tell the box once")
+    check(log.count("The window surface cannot be had") <= 1, "the missing surface is logged more than once")
+    check(log.count(f'Message box "{caption}": No Slides in Presentation') == 1, "the log lacks the box once")
+
+
+def place(cx, cy, w, h):
+    """The "Position" key frame value that centres an object at (cx, cy) of a w x h design."""
+    return "%g,%g" % ((cx - w / 2) * 200 / w, (cy - h / 2) * 200 / h)
+
+
+def colour_rect(img, rgb, tolerance=24):
+    """[left, top, right, bottom) around the pixels of colour rgb, and their count."""
+    near = np.all(np.abs(img.astype(np.int32) - np.array(rgb, dtype=np.int32)) <= tolerance, axis=2)
+    ys, xs = np.nonzero(near)
+    if len(xs) == 0:
+        return None, 0
+    return (int(xs.min()), int(ys.min()), int(xs.max()) + 1, int(ys.max()) + 1), len(xs)
+
+
+def striped_pixels(img):
+    """How many pixels are black or white beside a neighbour of the other (1-pixel stripes drawn
+    as they are: scaled up from a coarser drawing they would be grey or pairs of pixels)."""
+    g = img.astype(np.int32).sum(axis=2) // 3
+    left, right = g[:, :-1], g[:, 1:]
+    return int((((left <= 40) & (right >= 215)) | ((left >= 215) & (right <= 40))).sum())
+
+
+@scenario("native_show_draws_at_the_output_pixels", scale=2)
+def native_show_draws_at_the_output_pixels(s, c):
+    # A 640 x 360 show on an output of scale 2: a picture of 400 x 400 one-pixel stripes shown at
+    # half its size (200 x 200 design pixels, so 400 x 400 of the output's), and a box that
+    # turns to the next slide when clicked.
+    w, h = 640, 360
+    stripes = np.zeros((400, 400, 3), dtype=np.uint8)
+    stripes[:, ::2] = 255
+    picture = os.path.join(s.tmp, "stripes.png")
+    save_png(stripes, picture)
+    white, blue, yellow = (255, 255, 255), (32, 64, 192), (255, 224, 0)
+    target = (420, 100, 600, 260)
+
+    def box(rect, rgb, **keys):
+        k = {"Size": "%d,%d" % (rect[2] - rect[0], rect[3] - rect[1]), "FitMode": "None",
+             "Color1": "#%02X%02X%02X" % rgb, **keys}
+        return {"type": "Box", "keys": k,
+                "keyframes": [{"Time": 0, "Position": place((rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2, w, h)}]}
+    main = {"minorversion": 34, "opt_scr_full": 0, "opt_withoutborder": 0, "opt_scr_width": w, "opt_scr_height": h,
+            "opt_scr_caption": "Density", "opt_repeat": "stop", "opt_hidecursor": 0}
+    first = [box((0, 0, w, h), white), box(target, blue, Action="nextslide"),
+             {"type": "Image", "name": "Stripes", "keys": {"ImageName": "stripes.png", "FitMode": "None"},
+              "keyframes": [{"Time": 0, "Position": place(200, 180, w, h), "ScaleX": 50, "ScaleY": 50}]}]
+    desc = {"main": main, "files": {"stripes.png": {"path": picture}},
+            "slides": [{"duration": 120000, "objects": first},
+                       {"duration": 120000, "objects": [box((0, 0, w, h), yellow)]}]}
+    p = s.start(s.make_show(desc, "density.vykav"), env=c.env(s.env, True))
+    img = c.wait_shot(lambda img: striped_pixels(img) >= 0.8 * 400 * 400,
+                      "the picture's one-pixel stripes drawn at the output's pixels", player=p, keep=s.shots,
+                      seconds=FIRST_DRAWN)
+    # The window keeps the show's size in logical pixels, and the show is laid out over twice
+    # that in the output's: the box at twice its design size.
+    drawn, _ = colour_rect(img, blue)
+    want = (2 * (target[2] - target[0]), 2 * (target[3] - target[1]))
+    check(drawn is not None and abs(drawn[2] - drawn[0] - want[0]) <= 2 and abs(drawn[3] - drawn[1] - want[1]) <= 2,
+          f"the box lies at {drawn} on the output, expected {want[0]} x {want[1]} pixels")
+    # A click where the box is drawn is a click on the box.
+    c.xdo("mousemove", (drawn[0] + drawn[2]) // 2, (drawn[1] + drawn[3]) // 2)
+    c.xdo("click", 1)
+    c.wait_shot(lambda img: colour_rect(img, yellow)[1] >= 0.9 * 4 * w * h,
+                "slide 2 after a click on the box where it is drawn", player=p, keep=s.shots)
+
+
+if __name__ == "__main__":
+    sys.exit(run(__file__))
