@@ -11,6 +11,7 @@
 #include "appframe/Screen.h"
 #include "appframe/XqForm.h"
 #include "controls/DrawFormServices.h"
+#include "controls/UnansweredBox.h"
 #include "foundation/FloatTypes.h"
 #include "foundation/IniFile.h"
 #include "foundation/Log.h"
