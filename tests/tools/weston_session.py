@@ -6,7 +6,7 @@ folder (mode 0700) and socket, the pixman renderer and, where asked, XWayland an
 scale. Shots are the compositor's own (weston-screenshooter: the output as it shows, panel and
 all), taken through its debug protocol.
 
-A test script declares its scenarios with @scenario("name", xwayland=..., scale=...) (one per
+A test script declares its scenarios with @scenario("name", xwayland=..., scale=..., output=...) (one per
 line, at the start of the line: tests/tools/CMakeLists.txt registers one test per scenario, as
 for the other e2e scripts) and ends with `sys.exit(run(__file__))`; it is started as `SCRIPT
 TOOLS [SCENARIO]`. It exits 77 (skipped) with the reason when weston, Xvfb, xdotool or
@@ -29,18 +29,20 @@ from e2e_common import DEADLINE, Failure, read_image, wait_for
 from xvfb_session import end_session
 
 SKIPPED = 77
-# The output's size in the compositor's logical pixels.
-OUTPUT = (1920, 1080)
+# The output's size in the compositor's logical pixels, unless a scenario asks for another: as
+# large as the player's windows need (a show's 1280 x 720), no larger, since every shot is of
+# the whole output.
+OUTPUT = (1280, 720)
 TOOLS = ("weston", "Xvfb", "xdotool", "weston-screenshooter")
 
 _SCENARIOS = {}
 
 
-def scenario(name, xwayland=False, scale=1):
+def scenario(name, xwayland=False, scale=1, output=OUTPUT):
     """Declares fn(session, compositor) as the scenario `name`, run under a compositor with
-    XWayland (`xwayland`) and an output of scale `scale`."""
+    XWayland (`xwayland`) and an output of `output` logical pixels at scale `scale`."""
     def register(fn):
-        _SCENARIOS[name] = (fn, {"xwayland": xwayland, "scale": scale})
+        _SCENARIOS[name] = (fn, {"xwayland": xwayland, "scale": scale, "output": output})
         return fn
     return register
 
@@ -207,6 +209,13 @@ class Weston:
         to the Wayland window with the focus (a position is in output pixels)."""
         subprocess.run(["xdotool", *[str(a) for a in args]], check=True, timeout=30, stdout=subprocess.DEVNULL,
                        env=dict(os.environ, DISPLAY=self.display))
+
+    def point_at(self, x, y):
+        """Puts the compositor's pointer at (x, y) of the output (in its pixels). Weston's X11
+        backend follows the X pointer's moves, and a move to where the X pointer already is
+        (the X server starts it in the middle of its screen) is none: it goes by the corner."""
+        self.xdo("mousemove", 0, 0)
+        self.xdo("mousemove", x, y)
 
     def type_keys(self, *keys):
         for k in keys:
