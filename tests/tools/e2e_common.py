@@ -19,8 +19,10 @@ it holds the screen. `--wm NAME` runs them (or the one SCENARIO) under that wind
 started once for all of them on one display (tests/tools/CMakeLists.txt registers one such test
 per script and window manager, "tools.e2e_<script>.under_<NAME>"); it exits 77 when that window
 manager is not installed. Run without SCENARIO and --wm, a script runs the whole table: every
-scenario without a window manager, then the marked ones under each window manager. A scenario
-sees its window manager as `session.wm` (None without one).
+scenario without a window manager, then the marked ones under each window manager (exit 77 when
+all that ran passed but a window manager is not installed). A script whose X server is costly to
+start says `ONE_SESSION = True` (at the start of a line): ctest then runs its whole table as one
+test. A scenario sees its window manager as `session.wm` (None without one).
 
 In its temporary folder a scenario gets:
   - `vykviewer`, a hard link to the built player (a copy where linking fails), so that the log
@@ -321,22 +323,28 @@ class Player:
             raise Failure(f"unexpected getwindowgeometry output: {out!r}")
         return int(pos.group(1)), int(pos.group(2)), int(size.group(1)), int(size.group(2))
 
-    def shot(self, name=None):
-        """The window's contents now (`import -window`), as an H x W x 3 array. With a name the
-        shot is also kept (shown when the scenario fails). A capture that fails is tried again,
-        with the window looked up anew by its caption, until the deadline: it then fails with
-        what `import` said."""
+    def shot(self, name=None, parts=None):
+        """The window's contents now (`import -window`), as an H x W x 3 array. With `parts` (a
+        list of [left, top, right, bottom) rectangles of the window) only those are read
+        (tests/tools/xshot: a large window's few places), the rest of the array black. With a
+        name the shot is also kept (shown when the scenario fails). A capture that fails is tried
+        again, with the window looked up anew by its caption, until the deadline: it then fails
+        with what the capture said."""
         end = time.monotonic() + DEADLINE
         while True:
-            r = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], capture_output=True,
-                               timeout=60)
+            if parts:
+                argv = [os.path.join(self.session.tools, "xshot"), self.window]
+                argv += [str(v) for left, top, right, bottom in parts for v in (left, top, right - left, bottom - top)]
+            else:
+                argv = ["import", "-window", self.window, "-depth", "8", "ppm:-"]
+            r = subprocess.run(argv, capture_output=True, timeout=60)
             if r.returncode == 0:
                 break
             self.require_running("its window was captured")
             if time.monotonic() >= end:
-                raise Failure(f"import -window {self.window} failed ({r.returncode}): "
+                raise Failure(f"{' '.join(argv[:2])} failed ({r.returncode}): "
                               f"{r.stderr.decode(errors='replace').strip()[-300:]}")
-            print(f"note: import -window {self.window} failed, tried again: "
+            print(f"note: {' '.join(argv[:2])} failed, tried again: "
                   f"{r.stderr.decode(errors='replace').strip()[-200:]}", flush=True)
             time.sleep(0.2)
             if self.caption:
@@ -349,14 +357,14 @@ class Player:
             self.session.shots[name] = img
         return img
 
-    def wait_shot(self, pred, what, seconds=DEADLINE):
-        """Takes shots until pred(shot) holds; the shot that satisfied it. Fails with `what`
-        (and keeps the last shot) when none does in time."""
+    def wait_shot(self, pred, what, seconds=DEADLINE, parts=None):
+        """Takes shots (of `parts` only, when given: see shot()) until pred(shot) holds; the shot
+        that satisfied it. Fails with `what` (and keeps the last shot) when none does in time."""
         last = [None]
 
         def take():
             self.require_running(what)
-            last[0] = self.shot()
+            last[0] = self.shot(parts=parts)
             return pred(last[0])
         if not wait_for(take, seconds, every=0.1):
             if last[0] is not None:
@@ -852,4 +860,10 @@ def run(script, screen=SCREEN, monitors=None):
         failed += _run_scenarios(tools, group, manager)
     if failed:
         print(f"failed: {', '.join(failed)}", flush=True)
-    return 1 if failed else 0
+        return 1
+    # The whole table, short of a window manager: not all of it has run.
+    missing = [m for m in WINDOW_MANAGERS if not WindowManager.installed(m)]
+    if not names and wm is None and _UNDER_WINDOW_MANAGERS and missing:
+        print(f"SKIP: {' and '.join(missing)} not installed (scripts/setup installs them)", flush=True)
+        return SKIPPED
+    return 0

@@ -14,7 +14,8 @@ driver; the primary 1920 x 1080 at 0,0, a 1280 x 1024 at 1920,0 and a portrait 1
   - "-display 9" says on standard error that no monitor has that number and which one the show
     plays on: the primary, in full screen also after a window manager has ended.
 Skipped, with the reason, where the server cannot start. Arguments: the folder of the built
-tools and, optionally, one scenario and "--wm NAME" (see e2e_common.py)."""
+tools and, optionally, one scenario and "--wm NAME" (see e2e_common.py); ctest runs the whole
+table at once, tools.e2e_monitors."""
 import os
 import sys
 
@@ -24,6 +25,8 @@ from e2e_common import (DEADLINE, Failure, MainRoad, check, fraction_near, outer
 from xorg_session import THREE_MONITORS
 from xvfb_session import WindowManager
 
+# The whole table runs on one Xorg server, as one test (tests/tools/CMakeLists.txt).
+ONE_SESSION = True
 MONITORS = THREE_MONITORS
 DESK = (0, 0, 4280, 1920)
 PASSWORD_CAPTION = "Password required"
@@ -71,11 +74,13 @@ def desktopalign_full_screen_covers_every_monitor(s):
     size = (DESK[2], DESK[3])
     # Whichever slide a slow start gets to first: its marker where the design's lies, scaled.
     # Slides made for a view of 3413 x 1920 on the software renderer take a busy machine long.
+    # Only the places looked at are read: the whole window is some 25 MB a shot.
     slides = range(1, len(road.slides) + 1)
+    markers = [road.to_view(road.marker(n)[0], size) for n in slides]
     p.wait_shot(lambda img: img.shape[1] == size[0] and any(road.shows_slide_in_view(img, n, size) for n in slides),
-                "a slide fitted into the desk's 4280 x 1920", seconds=2 * DEADLINE)
-    # Once the pointer moves, the bar at the desk's bottom edge, centred (on the portrait
-    # monitor's lower part: the only monitor that reaches down there).
+                "a slide fitted into the desk's 4280 x 1920", seconds=2 * DEADLINE, parts=markers)
+    # Once the pointer moves, the bar at the desk's bottom edge, centred: on this desk below
+    # monitor 2, where no monitor shows it (the bar's place is the whole full-screen area's).
     bar, points = road.navbar_in_view(size)
     forward = points["forward"]
     p.move(size[0] // 2, size[1] // 2)
@@ -84,7 +89,7 @@ def desktopalign_full_screen_covers_every_monitor(s):
     normal, hover = media.state_color(k, 0), media.state_color(k, 1)
     spot = (forward[0] - 6, forward[1] - 6, forward[0] + 6, forward[1] + 6)
     p.wait_shot(lambda img: max(fraction_near(img, spot, normal), fraction_near(img, spot, hover)) >= 0.9,
-                f"the bar's 'forward' button at {forward}, the bar at {bar}")
+                f"the bar's 'forward' button at {forward}, the bar at {bar}", parts=[spot])
     p.focus()
     p.key("Escape")
     check(p.wait_exit() == 0, "Esc did not end the player with status 0")
@@ -98,10 +103,17 @@ def desktopalign_window_lies_on_monitors(s):
     p = s.start(os.path.join(folder, road.expect["files"]["mainroad"]), "-desktopalign")
     p.find_window(road.caption)
     p.wait_slide(road, 1)
-    # Centred on the desk it would reach from y 600 to 1320, below monitors 1 and 2.
-    client, frame = wait_placed(s, p, lambda c, f: tuple(c[2:]) == design and on_monitors(outer_rect(c, f)),
-                                f"a {design[0]} x {design[1]} window wholly on monitors")
-    check(client[1] > 0, f"the window was moved further than onto the monitors: {client}")
+    # Centred on the desk it would reach from y 600 to 1320, below monitors 1 and 2: moved the
+    # least that puts it wholly on monitors, straight up until its frame's foot is monitor 2's,
+    # still centred across the desk.
+    foot = MONITORS[1].y + MONITORS[1].height
+
+    def moved_up(client, frame):
+        outer = outer_rect(client, frame)
+        return (tuple(client[2:]) == design and on_monitors(outer) and outer[3] == foot and
+                abs(outer[0] + outer[2] - (DESK[0] + DESK[2])) <= 1)
+    wait_placed(s, p, moved_up, f"a {design[0]} x {design[1]} window moved up onto monitors 1 and 2, "
+                f"its foot at y {foot}, centred across the desk")
 
 
 @scenario("alt_enter_from_full_screen_on_the_portrait_monitor", window_managers=True)
