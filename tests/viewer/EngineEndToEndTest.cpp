@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
@@ -108,6 +109,20 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
       if (!WaitForSlides()) return false;
     }
     return true;
+  }
+  // The show's time once the music's clock has stood long enough for the engine's smoothed
+  // clock to come to rest on it. Read straight after PlayTo, the smoothed time depends on how
+  // many steps a busy machine took to make the slides ready at each 40 ms of the music (a step
+  // at an unchanged music time counts as a short frame).
+  double RestingTime() {
+    double Last = Engine->SharedTime();
+    for (int I = 0, Same = 0; I < 2000 && Same < 5; ++I) {
+      Step();
+      const double Now = Engine->SharedTime();
+      Same = std::abs(Now - Last) < 0.01 ? Same + 1 : 0;
+      Last = Now;
+    }
+    return Last;
   }
   // The live objects by class once the clock stands and the threads are done (the decoders'
   // workers idle, the objects of dropped slides gone): read when the count of live objects came
@@ -400,7 +415,7 @@ TEST_F(EngineEndToEnd, ALoopingShowWithVideosKeepsTheSameObjectsAliveLoopAfterLo
   int Loop = 2;
   for (;; ++Loop) {
     ASSERT_TRUE(PlayTo(Loop * LoopMs + Middle));
-    EarlyTime = Engine->SharedTime();
+    EarlyTime = RestingTime();
     Early = SettledLiveObjects();
     if (Loop > 2 && Early == Before) break;
     ASSERT_LT(Loop, 6) << "no two loops in a row kept the same objects alive:\n" << ClassDifference(Before, Early);
@@ -409,8 +424,8 @@ TEST_F(EngineEndToEnd, ALoopingShowWithVideosKeepsTheSameObjectsAliveLoopAfterLo
   ASSERT_GE(Early.count("TVykVideoExtractor") ? Early.at("TVykVideoExtractor") : 0, 2)
       << "the first slide's two videos play";
   ASSERT_TRUE(PlayTo((Loop + 5) * LoopMs + Middle));
-  // The engine's clock follows the music's smoothly, a constant step behind or ahead.
-  EXPECT_NEAR(Engine->SharedTime() - EarlyTime, 5 * LoopMs, 20);
+  // The engine's clock follows the music's through the loops: it rests five loops on.
+  EXPECT_NEAR(RestingTime() - EarlyTime, 5 * LoopMs, 20);
   const std::map<std::string, int> Late = SettledLiveObjects(Early);
   EXPECT_TRUE(Early == Late) << ClassDifference(Early, Late);
 }
