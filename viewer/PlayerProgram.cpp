@@ -58,6 +58,7 @@
 #include "text/freetype/FreeTypeFontUtils.h"
 #include "viewer/CommandLine.h"
 #include "viewer/MainForm.h"
+#include "viewer/MainFormOptions.h"
 #include "viewer/PlayerExit.h"
 #include "viewer/StartupServices.h"
 #include "viewer/TempFolders.h"
@@ -358,7 +359,7 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
     }
     SetupLogging();
     // After the log's start: a missing device's reason reaches "-log" and "-filelog".
-    OpenAudioOutput();
+    OpenAudioOutput(std::u16string(DefaultShowCaption));
     RegisterFFmpegImageLoader(MakeExtList(u"tif tiff webp", u"."));
     CreateApplication();
     RunMainForm(Hooks);

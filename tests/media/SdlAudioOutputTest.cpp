@@ -32,7 +32,7 @@ TEST(SdlAudioOutput, NoDriverLeavesNoDevice) {
   TScopedEnv Driver("SDL_AUDIODRIVER", "no_such_driver");
   InitializeMedia();
   InitializeMedia();
-  EXPECT_FALSE(OpenAudioOutput());
+  EXPECT_FALSE(OpenAudioOutput(u"Media tests"));
   EXPECT_FALSE(GetWaveOut());
   EXPECT_TRUE(Log->Has(u"No sound device: "));
   bool Freed = false;
@@ -47,7 +47,7 @@ TEST(SdlAudioOutput, NoDriverLeavesNoDevice) {
 
 TEST(SdlAudioOutput, DummyDriverMovesPositionsWithTheClock) {
   TScopedEnv Driver("SDL_AUDIODRIVER", "dummy");
-  ASSERT_TRUE(OpenAudioOutput());
+  ASSERT_TRUE(OpenAudioOutput(u"Media tests"));
   TRef<TWaveOut> W = GetWaveOut();
   ASSERT_TRUE(W);
   TAudioFormat F = W->GetFormat();
@@ -92,7 +92,7 @@ TEST(SdlAudioOutput, DiskDriverWritesWhatAChannelPlayed) {
   const std::string OutFile = Dir.File("played.raw");
   TScopedEnv Driver("SDL_AUDIODRIVER", "disk");
   TScopedEnv File("SDL_DISKAUDIOFILE", OutFile.c_str());
-  ASSERT_TRUE(OpenAudioOutput());
+  ASSERT_TRUE(OpenAudioOutput(u"Media tests"));
   const std::string Wav = WavFixture("tone440");
   {
     TRef<TAudioSource> Src = CreateAudioSourceFromFile(FromUtf8(Wav), 0);
