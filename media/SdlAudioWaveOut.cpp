@@ -256,14 +256,13 @@ void TSdlAudioWaveOut::PullByClock(int64_t Now) {
   using namespace sdlaudiowaveout_impl;
   const int32_t ScratchFrames = static_cast<int32_t>(FScratch.size()) / FSpec.Channels;
   const int64_t Due = (Now - FClockFrom) * FSpec.SampleRate / 1000 - FClockFrames;
-  if (Due <= 0) return;
-  // A watch held up for long catches up by a second at most.
+  // A watch held up for long catches up by a second a pass: the lock is not held for longer.
   for (int64_t Left = std::min<int64_t>(Due, FSpec.SampleRate); Left > 0;) {
     const int32_t N = static_cast<int32_t>(std::min<int64_t>(Left, ScratchFrames));
     Mix(FScratch.data(), N, 0);
     Left -= N;
+    FClockFrames += N;
   }
-  FClockFrames += Due;
 }
 
 void TSdlAudioWaveOut::Watch() {
