@@ -18,8 +18,11 @@ using TClock = std::chrono::steady_clock;
 constexpr int32_t SumFrames = 4096;
 // Largest buffer a device makes (a channel asks for two seconds).
 constexpr int32_t MaxBufferBytes = 64 << 20;
-// The output's period: SDL asks for this many frames at a time.
+// The output's period, and the sound a sound server keeps queued for it: measured through
+// PulseAudio and PipeWire on a machine loaded beyond its cores (docs/benchmarks.md, "Sound
+// through a server").
 constexpr int32_t OutputPeriodFrames = 1024;
+constexpr int32_t OutputLatencyMs = 50;
 // Device volume in hundredths of a decibel.
 constexpr int32_t SilentVolume = -10000;
 
@@ -613,6 +616,7 @@ bool OpenAudioOutput(const std::u16string& AppName) {
   Spec.SampleRate = 44100;
   Spec.Channels = 2;
   Spec.PeriodFrames = sdlaudiowaveout_impl::OutputPeriodFrames;
+  Spec.LatencyMs = sdlaudiowaveout_impl::OutputLatencyMs;
   Spec.AppName = AppName;
   TRef<TSdlAudioWaveOut> Device = TSdlAudioWaveOut::Create(Spec, &OpenSdlAudioDevice, Error);
   if (!Device) {
@@ -622,7 +626,8 @@ bool OpenAudioOutput(const std::u16string& AppName) {
   }
   const TAudioDeviceSpec& Opened = Device->Device()->Spec();
   GetLog()->Log(u"Sound: " + Device->Device()->Name() + u" (" + IntToStr(Opened.SampleRate) + u" Hz, " +
-                IntToStr(Opened.Channels) + u" channels, periods of " + IntToStr(Opened.PeriodFrames) + u" frames)");
+                IntToStr(Opened.Channels) + u" channels, periods of " + IntToStr(Opened.PeriodFrames) +
+                u" frames)");
   SetWaveOut(Device.Detach());
   return true;
 }

@@ -8,12 +8,14 @@
 
 #include "foundation/RefObject.h"
 
-// What to open: frames per second, channels, frames per callback period, and the name the
-// sound system lists the stream under (the program's; empty: the system's default).
+// What to open: frames per second, channels, frames per callback period, the sound a sound
+// server keeps queued for the stream (ms; 0: the driver's choice), and the name the sound
+// system lists the stream under (the program's; empty: the system's default).
 struct TAudioDeviceSpec {
   int32_t SampleRate = 44100;
   int32_t Channels = 2;
   int32_t PeriodFrames = 1024;
+  int32_t LatencyMs = 0;
   std::u16string AppName;
 };
 

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "foundation/TextConv.h"
 #include "media/audiodevice/AlsaErrorsHeld.h"
 
@@ -100,6 +103,12 @@ TAudioDevice* OpenSdlAudioDevice(const TAudioDeviceSpec& Spec, TAudioMixProc Mix
   // Signals are the program's business (as the window backend sets), also when audio starts
   // without it.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL asks PulseAudio (and PipeWire's PulseAudio service) to queue one period for its stream
+  // and refills it only once that has nearly run out: on a busy machine a refill that comes a
+  // little late leaves the server without sound. The client library's own setting of the
+  // stream's latency keeps LatencyMs queued, refilled a period at a time (a user's own setting
+  // of it stays).
+  if (Spec.LatencyMs > 0) setenv("PULSE_LATENCY_MSEC", std::to_string(Spec.LatencyMs).c_str(), 0);
   // Sound servers list the stream under the program's name.
   if (!Spec.AppName.empty()) SDL_SetHint(SDL_HINT_APP_NAME, ToUtf8(Spec.AppName).c_str());
   // Drivers are tried in turn (sound servers, then the cards): the ones that find nothing
