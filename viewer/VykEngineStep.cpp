@@ -189,15 +189,13 @@ bool TVykEngine::IsMusicReady() {
     // (The music's time, as its player gives it, never passes the limit the engine set.)
     const bool Unmoved = MusicHeld && T == MusicHeldAt;
     const double M = Unmoved ? std::min(Music->GetTime(), Barrier.Time) : T;
-    if (Unmoved) {
+    if (Unmoved && M >= T) {
       // Held by a pause at this show time and unmoved since: the music ran on a little until
       // its thread took the pause in, and its sound stopped where the device had got to. Set
       // back to the show time it would start again from there and leave out what was never
       // heard (as much as its sound lagged its clock). It resumes where its sound stopped; the
-      // show goes on from the music's time, a few milliseconds on, or back by what the smoothed
-      // show time had run ahead of the music's (on a busy machine, frames far apart: up to a
-      // few hundred milliseconds). A seek to the show time would skip that much of the sound.
-      if (M != T) {
+      // show goes on from the music's time, a few milliseconds on.
+      if (M > T) {
         HeldTime = M;
         MusicHeldAt = M;
         SetSharedTime(M);
