@@ -16,6 +16,11 @@ class T3DDrawer;
 // Frame readiness answers of FrameState.
 enum : int32_t { fsNotReady = 0, fsFrameReady = 1, fsNextReady = 2 };
 
+// The video textures of a wrapper: the one drawn and those the frames of the next draws are
+// decoded into ahead. Three ahead carry a draw over a decode that takes three frame times
+// (a frame with many references, a busy machine) without showing an old frame.
+constexpr int32_t VideoFrameTextures = 4;
+
 class TExtractorWrapper : public TAbstractExtractorWrapper {
  public:
   // Name: the slide number, ":" and the clip GUID or the object's task key.
@@ -25,8 +30,8 @@ class TExtractorWrapper : public TAbstractExtractorWrapper {
   // Opens Name and makes its source and extractor; Error tells why there is none.
   void SetFileName(const std::u16string& Name);
 
-  // Once, with an extractor and a source: two video textures of the frame size (RGBA when
-  // the source delivers RGB frames) made through Drawer and given to the extractor.
+  // Once, with an extractor and a source: VideoFrameTextures video textures of the frame size
+  // (RGBA when the source delivers RGB frames) made through Drawer and given to the extractor.
   void PrepareBuffers(T3DDrawer* Drawer);
   // Seeks the extractor to Time (waiting with Force) on the first call, or with Force.
   void SeekTo(double Time, bool Force);

@@ -11,7 +11,7 @@ void TExtractorWrapper::PrepareBuffers(T3DDrawer* Drawer) {
   Prepared = true;
   const TVideoParams& P = Source->Params;
   if (P.Width <= 0 || P.Height <= 0) return;
-  for (int I = 0; I < 2; ++I)
+  for (int32_t I = 0; I < VideoFrameTextures; ++I)
     if (TRef<T3DYUV> T = Drawer->CreateYUVImage(P.Width, P.Height, P.RGBFrames)) Extractor->AddTexture(T.Get());
 }
 

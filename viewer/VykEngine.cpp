@@ -495,6 +495,7 @@ void TVykEngine::DrawPreparedFrame() {
   MouseHitTest(Mouse);
   CopyColours();
   if (DrawController->DrawItem(Root.Get(), Root->View)) {
+    PresentLead.Drawn(StepTakenAt);
     FrameDrawn = true;
     ++FramesDrawn;
     if (!FirstFramePosted) {

@@ -20,6 +20,7 @@
 #include "viewer/EngineSeams.h"
 #include "viewer/EngineTypes.h"
 #include "viewer/FrameInterpolator.h"
+#include "viewer/PresentLead.h"
 #include "viewer/SlidesCache.h"
 
 class T3DScreen;
@@ -156,6 +157,10 @@ class TVykEngine : public TCustomVykEngine {
   // drawn (Force, or something in it changed since the last frame drawn), and only then is it
   // held prepared (FramePrepared).
   bool PrepareFrame(bool Force);
+  // While the show plays: how far ahead of the shared time a frame is drawn, so that it shows
+  // the moment it reaches the screen (PresentLead's lead), never past the next pause or loop
+  // point or the end, where the clock stops. 0 otherwise.
+  double DrawLead();
   // Draws the frame PrepareFrame prepared (nothing when none is) and posts the first-frame
   // event after the first one.
   void DrawPreparedFrame();
@@ -199,6 +204,10 @@ class TVykEngine : public TCustomVykEngine {
   bool FrameDrawn = false;
   // The frames drawn so far.
   int64_t FramesDrawn = 0;
+  // The delay of the frames from the step that takes their time to their present, and the
+  // pacing clock's time when this step took its time.
+  TPresentLead PresentLead;
+  uint32_t StepTakenAt = 0;
   // The root item holds a frame to be drawn that is not drawn yet.
   bool FramePrepared = false;
   bool RunActionsEnabled = false;
