@@ -4,14 +4,19 @@
 // (media/audiodevice/SdlAudioDevice.h) and the pull device, which mixes only when asked
 // (PullAudioDevice.h).
 #include <cstdint>
+#include <string>
 
 #include "foundation/RefObject.h"
 
-// What to open: frames per second, channels, frames per callback period.
+// What to open: frames per second, channels, frames per callback period, the sound a sound
+// server keeps queued for the stream (ms; 0: the driver's choice), and the name the sound
+// system lists the stream under (the program's; empty: the system's default).
 struct TAudioDeviceSpec {
   int32_t SampleRate = 44100;
   int32_t Channels = 2;
   int32_t PeriodFrames = 1024;
+  int32_t LatencyMs = 0;
+  std::u16string AppName;
 };
 
 // Fills Frames frames at Out. Runs on the device's own thread with the device locked: it
@@ -31,6 +36,8 @@ class TAudioDevice : public TRefObject {
   virtual void Pause(bool Paused) = 0;
   // Stopped once the device is gone (removed, closed).
   virtual TAudioDeviceStatus Status() = 0;
+  // Waits for a callback under way to return; none comes after. A device whose sound server
+  // stands still may wait for it here.
   virtual void Close() = 0;
   // True when the callback is driven by the clock (a real device), false when it runs only on
   // request.
@@ -38,6 +45,8 @@ class TAudioDevice : public TRefObject {
   // Frames a real-time device still holds when a callback returns, the period just mixed among
   // them: queued behind the sound playing and in its output latency, not yet heard.
   virtual int32_t HeldFrames() const { return 0; }
+  // The driver and the device, as the log names them ("pulseaudio, Null Output").
+  virtual std::u16string Name() const = 0;
 
  protected:
   TAudioDeviceSpec FSpec;

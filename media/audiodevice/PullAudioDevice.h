@@ -28,6 +28,7 @@ class TPullAudioDevice : public TAudioDevice {
   void Close() override;
   bool RealTime() const override { return FByClock.load(std::memory_order_relaxed); }
   int32_t HeldFrames() const override { return FHeld.load(std::memory_order_relaxed); }
+  std::u16string Name() const override { return u"pull device"; }
 
  private:
   std::atomic<bool> FByClock{false};

@@ -32,7 +32,9 @@ In its temporary folder a scenario gets:
 MainRoad reads expect.json (the caption, each slide's marker region, the dialogs, the bars);
 open_mainroad starts the player on a variant and waits for slide 1 in its window. A scenario
 fails by raising Failure (check()); its players' standard error, the log's end and the shots it
-kept (as PNG, in $TMPDIR/e2e-failed-NAME-PID) are printed then.
+kept (as PNG, in $TMPDIR/e2e-failed-NAME-PID) are printed then. A scenario that needs a server
+which cannot start here (a sound server) raises Skipped with the reason: a run whose scenarios
+were all skipped exits 77.
 """
 import json
 import os
@@ -76,12 +78,19 @@ WM_ALLOWANCE = 90
 DEFAULT_CAPTION = "Quorvane Player"
 
 _SCENARIOS = {}
+# The scenarios of this run that passed (a run where none did and none failed was skipped).
+_PASSED = []
 # The scenarios that also run under each window manager.
 _UNDER_WINDOW_MANAGERS = set()
 
 
 class Failure(Exception):
     """A scenario's check failed: the message says what was expected and what was seen."""
+
+
+class Skipped(Exception):
+    """A scenario cannot run here (a server it needs does not start): the message says why. A run
+    whose scenarios all were skipped exits 77."""
 
 
 def scenario(name, window_managers=False):
@@ -754,6 +763,9 @@ def _run_scenarios(tools, names, wm=None):
             try:
                 _SCENARIOS[name](session)
                 print(f"ok: {name}{where} ({time.monotonic() - start:.1f} s)", flush=True)
+                _PASSED.append(name)
+            except Skipped as e:
+                print(f"SKIP: {name}{where}: {e}", flush=True)
             except Exception as e:  # noqa: BLE001 - every fault of a scenario is its failure
                 detail = "" if isinstance(e, (Failure, subprocess.SubprocessError, OSError)) else \
                     "\n" + traceback.format_exc()
@@ -831,4 +843,5 @@ def run(script, screen=SCREEN):
         failed += _run_scenarios(tools, group, manager)
     if failed:
         print(f"failed: {', '.join(failed)}", flush=True)
-    return 1 if failed else 0
+        return 1
+    return 0 if _PASSED else SKIPPED
