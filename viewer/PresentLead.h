@@ -10,9 +10,15 @@ class TPresentLead {
  public:
   // The recent delays the lead is taken from.
   static constexpr int32_t Samples = 32;
-  // A delay this long or longer is a stall (a window moved, a machine swapping), not the
-  // pace of the frames: it is kept as this long.
-  static constexpr uint32_t LongestDelayMs = 250;
+  // Delays measured before the lead follows them: the first frames of play often wait for
+  // more than their present (the first use of a shader, a video's first frames).
+  static constexpr int32_t FirstSamples = 3;
+  // A delay more than this many times the median is a stall (a window moved, a slide made,
+  // the machine swapping), not the pace of the frames, and is left out.
+  static constexpr uint32_t StallFactor = 3;
+  // The longest lead: a show whose frames take longer to reach the screen is no show to keep
+  // in step.
+  static constexpr double MaxLeadMs = 500;
 
   // A frame whose show time was taken at TakenAt (ms of the screen's pacing clock) has been
   // drawn and waits for its present; one drawn before it and never presented is forgotten.
@@ -21,9 +27,9 @@ class TPresentLead {
   // frame waiting gives that frame's delay; the same value again (nothing presented since)
   // gives nothing.
   void PresentSeen(uint32_t PresentedAt);
-  // The lead to draw the next frame with (ms): the delay four in five recent frames kept to
-  // (a frame seen a little early keeps step with its sound; one seen late at once loses it),
-  // 0 before the first one.
+  // The lead to draw the next frame with (ms): the delay four in five recent frames kept to,
+  // stalls left out (a frame seen a little early keeps step with its sound, one seen late
+  // loses it at once), at most MaxLeadMs; 0 before FirstSamples delays came.
   double Lead() const;
   // Forgets the delays (another screen).
   void Reset();

@@ -640,7 +640,11 @@ TEST_F(TVideoExtractorGL, BuffersFollowTheSourceAndLostContentsAreDecodedAgain) 
     W->PrepareBuffers(Drawer.Get());
     W->PrepareBuffers(Drawer.Get());
     EXPECT_TRUE(W->Prepared);
-    ASSERT_EQ(E.PoolSize(), VideoFrameTextures) << "the textures, once";
+    ASSERT_EQ(E.PoolSize(), WaitingFrameTextures) << "a waiting video's textures, once";
+    W->PrepareBuffers(Drawer.Get(), VideoFrameTextures);
+    W->PrepareBuffers(Drawer.Get(), VideoFrameTextures);
+    W->PrepareBuffers(Drawer.Get());
+    ASSERT_EQ(E.PoolSize(), VideoFrameTextures) << "a drawn video's, once";
     E.Seek(TimeOf(3), true);
     E.Seek(TimeOf(7), true);
     T3DYUV* Three = nullptr;

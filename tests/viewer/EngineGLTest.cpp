@@ -253,10 +253,11 @@ TEST_F(EngineGL, APlayingFrameIsDrawnForTheMomentItReachesTheScreen) {
   };
   EXPECT_EQ(Frame(2000, 30), 0) << "no present seen yet";
   ASSERT_TRUE(Engine->Active);
-  EXPECT_EQ(Frame(2040, 30), 30);
-  EXPECT_EQ(Frame(2080, 30), 30);
+  EXPECT_EQ(Frame(2040, 30), 0);
+  EXPECT_EQ(Frame(2080, 30), 0) << "the first frames' delays are not followed yet";
+  EXPECT_EQ(Frame(2120, 30), 30);
   // The delays lengthen: the lead follows once most recent frames took longer.
-  for (double M = 2120; M < 2500; M += 40) Frame(M, 45);
+  for (double M = 2160; M < 2500; M += 40) Frame(M, 45);
   EXPECT_EQ(Frame(2500, 45), 45);
   // The clock stops at the pause point at 8000: no frame is drawn beyond it.
   EXPECT_EQ(Frame(7980, 45), 20);

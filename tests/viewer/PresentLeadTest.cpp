@@ -30,13 +30,15 @@ TEST(PresentLead, TheLeadIsTheDelayFourInFiveFramesKeptTo) {
     double Lead;
   } Cases[] = {
       {"none yet", {}, 0},
-      {"one", {23}, 23},
+      {"too few yet", {23, 25}, 0},
+      {"three", {23, 40, 25}, 40},
       {"even frames", std::vector<uint32_t>(40, 28), 28},
       // Ten delays 10 ... 100: the 0.8 quantile of ten is the eighth (rounded up: index 8).
       {"spread", {50, 10, 90, 30, 70, 100, 20, 60, 40, 80}, 90},
-      // A stall counts as the longest delay kept, and one in five does not move the lead.
+      // Stalls, beyond three times the median, are left out, however many of the first ones.
       {"a stall among even frames", {30, 30, 30, 30, 2000, 30, 30, 30, 30, 30}, 30},
-      {"stalls only", {5000, 700}, TPresentLead::LongestDelayMs},
+      {"the first frames stall", {500, 92, 113, 59, 59, 71, 85, 94, 93, 88, 68, 95, 1194, 276, 672, 337}, 95},
+      {"slow throughout", {600, 640, 620, 610}, TPresentLead::MaxLeadMs},
       // The oldest delays leave the window: only the last Samples count.
       {"the window moves on", [] {
          std::vector<uint32_t> D(TPresentLead::Samples, 120);
@@ -62,7 +64,6 @@ TEST(PresentLead, OnlyANewPresentAfterADrawnFrameGivesADelay) {
   EXPECT_EQ(L.Count(), 0);
   L.PresentSeen(190);
   EXPECT_EQ(L.Count(), 1);
-  EXPECT_EQ(L.Lead(), 40);
   // Once paired, the frame gives no second delay.
   L.PresentSeen(260);
   EXPECT_EQ(L.Count(), 1);
@@ -71,11 +72,11 @@ TEST(PresentLead, OnlyANewPresentAfterADrawnFrameGivesADelay) {
   L.Drawn(320);
   L.PresentSeen(330);
   EXPECT_EQ(L.Count(), 2);
-  EXPECT_EQ(L.Lead(), 40);
   // A present stamped before the frame's time (the clock replaced) is no delay, not a wrap.
   L.Drawn(500);
   L.PresentSeen(400);
   EXPECT_EQ(L.Count(), 3);
+  EXPECT_EQ(L.Lead(), 10) << "delays 40, 10 and 0: 40 is a stall beside a median of 10";
   L.Reset();
   EXPECT_EQ(L.Count(), 0);
   EXPECT_EQ(L.Lead(), 0);
