@@ -153,6 +153,9 @@ void TVykEngine::SetActive(bool Value) {
     Active = false;
     if (Music) Music->SetPlaying(false);
     HeldTime = SharedTime();
+    FrameHeld = true;
+    HeldFrameFrom = HeldTime;
+    HeldFrameTime = LastDrawnTime;
     MusicHeld = Music != nullptr;
     MusicHeldAt = HeldTime;
     SetLoadThrottleMode(0);
@@ -179,6 +182,7 @@ void TVykEngine::SetActive(bool Value) {
     Music->SetPlaying(true);
   }
   Active = true;
+  FrameHeld = false;
   // The offset between the music clock and the show time from now on.
   HeldTime = GetTime();
   SetLoadThrottleMode(2);
@@ -225,10 +229,10 @@ void TVykEngine::SetMusicLimit() {
 }
 
 double TVykEngine::DrawLead() {
-  if (!Active) return 0;
+  const double T = SharedTime();
+  if (!Active) return FrameHeld && T >= HeldFrameFrom && T < HeldFrameTime ? HeldFrameTime - T : 0.0;
   // The clock stops at the next pause or loop point, or at the end (the barrier's time).
-  const double Room = Barrier.Time - SharedTime();
-  return std::clamp(PresentLead.Lead(), 0.0, std::max(Room, 0.0));
+  return std::clamp(PresentLead.Lead(), 0.0, std::max(Barrier.Time - T, 0.0));
 }
 
 bool TVykEngine::AreSlidesReady() {

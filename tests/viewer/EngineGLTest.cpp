@@ -231,7 +231,8 @@ struct TLeadClock {
 
 // While the show plays, each frame is drawn for the show time it will reach the screen at: the
 // time of its step plus the delay the frames before it took from their step to their present,
-// never past the next pause point; a paused frame shows the time it is paused at.
+// never past the next pause point. Stopped, the frame drawn last stays until the show time
+// passes it or a seek moves it.
 TEST_F(EngineGL, APlayingFrameIsDrawnForTheMomentItReachesTheScreen) {
   const T3DPacingClock Saved = Set3DPacingClock({&TLeadClock::Read, &TLeadClock::Sleep});
   TLeadClock::Now = 50000;
@@ -240,7 +241,8 @@ TEST_F(EngineGL, APlayingFrameIsDrawnForTheMomentItReachesTheScreen) {
   Open(EngineShow({{4000, "", Blue}, {8000, "Pers_EndAction=pause\n", Blue}, {12000, "", Blue}}), 2000);
   Deliver({-1, 0, 1});
   Engine->SetPauseEvent(false);
-  // One frame every 40 ms of music, each presented Delay ms after its step took its time.
+  // A frame at a music time, presented Delay ms after its step took its time: the time it
+  // was drawn for.
   auto Frame = [&](double At, uint32_t Delay) {
     Music()->Now = At;
     Step();
@@ -249,25 +251,33 @@ TEST_F(EngineGL, APlayingFrameIsDrawnForTheMomentItReachesTheScreen) {
     const TRect R{0, 0, W, H};
     Screen->Present({&R, 1}, 1);
     TLeadClock::Now += 40 - Delay;
-    return Drawn - Engine->SharedTime();
+    return Drawn;
   };
-  EXPECT_EQ(Frame(2000, 30), 0) << "no present seen yet";
+  EXPECT_EQ(Frame(2000, 30), 2000) << "no present seen yet";
   ASSERT_TRUE(Engine->Active);
-  EXPECT_EQ(Frame(2040, 30), 0);
-  EXPECT_EQ(Frame(2080, 30), 0) << "the first frames' delays are not followed yet";
-  EXPECT_EQ(Frame(2120, 30), 30);
+  EXPECT_EQ(Frame(2040, 30), 2040);
+  EXPECT_EQ(Frame(2080, 30), 2080) << "the first frames' delays are not followed yet";
+  EXPECT_EQ(Frame(2120, 30), 2150);
   // The delays lengthen: the lead follows once most recent frames took longer.
   for (double M = 2160; M < 2500; M += 40) Frame(M, 45);
-  EXPECT_EQ(Frame(2500, 45), 45);
+  EXPECT_EQ(Frame(2500, 45), 2545);
+  // Paused, the frame on screen stays while the show time stands behind it.
+  Engine->SetPauseEvent(true);
+  EXPECT_EQ(Frame(2520, 45), 2545);
+  EXPECT_FALSE(Engine->Active);
+  EXPECT_EQ(Engine->SharedTime(), 2500);
+  Engine->SetPauseEvent(false);
+  EXPECT_EQ(Frame(2540, 45), 2585);
+  ASSERT_TRUE(Engine->Active);
   // The clock stops at the pause point at 8000: no frame is drawn beyond it.
-  EXPECT_EQ(Frame(7980, 45), 20);
-  EXPECT_EQ(Frame(8000, 45), 0);
+  EXPECT_EQ(Frame(7980, 45), 8000);
+  EXPECT_EQ(Frame(8000, 45), 8000);
   EXPECT_TRUE(Engine->AtBarrier);
   EXPECT_FALSE(Engine->Active);
-  // Paused elsewhere: the frame shows the time it is paused at.
+  // A seek while paused: the frame shows the time sought.
   Engine->SetPosition(3000);
   Engine->SetPauseEvent(true);
-  EXPECT_EQ(Frame(3000, 45), 0);
+  EXPECT_EQ(Frame(3000, 45), 3000);
   Set3DPacingClock(Saved);
 }
 

@@ -68,18 +68,10 @@ bool RgbNear(uint32_t A, uint32_t B, int Tolerance) {
   return true;
 }
 
-// The screen's pacing clock standing still: presents never wait, and a frame reaches the screen
-// at the time it was drawn for, so the engine draws each frame for the time the test gives.
-struct TStandingPace {
-  static uint32_t Now() { return 1000; }
-  static void Sleep(uint32_t) {}
-};
-
 class ShowViewerGL : public framefix::TServicesTest {
  protected:
   void SetUp() override {
     TServicesTest::SetUp();
-    FSavedPace = Set3DPacingClock({&TStandingPace::Now, &TStandingPace::Sleep});
     ASSERT_TRUE(GLTestContext());
     framefix::StartGLDrawer();
     InitializeScene();
@@ -100,7 +92,6 @@ class ShowViewerGL : public framefix::TServicesTest {
     framefix::StopGLDrawer();
     Headless->SetDisplays({});
     GetScreen()->UpdateMonitors();
-    Set3DPacingClock(FSavedPace);
     TServicesTest::TearDown();
   }
 
@@ -211,7 +202,6 @@ class ShowViewerGL : public framefix::TServicesTest {
 
  private:
   engine_fixtures::TSavedEngineFactories FSavedFactories;
-  T3DPacingClock FSavedPace{};
 };
 
 // The slides and both transitions of the letterboxed show, frame by frame, on the monitor of
