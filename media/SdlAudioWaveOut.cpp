@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -11,8 +12,6 @@
 
 namespace {
 namespace sdlaudiowaveout_impl {
-
-using TClock = std::chrono::steady_clock;
 
 // Frames the mixer sums in one pass (longer requests are mixed in parts).
 constexpr int32_t SumFrames = 4096;

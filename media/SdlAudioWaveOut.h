@@ -40,10 +40,11 @@ using TAudioDeviceOpenFunc =
 // not, and the reopening of a device that went away.
 class TSdlAudioWaveOut : public TWaveOut {
  public:
-  // A device that asks for no sound for this long while a sound plays has stalled. SDL asks
-  // for each period on time within 50 ms on a machine loaded far beyond its cores (see
-  // docs/benchmarks.md, "sound through a server"); a sound server that starts a stream can keep
-  // its first periods waiting longer, but a device runs (paused) from its opening on.
+  // A device that asks for no sound for this long while a sound plays has stalled. On a machine
+  // loaded far beyond its cores SDL asked for each period within 140 ms of the last, through
+  // PulseAudio within 60 ms (docs/benchmarks.md, "Sound through a server"); a sound server that
+  // starts a stream can keep its first periods waiting longer, but a device runs (paused) from
+  // its opening on.
   static constexpr int64_t StallMs = 400;
   // A device gone (removed, or stalled) this long is replaced; new ones are tried this often.
   static constexpr int64_t ReopenAfterMs = 3000;

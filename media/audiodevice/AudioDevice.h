@@ -30,9 +30,6 @@ enum class TAudioDeviceStatus { Stopped, Playing, Paused };
 class TAudioDevice : public TRefObject {
  public:
   const TAudioDeviceSpec& Spec() const { return FSpec; }
-  // Excludes the callback (recursive; every Lock needs one Unlock).
-  virtual void Lock() = 0;
-  virtual void Unlock() = 0;
   virtual void Pause(bool Paused) = 0;
   // Stopped once the device is gone (removed, closed).
   virtual TAudioDeviceStatus Status() = 0;
@@ -50,16 +47,4 @@ class TAudioDevice : public TRefObject {
 
  protected:
   TAudioDeviceSpec FSpec;
-};
-
-// Holds a device's lock for a scope.
-class TAudioDeviceLock {
- public:
-  explicit TAudioDeviceLock(TAudioDevice& Device) : FDevice(Device) { FDevice.Lock(); }
-  ~TAudioDeviceLock() { FDevice.Unlock(); }
-  TAudioDeviceLock(const TAudioDeviceLock&) = delete;
-  TAudioDeviceLock& operator=(const TAudioDeviceLock&) = delete;
-
- private:
-  TAudioDevice& FDevice;
 };

@@ -21,8 +21,6 @@ class TPullAudioDevice : public TAudioDevice {
   // real-time, so the sound device places play positions between pulls.
   void PlayByClock(int32_t Held);
 
-  void Lock() override { FLock.lock(); }
-  void Unlock() override { FLock.unlock(); }
   void Pause(bool Paused) override;
   TAudioDeviceStatus Status() override;
   void Close() override;

@@ -50,12 +50,6 @@ class TSdlAudioDevice : public TAudioDevice {
     TAudioDevice::Dispose();
   }
 
-  void Lock() override {
-    if (FId) SDL_LockAudioDevice(FId);
-  }
-  void Unlock() override {
-    if (FId) SDL_UnlockAudioDevice(FId);
-  }
   void Pause(bool Paused) override {
     if (FId) SDL_PauseAudioDevice(FId, Paused ? 1 : 0);
   }

@@ -215,10 +215,12 @@ class SoundServer:
             self._wait_socket(self.socket, pulse, "pipewire-pulse")
             self.pactl("load-module", "module-null-sink", f"sink_name={SINK}", f"rate={RATE}",
                        f"channels={CHANNELS}")
-            # WirePlumber takes the new sink in, then it can be the default.
+            # WirePlumber takes the new sink in, then it can be the default (until its metadata is
+            # up, the service answers "Not supported").
             if not _wait(lambda: SINK in self.pactl("list", "short", "sinks", check=False)):
                 raise Unavailable(f"pipewire: the null sink did not appear: {self.output()}")
-            self.pactl("set-default-sink", SINK)
+            if not _wait(lambda: self._pactl_ok("set-default-sink", SINK)):
+                raise Unavailable(f"pipewire: the null sink cannot be made the default: {self.output()}")
         if not _wait(self._answers):
             raise Unavailable(f"{self.kind} did not answer with {SINK} as its default sink: {self.output()}")
 
@@ -238,6 +240,10 @@ class SoundServer:
         if check and r.returncode != 0:
             raise RuntimeError(f"pactl {' '.join(args)} failed ({r.returncode}): {r.stderr.strip()}")
         return r.stdout
+
+    def _pactl_ok(self, *args):
+        return subprocess.run(["pactl", *args], capture_output=True, timeout=DEADLINE,
+                              env=self.client_env(os.environ)).returncode == 0
 
     def record(self, path):
         rec = Recording(self, path)
