@@ -143,8 +143,15 @@ bool TVykVideoExtractor::TakeFrame(TVideoFrameItem& Item, double Time, double Di
   FLastTakeTime = Time;
   // The worker fills every texture but the one in use with the frames of the next draws.
   const int32_t Depth = std::max<int32_t>(static_cast<int32_t>(FTextures.size()) - 1, 1);
+  const double DrawMs = DrawStep(DisplayRate);
   TakenFrame = F;
-  Planned = AheadFrames(Time, DrawStep(DisplayRate), Depth);
+  Planned = AheadFrames(Time, DrawMs, Depth);
+  // A draw shows the frame decoded for it up to half a draw's frames early rather than send
+  // the decoder back.
+  const double PerDraw = UsableRate(Params.FrameRate) ? DrawMs * Params.FrameRate * 0.001 : 0.0;
+  const auto Slack = static_cast<int32_t>(std::clamp(PerDraw / 2, 0.0, 1000.0));
+  for (int32_t& P : Planned) P = StandIn(P, Slack);
+  Planned.erase(std::unique(Planned.begin(), Planned.end()), Planned.end());
   const int32_t N = Planned.empty() ? F : Planned.front();
   if (Item.DecodedFrame != N && !PoolHolds(N)) RequestedFrame = N;
   return Exact;
@@ -173,6 +180,15 @@ std::vector<int32_t> TVykVideoExtractor::AheadFrames(double Time, double Step, i
 double TVykVideoExtractor::DrawStep(double DisplayRate) const {
   const double Interval = DisplayRate > 0 && std::isfinite(DisplayRate) ? 1000.0 / DisplayRate : 0.0;
   return std::max(Interval, FTakeStep);
+}
+
+int32_t TVykVideoExtractor::StandIn(int32_t N, int32_t Slack) const {
+  auto Holds = [this](int32_t G) { return PoolHolds(G) || (FDecoding && FDecodingFrame == G); };
+  if (Holds(N)) return N;
+  const int64_t Last = std::min<int64_t>(int64_t{N} + Slack, std::numeric_limits<int32_t>::max());
+  for (int64_t G = int64_t{N} + 1; G <= Last; ++G)
+    if (Holds(static_cast<int32_t>(G))) return static_cast<int32_t>(G);
+  return N;
 }
 
 bool TVykVideoExtractor::Kept(int32_t Frame) const {
@@ -329,6 +345,7 @@ void TVykVideoExtractor::Run(TFrameSource* Src) {
       if (V < 0) continue;
       Victim = PoolTake(static_cast<size_t>(V));
       FDecoding = true;
+      FDecodingFrame = N;
     }
     if (Ok && Src->GetFrame(Victim.Texture.Get())) {
       Victim.Texture->TexturesLost.store(false, std::memory_order_release);
@@ -341,6 +358,7 @@ void TVykVideoExtractor::Run(TFrameSource* Src) {
     }
     TMonitorGuard G(*this);
     FDecoding = false;
+    FDecodingFrame = NoVideoFrame;
     Victim.DecodedFrame = N;
     Victim.WantedFrame = NoVideoFrame;
     // Stopped meanwhile: Stop took the notification off the texture, whose reference goes

@@ -55,7 +55,9 @@ class TVykVideoExtractor : public TActiveMonitor {
   // The frames the draws after one at Time will want, in order and each once, at most Count:
   // the frame of Time + K x Step for K = 1, 2 ..., or the frame after the one before when that
   // is the same (so a step shorter than a frame plans every frame). Without a usable rate, or
-  // once the last frame of a video that does not loop is planned, the list ends.
+  // once the last frame of a video that does not loop is planned, the list ends. TakeFrame
+  // plans them with stand-ins: a frame decoded already, up to half a draw's frames later, in
+  // place of one not decoded (the plan of the draw before may have put that one later).
   std::vector<int32_t> AheadFrames(double Time, double Step, int32_t Count) const;
   // The video time between two draws the plan assumes: the mean of the steps between recent
   // TakeFrame times, at least one display interval (at DisplayRate); one display interval
@@ -109,14 +111,19 @@ class TVykVideoExtractor : public TActiveMonitor {
   // taken nor a planned one. -1 when there is none.
   int32_t VictimFor(int32_t N, bool ForPlan) const;
   bool Kept(int32_t Frame) const;
+  // Under the monitor: the frame that stands in for frame N in a plan: N itself when the pool
+  // holds it or the worker decodes it, else the first such frame after N within Slack frames
+  // (going back for N would cost the decoder a seek), else N.
+  int32_t StandIn(int32_t N, int32_t Slack) const;
   // Takes this extractor's notification off Texture and drops the reference.
   void ReleaseTexture(TRef<TYUVImage> Texture);
 
   // Every texture given by AddTexture, so that Stop can take its notification off those
   // handed out as well.
   std::vector<TRef<TYUVImage>> FTextures;
-  // The worker decodes into an item taken out of the pool.
+  // The worker decodes into an item taken out of the pool, frame FDecodingFrame.
   bool FDecoding = false;
+  int32_t FDecodingFrame = NoVideoFrame;
   // The worker's priority before Create lowered it.
   int FWorkerPriority = tpNormal;
   // The time of the last TakeFrame (NaN before the first and after a seek) and the mean video

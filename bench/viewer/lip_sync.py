@@ -3,7 +3,7 @@
 processes.
 
   bench/viewer/lip_sync.py PLAYER [--server pulseaudio|pipewire] [--busy N] [--runs R]
-                                  [--reference] [--probe PATH]
+                                  [--reference] [--probe PATH] [--keep DIR]
 
 Plays a show of one slide holding a 12 s clip (1280 x 720, 30 fps H.264 with AAC sound, as
 cameras and phones record: black, with a white flash of 200 ms and a 1 kHz beep of 100 ms at the
@@ -20,8 +20,10 @@ For each of R runs (default 3) it prints the offsets of the twelve seconds (a se
 never reached the screen, or whose beep was never heard, as "-"), their median and extremes, how
 many are in step, how far apart the flashes and the beeps came (each should be 1000 ms), and the
 machine's load average; at the end the same over all runs. --reference plays the clip in ffplay
-on the same screen and server, run for run, as the reference. Exit status 0; 77 when Xvfb, ffmpeg,
-the probe or the server is missing or cannot start.
+on the same screen and server, run for run, as the reference. --keep DIR leaves the probe's
+record of each run there (NAME.probe: "flash T", "dark T" and "beep T" lines, T in ms on the
+monotonic clock). Exit status 0; 77 when Xvfb, ffmpeg, the probe or the server is missing or
+cannot start.
 """
 import argparse
 import json
@@ -83,7 +85,7 @@ def show(folder, clip_path):
     return os.path.join(folder, "lipsync.vykav")
 
 
-def play(argv, env, probe, work, name):
+def play(argv, env, probe, work, name, keep):
     """Runs argv beside the probe until it ends; the probe's (flashes, beeps) in ms."""
     out = os.path.join(work, name + ".probe")
     with open(out, "w") as f:
@@ -98,6 +100,8 @@ def play(argv, env, probe, work, name):
             print(f"{name}: did not end within {RUN_TIMEOUT} s", flush=True)
         finally:
             end_session(watch)
+    if keep:
+        shutil.copy2(out, keep)
     flashes, beeps = [], []
     with open(out) as f:
         for line in f:
@@ -147,6 +151,8 @@ def inner(args):
         if not tool or not os.access(tool, os.X_OK):
             print(f"SKIP: no {what}")
             return sound_server.SKIPPED
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
     if args.reference and not shutil.which("ffplay"):
         print("SKIP: no ffplay for the reference")
         return sound_server.SKIPPED
@@ -177,11 +183,11 @@ def inner(args):
             # No session bus: nothing is autolaunched for the player through the display.
             env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(work, "no-bus")
             for run in range(1, args.runs + 1):
-                ours += report(f"run {run}", *play([player, "-filelog", path], env, probe, work, f"run{run}"))
+                ours += report(f"run {run}", *play([player, "-filelog", path], env, probe, work, f"run{run}", args.keep))
                 if args.reference:
                     theirs += report(f"run {run} ffplay", *play(
                         ["ffplay", "-hide_banner", "-loglevel", "error", "-autoexit", "-fs", clip_path], env, probe,
-                        work, f"ffplay{run}"))
+                        work, f"ffplay{run}", args.keep))
         print(f"{args.server}, {args.busy} busy: {summary(ours, CLIP_SECONDS * args.runs)}")
         if args.reference:
             print(f"ffplay: {summary(theirs, CLIP_SECONDS * args.runs)}")
@@ -201,6 +207,7 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--reference", action="store_true")
     ap.add_argument("--probe", default="")
+    ap.add_argument("--keep", default="")
     args = ap.parse_args()
     if inside_xvfb(MARKER):
         return inner(args)

@@ -337,6 +337,38 @@ TEST_F(TVideoExtractor, TheWorkerDecodesTheNextDrawsAheadIntoTexturesTheyDoNotNe
   EXPECT_EQ(Src->Seeks, (std::vector<int32_t>{10, 11, 12, 13, 14, 16, 18, 50, 60}));
 }
 
+// A planned frame the pool lacks, with one decoded a little later (the plan before may have put
+// it there): the later one stands in rather than send the decoder back, within half a draw's
+// frames.
+TEST_F(TVideoExtractor, AFrameDecodedALittleLaterStandsInForAPlannedOne) {
+  struct TCase {
+    const char* Name;
+    int32_t Held;        // the pool holds frame 9 (taken) and this one
+    double DisplayRate;  // the draws' pace
+    std::vector<int32_t> Planned;
+    int32_t Request;
+  } Cases[] = {
+      {"a draw every two frames: one frame's slack", 12, 15, {12, 13, 15}, NoVideoFrame},
+      {"beyond the slack", 13, 15, {11, 13, 15}, 11},
+      {"a draw every frame: none", 12, 30, {10, 11, 12}, 10},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Make(30, 100, false, 4);
+    Fill({9, C.Held});
+    Src->SeekDoor.Close();
+    TVideoFrameItem Item;
+    ASSERT_TRUE(E->TakeFrame(Item, TimeOf(9), C.DisplayRate));
+    {
+      TMonitorGuard G(*E);
+      EXPECT_EQ(E->Planned, C.Planned);
+      EXPECT_EQ(E->RequestedFrame, C.Request);
+    }
+    E->ReturnFrame(Item);
+    TearDown();
+  }
+}
+
 TEST_F(TVideoExtractor, TheWorkerDecodesIntoTheFarthestFrameAndNeverTwice) {
   struct TCase {
     int32_t A, B, Seek;
