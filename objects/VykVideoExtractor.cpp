@@ -37,6 +37,10 @@ bool UsableRate(double Rate) { return Rate > 0 && std::isfinite(Rate); }
 constexpr double MaxTakeStepMs = 1000;
 // The weight of the newest step in the mean of the steps between takes.
 constexpr double TakeStepWeight = 0.25;
+// A planned frame may be stood in for by one decoded up to this much later (ms), or half a
+// draw's frames when that is more: a seek back costs the decoder a key frame and every frame
+// after it (200 to 400 ms on a loaded machine), the picture held meanwhile.
+constexpr double StandInMs = 100;
 
 }  // namespace videoextractor_impl
 
@@ -146,10 +150,11 @@ bool TVykVideoExtractor::TakeFrame(TVideoFrameItem& Item, double Time, double Di
   const double DrawMs = DrawStep(DisplayRate);
   TakenFrame = F;
   Planned = AheadFrames(Time, DrawMs, Depth);
-  // A draw shows the frame decoded for it up to half a draw's frames early rather than send
-  // the decoder back.
-  const double PerDraw = UsableRate(Params.FrameRate) ? DrawMs * Params.FrameRate * 0.001 : 0.0;
-  const auto Slack = static_cast<int32_t>(std::clamp(PerDraw / 2, 0.0, 1000.0));
+  // A draw rather shows a frame decoded a little later than the one it wants than send the
+  // decoder back for that one.
+  const double Rate = UsableRate(Params.FrameRate) ? Params.FrameRate : 0.0;
+  const double SlackMs = std::max(StandInMs, DrawMs / 2);
+  const auto Slack = static_cast<int32_t>(std::clamp(SlackMs * Rate * 0.001, 0.0, 1000.0));
   for (int32_t& P : Planned) P = StandIn(P, Slack);
   Planned.erase(std::unique(Planned.begin(), Planned.end()), Planned.end());
   const int32_t N = Planned.empty() ? F : Planned.front();

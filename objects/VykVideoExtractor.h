@@ -56,8 +56,9 @@ class TVykVideoExtractor : public TActiveMonitor {
   // the frame of Time + K x Step for K = 1, 2 ..., or the frame after the one before when that
   // is the same (so a step shorter than a frame plans every frame). Without a usable rate, or
   // once the last frame of a video that does not loop is planned, the list ends. TakeFrame
-  // plans them with stand-ins: a frame decoded already, up to half a draw's frames later, in
-  // place of one not decoded (the plan of the draw before may have put that one later).
+  // plans them with stand-ins: a frame decoded already, up to 100 ms (or half a draw) later,
+  // in place of one not decoded (the draws may have come faster than the plan before had it,
+  // and going back would cost the decoder a seek).
   std::vector<int32_t> AheadFrames(double Time, double Step, int32_t Count) const;
   // The video time between two draws the plan assumes: the mean of the steps between recent
   // TakeFrame times, at least one display interval (at DisplayRate); one display interval

@@ -337,9 +337,9 @@ TEST_F(TVideoExtractor, TheWorkerDecodesTheNextDrawsAheadIntoTexturesTheyDoNotNe
   EXPECT_EQ(Src->Seeks, (std::vector<int32_t>{10, 11, 12, 13, 14, 16, 18, 50, 60}));
 }
 
-// A planned frame the pool lacks, with one decoded a little later (the plan before may have put
-// it there): the later one stands in rather than send the decoder back, within half a draw's
-// frames.
+// A planned frame the pool lacks, with one decoded a little later (the draws came faster than
+// the plan before had them): the later one stands in rather than send the decoder back, up to
+// 100 ms later (three frames at 30 fps).
 TEST_F(TVideoExtractor, AFrameDecodedALittleLaterStandsInForAPlannedOne) {
   struct TCase {
     const char* Name;
@@ -348,9 +348,9 @@ TEST_F(TVideoExtractor, AFrameDecodedALittleLaterStandsInForAPlannedOne) {
     std::vector<int32_t> Planned;
     int32_t Request;
   } Cases[] = {
-      {"a draw every two frames: one frame's slack", 12, 15, {12, 13, 15}, NoVideoFrame},
-      {"beyond the slack", 13, 15, {11, 13, 15}, 11},
-      {"a draw every frame: none", 12, 30, {10, 11, 12}, 10},
+      {"a draw every two frames", 12, 15, {12, 13, 15}, NoVideoFrame},
+      {"a draw every frame", 12, 30, {12}, NoVideoFrame},
+      {"decoded more than 100 ms later", 16, 30, {10, 11, 12}, 10},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
