@@ -16,10 +16,12 @@ less its beep's onset in the sound is that second's offset, positive when the pi
 after the sound. Broadcast practice holds the sound to at most 45 ms ahead of the picture and
 125 ms behind it: an offset within -125 ... +45 ms is in step.
 
-For each of R runs (default 3) it prints the offsets of the twelve seconds (a second whose flash
-never reached the screen, or whose beep was never heard, as "-"), their median and extremes, how
-many are in step, how far apart the flashes and the beeps came (each should be 1000 ms), and the
-machine's load average; at the end the same over all runs. --reference plays the clip in ffplay
+For each of R runs (default 3) it prints the offsets, one for each beep heard (a second whose
+flash never reached the screen as "-"); of those after the first beep their median and extremes
+and how many of the eleven seconds are in step (the clip's first picture shows while the show
+starts, before any sound, in every player); how far apart the flashes and the beeps came (each
+should be 1000 ms); and the machine's load average. At the end the same over all runs. An
+offset beyond 500 ms cannot be told from the next second's. --reference plays the clip in ffplay
 on the same screen and server, run for run, as the reference. --keep DIR leaves the probe's
 record of each run there (NAME.probe: "flash T", "dark T" and "beep T" lines, T in ms on the
 monotonic clock). Exit status 0; 77 when Xvfb, ffmpeg, the probe or the server is missing or
@@ -138,9 +140,10 @@ def summary(found, seconds):
 
 def report(name, flashes, beeps):
     per = offsets(flashes, beeps)
-    found = [o for o in per if o is not None]
+    # The first second is left out: its picture shows before the show starts.
+    found = [o for o in per[1:] if o is not None]
     text = " ".join("-" if o is None else f"{o:+.0f}" for o in per)
-    print(f"{name}: offsets [{text}]; {summary(found, CLIP_SECONDS)}; flashes {spacing(flashes)} ms apart, "
+    print(f"{name}: offsets [{text}]; {summary(found, CLIP_SECONDS - 1)}; flashes {spacing(flashes)} ms apart, "
           f"beeps {spacing(beeps)} ms apart ({len(beeps)} heard); load {os.getloadavg()[0]:.0f}", flush=True)
     return found
 
@@ -188,9 +191,9 @@ def inner(args):
                     theirs += report(f"run {run} ffplay", *play(
                         ["ffplay", "-hide_banner", "-loglevel", "error", "-autoexit", "-fs", clip_path], env, probe,
                         work, f"ffplay{run}", args.keep))
-        print(f"{args.server}, {args.busy} busy: {summary(ours, CLIP_SECONDS * args.runs)}")
+        print(f"{args.server}, {args.busy} busy: {summary(ours, (CLIP_SECONDS - 1) * args.runs)}")
         if args.reference:
-            print(f"ffplay: {summary(theirs, CLIP_SECONDS * args.runs)}")
+            print(f"ffplay: {summary(theirs, (CLIP_SECONDS - 1) * args.runs)}")
         return 0
     finally:
         for p in spinners:
