@@ -31,8 +31,10 @@ namespace {
 namespace lipsync_probe {
 
 constexpr int Rate = 44100, Channels = 2;
-// Frames read at a time: 5 ms.
-constexpr int Block = Rate / 200;
+// Frames read at a time: 20 ms, as a recorder asks. (Smaller blocks make the null sink run at a
+// lower latency than the player's stream asks for, which changes when the player's sound is
+// heard.)
+constexpr int Block = Rate / 50;
 // The quiet a beep must follow.
 constexpr double QuietMs = 200;
 
@@ -55,7 +57,7 @@ void Say(const char* What, double T) {
 // The sound: true when the source was read to the end.
 bool WatchSound(const char* Source, double End, int Level) {
   const pa_sample_spec Spec{PA_SAMPLE_S16LE, Rate, Channels};
-  // Small fragments: the server hands each block over as soon as the sink played it.
+  // Blocks as fragments: the server hands each one over as soon as the sink played it.
   const pa_buffer_attr Attr{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
                             static_cast<uint32_t>(-1), static_cast<uint32_t>(Block * Channels * 2)};
   int Error = 0;
