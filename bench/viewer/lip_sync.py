@@ -29,7 +29,6 @@ cannot start.
 """
 import argparse
 import json
-import multiprocessing
 import os
 import shutil
 import statistics
@@ -42,6 +41,7 @@ TOOLS = os.path.join(HERE, "..", "..", "tests", "tools")
 sys.path.insert(0, TOOLS)
 
 import sound_server  # noqa: E402
+from player_runs import Busy, linked_player  # noqa: E402
 from xvfb_session import end_session, inside_xvfb, rerun_under_xvfb  # noqa: E402
 
 MARKER = "VYK_LIPSYNC_INNER"
@@ -54,12 +54,6 @@ EARLIEST, LATEST = -125, 45
 RUN_TIMEOUT = 180
 # A flash and a beep further apart than this are not one second's.
 PAIR_MS = 500
-
-
-def spin():
-    n = 0
-    while True:
-        n += 1
 
 
 def clip(path):
@@ -160,24 +154,18 @@ def inner(args):
         print("SKIP: no ffplay for the reference")
         return sound_server.SKIPPED
     work = tempfile.mkdtemp(prefix="lipsync-")
-    spinners = [multiprocessing.Process(target=spin, daemon=True) for _ in range(args.busy)]
+    busy = Busy(args.busy)
     try:
         clip_path = os.path.join(work, "clip.mp4")
         clip(clip_path)
         path = show(work, clip_path)
-        # A link to the player in the folder: its log ("-filelog") is written beside it.
-        player = os.path.join(work, "vykviewer")
-        try:
-            os.link(os.path.abspath(args.player), player)
-        except OSError:
-            shutil.copy2(os.path.abspath(args.player), player)
+        player = linked_player(args.player, work)
         try:
             server = sound_server.SoundServer(args.server, os.path.join(work, "server"))
         except sound_server.Unavailable as e:
             print(f"SKIP: {e}")
             return sound_server.SKIPPED
-        for p in spinners:
-            p.start()
+        busy.start()
         ours, theirs = [], []
         with server:
             env = server.client_env(os.environ)
@@ -196,9 +184,7 @@ def inner(args):
             print(f"ffplay: {summary(theirs, (CLIP_SECONDS - 1) * args.runs)}")
         return 0
     finally:
-        for p in spinners:
-            if p.is_alive():
-                p.terminate()
+        busy.stop()
         shutil.rmtree(work, ignore_errors=True)
 
 
