@@ -18,8 +18,8 @@ enum : int32_t { fsNotReady = 0, fsFrameReady = 1, fsNextReady = 2 };
 
 // The video textures of a wrapper. A video on a slide not shown yet keeps two: its first frame
 // and the next. One being drawn has four: the one drawn and three the frames of the next draws
-// are decoded into ahead, which carry the draws over a decode that takes three frame times (a
-// frame many others refer to, a busy machine) without showing an old frame.
+// are decoded into ahead, which carry the draws over a decode as long as three draws (a key
+// frame, a busy machine) without showing an old frame.
 constexpr int32_t WaitingFrameTextures = 2;
 constexpr int32_t VideoFrameTextures = 4;
 

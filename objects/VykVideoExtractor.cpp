@@ -150,8 +150,8 @@ bool TVykVideoExtractor::TakeFrame(TVideoFrameItem& Item, double Time, double Di
   const double DrawMs = DrawStep(DisplayRate);
   TakenFrame = F;
   Planned = AheadFrames(Time, DrawMs, Depth);
-  // A draw rather shows a frame decoded a little later than the one it wants than send the
-  // decoder back for that one.
+  // A draw shows a frame decoded a little later than the one it wants rather than send the
+  // decoder back for it.
   const double Rate = UsableRate(Params.FrameRate) ? Params.FrameRate : 0.0;
   const double SlackMs = std::max(StandInMs, DrawMs / 2);
   const auto Slack = static_cast<int32_t>(std::clamp(SlackMs * Rate * 0.001, 0.0, 1000.0));
