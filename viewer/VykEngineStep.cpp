@@ -66,6 +66,12 @@ bool TVykEngine::MainLoop(bool SkipDraw) {
     SetActive(true);
   }
   if (Terminated()) return false;
+  // The frame drawn last has reached the screen when the screen presented since.
+  T3DScreen* Screen = DrawController->Screen.Get();
+  if (Screen) {
+    PresentLead.PresentSeen(Screen->LastPresent);
+    StepTakenAt = Read3DPacingClock();
+  }
   // The clock.
   double T = GetTime();
   // The music's clock stops at the limit the engine gave it: the next pause or loop point, or
@@ -119,12 +125,14 @@ bool TVykEngine::MainLoop(bool SkipDraw) {
   bool Due = Force;
   if (Slides->Count() > 0) {
     const bool ForTime = HasSlidesForTime();
-    // The entries do not show the time yet (a seek): the last frame drawn again.
-    if (!ForTime) Root->TimeOffset = LastDrawnTime - SharedTime();
+    // The entries do not show the time yet (a seek): the last frame drawn again. Playing, the
+    // frame shows the moment it will reach the screen.
+    Root->TimeOffset = ForTime ? DrawLead() : LastDrawnTime - SharedTime();
     Due = PrepareFrame(Force) || Force;
+    const double Drawn = SharedTime() + Root->TimeOffset;
     Root->TimeOffset = 0;
     if (!SkipDraw && Due) DrawPreparedFrame();
-    if (ForTime) LastDrawnTime = SharedTime();
+    if (ForTime) LastDrawnTime = Drawn;
   }
   // The position.
   if (Loader && std::abs(SharedTime() - ReportedPosition) > 20.0) {
@@ -145,6 +153,9 @@ void TVykEngine::SetActive(bool Value) {
     Active = false;
     if (Music) Music->SetPlaying(false);
     HeldTime = SharedTime();
+    FrameHeld = true;
+    HeldFrameFrom = HeldTime;
+    HeldFrameTime = LastDrawnTime;
     MusicHeld = Music != nullptr;
     MusicHeldAt = HeldTime;
     SetLoadThrottleMode(0);
@@ -171,6 +182,7 @@ void TVykEngine::SetActive(bool Value) {
     Music->SetPlaying(true);
   }
   Active = true;
+  FrameHeld = false;
   // The offset between the music clock and the show time from now on.
   HeldTime = GetTime();
   SetLoadThrottleMode(2);
@@ -214,6 +226,13 @@ bool TVykEngine::IsMusicReady() {
 void TVykEngine::SetMusicLimit() {
   // A negative time leaves the music's position as it is.
   if (Music->RequestedLimit() != Barrier.Time) Music->SetTime(-2147483647.0, Barrier.Time);
+}
+
+double TVykEngine::DrawLead() {
+  const double T = SharedTime();
+  if (!Active) return FrameHeld && T >= HeldFrameFrom && T < HeldFrameTime ? HeldFrameTime - T : 0.0;
+  // The clock stops at the next pause or loop point, or at the end (the barrier's time).
+  return std::clamp(PresentLead.Lead(), 0.0, std::max(Barrier.Time - T, 0.0));
 }
 
 bool TVykEngine::AreSlidesReady() {

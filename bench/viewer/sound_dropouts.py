@@ -21,7 +21,6 @@ when the server cannot start.
 import argparse
 import json
 import math
-import multiprocessing
 import os
 import shutil
 import struct
@@ -39,18 +38,13 @@ require("numpy")
 import numpy as np  # noqa: E402
 
 import sound_server  # noqa: E402
+from player_runs import Busy, linked_player  # noqa: E402
 
 SLIDE_MS = 3000
 COLORS = ["#C00000", "#00A000", "#0000C0", "#C0C000", "#00C0C0", "#C000C0", "#808080", "#FF8000"]
 # The recording's windows: 2 ms; one is silent below a tenth of the tone's level.
 WINDOW = sound_server.RATE // 500
 SILENT = 0.1
-
-
-def spin():
-    n = 0
-    while True:
-        n += 1
 
 
 def tone(path, seconds):
@@ -118,22 +112,16 @@ def main():
     ap.add_argument("--driver", default="")
     args = ap.parse_args()
     work = tempfile.mkdtemp(prefix="dropouts-")
-    spinners = [multiprocessing.Process(target=spin, daemon=True) for _ in range(args.busy)]
+    busy = Busy(args.busy)
     try:
         path = show(work, args.seconds)
-        # A link to the player in the folder: its log ("-filelog") is written beside it.
-        player = os.path.join(work, "vykviewer")
-        try:
-            os.link(os.path.abspath(args.player), player)
-        except OSError:
-            shutil.copy2(os.path.abspath(args.player), player)
+        player = linked_player(args.player, work)
         try:
             server = sound_server.SoundServer(args.server, os.path.join(work, "server"))
         except sound_server.Unavailable as e:
             print(f"SKIP: {e}")
             return sound_server.SKIPPED
-        for p in spinners:
-            p.start()
+        busy.start()
         totals = [0, 0.0, 0.0]
         with server:
             env = server.client_env(os.environ)
@@ -166,9 +154,7 @@ def main():
               f"longest {totals[2]:.0f} ms")
         return 0
     finally:
-        for p in spinners:
-            if p.is_alive():
-                p.terminate()
+        busy.stop()
         shutil.rmtree(work, ignore_errors=True)
 
 
