@@ -201,13 +201,19 @@ bool TVykEngine::IsMusicReady() {
     // (The music's time, as its player gives it, never passes the limit the engine set.)
     const bool Unmoved = MusicHeld && T == MusicHeldAt;
     const double M = Unmoved ? std::min(Music->GetTime(), Barrier.Time) : T;
-    if (Unmoved && M >= T) {
+    // The smoothed show time the pause held may lie ahead of the music's own by as much as the
+    // smoothing strays from it (the steps of a busy machine come unevenly); the music stopped
+    // behind it by that much. Moving the music to the show time would skip that part of the
+    // sound at the resumption: the show goes back to the music's time instead. A show held at
+    // its end stays there.
+    const bool SmoothedAhead = M < T && T - M <= TFrameInterpolator::MaxStrayMs && !EndReported;
+    if (Unmoved && (M >= T || SmoothedAhead)) {
       // Held by a pause at this show time and unmoved since: the music ran on a little until
       // its thread took the pause in, and its sound stopped where the device had got to. Set
       // back to the show time it would start again from there and leave out what was never
       // heard (as much as its sound lagged its clock). It resumes where its sound stopped; the
-      // show goes on from the music's time, a few milliseconds on.
-      if (M > T) {
+      // show goes on from the music's time, a few milliseconds on (or back).
+      if (M != T) {
         HeldTime = M;
         MusicHeldAt = M;
         SetSharedTime(M);
