@@ -486,6 +486,10 @@ class Session:
                         LSAN_OPTIONS=f"suppressions={supp}")
         # Zenity would open dialogs nobody answers: the tests meet the player's own boxes only.
         self.env.pop("WAYLAND_DISPLAY", None)
+        # No session bus: without one set, SDL's video start has the D-Bus library start a bus for
+        # the display (X11's autolaunch), which outlives the scenario. No scenario needs one; the
+        # one about that bus unsets this.
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
         self.players = []
         self.shots = {}
         self._shows = None
