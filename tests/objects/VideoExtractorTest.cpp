@@ -691,10 +691,17 @@ TEST_F(TVideoExtractorGL, BuffersFollowTheSourceAndLostContentsAreDecodedAgain) 
     const int32_t Before = Src->DecodeCount();
     Three->RaiseTexturesLost();
     // Frame 3 is decoded again, into any texture the pool may overwrite.
+    // The source is asked outside the extractor's lock: its decode holds its own lock while it
+    // fills a texture, whose loss takes the extractor's.
     auto Fresh = [&] {
-      TMonitorGuard G(E);
-      for (const TVideoFrameItem& I : E.Pool)
-        if (I.DecodedFrame == 3 && !I.Texture->TexturesLost.load() && Src->HeldBy(I.Texture.Get()) == 3) return true;
+      std::vector<TRef<TYUVImage>> Decoded;
+      {
+        TMonitorGuard G(E);
+        for (const TVideoFrameItem& I : E.Pool)
+          if (I.DecodedFrame == 3 && !I.Texture->TexturesLost.load()) Decoded.push_back(I.Texture);
+      }
+      for (const TRef<TYUVImage>& T : Decoded)
+        if (Src->HeldBy(T.Get()) == 3) return true;
       return false;
     };
     ASSERT_TRUE(WaitUntil([&] { return Src->DecodeCount() > Before && Fresh(); }));
