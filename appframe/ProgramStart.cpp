@@ -1,6 +1,7 @@
 #include "appframe/ProgramStart.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -44,7 +45,21 @@ void ReapStartedProgram(pid_t Pid, std::string Name) {
   StartedEnded.notify_all();
 }
 
+// The mask a forked child begins with, once set.
+sigset_t ForkedChildMask;
+std::once_flag ForkHandlerOnce;
+
+// In the child of a fork (one thread, the forking one): only calls safe there.
+void RestoreForkedChildMask() { pthread_sigmask(SIG_SETMASK, &ForkedChildMask, nullptr); }
+
 }  // namespace
+
+void SetForkedChildSignalMask(const sigset_t& Mask) {
+  // Set before the handler exists; later changes come from the thread that starts the player,
+  // before its threads fork.
+  ForkedChildMask = Mask;
+  std::call_once(ForkHandlerOnce, [] { pthread_atfork(nullptr, nullptr, &RestoreForkedChildMask); });
+}
 
 void SetChildSignalAttributes(posix_spawnattr_t& Attr) {
   sigset_t Empty, Defaults;

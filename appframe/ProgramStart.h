@@ -2,6 +2,7 @@
 // Starting outside programs without waiting for them: an argument vector handed to
 // posix_spawnp (never a shell), the child reaped on a thread of its own so that the GUI thread
 // never blocks on it. The launcher and printing start their programs here.
+#include <signal.h>
 #include <spawn.h>
 
 #include <string>
@@ -11,6 +12,12 @@
 // blocked and SIGPIPE and SIGCHLD at their defaults, whatever the starting thread holds back
 // (the player holds its stop signals back in every thread but one).
 void SetChildSignalAttributes(posix_spawnattr_t& Attr);
+
+// From now on every child the process forks (a library's: the session bus the D-Bus library
+// starts, a sound server its client library spawns) begins with Mask as its signal mask,
+// whatever the forking thread holds back, and so do the programs it runs. The last call's mask
+// holds. Programs started through posix_spawn (as below) set their own.
+void SetForkedChildSignalMask(const sigset_t& Mask);
 
 // Starts Argv[0] (looked up on PATH when it holds no "/") with Argv, standard input from
 // /dev/null, the default signal dispositions and an empty signal mask; Directory, when not

@@ -70,6 +70,8 @@ T3DPacingClock Set3DPacingClock(T3DPacingClock Clock) {
   return Old;
 }
 
+uint32_t Read3DPacingClock() { return screen3d_impl::PacingClock().Now(); }
+
 TRect MonitorRectFor(const TRect& R) {
   TScreen* S = GetScreen();
   const int32_t N = S->MonitorCount();

@@ -114,6 +114,7 @@ class T3DScreen : public TRefObject {
   TScreenEvent* Events = nullptr;
   int32_t DrawLevel = 0;
   int32_t FrameInterval = 15;
+  // The pacing clock's time when the last present ended.
   uint32_t LastPresent = 0;
   TRef<TShader> Shaders[7];
   // Frames drawn; read by other threads too (tile reuse).
@@ -183,6 +184,8 @@ struct T3DPacingClock {
 };
 // Installs Clock (nil fields: MillisSinceStart and SysSleep); returns the previous pair.
 T3DPacingClock Set3DPacingClock(T3DPacingClock Clock);
+// The pacing clock's time now: the clock of T3DScreen::LastPresent.
+uint32_t Read3DPacingClock();
 
 // Projection: where the line from Camera through P (depth scaled by K) meets Z = 0.
 TFloatPoint ProjectPoint(const T3DPoint& P, const T3DPoint& Camera, double K);

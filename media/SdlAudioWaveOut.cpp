@@ -3,20 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "foundation/Log.h"
+#include "foundation/NumberText.h"
 #include "foundation/Tick.h"
 #include "media/audiodevice/SdlAudioDevice.h"
 
 namespace {
 namespace sdlaudiowaveout_impl {
 
-using TClock = std::chrono::steady_clock;
-
 // Frames the mixer sums in one pass (longer requests are mixed in parts).
 constexpr int32_t SumFrames = 4096;
 // Largest buffer a device makes (a channel asks for two seconds).
 constexpr int32_t MaxBufferBytes = 64 << 20;
+// The output's period, and the sound a sound server keeps queued for it: measured through
+// PulseAudio and PipeWire on a machine loaded beyond its cores (docs/benchmarks.md, "Sound
+// through a server").
+constexpr int32_t OutputPeriodFrames = 1024;
+constexpr int32_t OutputLatencyMs = 50;
 // Device volume in hundredths of a decibel.
 constexpr int32_t SilentVolume = -10000;
 
@@ -43,16 +48,31 @@ TRef<TSdlAudioWaveOut> TSdlAudioWaveOut::Create(const TAudioDeviceSpec& Spec, co
   }
   TRef<TSdlAudioWaveOut> W(new TSdlAudioWaveOut);
   W->FSpec = Spec;
+  W->FOpen = Open;
   W->FSum.assign(static_cast<size_t>(SumFrames) * Spec.Channels, 0);
   W->FBuffers.reserve(64);
-  TAudioDevice* Device = Open(Spec, &TSdlAudioWaveOut::MixProc, W.Get(), Error);
-  if (!Device) return nullptr;
-  W->FDevice.Reset(Device);
-  W->FSpec = Device->Spec();
+  TOutputPtr Output = W->OpenOutput(Error);
+  if (!Output) return nullptr;
+  // The device's own period and format from now on (a new device is asked for the same).
+  const std::u16string AppName = W->FSpec.AppName;
+  W->FSpec = Output->Device->Spec();
+  W->FSpec.AppName = AppName;
   W->FScratch.assign(static_cast<size_t>(std::max(W->FSpec.PeriodFrames, 1)) * W->FSpec.Channels, 0);
+  W->FLive = std::move(Output);
   // The device opened paused and stays so until a sound plays.
   W->FWatcher = std::thread(&TSdlAudioWaveOut::Watch, W.Get());
   return W;
+}
+
+TSdlAudioWaveOut::TOutputPtr TSdlAudioWaveOut::OpenOutput(std::u16string& Error) {
+  auto Output = std::make_unique<TOutput>();
+  Output->Owner = this;
+  TAudioDevice* Device = FOpen(FSpec, &TSdlAudioWaveOut::MixProc, Output.get(), Error);
+  if (!Device) return nullptr;
+  Output->Device.Reset(Device);
+  Output->Opened = TickCount64();
+  Output->LastCall = Output->Opened;
+  return Output;
 }
 
 void TSdlAudioWaveOut::Dispose() {
@@ -61,9 +81,20 @@ void TSdlAudioWaveOut::Dispose() {
     FQuit = true;
   }
   FWatchWake.notify_all();
+  FReopenWake.notify_all();
   if (FWatcher.joinable()) FWatcher.join();
-  if (FDevice) FDevice->Close();
-  FDevice = nullptr;
+  if (FReopener.joinable()) FReopener.join();
+  std::vector<TOutputPtr> Outputs;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    Outputs = std::move(FRetired);
+    Outputs.push_back(std::move(FLive));
+    Outputs.push_back(std::move(FCandidate));
+  }
+  // Outside the mixer's lock: a callback under way finishes its period first.
+  for (TOutputPtr& O : Outputs)
+    if (O) O->Device->Close();
+  Outputs.clear();
   TWaveOut::Dispose();
 }
 
@@ -81,15 +112,32 @@ TRef<TWaveOutBuf> TSdlAudioWaveOut::CreateBuffer(const TAudioFormat& Format, int
   return Buf;
 }
 
+TAudioDevice* TSdlAudioWaveOut::Device() {
+  std::lock_guard<std::mutex> G(FLock);
+  return FLive ? FLive->Device.Get() : nullptr;
+}
+
 void TSdlAudioWaveOut::MixProc(void* User, int16_t* Out, int32_t Frames) {
-  auto* Self = static_cast<TSdlAudioWaveOut*>(User);
-  // Once the device was seen removed the watch thread moves the buffers; whatever the device
-  // still asks for is silence.
-  if (Self->FRemoved.load(std::memory_order_acquire)) {
-    std::memset(Out, 0, static_cast<size_t>(Frames) * Self->FSpec.Channels * sizeof(int16_t));
+  auto* Output = static_cast<TOutput*>(User);
+  Output->Owner->DeviceMix(Output, Out, Frames);
+}
+
+void TSdlAudioWaveOut::DeviceMix(TOutput* From, int16_t* Out, int32_t Frames) {
+  std::lock_guard<std::mutex> G(FLock);
+  ++From->Calls;
+  From->LastCall = TickCount64();
+  if (From == FLive.get()) {
+    if (FStalled) {
+      // It takes sound again: the sound goes on from where the clock brought it.
+      FStalled = false;
+      FByClock.store(false, std::memory_order_release);
+      FEvents |= EventBack;
+    }
+    Mix(Out, Frames, From->Device->HeldFrames());
     return;
   }
-  Self->Mix(Out, Frames, Self->FDevice ? Self->FDevice->HeldFrames() : 0);
+  // A device being tried, or one given up: silence.
+  std::memset(Out, 0, static_cast<size_t>(Frames) * FSpec.Channels * sizeof(int16_t));
 }
 
 void TSdlAudioWaveOut::Mix(int16_t* Out, int32_t Frames, int32_t Held) {
@@ -115,18 +163,21 @@ void TSdlAudioWaveOut::Mix(int16_t* Out, int32_t Frames, int32_t Held) {
 }
 
 void TSdlAudioWaveOut::Link(TSdlAudioWaveOutBuf* Buf) {
-  TAudioDeviceLock L(*FDevice);
+  std::lock_guard<std::mutex> G(FLock);
   FBuffers.push_back(Buf);
   Buf->FLinked = true;
 }
 
 void TSdlAudioWaveOut::Unlink(TSdlAudioWaveOutBuf* Buf) {
-  TAudioDeviceLock L(*FDevice);
-  if (!Buf->FLinked) return;
-  FBuffers.erase(std::remove(FBuffers.begin(), FBuffers.end(), Buf), FBuffers.end());
-  Buf->FLinked = false;
-  if (Buf->FPlaying && !Buf->Silent) SoundStopped();
-  Buf->FPlaying = false;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    if (!Buf->FLinked) return;
+    FBuffers.erase(std::remove(FBuffers.begin(), FBuffers.end(), Buf), FBuffers.end());
+    Buf->FLinked = false;
+    if (Buf->FPlaying && !Buf->Silent) SoundStopped();
+    Buf->FPlaying = false;
+  }
+  ApplyPause();
 }
 
 bool TSdlAudioWaveOut::WatchIdle() {
@@ -134,69 +185,226 @@ bool TSdlAudioWaveOut::WatchIdle() {
   return FWatchIdle;
 }
 
-void TSdlAudioWaveOut::SoundStarted() {
-  if (FSounding.fetch_add(1, std::memory_order_acq_rel) != 0) return;
-  FDevice->Pause(false);
+void TSdlAudioWaveOut::ApplyPause() {
+  std::lock_guard<std::mutex> P(FPauseLock);
+  ApplyPauseLocked();
+}
+
+void TSdlAudioWaveOut::ApplyPauseLocked() {
+  const bool Pause = Paused();
+  if (Pause == FDevicePaused) return;
+  FDevicePaused = Pause;
+  TRef<TAudioDevice> Device;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    if (FLive) {
+      Device = FLive->Device;
+      // A device resumed has asked for nothing yet: its stall counts from now.
+      if (!Pause) FLive->LastCall = TickCount64();
+    }
+  }
+  if (Device) Device->Pause(Pause);
+  if (Pause) return;
   // Under the watch's lock, so that a watch about to sleep sees the count or gets the wake.
   std::lock_guard<std::mutex> G(FWatchLock);
   FWatchWake.notify_all();
 }
 
-void TSdlAudioWaveOut::SoundStopped() {
-  if (FSounding.fetch_sub(1, std::memory_order_acq_rel) == 1) FDevice->Pause(true);
+bool TSdlAudioWaveOut::CheckLive(int64_t Now, std::unique_lock<std::mutex>& Lock) {
+  if (FStalled) {
+    // Stalled too long: given up, and another device is looked for.
+    if (Now - FGoneSince >= ReopenAfterMs) GiveUpLive(Now);
+    return true;
+  }
+  TRef<TAudioDevice> Device = FLive->Device;
+  const TOutput* Live = FLive.get();
+  // Status is asked without the mixer's lock: a device may hold its own lock when it mixes.
+  Lock.unlock();
+  const bool Gone = Device->Status() == TAudioDeviceStatus::Stopped;
+  Lock.lock();
+  if (FLive.get() != Live || FStalled) return FByClock.load(std::memory_order_relaxed);
+  if (Gone) {
+    StartClock(Now);
+    GiveUpLive(Now);
+    FEvents |= EventRemoved;
+    return true;
+  }
+  if (Device->RealTime() && Now - FLive->LastCall > StallMs) {
+    StartClock(Now);
+    FStalled = true;
+    FGoneSince = Now;
+    FEvents |= EventStalled;
+    return true;
+  }
+  return false;
+}
+
+void TSdlAudioWaveOut::StartClock(int64_t Now) {
+  // From when the device's last period has been heard: the positions go on from there.
+  const int64_t HeldMs = int64_t{FLive->Device->HeldFrames()} * 1000 / FSpec.SampleRate;
+  FClockFrom = FLive->Device->RealTime() ? FLive->LastCall + HeldMs : Now;
+  FClockFrames = 0;
+  FByClock.store(true, std::memory_order_release);
+}
+
+void TSdlAudioWaveOut::GiveUpLive(int64_t Now) {
+  FRetired.push_back(std::move(FLive));
+  FStalled = false;
+  FGoneSince = Now;
+  FReopenWanted = true;
+}
+
+void TSdlAudioWaveOut::PullByClock(int64_t Now) {
+  using namespace sdlaudiowaveout_impl;
+  const int32_t ScratchFrames = static_cast<int32_t>(FScratch.size()) / FSpec.Channels;
+  const int64_t Due = (Now - FClockFrom) * FSpec.SampleRate / 1000 - FClockFrames;
+  // A watch held up for long catches up by a second a pass: the lock is not held for longer.
+  for (int64_t Left = std::min<int64_t>(Due, FSpec.SampleRate); Left > 0;) {
+    const int32_t N = static_cast<int32_t>(std::min<int64_t>(Left, ScratchFrames));
+    Mix(FScratch.data(), N, 0);
+    Left -= N;
+    FClockFrames += N;
+  }
 }
 
 void TSdlAudioWaveOut::Watch() {
-  using namespace sdlaudiowaveout_impl;
   const auto Period = std::chrono::microseconds(int64_t{1000000} * FSpec.PeriodFrames / FSpec.SampleRate);
-  const int32_t ScratchFrames = static_cast<int32_t>(FScratch.size()) / FSpec.Channels;
-  TClock::time_point PullStart{};
-  int64_t Pulled = 0;
+  // How often a live device is looked at: a stall is seen within a quarter of StallMs of it.
+  const auto Look = std::chrono::milliseconds(StallMs / 4);
   const auto Woken = [this] { return FQuit || !Paused(); };
   std::unique_lock<std::mutex> L(FWatchLock);
   while (!FQuit) {
-    // Nothing moves while the device stands paused: no removal to see, no buffer to move.
+    // Nothing moves while the device stands paused: no stall to see, no buffer to move.
     if (Paused()) {
       FWatchIdle = true;
       FWatchWake.wait(L, Woken);
       FWatchIdle = false;
       if (FQuit) break;
-      // A removed device's pulls count from the resumption.
-      PullStart = TClock::now();
-      Pulled = 0;
+      // The clock's mixing counts from the resumption.
+      std::lock_guard<std::mutex> G(FLock);
+      FClockFrom = TickCount64();
+      FClockFrames = 0;
     }
-    if (!FRemoved.load(std::memory_order_acquire)) {
-      FWatchWake.wait_for(L, std::chrono::milliseconds(100));
-      if (FQuit) break;
-      L.unlock();
-      const bool Gone = FDevice->Status() == TAudioDeviceStatus::Stopped;
-      L.lock();
-      if (Gone && !FQuit) {
-        FRemoved.store(true, std::memory_order_release);
-        PullStart = TClock::now();
-        Pulled = 0;
-        GetLog()->Log(u"The sound device was removed: sound goes on in silence");
+    L.unlock();
+    bool ByClock;
+    uint32_t Events;
+    bool Reopen;
+    std::u16string Name;
+    {
+      std::unique_lock<std::mutex> G(FLock);
+      const int64_t Now = TickCount64();
+      ByClock = FLive ? CheckLive(Now, G) : true;
+      if (ByClock) PullByClock(Now);
+      Events = std::exchange(FEvents, 0);
+      Reopen = std::exchange(FReopenWanted, false);
+      if ((Events & EventBack) && FLive) Name = FLive->Device->Name();
+    }
+    if (Events & EventRemoved) GetLog()->Log(u"The sound device was removed: sound goes on in silence");
+    if (Events & EventStalled)
+      GetLog()->Log(u"The sound device stopped taking sound: sound goes on in silence by the clock");
+    if (Events & EventBack) GetLog()->Log(u"The sound device takes sound again: " + Name);
+    if (Reopen) StartReopening();
+    L.lock();
+    if (FQuit) break;
+    if (ByClock)
+      FWatchWake.wait_for(L, Period);
+    else
+      FWatchWake.wait_for(L, Look);
+  }
+}
+
+void TSdlAudioWaveOut::StartReopening() {
+  std::lock_guard<std::mutex> G(FWatchLock);
+  if (FQuit) return;
+  if (!FReopener.joinable()) FReopener = std::thread(&TSdlAudioWaveOut::Reopen, this);
+  FReopenWake.notify_all();
+}
+
+void TSdlAudioWaveOut::Reopen() {
+  // How often a device being tried is looked at while it proves itself.
+  constexpr auto Look = std::chrono::milliseconds(50);
+  int64_t NextTry = 0;
+  bool Failed = false;
+  std::unique_lock<std::mutex> L(FWatchLock);
+  while (!FQuit) {
+    std::vector<TOutputPtr> Retired;
+    TRef<TAudioDevice> Candidate;
+    int64_t CandidateOpened = 0;
+    int32_t CandidateCalls = 0;
+    bool Wanted;
+    {
+      std::lock_guard<std::mutex> G(FLock);
+      Retired = std::move(FRetired);
+      FRetired.clear();
+      Wanted = !FLive;
+      if (FCandidate) {
+        Candidate = FCandidate->Device;
+        CandidateOpened = FCandidate->Opened;
+        CandidateCalls = FCandidate->Calls;
       }
+    }
+    L.unlock();
+    // Devices given up are closed first: a driver may need its last device closed to start
+    // afresh (a sound server restarted). This may wait for a server that stands still.
+    for (TOutputPtr& O : Retired) O->Device->Close();
+    Retired.clear();
+    const int64_t Now = TickCount64();
+    std::u16string Error;
+    if (!Wanted) {
+      L.lock();
+      FReopenWake.wait(L, [this] {
+        std::lock_guard<std::mutex> G(FLock);
+        return FQuit || !FLive || !FRetired.empty();
+      });
       continue;
     }
-    // The device is gone: pull the mixer by the clock, so play positions, fades and the
-    // audio clock go on.
-    FWatchWake.wait_for(L, Period);
-    if (FQuit) break;
-    L.unlock();
-    const int64_t Due = std::chrono::duration_cast<std::chrono::microseconds>(TClock::now() - PullStart).count() *
-                            FSpec.SampleRate / 1000000 - Pulled;
-    for (int64_t Left = std::min<int64_t>(Due, FSpec.SampleRate); Left > 0;) {
-      const int32_t N = static_cast<int32_t>(std::min<int64_t>(Left, ScratchFrames));
-      {
-        TAudioDeviceLock DL(*FDevice);
-        Mix(FScratch.data(), N, 0);
+    if (Candidate) {
+      if (CandidateCalls >= ProofPeriods) {
+        TakeCandidate();
+        Failed = false;
+      } else if (Candidate->Status() == TAudioDeviceStatus::Stopped || Now - CandidateOpened >= ReopenAfterMs) {
+        // It plays nothing: closed, and another is tried.
+        std::lock_guard<std::mutex> G(FLock);
+        FRetired.push_back(std::move(FCandidate));
+        NextTry = Now;
       }
-      Left -= N;
+    } else if (Now >= NextTry) {
+      NextTry = Now + ReopenAfterMs;
+      if (TOutputPtr Output = OpenOutput(Error)) {
+        TRef<TAudioDevice> Device = Output->Device;
+        {
+          std::lock_guard<std::mutex> G(FLock);
+          FCandidate = std::move(Output);
+        }
+        // It plays silence until it has shown that it takes sound.
+        Device->Pause(false);
+      } else if (!Failed) {
+        Failed = true;
+        GetLog()->Log(u"No sound device can be opened yet (" + Error + u"): trying again every " +
+                      IntToStr(ReopenAfterMs / 1000) + u" s");
+      }
     }
-    Pulled += std::max<int64_t>(Due, 0);
     L.lock();
+    if (!FQuit) FReopenWake.wait_for(L, Look);
   }
+}
+
+void TSdlAudioWaveOut::TakeCandidate() {
+  std::lock_guard<std::mutex> P(FPauseLock);
+  std::u16string Name;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    FLive = std::move(FCandidate);
+    FLive->LastCall = TickCount64();
+    FStalled = false;
+    FByClock.store(false, std::memory_order_release);
+    FReopened.fetch_add(1, std::memory_order_acq_rel);
+    Name = FLive->Device->Name();
+  }
+  GetLog()->Log(u"The sound device was opened again: " + Name);
+  // It runs: paused now when no sound plays.
+  FDevicePaused = false;
+  ApplyPauseLocked();
 }
 
 // ---- TSdlAudioWaveOutBuf ----
@@ -256,22 +464,21 @@ int32_t TSdlAudioWaveOutBuf::FreeBytesLocked() const {
 }
 
 int32_t TSdlAudioWaveOutBuf::FreeBytes() {
-  TAudioDeviceLock L(*Mixer()->FDevice);
+  std::lock_guard<std::mutex> L(Lock());
   return FreeBytesLocked();
 }
 
 int64_t TSdlAudioWaveOutBuf::WrittenBytes() {
-  TAudioDeviceLock L(*Mixer()->FDevice);
+  std::lock_guard<std::mutex> L(Lock());
   return static_cast<int64_t>(std::max(FWritten, FPlayed));
 }
 
 bool TSdlAudioWaveOutBuf::PushData() {
   if (!OnFill) return false;
-  TAudioDevice& Device = *Mixer()->FDevice;
   uint64_t Start;
   int32_t Room;
   {
-    TAudioDeviceLock L(Device);
+    std::lock_guard<std::mutex> L(Lock());
     // After running dry the next write starts at the play position.
     if (FWritten < FPlayed) FWritten = FPlayed;
     Start = FWritten;
@@ -289,29 +496,38 @@ bool TSdlAudioWaveOutBuf::PushData() {
   const size_t First = std::min(static_cast<size_t>(N), Size - Pos);
   std::memcpy(FRing.data() + Pos, FTransfer.data(), First);
   std::memcpy(FRing.data(), FTransfer.data() + First, static_cast<size_t>(N) - First);
-  TAudioDeviceLock L(Device);
+  std::lock_guard<std::mutex> L(Lock());
   FWritten = Start + static_cast<uint64_t>(N);
   return true;
 }
 
 void TSdlAudioWaveOutBuf::Play() {
-  TAudioDeviceLock L(*Mixer()->FDevice);
-  if (FPlaying || !FLinked) return;
-  FPlaying = true;
-  if (!Silent) Mixer()->SoundStarted();
+  {
+    std::lock_guard<std::mutex> L(Lock());
+    if (FPlaying || !FLinked) return;
+    FPlaying = true;
+    if (Silent) return;
+    Mixer()->SoundStarted();
+  }
+  Mixer()->ApplyPause();
 }
 
 void TSdlAudioWaveOutBuf::Stop() {
-  TAudioDeviceLock L(*Mixer()->FDevice);
-  if (!FPlaying) return;
-  FPlaying = false;
-  if (!Silent) Mixer()->SoundStopped();
+  {
+    std::lock_guard<std::mutex> L(Lock());
+    if (!FPlaying) return;
+    FPlaying = false;
+    if (Silent) return;
+    Mixer()->SoundStopped();
+  }
+  Mixer()->ApplyPause();
 }
 
 int64_t TSdlAudioWaveOutBuf::GetPlayPosition() {
   TSdlAudioWaveOut* M = Mixer();
-  TAudioDeviceLock L(*M->FDevice);
-  if (!M->FDevice->RealTime()) return static_cast<int64_t>(FPlayed);
+  std::lock_guard<std::mutex> L(M->FLock);
+  // Without a device the clock mixes with nothing held: the bytes mixed are heard.
+  if (M->FLive && !M->FLive->Device->RealTime()) return static_cast<int64_t>(FPlayed);
   // Between two mixes the device plays on: what it held at the last one is heard by the clock.
   const int64_t Ms = std::max<int64_t>(TickCount64() - FMixTick, 0);
   const uint64_t Elapsed = static_cast<uint64_t>(Ms * M->FSpec.SampleRate / 1000) * static_cast<uint64_t>(FBlockAlign);
@@ -322,13 +538,13 @@ int64_t TSdlAudioWaveOutBuf::GetPlayPosition() {
 }
 
 int32_t TSdlAudioWaveOutBuf::DeviceVolume() {
-  TAudioDeviceLock L(*Mixer()->FDevice);
+  std::lock_guard<std::mutex> L(Lock());
   return FVolumeValue;
 }
 
 void TSdlAudioWaveOutBuf::SetDeviceVolume(int32_t Hundredths) {
   Hundredths = std::clamp(Hundredths, sdlaudiowaveout_impl::SilentVolume, 0);
-  TAudioDeviceLock L(*Mixer()->FDevice);
+  std::lock_guard<std::mutex> L(Lock());
   FVolumeValue = Hundredths;
   FGain = sdlaudiowaveout_impl::GainOf(Hundredths);
 }
@@ -358,7 +574,7 @@ void TSdlAudioWaveOutBuf::SetVolume(float V) {
 int64_t TSdlAudioWaveOutBuf::FadeOut(int32_t Ms, int64_t& From) {
   if (!PushData()) {
     {
-      TAudioDeviceLock L(*Mixer()->FDevice);
+      std::lock_guard<std::mutex> L(Lock());
       From = static_cast<int64_t>(FPlayed);
     }
     return GetPlayPosition();
@@ -366,7 +582,7 @@ int64_t TSdlAudioWaveOutBuf::FadeOut(int32_t Ms, int64_t& From) {
   const int64_t Span = static_cast<int64_t>(Ms) * FFormat.SampleRate * FBlockAlign;
   int64_t Mixed;
   {
-    TAudioDeviceLock L(*Mixer()->FDevice);
+    std::lock_guard<std::mutex> L(Lock());
     Mixed = static_cast<int64_t>(FPlayed);
     From = Mixed;
     // Every queued byte is still ours: ramp from the play position to the write position.
@@ -393,18 +609,24 @@ int64_t TSdlAudioWaveOutBuf::FadeOut(int32_t Ms, int64_t& From) {
 
 // ---- start-up ----
 
-bool OpenAudioOutput() {
+bool OpenAudioOutput(const std::u16string& AppName) {
   std::u16string Error;
   TAudioDeviceSpec Spec;
   Spec.SampleRate = 44100;
   Spec.Channels = 2;
-  Spec.PeriodFrames = 1024;
+  Spec.PeriodFrames = sdlaudiowaveout_impl::OutputPeriodFrames;
+  Spec.LatencyMs = sdlaudiowaveout_impl::OutputLatencyMs;
+  Spec.AppName = AppName;
   TRef<TSdlAudioWaveOut> Device = TSdlAudioWaveOut::Create(Spec, &OpenSdlAudioDevice, Error);
   if (!Device) {
-    GetLog()->Log(u"No sound device: " + Error);
+    GetLog()->Log(u"No sound device: " + Error + u"; the show plays without sound");
     SetWaveOut(nullptr);
     return false;
   }
+  const TAudioDeviceSpec& Opened = Device->Device()->Spec();
+  GetLog()->Log(u"Sound: " + Device->Device()->Name() + u" (" + IntToStr(Opened.SampleRate) + u" Hz, " +
+                IntToStr(Opened.Channels) + u" channels, periods of " + IntToStr(Opened.PeriodFrames) +
+                u" frames)");
   SetWaveOut(Device.Detach());
   return true;
 }

@@ -16,6 +16,13 @@ class T3DDrawer;
 // Frame readiness answers of FrameState.
 enum : int32_t { fsNotReady = 0, fsFrameReady = 1, fsNextReady = 2 };
 
+// The video textures of a wrapper. A video on a slide not shown yet keeps two: its first frame
+// and the next. One being drawn has four: the one drawn and three the frames of the next draws
+// are decoded into ahead, which carry the draws over a decode as long as three draws (a key
+// frame, a busy machine) without showing an old frame.
+constexpr int32_t WaitingFrameTextures = 2;
+constexpr int32_t VideoFrameTextures = 4;
+
 class TExtractorWrapper : public TAbstractExtractorWrapper {
  public:
   // Name: the slide number, ":" and the clip GUID or the object's task key.
@@ -25,9 +32,9 @@ class TExtractorWrapper : public TAbstractExtractorWrapper {
   // Opens Name and makes its source and extractor; Error tells why there is none.
   void SetFileName(const std::u16string& Name);
 
-  // Once, with an extractor and a source: two video textures of the frame size (RGBA when
-  // the source delivers RGB frames) made through Drawer and given to the extractor.
-  void PrepareBuffers(T3DDrawer* Drawer);
+  // With an extractor and a source: video textures of the frame size (RGBA when the source
+  // delivers RGB frames) made through Drawer and given to the extractor until it has Count.
+  void PrepareBuffers(T3DDrawer* Drawer, int32_t Count = WaitingFrameTextures);
   // Seeks the extractor to Time (waiting with Force) on the first call, or with Force.
   void SeekTo(double Time, bool Force);
   // Hands out the frame held for this pass (taken first when none is held) and counts the
@@ -50,6 +57,7 @@ class TExtractorWrapper : public TAbstractExtractorWrapper {
   TVideoFrameItem CurrentFrame;
   int32_t UseCount = 0;
   bool Prepared = false;
+  int32_t TextureCount = 0;  // the textures made
   bool Seeked = false;
   TRef<TList> Clips;  // the TVideoClip2 items of this file
   std::u16string Guid;

@@ -6,12 +6,12 @@
 #include "scene/Drawer3D.h"
 #include "scene/YUVTexture.h"
 
-void TExtractorWrapper::PrepareBuffers(T3DDrawer* Drawer) {
-  if (Prepared || !Extractor || !Source || !Drawer) return;
+void TExtractorWrapper::PrepareBuffers(T3DDrawer* Drawer, int32_t Count) {
+  if ((Prepared && TextureCount >= Count) || !Extractor || !Source || !Drawer) return;
   Prepared = true;
   const TVideoParams& P = Source->Params;
   if (P.Width <= 0 || P.Height <= 0) return;
-  for (int I = 0; I < 2; ++I)
+  for (; TextureCount < Count; ++TextureCount)
     if (TRef<T3DYUV> T = Drawer->CreateYUVImage(P.Width, P.Height, P.RGBFrames)) Extractor->AddTexture(T.Get());
 }
 
@@ -83,5 +83,6 @@ void TExtractorWrapper::DropExtractor() {
   if (UseCount == 0) CurrentFrame = TVideoFrameItem{};
   Extractor = nullptr;
   Prepared = false;
+  TextureCount = 0;
   Seeked = false;
 }

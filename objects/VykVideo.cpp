@@ -102,7 +102,8 @@ void TVykVideo::DrawContent(T3DDrawer* Drawer) {
   TFrameSource* S = Source();
   double V = 0;
   if (S && EffDuration() > 0 && Extractor->Extractor) {
-    Extractor->PrepareBuffers(Drawer);
+    // Drawn: the textures the frames of the next draws are decoded into ahead.
+    Extractor->PrepareBuffers(Drawer, VideoFrameTextures);
     V = CurrentVideoTime();
     if (!HeldFrame.Texture) {
       // The exact-frame mode waits for the very frame of this moment.

@@ -33,6 +33,15 @@ int64_t FrameDistance(int32_t A, int32_t B) { return std::llabs(static_cast<int6
 // A usable frame rate: above 0 and finite.
 bool UsableRate(double Rate) { return Rate > 0 && std::isfinite(Rate); }
 
+// Steps between takes longer than this (video time, ms) are jumps, not the pace of drawing.
+constexpr double MaxTakeStepMs = 1000;
+// The weight of the newest step in the mean of the steps between takes.
+constexpr double TakeStepWeight = 0.25;
+// A planned frame may be stood in for by one decoded up to this much later (ms), or half a
+// draw's frames when that is more: a seek back costs the decoder a key frame and every frame
+// after it (200 to 400 ms on a loaded machine), the picture held meanwhile.
+constexpr double StandInMs = 100;
+
 }  // namespace videoextractor_impl
 
 TRef<TVykVideoExtractor> TVykVideoExtractor::Create(TFrameSource* ASource, bool AOwnsSource) {
@@ -131,11 +140,89 @@ bool TVykVideoExtractor::TakeFrame(TVideoFrameItem& Item, double Time, double Di
   Item = PoolTake(Best);
   Item.WantedFrame = F;
   const bool Exact = Item.DecodedFrame == F;
-  int32_t N = F;
-  if (DisplayRate > 0 && std::isfinite(DisplayRate)) N = FrameAt(Time + 1000.0 / DisplayRate);
-  if (N == F) N = NextFrame(F);
+  // The pace of the draws in video time; a step back or a long one is a jump.
+  const double Step = Time - FLastTakeTime;
+  if (Step > 0 && Step <= MaxTakeStepMs)
+    FTakeStep = FTakeStep > 0 ? FTakeStep + (Step - FTakeStep) * TakeStepWeight : Step;
+  FLastTakeTime = Time;
+  // The worker fills every texture but the one in use with the frames of the next draws.
+  const int32_t Depth = std::max<int32_t>(static_cast<int32_t>(FTextures.size()) - 1, 1);
+  const double DrawMs = DrawStep(DisplayRate);
+  TakenFrame = F;
+  Planned = AheadFrames(Time, DrawMs, Depth);
+  // A draw shows a frame decoded a little later than the one it wants rather than send the
+  // decoder back for it.
+  const double Rate = UsableRate(Params.FrameRate) ? Params.FrameRate : 0.0;
+  const double SlackMs = std::max(StandInMs, DrawMs / 2);
+  const auto Slack = static_cast<int32_t>(std::clamp(SlackMs * Rate * 0.001, 0.0, 1000.0));
+  for (int32_t& P : Planned) P = StandIn(P, Slack);
+  Planned.erase(std::unique(Planned.begin(), Planned.end()), Planned.end());
+  const int32_t N = Planned.empty() ? F : Planned.front();
   if (Item.DecodedFrame != N && !PoolHolds(N)) RequestedFrame = N;
   return Exact;
+}
+
+std::vector<int32_t> TVykVideoExtractor::AheadFrames(double Time, double Step, int32_t Count) const {
+  using namespace videoextractor_impl;
+  std::vector<int32_t> Frames;
+  if (!UsableRate(Params.FrameRate) || !std::isfinite(Time)) return Frames;
+  if (!(Step >= 0) || !std::isfinite(Step)) Step = 0;
+  // Counted on before wrapping or stopping at the end: each planned frame comes after the one
+  // before, the frame after it when the draw's own would not.
+  int64_t Number = FrameNumberAt(Time);
+  int32_t Last = FrameOfNumber(Number);
+  for (int32_t K = 1; K <= Count; ++K) {
+    Number = std::max(FrameNumberAt(Time + K * Step), Number + 1);
+    const int32_t N = FrameOfNumber(Number);
+    // The last frame of a video that does not loop: nothing comes after it.
+    if (N == Last) break;
+    Frames.push_back(N);
+    Last = N;
+  }
+  return Frames;
+}
+
+double TVykVideoExtractor::DrawStep(double DisplayRate) const {
+  const double Interval = DisplayRate > 0 && std::isfinite(DisplayRate) ? 1000.0 / DisplayRate : 0.0;
+  return std::max(Interval, FTakeStep);
+}
+
+int32_t TVykVideoExtractor::StandIn(int32_t N, int32_t Slack) const {
+  auto Holds = [this](int32_t G) { return PoolHolds(G) || (FDecoding && FDecodingFrame == G); };
+  if (Holds(N)) return N;
+  const int64_t Last = std::min<int64_t>(int64_t{N} + Slack, std::numeric_limits<int32_t>::max());
+  for (int64_t G = int64_t{N} + 1; G <= Last; ++G)
+    if (Holds(static_cast<int32_t>(G))) return static_cast<int32_t>(G);
+  return N;
+}
+
+bool TVykVideoExtractor::Kept(int32_t Frame) const {
+  return Frame == TakenFrame || std::find(Planned.begin(), Planned.end(), Frame) != Planned.end();
+}
+
+int32_t TVykVideoExtractor::VictimFor(int32_t N, bool ForPlan) const {
+  using namespace videoextractor_impl;
+  int32_t V = -1;
+  for (size_t I = 0; I < Pool.size(); ++I) {
+    const int32_t D = Pool[I].DecodedFrame;
+    if (ForPlan && Kept(D)) continue;
+    if (V >= 0) {
+      const int64_t Far = FrameDistance(N, D), VFar = FrameDistance(N, Pool[static_cast<size_t>(V)].DecodedFrame);
+      if (Far < VFar || (Far == VFar && D <= N)) continue;
+    }
+    V = static_cast<int32_t>(I);
+  }
+  return V;
+}
+
+int32_t TVykVideoExtractor::NextToDecode() const {
+  if (Pool.empty()) return NoVideoFrame;
+  if (RequestedFrame >= 0) return RequestedFrame;
+  for (int32_t F : Planned) {
+    if (PoolHolds(F)) continue;
+    return VictimFor(F, true) >= 0 ? F : NoVideoFrame;
+  }
+  return NoVideoFrame;
 }
 
 int32_t TVykVideoExtractor::NextFrame(int32_t F) const {
@@ -153,6 +240,9 @@ bool TVykVideoExtractor::PoolHolds(int32_t Frame) const {
 
 void TVykVideoExtractor::Seek(double Time, bool Wait) {
   TMonitorGuard G(*this);
+  Planned.clear();
+  TakenFrame = NoVideoFrame;
+  FLastTakeTime = std::numeric_limits<double>::quiet_NaN();
   for (TVideoFrameItem& I : Pool)
     if (I.Texture && I.Texture->TexturesLost.load(std::memory_order_acquire)) I.DecodedFrame = InvalidVideoFrame;
   const int32_t F = FrameAt(Time);
@@ -173,15 +263,21 @@ TFrameInterval TVykVideoExtractor::FrameTimes(int32_t N) const {
 
 int32_t TVykVideoExtractor::FrameAt(double Time) const {
   using namespace videoextractor_impl;
-  const double Rate = Params.FrameRate;
-  if (!UsableRate(Rate)) return 0;
-  double X = std::nearbyint(Time * Rate * 0.001);
+  if (!UsableRate(Params.FrameRate)) return 0;
+  return FrameOfNumber(FrameNumberAt(Time));
+}
+
+int64_t TVykVideoExtractor::FrameNumberAt(double Time) const {
+  double X = std::nearbyint(Time * Params.FrameRate * 0.001);
   // A damaged rate can give any number: clamped to the 32-bit range before converting.
   if (std::isnan(X)) X = 0;
-  X = std::clamp(X, 0.0, static_cast<double>(std::numeric_limits<int32_t>::max()));
-  int32_t N = static_cast<int32_t>(X);
+  return static_cast<int64_t>(std::clamp(X, 0.0, static_cast<double>(std::numeric_limits<int32_t>::max())));
+}
+
+int32_t TVykVideoExtractor::FrameOfNumber(int64_t Number) const {
+  const auto N = static_cast<int32_t>(std::clamp<int64_t>(Number, 0, std::numeric_limits<int32_t>::max()));
   const int32_t Count = Params.FrameCount;
-  if (N >= Count) N = Params.Looping && Count > 0 ? N % Count : std::max(Count - 1, 0);
+  if (N >= Count) return Params.Looping && Count > 0 ? N % Count : std::max(Count - 1, 0);
   return N;
 }
 
@@ -228,13 +324,15 @@ void TVykVideoExtractor::Run(TFrameSource* Src) {
     int32_t N;
     {
       TMonitorGuard G(*this);
-      while (!Terminated() && (RequestedFrame < 0 || Pool.empty())) TMonitor::Wait();
+      while (!Terminated() && NextToDecode() < 0) TMonitor::Wait();
       std::this_thread::yield();
       if (Terminated()) return;
-      N = RequestedFrame;
+      N = NextToDecode();
+      if (N < 0) continue;
     }
     const bool Ok = Src->SeekFrame(N);
     TVideoFrameItem Victim;
+    bool ForPlan = false;
     {
       TMonitorGuard G(*this);
       if (Terminated()) return;
@@ -243,15 +341,16 @@ void TVykVideoExtractor::Run(TFrameSource* Src) {
         if (RequestedFrame == N) RequestedFrame = NoVideoFrame;
         continue;
       }
+      // A frame asked for goes into any item; a frame of the plan (if the taker has not moved
+      // on from it meanwhile) only into an item the plan does not need.
+      ForPlan = RequestedFrame != N;
+      if (ForPlan && std::find(Planned.begin(), Planned.end(), N) == Planned.end()) continue;
       VYK_ASSERT(!Pool.empty(), "TVykVideoExtractor: no pool item to decode into");
-      // The frame farthest from N; of two as far, the one after N.
-      size_t V = 0;
-      for (size_t I = 1; I < Pool.size(); ++I) {
-        const int64_t D = FrameDistance(N, Pool[I].DecodedFrame), VD = FrameDistance(N, Pool[V].DecodedFrame);
-        if (D > VD || (D == VD && Pool[I].DecodedFrame > N)) V = I;
-      }
-      Victim = PoolTake(V);
+      const int32_t V = VictimFor(N, ForPlan);
+      if (V < 0) continue;
+      Victim = PoolTake(static_cast<size_t>(V));
       FDecoding = true;
+      FDecodingFrame = N;
     }
     if (Ok && Src->GetFrame(Victim.Texture.Get())) {
       Victim.Texture->TexturesLost.store(false, std::memory_order_release);
@@ -264,6 +363,7 @@ void TVykVideoExtractor::Run(TFrameSource* Src) {
     }
     TMonitorGuard G(*this);
     FDecoding = false;
+    FDecodingFrame = NoVideoFrame;
     Victim.DecodedFrame = N;
     Victim.WantedFrame = NoVideoFrame;
     // Stopped meanwhile: Stop took the notification off the texture, whose reference goes

@@ -1,5 +1,7 @@
 #include "viewer/FrameInterpolator.h"
 
+#include <algorithm>
+
 void TFrameInterpolator::Reset() {
   WarmUp = WarmUpSamples;
   Count = 0;
@@ -34,6 +36,7 @@ double TFrameInterpolator::Map(double Raw) {
       // the prediction from drifting away from it.
       Smoothed += StepSum * 0.03125;
       Smoothed += (Raw - Smoothed) * 0.16666666666666666;
+      Smoothed = std::clamp(Smoothed, Raw - MaxStrayMs, Raw + MaxStrayMs);
     }
   }
   Previous = Raw;

@@ -1,5 +1,6 @@
 #pragma once
-// Turns a clock that advances in uneven steps (the audio clock) into an even show clock.
+// Turns a clock that advances in uneven steps (the audio clock) into an even show clock, never
+// further from it than the sound allows.
 #include <cstdint>
 
 #include "foundation/RefObject.h"
@@ -10,6 +11,10 @@ class TFrameInterpolator : public TRefObject {
   static constexpr int32_t RingSize = 32;
   // Samples passed through unchanged after Reset.
   static constexpr int32_t WarmUpSamples = 16;
+  // The smoothed time keeps within this of the raw time: where the steps come unevenly (the
+  // frames of a loaded machine, some three times as long as others) the mean step would put
+  // the pictures tens of milliseconds off the sound.
+  static constexpr double MaxStrayMs = 10;
 
   TFrameInterpolator() { Reset(); }
   // Passes the next samples through again and empties the ring.
@@ -17,7 +22,7 @@ class TFrameInterpolator : public TRefObject {
   // True: every Map passes through. False: the next Map still passes through, then
   // smoothing goes on with the steps the ring holds.
   void SetPaused(bool Paused);
-  // The smoothed time of the raw time Raw (milliseconds).
+  // The smoothed time of the raw time Raw (milliseconds), within MaxStrayMs of it.
   double Map(double Raw);
 
   double Smoothed = 0;

@@ -24,6 +24,7 @@
 #include "appframe/ModalLoop.h"
 #include "appframe/PlatformApplication.h"
 #include "appframe/PlatformMouseCursor.h"
+#include "appframe/ProgramStart.h"
 #include "appframe/ProcessScreenSaverUtils.h"
 #include "appframe/Registry.h"
 #include "appframe/Screen.h"
@@ -59,6 +60,7 @@
 #include "text/freetype/FreeTypeFontUtils.h"
 #include "viewer/CommandLine.h"
 #include "viewer/MainForm.h"
+#include "viewer/MainFormOptions.h"
 #include "viewer/PlayerExit.h"
 #include "viewer/StartupServices.h"
 #include "viewer/TempFolders.h"
@@ -190,11 +192,16 @@ sigset_t AnsweredStopSignals() {
 }
 
 // Holds the stop signals back in the calling thread, and so in every thread started meanwhile,
-// for its life. Made before the player starts any thread. (The programs the player starts get
-// an empty signal mask: appframe/ProgramStart.h.)
+// for its life. Made before the player starts any thread. The programs the player starts get
+// an empty signal mask (appframe/ProgramStart.h); those a library forks from one of its threads
+// (a session bus, a sound server) begin with the mask the player started with, so that they
+// end on a stop signal.
 class TStopSignalsHeld {
  public:
-  TStopSignalsHeld() : FSet(AnsweredStopSignals()) { pthread_sigmask(SIG_BLOCK, &FSet, &FSaved); }
+  TStopSignalsHeld() : FSet(AnsweredStopSignals()) {
+    pthread_sigmask(SIG_BLOCK, &FSet, &FSaved);
+    SetForkedChildSignalMask(FSaved);
+  }
   ~TStopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &FSaved, nullptr); }
   TStopSignalsHeld(const TStopSignalsHeld&) = delete;
   TStopSignalsHeld& operator=(const TStopSignalsHeld&) = delete;
@@ -362,7 +369,7 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
     }
     SetupLogging();
     // After the log's start: a missing device's reason reaches "-log" and "-filelog".
-    OpenAudioOutput();
+    OpenAudioOutput(std::u16string(DefaultShowCaption));
     RegisterFFmpegImageLoader(MakeExtList(u"tif tiff webp", u"."));
     CreateApplication();
     RunMainForm(Hooks);

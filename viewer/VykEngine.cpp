@@ -107,6 +107,8 @@ void TVykEngine::Open(TVykSource* NewSource, double Time, bool Reopen) {
   const bool WasPaused = Paused;
   if (WasPaused) SetActive(false);
   Close(WasPaused);
+  // Another show's frame holds nothing for this one.
+  FrameHeld = false;
   EngineTrace().Log(u"Open time: " + IntToStr(static_cast<int32_t>(TickCount64() - Started)));
   Source = std::move(Adopted);
   if (!Source) return;
@@ -232,6 +234,7 @@ void TVykEngine::ProcessAsyncOpen() {
   if (!R) return;
   EngineTrace().Log(u"TVykEngine: Begin ProcessAsyncOpen");
   SetActive(false);
+  FrameHeld = false;
   HeldTime = R->Position;
   SetSharedTime(R->Position);
   ReportedPosition = NoPosition;
@@ -499,6 +502,7 @@ void TVykEngine::DrawPreparedFrame() {
   MouseHitTest(Mouse);
   CopyColours();
   if (DrawController->DrawItem(Root.Get(), Root->View)) {
+    PresentLead.Drawn(StepTakenAt);
     FrameDrawn = true;
     ++FramesDrawn;
     if (!FirstFramePosted) {

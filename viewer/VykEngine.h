@@ -20,6 +20,7 @@
 #include "viewer/EngineSeams.h"
 #include "viewer/EngineTypes.h"
 #include "viewer/FrameInterpolator.h"
+#include "viewer/PresentLead.h"
 #include "viewer/SlidesCache.h"
 
 class T3DScreen;
@@ -156,6 +157,12 @@ class TVykEngine : public TCustomVykEngine {
   // drawn (Force, or something in it changed since the last frame drawn), and only then is it
   // held prepared (FramePrepared).
   bool PrepareFrame(bool Force);
+  // How far ahead of the shared time a frame is drawn. Playing: so that it shows the moment it
+  // reaches the screen (PresentLead's lead), never past the next pause or loop point or the
+  // end, where the clock stops. Stopped: the frame drawn last stays (the picture does not step
+  // back by the lead) while the shared time lies between the time play stopped at and that
+  // frame's. 0 otherwise.
+  double DrawLead();
   // Draws the frame PrepareFrame prepared (nothing when none is) and posts the first-frame
   // event after the first one.
   void DrawPreparedFrame();
@@ -199,6 +206,15 @@ class TVykEngine : public TCustomVykEngine {
   bool FrameDrawn = false;
   // The frames drawn so far.
   int64_t FramesDrawn = 0;
+  // The delay of the frames from the step that takes their time to their present, and the
+  // pacing clock's time when this step took its time.
+  TPresentLead PresentLead;
+  uint32_t StepTakenAt = 0;
+  // Play stopped at the shared time HeldFrameFrom with a frame of HeldFrameTime drawn last
+  // (FrameHeld until play starts again or a seek).
+  bool FrameHeld = false;
+  double HeldFrameFrom = 0;
+  double HeldFrameTime = 0;
   // The root item holds a frame to be drawn that is not drawn yet.
   bool FramePrepared = false;
   bool RunActionsEnabled = false;

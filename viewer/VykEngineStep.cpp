@@ -66,6 +66,12 @@ bool TVykEngine::MainLoop(bool SkipDraw) {
     SetActive(true);
   }
   if (Terminated()) return false;
+  // The frame drawn last has reached the screen when the screen presented since.
+  T3DScreen* Screen = DrawController->Screen.Get();
+  if (Screen) {
+    PresentLead.PresentSeen(Screen->LastPresent);
+    StepTakenAt = Read3DPacingClock();
+  }
   // The clock.
   double T = GetTime();
   // The music's clock stops at the limit the engine gave it: the next pause or loop point, or
@@ -119,12 +125,14 @@ bool TVykEngine::MainLoop(bool SkipDraw) {
   bool Due = Force;
   if (Slides->Count() > 0) {
     const bool ForTime = HasSlidesForTime();
-    // The entries do not show the time yet (a seek): the last frame drawn again.
-    if (!ForTime) Root->TimeOffset = LastDrawnTime - SharedTime();
+    // The entries do not show the time yet (a seek): the last frame drawn again. Playing, the
+    // frame shows the moment it will reach the screen.
+    Root->TimeOffset = ForTime ? DrawLead() : LastDrawnTime - SharedTime();
     Due = PrepareFrame(Force) || Force;
+    const double Drawn = SharedTime() + Root->TimeOffset;
     Root->TimeOffset = 0;
     if (!SkipDraw && Due) DrawPreparedFrame();
-    if (ForTime) LastDrawnTime = SharedTime();
+    if (ForTime) LastDrawnTime = Drawn;
   }
   // The position.
   if (Loader && std::abs(SharedTime() - ReportedPosition) > 20.0) {
@@ -145,6 +153,9 @@ void TVykEngine::SetActive(bool Value) {
     Active = false;
     if (Music) Music->SetPlaying(false);
     HeldTime = SharedTime();
+    FrameHeld = true;
+    HeldFrameFrom = HeldTime;
+    HeldFrameTime = LastDrawnTime;
     MusicHeld = Music != nullptr;
     MusicHeldAt = HeldTime;
     SetLoadThrottleMode(0);
@@ -171,6 +182,7 @@ void TVykEngine::SetActive(bool Value) {
     Music->SetPlaying(true);
   }
   Active = true;
+  FrameHeld = false;
   // The offset between the music clock and the show time from now on.
   HeldTime = GetTime();
   SetLoadThrottleMode(2);
@@ -189,13 +201,19 @@ bool TVykEngine::IsMusicReady() {
     // (The music's time, as its player gives it, never passes the limit the engine set.)
     const bool Unmoved = MusicHeld && T == MusicHeldAt;
     const double M = Unmoved ? std::min(Music->GetTime(), Barrier.Time) : T;
-    if (Unmoved && M >= T) {
+    // The smoothed show time the pause held may lie ahead of the music's own by as much as the
+    // smoothing strays from it (the steps of a busy machine come unevenly); the music stopped
+    // behind it by that much. Moving the music to the show time would skip that part of the
+    // sound at the resumption: the show goes back to the music's time instead. A show held at
+    // its end stays there.
+    const bool SmoothedAhead = M < T && T - M <= TFrameInterpolator::MaxStrayMs && !EndReported;
+    if (Unmoved && (M >= T || SmoothedAhead)) {
       // Held by a pause at this show time and unmoved since: the music ran on a little until
       // its thread took the pause in, and its sound stopped where the device had got to. Set
       // back to the show time it would start again from there and leave out what was never
       // heard (as much as its sound lagged its clock). It resumes where its sound stopped; the
-      // show goes on from the music's time, a few milliseconds on.
-      if (M > T) {
+      // show goes on from the music's time, a few milliseconds on (or back).
+      if (M != T) {
         HeldTime = M;
         MusicHeldAt = M;
         SetSharedTime(M);
@@ -214,6 +232,13 @@ bool TVykEngine::IsMusicReady() {
 void TVykEngine::SetMusicLimit() {
   // A negative time leaves the music's position as it is.
   if (Music->RequestedLimit() != Barrier.Time) Music->SetTime(-2147483647.0, Barrier.Time);
+}
+
+double TVykEngine::DrawLead() {
+  const double T = SharedTime();
+  if (!Active) return FrameHeld && T >= HeldFrameFrom && T < HeldFrameTime ? HeldFrameTime - T : 0.0;
+  // The clock stops at the next pause or loop point, or at the end (the barrier's time).
+  return std::clamp(PresentLead.Lead(), 0.0, std::max(Barrier.Time - T, 0.0));
 }
 
 bool TVykEngine::AreSlidesReady() {

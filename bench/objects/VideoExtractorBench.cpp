@@ -94,7 +94,7 @@ TRef<TExtractorWrapper> OpenWrapper(int Rate, T3DDrawer* Drawer) {
   W->Source = OpenClip(Rate);
   if (!W->Source) return nullptr;
   W->Extractor = TVykVideoExtractor::Create(W->Source.Get(), false);
-  W->PrepareBuffers(Drawer);
+  W->PrepareBuffers(Drawer, VideoFrameTextures);
   return W;
 }
 

@@ -4,14 +4,19 @@
 // (media/audiodevice/SdlAudioDevice.h) and the pull device, which mixes only when asked
 // (PullAudioDevice.h).
 #include <cstdint>
+#include <string>
 
 #include "foundation/RefObject.h"
 
-// What to open: frames per second, channels, frames per callback period.
+// What to open: frames per second, channels, frames per callback period, the sound a sound
+// server keeps queued for the stream (ms; 0: the driver's choice), and the name the sound
+// system lists the stream under (the program's; empty: the system's default).
 struct TAudioDeviceSpec {
   int32_t SampleRate = 44100;
   int32_t Channels = 2;
   int32_t PeriodFrames = 1024;
+  int32_t LatencyMs = 0;
+  std::u16string AppName;
 };
 
 // Fills Frames frames at Out. Runs on the device's own thread with the device locked: it
@@ -25,12 +30,11 @@ enum class TAudioDeviceStatus { Stopped, Playing, Paused };
 class TAudioDevice : public TRefObject {
  public:
   const TAudioDeviceSpec& Spec() const { return FSpec; }
-  // Excludes the callback (recursive; every Lock needs one Unlock).
-  virtual void Lock() = 0;
-  virtual void Unlock() = 0;
   virtual void Pause(bool Paused) = 0;
   // Stopped once the device is gone (removed, closed).
   virtual TAudioDeviceStatus Status() = 0;
+  // Waits for a callback under way to return; none comes after. A device whose sound server
+  // stands still may wait for it here.
   virtual void Close() = 0;
   // True when the callback is driven by the clock (a real device), false when it runs only on
   // request.
@@ -38,19 +42,9 @@ class TAudioDevice : public TRefObject {
   // Frames a real-time device still holds when a callback returns, the period just mixed among
   // them: queued behind the sound playing and in its output latency, not yet heard.
   virtual int32_t HeldFrames() const { return 0; }
+  // The driver and the device, as the log names them ("pulseaudio, Null Output").
+  virtual std::u16string Name() const = 0;
 
  protected:
   TAudioDeviceSpec FSpec;
-};
-
-// Holds a device's lock for a scope.
-class TAudioDeviceLock {
- public:
-  explicit TAudioDeviceLock(TAudioDevice& Device) : FDevice(Device) { FDevice.Lock(); }
-  ~TAudioDeviceLock() { FDevice.Unlock(); }
-  TAudioDeviceLock(const TAudioDeviceLock&) = delete;
-  TAudioDeviceLock& operator=(const TAudioDeviceLock&) = delete;
-
- private:
-  TAudioDevice& FDevice;
 };

@@ -21,13 +21,12 @@ class TPullAudioDevice : public TAudioDevice {
   // real-time, so the sound device places play positions between pulls.
   void PlayByClock(int32_t Held);
 
-  void Lock() override { FLock.lock(); }
-  void Unlock() override { FLock.unlock(); }
   void Pause(bool Paused) override;
   TAudioDeviceStatus Status() override;
   void Close() override;
   bool RealTime() const override { return FByClock.load(std::memory_order_relaxed); }
   int32_t HeldFrames() const override { return FHeld.load(std::memory_order_relaxed); }
+  std::u16string Name() const override { return u"pull device"; }
 
  private:
   std::atomic<bool> FByClock{false};

@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "foundation/TextConv.h"
+#include "media/audiodevice/AlsaErrorsHeld.h"
 
 namespace {
 namespace sdlaudiodevice_impl {
@@ -30,6 +34,14 @@ class TSdlAudioDevice : public TAudioDevice {
       return false;
     }
     FSpec.PeriodFrames = Have.samples;
+    // The driver, and the default output as the driver names it (SDL opened that one).
+    FName = FromUtf8(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
+    char* Device = nullptr;
+    SDL_AudioSpec DeviceSpec{};
+    if (SDL_GetDefaultAudioInfo(&Device, &DeviceSpec, 0) == 0 && Device) {
+      FName += u", " + FromUtf8(Device);
+      SDL_free(Device);
+    }
     return true;
   }
 
@@ -38,12 +50,6 @@ class TSdlAudioDevice : public TAudioDevice {
     TAudioDevice::Dispose();
   }
 
-  void Lock() override {
-    if (FId) SDL_LockAudioDevice(FId);
-  }
-  void Unlock() override {
-    if (FId) SDL_UnlockAudioDevice(FId);
-  }
   void Pause(bool Paused) override {
     if (FId) SDL_PauseAudioDevice(FId, Paused ? 1 : 0);
   }
@@ -69,6 +75,7 @@ class TSdlAudioDevice : public TAudioDevice {
   // SDL tells no latency for a callback device: the period just mixed waits behind the one
   // the hardware started when it asked for it.
   int32_t HeldFrames() const override { return 2 * FSpec.PeriodFrames; }
+  std::u16string Name() const override { return FName; }
 
  private:
   static void SDLCALL Callback(void* User, Uint8* Stream, int Len) {
@@ -80,6 +87,7 @@ class TSdlAudioDevice : public TAudioDevice {
   TAudioMixProc FMix;
   void* FUser;
   SDL_AudioDeviceID FId = 0;
+  std::u16string FName;
 };
 
 }  // namespace sdlaudiodevice_impl
@@ -89,6 +97,17 @@ TAudioDevice* OpenSdlAudioDevice(const TAudioDeviceSpec& Spec, TAudioMixProc Mix
   // Signals are the program's business (as the window backend sets), also when audio starts
   // without it.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL asks PulseAudio (and PipeWire's PulseAudio service) to queue one period for its stream
+  // and refills it only once that has nearly run out: on a busy machine a refill that comes a
+  // little late leaves the server without sound. The client library's own setting of the
+  // stream's latency keeps LatencyMs queued, refilled a period at a time (a user's own setting
+  // of it stays).
+  if (Spec.LatencyMs > 0) setenv("PULSE_LATENCY_MSEC", std::to_string(Spec.LatencyMs).c_str(), 0);
+  // Sound servers list the stream under the program's name.
+  if (!Spec.AppName.empty()) SDL_SetHint(SDL_HINT_APP_NAME, ToUtf8(Spec.AppName).c_str());
+  // Drivers are tried in turn (sound servers, then the cards): the ones that find nothing
+  // write nothing to standard error.
+  const TAlsaErrorsHeld Quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Error = FromUtf8(SDL_GetError());
     return nullptr;

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/TextConv.h"
@@ -83,3 +87,66 @@ TEST(ProgramStart, StartsWithAnArgumentVectorReportsFailuresAndReapsEveryChild) 
 }
 
 }  // namespace
+
+// A thread that holds the stop signals back, as every thread of the player does, forks as a
+// library does: the child begins with the mask the program started with, and a program it
+// runs ends on SIGTERM.
+TEST(ProgramStart, ForkedChildrenBeginWithTheMaskTheProgramStartedWith) {
+  sigset_t Start;
+  pthread_sigmask(SIG_BLOCK, nullptr, &Start);
+  ASSERT_EQ(sigismember(&Start, SIGTERM), 0) << "the test starts with SIGTERM held back";
+  SetForkedChildSignalMask(Start);
+  sigset_t Stop;
+  sigemptyset(&Stop);
+  sigaddset(&Stop, SIGINT);
+  sigaddset(&Stop, SIGTERM);
+  sigset_t Saved;
+  pthread_sigmask(SIG_BLOCK, &Stop, &Saved);
+  std::string ChildMask;
+  int ProgramStatus = 0;
+  std::thread Library([&] {
+    int Pipe[2];
+    ASSERT_EQ(pipe(Pipe), 0);
+    const pid_t Child = fork();
+    if (Child == 0) {
+      sigset_t Mask;
+      pthread_sigmask(SIG_BLOCK, nullptr, &Mask);
+      const char Held[2] = {sigismember(&Mask, SIGINT) ? 'I' : '-', sigismember(&Mask, SIGTERM) ? 'T' : '-'};
+      (void)!write(Pipe[1], Held, 2);
+      _exit(0);
+    }
+    close(Pipe[1]);
+    char Buf[2];
+    ChildMask.assign(Buf, static_cast<size_t>(std::max<ssize_t>(read(Pipe[0], Buf, 2), 0)));
+    close(Pipe[0]);
+    waitpid(Child, nullptr, 0);
+    // A program run by a forked child: SIGTERM ends it.
+    const pid_t Program = fork();
+    if (Program == 0) {
+      execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Until it runs the program (its name in /proc), then the signal.
+    for (int I = 0; I < 10000; ++I) {
+      std::ifstream Comm("/proc/" + std::to_string(Program) + "/comm");
+      std::string Name;
+      if (std::getline(Comm, Name) && Name == "sleep") break;
+      usleep(1000);
+    }
+    kill(Program, SIGTERM);
+    // One that holds the signal back would sleep on: it is killed after ten seconds.
+    pid_t Ended = 0;
+    for (int I = 0; I < 10000 && Ended == 0; ++I) {
+      Ended = waitpid(Program, &ProgramStatus, WNOHANG);
+      if (Ended == 0) usleep(1000);
+    }
+    if (Ended == 0) {
+      kill(Program, SIGKILL);
+      waitpid(Program, &ProgramStatus, 0);
+    }
+  });
+  Library.join();
+  pthread_sigmask(SIG_SETMASK, &Saved, nullptr);
+  EXPECT_EQ(ChildMask, "--") << "I: SIGINT held back in the child, T: SIGTERM";
+  EXPECT_TRUE(WIFSIGNALED(ProgramStatus) && WTERMSIG(ProgramStatus) == SIGTERM) << "status " << ProgramStatus;
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -90,9 +91,11 @@ struct TPlayerRig {
       SleepMs(2);
     }
   }
-  // The first non-silent left sample pulled within Frames frames (0 when none).
-  int16_t FirstSound(int32_t Frames) {
-    for (int32_t Done = 0; Done < Frames; Done += 441) {
+  // The first non-silent left sample pulled (0 when none comes within 10 s): pulled a period at
+  // a time until the channel's worker plays, however late a busy machine lets it start.
+  int16_t FirstSound() {
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < Until) {
       const std::vector<int16_t> S = Out.Pull(441);
       for (size_t I = 0; I < S.size(); I += 2)
         if (S[I] != 0) return S[I];
@@ -278,7 +281,7 @@ TEST(AudioChannel, PositionPauseResumeAndSeek) {
   ASSERT_TRUE(C->Play());
   EXPECT_FALSE(C->Play());
   // Position = StartMs + the output channel's position; the first sound is frame 44100.
-  EXPECT_NEAR(Rig.FirstSound(44100), 44100 / 8, 2);
+  EXPECT_NEAR(Rig.FirstSound(), 44100 / 8, 2);
   Rig.PlayTo(*C, 1300);
   EXPECT_GE(C->GetPosition(), 1300);
 
@@ -294,7 +297,7 @@ TEST(AudioChannel, PositionPauseResumeAndSeek) {
   Rig.Out.Pull(4410);
   for (int16_t V : Rig.Out.Pull(4410)) ASSERT_EQ(V, 0);
   ASSERT_TRUE(C->Play());
-  EXPECT_NEAR(Rig.FirstSound(44100), At * 441 / 80, 6);
+  EXPECT_NEAR(Rig.FirstSound(), At * 441 / 80, 6);
 
   // Seeking while playing plays on from the new position.
   ASSERT_TRUE(C->SetPosition(2500));
@@ -341,7 +344,7 @@ TEST(AudioChannel, PauseAfterTheDeviceStoodStillResumesWhereTheSoundStopped) {
   TPlayerRig Rig;
   TRef<TChannel> C = Rig.Player->CreateChannel(Rig.Ramp("ramp.wav", 5000), 0);
   ASSERT_TRUE(C->Play());
-  int16_t Heard = Rig.FirstSound(44100);
+  int16_t Heard = Rig.FirstSound();
   ASSERT_GT(Heard, 0);
   for (int Round = 0; Round < 5; ++Round) {
     for (int16_t V : Rig.Out.Pull(4410)) Heard = std::max(Heard, V);
@@ -358,7 +361,7 @@ TEST(AudioChannel, PauseAfterTheDeviceStoodStillResumesWhereTheSoundStopped) {
     }
     ASSERT_TRUE(Silent) << Round;
     ASSERT_TRUE(C->Play());
-    const int16_t Resumed = Rig.FirstSound(44100);
+    const int16_t Resumed = Rig.FirstSound();
     // Within 2 ms of frames (the position is kept in whole milliseconds; the fade is 1 ms).
     EXPECT_NEAR(Resumed, Heard, 2 * 441 / 80) << "round " << Round;
     Heard = Resumed;
@@ -388,7 +391,7 @@ TEST(AudioChannel, ChannelAndPlayerVolumesMultiply) {
   Rig.Player->SetVolume(0.5f);
   EXPECT_EQ(C->GetVolume(), 0.5f);
   ASSERT_TRUE(C->Play());
-  Rig.FirstSound(4410);
+  Rig.FirstSound();
   SleepMs(250);  // volumes apply within 100 ms
   Rig.Out.Pull(4410);
   SleepMs(150);
@@ -405,7 +408,7 @@ TEST(AudioChannel, ReleasingAChannelFadesItOutOver30Ms) {
   TPlayerRig Rig;
   TRef<TChannel> C = Rig.Player->CreateChannel(Rig.Constant("c.wav", 3000, 20000), 0);
   ASSERT_TRUE(C->Play());
-  ASSERT_EQ(Rig.FirstSound(4410), 20000);
+  ASSERT_EQ(Rig.FirstSound(), 20000);
   C = nullptr;
   SleepMs(150);
   const std::vector<int16_t> S = Rig.Out.Pull(2000);

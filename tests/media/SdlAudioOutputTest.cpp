@@ -1,9 +1,13 @@
-// The SDL2 output at start-up, kept short because SDL's drivers run in real time: no driver,
-// the dummy driver's moving positions (the device paused while no sound plays), and the disk
-// driver's file holding what was played.
+// The SDL2 output at start-up, kept short because SDL's drivers run in real time: no driver, a
+// driver that finds nothing (and keeps quiet about it), the dummy driver's moving positions
+// (the device paused while no sound plays), and the disk driver's file holding what was played.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "foundation/FileStream.h"
@@ -32,7 +36,7 @@ TEST(SdlAudioOutput, NoDriverLeavesNoDevice) {
   TScopedEnv Driver("SDL_AUDIODRIVER", "no_such_driver");
   InitializeMedia();
   InitializeMedia();
-  EXPECT_FALSE(OpenAudioOutput());
+  EXPECT_FALSE(OpenAudioOutput(u"Media tests"));
   EXPECT_FALSE(GetWaveOut());
   EXPECT_TRUE(Log->Has(u"No sound device: "));
   bool Freed = false;
@@ -45,9 +49,33 @@ TEST(SdlAudioOutput, NoDriverLeavesNoDevice) {
   EXPECT_TRUE(Freed);
 }
 
+// ALSA's driver on a device that does not exist: the library's own error lines would go to
+// standard error; the log says why there is no sound instead.
+TEST(SdlAudioOutput, ADriverThatFindsNothingWritesNothingToStandardError) {
+  TLinesLog* Log = InstallLinesLog();
+  TScopedEnv Driver("SDL_AUDIODRIVER", "alsa");
+  TScopedEnv Device("AUDIODEV", "vyk_no_such_device");
+  TTempDir Dir;
+  const std::string ErrFile = Dir.File("stderr.txt");
+  fflush(stderr);
+  const int Saved = dup(2);
+  const int Err = open(ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(Err, 0);
+  dup2(Err, 2);
+  close(Err);
+  const bool Opened = OpenAudioOutput(u"Media tests");
+  fflush(stderr);
+  dup2(Saved, 2);
+  close(Saved);
+  EXPECT_FALSE(Opened);
+  EXPECT_EQ(TTempDir::Read(ErrFile), "");
+  EXPECT_TRUE(Log->Has(u"No sound device: ")) << "the log says why";
+  SetWaveOut(nullptr);
+}
+
 TEST(SdlAudioOutput, DummyDriverMovesPositionsWithTheClock) {
   TScopedEnv Driver("SDL_AUDIODRIVER", "dummy");
-  ASSERT_TRUE(OpenAudioOutput());
+  ASSERT_TRUE(OpenAudioOutput(u"Media tests"));
   TRef<TWaveOut> W = GetWaveOut();
   ASSERT_TRUE(W);
   TAudioFormat F = W->GetFormat();
@@ -92,7 +120,7 @@ TEST(SdlAudioOutput, DiskDriverWritesWhatAChannelPlayed) {
   const std::string OutFile = Dir.File("played.raw");
   TScopedEnv Driver("SDL_AUDIODRIVER", "disk");
   TScopedEnv File("SDL_DISKAUDIOFILE", OutFile.c_str());
-  ASSERT_TRUE(OpenAudioOutput());
+  ASSERT_TRUE(OpenAudioOutput(u"Media tests"));
   const std::string Wav = WavFixture("tone440");
   {
     TRef<TAudioSource> Src = CreateAudioSourceFromFile(FromUtf8(Wav), 0);

@@ -1,12 +1,15 @@
 // The mixing device and its ring buffers on the pull device, which plays only what the test
-// pulls: formats, free space, gains, mixing, dry buffers, the fade, a removed device, and the
-// device standing paused while no sound plays.
+// pulls: formats, free space, gains, mixing, dry buffers, the fade, the watch of a device that
+// is removed or stalls and its replacement, and the device standing paused while no sound
+// plays.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
+#include "foundation/TextConv.h"
 #include "support/LinesLog.h"
 #include "tests/appframe/FakeClock.h"
 #include "tests/media/MediaFixtures.h"
@@ -168,23 +171,176 @@ TEST(SdlAudioWaveOut, FadeOutRampsTheQueuedSoundToSilence) {
   for (int16_t V : Out.Pull(4000)) ASSERT_EQ(V, 0);
 }
 
-TEST(SdlAudioWaveOut, RemovedDeviceKeepsPositionsMovingByTheClock) {
-  TLinesLog* Log = InstallLinesLog();
-  TPullOutput Out;
-  TFedBuffer B(Out.WaveOut.Get(), Constant16(100, 1));
-  B.Buf->PushData();
-  B.Buf->Play();
-  Out.Device->SetRemoved();
-  ASSERT_TRUE(Log->WaitForLine(u"sound device was removed", 5000));
-  EXPECT_TRUE(Out.WaveOut->Removed());
-  const int64_t P0 = B.Buf->GetPlayPosition();
-  const auto T0 = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  const int64_t P1 = B.Buf->GetPlayPosition();
-  const double Secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
-  // Within a couple of periods of the clock.
-  EXPECT_GT(P1 - P0, static_cast<int64_t>((Secs - 0.15) * 44100) * 4);
-  EXPECT_LT(P1 - P0, static_cast<int64_t>((Secs + 0.15) * 44100) * 4);
+// The watch with devices that play by the test's clock in periods of 10 ms (441 frames), still
+// holding two periods when a pull returns; the opener gives the next device or refuses. A
+// buffer of a constant sound plays throughout, and is heard at T - 10 ms at each time T (a
+// multiple of 10) after its first period, whether the device or the clock moves it: pulled
+// regularly, a device's last period pulled at t is heard from t + 20 on, and the clock takes
+// over from there. Each step moves the clock to At, makes the device removed or the opener
+// refuse, pulls periods from the device opened Device-th, then waits for what it expects: a
+// log line, the clock moving the sound or not, a position, the devices opened.
+struct TWatchStep {
+  const char* What;
+  uint32_t At;
+  int32_t Pulls = 0;
+  int32_t Device = 0;
+  bool Remove = false;
+  int32_t Refuse = -1;         // 1: the opener refuses from now on, 0: it opens again
+  const char16_t* Line = nullptr;
+  int32_t ByClock = -1;        // -1: not looked at
+  int64_t HeardMs = -1;        // -1: not looked at
+  int32_t Opened = 0;          // devices opened, when positive
+  bool WatchLooked = false;    // the watch has looked at the device since the clock moved
+  int16_t Sound = -1;          // the value of each pulled sample, when not negative
+};
+
+struct TWatchCase {
+  const char* Name;
+  std::vector<TWatchStep> Steps;
+  int32_t Stalls;   // "stopped taking sound" lines at the end
+  int32_t Reopened;
+};
+
+// Regular pulls up to 100 ms: 11 periods, the last one heard from 120 on.
+std::vector<TWatchStep> PlayedTo100(std::vector<TWatchStep> Rest) {
+  std::vector<TWatchStep> Steps;
+  for (uint32_t T = 0; T <= 100; T += 10) Steps.push_back({.What = "playing", .At = T, .Pulls = 1, .Sound = 700});
+  Steps.back().HeardMs = 90;
+  Steps.back().ByClock = 0;
+  Steps.insert(Steps.end(), Rest.begin(), Rest.end());
+  return Steps;
+}
+
+TEST(SdlAudioWaveOut, TheWatchKeepsTheSoundMovingWhenTheDeviceDoesNot) {
+  constexpr int64_t Stall = TSdlAudioWaveOut::StallMs;
+  constexpr int64_t Reopen = TSdlAudioWaveOut::ReopenAfterMs;
+  const uint32_t Stalled = 100 + Stall + 10;
+  const std::vector<TWatchCase> Cases = {
+      {"removed, a new device refused once, then opened at the next try",
+       PlayedTo100({{.What = "removed", .At = 100, .Remove = true, .Refuse = 1},
+                    {.What = "the watch sees it", .At = 150, .Line = u"The sound device was removed", .ByClock = 1},
+                    {.What = "the first try refused", .At = 150, .Line = u"No sound device can be opened yet"},
+                    {.What = "the clock moves the sound", .At = 1000, .HeardMs = 990},
+                    {.What = "the next try opens one", .At = 150 + Reopen, .Refuse = 0, .Opened = 2},
+                    {.What = "the new device plays silence while it proves itself", .At = 150 + Reopen, .Pulls = TSdlAudioWaveOut::ProofPeriods, .Device = 1, .HeardMs = 140 + Reopen, .Sound = 0},
+                    {.What = "it takes the sound over", .At = 150 + Reopen, .Line = u"The sound device was opened again: pull device", .ByClock = 0},
+                    {.What = "its first period", .At = 160 + Reopen, .Pulls = 1, .Device = 1, .Sound = 700},
+                    {.What = "two periods later: heard after its latency", .At = 180 + Reopen, .Pulls = 2, .Device = 1, .HeardMs = 150 + Reopen, .Sound = 700}}),
+       0, 1},
+      {"stalled: no period asked for",
+       PlayedTo100({{.What = "just below the stall", .At = 100 + Stall, .ByClock = 0, .WatchLooked = true},
+                    {.What = "stalled", .At = Stalled, .Line = u"The sound device stopped taking sound", .ByClock = 1, .HeardMs = Stalled - 10},
+                    {.What = "the clock moves the sound on", .At = 2000, .HeardMs = 1990}}),
+       1, 0},
+      {"stalled, then taking sound again",
+       PlayedTo100({{.What = "stalled", .At = Stalled, .Line = u"The sound device stopped taking sound", .ByClock = 1},
+                    {.What = "the clock moves the sound on", .At = 800, .HeardMs = 790},
+                    {.What = "a period asked for again", .At = 800, .Pulls = 1, .Line = u"takes sound again", .ByClock = 0, .Sound = 700},
+                    {.What = "the position waits for the device's latency", .At = 810, .Pulls = 1, .HeardMs = 790},
+                    {.What = "then goes on with the device", .At = 830, .Pulls = 2, .HeardMs = 810, .Sound = 700},
+                    {.What = "still by the device", .At = 1000, .ByClock = 0, .WatchLooked = true}}),
+       1, 0},
+      {"slow under load, alive: late periods asked for in bursts",
+       PlayedTo100({{.What = "late", .At = 100 + Stall - 10, .WatchLooked = true},
+                    {.What = "a burst", .At = 100 + Stall - 10, .Pulls = Stall / 10 - 1, .ByClock = 0},
+                    {.What = "late again", .At = 100 + 2 * (Stall - 10), .WatchLooked = true},
+                    {.What = "another burst", .At = 100 + 2 * (Stall - 10), .Pulls = Stall / 10 - 1, .ByClock = 0, .HeardMs = 100 + 2 * (Stall - 10) - 10, .Sound = 700}}),
+       0, 0},
+      {"stalled for good: closed, and a new device takes over",
+       PlayedTo100({{.What = "stalled", .At = Stalled, .Line = u"The sound device stopped taking sound", .ByClock = 1},
+                    {.What = "given up", .At = Stalled + Reopen, .HeardMs = Stalled + Reopen - 10, .Opened = 2},
+                    {.What = "the new device proves itself", .At = Stalled + Reopen, .Pulls = TSdlAudioWaveOut::ProofPeriods, .Device = 1, .Sound = 0},
+                    {.What = "it takes the sound over", .At = Stalled + Reopen, .Line = u"opened again", .ByClock = 0},
+                    {.What = "and plays it", .At = Stalled + Reopen + 30, .Pulls = 3, .Device = 1, .HeardMs = Stalled + Reopen - 10 + 10, .Sound = 700}}),
+       1, 1},
+  };
+  for (const TWatchCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TLinesLog* Log = InstallLinesLog();
+    TFakeClock Clock;
+    uint32_t Now = 0;
+    std::mutex OpenLock;
+    std::vector<TRef<TPullAudioDevice>> Opened;
+    bool Refuse = false;
+    {
+      TAudioDeviceSpec Spec;
+      Spec.PeriodFrames = 441;
+      std::u16string Error;
+      TRef<TSdlAudioWaveOut> Out = TSdlAudioWaveOut::Create(
+          Spec,
+          [&](const TAudioDeviceSpec& S, TAudioMixProc Mix, void* User, std::u16string& Why) -> TAudioDevice* {
+            std::lock_guard<std::mutex> G(OpenLock);
+            if (Refuse) {
+              Why = u"no server";
+              return nullptr;
+            }
+            auto* D = new TPullAudioDevice(S, Mix, User);
+            D->PlayByClock(882);
+            Opened.push_back(ShareRef(D));
+            return D;
+          },
+          Error);
+      ASSERT_TRUE(Out) << ToUtf8(Error);
+      const auto Device = [&](int32_t I) {
+        std::lock_guard<std::mutex> G(OpenLock);
+        return I < static_cast<int32_t>(Opened.size()) ? Opened[static_cast<size_t>(I)] : nullptr;
+      };
+      TFedBuffer B(Out.Get(), "");
+      B.Buf->OnFill = [](uint8_t* Dst, int32_t, int32_t Count) {
+        std::vector<int16_t> V(static_cast<size_t>(Count) / 2, 700);
+        std::memcpy(Dst, V.data(), static_cast<size_t>(Count));
+        return Count;
+      };
+      B.Buf->PushData();
+      B.Buf->Play();
+      for (const TWatchStep& S : C.Steps) {
+        SCOPED_TRACE(std::string(S.What) + " at " + std::to_string(S.At));
+        if (S.At != Now) {
+          Clock.Advance(S.At - Now);
+          Now = S.At;
+        }
+        if (S.Refuse >= 0) {
+          std::lock_guard<std::mutex> G(OpenLock);
+          Refuse = S.Refuse == 1;
+        }
+        if (S.Remove) Device(0)->SetRemoved();
+        // The ring holds two seconds: kept full, as a channel keeps it.
+        B.Buf->PushData();
+        if (S.Opened > 0) {
+          ASSERT_TRUE(musicplayertest::WaitUntil([&] { return Device(S.Opened - 1) != nullptr; }));
+        }
+        for (int32_t I = 0; I < S.Pulls; ++I) {
+          std::vector<int16_t> Got(882);
+          Device(S.Device)->Pull(Got.data(), 441);
+          if (S.Sound < 0) continue;
+          for (int16_t V : Got) ASSERT_EQ(V, S.Sound);
+        }
+        if (S.WatchLooked) {
+          ASSERT_TRUE(Clock.WaitReads(Clock.Reads() + 3));
+        }
+        if (S.Line) {
+          EXPECT_TRUE(Log->WaitForLine(S.Line)) << ToUtf8(S.Line);
+        }
+        if (S.ByClock >= 0) {
+          EXPECT_TRUE(musicplayertest::WaitUntil([&] { return Out->Removed() == (S.ByClock == 1); }));
+        }
+        if (S.HeardMs >= 0) {
+          const int64_t Want = S.HeardMs * 441 / 10 * 4;
+          EXPECT_TRUE(musicplayertest::WaitUntil([&] { return B.Buf->GetPlayPosition() == Want; }))
+              << "heard " << B.Buf->GetPlayPosition() / 4 * 10 / 441 << " ms, not " << S.HeardMs;
+        }
+      }
+      EXPECT_EQ(Log->Count(u"stopped taking sound"), C.Stalls);
+      EXPECT_EQ(Out->Reopened(), C.Reopened);
+      // A device given up is closed.
+      if (C.Reopened > 0) {
+        EXPECT_EQ(Device(0)->Status(), TAudioDeviceStatus::Stopped);
+      }
+      B.Buf->Stop();
+      B.Buf = nullptr;
+      Out = nullptr;
+    }
+  }
 }
 
 // A device that plays by the clock and still holds two periods when a pull returns: between

@@ -618,6 +618,9 @@ TEST(VykMusicPlayerEndToEnd, MusicFromTheStartAndTheCommentFromItsSlide) {
   }
   CreateMusicPlayerHook = SavedHook;
   SetWaveOut(nullptr);
+  // The device's watch reads the clock while a sound plays: the last channel's fade is over (it
+  // sleeps without reading it) before the clock is put back.
+  EXPECT_TRUE(musicplayertest::WaitUntil([&] { return Out.WaveOut->WatchIdle(); }));
   SetTickSource(SystemTick32);
 }
 

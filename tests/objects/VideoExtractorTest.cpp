@@ -274,6 +274,101 @@ TEST_F(TVideoExtractor, TakingAFrameHandsOutTheNearestAndRequestsTheNext) {
   EXPECT_FALSE(Item.Texture);
 }
 
+TEST_F(TVideoExtractor, TheFramesOfTheNextDrawsArePlannedAtTheirPace) {
+  const double NaN = std::nan("");
+  struct TCase {
+    const char* Name;
+    double Rate;
+    int32_t Count;
+    bool Looping;
+    double Time, Step;
+    int32_t Frames;
+    std::vector<int32_t> Planned;
+  } Cases[] = {
+      {"draws more often than frames: every frame", 30, 100, false, TimeOf(10), 1000.0 / 60, 3, {11, 12, 13}},
+      {"no step: every frame", 30, 100, false, TimeOf(10), 0, 3, {11, 12, 13}},
+      {"a draw every two frames", 30, 100, false, TimeOf(10), TimeOf(2), 3, {12, 14, 16}},
+      {"a draw every 2.4 frames", 30, 100, false, TimeOf(10), 2.4 * 1000 / 30, 4, {12, 15, 17, 20}},
+      {"the last frame ends the plan", 30, 30, false, TimeOf(27), 1000.0 / 60, 3, {28, 29}},
+      {"past the end nothing comes", 30, 30, false, TimeOf(40), 1000.0 / 60, 3, {}},
+      {"a looping video wraps", 30, 30, true, TimeOf(28), 1000.0 / 60, 3, {29, 0, 1}},
+      {"no rate", 0, 100, false, 500, 20, 3, {}},
+      {"no time", 30, 100, false, NaN, 20, 3, {}},
+      {"a step that is no step counts as none", 30, 100, false, TimeOf(10), NaN, 2, {11, 12}},
+  };
+  for (const TCase& C : Cases) {
+    Make(C.Rate, C.Count, C.Looping, 0);
+    EXPECT_EQ(E->AheadFrames(C.Time, C.Step, C.Frames), C.Planned) << C.Name;
+    TearDown();
+  }
+}
+
+// Each hand-out plans the frames of the next draws at the pace of the hand-outs so far; the
+// worker decodes them in order into the textures holding none of them, and stops there.
+TEST_F(TVideoExtractor, TheWorkerDecodesTheNextDrawsAheadIntoTexturesTheyDoNotNeed) {
+  Make(30, 100, false, 4);
+  Fill({10});
+  TVideoFrameItem Item;
+  ASSERT_TRUE(E->TakeFrame(Item, TimeOf(10), 60));
+  ASSERT_TRUE(WaitUntil([&] { return PoolFrames() == std::vector<int32_t>{11, 12, 13}; }));
+  E->ReturnFrame(Item);
+  // Two frames later: the pace is a draw every two frames, and frames 10, 11 and 13 are not
+  // needed any more.
+  ASSERT_TRUE(E->TakeFrame(Item, TimeOf(12), 60));
+  {
+    TMonitorGuard G(*E);
+    EXPECT_NEAR(E->DrawStep(60), TimeOf(2), 1e-9);
+    EXPECT_EQ(E->Planned, (std::vector<int32_t>{14, 16, 18}));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return PoolFrames() == std::vector<int32_t>{14, 16, 18}; }));
+  {
+    std::lock_guard<std::mutex> G(Src->Lock);
+    EXPECT_EQ(Src->Seeks, (std::vector<int32_t>{10, 11, 12, 13, 14, 16, 18})) << "each frame once, in order";
+  }
+  E->ReturnFrame(Item);
+  // A seek drops the plan: its frame alone is decoded.
+  E->Seek(TimeOf(50), true);
+  {
+    TMonitorGuard G(*E);
+    EXPECT_TRUE(E->Planned.empty());
+  }
+  E->Seek(TimeOf(60), true);
+  std::lock_guard<std::mutex> G(Src->Lock);
+  EXPECT_EQ(Src->Seeks, (std::vector<int32_t>{10, 11, 12, 13, 14, 16, 18, 50, 60}));
+}
+
+// A planned frame the pool lacks, with one decoded a little later (the draws came faster than
+// the plan before had them): the later one stands in rather than send the decoder back, up to
+// 100 ms later (three frames at 30 fps).
+TEST_F(TVideoExtractor, AFrameDecodedALittleLaterStandsInForAPlannedOne) {
+  struct TCase {
+    const char* Name;
+    int32_t Held;        // the pool holds frame 9 (taken) and this one
+    double DisplayRate;  // the draws' pace
+    std::vector<int32_t> Planned;
+    int32_t Request;
+  } Cases[] = {
+      {"a draw every two frames", 12, 15, {12, 13, 15}, NoVideoFrame},
+      {"a draw every frame", 12, 30, {12}, NoVideoFrame},
+      {"decoded more than 100 ms later", 16, 30, {10, 11, 12}, 10},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Make(30, 100, false, 4);
+    Fill({9, C.Held});
+    Src->SeekDoor.Close();
+    TVideoFrameItem Item;
+    ASSERT_TRUE(E->TakeFrame(Item, TimeOf(9), C.DisplayRate));
+    {
+      TMonitorGuard G(*E);
+      EXPECT_EQ(E->Planned, C.Planned);
+      EXPECT_EQ(E->RequestedFrame, C.Request);
+    }
+    E->ReturnFrame(Item);
+    TearDown();
+  }
+}
+
 TEST_F(TVideoExtractor, TheWorkerDecodesIntoTheFarthestFrameAndNeverTwice) {
   struct TCase {
     int32_t A, B, Seek;
@@ -393,19 +488,18 @@ TEST_F(TVideoExtractor, UsersOfOneWrapperShareTheFrameUntilTheLastReleasesIt) {
 }
 
 TEST_F(TVideoExtractor, ALostTextureIsDecodedAgainBeforeItIsHandedOut) {
-  // The hand-out of frame 4 asks for frame 5 as well. Whether frame 4 comes back in the lost
-  // texture depends on that decode: either way the frame handed out is freshly decoded.
+  // The hand-out of frame 4 asks for frame 5 as well; either way frame 4 is decoded again into
+  // the lost texture (the farthest from it) before it is handed out.
   struct TCase {
     const char* Name;
     int32_t Other;  // the pool holds frame 4 and this one
     bool NextUnderWay;
-    bool SameTexture;  // frame 4 is decoded again into the lost texture
   } Cases[] = {
-      // Frame 5 is held: nothing else is decoded, and the lost texture is the farthest victim.
-      {"the next frame held", 5, false, true},
-      // The worker has sought frame 5 before the hand-out marks the texture lost: that decode
-      // takes the lost texture as its victim, and frame 4 goes into the other one.
-      {"the next frame's decode under way", 9, true, false},
+      // Frame 5 is held: nothing else is decoded.
+      {"the next frame held", 5, false},
+      // The worker has sought frame 5 before the hand-out marks the texture lost: the hand-out's
+      // seek asks for frame 4 instead, and the worker drops frame 5.
+      {"the next frame's decode under way", 9, true},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -439,8 +533,7 @@ TEST_F(TVideoExtractor, ALostTextureIsDecodedAgainBeforeItIsHandedOut) {
     EXPECT_EQ(Out.DecodedFrame, 4);
     EXPECT_EQ(Src->HeldBy(Out.Texture.Get()), 4);
     EXPECT_FALSE(Out.Texture->TexturesLost.load());
-    EXPECT_EQ(Out.Texture.Get(), C.SameTexture ? Four : Other);
-    EXPECT_EQ(Src->HeldBy(Four), C.SameTexture ? 4 : 5);
+    EXPECT_EQ(Out.Texture.Get(), Four);
     EXPECT_FALSE(Four->TexturesLost.load()) << "cleared by the fresh decode";
     EXPECT_GT(Src->DecodeCount(), Before);
     TYUVImage* Held = Out.Texture.Get();
@@ -579,7 +672,11 @@ TEST_F(TVideoExtractorGL, BuffersFollowTheSourceAndLostContentsAreDecodedAgain) 
     W->PrepareBuffers(Drawer.Get());
     W->PrepareBuffers(Drawer.Get());
     EXPECT_TRUE(W->Prepared);
-    ASSERT_EQ(E.PoolSize(), 2) << "two textures, once";
+    ASSERT_EQ(E.PoolSize(), WaitingFrameTextures) << "a waiting video's textures, once";
+    W->PrepareBuffers(Drawer.Get(), VideoFrameTextures);
+    W->PrepareBuffers(Drawer.Get(), VideoFrameTextures);
+    W->PrepareBuffers(Drawer.Get());
+    ASSERT_EQ(E.PoolSize(), VideoFrameTextures) << "a drawn video's, once";
     E.Seek(TimeOf(3), true);
     E.Seek(TimeOf(7), true);
     T3DYUV* Three = nullptr;
@@ -593,11 +690,26 @@ TEST_F(TVideoExtractorGL, BuffersFollowTheSourceAndLostContentsAreDecodedAgain) 
     ASSERT_NE(Three, nullptr);
     const int32_t Before = Src->DecodeCount();
     Three->RaiseTexturesLost();
-    ASSERT_TRUE(WaitUntil([&] { return Src->DecodeCount() > Before && !Three->TexturesLost.load(); }));
-    EXPECT_EQ(Src->HeldBy(Three), 3);
+    // Frame 3 is decoded again, into any texture the pool may overwrite.
+    // The source is asked outside the extractor's lock: its decode holds its own lock while it
+    // fills a texture, whose loss takes the extractor's.
+    auto Fresh = [&] {
+      std::vector<TRef<TYUVImage>> Decoded;
+      {
+        TMonitorGuard G(E);
+        for (const TVideoFrameItem& I : E.Pool)
+          if (I.DecodedFrame == 3 && !I.Texture->TexturesLost.load()) Decoded.push_back(I.Texture);
+      }
+      for (const TRef<TYUVImage>& T : Decoded)
+        if (Src->HeldBy(T.Get()) == 3) return true;
+      return false;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return Src->DecodeCount() > Before && Fresh(); }));
     TVideoFrameItem Out;
     ASSERT_TRUE(W->GetFrame(Out, TimeOf(3), 60));
-    EXPECT_EQ(Out.Texture.Get(), Three);
+    EXPECT_EQ(Out.DecodedFrame, 3);
+    EXPECT_EQ(Src->HeldBy(Out.Texture.Get()), 3);
+    EXPECT_FALSE(Out.Texture->TexturesLost.load());
     Out = TVideoFrameItem{};
     W->ReleaseFrame();
     W->DropExtractor();

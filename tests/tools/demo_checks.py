@@ -4,7 +4,8 @@ transition, the cut to the video; about a minute, closing at its end), the windo
 a window and the other full screen, every family's parameters enable at least one of its
 variants (a family without one is dropped and its slide comes in without a transition) and shows
 its character (a mosaic's blocks one by one), the media it names are in the show, and its logo is
-the player's icon (viewer/program/resources/mainicon.ico) pixel for pixel, at the smallest size
+the player's icon (viewer/program/resources/mainicon.ico) pixel for pixel, its music keeps to
+the timeline (a pause holds it), at the smallest size
 the icon file holds that is at least as high as the logo is drawn ("opt_logo_size" hundredths of
 the slide's height), and every section that scales its key frames gives the length they were
 designed for. The demo is made once per build tree (fixture_cache.py).
@@ -172,6 +173,10 @@ def check_demo(tool, check):
     text = project(window)
     lines = text.split("\r\n")
     check("demo closes at its end", "opt_repeat=close" in lines, "")
+    # The help says Space pauses and plays: the music keeps to the timeline, so a pause holds it
+    # and the arrows move it (background music would play on).
+    music = dump(window, "--music").stdout.decode().splitlines()
+    check("demo's music keeps to the timeline", music and music[0].split("\t")[:3] == ["music", "1", "1"], music[:1])
     check("demo in a window", "opt_scr_full=0" in lines and "opt_scr_full=1" in project(full).split("\r\n"), "")
     effects = _effects(text)
     for n, family in enumerate(FAMILIES, start=2):

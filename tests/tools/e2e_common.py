@@ -36,7 +36,9 @@ In its temporary folder a scenario gets:
 MainRoad reads expect.json (the caption, each slide's marker region, the dialogs, the bars);
 open_mainroad starts the player on a variant and waits for slide 1 in its window. A scenario
 fails by raising Failure (check()); its players' standard error, the log's end and the shots it
-kept (as PNG, in $TMPDIR/e2e-failed-NAME-PID) are printed then.
+kept (as PNG, in $TMPDIR/e2e-failed-NAME-PID) are printed then. A scenario that needs a server
+which cannot start here (a sound server) raises Skipped with the reason: a run whose scenarios
+were all skipped exits 77.
 """
 import json
 import os
@@ -81,12 +83,19 @@ WM_ALLOWANCE = 90
 DEFAULT_CAPTION = "Quorvane Player"
 
 _SCENARIOS = {}
+# The scenarios of this run that passed (a run where none did and none failed was skipped).
+_PASSED = []
 # The scenarios that also run under each window manager.
 _UNDER_WINDOW_MANAGERS = set()
 
 
 class Failure(Exception):
     """A scenario's check failed: the message says what was expected and what was seen."""
+
+
+class Skipped(Exception):
+    """A scenario cannot run here (a server it needs does not start): the message says why. A run
+    whose scenarios all were skipped exits 77."""
 
 
 def scenario(name, window_managers=False):
@@ -488,6 +497,10 @@ class Session:
                         LSAN_OPTIONS=f"suppressions={supp}")
         # Zenity would open dialogs nobody answers: the tests meet the player's own boxes only.
         self.env.pop("WAYLAND_DISPLAY", None)
+        # No session bus: without one set, SDL's video start has the D-Bus library start a bus for
+        # the display (X11's autolaunch), which outlives the scenario. No scenario needs one; the
+        # one about that bus unsets this.
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
         self.players = []
         self.shots = {}
         self._shows = None
@@ -780,6 +793,9 @@ def _run_scenarios(tools, names, wm=None):
             try:
                 _SCENARIOS[name](session)
                 print(f"ok: {name}{where} ({time.monotonic() - start:.1f} s)", flush=True)
+                _PASSED.append(name)
+            except Skipped as e:
+                print(f"SKIP: {name}{where}: {e}", flush=True)
             except Exception as e:  # noqa: BLE001 - every fault of a scenario is its failure
                 detail = "" if isinstance(e, (Failure, subprocess.SubprocessError, OSError)) else \
                     "\n" + traceback.format_exc()
@@ -861,6 +877,9 @@ def run(script, screen=SCREEN, monitors=None):
     if failed:
         print(f"failed: {', '.join(failed)}", flush=True)
         return 1
+    # Every scenario skipped (its server could not start): skipped.
+    if not _PASSED:
+        return SKIPPED
     # The whole table, short of a window manager: not all of it has run.
     missing = [m for m in WINDOW_MANAGERS if not WindowManager.installed(m)]
     if not names and wm is None and _UNDER_WINDOW_MANAGERS and missing:

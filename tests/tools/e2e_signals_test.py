@@ -6,13 +6,19 @@ and gone once it ended. A box open when the signal comes answers as its Cancel f
 signal refuses the password prompt (status 1) or declines the run-app question and closes the
 playing show (status 0). A signal that comes before the player takes calls (its start hangs on
 a display that does not answer) ends it with the signal's default effect. Arguments: the folder
-holding the built tools, and optionally one scenario (see e2e_common.py)."""
+holding the built tools, and optionally one scenario (see e2e_common.py).
+The session bus the D-Bus library starts for the display when none is set (SDL's video start,
+X11's autolaunch) ends on SIGTERM: it begins with SIGTERM let in, while every thread of the
+player but the one that waits for it still holds it back."""
+import ctypes
 import os
+import shutil
 import signal
 import socket
 import sys
+import time
 
-from e2e_common import DEADLINE, Failure, MainRoad, check, run, scenario, wait_for
+from e2e_common import DEADLINE, TIME_SCALE, Failure, MainRoad, Skipped, check, run, scenario, wait_for
 
 CLOSE_LINE = "Signal %d: closing the player"
 
@@ -149,6 +155,95 @@ def a_second_signal_ends_a_player_at_once(session):
     status = player.wait_exit()
     check(status in (-signal.SIGINT, -signal.SIGTERM),
           f"the player ended with status {status}, expected the default effect of the second signal")
+
+
+# prctl's option that makes this process the reaper of its orphaned descendants.
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def status_field(path, name):
+    """The value of the line "NAME:" of a /proc status file, "" when it cannot be read."""
+    try:
+        with open(path) as f:
+            for line in f:
+                if line.startswith(name + ":"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return ""
+
+
+def blocks(path, signum):
+    return int(status_field(path, "SigBlk") or "0", 16) >> (signum - 1) & 1 == 1
+
+
+def adopted(name):
+    """The pids of this process's children (its own or orphans it adopted) running `name`."""
+    me = str(os.getpid())
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        if status_field(f"/proc/{pid}/status", "PPid") == me and status_field(f"/proc/{pid}/status", "Name") == name:
+            found.append(int(pid))
+    return found
+
+
+def end_adopted(pids, signum):
+    """Sends signum to each of pids and reaps them; the pids still running after DEADLINE."""
+    for pid in pids:
+        try:
+            os.kill(pid, signum)
+        except ProcessLookupError:
+            pass
+    left = set(pids)
+    deadline = time.monotonic() + DEADLINE
+    while left and time.monotonic() < deadline:
+        for pid in list(left):
+            try:
+                if os.waitpid(pid, os.WNOHANG)[0] == pid:
+                    left.discard(pid)
+            except ChildProcessError:
+                left.discard(pid)
+        time.sleep(0.05)
+    return sorted(left)
+
+
+@scenario("an_autolaunched_session_bus_ends_on_sigterm")
+def an_autolaunched_session_bus_ends_on_sigterm(session):
+    machine_id = [p for p in ("/etc/machine-id", "/var/lib/dbus/machine-id") if os.path.exists(p)]
+    if not shutil.which("dbus-launch") or not machine_id:
+        raise Skipped("no autolaunch of a session bus here (dbus-launch or the machine id is missing)")
+    # The bus daemonizes: adopted by this process, it can be found and ended here.
+    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise Skipped("this process cannot adopt the bus the player starts (prctl)")
+    out = session.shows("mainroad")
+    road = MainRoad(session.expect())
+    env = dict(session.env)
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    player = session.start(os.path.join(out, road.expect["files"]["mainroad"]), env=env)
+    buses = []
+    try:
+        player.find_window(road.caption)
+        # The bus is up before the video start returns; dbus-launch and the daemon left their parents.
+        wait_for(lambda: adopted("dbus-daemon"), seconds=5 * TIME_SCALE)
+        buses = adopted("dbus-daemon") + adopted("dbus-launch")
+        if not adopted("dbus-daemon"):
+            raise Skipped("the player started no session bus (SDL without D-Bus, or no autolaunch)")
+        for pid in buses:
+            check(not blocks(f"/proc/{pid}/status", signal.SIGTERM),
+                  f"{status_field(f'/proc/{pid}/status', 'Name')} ({pid}), started by the player, holds SIGTERM "
+                  f"back (SigBlk {status_field(f'/proc/{pid}/status', 'SigBlk')})")
+        tasks = f"/proc/{player.proc.pid}/task"
+        held = [f"{t} {status_field(f'{tasks}/{t}/status', 'Name')}" for t in os.listdir(tasks)
+                if not blocks(f"{tasks}/{t}/status", signal.SIGTERM)]
+        # The thread that takes the stop signals shows them let in while it waits for them.
+        check(len(held) <= 1, f"threads of the player ({player.proc.pid}) let SIGTERM in: {held}, expected only "
+                              "the one waiting for it")
+        player.proc.send_signal(signal.SIGTERM)
+        check(player.wait_exit() == 0, "the player did not close on SIGTERM")
+        left = end_adopted(buses, signal.SIGTERM)
+        check(left == [], f"the session bus did not end on SIGTERM: {left}")
+    finally:
+        end_adopted(adopted("dbus-daemon") + adopted("dbus-launch"), signal.SIGKILL)
 
 
 if __name__ == "__main__":

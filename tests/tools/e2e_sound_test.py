@@ -25,6 +25,8 @@ PAUSE_TOLERANCE_MS = 150
 # How far two beeps of uninterrupted play may stray from 1000 ms (the output device's buffers
 # are a few tens of ms; a beep lost or doubled is hundreds).
 BEEP_TOLERANCE_MS = 40
+# The length of a beep of the music (ffmpeg's sine source: a twenty-fifth of its second).
+BEEP_MS = 40
 
 
 def read_pcm(data):
@@ -128,6 +130,8 @@ def beeps_and_pause(session):
 
     with open(recording, "rb") as f:
         beeps, silent, (start, end) = analyse(read_pcm(f.read()), reference)
+    print(f"pause {pause_ms:.0f} ms, silent stretches {[(round(a), round(n)) for a, n in silent]}, "
+          f"beeps {[round(b) for b in beeps]}", flush=True)
     # The tail after Esc may hold the output's silence: only stretches before the last beep count.
     silent = [(a, n) for a, n in silent if a < beeps[-1]] if beeps else silent
     check(len(silent) == 1, f"silent stretches inside the played sound (start ms, length ms): {silent}, "
@@ -138,13 +142,16 @@ def beeps_and_pause(session):
           f"the pause of {pause_ms:.0f} ms left a silent stretch of {gap:.0f} ms")
     before = [b for b in beeps if b < gap_at]
     after = [b for b in beeps if b > gap_at + gap]
+    # A pause inside a beep: play goes on with the rest of that beep (less what the output held
+    # and dropped), which is no beep's start.
+    if before and after and gap_at - before[-1] < BEEP_MS and after[0] - (gap_at + gap) < BEEP_MS:
+        after = after[1:]
     check(len(before) >= 2 and len(after) >= 2, f"too few beeps around the pause: {before} | {after}")
     for side in (before, after):
         steps = np.diff(side)
         check(np.all(np.abs(steps - 1000.0) <= BEEP_TOLERANCE_MS),
               f"beeps while playing are not 1000 ms apart: {[round(s) for s in steps]}")
     across = after[0] - before[-1]
-    print(f"pause {pause_ms:.0f} ms, silence {gap:.0f} ms, beeps {[round(b) for b in beeps]}", flush=True)
     # What the output still held when the pause came may be dropped or played: as loose as the
     # pause's own length.
     check(abs(across - 1000.0 - gap) <= PAUSE_TOLERANCE_MS,

@@ -1,6 +1,7 @@
 // The engine on the headless GL device: a frame drawn through the root item with the show's
 // hider colour, the rendered image a mailbox request answers (without the navigation), a
-// renderer loss, and a show that pauses while its screen is not ready.
+// renderer loss, a show that pauses while its screen is not ready, and frames drawn for the
+// moment they reach the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -219,6 +220,65 @@ TEST_F(EngineGL, APlayStepFindsAFrameDueOnlyWhileSomethingInItMoves) {
   EXPECT_EQ(Engine->FramesDrawn, Drawn + 1);
   EXPECT_FALSE(Engine->FramePrepared);
   EXPECT_FALSE(Engine->PlayStep());
+}
+
+// The pacing clock of the screen: time moves only by the test (and by the pacing sleeps).
+struct TLeadClock {
+  static inline uint32_t Now = 0;
+  static uint32_t Read() { return Now; }
+  static void Sleep(uint32_t Ms) { Now += Ms; }
+};
+
+// While the show plays, each frame is drawn for the show time it will reach the screen at: the
+// time of its step plus the delay the frames before it took from their step to their present,
+// never past the next pause point. Stopped, the frame drawn last stays until the show time
+// passes it or a seek moves it.
+TEST_F(EngineGL, APlayingFrameIsDrawnForTheMomentItReachesTheScreen) {
+  const T3DPacingClock Saved = Set3DPacingClock({&TLeadClock::Read, &TLeadClock::Sleep});
+  TLeadClock::Now = 50000;
+  Screen->FrameInterval = 1;
+  const std::string Blue = EngineObj("A", "Box", "Size=1920,1080\nFitMode=None\nColor1=#0000FF\n");
+  Open(EngineShow({{4000, "", Blue}, {8000, "Pers_EndAction=pause\n", Blue}, {12000, "", Blue}}), 2000);
+  Deliver({-1, 0, 1});
+  Engine->SetPauseEvent(false);
+  // A frame at a music time, presented Delay ms after its step took its time: the time it
+  // was drawn for.
+  auto Frame = [&](double At, uint32_t Delay) {
+    Music()->Now = At;
+    Step();
+    const double Drawn = Engine->Root->SlideTime;
+    TLeadClock::Now += Delay;
+    const TRect R{0, 0, W, H};
+    Screen->Present({&R, 1}, 1);
+    TLeadClock::Now += 40 - Delay;
+    return Drawn;
+  };
+  EXPECT_EQ(Frame(2000, 30), 2000) << "no present seen yet";
+  ASSERT_TRUE(Engine->Active);
+  EXPECT_EQ(Frame(2040, 30), 2040);
+  EXPECT_EQ(Frame(2080, 30), 2080) << "the first frames' delays are not followed yet";
+  EXPECT_EQ(Frame(2120, 30), 2150);
+  // The delays lengthen: the lead follows once most recent frames took longer.
+  for (double M = 2160; M < 2500; M += 40) Frame(M, 45);
+  EXPECT_EQ(Frame(2500, 45), 2545);
+  // Paused, the frame on screen stays while the show time stands behind it.
+  Engine->SetPauseEvent(true);
+  EXPECT_EQ(Frame(2520, 45), 2545);
+  EXPECT_FALSE(Engine->Active);
+  EXPECT_EQ(Engine->SharedTime(), 2500);
+  Engine->SetPauseEvent(false);
+  EXPECT_EQ(Frame(2540, 45), 2585);
+  ASSERT_TRUE(Engine->Active);
+  // The clock stops at the pause point at 8000: no frame is drawn beyond it.
+  EXPECT_EQ(Frame(7980, 45), 8000);
+  EXPECT_EQ(Frame(8000, 45), 8000);
+  EXPECT_TRUE(Engine->AtBarrier);
+  EXPECT_FALSE(Engine->Active);
+  // A seek while paused: the frame shows the time sought.
+  Engine->SetPosition(3000);
+  Engine->SetPauseEvent(true);
+  EXPECT_EQ(Frame(3000, 45), 3000);
+  Set3DPacingClock(Saved);
 }
 
 }  // namespace engine_gl_test

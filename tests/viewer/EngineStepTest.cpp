@@ -321,6 +321,29 @@ const std::vector<TRun>& Runs() {
          ASSERT_FALSE(T.Music()->SetTimes.empty());
          EXPECT_EQ(T.Music()->SetTimes.back().first, 7000);
        }},
+      {"a pause while the smoothed clock ran ahead of the music: play goes on from the music's time, the music is not moved",
+       Plain, 5000,
+       [](EngineStep& T) {
+         T.Play({0, 1, 2});
+         ASSERT_TRUE(T.Engine->Active);
+         // Even steps until the clock smooths, then one the music's clock stood through (a busy
+         // machine): the smoothed time goes on by the mean step, ahead of the music's.
+         double Now = 5000;
+         for (int I = 0; I < TFrameInterpolator::WarmUpSamples + 2 * TFrameInterpolator::RingSize; ++I) T.StepAt(Now += 16);
+         T.StepAt(Now);
+         ASSERT_GT(T.Loader()->GetTime(), Now) << "the smoothed clock ran ahead of the music's";
+         T.Engine->SetPauseEvent(true);
+         T.Step();
+         ASSERT_FALSE(T.Engine->Active);
+         // The music's thread took the pause in where its clock stood.
+         const size_t Before = T.Music()->SetTimes.size();
+         T.Engine->SetPauseEvent(false);
+         T.Step();
+         EXPECT_TRUE(T.Engine->Active);
+         for (size_t I = Before; I < T.Music()->SetTimes.size(); ++I)
+           EXPECT_EQ(T.Music()->SetTimes[I].first, -2147483647.0) << "the music was set to " << T.Music()->SetTimes[I].first;
+         EXPECT_EQ(T.Loader()->GetTime(), Now);
+       }},
       {"a manual show pauses after every slide without an end action",
        EngineShow({{4000}, {8000}, {12000}}, "opt_manualshow=1\n"), 0,
        [](EngineStep& T) {

@@ -2,6 +2,7 @@
 // ring, an even clock kept, an uneven one evened, and the pause switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -25,7 +26,7 @@ std::vector<double> RawClock(double Start, const std::vector<double>& Steps, int
 TEST(FrameInterpolator, WarmUpAndRingPassThroughThenSmooth) {
   TRef<TFrameInterpolator> F = MakeRef<TFrameInterpolator>();
   // An uneven clock, so that a smoothed answer differs from its input.
-  const std::vector<double> Raw = RawClock(1000, {5, 27, 9, 31}, 60);
+  const std::vector<double> Raw = RawClock(1000, {6, 26, 10, 22}, 60);
   for (size_t I = 0; I < Raw.size(); ++I) {
     SCOPED_TRACE(I + 1);
     const double Out = F->Map(Raw[I]);
@@ -75,6 +76,22 @@ TEST(FrameInterpolator, EvenClockStaysEvenUnevenClockIsEvened) {
   }
 }
 
+// Steps as a loaded machine takes them, short and three times as long in runs: the mean step
+// would stray tens of milliseconds from the clock, and the answer keeps within MaxStrayMs.
+TEST(FrameInterpolator, AnUnevenClockIsFollowedWithinTheStray) {
+  TRef<TFrameInterpolator> F = MakeRef<TFrameInterpolator>();
+  const std::vector<double> Raw = RawClock(0, {30, 30, 30, 30, 100, 100, 100, 5, 5, 5, 5, 5}, 600);
+  double Stray = 0, Last = -1;
+  for (size_t I = 0; I < Raw.size(); ++I) {
+    const double Out = F->Map(Raw[I]);
+    Stray = std::max(Stray, std::abs(Out - Raw[I]));
+    EXPECT_GE(Out, Last) << I;
+    Last = Out;
+  }
+  EXPECT_LE(Stray, TFrameInterpolator::MaxStrayMs);
+  EXPECT_GE(Stray, TFrameInterpolator::MaxStrayMs) << "the case reaches the stray";
+}
+
 TEST(FrameInterpolator, PausePassesThroughAndResumesWithTheOldSteps) {
   TRef<TFrameInterpolator> F = MakeRef<TFrameInterpolator>();
   double T = 0;
@@ -90,10 +107,10 @@ TEST(FrameInterpolator, PausePassesThroughAndResumesWithTheOldSteps) {
   F->SetPaused(false);
   const double Resume = T + 9000;
   EXPECT_EQ(F->Map(Resume), Resume) << "the first call after the pause passes through";
-  // The ring keeps its 32 steps of 16 ms: a 40 ms step replaces one of them, the mean step
-  // becomes (31 x 16 + 40) / 32 = 16.75 and the answer moves a sixth of the way to the raw time.
-  const double Next = Resume + 40;
-  const double Predicted = Resume + 16.75;
+  // The ring keeps its 32 steps of 16 ms: a 24 ms step replaces one of them, the mean step
+  // becomes (31 x 16 + 24) / 32 = 16.25 and the answer moves a sixth of the way to the raw time.
+  const double Next = Resume + 24;
+  const double Predicted = Resume + 16.25;
   EXPECT_NEAR(F->Map(Next), Predicted + (Next - Predicted) / 6, 1e-9) << "smoothed with the steps of before the pause";
   EXPECT_EQ(F->Count, 80 - 16 + 1);
   // SetPaused(false) while not paused arms nothing.

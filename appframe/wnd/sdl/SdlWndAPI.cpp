@@ -1,6 +1,8 @@
 #include "appframe/wnd/sdl/SdlWndAPI.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <memory>
@@ -524,7 +526,21 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   // callback) when a window is shown after a box that took the keyboard was closed.
   SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   SdlAllowScreenSaverHint();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // With no session bus set, SDL's video start has the D-Bus library start one (X11's
+  // autolaunch: dbus-launch and its dbus-daemon). That bus begins with this thread's signal mask
+  // even past the player's fork handler (appframe/ProgramStart.h), and the player holds its stop
+  // signals back in every thread: a bus started so would never end on SIGTERM (not even when
+  // dbus-launch sends it as the X server goes). The stop signals are let in on this thread while
+  // the video starts; a signal that comes then ends the player at once, as one does while it is
+  // still starting.
+  sigset_t StopSignals, Held;
+  sigemptyset(&StopSignals);
+  sigaddset(&StopSignals, SIGINT);
+  sigaddset(&StopSignals, SIGTERM);
+  pthread_sigmask(SIG_UNBLOCK, &StopSignals, &Held);
+  const int Started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  pthread_sigmask(SIG_SETMASK, &Held, nullptr);
+  if (Started != 0) {
     Error = SdlErrorText();
     return nullptr;
   }
