@@ -163,6 +163,8 @@ class TVykEngine : public TCustomVykEngine {
   // back by the lead) while the shared time lies between the time play stopped at and that
   // frame's. 0 otherwise.
   double DrawLead();
+  // How far short of a loop point a frame drawn ahead stays.
+  static constexpr double LoopPointGapMs = 1;
   // Draws the frame PrepareFrame prepared (nothing when none is) and posts the first-frame
   // event after the first one.
   void DrawPreparedFrame();

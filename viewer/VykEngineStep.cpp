@@ -237,8 +237,11 @@ void TVykEngine::SetMusicLimit() {
 double TVykEngine::DrawLead() {
   const double T = SharedTime();
   if (!Active) return FrameHeld && T >= HeldFrameFrom && T < HeldFrameTime ? HeldFrameTime - T : 0.0;
-  // The clock stops at the next pause or loop point, or at the end (the barrier's time).
-  return std::clamp(PresentLead.Lead(), 0.0, std::max(Barrier.Time - T, 0.0));
+  // The clock stops at the next pause point or at the end (the barrier's time), and that moment
+  // is shown there. A loop point's own moment is never shown (the clock goes back by the loop
+  // before it; the moment is the next slide's): the frame stays short of it.
+  const double Room = Barrier.Time - T - (Barrier.Set && Barrier.LoopLength != 0 ? LoopPointGapMs : 0.0);
+  return std::clamp(PresentLead.Lead(), 0.0, std::max(Room, 0.0));
 }
 
 bool TVykEngine::AreSlidesReady() {

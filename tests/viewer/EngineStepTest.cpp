@@ -139,6 +139,35 @@ const std::vector<TRun>& Runs() {
          T.Step();
          EXPECT_TRUE(T.Engine->Active) << "plays on at the next step";
        }},
+      {"a frame drawn ahead of the clock stays short of a loop point: that moment is the next slide's",
+       EngineShow({{4000}, {8000}, {12000, "Pers_EndAction=loop\n"}}), 9000,
+       [](EngineStep& T) {
+         for (uint32_t I = 0; I < 8; ++I) {
+           T.Engine->PresentLead.Drawn(100 * I);
+           T.Engine->PresentLead.PresentSeen(100 * I + 40);
+         }
+         ASSERT_EQ(T.Engine->PresentLead.Lead(), 40);
+         T.Play({1, 2, 3});
+         ASSERT_TRUE(T.Engine->Active);
+         T.StepAt(10000);
+         EXPECT_EQ(T.Engine->DrawLead(), 40);
+         T.StepAt(11980);
+         EXPECT_EQ(T.Loader()->GetTime() + T.Engine->DrawLead(), 12000 - TVykEngine::LoopPointGapMs);
+         T.StepAt(11999.5);
+         EXPECT_EQ(T.Engine->DrawLead(), 0);
+       }},
+      {"a frame drawn ahead of the clock reaches a pause point: the clock stops there",
+       EngineShow({{4000}, {5000, "Pers_EndAction=loop\n"}, {9000}}), 0,
+       [](EngineStep& T) {
+         for (uint32_t I = 0; I < 8; ++I) {
+           T.Engine->PresentLead.Drawn(100 * I);
+           T.Engine->PresentLead.PresentSeen(100 * I + 40);
+         }
+         T.Play({-1, 0, 1});
+         ASSERT_TRUE(T.Engine->Active);
+         T.StepAt(4980);
+         EXPECT_EQ(T.Loader()->GetTime() + T.Engine->DrawLead(), 5000);
+       }},
       {"a loop of length 0 is a pause point",
        EngineShow({{4000}, {5000, "Pers_EndAction=loop\n"}, {9000}}), 0,
        [](EngineStep& T) {
