@@ -158,8 +158,8 @@ class TVykEngine : public TCustomVykEngine {
   // held prepared (FramePrepared).
   bool PrepareFrame(bool Force);
   // How far ahead of the shared time a frame is drawn. Playing: so that it shows the moment it
-  // reaches the screen (PresentLead's lead), never past the next pause or loop point or the
-  // end, where the clock stops. Stopped: the frame drawn last stays (the picture does not step
+  // reaches the screen (PresentLead's lead), never past the next pause point or the end,
+  // where the clock stops, and short of a loop point (that moment is the next slide's). Stopped: the frame drawn last stays (the picture does not step
   // back by the lead) while the shared time lies between the time play stopped at and that
   // frame's. 0 otherwise.
   double DrawLead();
