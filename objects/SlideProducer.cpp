@@ -143,6 +143,8 @@ void TSlideProducer::SetViewParams(TPoint AViewSize, float APercentW, float APer
   else
     Aspect = Ratio;
   UpdateSlidePixelSize();
+  std::lock_guard<std::mutex> Hold(RectLock);
+  RectParams = {PercentW, PercentH, Aspect, Cover};
 }
 
 void TSlideProducer::SetScreenSize(TPoint Size) {
@@ -183,7 +185,12 @@ TRect SlideRectInView(TPoint ViewSize, float PercentW, float PercentH, double As
 }
 
 TRect TSlideProducer::CalcSlideRect(TPoint AViewSize) const {
-  return SlideRectInView(AViewSize, PercentW, PercentH, AViewSize.Y > 0 ? Aspect : ProducerDefaultAspect, Cover);
+  TRectParams P;
+  {
+    std::lock_guard<std::mutex> Hold(RectLock);
+    P = RectParams;
+  }
+  return SlideRectInView(AViewSize, P.PercentW, P.PercentH, AViewSize.Y > 0 ? P.Aspect : ProducerDefaultAspect, P.Cover);
 }
 
 bool TSlideProducer::GetSlideSize(TFloatPoint& Size) const {

@@ -6,6 +6,7 @@
 // Produce runs on the slide loader thread, ProduceDialog and CalcSlideRect on the GUI
 // thread: every read of the project tree holds the source's ProjectLock().
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "foundation/FloatTypes.h"
@@ -96,6 +97,17 @@ class TSlideProducer : public TRefObject {
   TRef<TTiming> CurrentTiming;
 
  private:
+  // What CalcSlideRect reads, as the last SetViewParams left it: the loader's thread sets the
+  // view while the engine's asks for the slide's rectangle.
+  struct TRectParams {
+    float PercentW = 100;
+    float PercentH = 100;
+    double Aspect = 1.333333333;
+    bool Cover = false;
+  };
+  mutable std::mutex RectLock;
+  TRectParams RectParams;
+
   void UpdateSlidePixelSize();
   // Makes the slide of Index (slide Index of the show, Loop its repeat, N the slide count) at
   // Size into Container, under the project lock; the container's slide, filter and size are
