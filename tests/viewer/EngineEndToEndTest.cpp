@@ -6,6 +6,7 @@
 // loops faster than real time keeps the same objects alive, class by class, loop after loop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -60,6 +61,7 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
   void TearDown() override {
     if (Engine) Engine->TerminateAndWait();
     Engine = nullptr;
+    if (WatchingLoader) SetSlideLoaderSeam({});
     App->ProcessAll();
     GL.TearDown();
     TEngineTest::TearDown();
@@ -157,7 +159,9 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
       Step();
       GiveVideoTexturesTheirSurfaces();
       const int Now = LiveObjectCount();
-      Same = Now == Last ? Same + 1 : 0;
+      // A slide the loader is still building (slowly on a busy machine) can keep the count
+      // the same for a while: the loader must be resting until woken too.
+      Same = Now == Last && LoaderAtRest.load() ? Same + 1 : 0;
       Last = Now;
       if (Same < 5) continue;
       Classes = LiveObjectsByClass();
@@ -165,6 +169,18 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
       Same = 0;
     }
     return Classes;
+  }
+
+  // The loader's worker went to rest until woken (its slides for the time all built) and has
+  // not moved since; set by the seam WatchLoaderRest installs.
+  std::atomic<bool> LoaderAtRest{true};
+  bool WatchingLoader = false;
+  void WatchLoaderRest() {
+    WatchingLoader = true;
+    LoaderAtRest = false;
+    SetSlideLoaderSeam([this](TVykSlideLoader*, TLoaderPoint P, uint32_t RestMs) {
+      LoaderAtRest = P == TLoaderPoint::Rest && RestMs == InfiniteWait;
+    });
   }
 
   // The GL screen of the test (the scene tests' headless device).
@@ -428,6 +444,7 @@ std::string ClassDifference(const std::map<std::string, int>& A, const std::map<
 // going is read again a loop later.
 TEST_F(EngineEndToEnd, ALoopingShowWithVideosKeepsTheSameObjectsAliveLoopAfterLoop) {
   InitializeMedia();
+  WatchLoaderRest();
   constexpr double LoopMs = 2000, Middle = 500;
   Open(LoopingVideos(ToolScriptOutput("make_loop_videos.py", {"160", "90", "2"})), 0);
   ASSERT_TRUE(WaitForSlides());
