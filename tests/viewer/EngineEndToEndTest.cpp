@@ -6,6 +6,7 @@
 // loops faster than real time keeps the same objects alive, class by class, loop after loop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -21,7 +22,9 @@
 #include "imaging/Image.h"
 #include "imaging/PixelFormat.h"
 #include "media/Media.h"
+#include "device3d/Texture3D.h"
 #include "scene/Drawer3D.h"
+#include "scene/YUVTexture.h"
 #include "support/ToolScript.h"
 #include "support/scene/SceneGLSupport.h"
 #include "text/freetype/FontFixture.h"
@@ -58,6 +61,7 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
   void TearDown() override {
     if (Engine) Engine->TerminateAndWait();
     Engine = nullptr;
+    if (WatchingLoader) SetSlideLoaderSeam({});
     App->ProcessAll();
     GL.TearDown();
     TEngineTest::TearDown();
@@ -124,18 +128,40 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
     }
     return Last;
   }
+  // A video's device texture gets the object of its level's surface when a frame is first
+  // copied into it: which of a video's textures have had a frame depends on how many frames it
+  // showed and where the decoder put them, which a busy machine changes. Every video texture
+  // alive is given its surface, so that the counts of two moments are of the same state (and a
+  // surface kept beyond its texture still shows).
+  void GiveVideoTexturesTheirSurfaces() {
+    T3DDrawer* Drawer = Engine->DrawController->Drawer.Get();
+    if (!Drawer || !Drawer->Lock || !Drawer->YUVImages) return;
+    TEnterGuard<TCriticalSection> G(*Drawer->Lock);
+    for (int32_t I = 0; I < Drawer->YUVImages->Count(); ++I) {
+      auto* Image = dynamic_cast<T3DYUV*>(Drawer->YUVImages->Get(I));
+      if (!Image) continue;
+      TMonitorGuard M(*Image);
+      for (uint8_t P = 0; P <= 4; ++P)
+        if (TYUVPlaneTexture* Plane = Image->PlaneAt(P))
+          if (T3DTexture* T = Plane->GetTexture()) T->GetSurface(0);
+    }
+  }
   // The live objects by class once the clock stands and the threads are done (the decoders'
   // workers idle, the objects of dropped slides gone): read when the count of live objects came
   // out the same five times 10 ms apart, stepping between; again until it equals Expected, when
   // given (a minute at most).
   std::map<std::string, int> SettledLiveObjects(const std::map<std::string, int>& Expected = {}) {
     std::map<std::string, int> Classes;
+    GiveVideoTexturesTheirSurfaces();
     int Last = LiveObjectCount(), Same = 0;
     for (int I = 0; I < 6000; ++I) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       Step();
+      GiveVideoTexturesTheirSurfaces();
       const int Now = LiveObjectCount();
-      Same = Now == Last ? Same + 1 : 0;
+      // A slide the loader is still building (slowly on a busy machine) can keep the count
+      // the same for a while: the loader must be resting until woken too.
+      Same = Now == Last && LoaderAtRest.load() ? Same + 1 : 0;
       Last = Now;
       if (Same < 5) continue;
       Classes = LiveObjectsByClass();
@@ -143,6 +169,18 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
       Same = 0;
     }
     return Classes;
+  }
+
+  // The loader's worker went to rest until woken (its slides for the time all built) and has
+  // not moved since; set by the seam WatchLoaderRest installs.
+  std::atomic<bool> LoaderAtRest{true};
+  bool WatchingLoader = false;
+  void WatchLoaderRest() {
+    WatchingLoader = true;
+    LoaderAtRest = false;
+    SetSlideLoaderSeam([this](TVykSlideLoader*, TLoaderPoint P, uint32_t RestMs) {
+      LoaderAtRest = P == TLoaderPoint::Rest && RestMs == InfiniteWait;
+    });
   }
 
   // The GL screen of the test (the scene tests' headless device).
@@ -406,6 +444,7 @@ std::string ClassDifference(const std::map<std::string, int>& A, const std::map<
 // going is read again a loop later.
 TEST_F(EngineEndToEnd, ALoopingShowWithVideosKeepsTheSameObjectsAliveLoopAfterLoop) {
   InitializeMedia();
+  WatchLoaderRest();
   constexpr double LoopMs = 2000, Middle = 500;
   Open(LoopingVideos(ToolScriptOutput("make_loop_videos.py", {"160", "90", "2"})), 0);
   ASSERT_TRUE(WaitForSlides());
