@@ -254,7 +254,7 @@ void TSdlAudioWaveOut::GiveUpLive(int64_t Now) {
   FReopenWanted = true;
 }
 
-void TSdlAudioWaveOut::PullByClock(int64_t Now) {
+bool TSdlAudioWaveOut::PullByClock(int64_t Now) {
   using namespace sdlaudiowaveout_impl;
   const int32_t ScratchFrames = static_cast<int32_t>(FScratch.size()) / FSpec.Channels;
   const int64_t Due = (Now - FClockFrom) * FSpec.SampleRate / 1000 - FClockFrames;
@@ -265,6 +265,7 @@ void TSdlAudioWaveOut::PullByClock(int64_t Now) {
     Left -= N;
     FClockFrames += N;
   }
+  return Due <= FSpec.SampleRate;
 }
 
 void TSdlAudioWaveOut::Watch() {
@@ -360,8 +361,7 @@ void TSdlAudioWaveOut::Reopen() {
     }
     if (Candidate) {
       if (CandidateCalls >= ProofPeriods) {
-        TakeCandidate();
-        Failed = false;
+        if (TakeCandidate()) Failed = false;
       } else if (Candidate->Status() == TAudioDeviceStatus::Stopped || Now - CandidateOpened >= ReopenAfterMs) {
         // It plays nothing: closed, and another is tried.
         std::lock_guard<std::mutex> G(FLock);
@@ -389,11 +389,16 @@ void TSdlAudioWaveOut::Reopen() {
   }
 }
 
-void TSdlAudioWaveOut::TakeCandidate() {
+bool TSdlAudioWaveOut::TakeCandidate() {
   std::lock_guard<std::mutex> P(FPauseLock);
   std::u16string Name;
   {
     std::lock_guard<std::mutex> G(FLock);
+    // The clock hands over the sound where it has brought it by now: what it still owes is
+    // mixed first, or the new device would carry the sound on from behind the clock for good.
+    // More than a second owed (a watch held up) is left to the watch and the next look.
+    // While no sound plays the clock owes nothing: the watch restarts it at the resumption.
+    if (!Paused() && !PullByClock(TickCount64())) return false;
     FLive = std::move(FCandidate);
     FLive->LastCall = TickCount64();
     FStalled = false;
@@ -405,6 +410,7 @@ void TSdlAudioWaveOut::TakeCandidate() {
   // It runs: paused now when no sound plays.
   FDevicePaused = false;
   ApplyPauseLocked();
+  return true;
 }
 
 // ---- TSdlAudioWaveOutBuf ----

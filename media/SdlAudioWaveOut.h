@@ -15,7 +15,9 @@
 // a thread of its own (closing or opening may wait for a sound server), every ReopenAfterMs
 // until one opens; a new device takes the sound over once it has asked for ProofPeriods
 // periods (it plays silence until then), so that one that opens but plays nothing (its output
-// still suspended) never holds the sound up. The log says each of these once.
+// still suspended) never holds the sound up, and once the clock's mixing has caught up with
+// the time, so that it carries the sound on from where the clock stands. The log says each of
+// these once.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -102,8 +104,8 @@ class TSdlAudioWaveOut : public TWaveOut {
   // The watch, the mixer locked (by Lock, which it lets go while it asks the device): what the
   // live device does. True when the clock moves the buffers.
   bool CheckLive(int64_t Now, std::unique_lock<std::mutex>& Lock);
-  // Mixes by the clock up to Now; FLock held.
-  void PullByClock(int64_t Now);
+  // Mixes by the clock up to Now, a second at most; FLock held. False while more was owed.
+  bool PullByClock(int64_t Now);
   // FLock held: the clock moves the buffers from when the live device's last period has been
   // heard on.
   void StartClock(int64_t Now);
@@ -112,8 +114,9 @@ class TSdlAudioWaveOut : public TWaveOut {
   void StartReopening();
   // The reopening thread: closes the devices given up, opens new ones until one takes sound.
   void Reopen();
-  // The device being tried takes the sound over.
-  void TakeCandidate();
+  // The device being tried takes the sound over once the clock's mixing has caught up with
+  // the time; false (tried again later) while the clock owes more than a second.
+  bool TakeCandidate();
   void Link(TSdlAudioWaveOutBuf* Buf);
   void Unlink(TSdlAudioWaveOutBuf* Buf);
   // A buffer that sounds began or stopped playing (FLock held); ApplyPause, without FLock,

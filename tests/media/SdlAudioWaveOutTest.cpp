@@ -227,6 +227,17 @@ TEST(SdlAudioWaveOut, TheWatchKeepsTheSoundMovingWhenTheDeviceDoesNot) {
                     {.What = "its first period", .At = 160 + Reopen, .Pulls = 1, .Device = 1, .Sound = 700},
                     {.What = "two periods later: heard after its latency", .At = 180 + Reopen, .Pulls = 2, .Device = 1, .HeardMs = 150 + Reopen, .Sound = 700}}),
        0, 1},
+      // The watch catches up by a second a pass: the new device takes over from where the
+      // clock stands, not from where the watch had got to when the device proved itself.
+      {"removed, no device for a minute, then one opened",
+       PlayedTo100({{.What = "removed", .At = 100, .Remove = true, .Refuse = 1},
+                    {.What = "the watch sees it", .At = 150, .Line = u"The sound device was removed", .ByClock = 1},
+                    {.What = "the first try refused", .At = 150, .Line = u"No sound device can be opened yet"},
+                    {.What = "a try a minute later opens one", .At = 60150, .Refuse = 0, .Opened = 2},
+                    {.What = "the new device proves itself", .At = 60150, .Pulls = TSdlAudioWaveOut::ProofPeriods, .Device = 1, .Sound = 0},
+                    {.What = "it takes the sound over where the clock brought it", .At = 60150, .Line = u"opened again", .ByClock = 0, .HeardMs = 60140},
+                    {.What = "and plays it", .At = 60180, .Pulls = 3, .Device = 1, .HeardMs = 60150, .Sound = 700}}),
+       0, 1},
       {"stalled: no period asked for",
        PlayedTo100({{.What = "just below the stall", .At = 100 + Stall, .ByClock = 0, .WatchLooked = true},
                     {.What = "stalled", .At = Stalled, .Line = u"The sound device stopped taking sound", .ByClock = 1, .HeardMs = Stalled - 10},
@@ -295,13 +306,14 @@ TEST(SdlAudioWaveOut, TheWatchKeepsTheSoundMovingWhenTheDeviceDoesNot) {
       B.Buf->Play();
       for (const TWatchStep& S : C.Steps) {
         SCOPED_TRACE(std::string(S.What) + " at " + std::to_string(S.At));
-        if (S.At != Now) {
-          Clock.Advance(S.At - Now);
-          Now = S.At;
-        }
+        // The opener's answer first: a try due at the new time meets it.
         if (S.Refuse >= 0) {
           std::lock_guard<std::mutex> G(OpenLock);
           Refuse = S.Refuse == 1;
+        }
+        if (S.At != Now) {
+          Clock.Advance(S.At - Now);
+          Now = S.At;
         }
         if (S.Remove) Device(0)->SetRemoved();
         // The ring holds two seconds: kept full, as a channel keeps it.
