@@ -41,7 +41,7 @@ TOOLS = os.path.join(HERE, "..", "..", "tests", "tools")
 sys.path.insert(0, TOOLS)
 
 import sound_server  # noqa: E402
-from player_runs import Busy, linked_player  # noqa: E402
+from player_runs import Busy, linked_player, player_env, start_server  # noqa: E402
 from xvfb_session import end_session, inside_xvfb, rerun_under_xvfb  # noqa: E402
 
 MARKER = "VYK_LIPSYNC_INNER"
@@ -160,17 +160,13 @@ def inner(args):
         clip(clip_path)
         path = show(work, clip_path)
         player = linked_player(args.player, work)
-        try:
-            server = sound_server.SoundServer(args.server, os.path.join(work, "server"))
-        except sound_server.Unavailable as e:
-            print(f"SKIP: {e}")
+        server = start_server(args.server, work)
+        if server is None:
             return sound_server.SKIPPED
         busy.start()
         ours, theirs = [], []
         with server:
-            env = server.client_env(os.environ)
-            for key in ("SDL_AUDIODRIVER", "SDL_VIDEODRIVER", "PULSE_LATENCY_MSEC", "WAYLAND_DISPLAY"):
-                env.pop(key, None)
+            env = player_env(server)
             # No session bus: nothing is autolaunched for the player through the display.
             env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(work, "no-bus")
             for run in range(1, args.runs + 1):

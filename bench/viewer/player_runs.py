@@ -1,8 +1,11 @@
 """What the benchmarks that run the built player beside busy processes share (sound_dropouts.py,
-lip_sync.py): the processes that spin, and the player linked into the run's folder."""
+lip_sync.py): the processes that spin, the player linked into the run's folder, and the sound
+server it plays through. The importing script puts tests/tools on the module path first."""
 import multiprocessing
 import os
 import shutil
+
+import sound_server
 
 
 def _spin():
@@ -36,3 +39,22 @@ def linked_player(player, folder):
     except OSError:
         shutil.copy2(os.path.abspath(player), path)
     return path
+
+
+def start_server(kind, folder):
+    """A sound server of `kind` (not yet entered) in folder/server; None, having said why, where
+    it cannot start."""
+    try:
+        return sound_server.SoundServer(kind, os.path.join(folder, "server"))
+    except sound_server.Unavailable as e:
+        print(f"SKIP: {e}")
+        return None
+
+
+def player_env(server, *drop):
+    """The environment a player runs in through `server`: none of the caller's own choices of
+    SDL driver, server latency or Wayland display, nor the names in `drop`."""
+    env = server.client_env(os.environ)
+    for key in ("SDL_AUDIODRIVER", "SDL_VIDEODRIVER", "PULSE_LATENCY_MSEC", "WAYLAND_DISPLAY", *drop):
+        env.pop(key, None)
+    return env

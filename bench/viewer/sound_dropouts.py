@@ -38,7 +38,7 @@ require("numpy")
 import numpy as np  # noqa: E402
 
 import sound_server  # noqa: E402
-from player_runs import Busy, linked_player  # noqa: E402
+from player_runs import Busy, linked_player, player_env, start_server  # noqa: E402
 
 SLIDE_MS = 3000
 COLORS = ["#C00000", "#00A000", "#0000C0", "#C0C000", "#00C0C0", "#C000C0", "#808080", "#FF8000"]
@@ -116,17 +116,13 @@ def main():
     try:
         path = show(work, args.seconds)
         player = linked_player(args.player, work)
-        try:
-            server = sound_server.SoundServer(args.server, os.path.join(work, "server"))
-        except sound_server.Unavailable as e:
-            print(f"SKIP: {e}")
+        server = start_server(args.server, work)
+        if server is None:
             return sound_server.SKIPPED
         busy.start()
         totals = [0, 0.0, 0.0]
         with server:
-            env = server.client_env(os.environ)
-            for key in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER", "SDL_VIDEODRIVER", "PULSE_LATENCY_MSEC"):
-                env.pop(key, None)
+            env = player_env(server, "DISPLAY")
             if args.latency:
                 env["PULSE_LATENCY_MSEC"] = str(args.latency)
             if args.driver:

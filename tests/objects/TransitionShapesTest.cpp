@@ -21,7 +21,7 @@
 #include "show/VykFilter.h"
 #include "support/scene/DrawItemDoubles.h"
 #include "support/scene/DrawerGLFixture.h"
-#include "support/scene/TransitionSpec.h"
+#include "support/scene/TransitionCase.h"
 
 namespace transitionshapes_test {
 
@@ -66,12 +66,12 @@ std::string ShapesShow() {
 }
 
 struct TTransitionCase {
-  transition_spec::TTransitionSpec Spec;
+  transition_case::TTransitionCase Transition;
   // It moves the pictures it captured of the slides (the first and last frames show them).
   bool MovesSlides = false;
 };
 
-using transition_spec::OneHot;
+using transition_case::OneHot;
 
 const TTransitionCase Transitions[] = {
     {{"push_left", vtkPush, OneHot(4, 0), {}, {}}, true},
@@ -227,8 +227,8 @@ class TransitionShapesTest : public scenegl_support::TDrawerGLFixture {
   // One frame of the transition at Progress (or, below 0, the outgoing slide alone; above 1 the
   // incoming one).
   TImage Frame(const TTransitionCase& T, double Progress) {
-    TRef<TVykFilter> Holder = transition_spec::MakeHolder(T.Spec, Progress * 2);
-    if (T.Spec.Kind == vtkCustom) Holder->Effect->CustomNode = ShareRef(Section);
+    TRef<TVykFilter> Holder = transition_case::MakeHolder(T.Transition, Progress * 2);
+    if (T.Transition.Kind == vtkCustom) Holder->Effect->CustomNode = ShareRef(Section);
     TRef<drawitem_doubles::TTestDrawItem> Item = MakeRef<drawitem_doubles::TTestDrawItem>();
     Item->OnDraw = [&](T3DDrawer* D) {
       if (Progress < 0)
@@ -260,7 +260,7 @@ TEST_F(TransitionShapesTest, EveryTransitionDrawsTheShowsOwnFramesScaledAtAnySha
     for (double P : Progresses) {
       Row.push_back(Frame(T, P));
       objects_fixtures::WritePngIfAsked(Row.back(),
-                                        std::string(T.Spec.Name) + "_" + std::to_string(int(P * 100)) + "_own");
+                                        std::string(T.Transition.Name) + "_" + std::to_string(int(P * 100)) + "_own");
     }
   }
   for (const TShape& S : Shapes)
@@ -268,7 +268,7 @@ TEST_F(TransitionShapesTest, EveryTransitionDrawsTheShowsOwnFramesScaledAtAnySha
       UseWindow(S.Window, Cover);
       for (std::size_t I = 0; I < std::size(Transitions); ++I)
         for (std::size_t J = 0; J < std::size(Progresses); ++J) {
-          const std::string Name = std::string(Transitions[I].Spec.Name) + "_" +
+          const std::string Name = std::string(Transitions[I].Transition.Name) + "_" +
                                    std::to_string(int(Progresses[J] * 100)) + "_" + S.Name +
                                    (Cover ? "_cover" : "_fit");
           SCOPED_TRACE(Name);
@@ -292,7 +292,7 @@ TEST_F(TransitionShapesTest, FirstAndLastFramesAreTheSlidesAsTheyStand) {
         if (!T.MovesSlides) continue;
         for (double P : {0.0, 0.999}) {
           const std::string Name =
-              std::string(T.Spec.Name) + (P == 0 ? "_first_" : "_last_") + S.Name + (Cover ? "_cover" : "_fit");
+              std::string(T.Transition.Name) + (P == 0 ? "_first_" : "_last_") + S.Name + (Cover ? "_cover" : "_fit");
           SCOPED_TRACE(Name);
           const TImage F = Frame(T, P);
           objects_fixtures::WritePngIfAsked(F, Name);

@@ -31,6 +31,19 @@ class EngineStep : public TEngineTest {
     Music()->Now = Ms;
     Step();
   }
+  // No time was given to the music since its SetTimes held Since entries (only limits: the
+  // time -2147483647 keeps the music's own).
+  void ExpectMusicNotMoved(size_t Since) {
+    for (size_t I = Since; I < Music()->SetTimes.size(); ++I)
+      EXPECT_EQ(Music()->SetTimes[I].first, -2147483647.0) << "the music was set to " << Music()->SetTimes[I].first;
+  }
+  // The engine's frames have taken Ms from their step to their present, frame after frame.
+  void PresentAfter(uint32_t Ms) {
+    for (uint32_t I = 0; I < 8; ++I) {
+      Engine->PresentLead.Drawn(100 * I);
+      Engine->PresentLead.PresentSeen(100 * I + Ms);
+    }
+  }
   std::vector<std::vector<int64_t>> Ended() const {
     std::vector<std::vector<int64_t>> R;
     for (const auto& P : Events.Positions)
@@ -142,10 +155,7 @@ const std::vector<TRun>& Runs() {
       {"a frame drawn ahead of the clock stays short of a loop point: that moment is the next slide's",
        EngineShow({{4000}, {8000}, {12000, "Pers_EndAction=loop\n"}}), 9000,
        [](EngineStep& T) {
-         for (uint32_t I = 0; I < 8; ++I) {
-           T.Engine->PresentLead.Drawn(100 * I);
-           T.Engine->PresentLead.PresentSeen(100 * I + 40);
-         }
+         T.PresentAfter(40);
          ASSERT_EQ(T.Engine->PresentLead.Lead(), 40);
          T.Play({1, 2, 3});
          ASSERT_TRUE(T.Engine->Active);
@@ -159,10 +169,7 @@ const std::vector<TRun>& Runs() {
       {"a frame drawn ahead of the clock reaches a pause point: the clock stops there",
        EngineShow({{4000}, {5000, "Pers_EndAction=loop\n"}, {9000}}), 0,
        [](EngineStep& T) {
-         for (uint32_t I = 0; I < 8; ++I) {
-           T.Engine->PresentLead.Drawn(100 * I);
-           T.Engine->PresentLead.PresentSeen(100 * I + 40);
-         }
+         T.PresentAfter(40);
          T.Play({-1, 0, 1});
          ASSERT_TRUE(T.Engine->Active);
          T.StepAt(4980);
@@ -333,8 +340,7 @@ const std::vector<TRun>& Runs() {
          T.Engine->SetPauseEvent(false);
          T.Step();
          EXPECT_TRUE(T.Engine->Active);
-         for (size_t I = Before; I < T.Music()->SetTimes.size(); ++I)
-           EXPECT_EQ(T.Music()->SetTimes[I].first, -2147483647.0) << "the music was set to " << T.Music()->SetTimes[I].first;
+         T.ExpectMusicNotMoved(Before);
          EXPECT_EQ(T.Engine->GetTime(), 5312);
          EXPECT_EQ(T.Loader()->GetTime(), 5312);
          // Moved while paused, the music is set to the show time.
@@ -369,8 +375,7 @@ const std::vector<TRun>& Runs() {
          T.Engine->SetPauseEvent(false);
          T.Step();
          EXPECT_TRUE(T.Engine->Active);
-         for (size_t I = Before; I < T.Music()->SetTimes.size(); ++I)
-           EXPECT_EQ(T.Music()->SetTimes[I].first, -2147483647.0) << "the music was set to " << T.Music()->SetTimes[I].first;
+         T.ExpectMusicNotMoved(Before);
          EXPECT_EQ(T.Loader()->GetTime(), Now);
        }},
       {"a manual show pauses after every slide without an end action",

@@ -25,12 +25,12 @@
 #include "support/ToolScript.h"
 #include "support/scene/DrawItemDoubles.h"
 #include "support/scene/RecordingController.h"
-#include "support/scene/TransitionSpec.h"
+#include "support/scene/TransitionCase.h"
 
 namespace drawertransition_test {
 
 using scenegl_support::TImage;
-using transition_spec::OneHot;
+using transition_case::OneHot;
 
 // A slide of one colour over its whole size; logs its draws ("out", or "out@target" when it
 // is drawn into an offscreen target) and its PrepareDraw calls.

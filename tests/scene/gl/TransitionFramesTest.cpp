@@ -19,7 +19,7 @@
 #include "support/scene/DrawItemDoubles.h"
 #include "support/scene/DrawerGLFixture.h"
 #include "support/scene/SceneGLSupport.h"
-#include "support/scene/TransitionSpec.h"
+#include "support/scene/TransitionCase.h"
 
 namespace transitionframes_test {
 
@@ -86,7 +86,7 @@ class TransitionFramesTest : public scenegl_support::TDrawerGLFixture {
 };
 
 TEST_F(TransitionFramesTest, FramesDrawnTheShortWayMatchTheFullDrawing) {
-  const transition_spec::TTransitionSpec Transitions[] = {
+  const transition_case::TTransitionCase Transitions[] = {
       {"cross-fade", vtkDissolve, {}, {}, {}},
       {"page roll", vtkCurling, std::vector<uint8_t>(12, 0), {0, 0}, {0.1f, 0}},
       {"card", vtkFlip, {1, 0, 0, 0, 0, 0}, {}, {0.5f}},
@@ -111,10 +111,10 @@ TEST_F(TransitionFramesTest, FramesDrawnTheShortWayMatchTheFullDrawing) {
     const TImage InImage = scenegl_support::Premultiplied(scenegl_support::RandomImage(W, H, 12, S.MinAlpha));
     TRef<scenegl_support::TArrayTexture> OutPhoto = Texture(OutImage), InPhoto = Texture(InImage);
     TRef<TPhotoSlide> Out = MakeRef<TPhotoSlide>(OutPhoto.Get(), S.Offset), In = MakeRef<TPhotoSlide>(InPhoto.Get(), S.Offset);
-    for (const transition_spec::TTransitionSpec& T : Transitions) {
+    for (const transition_case::TTransitionCase& T : Transitions) {
       for (double Time : {0.3, 1.0, 1.7}) {
         SCOPED_TRACE(std::string(S.Name) + ", " + T.Name + " at " + std::to_string(Time));
-        TRef<TVykFilter> Holder = transition_spec::MakeHolder(T, Time);
+        TRef<TVykFilter> Holder = transition_case::MakeHolder(T, Time);
         TRef<drawitem_doubles::TTestDrawItem> Root = MakeRef<drawitem_doubles::TTestDrawItem>();
         Root->OnDraw = [&](T3DDrawer* D) { D->DrawTransition(Out.Get(), In.Get(), Holder.Get(), Full, {W, H}); };
         UseShortWay(false);

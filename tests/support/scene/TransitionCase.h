@@ -9,9 +9,9 @@
 #include "show/VykEffect.h"
 #include "show/VykFilter.h"
 
-namespace transition_spec {
+namespace transition_case {
 
-struct TTransitionSpec {
+struct TTransitionCase {
   const char* Name;
   int32_t Kind;
   std::vector<uint8_t> Options;
@@ -27,7 +27,7 @@ inline std::vector<uint8_t> OneHot(std::size_t Size, std::size_t K) {
 }
 
 // The holder of T, 2 s long with soft edges of 5 % of the width, Time seconds into it.
-inline TRef<TVykFilter> MakeHolder(const TTransitionSpec& T, double Time) {
+inline TRef<TVykFilter> MakeHolder(const TTransitionCase& T, double Time) {
   TRef<TVykFilter> Holder = MakeRef<TVykFilter>();
   Holder->Effect = TVykEffect::Create(T.Kind);
   Holder->Effect->Options = T.Options;
@@ -39,4 +39,4 @@ inline TRef<TVykFilter> MakeHolder(const TTransitionSpec& T, double Time) {
   return Holder;
 }
 
-}  // namespace transition_spec
+}  // namespace transition_case
