@@ -291,7 +291,17 @@ void TVykEngine::HandleMailbox(int32_t Code, TRefObject*) {
   switch (Code) {
     case vmRenderImage: {
       if (Slides->Count() == 0) return;
-      TRef<TImage> Image = RenderImage(Entries(), 2, Slides->Count());
+      // The frame on screen: drawn for the moment it reached the screen (ahead of the shared
+      // time while playing, the one kept while stopped), not for the shared time itself.
+      Root->TimeOffset = FramesDrawn > 0 ? LastDrawnTime - SharedTime() : 0.0;
+      TRef<TImage> Image;
+      try {
+        Image = RenderImage(Entries(), 2, Slides->Count());
+      } catch (...) {
+        Root->TimeOffset = 0;
+        throw;
+      }
+      Root->TimeOffset = 0;
       if (Image) {
         EngineTrace().Log(u"********************* Image");
         PostEvent(veImage, nullptr, -1, Image.Detach(), true);
