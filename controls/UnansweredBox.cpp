@@ -6,17 +6,12 @@
 #include "controls/FormServices.h"
 #include "foundation/Log.h"
 #include "foundation/NativePath.h"
+#include "foundation/StringUtils.h"
 #include "foundation/UTF8.h"
 
 void WriteBoxToStdErr(std::u16string_view Caption, std::u16string_view Text) {
   // A CR (or CR LF) is a line break; a bare CR on a terminal would return to the line start.
-  std::u16string Line = std::u16string(Caption) + u": ";
-  for (size_t I = 0; I < Text.size(); ++I) {
-    if (Text[I] != u'\r') Line += Text[I];
-    else if (I + 1 < Text.size() && Text[I + 1] == u'\n') continue;
-    else Line += u'\n';
-  }
-  WriteStdErrLine(Line);
+  WriteStdErrLine(std::u16string(Caption) + u": " + LineBreaksAsLineFeeds(Text));
 }
 
 void WriteStdErrLine(std::u16string_view Text) {

@@ -116,6 +116,17 @@ std::u16string TrimRightBlanks(std::u16string_view S) {
   return std::u16string(S.substr(0, N));
 }
 
+std::u16string LineBreaksAsLineFeeds(std::u16string_view S) {
+  std::u16string R;
+  R.reserve(S.size());
+  for (size_t I = 0; I < S.size(); ++I) {
+    if (S[I] != u'\r') R += S[I];
+    else if (I + 1 < S.size() && S[I + 1] == u'\n') continue;
+    else R += u'\n';
+  }
+  return R;
+}
+
 std::u16string FormatPlaceholders(std::u16string_view Fmt, const std::vector<std::u16string>& Args) {
   std::u16string R(Fmt);
   size_t I = 0;

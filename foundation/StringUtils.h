@@ -34,6 +34,9 @@ int32_t StrFindCharRange(std::u16string_view S, const TCharSet& Set, int32_t Fro
 std::u16string TrimSpaces(std::u16string_view S);
 // S without trailing characters up to U+0020.
 std::u16string TrimRightBlanks(std::u16string_view S);
+// S with each line break written as one line feed: a CR, a CR LF and a LF alike (texts for
+// boxes break their lines with CR).
+std::u16string LineBreaksAsLineFeeds(std::u16string_view S);
 
 // Fmt with each '%' and the decimal number N after it replaced by Args[N - 1]. A '%' whose
 // number names no argument is dropped with its digits, and as many characters after it are

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/CodePages.h"
+#include "foundation/UTF8.h"
 
 TEST(StringUtils, CharacterScans) {
   const TCharSet Blank = TCharSet::Of(" \t");
@@ -47,6 +48,17 @@ TEST(StringUtils, Trims) {
   EXPECT_EQ(TrimSpaces(u"x"), u"x");
   EXPECT_EQ(TrimRightBlanks(u" ab\t\r\n "), u" ab");
   EXPECT_EQ(TrimRightBlanks(u"\t"), u"");
+}
+
+TEST(StringUtils, LineBreaksAsLineFeeds) {
+  const struct {
+    const char16_t* Text;
+    const char16_t* Expected;
+  } Cases[] = {
+      {u"one\rtwo", u"one\ntwo"},       {u"one\r\ntwo", u"one\ntwo"}, {u"one\ntwo", u"one\ntwo"},
+      {u"\r\r\n\n", u"\n\n\n"},       {u"end\r", u"end\n"},        {u"", u""},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(LineBreaksAsLineFeeds(C.Text), C.Expected) << WideToUTF8(C.Text);
 }
 
 TEST(StringUtils, FormatPlaceholders) {

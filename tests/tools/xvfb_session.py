@@ -1,8 +1,10 @@
 """What the window tests share: re-running a test script inside its own Xvfb display, xdotool,
 and waiting for a condition. Imported by the *_test.py scripts of this folder (a script's own
 folder is on Python's module path). WindowManager starts a window manager on that display, for
-the window scenarios that also run as users play, under one."""
+the window scenarios that also run as users play, under one; OwnXvfb starts another server
+beside it, for a scenario that needs a screen of its own."""
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -74,6 +76,49 @@ def end_session(proc):
     except ProcessLookupError:
         pass
     proc.wait()
+
+
+class OwnXvfb:
+    """An Xvfb server of a scenario's own beside the one the script runs in, for a screen that
+    one cannot have (another colour depth): `screen` "WIDTHxHEIGHTxDEPTH", no key auto-repeat,
+    no reset. Made, it takes connections at `display` (the server picks a free number and says
+    it once it listens, -displayfd); close() ends it. RuntimeError, with what the server wrote,
+    when it does not start within `seconds`."""
+
+    def __init__(self, screen, tmp, seconds=30.0):
+        self.log_path = os.path.join(tmp, f"xvfb-{screen}.log")
+        read_end, write_end = os.pipe()
+        with open(self.log_path, "wb") as log:
+            self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-noreset",
+                                          "-r", "-nolisten", "tcp"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                                         stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        os.close(write_end)
+        number = b""
+        try:
+            # The number comes once the server listens; the pipe closes empty when it ends first.
+            end = time.monotonic() + seconds
+            while not number.endswith(b"\n") and time.monotonic() < end:
+                ready, _, _ = select.select([read_end], [], [], max(0.0, end - time.monotonic()))
+                chunk = os.read(read_end, 16) if ready else b""
+                if ready and not chunk:
+                    break
+                number += chunk
+        finally:
+            os.close(read_end)
+        if not number.strip().isdigit():
+            self.close()
+            raise RuntimeError(f"Xvfb with the screen {screen} did not start: {self.output()}")
+        self.display = ":" + number.decode().strip()
+
+    def output(self):
+        try:
+            with open(self.log_path, "rb") as f:
+                return " ".join(f.read().decode("utf-8", "replace").split())[-400:]
+        except OSError:
+            return ""
+
+    def close(self):
+        end_session(self.proc)
 
 
 def inside_xvfb(marker):

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "appframe/wnd/XftDpi.h"
+#include "appframe/wnd/sdl/SdlX11Depth.h"
 #include "appframe/wnd/sdl/SdlX11Resources.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -52,6 +53,9 @@ bool SdlGetDisplayMode(int32_t& RefreshRate, int32_t& BitsPerPixel) {
   if (SdlDisplayCount() == 0 || SDL_GetCurrentDisplayMode(0, &Mode) != 0) return false;
   RefreshRate = Mode.refresh_rate;
   BitsPerPixel = static_cast<int32_t>(SDL_BITSPERPIXEL(Mode.format));
+  // SDL names no format for a palette (an 8-bit screen) or for 10 bits a channel: the X
+  // server tells the depth.
+  if (BitsPerPixel == 0) SdlX11RootDepth(BitsPerPixel);
   return true;
 }
 

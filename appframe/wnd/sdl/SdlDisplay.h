@@ -12,7 +12,8 @@ int32_t SdlDisplayCount();
 bool SdlGetDisplay(int32_t Index, TDisplayInfo& Info);
 bool SdlGetCursorPos(TPoint& Pos);
 // Of display 0: the refresh rate as SDL reports it (0: unknown) and the bits per pixel of
-// its pixel format.
+// its pixel format, or the X server's depth of the screen where SDL knows no format for it
+// (0: unknown).
 bool SdlGetDisplayMode(int32_t& RefreshRate, int32_t& BitsPerPixel);
 // The desktop's "Xft.dpi" (appframe/wnd/XftDpi.h) on the x11 driver where it sets one; else
 // SDL's density of display 0.
