@@ -7,9 +7,11 @@ signal refuses the password prompt (status 1) or declines the run-app question a
 playing show (status 0). A signal that comes before the player takes calls (its start hangs on
 a display that does not answer) ends it with the signal's default effect. Arguments: the folder
 holding the built tools, and optionally one scenario (see e2e_common.py).
-The session bus the D-Bus library starts for the display when none is set (SDL's video start,
-X11's autolaunch) ends on SIGTERM: it begins with SIGTERM let in, while every thread of the
-player but the one that waits for it still holds it back."""
+Nothing the player started outlives it: given no session bus (none named, none at
+$XDG_RUNTIME_DIR/bus), it has none started for it (SDL's video start would have the D-Bus library
+start one for the display, X11's autolaunch, which kept an ssh -X session open). A bus the
+address itself asks to be started ("autolaunch:") ends on SIGTERM: it begins with SIGTERM let
+in, while every thread of the player but the one that waits for it still holds it back."""
 import ctypes
 import os
 import shutil
@@ -207,18 +209,55 @@ def end_adopted(pids, signum):
     return sorted(left)
 
 
-@scenario("an_autolaunched_session_bus_ends_on_sigterm")
-def an_autolaunched_session_bus_ends_on_sigterm(session):
+def alive_adopted():
+    """The pids of this process's children that still run (its own, or orphans it adopted)."""
+    me = str(os.getpid())
+    return [int(pid) for pid in filter(str.isdigit, os.listdir("/proc"))
+            if status_field(f"/proc/{pid}/status", "PPid") == me and process_state(pid) not in ("Z", "X", "")]
+
+
+def named(pids):
+    return ", ".join(f"{status_field(f'/proc/{pid}/status', 'Name')} ({pid})" for pid in pids)
+
+
+def adopt_orphans():
+    """Makes this process the reaper of the orphans of what it starts (the daemons a player
+    starts are adopted here, and can be found and ended); Skipped where it cannot be."""
+    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise Skipped("this process cannot adopt what the player starts (prctl)")
+
+
+@scenario("nothing_outlives_the_player")
+def nothing_outlives_the_player(session):
+    adopt_orphans()
+    out = session.shows("mainroad")
+    road = MainRoad(session.expect())
+    # No bus named and none in the runtime folder, as in an ssh -X session or a bare X session.
+    _, env = runtime_folder(session)
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    player = session.start(os.path.join(out, road.expect["files"]["mainroad"]), env=env)
+    try:
+        player.find_window(road.caption)
+        player.wait_slide(road, 1)
+        player.focus()
+        player.key("Escape")
+        check(player.wait_exit() == 0, "the player did not end with status 0 on Esc")
+        # Whatever the player started and left running was adopted here as the player ended.
+        if not wait_for(lambda: not alive_adopted(), DEADLINE):
+            raise Failure(f"processes the player started outlive it: {named(alive_adopted())}")
+    finally:
+        end_adopted(alive_adopted(), signal.SIGKILL)
+
+
+@scenario("a_bus_asked_to_start_ends_on_sigterm")
+def a_bus_asked_to_start_ends_on_sigterm(session):
     machine_id = [p for p in ("/etc/machine-id", "/var/lib/dbus/machine-id") if os.path.exists(p)]
     if not shutil.which("dbus-launch") or not machine_id:
         raise Skipped("no autolaunch of a session bus here (dbus-launch or the machine id is missing)")
-    # The bus daemonizes: adopted by this process, it can be found and ended here.
-    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-        raise Skipped("this process cannot adopt the bus the player starts (prctl)")
+    adopt_orphans()
     out = session.shows("mainroad")
     road = MainRoad(session.expect())
-    env = dict(session.env)
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    env = dict(session.env, DBUS_SESSION_BUS_ADDRESS="autolaunch:")
     player = session.start(os.path.join(out, road.expect["files"]["mainroad"]), env=env)
     buses = []
     try:

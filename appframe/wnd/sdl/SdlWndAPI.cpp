@@ -20,12 +20,14 @@
 #include "appframe/wnd/sdl/SdlFormWindows.h"
 #include "appframe/wnd/sdl/SdlGLGlue.h"
 #include "appframe/wnd/sdl/SdlInput.h"
+#include "appframe/wnd/sdl/SdlSessionBus.h"
 #include "appframe/wnd/sdl/SdlWindowSurface.h"
 #include "appframe/wnd/sdl/SdlX11Dialog.h"
 #include "appframe/wnd/sdl/SdlX11FullScreen.h"
 #include "appframe/wnd/sdl/SdlX11Gravity.h"
 #include "appframe/wnd/sdl/SdlX11WindowManager.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtils.h"
 #include "foundation/TextConv.h"
 
 namespace {
@@ -61,7 +63,9 @@ class TSdlWndAPI : public TQueuedWndAPI {
     }
     SDL_Window* Parent = nullptr;
     if (TWindowRec* Rec = FindWindow(Owner)) Parent = static_cast<SDL_Window*>(Rec->Native);
-    if (SDL_ShowSimpleMessageBox(Flags, ToUtf8(Caption).c_str(), ToUtf8(Text).c_str(), Parent) == 0) return idOk;
+    // SDL breaks the box's lines at line feeds only.
+    const std::string Shown = ToUtf8(LineBreaksAsLineFeeds(Text));
+    if (SDL_ShowSimpleMessageBox(Flags, ToUtf8(Caption).c_str(), Shown.c_str(), Parent) == 0) return idOk;
     GetLog()->Log(u"Message box \"" + Caption + u"\" could not be shown (" + SdlErrorText() + u"): " + Text);
     return 0;
   }
@@ -526,20 +530,22 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   // callback) when a window is shown after a box that took the keyboard was closed.
   SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   SdlAllowScreenSaverHint();
-  // With no session bus set, SDL's video start has the D-Bus library start one (X11's
-  // autolaunch: dbus-launch and its dbus-daemon). That bus begins with this thread's signal mask
-  // even past the player's fork handler (appframe/ProgramStart.h), and the player holds its stop
-  // signals back in every thread: a bus started so would never end on SIGTERM (not even when
-  // dbus-launch sends it as the X server goes). The stop signals are let in on this thread while
-  // the video starts; a signal that comes then ends the player at once, as one does while it is
-  // still starting.
+  // SDL's video start connects to the session bus; given none, the D-Bus library would start
+  // one for the display, which outlives the player: it is told there is none.
+  // Only an address that asks for a bus to be started (autolaunch) starts one, and that bus
+  // begins with this thread's signal mask even past the player's fork handler
+  // (appframe/ProgramStart.h). The player holds its stop signals back in every thread: a bus
+  // started so would never end on SIGTERM (not even when dbus-launch sends it as the X server
+  // goes). The stop signals are then let in on this thread while the video starts; a signal
+  // that comes meanwhile ends the player at once, as one does while it is still starting.
+  const bool BusMayStart = KeepSessionBusFromStarting() == TSessionBus::AskedToStart;
   sigset_t StopSignals, Held;
   sigemptyset(&StopSignals);
   sigaddset(&StopSignals, SIGINT);
   sigaddset(&StopSignals, SIGTERM);
-  pthread_sigmask(SIG_UNBLOCK, &StopSignals, &Held);
+  if (BusMayStart) pthread_sigmask(SIG_UNBLOCK, &StopSignals, &Held);
   const int Started = SDL_InitSubSystem(SDL_INIT_VIDEO);
-  pthread_sigmask(SIG_SETMASK, &Held, nullptr);
+  if (BusMayStart) pthread_sigmask(SIG_SETMASK, &Held, nullptr);
   if (Started != 0) {
     Error = SdlErrorText();
     return nullptr;
