@@ -33,6 +33,14 @@ void LogSwallowed(const char* Where, const std::u16string& Text) {
   GetLog()->Log(FromUtf8(Where) + u": " + Text);
 }
 
+// Whether DebugOut writes (ShowDebugOutput).
+std::atomic<bool> DebugOutputOn{false};
+
+void WriteStandardErrorLine(const std::u16string& Text) {
+  const std::string Bytes = ToUtf8(ReadablePath(Text)) + "\n";
+  std::fwrite(Bytes.data(), 1, Bytes.size(), stderr);
+}
+
 }  // namespace
 
 namespace {
@@ -158,16 +166,14 @@ void TStreamLog::WriteLine(const std::u16string& Line) {
   FStream->WriteAnsiStr(Bytes);
 }
 
-void TStdLog::WriteLine(const std::u16string& Line) { DebugOut(Line); }
+void TStdLog::WriteLine(const std::u16string& Line) { WriteStandardErrorLine(Line); }
 
 void DebugOut(const std::u16string& Text, int32_t Number) {
-  if (Number != NoNumber) {
-    DebugOut(Text + IntToStr(Number));
-    return;
-  }
-  const std::string Bytes = ToUtf8(ReadablePath(Text)) + "\n";
-  std::fwrite(Bytes.data(), 1, Bytes.size(), stderr);
+  if (!DebugOutputOn.load(std::memory_order_relaxed)) return;
+  WriteStandardErrorLine(Number == NoNumber ? Text : Text + IntToStr(Number));
 }
+
+void ShowDebugOutput(bool On) { DebugOutputOn.store(On, std::memory_order_relaxed); }
 
 TRef<TLog> GetLog() {
   std::lock_guard<std::mutex> G(CurrentLogLock);

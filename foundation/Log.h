@@ -104,7 +104,8 @@ class TStreamLog : public TExclLog {
   int64_t FSizeLimit = -1;
 };
 
-// Writes lines to standard error, the debugger's output here.
+// Writes lines to standard error, the debugger's output here (whether DebugOut's own lines are
+// shown or not).
 class TStdLog : public TLog {
  public:
   void WriteLine(const std::u16string& Line) override;
@@ -119,9 +120,13 @@ void SetLog(TLog* Log);
 
 // The value of DebugOut's Number that stands for no number.
 constexpr int32_t NoNumber = INT32_MIN;
-// Text (followed by the decimal Number, unless NoNumber) as one line on standard error (a
-// file-name byte that is not UTF-8 written "\xNN").
+// The debugger output: Text (followed by the decimal Number, unless NoNumber) as one line on
+// standard error (a file-name byte that is not UTF-8 written "\xNN") while it is shown, else
+// nothing.
 void DebugOut(const std::u16string& Text, int32_t Number = NoNumber);
+// Shows the debugger output on standard error, or not (the start: it has no reader then, and
+// standard error keeps to what the user is told).
+void ShowDebugOutput(bool On);
 
 // Writes an empty line and the banner: 64 "=", "Program : <executable path>", "started :
 // <log start as dd.mm.yyyy hh:mm:ss.zzz>", 64 "=", without line prefixes.

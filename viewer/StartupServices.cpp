@@ -88,7 +88,9 @@ void SetupLogging() {
       SetLog(new TStdLog);
     }
   } else if (HasProcessOption(u"log")) {
+    // The log goes to the debugger output, and that is shown on standard error.
     SetLog(new TStdLog);
+    ShowDebugOutput(true);
   }
   WriteStartBanner(GetLog().Get());
   SetupOutputColorProfile();

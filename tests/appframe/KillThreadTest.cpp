@@ -12,6 +12,7 @@
 
 #include "AppFixture.h"
 #include "foundation/Tick.h"
+#include "support/DebugOutputShown.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ class KillThread : public testing::Test {
   }
   void TearDown() override { DebugText(); }
 
+  TDebugOutputShown Shown;
   TLinesLog* Log = nullptr;
   TTeardowns Gone;
 

@@ -11,6 +11,7 @@
 #include "appframe/LoadThrottle.h"
 #include "device3d/TextureTiles.h"
 #include "imaging/DirectBitmap.h"
+#include "support/DebugOutputShown.h"
 
 namespace texturetiles_test {
 
@@ -235,6 +236,7 @@ TEST_F(TextureTilesTest, DisposingTheManagerDuringACoveringLeavesTheImageWithout
   TTilesPause Pause;
   TilesPause = &Pause;
   AllocTilePickedHook = &TilesPauseAfterPick;
+  TDebugOutputShown Shown;
   testing::internal::CaptureStderr();
   std::thread Worker([&] { M->AllocTiles(); });
   {

@@ -17,6 +17,7 @@
 #include "foundation/Swallowed.h"
 #include "foundation/TextConv.h"
 #include "foundation/Tick.h"
+#include "support/DebugOutputShown.h"
 #include "support/LinesLog.h"
 
 namespace log_test {  // own scope: other files of the unity batch use the same helper names
@@ -305,12 +306,19 @@ TEST(Log, LinesOfManyThreadsNeverMix) {
   EXPECT_EQ(Next, std::vector<int>(Threads, Lines));
 }
 
+// The debugger output reaches standard error only while it is shown; the standard-error log
+// writes there either way.
 TEST(Log, DebugOutAndStdLogWriteToStandardError) {
+  auto L = MakeRef<TStdLog>();
+  ::testing::internal::CaptureStderr();
+  DebugOut(u"hidden");
+  L->Log(u"log line");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "log line\n");
+  TDebugOutputShown Shown;
   ::testing::internal::CaptureStderr();
   DebugOut(u"x=", 5);
   DebugOut(u"y", NoNumber);
   DebugOut(u"");
-  auto L = MakeRef<TStdLog>();
   L->LogBool(u"ok ", true);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "x=5\ny\n\nok True\n");
 }

@@ -106,7 +106,9 @@ def check_plays(tmp, player, check):
     show = make_show(tmp, "close.vykav", desc=music_desc(tmp))
     status, err = run([player, show, "-filelog"], tmp, dict(os.environ, SDL_AUDIODRIVER="no-such-driver"))
     check("close show", status == 0, f"status {status}, standard error {err!r}")
-    check("close show: no display line with a display", NO_DISPLAY not in err, err)
+    # Standard error holds only what the user is told: nothing on a run that went well. The
+    # debugger output (the FFmpeg libraries' line) goes there with "-log" only.
+    check("close show: standard error quiet", err == "", repr(err))
     lines = read_log(os.path.splitext(player)[0] + ".log")
     if lines is None:
         check("close show: log", False, "no log written beside the player")
@@ -124,6 +126,10 @@ def check_plays(tmp, player, check):
     for name, bad in (("missing.mp3", True), ("garbage.mp3", True), ("good.wav", False)):
         named = [t for t in texts if any(t.startswith(f + name) for f in SOUND_FAILURES)]
         check(f"no sound device: {name} {'named' if bad else 'not named'} as failing", bool(named) == bad, repr(named))
+    status, err = run([player, show, "-log"], tmp, dict(os.environ, SDL_AUDIODRIVER="no-such-driver"))
+    check("close show with -log", status == 0, f"status {status}")
+    for line in (BANNER_RULE, "FFMpeg Inited from : System", "Init Finish"):
+        check(f"-log: {line!r} on standard error", line in err.splitlines(), repr(err[-600:]))
 
 
 def check_self_running(tmp, check):
@@ -139,12 +145,15 @@ def check_self_running(tmp, check):
 
 def check_no_display(tmp, player, check):
     """No display: SDL asked for X11 fails; asked for nothing, SDL falls back to a driver that
-    shows nothing. Either way the player says so once and plays the show to its end."""
+    shows nothing (looking for a Wayland compositor too, where none can be without a runtime
+    folder). Either way the player says so once, and nothing else, and plays the show to its
+    end."""
     show = os.path.join(tmp, "close.vykav")
     variants = (("X11 asked for", "x11"), ("no driver asked for", None))
 
     def run_without_display(variant):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR")}
         if variant[1]:
             env["SDL_VIDEODRIVER"] = variant[1]
         folder = os.path.join(tmp, "nodisplay-" + (variant[1] or "none"))
@@ -155,7 +164,7 @@ def check_no_display(tmp, player, check):
         runs = list(pool.map(run_without_display, variants))
     for (name, driver), (status, err) in zip(variants, runs):
         check(f"no display, {name}: the show plays to its end", status == 0, f"status {status}, standard error {err!r}")
-        check(f"no display, {name}: said once", err.count(NO_DISPLAY) == 1, repr(err))
+        check(f"no display, {name}: said once, nothing else", err == NO_DISPLAY + "\n", repr(err))
 
 
 def check_open_errors(tmp, player, check):

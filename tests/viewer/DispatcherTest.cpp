@@ -16,6 +16,7 @@
 #include "foundation/UTF8.h"
 #include "show/ShowColorManagement.h"
 #include "show/ShowLocator.h"
+#include "support/DebugOutputShown.h"
 #include "support/TempDir.h"
 #include "viewer/Launcher.h"
 
@@ -282,7 +283,8 @@ TEST_F(DispatchFixture, ScheduledAddressesOpenOnlyWithADisplayAndAtMostOnceASeco
 }
 
 // Shows in a folder of the test's own: the three-slide show and the other show beside it,
-// and a text file.
+// and a text file. The debugger output is shown, as with "-log": the tests read the actions'
+// lines there.
 class OtherShows : public DispatchFixture {
  public:
   void SetUp() override {
@@ -293,6 +295,7 @@ class OtherShows : public DispatchFixture {
     Main = UTF8ToWide(Dir.File("main.vykav"));
     Other = UTF8ToWide(Dir.File("other.vykav"));
   }
+  TDebugOutputShown Shown;
   TTempDir Dir;
   std::u16string Main, Other;
 };

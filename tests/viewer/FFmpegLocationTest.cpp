@@ -13,6 +13,7 @@
 #include "foundation/UTF8.h"
 #include "media/FFmpegStart.h"
 #include "show/ShowLocator.h"
+#include "support/DebugOutputShown.h"
 #include "support/LinesLog.h"
 #include "support/ScopedEnv.h"
 #include "viewer/FFmpegLocation.h"
@@ -59,6 +60,7 @@ class FFmpegSearch : public testing::Test {
 };
 
 TEST_F(FFmpegSearch, TheSystemsLibrariesOnceAndAgainAfterAFailure) {
+  TDebugOutputShown Shown;  // where "-log" shows the line
   testing::internal::CaptureStderr();
   FindFFmpegLibraries(nullptr);
   const std::string Err = testing::internal::GetCapturedStderr();

@@ -84,7 +84,7 @@ TEST_F(Startup, CaptionAndVersionText) {
 }
 
 // "-filelog" starts "<executable without extension>.log" afresh each run with the banner;
-// "-log" writes to standard error.
+// "-log" writes to standard error, where the debugger output shows then too, and only then.
 TEST_F(Startup, TheCommandLineChoosesTheLog) {
   const std::u16string LogFile = ChangeExt(ExeName(), u"log");
   const std::string LogPath = WideToUTF8(LogFile);
@@ -92,8 +92,11 @@ TEST_F(Startup, TheCommandLineChoosesTheLog) {
     SCOPED_TRACE(Run);
     {
       TProcessArgs Args({"-filelog"});
+      testing::internal::CaptureStderr();
       SetupLogging();
       GetLog()->Log(u"run " + std::u16string(1, char16_t(u'0' + Run)));
+      DebugOut(u"debugger line");
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
     SetLog(new TLinesLog);  // closes the file
     std::ifstream In(LogPath, std::ios::binary);
@@ -111,10 +114,13 @@ TEST_F(Startup, TheCommandLineChoosesTheLog) {
     testing::internal::CaptureStderr();
     SetupLogging();
     GetLog()->Log(u"to standard error");
+    DebugOut(u"debugger line");
     const std::string Err = testing::internal::GetCapturedStderr();
     EXPECT_NE(Err.find(std::string(64, '=')), std::string::npos);
     EXPECT_NE(Err.find("to standard error"), std::string::npos);
+    EXPECT_NE(Err.find("debugger line"), std::string::npos);
   }
+  ShowDebugOutput(false);
   Log = InstallLinesLog();
 }
 

@@ -21,6 +21,7 @@
 #include "appframe/wnd/sdl/SdlGLGlue.h"
 #include "appframe/wnd/sdl/SdlInput.h"
 #include "appframe/wnd/sdl/SdlSessionBus.h"
+#include "appframe/wnd/sdl/SdlWaylandLog.h"
 #include "appframe/wnd/sdl/SdlWindowSurface.h"
 #include "appframe/wnd/sdl/SdlX11Dialog.h"
 #include "appframe/wnd/sdl/SdlX11FullScreen.h"
@@ -530,6 +531,7 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   // callback) when a window is shown after a box that took the keyboard was closed.
   SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   SdlAllowScreenSaverHint();
+  SdlSendWaylandMessagesToLog();
   // SDL's video start connects to the session bus; given none, the D-Bus library would start
   // one for the display, which outlives the player: it is told there is none.
   // Only an address that asks for a bus to be started (autolaunch) starts one, and that bus
