@@ -5,8 +5,7 @@
 #include <string>
 
 #include "appframe/wnd/XftDpi.h"
-#include "appframe/wnd/sdl/SdlX11Depth.h"
-#include "appframe/wnd/sdl/SdlX11Resources.h"
+#include "appframe/wnd/sdl/SdlX11Root.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
 
@@ -55,17 +54,16 @@ bool SdlGetDisplayMode(int32_t& RefreshRate, int32_t& BitsPerPixel) {
   BitsPerPixel = static_cast<int32_t>(SDL_BITSPERPIXEL(Mode.format));
   // SDL names no format for a palette (an 8-bit screen) or for 10 bits a channel: the X
   // server tells the depth.
-  if (BitsPerPixel == 0) SdlX11RootDepth(BitsPerPixel);
+  if (const TSdlX11Root* Root = BitsPerPixel == 0 ? SdlX11Root() : nullptr) BitsPerPixel = Root->Depth;
   return true;
 }
 
 bool SdlGetDisplayDPI(float& X, float& Y) {
   // The density the desktop asks programs to draw for; SDL's follows the monitor's size in
   // millimetres, which a desktop scaled to 200 % does not change.
-  std::string Resources;
   float Dpi = 0;
-  if (SdlX11ResourceText(Resources)) {
-    switch (XftDpiOfResources(Resources, Dpi)) {
+  if (const TSdlX11Root* Root = SdlX11Root(); Root && Root->HasResources) {
+    switch (XftDpiOfResources(Root->Resources, Dpi)) {
       case TXftDpi::Taken:
         X = Y = Dpi;
         return true;
@@ -93,6 +91,12 @@ bool SdlKeepDisplayOn(bool On) {
 void SdlAllowScreenSaverHint() { SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1"); }
 
 bool SdlGetDisplayICCProfile(SDL_Window* Window, std::vector<uint8_t>& Data) {
+  // Without a window on X11 the root window's profile, as SDL reads it for a window there, with
+  // no window made for the question (a dozen waits for the X server).
+  if (const TSdlX11Root* Root = Window ? nullptr : SdlX11Root()) {
+    Data = Root->IccProfile;
+    return !Data.empty();
+  }
   SDL_Window* Own = nullptr;
   if (!Window) {
     Own = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), 1, 1,

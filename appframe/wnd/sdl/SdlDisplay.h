@@ -18,8 +18,9 @@ bool SdlGetDisplayMode(int32_t& RefreshRate, int32_t& BitsPerPixel);
 // The desktop's "Xft.dpi" (appframe/wnd/XftDpi.h) on the x11 driver where it sets one; else
 // SDL's density of display 0.
 bool SdlGetDisplayDPI(float& X, float& Y);
-// The ICC profile of Window's display (SDL_GetWindowICCProfile); with no Window, of a hidden
-// 1 x 1 window made for the question. False when there is none.
+// The ICC profile of Window's display (SDL_GetWindowICCProfile); with no Window, the X
+// server's (appframe/wnd/sdl/SdlX11Root.h), elsewhere that of a hidden 1 x 1 window made for
+// the question. False when there is none.
 bool SdlGetDisplayICCProfile(SDL_Window* Window, std::vector<uint8_t>& Data);
 // SDL_DisableScreenSaver for On, SDL_EnableScreenSaver for off.
 bool SdlKeepDisplayOn(bool On);

@@ -1,5 +1,7 @@
 #include "appframe/wnd/sdl/SdlFormWindows.h"
 
+#include <algorithm>
+
 namespace {
 namespace sdlform_impl {
 
@@ -57,8 +59,15 @@ void SdlSetClientBounds(SDL_Window* W, const TRect& Client) {
   const int Height = Client.Bottom - Client.Top;
   // The size first: moved while it still has an old, larger size, the window could reach over
   // the screen's edge, and a window manager that keeps windows on the screen (IceWM) would put
-  // it back inside, away from the place asked for.
-  SDL_SetWindowSize(W, Width > 1 ? Width : 1, Height > 1 ? Height : 1);
+  // it back inside, away from the place asked for. A window that has the size already is not
+  // asked again: on X11 SDL waits for the X server's answer several times for every size
+  // asked, a wait each over a slow link. (In SDL's full screen the size asked is the one to
+  // come back to, whatever the size now.)
+  int OldWidth = 0, OldHeight = 0;
+  SDL_GetWindowSize(W, &OldWidth, &OldHeight);
+  if (OldWidth != std::max(Width, 1) || OldHeight != std::max(Height, 1) ||
+      (SDL_GetWindowFlags(W) & SDL_WINDOW_FULLSCREEN))
+    SDL_SetWindowSize(W, std::max(Width, 1), std::max(Height, 1));
   // SDL asks the window system for the position less the frame it knows (a frame that may be
   // out of date); the window's static gravity (SdlX11Gravity.h) makes the position asked for
   // the client's whatever the frame: the frame SDL takes off is given back first. SDL takes
