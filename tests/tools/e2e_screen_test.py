@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""The player on X screens of colour depths that SDL knows no pixel format for. On an 8-bit
-screen (a palette) it refuses to play: a warning box says the screen has too few colours (SDL's
-own box, as tests/tools/sdlbox shows it for the same text), waits for the user, and the player
-ends with status 1 without a window of its own and with nothing on standard error. On a screen
-of 10 bits a channel (depth 30) it plays as on 24 bits: the show's colours on screen, Esc ends it
-with status 0. Arguments: the folder holding the built tools, and optionally one scenario (see
+"""What the player takes from the X server's screen that SDL does not tell it. On an 8-bit screen
+(a palette, a colour depth SDL knows no pixel format for) it refuses to play: a warning box says
+the screen has too few colours (SDL's own box, as tests/tools/sdlbox shows it for the same text),
+waits for the user, and the player ends with status 1 without a window of its own and with
+nothing on standard error. On a screen of 10 bits a channel (depth 30, no format for SDL either)
+it plays as on 24 bits: the show's colours on screen, Esc ends it with status 0. The display's
+colour profile (the root window's _ICC_PROFILE, as a colour manager sets it) reaches the
+player before it has a window: it writes those bytes to its profile file in the temporary
+folder. Arguments: the folder holding the built tools, and optionally one scenario (see
 e2e_common.py)."""
 import contextlib
+import ctypes
+import glob
 import os
 import subprocess
 import sys
@@ -129,6 +134,60 @@ def depth_30_plays(session):
     status = player.wait_exit()
     check(status == 0, f"the player ended with status {status} after Esc, expected 0")
     check(player.stderr() == "", f"standard error is not quiet: {player.stderr()[-400:]!r}")
+
+
+def set_root_property(name, data):
+    """Sets the root window's property `name` to the bytes `data` (format 8, CARDINAL, as colour
+    managers set _ICC_PROFILE), or removes it when data is None."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                    ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+    x11.XDeleteProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(None)
+    if not dpy:
+        raise Failure("cannot open the display to set a root property")
+    try:
+        root, atom = x11.XDefaultRootWindow(dpy), x11.XInternAtom(dpy, name.encode(), 0)
+        if data is None:
+            x11.XDeleteProperty(dpy, root, atom)
+        else:
+            x11.XChangeProperty(dpy, root, atom, 6, 8, 0, data, len(data))  # XA_CARDINAL, PropModeReplace
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+@scenario("the_displays_colour_profile")
+def the_displays_colour_profile(session):
+    # Bytes that stand for a profile: the player passes them on as they are.
+    profile = bytes(range(256)) * 3
+    temporary = os.path.join(session.tmp, "temporary")
+    os.makedirs(temporary)
+    set_root_property("_ICC_PROFILE", profile)
+    try:
+        player = session.start(one_colour_show(session), env=dict(session.env, TMPDIR=temporary))
+
+        def written():
+            for path in glob.glob(os.path.join(temporary, "vyk-display-*.icc")):
+                with open(path, "rb") as f:
+                    if f.read() == profile:
+                        return True
+            return False
+        if not wait_for(lambda: written() or not player.running(), DEADLINE) or not written():
+            raise Failure(f"no profile file holding the root window's _ICC_PROFILE in {temporary}: "
+                          f"{os.listdir(temporary)}")
+        player.find_window(CAPTION)
+        player.focus()
+        player.key("Escape")
+        check(player.wait_exit() == 0, "the player did not end with status 0 on Esc")
+    finally:
+        set_root_property("_ICC_PROFILE", None)
 
 
 if __name__ == "__main__":
