@@ -9,6 +9,7 @@
 #include <string_view>
 
 namespace {
+namespace sdlsessionbus_impl {
 
 constexpr const char* AddressVariable = "DBUS_SESSION_BUS_ADDRESS";
 
@@ -22,9 +23,11 @@ bool AsksToStart(std::string_view Address) {
   return false;
 }
 
+}  // namespace sdlsessionbus_impl
 }  // namespace
 
 TSessionBus FindSessionBus() {
+  using namespace sdlsessionbus_impl;
   const char* Address = std::getenv(AddressVariable);
   if (Address && *Address) return AsksToStart(Address) ? TSessionBus::AskedToStart : TSessionBus::Given;
   // The library takes the runtime folder's socket only when it is this user's.
@@ -38,6 +41,6 @@ TSessionBus FindSessionBus() {
 
 TSessionBus KeepSessionBusFromStarting() {
   const TSessionBus Bus = FindSessionBus();
-  if (Bus == TSessionBus::NoBus) setenv(AddressVariable, "disabled:", 1);
+  if (Bus == TSessionBus::NoBus) setenv(sdlsessionbus_impl::AddressVariable, "disabled:", 1);
   return Bus;
 }
