@@ -104,7 +104,14 @@ def check_plays(tmp, player, check):
     """A show that closes the player at its end: status 0, the log of the run. Run without a
     sound device: the log says why, and names each music file that cannot be played."""
     show = make_show(tmp, "close.vykav", desc=music_desc(tmp))
-    status, err = run([player, show, "-filelog"], tmp, dict(os.environ, SDL_AUDIODRIVER="no-such-driver"))
+    env = dict(os.environ, SDL_AUDIODRIVER="no-such-driver")
+    # The same show with "-log" at the same time, by a copy of its own (its log file is its own).
+    folder = os.path.join(tmp, "with-log")
+    os.makedirs(folder)
+    with ThreadPoolExecutor(2) as pool:
+        with_log = pool.submit(run, [place(player, folder, "vykviewer"), show, "-log"], tmp, env)
+        status, err = run([player, show, "-filelog"], tmp, env)
+        log_status, log_err = with_log.result()
     check("close show", status == 0, f"status {status}, standard error {err!r}")
     # Standard error holds only what the user is told: nothing on a run that went well. The
     # debugger output (the FFmpeg libraries' line) goes there with "-log" only.
@@ -126,10 +133,9 @@ def check_plays(tmp, player, check):
     for name, bad in (("missing.mp3", True), ("garbage.mp3", True), ("good.wav", False)):
         named = [t for t in texts if any(t.startswith(f + name) for f in SOUND_FAILURES)]
         check(f"no sound device: {name} {'named' if bad else 'not named'} as failing", bool(named) == bad, repr(named))
-    status, err = run([player, show, "-log"], tmp, dict(os.environ, SDL_AUDIODRIVER="no-such-driver"))
-    check("close show with -log", status == 0, f"status {status}")
+    check("close show with -log", log_status == 0, f"status {log_status}")
     for line in (BANNER_RULE, "FFMpeg Inited from : System", "Init Finish"):
-        check(f"-log: {line!r} on standard error", line in err.splitlines(), repr(err[-600:]))
+        check(f"-log: {line!r} on standard error", line in log_err.splitlines(), repr(log_err[-600:]))
 
 
 def check_self_running(tmp, check):
