@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "appframe/FormStyles.h"
+#include "appframe/MonitorCover.h"
 #include "appframe/PlatformApplication.h"
 #include "appframe/PlatformMouseCursor.h"
 #include "appframe/ProgramIcon.h"
@@ -279,6 +280,9 @@ bool TBackendFormController::SetBoundsRect(const TRect& Rect) {
 }
 
 bool TBackendFormController::SpanFullScreen(const TRect& Rect) {
+  TRect Desktop;
+  GetScreen()->DesktopRect(Desktop);
+  if (ControllerSameRect(Rect, Desktop)) FFullDesktop = true;
   // Only a rectangle that holds the full-screen monitor and more spreads the window; any other
   // the form only stores.
   const TRect& M = FFullBounds;
@@ -433,9 +437,11 @@ void TBackendFormController::SetFullScreen(bool On) {
   if (On == FFullScreen) return;
   TXqForm* F = Form();
   if (On) {
-    // Without a monitor under the form nothing changes, the flag included.
+    // Without a monitor under the form nothing changes, the flag included. The monitors are
+    // those on the desk now.
     TScreen* S = GetScreen();
-    const int32_t Index = S ? S->MonitorIndexFromRect(F->BoundsRect()) : -1;
+    S->UpdateMonitors();
+    const int32_t Index = S->MonitorIndexFromRect(F->BoundsRect());
     if (Index < 0) return;
     const TRect Monitor = display::TMonitor::GetBoundsRect(S->GetMonitor(Index));
     FFullScreen = true;
@@ -444,11 +450,15 @@ void TBackendFormController::SetFullScreen(bool On) {
     // the frame a window manager has put around the window since, and the frame may differ
     // again when the window comes back.
     FHasSavedClient = FWindow != 0;
-    if (FWindow) FSavedClient = Api()->GetClientBounds(FWindow);
+    if (FWindow) {
+      FSavedClient = Api()->GetClientBounds(FWindow);
+      FSavedFrame = FrameExtents();
+    }
     FSavedStyle = F->BorderStyle();
     FSavedMaximized = (F->WindowState() & wsbMaximized) != 0;
     FFullBounds = Monitor;
     FFullSpan = false;
+    FFullDesktop = false;
     // The window covers the monitor before the form's state and bounds change: the form's
     // handlers (a drawing surface taking the client size) read the full-screen window, and
     // the window's own size event later finds the form's bounds unchanged.
@@ -457,6 +467,12 @@ void TBackendFormController::SetFullScreen(bool On) {
     F->SetWindowState(F->WindowState() | wsbMaximized);
     F->SetBoundsRect(Monitor);
   } else {
+    // The monitor the full screen is on now (a window manager may have moved it since, or its
+    // own monitor gone), read before it ends.
+    TScreen* S = GetScreen();
+    S->UpdateMonitors();
+    const std::vector<TRect> Monitors = S->MonitorRects();
+    const size_t On = MonitorUnderMost(FWindow ? Api()->GetClientBounds(FWindow) : FFullBounds, Monitors).value_or(0);
     FFullScreen = false;
     if (FWindow) Api()->SetWindowFullScreen(FWindow, false);
     // Maximized before, maximized again: a window manager may report the window as no longer
@@ -467,10 +483,60 @@ void TBackendFormController::SetFullScreen(bool On) {
     if (!FSavedMaximized) F->SetWindowState(F->WindowState() & ~wsbMaximized);
     F->SetBorderStyle(FSavedStyle);
     if (FHasSavedClient && FWindow)
-      F->SetClientBounds(FSavedClient);
+      F->SetClientBounds(PlaceLeavingFullScreen(Monitors, On));
     else
       F->SetBoundsRect(FSavedBounds);
   }
+}
+
+TRect TBackendFormController::PlaceLeavingFullScreen(const std::vector<TRect>& Monitors, size_t On) {
+  const TRect& C = FSavedClient;
+  const TRect& Frame = FSavedFrame;
+  const TRect Outer{C.Left - Frame.Left, C.Top - Frame.Top, C.Right + Frame.Right, C.Bottom + Frame.Bottom};
+  const auto Fit = [&](const TRect& Area) {
+    return FitCentred(Area, int64_t{C.Right} - C.Left, int64_t{C.Bottom} - C.Top, int64_t{Frame.Left} + Frame.Right,
+                      int64_t{Frame.Top} + Frame.Bottom);
+  };
+  TRect Placed;
+  if (FFullSpan)
+    Placed = KeepRectOnMonitors(Outer, Monitors, Fit);
+  else if (RectOnMonitors(Outer, Monitors) && MonitorUnderMost(Outer, Monitors) == On)
+    Placed = Outer;
+  else
+    Placed = Fit(display::TMonitor::GetWorkArea(GetScreen()->GetMonitor(static_cast<int32_t>(On))));
+  return {Placed.Left + Frame.Left, Placed.Top + Frame.Top, Placed.Right - Frame.Right, Placed.Bottom - Frame.Bottom};
+}
+
+void TBackendFormController::FollowDisplayChange() {
+  TScreen* S = GetScreen();
+  S->FollowDisplayChange();
+  if (!FWindow) return;
+  const std::vector<TRect> Monitors = S->MonitorRects();
+  if (FFullScreen) {
+    TRect Area;
+    if (FFullDesktop || FFullSpan)
+      S->DesktopRect(Area);
+    else
+      Area = Monitors[MonitorUnderMost(Api()->GetClientBounds(FWindow), Monitors).value_or(0)];
+    if (ControllerSameRect(Area, FFullBounds) && ControllerSameRect(Api()->GetClientBounds(FWindow), Area)) return;
+    // A whole desktop of one monitor that another joined: spread over them.
+    if (FFullDesktop && !FFullSpan && SpanFullScreen(Area)) return;
+    FFullBounds = Area;
+    Api()->CoverWindowFullScreen(FWindow, Area);
+    ReadBack();
+    return;
+  }
+  if (!Api()->IsWindowVisible(FWindow) || Api()->GetWindowState(FWindow) != TWindowState::Normal) return;
+  const TRect Outer = Api()->GetWindowBounds(FWindow);
+  const TRect C = Api()->GetClientBounds(FWindow);
+  const TRect Frame{C.Left - Outer.Left, C.Top - Outer.Top, Outer.Right - C.Right, Outer.Bottom - C.Bottom};
+  const TRect Placed = KeepRectOnMonitors(Outer, Monitors, [&](const TRect& Area) {
+    return FitCentred(Area, int64_t{C.Right} - C.Left, int64_t{C.Bottom} - C.Top, int64_t{Frame.Left} + Frame.Right,
+                      int64_t{Frame.Top} + Frame.Bottom);
+  });
+  if (ControllerSameRect(Placed, Outer)) return;
+  SetClientBounds(
+      {Placed.Left + Frame.Left, Placed.Top + Frame.Top, Placed.Right - Frame.Right, Placed.Bottom - Frame.Bottom});
 }
 
 void TBackendFormController::Flash() {
@@ -711,6 +777,10 @@ void TBackendFormController::FormWindowMessage(TWindowHandle Window, TMessage& M
     case wmSize:
       UserSized();
       ReadBack();
+      Handled = true;
+      break;
+    case wmDisplayChange:
+      FollowDisplayChange();
       Handled = true;
       break;
     case wmShowWindow: {

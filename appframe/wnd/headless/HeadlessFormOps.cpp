@@ -2,6 +2,8 @@
 // window events SDL would send for it are queued for the window.
 #include "appframe/wnd/headless/HeadlessWndAPI.h"
 
+#include <algorithm>
+
 namespace {
 namespace headlessform_impl {
 
@@ -139,14 +141,21 @@ bool THeadlessWndAPI::SetWindowFullScreen(TWindowHandle Window, bool On) {
   if (F.FullScreen == On) return true;
   const TRect Old = Rec->Bounds;
   if (On) {
-    TDisplayInfo Info;
-    if (!GetDisplay(0, Info)) return false;
+    // The display under most of the window, the first one when it lies on none.
+    TDisplayInfo Info, Best;
+    if (!GetDisplay(0, Best)) return false;
+    int64_t BestArea = 0;
     for (int32_t I = 0; GetDisplay(I, Info); ++I) {
       const TRect& B = Info.Bounds;
-      if (Old.Left >= B.Left && Old.Left < B.Right && Old.Top >= B.Top && Old.Top < B.Bottom) break;
+      const int64_t W = int64_t{std::min(B.Right, Old.Right)} - std::max(B.Left, Old.Left);
+      const int64_t H = int64_t{std::min(B.Bottom, Old.Bottom)} - std::max(B.Top, Old.Top);
+      if (W > 0 && H > 0 && W * H > BestArea) {
+        BestArea = W * H;
+        Best = Info;
+      }
     }
     F.SavedBounds = Old;
-    Rec->Bounds = Info.Bounds;
+    Rec->Bounds = Best.Bounds;
   } else {
     Rec->Bounds = F.SavedBounds;
   }
@@ -163,6 +172,10 @@ bool THeadlessWndAPI::SpanWindowFullScreen(TWindowHandle Window, const TRect& Ar
   Rec->Bounds = Area;
   QueueBoundsEvents(Window, Old, Area);
   return true;
+}
+
+bool THeadlessWndAPI::CoverWindowFullScreen(TWindowHandle Window, const TRect& Area) {
+  return SpanWindowFullScreen(Window, Area);
 }
 
 bool THeadlessWndAPI::SetWindowOwner(TWindowHandle Window, TWindowHandle Owner, bool Modal) {
