@@ -3,11 +3,11 @@
 #include <exception>
 
 #include "appframe/FormStyles.h"
-#include "appframe/MonitorCover.h"
 #include "appframe/PlatformApplication.h"
 #include "appframe/PlatformMouseCursor.h"
 #include "appframe/ProgramIcon.h"
 #include "appframe/Screen.h"
+#include "appframe/wnd/MonitorCover.h"
 #include "appframe/wnd/SystemColors.h"
 #include "foundation/Assert.h"
 #include "foundation/Log.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "appframe/MonitorCover.h"
 #include "appframe/ProcessScreenSaverUtils.h"
+#include "appframe/wnd/MonitorCover.h"
 #include "appframe/wnd/WndAPI.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "appframe/DrawRect.h"
-#include "appframe/MonitorCover.h"
 #include "appframe/Screen.h"
 #include "appframe/XqForm.h"
+#include "appframe/wnd/MonitorCover.h"
 #include "controls/DrawFormServices.h"
 #include "controls/UnansweredBox.h"
 #include "foundation/IniFile.h"

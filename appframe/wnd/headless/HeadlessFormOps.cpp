@@ -2,7 +2,9 @@
 // window events SDL would send for it are queued for the window.
 #include "appframe/wnd/headless/HeadlessWndAPI.h"
 
-#include <algorithm>
+#include <vector>
+
+#include "appframe/wnd/MonitorCover.h"
 
 namespace {
 namespace headlessform_impl {
@@ -142,20 +144,12 @@ bool THeadlessWndAPI::SetWindowFullScreen(TWindowHandle Window, bool On) {
   const TRect Old = Rec->Bounds;
   if (On) {
     // The display under most of the window, the first one when it lies on none.
-    TDisplayInfo Info, Best;
-    if (!GetDisplay(0, Best)) return false;
-    int64_t BestArea = 0;
-    for (int32_t I = 0; GetDisplay(I, Info); ++I) {
-      const TRect& B = Info.Bounds;
-      const int64_t W = int64_t{std::min(B.Right, Old.Right)} - std::max(B.Left, Old.Left);
-      const int64_t H = int64_t{std::min(B.Bottom, Old.Bottom)} - std::max(B.Top, Old.Top);
-      if (W > 0 && H > 0 && W * H > BestArea) {
-        BestArea = W * H;
-        Best = Info;
-      }
-    }
+    std::vector<TRect> Displays;
+    TDisplayInfo Info;
+    for (int32_t I = 0; GetDisplay(I, Info); ++I) Displays.push_back(Info.Bounds);
+    if (Displays.empty()) return false;
     F.SavedBounds = Old;
-    Rec->Bounds = Best.Bounds;
+    Rec->Bounds = Displays[MonitorUnderMost(Old, Displays).value_or(0)];
   } else {
     Rec->Bounds = F.SavedBounds;
   }

@@ -1,8 +1,8 @@
 #include "appframe/wnd/sdl/SdlMonitorList.h"
 
-#include <algorithm>
 #include <cstring>
 
+#include "appframe/wnd/MonitorCover.h"
 #include "appframe/wnd/sdl/SdlDisplay.h"
 #include "appframe/wnd/sdl/SdlX11Monitors.h"
 
@@ -70,16 +70,9 @@ bool TSdlMonitorList::Get(int32_t Index, TDisplayInfo& Info) {
 }
 
 int32_t TSdlMonitorList::MonitorUnder(const TRect& R) {
-  int32_t Best = -1;
-  int64_t Most = 0;
+  std::vector<TRect> Bounds;
   TDisplayInfo Info;
-  for (int32_t I = 0; Get(I, Info); ++I) {
-    const TRect& B = Info.Bounds;
-    const int64_t W = int64_t{std::min(B.Right, R.Right)} - std::max(B.Left, R.Left);
-    const int64_t H = int64_t{std::min(B.Bottom, R.Bottom)} - std::max(B.Top, R.Top);
-    if (W <= 0 || H <= 0 || W * H <= Most) continue;
-    Most = W * H;
-    Best = I;
-  }
-  return Best;
+  for (int32_t I = 0; Get(I, Info); ++I) Bounds.push_back(Info.Bounds);
+  const std::optional<size_t> Under = MonitorUnderMost(R, Bounds);
+  return Under ? static_cast<int32_t>(*Under) : -1;
 }

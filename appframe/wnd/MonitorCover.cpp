@@ -1,4 +1,4 @@
-#include "appframe/MonitorCover.h"
+#include "appframe/wnd/MonitorCover.h"
 
 #include <algorithm>
 #include <cstdint>
