@@ -308,21 +308,19 @@ class TSdlWndAPI : public TQueuedWndAPI {
       SdlX11MoveResize(W, Area);
       return true;
     }
-    // A window manager that takes the monitors of a full screen is told them.
-    if (FMonitorsNamed.count(Window) || SdlX11WmSupports(W, "_NET_WM_FULLSCREEN_MONITORS")) {
-      if (!SdlX11SetFullScreenMonitors(W, Area)) return false;
-      FMonitorsNamed.insert(Window);
-      if (auto Spread = FWmSpans.find(Window); Spread != FWmSpans.end()) Spread->second = Area;
-      return true;
-    }
-    // Any other covers a full-screen window's monitor as it is now itself, and moves one whose
-    // monitor went away (openbox does both). One that left it on no monitor gets it out of full
-    // screen, placed over Area and in full screen again there.
-    if (FMonitors.MonitorUnder(SdlClientBounds(W)) < 0) {
+    // A window manager may cover a full-screen window's monitor as it is now and move it off a
+    // monitor that went itself (openbox does both); where it has not (IceWM keeps the size a
+    // full screen had), the window leaves full screen and enters it again, put over Area first
+    // when it lies on no monitor. One once told the monitors of the window's full screen is
+    // told them again.
+    const TRect Now = SdlClientBounds(W);
+    if (Now.Left != Area.Left || Now.Top != Area.Top || Now.Right != Area.Right || Now.Bottom != Area.Bottom) {
       SDL_SetWindowFullscreen(W, 0);
-      SdlSetClientBounds(W, Area);
+      if (FMonitors.MonitorUnder(Now) < 0) SdlSetClientBounds(W, Area);
       SDL_SetWindowFullscreen(W, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
+    if (FMonitorsNamed.count(Window) && !SdlX11SetFullScreenMonitors(W, Area)) return false;
+    if (auto Spread = FWmSpans.find(Window); Spread != FWmSpans.end()) Spread->second = Area;
     return true;
   }
   bool SetWindowOwner(TWindowHandle Window, TWindowHandle Owner, bool Modal) override {
