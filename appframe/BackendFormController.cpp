@@ -20,6 +20,21 @@ bool ControllerSameRect(const TRect& A, const TRect& B) {
   return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
 }
 
+// A window's outer bounds from its client area and its frame (left, top, right, bottom), and back.
+TRect ControllerOuter(const TRect& Client, const TRect& Frame) {
+  return {Client.Left - Frame.Left, Client.Top - Frame.Top, Client.Right + Frame.Right, Client.Bottom + Frame.Bottom};
+}
+TRect ControllerInner(const TRect& Outer, const TRect& Frame) {
+  return {Outer.Left + Frame.Left, Outer.Top + Frame.Top, Outer.Right - Frame.Right, Outer.Bottom - Frame.Bottom};
+}
+
+// The outer bounds of a window of Client's size with Frame around it, fitted into Area and
+// centred there (FitCentred).
+TRect ControllerFit(const TRect& Area, const TRect& Client, const TRect& Frame) {
+  return FitCentred(Area, int64_t{Client.Right} - Client.Left, int64_t{Client.Bottom} - Client.Top,
+                    int64_t{Frame.Left} + Frame.Right, int64_t{Frame.Top} + Frame.Bottom);
+}
+
 bool SameImeFont(const TFontParams& A, const TFontParams& B) {
   return A.Name == B.Name && A.Size == B.Size && A.Style == B.Style;
 }
@@ -490,13 +505,8 @@ void TBackendFormController::SetFullScreen(bool On) {
 }
 
 TRect TBackendFormController::PlaceLeavingFullScreen(const std::vector<TRect>& Monitors, size_t On) {
-  const TRect& C = FSavedClient;
-  const TRect& Frame = FSavedFrame;
-  const TRect Outer{C.Left - Frame.Left, C.Top - Frame.Top, C.Right + Frame.Right, C.Bottom + Frame.Bottom};
-  const auto Fit = [&](const TRect& Area) {
-    return FitCentred(Area, int64_t{C.Right} - C.Left, int64_t{C.Bottom} - C.Top, int64_t{Frame.Left} + Frame.Right,
-                      int64_t{Frame.Top} + Frame.Bottom);
-  };
+  const TRect Outer = ControllerOuter(FSavedClient, FSavedFrame);
+  const auto Fit = [this](const TRect& Area) { return ControllerFit(Area, FSavedClient, FSavedFrame); };
   TRect Placed;
   if (FFullSpan)
     Placed = KeepRectOnMonitors(Outer, Monitors, Fit);
@@ -504,7 +514,7 @@ TRect TBackendFormController::PlaceLeavingFullScreen(const std::vector<TRect>& M
     Placed = Outer;
   else
     Placed = Fit(display::TMonitor::GetWorkArea(GetScreen()->GetMonitor(static_cast<int32_t>(On))));
-  return {Placed.Left + Frame.Left, Placed.Top + Frame.Top, Placed.Right - Frame.Right, Placed.Bottom - Frame.Bottom};
+  return ControllerInner(Placed, FSavedFrame);
 }
 
 void TBackendFormController::FollowDisplayChange() {
@@ -529,14 +539,10 @@ void TBackendFormController::FollowDisplayChange() {
   if (!Api()->IsWindowVisible(FWindow) || Api()->GetWindowState(FWindow) != TWindowState::Normal) return;
   const TRect Outer = Api()->GetWindowBounds(FWindow);
   const TRect C = Api()->GetClientBounds(FWindow);
-  const TRect Frame{C.Left - Outer.Left, C.Top - Outer.Top, Outer.Right - C.Right, Outer.Bottom - C.Bottom};
-  const TRect Placed = KeepRectOnMonitors(Outer, Monitors, [&](const TRect& Area) {
-    return FitCentred(Area, int64_t{C.Right} - C.Left, int64_t{C.Bottom} - C.Top, int64_t{Frame.Left} + Frame.Right,
-                      int64_t{Frame.Top} + Frame.Bottom);
-  });
-  if (ControllerSameRect(Placed, Outer)) return;
-  SetClientBounds(
-      {Placed.Left + Frame.Left, Placed.Top + Frame.Top, Placed.Right - Frame.Right, Placed.Bottom - Frame.Bottom});
+  const TRect Frame = FrameExtents();
+  const TRect Placed =
+      KeepRectOnMonitors(Outer, Monitors, [&](const TRect& Area) { return ControllerFit(Area, C, Frame); });
+  if (!ControllerSameRect(Placed, Outer)) SetClientBounds(ControllerInner(Placed, Frame));
 }
 
 void TBackendFormController::Flash() {
