@@ -6,8 +6,8 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "appframe/wnd/WorkArea.h"
 #include "appframe/wnd/sdl/SdlX11Handles.h"
 
 namespace {
@@ -32,30 +32,6 @@ std::vector<long> RootCardinals(Display* Dpy, const char* Property, long Most) {
   }
   if (Data) XFree(Data);
   return Values;
-}
-
-// The current desktop's work area (_NET_WORKAREA); false where the window manager sets none.
-bool WorkArea(Display* Dpy, TRect& Area) {
-  const std::vector<long> Current = RootCardinals(Dpy, "_NET_CURRENT_DESKTOP", 1);
-  // Desktops beyond a few hundred are no window manager's.
-  const long Desktop = Current.empty() ? 0 : std::clamp(Current[0], 0L, 1023L);
-  const std::vector<long> Areas = RootCardinals(Dpy, "_NET_WORKAREA", 4 * (Desktop + 1));
-  if (Areas.size() < static_cast<size_t>(4 * (Desktop + 1))) return false;
-  const long* A = &Areas[static_cast<size_t>(4 * Desktop)];
-  constexpr long Widest = 1L << 20;
-  if (A[2] <= 0 || A[3] <= 0 || A[2] > Widest || A[3] > Widest || std::labs(A[0]) > Widest ||
-      std::labs(A[1]) > Widest)
-    return false;
-  Area = {static_cast<int32_t>(A[0]), static_cast<int32_t>(A[1]), static_cast<int32_t>(A[0] + A[2]),
-          static_cast<int32_t>(A[1] + A[3])};
-  return true;
-}
-
-// The part of Bounds inside Area; Bounds itself when they do not meet.
-TRect WorkOf(const TRect& Bounds, const TRect& Area) {
-  const TRect R{std::max(Bounds.Left, Area.Left), std::max(Bounds.Top, Area.Top), std::min(Bounds.Right, Area.Right),
-                std::min(Bounds.Bottom, Area.Bottom)};
-  return R.Left < R.Right && R.Top < R.Bottom ? R : Bounds;
 }
 
 }  // namespace
@@ -131,9 +107,12 @@ bool SdlX11ReadMonitors(_XDisplay* Dpy, std::vector<TDisplayInfo>& Monitors) {
     const TRect Screen{0, 0, static_cast<int32_t>(Width), static_cast<int32_t>(Height)};
     Found.push_back({Screen, Screen});
   }
+  // Only as many rectangles as the current desktop needs are read.
+  const std::vector<long> Current = RootCardinals(Dpy, "_NET_CURRENT_DESKTOP", 1);
+  const long Desktop = Current.empty() ? 0 : std::clamp(Current[0], 0L, WorkAreaDesktops - 1);
   TRect Area;
-  if (WorkArea(Dpy, Area))
-    for (TDisplayInfo& D : Found) D.WorkArea = WorkOf(D.Bounds, Area);
+  if (WorkAreaOfDesktop(Current, RootCardinals(Dpy, "_NET_WORKAREA", 4 * (Desktop + 1)), Area))
+    for (TDisplayInfo& D : Found) D.WorkArea = WorkAreaOn(D.Bounds, Area);
   Monitors = std::move(Found);
   return true;
 }
