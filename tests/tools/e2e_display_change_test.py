@@ -31,6 +31,8 @@ PROJECTOR = Monitor(1920, 0, 1920, 1080)
 MODES = ((1024, 768), (1366, 768), (1920, 1080))
 # "opt_scr_hidercolor" is not set: the bands are black.
 BAND = (0, 0, 0)
+# The modes made on the server so far (set_desk).
+_MODE_MADE = []
 
 
 def xrandr(*args):
@@ -43,12 +45,11 @@ def set_desk(panel=(1920, 1080), projector=False):
     """The panel in the mode `panel` and the projector on right of it, or off (the screen then the
     panel's size); waits until the server lists that desk."""
     w, h = panel
-    listed = listed_monitors(os.environ["DISPLAY"]) or []
-    if not any(m.width == 1366 for m in listed):
-        # The mode the dummy driver lacks, made once on the server (it stays when made before).
-        subprocess.run(["xrandr", "--newmode", *modeline(1366, 768).replace('"', "").split()],
-                       capture_output=True, timeout=60)
-        subprocess.run(["xrandr", "--addmode", "DUMMY0", "1366x768"], capture_output=True, timeout=60)
+    if not _MODE_MADE:
+        # The mode the dummy driver lacks, made once on this run's server.
+        xrandr("--newmode", *modeline(1366, 768).replace('"', "").split())
+        xrandr("--addmode", "DUMMY0", "1366x768")
+        _MODE_MADE.append("1366x768")
     if projector:
         xrandr("--output", "DUMMY0", "--mode", f"{w}x{h}", "--pos", "0x0", "--primary",
                "--output", "DUMMY1", "--mode", "1920x1080", "--pos", f"{w}x0")
