@@ -7,6 +7,7 @@
 #include "appframe/PlatformMouseCursor.h"
 #include "appframe/ProgramIcon.h"
 #include "appframe/Screen.h"
+#include "appframe/wnd/MonitorCover.h"
 #include "appframe/wnd/SystemColors.h"
 #include "foundation/Assert.h"
 #include "foundation/Log.h"
@@ -17,6 +18,21 @@ namespace backendform_impl {
 
 bool ControllerSameRect(const TRect& A, const TRect& B) {
   return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
+}
+
+// A window's outer bounds from its client area and its frame (left, top, right, bottom), and back.
+TRect ControllerOuter(const TRect& Client, const TRect& Frame) {
+  return {Client.Left - Frame.Left, Client.Top - Frame.Top, Client.Right + Frame.Right, Client.Bottom + Frame.Bottom};
+}
+TRect ControllerInner(const TRect& Outer, const TRect& Frame) {
+  return {Outer.Left + Frame.Left, Outer.Top + Frame.Top, Outer.Right - Frame.Right, Outer.Bottom - Frame.Bottom};
+}
+
+// The outer bounds of a window of Client's size with Frame around it, fitted into Area and
+// centred there (FitCentred).
+TRect ControllerFit(const TRect& Area, const TRect& Client, const TRect& Frame) {
+  return FitCentred(Area, int64_t{Client.Right} - Client.Left, int64_t{Client.Bottom} - Client.Top,
+                    int64_t{Frame.Left} + Frame.Right, int64_t{Frame.Top} + Frame.Bottom);
 }
 
 bool SameImeFont(const TFontParams& A, const TFontParams& B) {
@@ -279,6 +295,9 @@ bool TBackendFormController::SetBoundsRect(const TRect& Rect) {
 }
 
 bool TBackendFormController::SpanFullScreen(const TRect& Rect) {
+  TRect Desktop;
+  GetScreen()->DesktopRect(Desktop);
+  if (ControllerSameRect(Rect, Desktop)) FFullDesktop = true;
   // Only a rectangle that holds the full-screen monitor and more spreads the window; any other
   // the form only stores.
   const TRect& M = FFullBounds;
@@ -433,9 +452,11 @@ void TBackendFormController::SetFullScreen(bool On) {
   if (On == FFullScreen) return;
   TXqForm* F = Form();
   if (On) {
-    // Without a monitor under the form nothing changes, the flag included.
+    // Without a monitor under the form nothing changes, the flag included. The monitors are
+    // those on the desk now.
     TScreen* S = GetScreen();
-    const int32_t Index = S ? S->MonitorIndexFromRect(F->BoundsRect()) : -1;
+    S->UpdateMonitors();
+    const int32_t Index = S->MonitorIndexFromRect(F->BoundsRect());
     if (Index < 0) return;
     const TRect Monitor = display::TMonitor::GetBoundsRect(S->GetMonitor(Index));
     FFullScreen = true;
@@ -444,11 +465,15 @@ void TBackendFormController::SetFullScreen(bool On) {
     // the frame a window manager has put around the window since, and the frame may differ
     // again when the window comes back.
     FHasSavedClient = FWindow != 0;
-    if (FWindow) FSavedClient = Api()->GetClientBounds(FWindow);
+    if (FWindow) {
+      FSavedClient = Api()->GetClientBounds(FWindow);
+      FSavedFrame = FrameExtents();
+    }
     FSavedStyle = F->BorderStyle();
     FSavedMaximized = (F->WindowState() & wsbMaximized) != 0;
     FFullBounds = Monitor;
     FFullSpan = false;
+    FFullDesktop = false;
     // The window covers the monitor before the form's state and bounds change: the form's
     // handlers (a drawing surface taking the client size) read the full-screen window, and
     // the window's own size event later finds the form's bounds unchanged.
@@ -457,6 +482,12 @@ void TBackendFormController::SetFullScreen(bool On) {
     F->SetWindowState(F->WindowState() | wsbMaximized);
     F->SetBoundsRect(Monitor);
   } else {
+    // The monitor the full screen is on now (a window manager may have moved it since, or its
+    // own monitor gone), read before it ends.
+    TScreen* S = GetScreen();
+    S->UpdateMonitors();
+    const std::vector<TRect> Monitors = S->MonitorRects();
+    const size_t On = MonitorUnderMost(FWindow ? Api()->GetClientBounds(FWindow) : FFullBounds, Monitors).value_or(0);
     FFullScreen = false;
     if (FWindow) Api()->SetWindowFullScreen(FWindow, false);
     // Maximized before, maximized again: a window manager may report the window as no longer
@@ -467,10 +498,51 @@ void TBackendFormController::SetFullScreen(bool On) {
     if (!FSavedMaximized) F->SetWindowState(F->WindowState() & ~wsbMaximized);
     F->SetBorderStyle(FSavedStyle);
     if (FHasSavedClient && FWindow)
-      F->SetClientBounds(FSavedClient);
+      F->SetClientBounds(PlaceLeavingFullScreen(Monitors, On));
     else
       F->SetBoundsRect(FSavedBounds);
   }
+}
+
+TRect TBackendFormController::PlaceLeavingFullScreen(const std::vector<TRect>& Monitors, size_t On) {
+  const TRect Outer = ControllerOuter(FSavedClient, FSavedFrame);
+  const auto Fit = [this](const TRect& Area) { return ControllerFit(Area, FSavedClient, FSavedFrame); };
+  TRect Placed;
+  if (FFullSpan)
+    Placed = KeepRectOnMonitors(Outer, Monitors, Fit);
+  else if (RectOnMonitors(Outer, Monitors) && MonitorUnderMost(Outer, Monitors) == On)
+    Placed = Outer;
+  else
+    Placed = Fit(display::TMonitor::GetWorkArea(GetScreen()->GetMonitor(static_cast<int32_t>(On))));
+  return ControllerInner(Placed, FSavedFrame);
+}
+
+void TBackendFormController::FollowDisplayChange() {
+  TScreen* S = GetScreen();
+  S->FollowDisplayChange();
+  if (!FWindow) return;
+  const std::vector<TRect> Monitors = S->MonitorRects();
+  if (FFullScreen) {
+    TRect Area;
+    if (FFullDesktop || FFullSpan)
+      S->DesktopRect(Area);
+    else
+      Area = Monitors[MonitorUnderMost(Api()->GetClientBounds(FWindow), Monitors).value_or(0)];
+    if (ControllerSameRect(Area, FFullBounds) && ControllerSameRect(Api()->GetClientBounds(FWindow), Area)) return;
+    // A whole desktop of one monitor that another joined: spread over them.
+    if (FFullDesktop && !FFullSpan && SpanFullScreen(Area)) return;
+    FFullBounds = Area;
+    Api()->CoverWindowFullScreen(FWindow, Area);
+    ReadBack();
+    return;
+  }
+  if (!Api()->IsWindowVisible(FWindow) || Api()->GetWindowState(FWindow) != TWindowState::Normal) return;
+  const TRect Outer = Api()->GetWindowBounds(FWindow);
+  const TRect C = Api()->GetClientBounds(FWindow);
+  const TRect Frame = FrameExtents();
+  const TRect Placed =
+      KeepRectOnMonitors(Outer, Monitors, [&](const TRect& Area) { return ControllerFit(Area, C, Frame); });
+  if (!ControllerSameRect(Placed, Outer)) SetClientBounds(ControllerInner(Placed, Frame));
 }
 
 void TBackendFormController::Flash() {
@@ -711,6 +783,10 @@ void TBackendFormController::FormWindowMessage(TWindowHandle Window, TMessage& M
     case wmSize:
       UserSized();
       ReadBack();
+      Handled = true;
+      break;
+    case wmDisplayChange:
+      FollowDisplayChange();
       Handled = true;
       break;
     case wmShowWindow: {

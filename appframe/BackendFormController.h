@@ -3,7 +3,9 @@
 // used with the SDL backend and, in tests, with the headless one. It makes the native window
 // on demand, carries the form's setters out on it and reads the window back, and its window
 // procedure turns the backend's window and input events into form updates and input events.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "appframe/Application.h"
 #include "appframe/FormController.h"
@@ -32,7 +34,8 @@ class TBackendFormController : public TFormController {
   bool IsPointOver(TPoint ScreenPoint) override;
   // In full screen, a rectangle that holds the full-screen monitor and more makes the window
   // cover it (TWndAPI::SpanWindowFullScreen: the monitors of the desktop together); any
-  // other the form only stores.
+  // other the form only stores. One that is the whole desktop (TScreen::DesktopRect, be it one
+  // monitor) keeps the full screen over the whole desktop as monitors come and go, until it ends.
   bool SetBoundsRect(const TRect& Rect) override;
   // Sets the client area through the backend (SetWindowClientBounds), so that a window
   // manager's frame, known or not yet, never takes from it; false without a window or in
@@ -51,6 +54,11 @@ class TBackendFormController : public TFormController {
   bool SetWindowState(uint8_t State) override;
   bool SetBorderStyle(uint8_t Style) override;
   bool SetBorderIcons(uint8_t Icons) override;
+  // On: the window covers the monitor under most of it, as the monitors are now. Off: it comes
+  // back where it was, when that lies wholly on the monitors now and mostly on the one the full
+  // screen is on; else a window of the size it had is fitted with its frame into that
+  // monitor's work area and centred there (with a full screen spread over the monitors, kept
+  // on them: KeepRectOnMonitors).
   void SetFullScreen(bool On) override;
   void Flash() override;
   void Activate() override;
@@ -132,6 +140,15 @@ class TBackendFormController : public TFormController {
   void FormKeyCallback(TShiftState Shift, uint16_t& Key, int32_t Kind);
   void UserSized();
   bool SpanFullScreen(const TRect& Rect);
+  // wmDisplayChange: the screen's monitors read again; a full-screen window covers its monitor
+  // as it is now (the primary where it lies on none any more; over the whole desktop, the
+  // monitors together);
+  // a window shown in its normal state that lies partly or wholly off the monitors is moved
+  // the least that puts it wholly on them, or fitted into the monitor under most of it.
+  void FollowDisplayChange();
+  // Where the window goes when it leaves full screen (its client area), On: the monitor the
+  // full screen is on now among Monitors.
+  TRect PlaceLeavingFullScreen(const std::vector<TRect>& Monitors, size_t On);
 
   TWindowHandle FWindow = 0;
   uint32_t FStyle = 0;  // the style flags the window has
@@ -148,9 +165,11 @@ class TBackendFormController : public TFormController {
   // The client area before full screen, restored on the way back (with a window).
   bool FHasSavedClient = false;
   TRect FSavedClient{};
+  TRect FSavedFrame{};  // the frame around it then (left, top, right, bottom)
   TPoint FReadClient{};  // the client size ReadBack last saw
   TRect FFullBounds{};
   bool FFullSpan = false;  // FFullBounds reach beyond the monitor full screen began on
+  bool FFullDesktop = false;  // the full screen is to cover the whole desktop
   TBackendFormController* FOwnerController = nullptr;
   bool FMinFromMax = false;
   bool FHasAsked = false;

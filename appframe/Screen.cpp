@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "appframe/MonitorCover.h"
 #include "appframe/ProcessScreenSaverUtils.h"
+#include "appframe/wnd/MonitorCover.h"
 #include "appframe/wnd/WndAPI.h"
+#include "foundation/Log.h"
+#include "foundation/NumberText.h"
 #include "imaging/FrameworkServices.h"
 
 namespace {
@@ -26,6 +28,18 @@ bool DisplayOfHandle(uintptr_t Handle, TDisplayInfo& Info) {
 }
 
 bool IsEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+
+std::vector<TRect> MonitorRects(const std::vector<display::TMonitor>& Monitors) {
+  std::vector<TRect> Rects;
+  for (const display::TMonitor& M : Monitors) Rects.push_back(display::TMonitor::GetBoundsRect(&M));
+  return Rects;
+}
+
+bool SameRects(const std::vector<TRect>& A, const std::vector<TRect>& B) {
+  return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](const TRect& X, const TRect& Y) {
+    return X.Left == Y.Left && X.Top == Y.Top && X.Right == Y.Right && X.Bottom == Y.Bottom;
+  });
+}
 
 }  // namespace screen_impl
 }  // namespace
@@ -60,12 +74,35 @@ void TScreen::UpdateMonitors() {
   const int32_t N = Api ? Api->DisplayCount() : 0;
   for (int32_t I = 0; I < N; ++I) FMonitors.emplace_back(static_cast<uintptr_t>(I) + 1, I);
   if (FMonitors.empty()) FMonitors.emplace_back(FallbackMonitorHandle, 0);
+  if (FFollowed.empty() && N > 0) FFollowed = screen_impl::MonitorRects(FMonitors);
+}
+
+bool TScreen::FollowDisplayChange() {
+  UpdateMonitors();
+  std::vector<TRect> Now = screen_impl::MonitorRects(FMonitors);
+  if (screen_impl::SameRects(Now, FFollowed)) return false;
+  FFollowed = std::move(Now);
+  TRect Desktop;
+  DesktopRect(Desktop);
+  std::u16string Line = u"The display changed: " + IntToStr(MonitorCount()) +
+                        (MonitorCount() == 1 ? u" monitor" : u" monitors");
+  for (size_t I = 0; I < FFollowed.size(); ++I) {
+    const TRect& R = FFollowed[I];
+    Line += (I == 0 ? u", " : u"; ") + IntToStr(static_cast<int32_t>(I) + 1) + u": " +
+            IntToStr(R.Right - R.Left) + u" x " + IntToStr(R.Bottom - R.Top) + u" at " + IntToStr(R.Left) + u", " +
+            IntToStr(R.Top) + (I == 0 ? u" (primary)" : u"");
+  }
+  Line += u"; the desktop " + IntToStr(Desktop.Right - Desktop.Left) + u" x " + IntToStr(Desktop.Bottom - Desktop.Top);
+  GetLog()->Log(Line);
+  return true;
 }
 
 display::TMonitor* TScreen::GetMonitor(int32_t Index) {
   if (Index < 0 || Index >= MonitorCount()) return nullptr;
   return &FMonitors[static_cast<size_t>(Index)];
 }
+
+std::vector<TRect> TScreen::MonitorRects() { return screen_impl::MonitorRects(FMonitors); }
 
 void TScreen::DesktopRect(TRect& Rect) {
   bool Any = false;
@@ -84,9 +121,7 @@ void TScreen::DesktopRect(TRect& Rect) {
 }
 
 int32_t TScreen::MonitorIndexFromRect(const TRect& Rect) {
-  std::vector<TRect> Bounds;
-  for (const display::TMonitor& M : FMonitors) Bounds.push_back(display::TMonitor::GetBoundsRect(&M));
-  const std::optional<size_t> Index = MonitorUnderMost(Rect, Bounds);
+  const std::optional<size_t> Index = MonitorUnderMost(Rect, screen_impl::MonitorRects(FMonitors));
   return Index ? static_cast<int32_t>(*Index) : -1;
 }
 

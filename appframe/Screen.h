@@ -50,9 +50,15 @@ class TScreen : public TRefObject {
 
   // Frees the entries and enumerates the monitors again, in the backend's order.
   void UpdateMonitors();
+  // After the backend reported a change of the monitors (wmDisplayChange): enumerates them
+  // again and, when their rectangles differ from those last followed, says in one line of the
+  // log which monitors and which desktop the program now uses. True then.
+  bool FollowDisplayChange();
   int32_t MonitorCount() const { return static_cast<int32_t>(FMonitors.size()); }
   // Nil outside 0 .. MonitorCount - 1.
   display::TMonitor* GetMonitor(int32_t Index);
+  // The rectangles of the monitors, in the list's order.
+  std::vector<TRect> MonitorRects();
   // The union of every monitor's rectangle (the empty rectangle without monitors).
   void DesktopRect(TRect& Rect);
   // -1 for an empty rectangle or one that no monitor overlaps; else the monitor with the
@@ -84,6 +90,9 @@ class TScreen : public TRefObject {
   bool FDisplayKeptOn = false;
   int32_t FHomeMonitor = 0;
   std::vector<display::TMonitor> FMonitors;
+  // The rectangles of the monitors as last followed (the first list the backend gave, then
+  // each change FollowDisplayChange logged).
+  std::vector<TRect> FFollowed;
   std::once_flag FPixelsPerInchRead;
   TPoint FPixelsPerInch{0, 0};  // 0 until first asked
 };

@@ -1,18 +1,15 @@
 #include "viewer/WindowPlacement.h"
 
 #include <algorithm>
-#include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "appframe/DrawRect.h"
-#include "appframe/MonitorCover.h"
 #include "appframe/Screen.h"
 #include "appframe/XqForm.h"
+#include "appframe/wnd/MonitorCover.h"
 #include "controls/DrawFormServices.h"
 #include "controls/UnansweredBox.h"
-#include "foundation/FloatTypes.h"
 #include "foundation/IniFile.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -26,15 +23,6 @@ namespace {
 // caption.
 constexpr uint8_t PlacementNoBorder = 0;
 constexpr uint8_t PlacementBorder = 1;
-
-// V clamped to the Int32 range.
-int32_t PlacementClamp(int64_t V) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// The start of a span of Size centred between Low and High (halves toward zero).
-int64_t PlacementCentre(int64_t Low, int64_t High, int64_t Size) { return (Low + High - Size) / 2; }
 
 // The command-line option that places a show over all monitors together.
 bool PlacementSpread() { return FindCommand(ProcessCommands(), u"desktopalign") != nullptr; }
@@ -52,15 +40,6 @@ int32_t PlacementPrimary(TScreen* S) {
   for (int32_t I = S->MonitorCount() - 1; I > 0; --I)
     if (display::TMonitor::IsPrimary(S->GetMonitor(I))) return I;
   return 0;
-}
-
-// The rectangles of the screen's monitors, in its order.
-std::vector<TRect> PlacementMonitors() {
-  TScreen* S = GetScreen();
-  std::vector<TRect> Monitors;
-  for (int32_t I = 0; I < S->MonitorCount(); ++I)
-    Monitors.push_back(display::TMonitor::GetBoundsRect(S->GetMonitor(I)));
-  return Monitors;
 }
 
 // Places Form's client area for a window of Request in Area: fitted with the frame the window
@@ -82,7 +61,7 @@ void PlaceWindowInArea(TXqForm* Form, const TWindowSizeRequest& Request, const T
   }
   const TPoint FrameSize{Frame.Left + Frame.Right, Frame.Top + Frame.Bottom};
   TRect Rect = PlacementRect(Area, Request, FrameSize);
-  if (Spread) Rect = KeepOnMonitors(Rect, PlacementMonitors(), Request, FrameSize);
+  if (Spread) Rect = KeepOnMonitors(Rect, GetScreen()->MonitorRects(), Request, FrameSize);
   Form->SetFullScreen(false);
   if (SetStyle) Form->SetBorderStyle(Request.Mode == swBordered ? PlacementBorder : PlacementNoBorder);
   // The size is set as the client area's: a frame the window manager adds later goes around
@@ -167,42 +146,18 @@ TWindowSizeRequest SaneWindowSize(TWindowSizeRequest Request) {
 }
 
 TRect PlacementRect(const TRect& Area, TWindowSizeRequest Request, TPoint Frame) {
-  const int64_t AreaW = int64_t{Area.Right} - Area.Left;
-  const int64_t AreaH = int64_t{Area.Bottom} - Area.Top;
-  int64_t W, H, FrameW = 0, FrameH = 0;
-  if (Request.Mode == swFullScreen) {
-    W = AreaW;
-    H = AreaH;
-  } else {
-    Request = SaneWindowSize(Request);
-    W = Request.Width;
-    H = Request.Height;
-    if (Request.Mode == swBordered) {
-      FrameW = std::max(Frame.X, 0);
-      FrameH = std::max(Frame.Y, 0);
-    }
-  }
-  int64_t TotalW = W + FrameW;
-  int64_t TotalH = H + FrameH;
-  if ((TotalW > AreaW || TotalH > AreaH) && W > 0 && H > 0) {
-    // The largest size of the same aspect that fits with the frame; none when the frame
-    // alone fills the area.
-    const double Scale = std::max(0.0, std::min(static_cast<double>(AreaH - FrameH) / static_cast<double>(H),
-                                                 static_cast<double>(AreaW - FrameW) / static_cast<double>(W)));
-    TotalW = FrameW + RoundToInt32(static_cast<double>(W) * Scale);
-    TotalH = FrameH + RoundToInt32(static_cast<double>(H) * Scale);
-  }
-  const int64_t Left = PlacementCentre(Area.Left, Area.Right, TotalW);
-  const int64_t Top = PlacementCentre(Area.Top, Area.Bottom, TotalH);
-  return {PlacementClamp(Left), PlacementClamp(Top), PlacementClamp(Left + TotalW), PlacementClamp(Top + TotalH)};
+  if (Request.Mode == swFullScreen)
+    return FitCentred(Area, int64_t{Area.Right} - Area.Left, int64_t{Area.Bottom} - Area.Top, 0, 0);
+  Request = SaneWindowSize(Request);
+  const bool Framed = Request.Mode == swBordered;
+  return FitCentred(Area, Request.Width, Request.Height, Framed ? std::max(Frame.X, 0) : 0,
+                    Framed ? std::max(Frame.Y, 0) : 0);
 }
 
 TRect KeepOnMonitors(const TRect& Rect, const std::vector<TRect>& Monitors, const TWindowSizeRequest& Request,
                      TPoint Frame) {
-  if (Monitors.empty() || RectOnMonitors(Rect, Monitors)) return Rect;
-  const size_t Anchor = MonitorUnderMost(Rect, Monitors).value_or(0);
-  if (const std::optional<TRect> Moved = MoveOntoMonitors(Rect, Monitors, Monitors[Anchor])) return *Moved;
-  return PlacementRect(Monitors[Anchor], Request, Frame);
+  return KeepRectOnMonitors(Rect, Monitors,
+                            [&](const TRect& Monitor) { return PlacementRect(Monitor, Request, Frame); });
 }
 
 void PlaceFormForShow(TXqForm* Form, const TWindowSizeRequest& Request) {
@@ -226,7 +181,7 @@ void PlaceFormForShow(TXqForm* Form, const TWindowSizeRequest& Request) {
   display::TMonitor* Under = GetScreen()->MonitorFromRect(Form->BoundsRect());
   const bool Elsewhere = !Under || !DrawRectInside(display::TMonitor::GetBoundsRect(Under), Rect);
   const TRect& Bounds = Form->BoundsRect();
-  const bool OnArea = Spread ? RectOnMonitors(Bounds, PlacementMonitors()) : DrawRectInside(Bounds, Rect);
+  const bool OnArea = Spread ? RectOnMonitors(Bounds, GetScreen()->MonitorRects()) : DrawRectInside(Bounds, Rect);
   if (Elsewhere || (!Form->IsFullScreen() && (!Form->Visible() || !OnArea))) {
     Form->SetFullScreen(false);
     TWindowSizeRequest Window{Request.WindowWidth, Request.WindowHeight,
@@ -240,7 +195,9 @@ void PlaceFormForShow(TXqForm* Form, const TWindowSizeRequest& Request) {
     PlaceWindowInArea(Form, Window, WindowArea, Spread, false);
   }
   Form->SetFullScreen(true);
-  Form->SetBoundsRect(Rect);
+  // Over every monitor: the form's full screen covers the whole desktop from now on. On one
+  // monitor it covers that one already.
+  if (Spread) Form->SetBoundsRect(Rect);
 }
 
 TXqForm* FormOfServices(TFormServices* Services) {

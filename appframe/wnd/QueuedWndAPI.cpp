@@ -1,5 +1,6 @@
 #include "appframe/wnd/QueuedWndAPI.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -208,6 +209,24 @@ void TQueuedWndAPI::QueueClipboardUpdate() {
       if (Rec.ClipboardListener && !Rec.Destroying) Listeners.push_back(Handle);
   }
   for (TWindowHandle W : Listeners) QueueMessage({W, wmClipboardUpdate, 0, 0});
+}
+
+void TQueuedWndAPI::QueueDisplayChange() {
+  std::vector<TWindowHandle> Targets;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    const bool AnyWaiting = FCounts.count(wmDisplayChange) > 0;
+    for (auto& [Handle, Rec] : FWindows) {
+      if (Rec.Destroying || (Rec.Style & wsMessageOnly)) continue;
+      const TWindowHandle W = Handle;
+      if (AnyWaiting && std::any_of(FQueue.begin(), FQueue.end(), [W](const TWndMsg& M) {
+            return M.Window == W && M.Msg == wmDisplayChange;
+          }))
+        continue;
+      Targets.push_back(Handle);
+    }
+  }
+  for (TWindowHandle W : Targets) QueueMessage({W, wmDisplayChange, 0, 0});
 }
 
 void TQueuedWndAPI::WaitQueued() {

@@ -89,6 +89,9 @@ class TQueuedWndAPI : public TWndAPI {
   // Counts the change when the clipboard's text now differs from the text last set or seen,
   // then queues wmClipboardUpdate to every listening window.
   void QueueClipboardUpdate();
+  // Queues wmDisplayChange to every window (message-only ones aside) that has none waiting
+  // yet: a change reported several times before the program takes it in is followed once.
+  void QueueDisplayChange();
   // The system's text clipboard; the defaults hold nothing and refuse.
   virtual bool NativeGetClipboardText(std::u16string& Text);
   virtual bool NativeSetClipboardText(const std::u16string& Text);

@@ -228,6 +228,10 @@ class TWndAPI : public TRefObject {
   // monitors together, above the desktop's panels; SetWindowFullScreen(false) ends it as it
   // ends full screen. False when the window is not in full screen or the backend cannot.
   virtual bool SpanWindowFullScreen(TWindowHandle Window, const TRect& Area);
+  // A window in full screen covers Area again after the monitors changed: its monitor as it is
+  // now (a new mode, or another monitor where its own went away), or the monitors together
+  // for a window spread over them. False when the window is not in full screen.
+  virtual bool CoverWindowFullScreen(TWindowHandle Window, const TRect& Area);
   // How Window maps the next time it shows (set while it is hidden, where window managers
   // read it): as a box of Owner (kept above it; 0: of no window), and modal while Modal (its
   // owner, or without one the program's other windows, take no input meanwhile).

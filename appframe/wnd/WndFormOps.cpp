@@ -17,6 +17,7 @@ bool TWndAPI::FlashWindow(TWindowHandle) { return false; }
 bool TWndAPI::SetWindowFullScreen(TWindowHandle, bool) { return false; }
 bool TWndAPI::AskFrameExtents(TWindowHandle, TRect&) { return false; }
 bool TWndAPI::SpanWindowFullScreen(TWindowHandle, const TRect&) { return false; }
+bool TWndAPI::CoverWindowFullScreen(TWindowHandle, const TRect&) { return false; }
 bool TWndAPI::SetWindowOwner(TWindowHandle, TWindowHandle, bool) { return false; }
 bool TWndAPI::SetCapture(TWindowHandle) { return false; }
 bool TWndAPI::ReleaseCapture() { return false; }

@@ -73,5 +73,6 @@ enum : uint32_t {
   wmActivate = 0x0006,        // WParam non-zero: the window gained the keyboard focus, 0: lost it
   wmPaint = 0x000F,           // part of the window is to be drawn again
   wmShowWindow = 0x0018,      // WParam non-zero: shown, 0: hidden
+  wmDisplayChange = 0x007E,   // the monitors or the screen's size changed (to every window)
   wmCaptureChanged = 0x0215,  // the window lost the mouse capture
 };

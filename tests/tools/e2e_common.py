@@ -22,7 +22,8 @@ manager is not installed. Run without SCENARIO and --wm, a script runs the whole
 scenario without a window manager, then the marked ones under each window manager (exit 77 when
 all that ran passed but a window manager is not installed). A script whose X server is costly to
 start says `ONE_SESSION = True` (at the start of a line): ctest then runs its whole table as one
-test. A scenario sees its window manager as `session.wm` (None without one).
+test, and run(..., window_managers=(...)) may keep that table to some of the window managers. A
+scenario sees its window manager as `session.wm` (None without one).
 
 In its temporary folder a scenario gets:
   - `vykviewer`, a hard link to the built player (a copy where linking fails), so that the log
@@ -87,6 +88,8 @@ _SCENARIOS = {}
 _PASSED = []
 # The scenarios that also run under each window manager.
 _UNDER_WINDOW_MANAGERS = set()
+# The window managers of WINDOW_MANAGERS they run under (run(): all of them unless it names some).
+_MANAGERS = list(WINDOW_MANAGERS)
 
 
 class Failure(Exception):
@@ -823,7 +826,7 @@ def _plan(names, wm, say=True):
     plan = [(None, list(_SCENARIOS))]
     marked = [n for n in _SCENARIOS if n in _UNDER_WINDOW_MANAGERS]
     if marked:
-        for name in WINDOW_MANAGERS:
+        for name in _MANAGERS:
             if WindowManager.installed(name):
                 plan.append((name, marked))
             elif say:
@@ -832,10 +835,14 @@ def _plan(names, wm, say=True):
     return plan
 
 
-def run(script, screen=SCREEN, monitors=None):
+def run(script, screen=SCREEN, monitors=None, window_managers=None):
     """The script's entry: `SCRIPT TOOLS [SCENARIO] [--wm NAME]`; the scenarios run on an X
     screen of `screen` ("WIDTHxHEIGHTxDEPTH") under Xvfb, or with `monitors` (a tuple of
-    xorg_session.Monitor) on an Xorg server of those monitors."""
+    xorg_session.Monitor) on an Xorg server of those monitors. The whole table runs the marked
+    scenarios under the window managers `window_managers` names (all of WINDOW_MANAGERS by
+    default); `--wm` still takes any of them."""
+    if window_managers is not None:
+        _MANAGERS[:] = [m for m in WINDOW_MANAGERS if m in window_managers]
     args = sys.argv[1:]
     wm = None
     if "--wm" in args:
@@ -881,7 +888,7 @@ def run(script, screen=SCREEN, monitors=None):
     if not _PASSED:
         return SKIPPED
     # The whole table, short of a window manager: not all of it has run.
-    missing = [m for m in WINDOW_MANAGERS if not WindowManager.installed(m)]
+    missing = [m for m in _MANAGERS if not WindowManager.installed(m)]
     if not names and wm is None and _UNDER_WINDOW_MANAGERS and missing:
         print(f"SKIP: {' and '.join(missing)} not installed (scripts/setup installs them)", flush=True)
         return SKIPPED

@@ -393,6 +393,94 @@ TEST_F(WindowPlacement, AMonitorGoneSinceTheListWasReadIsNotChosen) {
   EXPECT_EQ(PlaceText(Form->BoundsRect()), PlaceText({1920, 0, 3200, 1024}));
 }
 
+// The monitors change while a show plays (the backend reports it: wmDisplayChange), then
+// Alt+Enter twice. A full screen covers its monitor as it is now, the primary where its own went
+// (or the one a window manager moved it to), the whole desktop with "desktopalign"; a window
+// left off the monitors is moved the least onto them, or fitted into one; leaving full screen
+// gives the window it was where that still lies on the full screen's monitor, else a window of
+// its size fitted into that monitor's work area (a frame of 8 x 31): the show's size, or as
+// fitted for the portrait monitor it started on. The log says each change once.
+TEST_F(WindowPlacement, FollowsAChangeOfTheMonitorsThenAltEnterBothWays) {
+  Api->SetBorders({4, 27, 4, 4});
+  const TDisplayInfo Panel{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
+  const TDisplayInfo Projector{{1920, 0, 3840, 1080}, {1920, 0, 3840, 1080}};
+  const TDisplayInfo Small{{0, 0, 1024, 768}, {0, 0, 1024, 728}};
+  const TDisplayInfo Side{{1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}};
+  const TDisplayInfo Portrait{{3200, 0, 4280, 1920}, {3200, 0, 4280, 1920}};
+  const TWindowSizeRequest FullStart{1920, 1080, swFullScreen, 1280, 720};
+  const TWindowSizeRequest Window{1280, 720, swBordered};
+  const TRect NoMove{0, 0, 0, 0};
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    TWindowSizeRequest Request;
+    std::vector<TDisplayInfo> Before, After;
+    TRect WmMove;   // where a window manager moved the full screen before the report (NoMove: none)
+    TRect Placed;   // the form's bounds and the window's after the change
+    TRect Toggled;  // after Alt+Enter
+    TRect Back;     // after Alt+Enter again
+  };
+  const TCase Cases[] = {
+      {"full screen on a monitor that shrinks", {}, FullStart, {Panel}, {Small}, NoMove, {0, 0, 1024, 768},
+       {0, 62, 1024, 665}, {0, 0, 1024, 768}},
+      {"full screen on a projector switched off", {"-display", "2"}, FullStart, {Panel, Projector}, {Panel}, NoMove,
+       {0, 0, 1920, 1080}, {316, 144, 1604, 895}, {0, 0, 1920, 1080}},
+      {"full screen on a monitor gone: the primary", {"-display", "3"}, FullStart, {Panel, Side, Portrait},
+       {Panel, Side}, NoMove, {0, 0, 1920, 1080}, {420, 203, 1500, 837}, {0, 0, 1920, 1080}},
+      {"full screen on a monitor gone, moved by a window manager", {"-display", "3"}, FullStart,
+       {Panel, Side, Portrait}, {Panel, Side}, Side.Bounds, Side.Bounds, {2020, 195, 3100, 829}, Side.Bounds},
+      {"a window on a projector switched off", {"-display", "2"}, Window, {Panel, Projector}, {Panel}, NoMove,
+       {632, 164, 1920, 915}, {0, 0, 1920, 1080}, {632, 164, 1920, 915}},
+      {"a window the shrunken monitor cannot hold", {}, Window, {Panel}, {Small}, NoMove, {0, 82, 1024, 685},
+       {0, 0, 1024, 768}, {0, 82, 1024, 685}},
+      {"a window the change leaves on the monitors", {}, Window, {Panel}, {Panel, Projector}, NoMove,
+       {316, 164, 1604, 915}, {0, 0, 1920, 1080}, {316, 164, 1604, 915}},
+      {"desktopalign full screen, a monitor added", {"-desktopalign"}, FullStart, {Panel}, {Panel, Projector},
+       NoMove, {0, 0, 3840, 1080}, {316, 164, 1604, 915}, {0, 0, 1920, 1080}},
+      {"desktopalign full screen, a monitor removed", {"-desktopalign"}, FullStart, {Panel, Projector}, {Panel},
+       NoMove, {0, 0, 1920, 1080}, {632, 164, 1920, 915}, {0, 0, 1920, 1080}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TProcessArgs Args(C.Args);
+    TXqForm* F = TXqForm::Create();
+    F->SetBoundsRect(Start);
+    const TWindowHandle W = F->Controller()->Handle();
+    UseDisplays(C.Before);
+    Api->SimulateDisplayChange();
+    Pump();
+    PlaceFormForShow(F, C.Request);
+    F->SetVisible(true);
+    Pump();
+    if (C.WmMove.Right > C.WmMove.Left) {
+      Api->SimulateUserBounds(W, C.WmMove);
+      Pump();
+    }
+    const int32_t Said = Log->Count(u"The display changed: ");
+    Api->SetDisplays(C.After);
+    Api->SimulateDisplayChange();
+    Pump();
+    EXPECT_EQ(Log->Count(u"The display changed: ") - Said, 1);
+    const bool Full = C.Request.Mode == swFullScreen;
+    EXPECT_EQ(F->IsFullScreen(), Full);
+    EXPECT_EQ(Api->IsFullScreenWindow(W), Full);
+    EXPECT_EQ(PlaceText(F->BoundsRect()), PlaceText(C.Placed));
+    EXPECT_EQ(PlaceText(Api->GetWindowBounds(W)), PlaceText(C.Placed));
+    // Alt+Enter, then again.
+    for (const TRect& Expected : {C.Toggled, C.Back}) {
+      F->SetFullScreen(!F->IsFullScreen());
+      Pump();
+      EXPECT_EQ(PlaceText(F->BoundsRect()), PlaceText(Expected));
+      EXPECT_EQ(PlaceText(Api->GetWindowBounds(W)), PlaceText(Expected));
+    }
+    EXPECT_EQ(F->IsFullScreen(), Full);
+    F->Free();
+  }
+  EXPECT_TRUE(Log->Has(u"The display changed: 1 monitor, 1: 1024 x 768 at 0, 0 (primary); the desktop 1024 x 768"));
+  EXPECT_TRUE(Log->Has(u"The display changed: 2 monitors, 1: 1920 x 1080 at 0, 0 (primary); 2: 1280 x 1024 at "
+                       u"1920, 0; the desktop 3200 x 1080"));
+}
+
 TEST_F(WindowPlacement, UnknownModesLeaveTheFormAlone) {
   for (int32_t Mode : {-1, 3, INT_MAX}) {
     PlaceFormForShow(Form, {800, 600, Mode});

@@ -2,6 +2,10 @@
 // window events SDL would send for it are queued for the window.
 #include "appframe/wnd/headless/HeadlessWndAPI.h"
 
+#include <vector>
+
+#include "appframe/wnd/MonitorCover.h"
+
 namespace {
 namespace headlessform_impl {
 
@@ -139,14 +143,13 @@ bool THeadlessWndAPI::SetWindowFullScreen(TWindowHandle Window, bool On) {
   if (F.FullScreen == On) return true;
   const TRect Old = Rec->Bounds;
   if (On) {
+    // The display under most of the window, the first one when it lies on none.
+    std::vector<TRect> Displays;
     TDisplayInfo Info;
-    if (!GetDisplay(0, Info)) return false;
-    for (int32_t I = 0; GetDisplay(I, Info); ++I) {
-      const TRect& B = Info.Bounds;
-      if (Old.Left >= B.Left && Old.Left < B.Right && Old.Top >= B.Top && Old.Top < B.Bottom) break;
-    }
+    for (int32_t I = 0; GetDisplay(I, Info); ++I) Displays.push_back(Info.Bounds);
+    if (Displays.empty()) return false;
     F.SavedBounds = Old;
-    Rec->Bounds = Info.Bounds;
+    Rec->Bounds = Displays[MonitorUnderMost(Old, Displays).value_or(0)];
   } else {
     Rec->Bounds = F.SavedBounds;
   }
@@ -163,6 +166,10 @@ bool THeadlessWndAPI::SpanWindowFullScreen(TWindowHandle Window, const TRect& Ar
   Rec->Bounds = Area;
   QueueBoundsEvents(Window, Old, Area);
   return true;
+}
+
+bool THeadlessWndAPI::CoverWindowFullScreen(TWindowHandle Window, const TRect& Area) {
+  return SpanWindowFullScreen(Window, Area);
 }
 
 bool THeadlessWndAPI::SetWindowOwner(TWindowHandle Window, TWindowHandle Owner, bool Modal) {

@@ -81,6 +81,9 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   bool GetDisplayICCProfile(std::vector<uint8_t>& Data) override;
   void SetDisplayICCProfile(std::vector<uint8_t> Data);
   void SetDisplays(std::vector<TDisplayInfo> Displays);
+  // The window system reports a change of the displays (set first with SetDisplays): every
+  // window gets wmDisplayChange.
+  void SimulateDisplayChange() { QueueDisplayChange(); }
   void SetCursorPos(TPoint Pos);
   void SetDisplayMode(int32_t RefreshRate, int32_t BitsPerPixel);
   void SetDisplayDPI(float X, float Y);
@@ -105,6 +108,8 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   bool AskFrameExtents(TWindowHandle Window, TRect& Frame) override;
   // The window's bounds become Area until it leaves full screen.
   bool SpanWindowFullScreen(TWindowHandle Window, const TRect& Area) override;
+  // The same for a window in full screen on one monitor.
+  bool CoverWindowFullScreen(TWindowHandle Window, const TRect& Area) override;
   bool SetWindowOwner(TWindowHandle Window, TWindowHandle Owner, bool Modal) override;
   bool SetCapture(TWindowHandle Window) override;
   bool ReleaseCapture() override;

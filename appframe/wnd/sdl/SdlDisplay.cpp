@@ -5,6 +5,7 @@
 #include <string>
 
 #include "appframe/wnd/XftDpi.h"
+#include "appframe/wnd/sdl/SdlFormWindows.h"
 #include "appframe/wnd/sdl/SdlX11Root.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -36,10 +37,9 @@ bool SdlGetCursorPos(TPoint& Pos) {
   // query answers on X11 from a cache that only raw input events refresh, and not every
   // server sends them (Xvfb moved by XTEST does not): it can stay where the pointer started.
   if (SDL_Window* W = SDL_GetMouseFocus()) {
-    int WindowX = 0, WindowY = 0;
-    SDL_GetWindowPosition(W, &WindowX, &WindowY);
+    const TRect Client = SdlClientBounds(W);
     SDL_GetMouseState(&X, &Y);
-    Pos = {WindowX + X, WindowY + Y};
+    Pos = {Client.Left + X, Client.Top + Y};
     return true;
   }
   SDL_GetGlobalMouseState(&X, &Y);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "appframe/wnd/sdl/SdlX11Monitors.h"
+
 namespace {
 namespace sdlform_impl {
 
@@ -83,16 +85,15 @@ void SdlSetClientBounds(SDL_Window* W, const TRect& Client) {
   }
 }
 
-void SdlCoverDisplay(SDL_Window* W) {
+void SdlCoverDisplay(SDL_Window* W, const TRect& Monitor) {
   // A window already in full screen only stores sizes for later.
   if (SDL_GetWindowFlags(W) & SDL_WINDOW_FULLSCREEN) return;
-  const int Index = SDL_GetWindowDisplayIndex(W);
-  SDL_Rect R{0, 0, 0, 0};
-  if (Index < 0 || SDL_GetDisplayBounds(Index, &R) != 0 || R.w <= 0 || R.h <= 0) return;
-  SdlSetClientBounds(W, {R.x, R.y, R.x + R.w, R.y + R.h});
+  if (Monitor.Right > Monitor.Left && Monitor.Bottom > Monitor.Top) SdlSetClientBounds(W, Monitor);
 }
 
 TRect SdlClientBounds(SDL_Window* W) {
+  TRect R;
+  if ((SDL_GetWindowFlags(W) & SDL_WINDOW_FULLSCREEN) && SdlX11ClientRect(W, R)) return R;
   int X = 0, Y = 0, Width = 0, Height = 0;
   SDL_GetWindowPosition(W, &X, &Y);
   SDL_GetWindowSize(W, &Width, &Height);

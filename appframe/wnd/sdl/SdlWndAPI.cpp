@@ -20,12 +20,14 @@
 #include "appframe/wnd/sdl/SdlFormWindows.h"
 #include "appframe/wnd/sdl/SdlGLGlue.h"
 #include "appframe/wnd/sdl/SdlInput.h"
+#include "appframe/wnd/sdl/SdlMonitorList.h"
 #include "appframe/wnd/sdl/SdlSessionBus.h"
 #include "appframe/wnd/sdl/SdlWaylandLog.h"
 #include "appframe/wnd/sdl/SdlWindowSurface.h"
 #include "appframe/wnd/sdl/SdlX11Dialog.h"
 #include "appframe/wnd/sdl/SdlX11FullScreen.h"
 #include "appframe/wnd/sdl/SdlX11Gravity.h"
+#include "appframe/wnd/sdl/SdlX11Monitors.h"
 #include "appframe/wnd/sdl/SdlX11WindowManager.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
@@ -84,9 +86,9 @@ class TSdlWndAPI : public TQueuedWndAPI {
     return 0;
   }
 
-  // Displays: appframe/wnd/sdl/SdlDisplay.cpp.
-  int32_t DisplayCount() override { return SdlDisplayCount(); }
-  bool GetDisplay(int32_t Index, TDisplayInfo& Info) override { return SdlGetDisplay(Index, Info); }
+  // Displays: appframe/wnd/sdl/SdlDisplay.cpp; the monitors as they are now, SdlMonitorList.h.
+  int32_t DisplayCount() override { return FMonitors.Count(); }
+  bool GetDisplay(int32_t Index, TDisplayInfo& Info) override { return FMonitors.Get(Index, Info); }
   bool GetCursorPos(TPoint& Pos) override { return SdlGetCursorPos(Pos); }
   bool GetDisplayMode(int32_t& RefreshRate, int32_t& BitsPerPixel) override {
     return SdlGetDisplayMode(RefreshRate, BitsPerPixel);
@@ -128,6 +130,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (Rec.Style & wsDialog) SdlMarkX11Dialog(W);
     Rec.Native = W;
     FByWindowId[SDL_GetWindowID(W)] = Window;
+    FMonitors.Watch(W);
   }
 
   void NativeDestroy(TWindowHandle Window, TWindowRec& Rec) override {
@@ -183,11 +186,10 @@ class TSdlWndAPI : public TQueuedWndAPI {
   bool NativeBounds(TWindowRec& Rec, TRect& Bounds) override {
     auto* W = static_cast<SDL_Window*>(Rec.Native);
     if (!W) return false;
-    int X, Y, Width, Height, Top = 0, Left = 0, Bottom = 0, Right = 0;
-    SDL_GetWindowPosition(W, &X, &Y);
-    SDL_GetWindowSize(W, &Width, &Height);
+    int Top = 0, Left = 0, Bottom = 0, Right = 0;
+    const TRect C = SdlClientBounds(W);
     SDL_GetWindowBordersSize(W, &Top, &Left, &Bottom, &Right);  // stays 0 where unknown
-    Bounds = {X - Left, Y - Top, X + Width + Right, Y + Height + Bottom};
+    Bounds = {C.Left - Left, C.Top - Top, C.Right + Right, C.Bottom + Bottom};
     return true;
   }
 
@@ -210,6 +212,8 @@ class TSdlWndAPI : public TQueuedWndAPI {
       else SDL_Delay(10);  // a failing wait must not turn the loop into a busy one
     }
     while (SDL_PollEvent(&E)) Translate(E);
+    // One report however many events a change of the monitors made.
+    if (FMonitors.Refresh()) QueueDisplayChange();
   }
 
  public:
@@ -264,12 +268,12 @@ class TSdlWndAPI : public TQueuedWndAPI {
     // Only where no window manager acts on the request: one restores a window leaving full
     // screen to where the window was when it entered it, and a window shown first in full
     // screen would otherwise come back over the whole display.
-    if (On && !SdlX11WindowManagerRuns(W)) SdlCoverDisplay(W);
+    TRect Monitor;
+    const bool Known = On && MonitorOfWindow(W, Monitor);
+    if (Known && !SdlX11WindowManagerRuns(W)) SdlCoverDisplay(W, Monitor);
     // A window manager keeps the monitors it was once told for the window's next full screen:
     // told again, it covers the display the window is on now.
-    SDL_Rect D;
-    if (On && FMonitorsNamed.count(Window) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(W), &D) == 0)
-      SdlX11SetFullScreenMonitors(W, {D.x, D.y, D.x + D.w, D.y + D.h});
+    if (Known && FMonitorsNamed.count(Window)) SdlX11SetFullScreenMonitors(W, Monitor);
     FWmSpans.erase(Window);
     FOwnSpans.erase(Window);
     return SDL_SetWindowFullscreen(W, On ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
@@ -291,6 +295,37 @@ class TSdlWndAPI : public TQueuedWndAPI {
     SDL_SetWindowAlwaysOnTop(W, SDL_TRUE);
     SdlSetClientBounds(W, Area);
     FOwnSpans[Window] = Area;
+    return true;
+  }
+  bool CoverWindowFullScreen(TWindowHandle Window, const TRect& Area) override {
+    SDL_Window* W = NativeOf(Window);
+    if (!W) return false;
+    // A window spread over the monitors in its own stead of full screen is moved as a window.
+    if (auto Own = FOwnSpans.find(Window); Own != FOwnSpans.end()) {
+      Own->second = Area;
+      SdlSetClientBounds(W, Area);
+      return true;
+    }
+    if (!(SDL_GetWindowFlags(W) & SDL_WINDOW_FULLSCREEN)) return false;
+    // Without a window manager the window lies where it is put (SDL keeps a full-screen
+    // window's size for later).
+    if (!SdlX11WindowManagerRuns(W)) {
+      SdlX11MoveResize(W, Area);
+      return true;
+    }
+    // A window manager may cover a full-screen window's monitor as it is now and move it off a
+    // monitor that went itself (openbox does both); where it has not (IceWM keeps the size a
+    // full screen had), the window leaves full screen and enters it again, put over Area first
+    // when it lies on no monitor. One once told the monitors of the window's full screen is
+    // told them again.
+    const TRect Now = SdlClientBounds(W);
+    if (Now.Left != Area.Left || Now.Top != Area.Top || Now.Right != Area.Right || Now.Bottom != Area.Bottom) {
+      SDL_SetWindowFullscreen(W, 0);
+      if (FMonitors.MonitorUnder(Now) < 0) SdlSetClientBounds(W, Area);
+      SDL_SetWindowFullscreen(W, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    if (FMonitorsNamed.count(Window) && !SdlX11SetFullScreenMonitors(W, Area)) return false;
+    if (auto Spread = FWmSpans.find(Window); Spread != FWmSpans.end()) Spread->second = Area;
     return true;
   }
   bool SetWindowOwner(TWindowHandle Window, TWindowHandle Owner, bool Modal) override {
@@ -359,6 +394,14 @@ class TSdlWndAPI : public TQueuedWndAPI {
     auto* W = Rec && (Rec->Style & wsOpenGL) ? static_cast<SDL_Window*>(Rec->Native) : nullptr;
     return FGL && FGL->IsGLWindow(W) ? W : nullptr;
   }
+  // The bounds of the monitor under most of W now, the primary's when it lies on none.
+  bool MonitorOfWindow(SDL_Window* W, TRect& Monitor) {
+    TDisplayInfo Info;
+    const int32_t Index = FMonitors.MonitorUnder(SdlClientBounds(W));
+    if (!FMonitors.Get(Index < 0 ? 0 : Index, Info)) return false;
+    Monitor = Info.Bounds;
+    return true;
+  }
   TWindowHandle HandleOf(SDL_Window* W) {
     if (!W) return 0;
     auto It = FByWindowId.find(SDL_GetWindowID(W));
@@ -421,6 +464,10 @@ class TSdlWndAPI : public TQueuedWndAPI {
         break;
       case SDL_CLIPBOARDUPDATE:
         QueueClipboardUpdate();
+        break;
+      case SDL_DISPLAYEVENT:
+      case SDL_SYSWMEVENT:
+        FMonitors.Take(E);
         break;
       default:
         TranslateInput(E);
@@ -505,6 +552,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
   std::unordered_map<TWindowHandle, TRect> FWmSpans;
   std::unordered_map<TWindowHandle, TRect> FOwnSpans;
   std::unordered_set<TWindowHandle> FMonitorsNamed;
+  TSdlMonitorList FMonitors;
   std::atomic<bool> FWakePending{false};                   // a wake-up event is in SDL's queue
   std::atomic<bool> FWakeFailureLogged{false};
 };

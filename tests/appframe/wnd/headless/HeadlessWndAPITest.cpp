@@ -209,6 +209,29 @@ TEST_F(Headless, ClipboardChangesReachTheListeners) {
   EXPECT_EQ(Api->QueuedCount(), 0);
 }
 
+// A change of the displays reaches every window but a message-only one, once however many
+// reports come before it is taken; a window that took it hears of the next one.
+TEST_F(Headless, ADisplayChangeReachesEveryWindowOnceUntilItIsTaken) {
+  const TWindowHandle A = NewWindow(), B = NewWindow();
+  TCreateWindowParams P;
+  P.Style = wsMessageOnly;
+  Api->CreateWindow(P, Rec.Method());
+  for (int I = 0; I < 3; ++I) Api->SimulateDisplayChange();
+  TWndMsg M;
+  std::vector<TWindowHandle> Told;
+  while (Api->PeekMessage(M, 0, 0, false) && M.Window == A) {
+    ASSERT_TRUE(Api->PeekMessage(M, 0, 0, true));
+    Told.push_back(M.Window);
+  }
+  EXPECT_EQ(Told, std::vector<TWindowHandle>{A});
+  Api->SimulateDisplayChange();  // A took its report; B's still waits
+  while (Api->PeekMessage(M, 0, 0, true)) {
+    EXPECT_EQ(M.Msg, wmDisplayChange);
+    Told.push_back(M.Window);
+  }
+  EXPECT_EQ(Told, (std::vector<TWindowHandle>{A, B, A}));
+}
+
 TEST_F(Headless, AMessageBoxIsALogLine) {
   TLinesLog* Log = InstallLinesLog();
   EXPECT_EQ(Api->MessageBox(0, u"Slide 3 is missing", u"Quorvane Player", mbIconError), idOk);

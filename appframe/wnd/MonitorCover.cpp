@@ -1,7 +1,10 @@
-#include "appframe/MonitorCover.h"
+#include "appframe/wnd/MonitorCover.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+
+#include "foundation/FloatTypes.h"
 
 namespace {
 namespace monitorcover_impl {
@@ -10,6 +13,12 @@ bool CoverEmpty(const TRect& R) { return R.Left >= R.Right || R.Top >= R.Bottom;
 
 bool CoverMeets(const TRect& A, const TRect& B) {
   return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+}
+
+// V clamped to the Int32 range.
+int32_t CoverClamp(int64_t V) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The sorted, distinct values of V.
@@ -94,4 +103,31 @@ std::optional<TRect> MoveOntoMonitors(const TRect& R, const std::vector<TRect>& 
       BestDistance = Distance;
     }
   return Best;
+}
+
+TRect KeepRectOnMonitors(const TRect& R, const std::vector<TRect>& Monitors,
+                         const std::function<TRect(const TRect& Monitor)>& Fit) {
+  if (Monitors.empty() || RectOnMonitors(R, Monitors)) return R;
+  const TRect& Anchor = Monitors[MonitorUnderMost(R, Monitors).value_or(0)];
+  if (const std::optional<TRect> Moved = MoveOntoMonitors(R, Monitors, Anchor)) return *Moved;
+  return Fit(Anchor);
+}
+
+TRect FitCentred(const TRect& Area, int64_t Width, int64_t Height, int64_t FrameWidth, int64_t FrameHeight) {
+  const int64_t AreaW = int64_t{Area.Right} - Area.Left;
+  const int64_t AreaH = int64_t{Area.Bottom} - Area.Top;
+  int64_t TotalW = Width + FrameWidth;
+  int64_t TotalH = Height + FrameHeight;
+  if ((TotalW > AreaW || TotalH > AreaH) && Width > 0 && Height > 0) {
+    // The largest size of the same aspect that fits with the frame; none when the frame
+    // alone fills the area.
+    const double Scale =
+        std::max(0.0, std::min(static_cast<double>(AreaH - FrameHeight) / static_cast<double>(Height),
+                               static_cast<double>(AreaW - FrameWidth) / static_cast<double>(Width)));
+    TotalW = FrameWidth + RoundToInt32(static_cast<double>(Width) * Scale);
+    TotalH = FrameHeight + RoundToInt32(static_cast<double>(Height) * Scale);
+  }
+  const int64_t Left = (int64_t{Area.Left} + Area.Right - TotalW) / 2;
+  const int64_t Top = (int64_t{Area.Top} + Area.Bottom - TotalH) / 2;
+  return {CoverClamp(Left), CoverClamp(Top), CoverClamp(Left + TotalW), CoverClamp(Top + TotalH)};
 }
