@@ -832,10 +832,10 @@ def _plan(names, wm, say=True):
     return plan
 
 
-def run(script, screen=SCREEN, monitors=None):
+def run(script, screen=SCREEN, monitors=None, server_args=()):
     """The script's entry: `SCRIPT TOOLS [SCENARIO] [--wm NAME]`; the scenarios run on an X
-    screen of `screen` ("WIDTHxHEIGHTxDEPTH") under Xvfb, or with `monitors` (a tuple of
-    xorg_session.Monitor) on an Xorg server of those monitors."""
+    screen of `screen` ("WIDTHxHEIGHTxDEPTH") under Xvfb started with `server_args` besides, or
+    with `monitors` (a tuple of xorg_session.Monitor) on an Xorg server of those monitors."""
     args = sys.argv[1:]
     wm = None
     if "--wm" in args:
@@ -870,7 +870,7 @@ def run(script, screen=SCREEN, monitors=None):
         timeout = SCENARIO_TIMEOUT * runs + WM_ALLOWANCE * managers
         if monitors:
             return rerun_under_xorg(script, MARKER, sys.argv[1:], timeout, monitors)
-        return rerun_under_xvfb(script, MARKER, sys.argv[1:], timeout, screen)
+        return rerun_under_xvfb(script, MARKER, sys.argv[1:], timeout, screen, server_args)
     failed = []
     for manager, group in _plan(names, wm):
         failed += _run_scenarios(tools, group, manager)
