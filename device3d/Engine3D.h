@@ -32,10 +32,15 @@ class T3DEngine : public TRefObject {
 // Whether a GPU drawer may be made: false until a 3D module installs its own answer.
 using TIs3DAvailableProc = bool (*)();
 extern TIs3DAvailableProc Is3DAvailable;
+// Why Is3DAvailable answers false, in words for the user ("no 3D module" until a 3D module
+// installs its own answer).
+using TWhy3DUnavailableProc = std::u16string (*)();
+extern TWhy3DUnavailableProc Why3DUnavailable;
 // Makes the engine; nil until a 3D module installs it.
 using TCreate3DEngineProc = TRef<T3DEngine> (*)();
 extern TCreate3DEngineProc Create3DEngine;
 
 // Start-up of the abstract layer: puts back the answers of a process without a 3D module
-// (Is3DAvailable false, no engine factory). A 3D module's start-up runs after it.
+// (Is3DAvailable false, Why3DUnavailable "no 3D module", no engine factory). A 3D module's
+// start-up runs after it.
 void InitializeDevice3D();

@@ -7,7 +7,8 @@ enum TPlayerExitStatus {
   // A show opened and the player closed.
   pesOk = 0,
   // No show could be opened (not found, damaged, wrong version, no slides, access refused,
-  // the open dialog cancelled, a screen saver already running, the colour-depth gate).
+  // the open dialog cancelled, a screen saver already running, the colour-depth gate, no
+  // OpenGL of any kind).
   pesNoShow = 1,
   // An unexpected exception ended the program (its text is in the log), or a library called
   // exit() while it ran.

@@ -368,6 +368,12 @@ int RunPlayer(int Argc, const char* const* Argv, const TPlayerHooks& Hooks) {
       return PlayerExitStatus();
     }
     SetupLogging();
+    // After the log's start: the log says how frames reach the windows.
+    if (!CheckOpenGL()) {
+      SetPlayerExitStatus(pesNoShow);
+      EndRun();
+      return PlayerExitStatus();
+    }
     // After the log's start: a missing device's reason reaches "-log" and "-filelog".
     OpenAudioOutput(std::u16string(DefaultShowCaption));
     RegisterFFmpegImageLoader(MakeExtList(u"tif tiff webp", u"."));

@@ -11,6 +11,7 @@
 #include "controls/FrameButton.h"
 #include "controls/FrameMessageBox.h"
 #include "controls/UnansweredBox.h"
+#include "device3d/Engine3D.h"
 #include "foundation/CaseFolding.h"
 #include "foundation/FileLog.h"
 #include "foundation/FileUtils.h"
@@ -74,6 +75,14 @@ void ShowWarningBox(std::u16string_view Shown) {
     Api->MessageBox(0, Text, ErrorCaption(), mbIconWarning);
   else
     GetLog()->Log(u"Message box \"" + ErrorCaption() + u"\": " + Text);
+}
+
+bool CheckOpenGL() {
+  if (Is3DAvailable()) return true;
+  const std::u16string Line = u"The show cannot be drawn: " + Why3DUnavailable() + u".";
+  GetLog()->Log(Line);
+  WriteStdErrLine(Line);
+  return false;
 }
 
 void SetupLogging() {

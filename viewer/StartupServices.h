@@ -11,6 +11,9 @@ class TFrameMessageBox;
 // True when the screen shows more than 15 bits per pixel; otherwise the warning box tells the
 // user and the answer is false (the program then ends).
 bool CheckColorDepth();
+// True when the show can be drawn (3D drawing is available); otherwise one line on standard
+// error and in the log names the cause, and the answer is false (the program then ends).
+bool CheckOpenGL();
 // The window system's own message box with the ErrorCaption caption and a warning icon; for
 // where the program's own windows may not work. Where nobody can answer (CanAskUser false) the
 // caption and text also go to standard error; without a window system to the log instead.

@@ -33,6 +33,17 @@ struct TWndMsg {
 // A window procedure: every message of its window goes through it.
 using TWndProc = TMethod<intptr_t(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam)>;
 
+// The memory a whole software frame is written into: Width x Height pixels "A8R8G8B8" (bytes
+// blue, green, red, alpha in memory), row 0 at the top, Stride pixels from one row to the next.
+struct TFramePixels {
+  uint32_t* Pixels = nullptr;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t Stride = 0;
+};
+// Writes a frame into the memory it is given; false when it could not.
+using TFrameWriter = TMethod<bool(const TFramePixels& Into)>;
+
 // Window styles.
 enum : uint32_t {
   // Receives posted and sent messages only: nothing appears on the screen.
@@ -252,6 +263,8 @@ class TWndAPI : public TRefObject {
   // Makes the context on the first call and makes it current on the calling thread; false
   // when the backend has none or it cannot be made (logged once). Later calls answer the same.
   virtual bool GLCreateContext();
+  // Why GLCreateContext answered false (the window system's own words where it gave any).
+  virtual std::u16string GLContextFailure();
   // Whether the window shows frames presented through the backend's GL (a wsOpenGL window;
   // on a backend with a context of its own, one made while the context exists).
   virtual bool IsGLWindow(TWindowHandle Window);
@@ -270,6 +283,15 @@ class TWndAPI : public TRefObject {
   // Whether PresentPixels can show anything on Window (a window that presents in software and
   // has, or can be given, the pixels it shows); asked before a box waits for an answer.
   virtual bool CanPresentPixels(TWindowHandle Window);
+  // Whole frames drawn elsewhere (the GL layer's off-screen context) onto a wsOpenGL window
+  // that is not a GL window (made while the backend had no GL context): a frame of Width x
+  // Height lies on the client area from its top-left corner, and Write is called once with the
+  // memory for the part of it the client area holds (Into.Width <= Width, Into.Height <=
+  // Height), which is then shown; the rest of the client area stays as it was. False when the
+  // window cannot take frames or Write failed (nothing is shown).
+  virtual bool PresentFrame(TWindowHandle Window, int32_t Width, int32_t Height, TFrameWriter Write);
+  // Whether PresentFrame can show anything on Window.
+  virtual bool CanPresentFrames(TWindowHandle Window);
   // The X11 window id of the window (for other programs' dialogs to attach to); 0 when the
   // window has none.
   virtual uint64_t GetX11Window(TWindowHandle Window);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "appframe/Screen.h"
+#include "appframe/wnd/WndAPI.h"
 #include "device3d/Shader3D.h"
 #include "device3d/gl/GLApi.h"
 #include "device3d/gl/GLBuiltinShaders.h"
@@ -12,6 +13,7 @@
 #include "device3d/gl/GLThread.h"
 #include "foundation/CaseMapping.h"
 #include "foundation/Log.h"
+#include "foundation/NumberText.h"
 #include "foundation/TextConv.h"
 
 TGLContextSource GLEngineContextSourceForTests = nullptr;
@@ -21,21 +23,54 @@ namespace glengine_impl {
 
 bool Tried = false;
 TGLContext* Context = nullptr;
+// Why no context could be made (empty while one exists or none was asked for).
+std::u16string Failure;
+
+std::string GLText(GLenum Name);
+
+// The log line that says how frames reach the windows with the context made, and why.
+void LogWay(const TGLContext& C, const std::u16string& WindowFailure) {
+  const std::u16string Gl = u"OpenGL " + IntToStr(C.Version() / 10) + u"." + IntToStr(C.Version() % 10) + u" (" +
+                            FromUtf8(GLText(GL_RENDERER)) + u")";
+  if (C.PresentsToWindows())
+    GetLog()->Log(u"3D drawing: " + Gl + u" of the window system; frames are swapped into the windows");
+  else if (WindowFailure.empty())
+    GetLog()->Log(u"3D drawing: " + Gl + u" off screen through EGL; frames reach the windows as pixels");
+  else
+    GetLog()->Log(u"3D drawing: " + Gl + u" off screen through EGL; frames reach the windows as pixels through "
+                  u"their software surfaces, as the window system gives no OpenGL 3.3 context (" + WindowFailure + u")");
+}
 
 TGLContext* MakeContext() {
   if (GLEngineContextSourceForTests) return GLEngineContextSourceForTests();
   // The window backend's context where it has one (windows present through it), else the
-  // headless one (offscreen drawing, and the headless backend's windows). A headless context
-  // already current here (the test harness makes one first) stays the process's context:
-  // the layer's caches (programs, samplers, the vertex array) belong to one context.
-  if (!HeadlessGLContextIsCurrent())
-    if (TGLContext* W = WindowGLContext()) return W;
+  // headless one (offscreen drawing; the windows take its frames as pixels). A headless
+  // context already current here (the test harness makes one first) stays the process's
+  // context: the layer's caches (programs, samplers, the vertex array) belong to one context.
+  std::u16string WindowFailure;
+  if (!HeadlessGLContextIsCurrent()) {
+    if (TGLContext* W = WindowGLContext()) {
+      LogWay(*W, {});
+      return W;
+    }
+    WindowFailure = WndAPI() ? WndAPI()->GLContextFailure() : u"no window backend";
+  }
   TGLContext* C = HeadlessGLContext();
-  if (C && !IsGLThread() && !C->MakeCurrent()) return nullptr;
-  return C;
+  if (C && (IsGLThread() || C->MakeCurrent())) {
+    LogWay(*C, WindowFailure);
+    return C;
+  }
+  const std::u16string Headless = C ? u"EGL: the context cannot be made current" : FromUtf8(HeadlessGLError());
+  Failure = WindowFailure.empty() ? Headless : u"the window system: " + WindowFailure + u"; " + Headless;
+  return nullptr;
 }
 
 bool Available() { return GLEngineContext() != nullptr; }
+
+std::u16string WhyUnavailable() {
+  TGLLockGuard G;
+  return Failure.empty() ? u"no OpenGL 3.3 context" : u"no OpenGL 3.3 context (" + Failure + u")";
+}
 
 TRef<T3DEngine> NewEngine() { return TRef<T3DEngine>(new TGLEngine); }
 
@@ -59,7 +94,7 @@ TGLContext* GLEngineContext() {
   if (!Tried) {
     Tried = true;
     Context = MakeContext();
-    if (!Context) GetLog()->Log(u"3D drawing is not available: no OpenGL 3.3 context");
+    if (!Context) GetLog()->Log(u"3D drawing is not available: " + glengine_impl::WhyUnavailable());
   }
   return Context;
 }
@@ -80,10 +115,12 @@ void InitializeGLEngine() {
     TGLLockGuard G;
     glengine_impl::Tried = false;
     glengine_impl::Context = nullptr;
+    glengine_impl::Failure.clear();
     if (!GLSurfMemoryPool()) SetGLSurfMemoryPool(new TSurfMemoryPool);
   }
   Create3DEngine = &glengine_impl::NewEngine;
   Is3DAvailable = &glengine_impl::Available;
+  Why3DUnavailable = &glengine_impl::WhyUnavailable;
   Builtin3DPixelShaders[bpsPremulColor] = ShaderPSPremulColor;
   Builtin3DPixelShaders[bpsPremulAlpha] = ShaderPSPremulAlpha;
   Builtin3DPixelShaders[bpsTextureColor] = ShaderPSTextureColor;
@@ -99,6 +136,7 @@ void FinalizeGLEngine() {
   }
   glengine_impl::Tried = false;
   glengine_impl::Context = nullptr;
+  glengine_impl::Failure.clear();
 }
 
 // ---- offscreen device

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "appframe/wnd/Platform.h"
 #include "appframe/wnd/WndAPI.h"
-#include "appframe/wnd/headless/HeadlessPixelStore.h"
 #include "device3d/DrawDevice.h"
 #include "device3d/gl/GLApi.h"
 #include "device3d/gl/GLBuiltinShaders.h"
@@ -54,14 +52,14 @@ TGLVector4 ColorVector(uint32_t Argb) {
   return {((Argb >> 16) & 255) / 255.0f, ((Argb >> 8) & 255) / 255.0f, (Argb & 255) / 255.0f, (Argb >> 24) / 255.0f};
 }
 
-bool HeadlessBackend() { return CurrentPlatformKind() == TPlatformKind::Headless; }
-
-// Window mode presents into a GL window of the backend: the headless backend keeps frames
-// in its pixel store (any context can fill it); another backend's windows show what is drawn
-// with its own context.
-bool PresentableWindow(TWindowHandle Window, const TGLContext& Context) {
-  return Window != 0 && WndAPI() && WndAPI()->IsGLWindow(Window) &&
-         (HeadlessBackend() || Context.PresentsToWindows());
+// How a window-mode renderer's frames reach its window: swapped into a GL window of the
+// backend where the context is the backend's own, else handed to the backend as whole frames
+// (the headless backend's pixel store; a window without GL's software surface).
+TGLRenderer::TWindowPresent WindowPresentFor(TWindowHandle Window, const TGLContext& Context) {
+  TWndAPI* Backend = WndAPI();
+  if (Window == 0 || !Backend) return TGLRenderer::TWindowPresent::None;
+  if (Context.PresentsToWindows() && Backend->IsGLWindow(Window)) return TGLRenderer::TWindowPresent::Swap;
+  return Backend->CanPresentFrames(Window) ? TGLRenderer::TWindowPresent::Frames : TGLRenderer::TWindowPresent::None;
 }
 
 bool StartsWithVersion(const TByteString& Code) { return Code.View().starts_with("#version"); }
@@ -187,9 +185,9 @@ bool TGLRenderer::CreateDevice(TWindowHandle Window, int32_t Width, int32_t Heig
   Offscreen = dynamic_cast<TGLOffscreenDevice*>(Device()) != nullptr;
   if (!Offscreen && Window == 0) return false;
   if (Width < 1 || Height < 1 || !FContext) return false;
-  if (!Offscreen && !glrenderer_impl::PresentableWindow(Window, *FContext)) {
-    GetLog()->Log(u"TGLRenderer: the window shows no GL frames (made without wsOpenGL, or without the window "
-                  u"backend's GL context)");
+  PresentWay = Offscreen ? TWindowPresent::None : WindowPresentFor(Window, *FContext);
+  if (!Offscreen && PresentWay == TWindowPresent::None) {
+    GetLog()->Log(u"TGLRenderer: the window shows no GL frames (made without wsOpenGL, or it can take no frames)");
     return false;
   }
   GLAssertThread("TGLRenderer.CreateDevice");
@@ -236,7 +234,6 @@ bool TGLRenderer::ReleaseDevice() {
   for (auto& [Key, Fbo] : FFramebuffers) GLDeleteName(TGLNameKind::Framebuffer, Fbo);
   FFramebuffers.clear();
   FUnitTextures.clear();
-  std::vector<uint32_t>().swap(FPresentPixels);
   FreeAndNil(GLDevice);
   FreeAndNil(BackBufferSurface);
   CurrentOperator = nullptr;
@@ -353,6 +350,7 @@ bool TGLRenderer::BeginScene() {
   if (!Initialized) return false;
   GLAssertThread("TGLRenderer.BeginScene");
   TGLLockGuard G;
+  KeepContextCurrent();
   // Uploads queued ahead of their first draw share out over the frames; a draw runs those of
   // its own textures first (TGLTexture::CreateResources).
   GLDrainQueuesWithin(glrenderer_impl::FrameUploadMs);
@@ -378,24 +376,35 @@ bool TGLRenderer::Present(std::span<const TRect>, std::span<const TRect>, int32_
   TGLLockGuard G;
   const GLuint Fbo = FramebufferFor(TargetTexture(BackBufferSurface), 0);
   if (!Fbo || !Device()) return false;
-  const bool Shown = glrenderer_impl::HeadlessBackend() ? PresentToStore(Fbo) : PresentToWindow(Fbo);
+  const bool Shown = PresentWay == TWindowPresent::Frames ? PresentAsFrame(Fbo) : PresentToWindow(Fbo);
   BindTargets();
   return Shown;
 }
 
-bool TGLRenderer::PresentToStore(uint32_t Fbo) {
-  // The window's pixel store takes rows top-down, as the back buffer holds them.
-  const int32_t W = BackBufferTexture->Width, H = BackBufferTexture->Height;
-  // Kept for the next frame: a frame's pixels are a few megabytes.
-  std::vector<uint32_t>& Pixels = FPresentPixels;
-  Pixels.resize(static_cast<std::size_t>(W) * H);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, Fbo);
+bool TGLRenderer::PresentAsFrame(uint32_t Fbo) {
+  FFrameFbo = Fbo;
+  const bool Shown = WndAPI() && WndAPI()->PresentFrame(Device()->Handle(), BackBufferTexture->Width,
+                                                        BackBufferTexture->Height,
+                                                        MakeMethod<&TGLRenderer::ReadFrame>(this));
+  KeepContextCurrent();
+  return Shown;
+}
+
+bool TGLRenderer::ReadFrame(const TFramePixels& Into) {
+  // The back buffer holds its rows top-down, as a frame does: its top-left part is read.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, FFrameFbo);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, Pixels.data());
-  if (GLCheckError()) return false;
-  HeadlessStoreFrame(Device()->Handle(), Pixels.data(), W, H);
-  return true;
+  glPixelStorei(GL_PACK_ROW_LENGTH, Into.Stride);
+  glReadPixels(0, 0, Into.Width, Into.Height, GL_BGRA, GL_UNSIGNED_BYTE, Into.Pixels);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  return !GLCheckError();
+}
+
+void TGLRenderer::KeepContextCurrent() {
+  // A window backend may make a context of its own current on this thread meanwhile (SDL's
+  // renderer that makes a Wayland window's surface); the backend's own context it keeps itself.
+  if (!FContext->PresentsToWindows() && !FContext->IsCurrent()) FContext->MakeCurrent();
 }
 
 bool TGLRenderer::PresentToWindow(uint32_t Fbo) {

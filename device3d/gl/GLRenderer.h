@@ -141,6 +141,11 @@ class TGLRenderer : public T3DRenderer {
   int32_t FillsCleared = 0;
   bool Initialized = false;
   bool Offscreen = false;
+  // How a window-mode renderer's frames reach the window: none (offscreen, or no device),
+  // swapped into a GL window of the backend's own context, or handed to the backend as whole
+  // frames read back from the back buffer (TWndAPI::PresentFrame).
+  enum class TWindowPresent : uint8_t { None, Swap, Frames };
+  TWindowPresent PresentWay = TWindowPresent::None;
   bool CullNone = true;
   TRect ViewportRect{0, 0, 0, 0};
   T3DSurface* CurrentTarget = nullptr;
@@ -172,8 +177,8 @@ class TGLRenderer : public T3DRenderer {
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> FFramebuffers;
   // The textures and blend of the draw being made, kept for the next draw.
   std::vector<TShaderTextureParam> FDrawTextures;
-  // The pixels a frame presented to the headless backend's store is read into.
-  std::vector<uint32_t> FPresentPixels;
+  // The framebuffer of the back buffer while a frame is handed to the backend.
+  uint32_t FFrameFbo = 0;
   TRef<TGLPixelShaderParams> FDrawParams;
   TGLContext* FContext;
   bool FTwoTargets = false;
@@ -194,6 +199,10 @@ class TGLRenderer : public T3DRenderer {
   // The texture the current target draws into; nil when it has none.
   const TGLTexture* CurrentTargetTexture();
   // Window mode's two ways of presenting the back buffer's framebuffer.
-  bool PresentToStore(uint32_t Fbo);
+  bool PresentAsFrame(uint32_t Fbo);
   bool PresentToWindow(uint32_t Fbo);
+  // Reads the back buffer into the frame the backend lends (PresentAsFrame).
+  bool ReadFrame(const TFramePixels& Into);
+  // Makes the context current again where something else was made current on the GL thread.
+  void KeepContextCurrent();
 };

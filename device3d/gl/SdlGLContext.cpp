@@ -34,8 +34,8 @@ bool TSdlGLContext::Create() {
   FHelper = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (FHelper) FContext = SDL_GL_CreateContext(FHelper);
   if (FContext) return true;
-  GetLog()->Log(u"No OpenGL 3.3 context through SDL (" + FromUtf8(SDL_GetError()) +
-                u"): windows show no GL frames");
+  FFailure = FromUtf8(SDL_GetError());
+  GetLog()->Log(u"No OpenGL 3.3 context through SDL (" + FFailure + u")");
   if (FHelper) SDL_DestroyWindow(FHelper);
   FHelper = nullptr;
   return false;
@@ -70,6 +70,7 @@ void TSdlGLContext::Free() {
   FContext = nullptr;
   FHelper = nullptr;
   FTried = false;
+  FFailure.clear();
   FIntervalAsked.clear();
 }
 

@@ -8,6 +8,7 @@
 // only.
 #include <SDL.h>
 
+#include <string>
 #include <unordered_set>
 
 #include "appframe/wnd/sdl/SdlGLGlue.h"
@@ -23,6 +24,7 @@ class TSdlGLContext : public TSdlGLGlue {
   // there, Forget hands it back there, Free deletes the window with the context.
   bool Create() override;
   bool Exists() const override { return FContext != nullptr; }
+  std::u16string Failure() const override { return FFailure; }
   bool IsGLWindow(SDL_Window* W) const override;
   // The first time on a window it also asks for a swap interval of 1.
   bool MakeCurrent(SDL_Window* W) override;
@@ -33,6 +35,7 @@ class TSdlGLContext : public TSdlGLGlue {
   SDL_Window* FHelper = nullptr;
   SDL_GLContext FContext = nullptr;
   bool FTried = false;
+  std::u16string FFailure;
   // Windows whose swap interval was asked for.
   std::unordered_set<SDL_Window*> FIntervalAsked;
 };

@@ -835,10 +835,10 @@ def _plan(names, wm, say=True):
     return plan
 
 
-def run(script, screen=SCREEN, monitors=None, window_managers=None):
+def run(script, screen=SCREEN, monitors=None, window_managers=None, server_args=()):
     """The script's entry: `SCRIPT TOOLS [SCENARIO] [--wm NAME]`; the scenarios run on an X
-    screen of `screen` ("WIDTHxHEIGHTxDEPTH") under Xvfb, or with `monitors` (a tuple of
-    xorg_session.Monitor) on an Xorg server of those monitors. The whole table runs the marked
+    screen of `screen` ("WIDTHxHEIGHTxDEPTH") under Xvfb started with `server_args` besides,
+    or with `monitors` (a tuple of xorg_session.Monitor) on an Xorg server of those monitors. The whole table runs the marked
     scenarios under the window managers `window_managers` names (all of WINDOW_MANAGERS by
     default); `--wm` still takes any of them."""
     if window_managers is not None:
@@ -877,7 +877,7 @@ def run(script, screen=SCREEN, monitors=None, window_managers=None):
         timeout = SCENARIO_TIMEOUT * runs + WM_ALLOWANCE * managers
         if monitors:
             return rerun_under_xorg(script, MARKER, sys.argv[1:], timeout, monitors)
-        return rerun_under_xvfb(script, MARKER, sys.argv[1:], timeout, screen)
+        return rerun_under_xvfb(script, MARKER, sys.argv[1:], timeout, screen, server_args)
     failed = []
     for manager, group in _plan(names, wm):
         failed += _run_scenarios(tools, group, manager)

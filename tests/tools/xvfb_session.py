@@ -13,10 +13,11 @@ import tempfile
 import time
 
 
-def rerun_under_xvfb(script, marker, args, timeout, screen="1920x1080x24"):
+def rerun_under_xvfb(script, marker, args, timeout, screen="1920x1080x24", server_args=()):
     """Runs `script` again under xvfb-run with `marker`=1 in its environment and returns its exit
-    status. The free display is searched from a number of this process's own, so that window
-    tests started at the same moment do not both take the first free one."""
+    status; `server_args` go to the Xvfb server after the screen ("-extension GLX": a server
+    without GL). The free display is searched from a number of this process's own, so that
+    window tests started at the same moment do not both take the first free one."""
     env = dict(os.environ, **{marker: "1"})
     start = str(200 + os.getpid() % 500)
     # "-noreset": by default the server resets each time its last client goes, and while it does
@@ -30,7 +31,8 @@ def rerun_under_xvfb(script, marker, args, timeout, screen="1920x1080x24"):
     # The session is a process group of its own: when it outlasts `timeout`, the Xvfb server,
     # the inner run and the tools it started end with it (killing xvfb-run alone would leave
     # them running, no longer children of anything the test runner tracks).
-    proc = subprocess.Popen(["xvfb-run", "-a", "-n", start, "-s", f"-screen 0 {screen} -noreset -r",
+    proc = subprocess.Popen(["xvfb-run", "-a", "-n", start, "-s", " ".join([f"-screen 0 {screen} -noreset -r",
+                                                                              *server_args]),
                              sys.executable, os.path.abspath(script), *args],
                             env=env, start_new_session=True)
     return wait_session(proc, script, timeout)

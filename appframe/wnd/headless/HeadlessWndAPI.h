@@ -117,8 +117,8 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height) override;
   TFrameMetrics GetFrameMetrics() override { return FFrameMetrics; }
   // A wsOpenGL window is a GL window: the GL layer's headless context draws its frames and
-  // presents them into the window's pixel store (appframe/wnd/headless/HeadlessPixelStore.h).
-  // The backend has no context of its own.
+  // presents them into the window's pixel store (appframe/wnd/headless/HeadlessPixelStore.h)
+  // through PresentFrame. The backend has no context of its own.
   bool IsGLWindow(TWindowHandle Window) override { return WindowStyle(Window) & wsOpenGL; }
   // A GL window's client size times the pixel scale the test set (1 at first): an output of
   // that scale.
@@ -129,6 +129,11 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   bool PresentPixels(TWindowHandle Window, const TRect& Rect, const uint8_t* const* Rows) override;
   // Whether PresentPixels would take the window's pixels (false while refused, below).
   bool CanPresentPixels(TWindowHandle Window) override;
+  // A GL window's frames go whole into its frame of the pixel store (whatever the client
+  // area's size, as the tests read them).
+  bool PresentFrame(TWindowHandle Window, int32_t Width, int32_t Height, TFrameWriter Write) override;
+  bool CanPresentFrames(TWindowHandle Window) override { return IsGLWindow(Window); }
+  std::u16string GLContextFailure() override { return u"no display"; }
   // From now on every window refuses software pixels (Refused) or takes them again: a window
   // system that gives a window no surface.
   void SetPixelsRefused(bool Refused) { FPixelsRefused = Refused; }
@@ -209,6 +214,8 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   TPoint FPointerPos{};
   bool FPixelsRefused = false;
   int32_t FPixelScale = 1;
+  // The pixels a GL window's frame is written into before it is stored.
+  std::vector<uint32_t> FFramePixels;
   int32_t FLayeredRequests = 0;
   int32_t FDarkTitleRequests = 0;
   bool FLastDarkTitle = false;

@@ -112,3 +112,40 @@ bool SdlPresentPixels(SDL_Window* Window, const TRect& Rect, const uint8_t* cons
   const SDL_Rect R{Left, Top, Width, Bottom - Top};
   return SDL_UpdateWindowSurfaceRects(Window, &R, 1) == 0;
 }
+
+SDL_Rect SdlWriteFrame(SDL_Surface* S, int32_t Width, int32_t Height, TFrameWriter Write, std::vector<uint32_t>& Scratch) {
+  SDL_Rect Done{0, 0, 0, 0};
+  if (!S || !Write) return Done;
+  const int32_t W = std::min(Width, S->w), H = std::min(Height, S->h);
+  if (W < 1 || H < 1) return Done;
+  if (SDL_MUSTLOCK(S) && SDL_LockSurface(S) != 0) return Done;
+  // Both keep a pixel as the 32-bit value 0xAARRGGBB (XRGB8888 ignores the top byte), which is
+  // bytes blue, green, red, alpha in memory on a little-endian machine.
+  const bool Direct = SDL_BYTEORDER == SDL_LIL_ENDIAN && S->pitch % 4 == 0 &&
+                      (S->format->format == SDL_PIXELFORMAT_ARGB8888 || S->format->format == SDL_PIXELFORMAT_RGB888);
+  bool Ok;
+  if (Direct) {
+    Ok = Write({static_cast<uint32_t*>(S->pixels), W, H, S->pitch / 4});
+  } else {
+    Scratch.resize(static_cast<std::size_t>(W) * H);
+    Ok = Write({Scratch.data(), W, H, W});
+    if (Ok && SDL_ConvertPixels(W, H, SDL_PIXELFORMAT_ARGB8888, Scratch.data(), W * 4, S->format->format, S->pixels,
+                                S->pitch) != 0) {
+      GetLog()->LogOnce(u"Frames cannot be converted for the window surface: " + FromUtf8(SDL_GetError()));
+      Ok = false;
+    }
+  }
+  if (SDL_MUSTLOCK(S)) SDL_UnlockSurface(S);
+  if (Ok) Done = {0, 0, W, H};
+  return Done;
+}
+
+bool SdlPresentFrame(SDL_Window* Window, int32_t Width, int32_t Height, TFrameWriter Write) {
+  if (!Window) return false;
+  TKeepGL Keep;
+  SDL_Surface* S = SurfaceOf(Window);
+  // Kept for the next frame (GUI thread only); lives as long as the process.
+  static auto* Scratch = new std::vector<uint32_t>;
+  const SDL_Rect R = SdlWriteFrame(S, Width, Height, Write, *Scratch);
+  return R.w > 0 && SDL_UpdateWindowSurfaceRects(Window, &R, 1) == 0;
+}

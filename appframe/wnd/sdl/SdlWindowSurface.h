@@ -7,7 +7,9 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
+#include "appframe/wnd/WndAPI.h"
 #include "foundation/Rect.h"
 
 // After SDL's video started: on a driver without window surfaces of its own (Wayland), SDL
@@ -28,3 +30,11 @@ void SdlDestroySoftwareWindow(SDL_Window* W);
 // Copies Rect of 24-bit rows (bytes blue, green, red; Rows[i] is client row Rect.Top + i
 // from column Rect.Left) into the window surface, clipped to it, and shows that part.
 bool SdlPresentPixels(SDL_Window* Window, const TRect& Rect, const uint8_t* const* Rows);
+// Has Write put a frame of Width x Height (TFramePixels' layout) into S, from its top-left
+// corner, clipped to it: straight into S's pixels where they are laid out so (ARGB8888,
+// XRGB8888), else into Scratch and converted to S's format. The rectangle of S written, empty
+// when nothing was (Write failed, S cannot take the pixels).
+SDL_Rect SdlWriteFrame(SDL_Surface* S, int32_t Width, int32_t Height, TFrameWriter Write, std::vector<uint32_t>& Scratch);
+// Puts a frame of Width x Height written by Write into the window surface (SdlWriteFrame) and
+// shows it.
+bool SdlPresentFrame(SDL_Window* Window, int32_t Width, int32_t Height, TFrameWriter Write);

@@ -121,7 +121,9 @@ class TSdlWndAPI : public TQueuedWndAPI {
     // size stays in logical pixels (the form controller's PixelScale).
     const Uint32 GL =
         (Rec.Style & wsOpenGL) && FGL && FGL->Exists() ? SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI : 0;
-    const Uint32 Surface = (Rec.Style & wsOpenGL) ? 0 : SdlSoftwareWindowFlags();
+    // Every other window presents in software: a wsOpenGL one made so takes whole frames
+    // (PresentFrame).
+    const Uint32 Surface = GL ? 0 : SdlSoftwareWindowFlags();
     SDL_Window* W = SDL_CreateWindow(ToUtf8(Rec.Text).c_str(), Rec.Bounds.Left, Rec.Bounds.Top,
                                      Rec.Bounds.Right - Rec.Bounds.Left, Rec.Bounds.Bottom - Rec.Bounds.Top,
                                      SDL_WINDOW_HIDDEN | GL | Surface | SdlFormWindowFlags(Rec.Style));
@@ -140,8 +142,9 @@ class TSdlWndAPI : public TQueuedWndAPI {
     auto* W = static_cast<SDL_Window*>(Rec.Native);
     if (!W) return;
     FByWindowId.erase(SDL_GetWindowID(W));
+    const bool MadeForGL = FGL && FGL->IsGLWindow(W);
     if (FGL) FGL->Forget(W);
-    if (Rec.Style & wsOpenGL)
+    if (MadeForGL)
       SDL_DestroyWindow(W);
     else
       SdlDestroySoftwareWindow(W);
@@ -159,7 +162,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     // A surface SDL makes through its renderer is made while the window is still hidden and
     // has its size (SDL 2.26 on Wayland keeps the first size of the renderer's GL surface when
     // a hidden window is resized).
-    if (!(Rec.Style & wsOpenGL) && SdlRendererSurfaces() && (SDL_GetWindowFlags(W) & SDL_WINDOW_HIDDEN))
+    if (!(FGL && FGL->IsGLWindow(W)) && SdlRendererSurfaces() && (SDL_GetWindowFlags(W) & SDL_WINDOW_HIDDEN))
       SdlPrepareWindowSurface(W);
     SDL_ShowWindow(W);
     // A window spread over the monitors in its own stead of full screen keeps its place: the
@@ -356,12 +359,20 @@ class TSdlWndAPI : public TQueuedWndAPI {
     SDL_Window* W = NativeOf(Window);
     return W && !GLWindowOf(Window) && SdlPrepareWindowSurface(W);
   }
+  bool PresentFrame(TWindowHandle Window, int32_t Width, int32_t Height, TFrameWriter Write) override {
+    return FrameWindowOf(Window) && SdlPresentFrame(NativeOf(Window), Width, Height, Write);
+  }
+  bool CanPresentFrames(TWindowHandle Window) override {
+    SDL_Window* W = FrameWindowOf(Window);
+    return W && SdlPrepareWindowSurface(W);
+  }
 
   // GL presentation, through the glue the GL layer handed in (SdlGLGlue.h).
   bool GLCreateContext() override {
     if (!FGL && GLGlueMaker) FGL = GLGlueMaker();
     return FGL && FGL->Create() && FGL->MakeCurrent(nullptr);
   }
+  std::u16string GLContextFailure() override { return FGL ? FGL->Failure() : u"no GL layer was handed in"; }
   bool IsGLWindow(TWindowHandle Window) override { return GLWindowOf(Window) != nullptr; }
   bool GLMakeCurrent(TWindowHandle Window) override {
     if (!FGL) return false;
@@ -401,6 +412,12 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (!FMonitors.Get(Index < 0 ? 0 : Index, Info)) return false;
     Monitor = Info.Bounds;
     return true;
+  }
+  // The window when it was made to present with GL but without the backend's context: it
+  // takes whole frames drawn elsewhere through its software surface.
+  SDL_Window* FrameWindowOf(TWindowHandle Window) {
+    TWindowRec* Rec = FindWindow(Window);
+    return Rec && (Rec->Style & wsOpenGL) && !GLWindowOf(Window) ? static_cast<SDL_Window*>(Rec->Native) : nullptr;
   }
   TWindowHandle HandleOf(SDL_Window* W) {
     if (!W) return 0;

@@ -1,6 +1,7 @@
 // Window-mode renderers: on the headless backend the back buffer is presented into the
 // window's pixel store with row 0 at the top, and it cannot be read back; on SDL's offscreen
-// driver GL windows present through the backend's own context, turned the right way up.
+// driver GL windows present through the backend's own context, turned the right way up; where
+// SDL has no GL (its dummy driver) the frames drawn off screen reach the window surface.
 // (The test under X is tools/glpresent_test.py.)
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "device3d/gl/GLThread.h"
 #include "imaging/SysBitmap.h"
 #include "support/LinesLog.h"
+#include "support/SdlWindows.h"
 #include "support/gl/GLTestHarness.h"
 
 namespace {
@@ -279,7 +281,7 @@ TEST(GLPresent, SdlOffscreenDriverPresentsThroughTheBackendsContext) {
   WndAPI()->DestroyWindow(Plain);
 }
 
-TEST(GLPresent, SdlWithoutGLFallsBackToTheHeadlessContext) {
+TEST(GLPresent, SdlWithoutGLShowsFramesDrawnOffScreenThroughTheWindowSurface) {
   if (CurrentPlatformKind() != TPlatformKind::Auto) GTEST_SKIP() << "a backend is installed";
   if (IsGLThread()) GTEST_SKIP() << SdlCaseNeedsItsOwnProcess;
   GLTestKeepMesaDriverLoaded();
@@ -287,23 +289,65 @@ TEST(GLPresent, SdlWithoutGLFallsBackToTheHeadlessContext) {
   TSdlDriverScope Scope("dummy");
   ASSERT_EQ(InitializePlatform(TPlatformKind::Sdl), TPlatformKind::Sdl);
   InitializeGLEngine();
-  // SDL's dummy driver has no GL: windows show no GL frames (said once), offscreen drawing
-  // still has the headless context.
-  const TWindowHandle Window = NewWindow(wsOpenGL, 16, 16);
+  // SDL's dummy driver has no GL: the headless context draws, and a window made to present
+  // with GL takes its frames through its software surface (the way said once, with why).
+  constexpr int32_t W = 40, H = 30;
+  TCreateWindowParams P;
+  P.Style = wsOpenGL;
+  P.WindowName = u"frames";
+  P.Width = W;
+  P.Height = H;
+  const TWindowHandle Window = WndAPI()->CreateWindow(P, MakeMethod<&TNoProc::Proc>(&NoProc));
+  const TWindowHandle Plain = NewWindow(0, W, H);
   ASSERT_NE(Window, 0u);
+  ASSERT_TRUE(Is3DAvailable());
   EXPECT_FALSE(WndAPI()->IsGLWindow(Window));
   EXPECT_FALSE(WndAPI()->GLMakeCurrent(Window));
   EXPECT_FALSE(WndAPI()->GLCreateContext());
-  ASSERT_TRUE(Is3DAvailable());
   EXPECT_FALSE(GLEngineContext()->PresentsToWindows());
+  EXPECT_TRUE(WndAPI()->CanPresentFrames(Window));
+  EXPECT_FALSE(WndAPI()->CanPresentFrames(Plain));
   EXPECT_EQ(Log->Count(u"No OpenGL 3.3 context through SDL"), 1);
+  EXPECT_EQ(Log->Count(u"off screen through EGL; frames reach the windows as pixels through their software "
+                       u"surfaces, as the window system gives no OpenGL 3.3 context ("),
+            1);
+  SDL_Window* Native = SdlWindowTitled("frames");
+  ASSERT_NE(Native, nullptr);
   TRef<T3DEngine> E = Create3DEngine();
   {
-    TRef<TDrawDevice> Device(new TDrawDevice(Window));
-    Device->SetBounds({0, 0, 16, 16}, {0, 0}, 0);
-    TRef<T3DRenderer> Rn = E->CreateRenderer(Device.Get(), {});
-    EXPECT_FALSE(static_cast<TGLRenderer*>(Rn.Get())->Initialized);
+    TRef<TDrawDevice> PlainDevice(new TDrawDevice(Plain));
+    PlainDevice->SetBounds({0, 0, W, H}, {0, 0}, 0);
+    TRef<T3DRenderer> PlainRenderer = E->CreateRenderer(PlainDevice.Get(), {});
+    EXPECT_FALSE(static_cast<TGLRenderer*>(PlainRenderer.Get())->Initialized);
     EXPECT_EQ(Log->Count(u"the window shows no GL frames"), 1);
+
+    TRef<TDrawDevice> Device(new TDrawDevice(Window));
+    Device->SetBounds({0, 0, W, H}, {0, 0}, 0);
+    TRef<T3DRenderer> Rn = E->CreateRenderer(Device.Get(), {});
+    auto* R = static_cast<TGLRenderer*>(Rn.Get());
+    ASSERT_TRUE(R->Initialized);
+    EXPECT_EQ(R->PresentWay, TGLRenderer::TWindowPresent::Frames);
+    for (int Frame = 0; Frame < 2; ++Frame) {
+      DrawQuadrants(*R, W, H);
+      ASSERT_TRUE(R->Present({}, {}, 0));
+    }
+    SDL_Surface* S = SDL_GetWindowSurface(Native);
+    ASSERT_NE(S, nullptr);
+    for (int I = 0; I < 4; ++I) {
+      const TRect Q = Quadrant(I, W, H);
+      for (const TPoint& At : {TPoint{Q.Left, Q.Top}, TPoint{Q.Right - 1, Q.Bottom - 1}})
+        EXPECT_EQ(SurfacePixel(S, At.X, At.Y), QuadrantColors[I] & 0xFFFFFF) << I << " at " << At.X << "," << At.Y;
+    }
+    // A smaller device fills the window's top-left part; the rest keeps the last frame.
+    Device->SetBounds({0, 0, W / 2, H / 2}, {0, 0}, 0);
+    DrawQuadrants(*R, W / 2, H / 2);
+    ASSERT_TRUE(R->Present({}, {}, 0));
+    S = SDL_GetWindowSurface(Native);
+    EXPECT_EQ(SurfacePixel(S, 0, 0), QuadrantColors[0] & 0xFFFFFF);
+    EXPECT_EQ(SurfacePixel(S, W / 2 - 1, H / 2 - 1), QuadrantColors[3] & 0xFFFFFF);
+    EXPECT_EQ(SurfacePixel(S, W - 1, H - 1), QuadrantColors[3] & 0xFFFFFF);
+    EXPECT_EQ(SurfacePixel(S, W / 2, 0), QuadrantColors[1] & 0xFFFFFF);
+    // Offscreen drawing shares the context.
     TRef<TRendererDevice> Off = E->CreateOffscreenDevice(8, 8);
     TRef<T3DRenderer> OffRn = E->CreateRenderer(Off.Get(), {});
     DrawQuadrants(*OffRn, 8, 8);
@@ -315,6 +359,7 @@ TEST(GLPresent, SdlWithoutGLFallsBackToTheHeadlessContext) {
     ExpectImageNear(*B, *QuadrantFrame(8, 8), 0);
   }
   WndAPI()->DestroyWindow(Window);
+  WndAPI()->DestroyWindow(Plain);
 }
 
 TEST(GLPresent, AHeadlessContextMadeFirstStaysTheProcesssContext) {
@@ -328,13 +373,19 @@ TEST(GLPresent, AHeadlessContextMadeFirstStaysTheProcesssContext) {
   ASSERT_TRUE(Is3DAvailable());
   EXPECT_EQ(GLEngineContext(), HeadlessGLContext());
   EXPECT_TRUE(HeadlessGLContextIsCurrent());
+  // Its windows take its frames as pixels.
   const TWindowHandle Window = NewWindow(wsOpenGL, 16, 16);
   EXPECT_FALSE(WndAPI()->IsGLWindow(Window));
   {
     TRef<TDrawDevice> Device(new TDrawDevice(Window));
     Device->SetBounds({0, 0, 16, 16}, {0, 0}, 0);
     TRef<T3DRenderer> Rn = Create3DEngine()->CreateRenderer(Device.Get(), {});
-    EXPECT_FALSE(static_cast<TGLRenderer*>(Rn.Get())->Initialized);
+    auto* R = static_cast<TGLRenderer*>(Rn.Get());
+    EXPECT_TRUE(R->Initialized);
+    EXPECT_EQ(R->PresentWay, TGLRenderer::TWindowPresent::Frames);
+    DrawQuadrants(*R, 16, 16);
+    EXPECT_TRUE(R->Present({}, {}, 0));
+    EXPECT_TRUE(HeadlessGLContextIsCurrent());
   }
   WndAPI()->DestroyWindow(Window);
 }

@@ -27,6 +27,7 @@ class TFakeGlue : public TSdlGLGlue {
   }
   // No GL windows are made: the backend makes ordinary windows while this answers false.
   bool Exists() const override { return false; }
+  std::u16string Failure() const override { return {}; }
   bool IsGLWindow(SDL_Window* W) const override { return W != nullptr; }
   bool MakeCurrent(SDL_Window* W) override {
     Calls.push_back(W ? "current on a window" : "current on none");
