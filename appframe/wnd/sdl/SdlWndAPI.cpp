@@ -20,6 +20,7 @@
 #include "appframe/wnd/sdl/SdlFormWindows.h"
 #include "appframe/wnd/sdl/SdlGLGlue.h"
 #include "appframe/wnd/sdl/SdlInput.h"
+#include "appframe/wnd/sdl/SdlKeyboard.h"
 #include "appframe/wnd/sdl/SdlWindowSurface.h"
 #include "appframe/wnd/sdl/SdlX11Dialog.h"
 #include "appframe/wnd/sdl/SdlX11FullScreen.h"
@@ -129,6 +130,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     FWmSpans.erase(Window);
     FOwnSpans.erase(Window);
     FMonitorsNamed.erase(Window);
+    SetTextInput(Window, false);
     auto* W = static_cast<SDL_Window*>(Rec.Native);
     if (!W) return;
     FByWindowId.erase(SDL_GetWindowID(W));
@@ -303,6 +305,14 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (!NativeOf(Window)) return false;
     SDL_Rect R{Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top};
     SDL_SetTextInputRect(&R);
+    return true;
+  }
+  bool SetTextInput(TWindowHandle Window, bool On) override {
+    if (On && !NativeOf(Window)) return false;
+    if (On) FTextInputWindow = Window;
+    else if (Window != FTextInputWindow) return true;
+    else FTextInputWindow = 0;
+    SdlSetTextInput(On);
     return true;
   }
   bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height) override {
@@ -481,6 +491,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     }
     auto It = FByWindowId.find(WindowId);
     const TWindowHandle Window = It == FByWindowId.end() ? 0 : It->second;
+    if (E.type == SDL_KEYDOWN && E.key.keysym.scancode == SDL_SCANCODE_RALT) SdlAskRightAlt(FInput, E.key.windowID);
     FInputMsgs.clear();
     FInput.Convert(E, Window, SDL_GetModState(), FInputMsgs);
     // Key state is kept even for events of no window of ours; only messages need a window.
@@ -500,6 +511,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
   std::unordered_map<TWindowHandle, TRect> FWmSpans;
   std::unordered_map<TWindowHandle, TRect> FOwnSpans;
   std::unordered_set<TWindowHandle> FMonitorsNamed;
+  TWindowHandle FTextInputWindow = 0;  // the window text input runs for (SetTextInput)
   std::atomic<bool> FWakePending{false};                   // a wake-up event is in SDL's queue
   std::atomic<bool> FWakeFailureLogged{false};
 };
@@ -546,6 +558,7 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   }
   WatchSdlDisplayLoss();
   SdlChooseWindowSurfaces();
+  SdlSetTextInput(false);
   if (PostEventType == static_cast<Uint32>(-1)) PostEventType = SDL_RegisterEvents(1);
   if (PostEventType == static_cast<Uint32>(-1)) {
     Error = u"no SDL user event is left";
