@@ -16,6 +16,9 @@ import tempfile
 
 from xvfb_session import end_session, wait_for
 
+# IBus's configuration service that keeps its values in memory: engines that ask the service
+# (pinyin does, as it starts) get an answer without dconf.
+MEMCONF = "/usr/libexec/ibus-memconf"
 # The engines' packages, for the reason given where one is missing.
 ENGINE_PACKAGES = {"libpinyin": "ibus-libpinyin", "hangul": "ibus-hangul"}
 
@@ -39,8 +42,12 @@ class IBusSession:
     stop() ends it and removes its folder."""
 
     def __init__(self, display, engine, settings=None, seconds=30.0):
+        """`seconds`: how long each step of the start may take (the daemon, the engine, the
+        panel)."""
         if not shutil.which("ibus-daemon") or not shutil.which("ibus"):
             raise IBusUnavailable("IBus is not installed (scripts/setup installs ibus)")
+        if not os.path.exists(MEMCONF):
+            raise IBusUnavailable(f"{MEMCONF} is not installed (scripts/setup installs ibus)")
         if not shutil.which("dbus-daemon"):
             raise IBusUnavailable("dbus-daemon is not installed (scripts/setup installs dbus-daemon)")
         self.display = display
@@ -75,9 +82,9 @@ class IBusSession:
         self._env.pop("IBUS_ADDRESS", None)
         self.log_path = os.path.join(self.dir, "ibus.log")
         with open(self.log_path, "wb") as log:
-            # This process stays its parent while it runs (the daemon ends when its parent does);
-            # the settings need no configuration service: the engines read the key file.
-            self.daemon = subprocess.Popen(["ibus-daemon", "--xim", "--config=disable", "--verbose"], stdout=log,
+            # This process stays its parent while it runs (the daemon ends when its parent does).
+            self.daemon = subprocess.Popen(["ibus-daemon", "--xim", f"--config={MEMCONF}", "--verbose",
+                                            f"--timeout={int(seconds * 1000)}"], stdout=log,
                                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=self._env,
                                            start_new_session=True)
         if not wait_for(lambda: self.daemon.poll() is not None or self._ibus("engine").returncode == 0, seconds):
@@ -88,9 +95,16 @@ class IBusSession:
         if not re.search(rf"^\s*{re.escape(self.engine)} - ", engines, re.M):
             raise IBusUnavailable(f"IBus has no engine {self.engine} (scripts/setup installs "
                                   f"{ENGINE_PACKAGES.get(self.engine, 'its package')})")
-        r = self._ibus("engine", self.engine)
-        if r.returncode != 0 or self._ibus("engine").stdout.strip() != self.engine:
-            raise IBusUnavailable(f"IBus did not take the engine {self.engine}: {r.stderr.strip()}")
+        # An engine starts slowly on a busy machine (pinyin reads its dictionaries): the request
+        # may time out before it answers, and is made again.
+        said = [""]
+
+        def taken():
+            r = self._ibus("engine", self.engine)
+            said[0] = r.stderr.strip()
+            return self._ibus("engine").stdout.strip() == self.engine
+        if not wait_for(taken, seconds):
+            raise IBusUnavailable(f"IBus did not take the engine {self.engine} within {seconds} s: {said[0]}")
         # The panel draws the candidate window; it has started once it holds its bus name.
         if not wait_for(self._panel_up, seconds):
             raise IBusUnavailable(f"the IBus panel did not start within {seconds} s: {self.output()}")
