@@ -48,8 +48,9 @@ class IBusSession:
             raise IBusUnavailable("IBus is not installed (scripts/setup installs ibus)")
         if not os.path.exists(MEMCONF):
             raise IBusUnavailable(f"{MEMCONF} is not installed (scripts/setup installs ibus)")
-        if not shutil.which("dbus-daemon"):
-            raise IBusUnavailable("dbus-daemon is not installed (scripts/setup installs dbus-daemon)")
+        for program, package in (("dbus-daemon", "dbus-daemon"), ("dbus-send", "dbus-bin")):
+            if not shutil.which(program):
+                raise IBusUnavailable(f"{program} is not installed (scripts/setup installs {package})")
         self.display = display
         self.engine = engine
         self.bus = self.daemon = None
