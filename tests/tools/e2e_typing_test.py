@@ -93,20 +93,57 @@ def border_rows(img):
     return np.nonzero(np.all(np.abs(img.astype(np.int32) - FOCUS_BORDER) <= 24, axis=2).mean(axis=1) >= 0.5)[0]
 
 
-def caret_line(img):
-    """(top, bottom) of the caret in a shot of the box whose focused field shows it (the rows of
-    the field's inside, its border left out, where a pixel stands out from the field's fill);
-    None while the field or its caret does not show."""
+def field_inside(img):
+    """The inside of the focused field (its border left out) in a shot of the box, as an int32
+    array, and the row of img where it starts; None while the field does not show."""
     rows = border_rows(img)
     if rows.size < 2:
         return None
     cols = np.nonzero(np.all(np.abs(img[rows[0]].astype(np.int32) - FOCUS_BORDER) <= 24, axis=1))[0]
-    inside = img[rows[0] + 1:rows[-1], cols[0] + 2:cols[-1] - 1].astype(np.int32)
+    return img[rows[0] + 1:rows[-1], cols[0] + 2:cols[-1] - 1].astype(np.int32), int(rows[0] + 1)
+
+
+def ink(inside):
+    """Where the field's inside stands out from its fill (its text and caret)."""
     fill = np.median(inside.reshape(-1, 3), axis=0)
-    caret = np.nonzero((np.abs(inside - fill).max(axis=2) > 100).any(axis=1))[0]
+    return np.abs(inside - fill).max(axis=2) > 100
+
+
+def dots(img):
+    """How many password dots the focused field shows: the runs of at least 3 columns with ink
+    (the caret is thinner); None while the field does not show."""
+    found = field_inside(img)
+    if found is None:
+        return None
+    cols = ink(found[0]).any(axis=0)
+    runs, width = 0, 0
+    for c in list(cols) + [False]:
+        if c:
+            width += 1
+            continue
+        runs += width >= 3
+        width = 0
+    return runs
+
+
+def wait_dots(p, n, what):
+    """Waits until the box (p's window) shows n dots: the player has taken what was committed,
+    which comes from the input method on a bus of its own, not with the key that committed it."""
+    p.wait_shot(lambda img: dots(img) == n, what)
+
+
+def caret_line(img):
+    """(top, bottom) of the caret in a shot of the box whose focused field shows it (the rows of
+    the field's inside, its border left out, where a pixel stands out from the field's fill);
+    None while the field or its caret does not show."""
+    found = field_inside(img)
+    if found is None:
+        return None
+    inside, top = found
+    caret = np.nonzero(ink(inside).any(axis=1))[0]
     if caret.size == 0:
         return None
-    return int(rows[0] + 1 + caret[0]), int(rows[0] + 2 + caret[-1])
+    return top + int(caret[0]), top + int(caret[-1]) + 1
 
 
 @scenario("german_altgr_password")
@@ -145,6 +182,7 @@ def pinyin_candidates_below_the_field_none_over_the_show(s):
     press(s, "RTRN")
     if not wait_for(lambda: not candidate_windows()):
         raise Failure("Return left the candidate window open")
+    wait_dots(p, 2, "the two letters Return committed, in the box")
     press(s, "RTRN")
     opens_its_show(p, "the show after the password typed in pinyin")
     p.stop()
@@ -181,8 +219,10 @@ def hangul_player_keys_and_password(s):
     # The engine was in Hangul mode all along: in the password box it composes g, k, s (the
     # keys of the two-set layout) into one syllable, which switching to Latin commits.
     p = s.start(password_show(s, "\ud55c"), env=env)
-    wait_box(p, PASSWORD_CAPTION)
-    press(s, "AC05", "AC08", "AC02", "LFSH+SPCE", "RTRN")
+    p.window = wait_box(p, PASSWORD_CAPTION)
+    press(s, "AC05", "AC08", "AC02", "LFSH+SPCE")
+    wait_dots(p, 1, "the syllable committed by the switch to Latin, in the box")
+    press(s, "RTRN")
     opens_its_show(p, "the show after its password composed in Hangul")
 
 

@@ -28,7 +28,6 @@ class TSdlInputConverter {
   // (KMOD_MODE), is neither Alt nor Ctrl: what it types reaches a text box as typed, and the
   // keys pressed with it are no Alt shortcuts. Until told, the right Alt key is AltGr.
   void SetRightAltIsAltGr(bool AltGr) { FRightAltIsAltGr = AltGr; }
-  bool RightAltIsAltGr() const { return FRightAltIsAltGr; }
   // True while the key with virtual-key code Vk is down, as the converted events left it.
   bool IsKeyDown(uint16_t Vk) const { return Vk < FKeysDown.size() && FKeysDown[Vk]; }
   // The mouse buttons held (mkLButton, mkRButton, mkMButton).
