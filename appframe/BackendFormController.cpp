@@ -346,6 +346,7 @@ bool TBackendFormController::SetVisible(bool Visible) {
   if (Visible) {
     EnsureWindow(false);
     ShowNative(false);
+    ApplyIme();
   } else {
     if (!FWindow) return false;
     // A box that closes takes its text input with it, before the keys typed next reach the
@@ -617,9 +618,10 @@ void TBackendFormController::SetImeParams(const TImeParams& Params) {
 
 void TBackendFormController::ApplyIme() {
   if (!FWindow) return;
-  // Only the window with the keyboard takes text; another one's field starts it once its window
-  // is activated.
-  if (!HasImePoint() || !IsActive()) {
+  // A field takes text from the moment its window shows, before the window is activated: the
+  // keys typed as a box opens are its own (SDL takes in the pending keys before the activation
+  // is handled). A window that loses the keyboard stops it (wmActivate).
+  if (!HasImePoint() || !Api()->IsWindowVisible(FWindow)) {
     Api()->SetTextInput(FWindow, false);
     return;
   }

@@ -894,14 +894,20 @@ TEST_F(BackendFormTest, ShowDoesNotActivate) {
 }
 
 TEST_F(BackendFormTest, TextInputRunsWhileAFieldHasTheKeyboardBesideItsCaretLine) {
-  const TWindowHandle W = ShowForm(Form);
-  ASSERT_EQ(Api->GetFocusWindow(), W);
-  EXPECT_EQ(Api->TextInputWindow(), 0u) << "no text input without a field";
+  // The field has the focus before its window exists (a box's edit): text input starts as the
+  // window shows, before its activation is handled, so that the keys typed at once are the
+  // field's.
   TImeParams P;
   P.HasPosition = true;
   P.Position = {30, 40};
   P.Height = 16;
   Form->Controller()->SetImeParams(P);
+  EXPECT_EQ(Api->TextInputWindow(), 0u);
+  Form->SetVisible(true);
+  const TWindowHandle W = Ctl(Form)->ExistingHandle();
+  EXPECT_EQ(Api->TextInputWindow(), W);
+  Pump();
+  ASSERT_EQ(Api->GetFocusWindow(), W);
   EXPECT_EQ(Api->TextInputWindow(), W);
   // The caret's whole line, so that the input method's window opens below the field.
   EXPECT_TRUE(FormSameRect(Api->TextInputRect(), {30, 40, 31, 56}));
