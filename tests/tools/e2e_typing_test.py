@@ -171,6 +171,18 @@ def pinyin_candidates_below_the_field_none_over_the_show(s):
     p.window = wait_box(p, PASSWORD_CAPTION)
     top, bottom = caret_line(p.wait_shot(caret_line, "the password box's caret"))
     _, by, _, _ = p.geometry()
+    # The engine reads its dictionaries at its first key; SDL 2.26 waits only 300 ms for its
+    # answer and, past that, types the key itself while the engine composes it too. A first
+    # letter, dropped with Esc (and with Backspace where SDL typed it), gives it its start.
+    press(s, "AC01")
+    if not wait_for(lambda: candidate_windows()):
+        raise Failure("a letter typed into the password box opened no candidate window")
+    press(s, "ESC")
+    if not wait_for(lambda: not candidate_windows()):
+        raise Failure("Esc left the candidate window open")
+    if dots(p.shot()):
+        press(s, "BKSP")
+    wait_dots(p, 0, "an empty field once the first letter was dropped")
     press(s, "AC01", "AB05")
     if not wait_for(lambda: candidate_windows()):
         raise Failure("typing into the password box opened no candidate window")
