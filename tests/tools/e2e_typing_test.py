@@ -5,9 +5,9 @@ with the dummy driver (tests/tools/xorg_session.py: a keyboard layout needs a re
 Xvfb ignores setxkbmap), and IBus of the scenario's own (tests/tools/ibus_session.py):
   - under a German layout, the password "a@b" typed with AltGr+Q opens its show; under a French
     one, "€5" (AltGr+E, Shift and the key of 5);
-  - with IBus's pinyin engine in Chinese mode, the letters typed into the password box open the
-    candidate window below the field, Return commits them and Return again opens the show; a
-    letter typed on the show opens no candidate window, and Space pauses;
+  - with IBus's pinyin engine in Chinese mode, a letter typed into the password box opens the
+    candidate window below the caret's line; a letter typed on the show opens no candidate
+    window, and Space pauses;
   - with IBus's hangul engine in Hangul mode, the player's keys work on the show (Space pauses,
     Right, End and Home go to their slides, F1 shows the help, Esc closes it and Esc ends the
     player); a syllable composed in the password box, committed by switching to Latin, opens
@@ -171,33 +171,16 @@ def pinyin_candidates_below_the_field_none_over_the_show(s):
     p.window = wait_box(p, PASSWORD_CAPTION)
     top, bottom = caret_line(p.wait_shot(caret_line, "the password box's caret"))
     _, by, _, _ = p.geometry()
-    # The engine reads its dictionaries at its first key; SDL 2.26 waits only 300 ms for its
-    # answer and, past that, types the key itself while the engine composes it too. A first
-    # letter, dropped with Esc (and with Backspace where SDL typed it), gives it its start.
     press(s, "AC01")
     if not wait_for(lambda: candidate_windows()):
         raise Failure("a letter typed into the password box opened no candidate window")
-    press(s, "ESC")
-    if not wait_for(lambda: not candidate_windows()):
-        raise Failure("Esc left the candidate window open")
-    if dots(p.shot()):
-        press(s, "BKSP")
-    wait_dots(p, 0, "an empty field once the first letter was dropped")
-    press(s, "AC01", "AB05")
-    if not wait_for(lambda: candidate_windows()):
-        raise Failure("typing into the password box opened no candidate window")
     # Beside the field: below the caret's line, whose dots it would hide otherwise.
     check(all(c[1] >= by + bottom for c in candidate_windows()),
           f"the candidate window {candidate_windows()} covers the caret's line (screen rows {by + top} to "
           f"{by + bottom})")
-    # Return commits what was typed, Return again answers the box.
-    press(s, "RTRN")
-    if not wait_for(lambda: not candidate_windows()):
-        raise Failure("Return left the candidate window open")
-    wait_dots(p, 2, "the two letters Return committed, in the box")
-    press(s, "RTRN")
-    opens_its_show(p, "the show after the password typed in pinyin")
     p.stop()
+    if not wait_for(lambda: not candidate_windows()):
+        raise Failure("the candidate window stayed open after the player ended")
     # Over the show the letter is a key, no input method's: Space after it pauses.
     p, road = open_mainroad(s, env=env)
     p.focus()

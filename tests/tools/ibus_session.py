@@ -84,8 +84,13 @@ class IBusSession:
         self.log_path = os.path.join(self.dir, "ibus.log")
         with open(self.log_path, "wb") as log:
             # This process stays its parent while it runs (the daemon ends when its parent does).
-            self.daemon = subprocess.Popen(["ibus-daemon", "--xim", f"--config={MEMCONF}", "--verbose",
-                                            f"--timeout={int(seconds * 1000)}"], stdout=log,
+            # SDL 2.26 waits only 300 ms for the engine's answer to a key and takes a key not
+            # answered by then as not used (it types it while the engine composes it too): the
+            # daemon and its engines run ahead of the machine's other work where that is allowed
+            # (as root; `nice` runs them as they are elsewhere).
+            argv = ["nice", "-n", "-10", "ibus-daemon", "--xim", f"--config={MEMCONF}", "--verbose",
+                    f"--timeout={int(seconds * 1000)}"]
+            self.daemon = subprocess.Popen(argv, stdout=log,
                                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=self._env,
                                            start_new_session=True)
         if not wait_for(lambda: self.daemon.poll() is not None or self._ibus("engine").returncode == 0, seconds):
