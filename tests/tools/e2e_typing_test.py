@@ -6,16 +6,18 @@ Xvfb ignores setxkbmap), and IBus of the scenario's own (tests/tools/ibus_sessio
   - under a German layout, the password "a@b" typed with AltGr+Q opens its show; under a French
     one, "€5" (AltGr+E, Shift and the key of 5);
   - with IBus's pinyin engine in Chinese mode, a letter typed into the password box opens the
-    candidate window below the caret's line; a letter typed on the show opens no candidate
+    candidate window below the caret's line, and the password composed and committed with
+    Return opens its show at the next Return; a letter typed on the show opens no candidate
     window, and Space pauses;
   - with IBus's hangul engine in Hangul mode, the player's keys work on the show (Space pauses,
     Right, End and Home go to their slides, F1 shows the help, Esc closes it and Esc ends the
-    player); a syllable composed in the password box, committed by switching to Latin, opens
-    its show.
+    player); a syllable composed in the password box opens its show with Return, which the
+    engine hands back after it commits the syllable; Return in the empty box answers it.
 Skipped, with the reason, where the server or the input method cannot start. Arguments: the
 folder of the built tools and, optionally, one scenario (see e2e_common.py); ctest runs the whole
 table at once, tools.e2e_typing."""
 import os
+import signal
 import subprocess
 import sys
 
@@ -75,7 +77,9 @@ def password_opens_show(s, password, chords, env=None):
 
 def ibus(s, engine, settings=None):
     """IBus with `engine` on the scenario's display, ended with the scenario; Skipped where it
-    cannot start."""
+    cannot start. The keyboard is a US one first (the scenarios before may have left another):
+    the keys are named by their US places."""
+    layout("us")
     try:
         session = IBusSession(os.environ["DISPLAY"], engine, settings, seconds=DEADLINE)
     except IBusUnavailable as e:
@@ -109,29 +113,6 @@ def ink(inside):
     return np.abs(inside - fill).max(axis=2) > 100
 
 
-def dots(img):
-    """How many password dots the focused field shows: the runs of at least 3 columns with ink
-    (the caret is thinner); None while the field does not show."""
-    found = field_inside(img)
-    if found is None:
-        return None
-    cols = ink(found[0]).any(axis=0)
-    runs, width = 0, 0
-    for c in list(cols) + [False]:
-        if c:
-            width += 1
-            continue
-        runs += width >= 3
-        width = 0
-    return runs
-
-
-def wait_dots(p, n, what):
-    """Waits until the box (p's window) shows n dots: the player has taken what was committed,
-    which comes from the input method on a bus of its own, not with the key that committed it."""
-    p.wait_shot(lambda img: dots(img) == n, what)
-
-
 def caret_line(img):
     """(top, bottom) of the caret in a shot of the box whose focused field shows it (the rows of
     the field's inside, its border left out, where a pixel stands out from the field's fill);
@@ -163,8 +144,8 @@ def french_altgr_password(s):
     password_opens_show(s, "\u20ac5", ["RALT+AD03", "LFSH+AE05"])
 
 
-@scenario("pinyin_candidates_below_the_field_none_over_the_show")
-def pinyin_candidates_below_the_field_none_over_the_show(s):
+@scenario("pinyin_password_candidates_below_the_field_none_over_the_show")
+def pinyin_password_candidates_below_the_field_none_over_the_show(s):
     im = ibus(s, "libpinyin")
     env = im.env(s.env)
     p = s.start(password_show(s, "ab"), env=env)
@@ -178,6 +159,10 @@ def pinyin_candidates_below_the_field_none_over_the_show(s):
     check(all(c[1] >= by + bottom for c in candidate_windows()),
           f"the candidate window {candidate_windows()} covers the caret's line (screen rows {by + top} to "
           f"{by + bottom})")
+    # The engine composes a and b; the first Return commits them as they are typed, the second
+    # (nothing composed: the engine does not use it) answers the box.
+    press(s, "AB05", "RTRN", "RTRN")
+    opens_its_show(p, "the show after its password typed through pinyin")
     p.stop()
     if not wait_for(lambda: not candidate_windows()):
         raise Failure("the candidate window stayed open after the player ended")
@@ -212,13 +197,46 @@ def hangul_player_keys_and_password(s):
     press(s, "ESC")
     check(p.wait_exit(DEADLINE) == 0, "the second Esc did not end the player with status 0")
     # The engine was in Hangul mode all along: in the password box it composes g, k, s (the
-    # keys of the two-set layout) into one syllable, which switching to Latin commits.
+    # keys of the two-set layout) into one syllable, which Return commits before it acts as
+    # Return and answers the box.
     p = s.start(password_show(s, "\ud55c"), env=env)
     p.window = wait_box(p, PASSWORD_CAPTION)
-    press(s, "AC05", "AC08", "AC02", "LFSH+SPCE")
-    wait_dots(p, 1, "the syllable committed by the switch to Latin, in the box")
+    press(s, "AC05", "AC08", "AC02", "RTRN")
+    opens_its_show(p, "the show after its password composed in Hangul and Return")
+    p.stop()
+    # Return in the empty box, nothing composed, answers it too: the password is wrong.
+    p = s.start(password_show(s, "\ud55c"), env=env)
+    p.window = wait_box(p, PASSWORD_CAPTION)
     press(s, "RTRN")
-    opens_its_show(p, "the show after its password composed in Hangul")
+    check(p.wait_exit(DEADLINE) == 1, "Return in the empty box in Hangul mode did not answer it (status 1)")
+
+
+@scenario("hangul_stalled_or_gone_the_keys_go_on_as_keys")
+def hangul_stalled_or_gone_the_keys_go_on_as_keys(s):
+    im = ibus(s, "hangul", {"org/freedesktop/ibus/engine/hangul": {"initial-input-mode": "'hangul'"}})
+    env = im.env(s.env)
+    # IBus stopped in its tracks: each key waits its time for an answer, then goes on as the
+    # layout types it (a and b, not the engine's jamo).
+    p = s.start(password_show(s, "ab"), env=env)
+    p.window = wait_box(p, PASSWORD_CAPTION)
+    os.kill(im.daemon.pid, signal.SIGSTOP)
+    try:
+        press(s, "AC01", "AB05", "RTRN")
+        opens_its_show(p, "the show after its password typed while IBus did not answer")
+    finally:
+        os.kill(im.daemon.pid, signal.SIGCONT)
+    check("did not answer a key" in p.log(), "the input method's silence was not logged")
+    p.stop()
+    # IBus gone while the box has it: the keys typed after are the layout's.
+    p = s.start(password_show(s, "ab"), env=env)
+    p.window = wait_box(p, PASSWORD_CAPTION)
+    press(s, "AC05")
+    if not wait_for(lambda: candidate_windows()):
+        raise Failure("the engine showed no composition for a key typed into the box")
+    im.stop()
+    press(s, "AC01", "AB05", "RTRN")
+    opens_its_show(p, "the show after its password typed once IBus had gone")
+    check("IBus closed the connection" in p.log(), "the lost connection was not logged")
 
 
 if __name__ == "__main__":

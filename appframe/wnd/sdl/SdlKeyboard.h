@@ -5,9 +5,10 @@
 
 #include "appframe/wnd/sdl/SdlInput.h"
 
-// Starts or stops SDL's text input. While it runs SDL hands every key to the input method
-// (IBus, Fcitx), which may keep it, and sends text; SDL 2 starts it with its video. Stopped, keys
-// arrive as keys only.
+// Starts or stops SDL's text input. While it runs SDL sends the text keys type (through X11's
+// own input method: dead keys, Compose) and hands every key to its own input method client where
+// it has one (Fcitx; IBus is the backend's own, SdlInputMethod.h); SDL 2 starts it with its
+// video. Stopped, keys arrive as keys only.
 void SdlSetTextInput(bool On);
 
 // Tells Input whether the right Alt key is AltGr in the layout now, asked of the window system

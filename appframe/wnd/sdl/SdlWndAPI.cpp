@@ -20,6 +20,7 @@
 #include "appframe/wnd/sdl/SdlFormWindows.h"
 #include "appframe/wnd/sdl/SdlGLGlue.h"
 #include "appframe/wnd/sdl/SdlInput.h"
+#include "appframe/wnd/sdl/SdlInputMethod.h"
 #include "appframe/wnd/sdl/SdlKeyboard.h"
 #include "appframe/wnd/sdl/SdlWindowSurface.h"
 #include "appframe/wnd/sdl/SdlX11Dialog.h"
@@ -43,6 +44,7 @@ TSdlGLGlueMaker GLGlueMaker = nullptr;
 class TSdlWndAPI : public TQueuedWndAPI {
  public:
   void Dispose() override {
+    FIme.Stop();
     if (FGL) FGL->MakeCurrent(nullptr);
     for (auto& [Id, Handle] : FByWindowId) SDL_DestroyWindow(SDL_GetWindowFromID(Id));
     FByWindowId.clear();
@@ -202,11 +204,16 @@ class TSdlWndAPI : public TQueuedWndAPI {
 
   void NativePump(bool Wait) override {
     SDL_Event E;
-    if (Wait) {
+    // While a key waits for the input method's answer, the wait ends when its time is up.
+    const int32_t Held = Wait ? FIme.WaitMs() : -1;
+    if (Held > 0) {
+      if (SDL_WaitEventTimeout(&E, Held)) Translate(E);
+    } else if (Wait && Held < 0) {
       if (SDL_WaitEvent(&E)) Translate(E);
       else SDL_Delay(10);  // a failing wait must not turn the loop into a busy one
     }
     while (SDL_PollEvent(&E)) Translate(E);
+    FIme.Pump();
   }
 
  public:
@@ -305,6 +312,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (!NativeOf(Window)) return false;
     SDL_Rect R{Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top};
     SDL_SetTextInputRect(&R);
+    FIme.SetTextInputRect(NativeOf(Window), R);
     return true;
   }
   bool SetTextInput(TWindowHandle Window, bool On) override {
@@ -312,7 +320,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (On) FTextInputWindow = Window;
     else if (Window != FTextInputWindow) return true;
     else FTextInputWindow = 0;
-    SdlSetTextInput(On);
+    FIme.SetTextInput(NativeOf(Window), On);
     return true;
   }
   bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height) override {
@@ -427,8 +435,11 @@ class TSdlWndAPI : public TQueuedWndAPI {
       case SDL_CLIPBOARDUPDATE:
         QueueClipboardUpdate();
         break;
+      case SDL_SYSWMEVENT:
+        FIme.SysWm(E);
+        break;
       default:
-        TranslateInput(E);
+        FIme.Input(E);  // on to TranslateInput, after the keys the input method holds
         break;
     }
   }
@@ -501,6 +512,8 @@ class TSdlWndAPI : public TQueuedWndAPI {
 
   TSdlInputConverter FInput;
   std::vector<TWndMsg> FInputMsgs;
+  // The input method's keys and text (SdlInputMethod.h), handed on to TranslateInput.
+  TSdlInputMethod FIme{[this] { NativeWake(); }, [this](const SDL_Event& E) { TranslateInput(E); }};
   TSdlCursors FCursors;
   // Made at the first request for a GL context.
   std::unique_ptr<TSdlGLGlue> FGL;
@@ -550,7 +563,7 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   sigaddset(&StopSignals, SIGINT);
   sigaddset(&StopSignals, SIGTERM);
   pthread_sigmask(SIG_UNBLOCK, &StopSignals, &Held);
-  const int Started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  const int Started = TSdlInputMethod::StartVideo();
   pthread_sigmask(SIG_SETMASK, &Held, nullptr);
   if (Started != 0) {
     Error = SdlErrorText();
