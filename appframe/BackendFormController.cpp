@@ -1,5 +1,6 @@
 #include "appframe/BackendFormController.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "appframe/FormStyles.h"
@@ -364,8 +365,12 @@ bool TBackendFormController::SetVisible(bool Visible) {
   if (Visible) {
     EnsureWindow(false);
     ShowNative(false);
+    ApplyIme();
   } else {
     if (!FWindow) return false;
+    // A box that closes takes its text input with it, before the keys typed next reach the
+    // window under it.
+    Api()->SetTextInput(FWindow, false);
     if (FOwnerController && FOwnerController->FWindow) Api()->ActivateWindow(FOwnerController->FWindow);
     Api()->ShowWindowState(FWindow, ShowHide, true);
   }
@@ -667,24 +672,36 @@ bool TBackendFormController::InputClientEvent(TTextInputClient* Client, uint8_t 
 }
 
 void TBackendFormController::SetImeParams(const TImeParams& Params) {
-  bool PositionChanged = false;
+  bool Changed = false;
   if (Params.HasPosition) {
-    if (Params.Position.X != FImePoint.X || Params.Position.Y != FImePoint.Y) {
+    if (!HasImePoint() || Params.Position.X != FImePoint.X || Params.Position.Y != FImePoint.Y ||
+        Params.Height != FImeHeight) {
       FImePoint = Params.Position;
-      PositionChanged = true;
+      FImeHeight = Params.Height;
+      Changed = true;
     }
     if (!SameImeFont(Params.Font, FImeFont)) FImeFont = Params.Font;  // stored only
-  } else {
-    FImePoint = {static_cast<int32_t>(0x80000001), static_cast<int32_t>(0x80000001)};
-    PositionChanged = true;
+  } else if (HasImePoint()) {
+    FImePoint = {NoImePoint, NoImePoint};
+    Changed = true;
   }
-  if (PositionChanged) ApplyIme();
+  if (Changed) ApplyIme();
 }
 
 void TBackendFormController::ApplyIme() {
-  if (!FWindow || FImePoint.X == static_cast<int32_t>(0x80000001)) return;
+  if (!FWindow) return;
+  // A field takes text from the moment its window shows, before the window is activated: the
+  // keys typed as a box opens are its own (SDL takes in the pending keys before the activation
+  // is handled). A window that loses the keyboard stops it (wmActivate).
+  if (!HasImePoint() || !Api()->IsWindowVisible(FWindow)) {
+    Api()->SetTextInput(FWindow, false);
+    return;
+  }
+  // The caret's whole line: the input method puts its window beside it, below the field.
   const int32_t S = PixelScale();
-  Api()->SetTextInputRect(FWindow, {FImePoint.X / S, FImePoint.Y / S, FImePoint.X / S + 1, FImePoint.Y / S + 1});
+  const int32_t X = FImePoint.X / S, Y = FImePoint.Y / S;
+  Api()->SetTextInputRect(FWindow, {X, Y, X + 1, Y + std::max(1, FImeHeight / S)});
+  Api()->SetTextInput(FWindow, true);
 }
 
 int32_t TBackendFormController::IsKeyDown(int32_t VirtualKey) {
@@ -762,6 +779,8 @@ void TBackendFormController::FormWindowMessage(TWindowHandle Window, TMessage& M
         ApplyToForm(U);
         ApplyIme();
       } else {
+        // Text input runs only while a text field has the keyboard.
+        Api()->SetTextInput(FWindow, false);
         if (HasMouseCapture()) {
           Api()->ReleaseCapture();
           CaptureChanged();

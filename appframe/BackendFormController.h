@@ -131,6 +131,7 @@ class TBackendFormController : public TFormController {
   void ReadVisible();
   void Restyle(uint8_t Kind);
   void CaptureChanged();
+  // Text input on (beside the focused field's caret line) or off, as SetImeParams last said.
   void ApplyIme();
   void FreeFormCall(TRefObject* Sender, int32_t Value, TRefObject* Data);
   void FormWindowMessage(TWindowHandle Window, TMessage& Message, bool& Handled);
@@ -154,7 +155,12 @@ class TBackendFormController : public TFormController {
   uint32_t FStyle = 0;  // the style flags the window has
   bool FPopupWindow = false;
   TKeyTranslationState FKeyState;
-  TPoint FImePoint{static_cast<int32_t>(0x80000001), static_cast<int32_t>(0x80000001)};
+  // Where the focused text field's caret line starts and how high it is; NoImePoint while no
+  // text field has the keyboard.
+  static constexpr int32_t NoImePoint = static_cast<int32_t>(0x80000001);
+  bool HasImePoint() const { return FImePoint.X != NoImePoint; }
+  TPoint FImePoint{NoImePoint, NoImePoint};
+  int32_t FImeHeight = 0;
   TFontParams FImeFont;
   bool FDarkTitle = false;
   bool FCharToClient = false;

@@ -9,10 +9,12 @@
 #include "appframe/XqForm.h"
 #include "imaging/FontParams.h"
 
-// What SetImeParams gives: a position (client coordinates) when HasPosition, and a font.
+// What SetImeParams gives: while HasPosition (a text field has the keyboard), where its caret's
+// line starts (client coordinates) and how high the line is; and a font.
 struct TImeParams {
   bool HasPosition = false;
   TPoint Position{};
+  int32_t Height = 0;
   TFontParams Font;
 };
 
@@ -80,6 +82,8 @@ class TFormController : public TRefObject {
   // Attaches Client (nil: none), detaching the previous one; "Invalid InputClient handler"
   // when the previous client's callback is no longer this controller's.
   virtual void SetInputClient(TTextInputClient* Client);
+  // A text field of the form took the keyboard (Params.HasPosition: text input and the input
+  // method run, beside the caret's line) or left it (they stop).
   virtual void SetImeParams(const TImeParams& Params) { (void)Params; }
   // 0x8001 while the key is down, else 0.
   virtual int32_t IsKeyDown(int32_t VirtualKey) {

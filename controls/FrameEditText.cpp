@@ -184,6 +184,7 @@ void TFrameEditText::UpdateIme() {
   const TPoint Screen = ClientToScreen(AlignmentOffset() + CaretScreenX, 0);
   const TPoint Origin = S->Form->ClientToScreen({0, 0});
   ImeInfo.Position = TPoint{Screen.X - Origin.X, Screen.Y - Origin.Y};
+  ImeInfo.Height = LineHeight;
   if (S->Form->Controller()) S->Form->Controller()->SetImeParams(ImeInfo);
 }
 

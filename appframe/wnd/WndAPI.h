@@ -250,8 +250,14 @@ class TWndAPI : public TRefObject {
   // The window takes the mouse capture; ReleaseCapture lets it go.
   virtual bool SetCapture(TWindowHandle Window);
   virtual bool ReleaseCapture();
-  // Where text input (the input method's candidates) appears, in client coordinates.
+  // Where text input (the input method's candidates) appears, in client coordinates: the
+  // rectangle of the caret's line, which the input method's window goes beside (below).
   virtual bool SetTextInputRect(TWindowHandle Window, const TRect& Rect);
+  // Text input (typed characters, and the input method) runs for Window while On, as long as a
+  // text field of it has the keyboard; without it keys arrive as keys only and no input method
+  // sees them. It runs for one window at most: On for another moves it there, Off for a window
+  // it does not run for changes nothing. It is off as the backend starts.
+  virtual bool SetTextInput(TWindowHandle Window, bool On);
   // Shows a 32-bit ARGB icon of Width x Height pixels on the window.
   virtual bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height);
   virtual TFrameMetrics GetFrameMetrics();

@@ -22,6 +22,7 @@ bool TWndAPI::SetWindowOwner(TWindowHandle, TWindowHandle, bool) { return false;
 bool TWndAPI::SetCapture(TWindowHandle) { return false; }
 bool TWndAPI::ReleaseCapture() { return false; }
 bool TWndAPI::SetTextInputRect(TWindowHandle, const TRect&) { return false; }
+bool TWndAPI::SetTextInput(TWindowHandle, bool) { return false; }
 bool TWndAPI::SetWindowIcon(TWindowHandle, const uint32_t*, int32_t, int32_t) { return false; }
 TFrameMetrics TWndAPI::GetFrameMetrics() { return {}; }
 uint64_t TWndAPI::GetX11Window(TWindowHandle) { return 0; }

@@ -893,24 +893,44 @@ TEST_F(BackendFormTest, ShowDoesNotActivate) {
   }
 }
 
-TEST_F(BackendFormTest, ImePositionGoesToTheTextInputRectangle) {
-  const TWindowHandle W = ShowForm(Form);
+TEST_F(BackendFormTest, TextInputRunsWhileAFieldHasTheKeyboardBesideItsCaretLine) {
+  // The field has the focus before its window exists (a box's edit): text input starts as the
+  // window shows, before its activation is handled, so that the keys typed at once are the
+  // field's.
   TImeParams P;
   P.HasPosition = true;
   P.Position = {30, 40};
+  P.Height = 16;
   Form->Controller()->SetImeParams(P);
-  EXPECT_EQ(Api->TextInputRect().Left, 30);
-  EXPECT_EQ(Api->TextInputRect().Top, 40);
+  EXPECT_EQ(Api->TextInputWindow(), 0u);
+  Form->SetVisible(true);
+  const TWindowHandle W = Ctl(Form)->ExistingHandle();
+  EXPECT_EQ(Api->TextInputWindow(), W);
+  Pump();
+  ASSERT_EQ(Api->GetFocusWindow(), W);
+  EXPECT_EQ(Api->TextInputWindow(), W);
+  // The caret's whole line, so that the input method's window opens below the field.
+  EXPECT_TRUE(FormSameRect(Api->TextInputRect(), {30, 40, 31, 56}));
   // An unchanged position is not passed on again; gaining the focus passes it on again.
   Api->SetTextInputRect(W, {0, 0, 1, 1});
   Form->Controller()->SetImeParams(P);
   EXPECT_EQ(Api->TextInputRect().Left, 0);
   Api->SimulateFocus(0);
   Pump();
+  EXPECT_EQ(Api->TextInputWindow(), 0u) << "the window lost the keyboard";
   Api->SimulateFocus(W);
   Pump();
-  EXPECT_EQ(Api->TextInputRect().Left, 30);
-  EXPECT_EQ(Api->TextInputRect().Top, 40);
+  EXPECT_EQ(Api->TextInputWindow(), W);
+  EXPECT_TRUE(FormSameRect(Api->TextInputRect(), {30, 40, 31, 56}));
+  // The field gives up the keyboard: text input stops; it takes it again, and its window closes.
+  P.HasPosition = false;
+  Form->Controller()->SetImeParams(P);
+  EXPECT_EQ(Api->TextInputWindow(), 0u);
+  P.HasPosition = true;
+  Form->Controller()->SetImeParams(P);
+  EXPECT_EQ(Api->TextInputWindow(), W);
+  Form->SetVisible(false);
+  EXPECT_EQ(Api->TextInputWindow(), 0u) << "the closed box kept text input";
   EXPECT_EQ(Form->Controller()->IsKeyDown(vkShift), 0);
   Api->SetKeyState(vkShift, true);
   EXPECT_EQ(Form->Controller()->IsKeyDown(vkShift), 0x8001);

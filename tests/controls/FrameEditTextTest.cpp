@@ -648,12 +648,16 @@ TEST_F(FrameEditText, TheContextMenuEnablesItsItemsAndActs) {
 
 TEST_F(FrameEditText, TheInputMethodFollowsTheCaretAndInsertsOverTheSelection) {
   Start(u"one two", 0);
+  const TWindowHandle W = Services->Form->Controller()->ExistingHandle();
+  EXPECT_EQ(Headless->TextInputWindow(), W) << "the focused field runs text input";
   const TPoint Origin = Edit->GetPosition();
   for (int32_t P = 1; P <= 3; ++P) {
     Press(vkRight);
+    // The caret's line, which the input method's window goes below.
     const TRect R = Headless->TextInputRect();
     EXPECT_EQ(R.Left, Origin.X + Edit->Store->CaretX(P)) << P;
     EXPECT_EQ(R.Top, Origin.Y) << P;
+    EXPECT_EQ(R.Bottom, Origin.Y + Edit->LineHeight) << P;
   }
   Edit->SetSelection(7, 4);
   TTextInputClient* C = Services->GetInputClient();
@@ -669,6 +673,15 @@ TEST_F(FrameEditText, TheInputMethodFollowsTheCaretAndInsertsOverTheSelection) {
   EXPECT_EQ(C->GetTextLength(), 9);
   EXPECT_TRUE(C->SetSelection({1, 2}));
   EXPECT_EQ(Sel(), (TSel{2, 1}));
+  // A control that takes no text gets the keyboard: keys are keys only, no input method sees them.
+  auto* Other = new TFillControl(Services->RootControl->CreateChildFrame(), 0xFF00FF00);
+  Other->SetBounds({10, 40, 210, 60});
+  Other->TabStop = 1;
+  Other->SetFocus();
+  ASSERT_FALSE(Edit->Focused);
+  EXPECT_EQ(Headless->TextInputWindow(), 0u);
+  Edit->SetFocus();
+  EXPECT_EQ(Headless->TextInputWindow(), W);
 }
 
 }  // namespace

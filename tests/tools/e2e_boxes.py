@@ -1,10 +1,11 @@
 """The toolkit's message boxes as the end-to-end tests meet them in the player: the box the
-toolkit draws for a text, headless (dialogprobe --dump), to compare a window's shot with, and
-the place of its buttons (dialogprobe on the display)."""
+toolkit draws for a text, headless (dialogprobe --dump), to compare a window's shot with, the
+place of its buttons (dialogprobe on the display), and a box found on the display once it has
+the keyboard."""
 import os
 import subprocess
 
-from e2e_common import DEADLINE, check, np, xdo
+from e2e_common import DEADLINE, Failure, check, np, wait_for, xdo
 
 # What a shot of the box may differ by from the headless drawing, per channel.
 BOX_TOLERANCE = 3
@@ -70,3 +71,30 @@ def button_centre(session, caption, text, buttons, icon, default, cancel, palett
     cx, cy, cw, ch = client
     bx, by, bw, bh = button
     return (bx - cx + bw // 2, by - cy + bh // 2), (cw, ch)
+
+
+def visible(caption):
+    """The ids of the visible windows named exactly `caption`."""
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{caption}$"], capture_output=True,
+                       text=True, timeout=20)
+    return r.stdout.split()
+
+
+def focused():
+    r = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True, timeout=20)
+    return r.stdout.strip()
+
+
+def wait_box(player, caption):
+    """Waits for the box `caption` and until it has the keyboard (nobody clicked it); its id."""
+    found = []
+
+    def shown():
+        player.require_running(f"the box {caption!r} showed")
+        found[:] = visible(caption)
+        return bool(found)
+    if not wait_for(shown):
+        raise Failure(f"no box {caption!r} within {DEADLINE} s")
+    if not wait_for(lambda: focused() == found[0]):
+        raise Failure(f"the box {caption!r} did not get the keyboard (the focus is on window {focused()})")
+    return found[0]

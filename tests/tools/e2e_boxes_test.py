@@ -13,8 +13,8 @@ import os
 import subprocess
 import sys
 
-from e2e_boxes import drawn_box, wait_box_drawn
-from e2e_common import (DEADLINE, SCENARIO_TIMEOUT, TIME_SCALE, Failure, MainRoad, changed_share, check,
+from e2e_boxes import drawn_box, visible, wait_box, wait_box_drawn
+from e2e_common import (SCENARIO_TIMEOUT, TIME_SCALE, Failure, MainRoad, changed_share, check,
                         fraction_near, hex_rgb, run, scenario, wait_for, xdo)
 
 ERROR_CAPTION = "vykviewer Error"
@@ -65,18 +65,6 @@ def boxes_show(session, pause_when_inactive):
     return session.make_show(desc, "boxes.vykav")
 
 
-def visible(caption):
-    """The ids of the visible windows named exactly `caption`."""
-    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{caption}$"], capture_output=True,
-                       text=True, timeout=20)
-    return r.stdout.split()
-
-
-def focused():
-    r = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True, timeout=20)
-    return r.stdout.strip()
-
-
 def pointer():
     """(x, y) of the pointer on the screen."""
     r = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True, timeout=20)
@@ -88,21 +76,6 @@ def typed(*keys):
     """Keys typed as on the keyboard: to whichever window has the focus."""
     for k in keys:
         xdo("key", k)
-
-
-def wait_box(player, caption):
-    """Waits for the box `caption` and until it has the keyboard (nobody clicked it); its id."""
-    found = []
-
-    def shown():
-        player.require_running(f"the box {caption!r} showed")
-        found[:] = visible(caption)
-        return bool(found)
-    if not wait_for(shown):
-        raise Failure(f"no box {caption!r} within {DEADLINE} s")
-    if not wait_for(lambda: focused() == found[0]):
-        raise Failure(f"the box {caption!r} did not get the keyboard (the focus is on window {focused()})")
-    return found[0]
 
 
 def wait_gone(box_id, caption, what):

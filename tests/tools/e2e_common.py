@@ -506,6 +506,7 @@ class Session:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
         self.players = []
         self.shots = {}
+        self._closing = []
         self._shows = None
         self._expect = None
 
@@ -604,9 +605,16 @@ class Session:
                 save_png(img, os.path.join(keep, f"{name}.png"))
             print(f"--- shots kept in {keep}")
 
+    def on_close(self, fn):
+        """Runs fn() when the scenario ends, once its players have been stopped (a server it
+        started for them)."""
+        self._closing.append(fn)
+
     def close(self):
         for p in self.players:
             p.stop()
+        for fn in reversed(self._closing):
+            fn()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
@@ -740,12 +748,12 @@ def outer_rect(client, frame):
     return x - left, y - top, x + w + right, y + h + bottom
 
 
-def open_mainroad(s, variant="mainroad", *args):
+def open_mainroad(s, variant="mainroad", *args, env=None):
     """Writes the main-road show's `variant` (a name mainroad.py knows), starts the player on it
-    with `args` and waits for its window and slide 1; (player, MainRoad)."""
+    with `args` (in `env`, when given) and waits for its window and slide 1; (player, MainRoad)."""
     folder = s.shows(variant)
     road = MainRoad(s.expect())
-    p = s.start(os.path.join(folder, road.expect["files"][variant]), *args)
+    p = s.start(os.path.join(folder, road.expect["files"][variant]), *args, env=env)
     p.find_window(road.caption)
     p.wait_slide(road, 1)
     return p, road

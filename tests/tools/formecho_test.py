@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Window test of forms on SDL: formecho under Xvfb on SDL's X11 driver, driven by xdotool,
-xclose and xwmstate (the window manager's part, as xvfb-run starts none). Keys, a click, a
-double click, a resize, a move, focus moving to another window and back, maximize, minimize
+xclose and xwmstate (the window manager's part, as xvfb-run starts none). Keys (which type no
+characters on a form without a text field, but Return's), a click, a double click, a resize, a move, focus moving to another window and back, maximize, minimize
 and restore, and the window manager's close request give the expected event lines. A failed X
 request is logged and passed over. Then the same form once on SDL's offscreen driver.
 Argument: the folder holding the built tools. Re-runs itself under xvfb-run when no display is
@@ -115,11 +115,15 @@ def x11_session(env, tmp, failures, lines):
         for e in (echo, other):
             if e:
                 e.close()
-    for want in ["ready", "visible 1", "key down 41 A 0", "char U+0061 0", "key down 25 Left 2",
+    for want in ["ready", "visible 1", "key down 41 A 0", "key down 25 Left 2",
                  "key down 0D Enter 0", "char U+000D 0", "mouse 1 1 50 60 16", "mouse 2 1 50 60 0",
                  "mouse 3 1 50 60 16", "resized 500 400", "moved 200 150", "close", "visible 0"]:
         if want not in lines:
             failures.append(f"missing line {want!r}")
+    # Without a text field a key types nothing (no input method sees it); Return still makes its
+    # character.
+    if "char U+0061 0" in lines:
+        failures.append("the key A typed a character on a form without a text field")
     # Hidden only by the close request, never by minimizing.
     if lines.count("visible 0") != 1 or "close" not in lines or lines.index("visible 0") < lines.index("close"):
         failures.append("the form was hidden before the close request")

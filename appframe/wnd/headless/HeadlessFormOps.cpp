@@ -196,6 +196,16 @@ bool THeadlessWndAPI::SetTextInputRect(TWindowHandle Window, const TRect& Rect) 
   return true;
 }
 
+bool THeadlessWndAPI::SetTextInput(TWindowHandle Window, bool On) {
+  if (On) {
+    if (!IsWindow(Window)) return false;
+    FTextInputWindow = Window;
+  } else if (Window == FTextInputWindow) {
+    FTextInputWindow = 0;
+  }
+  return true;
+}
+
 bool THeadlessWndAPI::SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height) {
   if (!IsWindow(Window) || !Pixels || Width <= 0 || Height <= 0) return false;
   FForms[Window].Icon = TWindowIcon{Width, Height, std::vector<uint32_t>(Pixels, Pixels + static_cast<size_t>(Width) * Height)};

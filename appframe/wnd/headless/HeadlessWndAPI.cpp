@@ -26,6 +26,7 @@ void THeadlessWndAPI::NativeDestroy(TWindowHandle Window, TWindowRec&) {
   FCapture.compare_exchange_strong(W, 0, std::memory_order_acq_rel);
   FForms.erase(Window);
   if (FFocus == Window) FFocus = 0;
+  if (FTextInputWindow == Window) FTextInputWindow = 0;
 }
 
 void THeadlessWndAPI::NativeShow(TWindowRec&, int32_t, bool) {}

@@ -114,6 +114,7 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   bool SetCapture(TWindowHandle Window) override;
   bool ReleaseCapture() override;
   bool SetTextInputRect(TWindowHandle Window, const TRect& Rect) override;
+  bool SetTextInput(TWindowHandle Window, bool On) override;
   bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height) override;
   TFrameMetrics GetFrameMetrics() override { return FFrameMetrics; }
   // A wsOpenGL window is a GL window: the GL layer's headless context draws its frames and
@@ -169,6 +170,8 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   };
   const TWindowIcon* WindowIcon(TWindowHandle Window) const;
   TRect TextInputRect() const { return FTextInputRect; }
+  // The window text input runs for, 0 while it is off.
+  TWindowHandle TextInputWindow() const { return FTextInputWindow; }
 
  protected:
   void NativeCreate(TWindowHandle Window, TWindowRec& Rec) override;
@@ -202,6 +205,7 @@ class THeadlessWndAPI : public TQueuedWndAPI {
   TFrameMetrics FFrameMetrics;
   TRect FBorders{4, 27, 4, 4};
   TRect FTextInputRect{};
+  TWindowHandle FTextInputWindow = 0;
   std::atomic<TWindowHandle> FCapture{0};
   // Input and cursors (GUI thread).
   int16_t FKeyStates[256] = {};

@@ -87,8 +87,26 @@ const TKeyRow* KeyRowOf(SDL_Scancode Scancode) {
   return Scancode >= 0 && Scancode < SDL_NUM_SCANCODES ? Index.ByScancode[Scancode] : nullptr;
 }
 
-bool AltHeld(uint16_t Mod) { return (Mod & KMOD_ALT) != 0; }
 bool CtrlHeld(uint16_t Mod) { return (Mod & KMOD_CTRL) != 0; }
+
+// The key of an ASCII symbol that is neither a letter nor a digit: the US punctuation key that
+// gives it, shifted or not; 0 for the others (a US keyboard types them with Shift and a digit).
+uint16_t SymbolKey(SDL_Keycode Sym) {
+  switch (Sym) {
+    case ';': case ':': return vkOem1;
+    case '=': case '+': return vkOemPlus;
+    case ',': case '<': return vkOemComma;
+    case '-': case '_': return vkOemMinus;
+    case '.': case '>': return vkOemPeriod;
+    case '/': case '?': return vkOem2;
+    case '`': case '~': return vkOem3;
+    case '[': case '{': return vkOem4;
+    case '\\': case '|': return vkOem5;
+    case ']': case '}': return vkOem6;
+    case '\'': case '"': return vkOem7;
+    default: return 0;
+  }
+}
 
 // Windows' form of the message: the system one while Alt is held without Ctrl.
 uint32_t KeyMessage(bool Down, bool System) {
@@ -105,7 +123,7 @@ intptr_t KeyLParam(bool Alt, bool WasDown, bool Up) {
 }
 
 // The character Windows derives from a key that SDL sends no text for; 0 when none.
-char16_t ControlCharOf(uint16_t Vk, uint16_t Mod) {
+char16_t ControlCharOf(uint16_t Vk, uint16_t Mod, bool Alt) {
   const bool Ctrl = CtrlHeld(Mod);
   switch (Vk) {
     case vkBack: return Ctrl ? 127 : 8;
@@ -114,7 +132,7 @@ char16_t ControlCharOf(uint16_t Vk, uint16_t Mod) {
     case vkEscape: return 27;
     default: break;
   }
-  if (Ctrl && !AltHeld(Mod) && Vk >= 'A' && Vk <= 'Z') return static_cast<char16_t>(Vk - 'A' + 1);
+  if (Ctrl && !Alt && Vk >= 'A' && Vk <= 'Z') return static_cast<char16_t>(Vk - 'A' + 1);
   return 0;
 }
 
@@ -132,6 +150,7 @@ uint16_t SdlVirtualKey(const SDL_Keysym& Key) {
   if (Key.sym >= '0' && Key.sym <= '9') return static_cast<uint16_t>(Key.sym);
   const TKeyRow* R = KeyRowOf(Key.scancode);
   if (!R) return 0;
+  if (R->Vk >= 'A' && R->Vk <= 'Z' && Key.sym > 0 && Key.sym < 128) return SymbolKey(Key.sym);
   if (R->VkNumLockOff && !(Key.mod & KMOD_NUM)) return R->VkNumLockOff;
   return R->Vk;
 }
@@ -143,28 +162,33 @@ uint32_t SdlMouseKeyFlags(SDL_Keymod ModState, uint32_t Buttons) {
   return Flags;
 }
 
+bool TSdlInputConverter::AltHeld(uint16_t Mod) const {
+  return (Mod & KMOD_LALT) || ((Mod & KMOD_RALT) && !FRightAltIsAltGr);
+}
+
 void TSdlInputConverter::ConvertKey(const SDL_KeyboardEvent& K, TWindowHandle Window, std::vector<TWndMsg>& Out) {
   using namespace sdlinput;
+  const uint16_t Mod = K.keysym.mod;
+  FKeyMod = Mod;
   const uint16_t Vk = SdlVirtualKey(K.keysym);
   if (Vk == 0) return;
   const bool Down = K.state == SDL_PRESSED;
-  const uint16_t Mod = K.keysym.mod;
   const bool Alt = AltHeld(Mod);
-  // Releasing Alt itself is still a system key message, as on Windows.
-  const bool System = (Alt || (!Down && Vk == vkMenu)) && !CtrlHeld(Mod);
+  // Releasing Alt itself is still a system key message, as on Windows; releasing AltGr is not.
+  const bool AltKey = Vk == vkMenu && !(K.keysym.scancode == SDL_SCANCODE_RALT && FRightAltIsAltGr);
+  const bool System = (Alt || (!Down && AltKey)) && !CtrlHeld(Mod);
   const bool WasDown = FKeysDown[Vk];
   FKeysDown[Vk] = Down;
   Out.push_back({Window, KeyMessage(Down, System), Vk, KeyLParam(Alt, Down ? (K.repeat != 0 || WasDown) : true, !Down)});
   if (!Down) return;
-  if (const char16_t C = ControlCharOf(Vk, Mod))
+  if (const char16_t C = ControlCharOf(Vk, Mod, Alt))
     Out.push_back({Window, System ? wmSysChar : wmChar, C, KeyLParam(Alt, K.repeat != 0, false)});
 }
 
-void TSdlInputConverter::ConvertText(const char* Utf8, TWindowHandle Window, SDL_Keymod ModState,
-                                     std::vector<TWndMsg>& Out) {
+void TSdlInputConverter::ConvertText(const char* Utf8, TWindowHandle Window, std::vector<TWndMsg>& Out) {
   using namespace sdlinput;
-  const bool Alt = AltHeld(ModState);
-  const uint32_t Msg = Alt && !CtrlHeld(ModState) ? wmSysChar : wmChar;
+  const bool Alt = AltHeld(FKeyMod);
+  const uint32_t Msg = Alt && !CtrlHeld(FKeyMod) ? wmSysChar : wmChar;
   for (char16_t Unit : FromUtf8(std::string_view(Utf8, strnlen(Utf8, SDL_TEXTINPUTEVENT_TEXT_SIZE))))
     Out.push_back({Window, Msg, Unit, KeyLParam(Alt, false, false)});
 }
@@ -178,7 +202,7 @@ void TSdlInputConverter::Convert(const SDL_Event& E, TWindowHandle Window, SDL_K
       ConvertKey(E.key, Window, Out);
       break;
     case SDL_TEXTINPUT:
-      ConvertText(E.text.text, Window, ModState, Out);
+      ConvertText(E.text.text, Window, Out);
       break;
     case SDL_MOUSEMOTION: {
       uint32_t Held = 0;

@@ -20,6 +20,8 @@
 #include "appframe/wnd/sdl/SdlFormWindows.h"
 #include "appframe/wnd/sdl/SdlGLGlue.h"
 #include "appframe/wnd/sdl/SdlInput.h"
+#include "appframe/wnd/sdl/SdlInputMethod.h"
+#include "appframe/wnd/sdl/SdlKeyboard.h"
 #include "appframe/wnd/sdl/SdlMonitorList.h"
 #include "appframe/wnd/sdl/SdlSessionBus.h"
 #include "appframe/wnd/sdl/SdlWaylandLog.h"
@@ -47,6 +49,7 @@ TSdlGLGlueMaker GLGlueMaker = nullptr;
 class TSdlWndAPI : public TQueuedWndAPI {
  public:
   void Dispose() override {
+    FIme.Stop();
     if (FGL) FGL->MakeCurrent(nullptr);
     for (auto& [Id, Handle] : FByWindowId) SDL_DestroyWindow(SDL_GetWindowFromID(Id));
     FByWindowId.clear();
@@ -139,6 +142,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     FWmSpans.erase(Window);
     FOwnSpans.erase(Window);
     FMonitorsNamed.erase(Window);
+    SetTextInput(Window, false);
     auto* W = static_cast<SDL_Window*>(Rec.Native);
     if (!W) return;
     FByWindowId.erase(SDL_GetWindowID(W));
@@ -210,11 +214,16 @@ class TSdlWndAPI : public TQueuedWndAPI {
 
   void NativePump(bool Wait) override {
     SDL_Event E;
-    if (Wait) {
+    // While a key waits for the input method's answer, the wait ends when its time is up.
+    const int32_t Held = Wait ? FIme.WaitMs() : -1;
+    if (Held > 0) {
+      if (SDL_WaitEventTimeout(&E, Held)) Translate(E);
+    } else if (Wait && Held < 0) {
       if (SDL_WaitEvent(&E)) Translate(E);
       else SDL_Delay(10);  // a failing wait must not turn the loop into a busy one
     }
     while (SDL_PollEvent(&E)) Translate(E);
+    FIme.Pump();
     // One report however many events a change of the monitors made.
     if (FMonitors.Refresh()) QueueDisplayChange();
   }
@@ -346,6 +355,15 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (!NativeOf(Window)) return false;
     SDL_Rect R{Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top};
     SDL_SetTextInputRect(&R);
+    FIme.SetTextInputRect(NativeOf(Window), R);
+    return true;
+  }
+  bool SetTextInput(TWindowHandle Window, bool On) override {
+    if (On && !NativeOf(Window)) return false;
+    if (On) FTextInputWindow = Window;
+    else if (Window != FTextInputWindow) return true;
+    else FTextInputWindow = 0;
+    FIme.SetTextInput(NativeOf(Window), On);
     return true;
   }
   bool SetWindowIcon(TWindowHandle Window, const uint32_t* Pixels, int32_t Width, int32_t Height) override {
@@ -483,11 +501,14 @@ class TSdlWndAPI : public TQueuedWndAPI {
         QueueClipboardUpdate();
         break;
       case SDL_DISPLAYEVENT:
-      case SDL_SYSWMEVENT:
         FMonitors.Take(E);
         break;
+      case SDL_SYSWMEVENT:
+        FMonitors.Take(E);
+        FIme.SysWm(E);
+        break;
       default:
-        TranslateInput(E);
+        FIme.Input(E);  // on to TranslateInput, after the keys the input method holds
         break;
     }
   }
@@ -550,6 +571,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     }
     auto It = FByWindowId.find(WindowId);
     const TWindowHandle Window = It == FByWindowId.end() ? 0 : It->second;
+    if (E.type == SDL_KEYDOWN && E.key.keysym.scancode == SDL_SCANCODE_RALT) SdlAskRightAlt(FInput, E.key.windowID);
     FInputMsgs.clear();
     FInput.Convert(E, Window, SDL_GetModState(), FInputMsgs);
     // Key state is kept even for events of no window of ours; only messages need a window.
@@ -559,6 +581,8 @@ class TSdlWndAPI : public TQueuedWndAPI {
 
   TSdlInputConverter FInput;
   std::vector<TWndMsg> FInputMsgs;
+  // The input method's keys and text (SdlInputMethod.h), handed on to TranslateInput.
+  TSdlInputMethod FIme{[this] { NativeWake(); }, [this](const SDL_Event& E) { TranslateInput(E); }};
   TSdlCursors FCursors;
   // Made at the first request for a GL context.
   std::unique_ptr<TSdlGLGlue> FGL;
@@ -570,6 +594,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
   std::unordered_map<TWindowHandle, TRect> FOwnSpans;
   std::unordered_set<TWindowHandle> FMonitorsNamed;
   TSdlMonitorList FMonitors;
+  TWindowHandle FTextInputWindow = 0;  // the window text input runs for (SetTextInput)
   std::atomic<bool> FWakePending{false};                   // a wake-up event is in SDL's queue
   std::atomic<bool> FWakeFailureLogged{false};
 };
@@ -611,7 +636,7 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   sigaddset(&StopSignals, SIGINT);
   sigaddset(&StopSignals, SIGTERM);
   if (BusMayStart) pthread_sigmask(SIG_UNBLOCK, &StopSignals, &Held);
-  const int Started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  const int Started = TSdlInputMethod::StartVideo();
   if (BusMayStart) pthread_sigmask(SIG_SETMASK, &Held, nullptr);
   if (Started != 0) {
     Error = SdlErrorText();
@@ -619,6 +644,7 @@ TWndAPI* CreateSdlWndAPI(std::u16string& Error) {
   }
   WatchSdlDisplayLoss();
   SdlChooseWindowSurfaces();
+  SdlSetTextInput(false);
   if (PostEventType == static_cast<Uint32>(-1)) PostEventType = SDL_RegisterEvents(1);
   if (PostEventType == static_cast<Uint32>(-1)) {
     Error = u"no SDL user event is left";

@@ -77,6 +77,9 @@ TEST(SdlInput, KeyDownsGiveVirtualKeysAndTheControlCharactersSdlSendsNoTextFor) 
       {"letter", SDL_SCANCODE_A, SDLK_a, KMOD_NONE, {{wmKeyDown, 'A'}}, false},
       {"Cyrillic layout's letter", SDL_SCANCODE_A, 0x0444, KMOD_NONE, {{wmKeyDown, 'A'}}, false},
       {"layout's letter on another key", SDL_SCANCODE_Q, SDLK_a, KMOD_NONE, {{wmKeyDown, 'A'}}, false},
+      {"AZERTY's comma in the US M place is no M", SDL_SCANCODE_M, SDLK_COMMA, KMOD_NONE, {{wmKeyDown, vkOemComma}}, false},
+      {"a semicolon in the US Q place is no Q", SDL_SCANCODE_Q, SDLK_SEMICOLON, KMOD_NONE, {{wmKeyDown, vkOem1}}, false},
+      {"an exclamation mark in a letter's place is no key", SDL_SCANCODE_B, SDLK_EXCLAIM, KMOD_NONE, {}, false},
       {"digit", SDL_SCANCODE_1, SDLK_1, KMOD_NONE, {{wmKeyDown, '1'}}, false},
       {"digit of a layout without digits there", SDL_SCANCODE_1, SDLK_AMPERSAND, KMOD_NONE, {{wmKeyDown, '1'}}, false},
       {"F13", SDL_SCANCODE_F13, SDLK_F13, KMOD_NONE, {{wmKeyDown, 124}}, false},
@@ -158,11 +161,123 @@ TEST(SdlInput, TextBecomesOneCharacterMessagePerUtf16Unit) {
   std::strcpy(E.text.text, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");  // é € and a character beyond U+FFFF
   EXPECT_EQ(sdlinputtest::MsgsOf(sdlinputtest::Convert(Conv, E)),
             (std::vector<TExpectedMsg>{{wmChar, 0xE9}, {wmChar, 0x20AC}, {wmChar, 0xD83D}, {wmChar, 0xDE00}}));
-  std::strcpy(E.text.text, "x");
-  const std::vector<TWndMsg> Alt = sdlinputtest::Convert(Conv, E, KMOD_LALT);
-  ASSERT_EQ(Alt.size(), 1u);
-  EXPECT_EQ(Alt[0].Msg, wmSysChar);
-  EXPECT_NE(Alt[0].LParam & kfAltDown, 0);
+}
+
+namespace {
+namespace sdlinputtest {
+
+SDL_Event TextEvent(const char* Utf8) {
+  SDL_Event E{};
+  E.type = SDL_TEXTINPUT;
+  std::strcpy(E.text.text, Utf8);
+  return E;
+}
+
+// A message with whether its Alt bit is set.
+struct TKeyMsg {
+  uint32_t Msg;
+  intptr_t WParam;
+  bool Alt;
+  friend bool operator==(const TKeyMsg&, const TKeyMsg&) = default;
+};
+void PrintTo(const TKeyMsg& M, std::ostream* Os) {
+  *Os << "{0x" << std::hex << M.Msg << ", " << std::dec << M.WParam << (M.Alt ? ", Alt}" : "}");
+}
+
+}  // namespace sdlinputtest
+}  // namespace
+
+// What the right Alt key, left Alt and Ctrl+Alt type and which shortcuts they make, as SDL's X11
+// driver reports them: AltGr comes as KMOD_RALT on a layout whose right Alt key is
+// ISO_Level3_Shift (German, French), as KMOD_MODE where it is Mode_switch; a key's text comes
+// right after its key, and is taken when SDL's modifier state may already be a later key's.
+TEST(SdlInput, AltGrTypesWhatTheLayoutGivesWhileAltKeepsItsShortcuts) {
+  using sdlinputtest::KeyEvent;
+  using sdlinputtest::TextEvent;
+  using Msgs = std::vector<sdlinputtest::TKeyMsg>;
+  const struct {
+    const char* Name;
+    bool RightAltIsAltGr;
+    std::vector<SDL_Event> Events;
+    uint16_t ModStateNow;  // SDL's modifier state as the events are taken
+    Msgs Expected;
+  } Cases[] = {
+      {"AltGr+Q on a German layout types @, with neither Alt nor a Ctrl character",
+       true,
+       {KeyEvent(true, SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT), KeyEvent(true, SDL_SCANCODE_Q, SDLK_q, KMOD_RALT),
+        TextEvent("@"), KeyEvent(false, SDL_SCANCODE_Q, SDLK_q, KMOD_RALT),
+        KeyEvent(false, SDL_SCANCODE_RALT, SDLK_RALT, KMOD_NONE)},
+       KMOD_NONE,
+       {{wmKeyDown, vkMenu, false}, {wmKeyDown, 'Q', false}, {wmChar, '@', false}, {wmKeyUp, 'Q', false},
+        {wmKeyUp, vkMenu, false}}},
+      {"AltGr+E on a French layout types the euro sign",
+       true,
+       {KeyEvent(true, SDL_SCANCODE_E, SDLK_e, KMOD_RALT), TextEvent("\xE2\x82\xAC")},
+       KMOD_RALT,
+       {{wmKeyDown, 'E', false}, {wmChar, 0x20AC, false}}},
+      {"AltGr+Shift types the layout's fourth level",
+       true,
+       {KeyEvent(true, SDL_SCANCODE_Q, SDLK_q, KMOD_RALT | KMOD_LSHIFT), TextEvent("\xCE\xA9")},
+       KMOD_NONE,
+       {{wmKeyDown, 'Q', false}, {wmChar, 0x03A9, false}}},
+      {"AltGr+Enter is Enter, no full-screen switch",
+       true,
+       {KeyEvent(true, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT)},
+       KMOD_RALT,
+       {{wmKeyDown, 13, false}, {wmChar, 13, false}}},
+      {"Mode_switch+Q types what the layout gives",
+       true,
+       {KeyEvent(true, SDL_SCANCODE_Q, SDLK_q, KMOD_MODE), TextEvent("@")},
+       KMOD_MODE,
+       {{wmKeyDown, 'Q', false}, {wmChar, '@', false}}},
+      {"left Alt+F on a layout with AltGr stays a menu shortcut",
+       true,
+       {KeyEvent(true, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT), KeyEvent(true, SDL_SCANCODE_F, SDLK_f, KMOD_LALT),
+        TextEvent("f"), KeyEvent(false, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_NONE)},
+       KMOD_NONE,
+       {{wmSysKeyDown, vkMenu, true}, {wmSysKeyDown, 'F', true}, {wmSysChar, 'f', true}, {wmSysKeyUp, vkMenu, false}}},
+      {"left Alt+Enter stays Alt+Enter",
+       true,
+       {KeyEvent(true, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT)},
+       KMOD_LALT,
+       {{wmSysKeyDown, 13, true}, {wmSysChar, 13, true}}},
+      {"right Alt where the layout makes it Alt (US) is Alt",
+       false,
+       {KeyEvent(true, SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT), KeyEvent(true, SDL_SCANCODE_F, SDLK_f, KMOD_RALT),
+        TextEvent("f"), KeyEvent(false, SDL_SCANCODE_RALT, SDLK_RALT, KMOD_NONE)},
+       KMOD_RALT,
+       {{wmSysKeyDown, vkMenu, true}, {wmSysKeyDown, 'F', true}, {wmSysChar, 'f', true}, {wmSysKeyUp, vkMenu, false}}},
+      {"Ctrl+Alt+Q types nothing and is no Ctrl+Q",
+       true,
+       {KeyEvent(true, SDL_SCANCODE_Q, SDLK_q, KMOD_LCTRL | KMOD_LALT)},
+       KMOD_LCTRL | KMOD_LALT,
+       {{wmKeyDown, 'Q', true}}},
+      {"Ctrl with AltGr is Ctrl alone: Ctrl+AltGr+Q is Ctrl+Q",
+       true,
+       {KeyEvent(true, SDL_SCANCODE_Q, SDLK_q, KMOD_LCTRL | KMOD_RALT)},
+       KMOD_LCTRL | KMOD_RALT,
+       {{wmKeyDown, 'Q', false}, {wmChar, 17, false}}},
+      {"a letter typed with left Alt, taken once Alt is up, is still Alt's",
+       true,
+       {KeyEvent(true, SDL_SCANCODE_X, SDLK_x, KMOD_LALT), TextEvent("x")},
+       KMOD_NONE,
+       {{wmSysKeyDown, 'X', true}, {wmSysChar, 'x', true}}},
+      {"a letter typed after Alt was released is typed, though SDL still says Alt",
+       true,
+       {KeyEvent(false, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_NONE), KeyEvent(true, SDL_SCANCODE_X, SDLK_x, KMOD_NONE),
+        TextEvent("x")},
+       KMOD_LALT,
+       {{wmSysKeyUp, vkMenu, false}, {wmKeyDown, 'X', false}, {wmChar, 'x', false}}},
+  };
+  for (const auto& C : Cases) {
+    TSdlInputConverter Conv;
+    Conv.SetRightAltIsAltGr(C.RightAltIsAltGr);
+    Msgs Got;
+    for (const SDL_Event& E : C.Events)
+      for (const TWndMsg& M : sdlinputtest::Convert(Conv, E, static_cast<SDL_Keymod>(C.ModStateNow)))
+        Got.push_back({M.Msg, M.WParam, (M.LParam & kfAltDown) != 0});
+    EXPECT_EQ(Got, C.Expected) << C.Name;
+  }
 }
 
 TEST(SdlInput, MouseButtonsClickCountsAndPositions) {
@@ -238,7 +353,7 @@ TEST(SdlInput, WheelDeltasInNotchUnitsAtThePointerPosition) {
   }
 }
 
-TEST(SdlInput, TheBackendQueuesInputOfItsWindowsAndRefusesLayeredAndDarkTitle) {
+TEST(SdlInput, TheBackendQueuesInputOfItsWindowsRunsTextInputForOneAndRefusesLayeredAndDarkTitle) {
   ASSERT_EQ(InitializePlatform(TPlatformKind::Sdl), TPlatformKind::Sdl);
   TCreateWindowParams P;
   P.WindowName = u"Keys";
@@ -258,6 +373,16 @@ TEST(SdlInput, TheBackendQueuesInputOfItsWindowsAndRefusesLayeredAndDarkTitle) {
   EXPECT_EQ(M.WParam, 'K');
   EXPECT_LT(WndAPI()->GetKeyState('K'), 0);
   EXPECT_GE(WndAPI()->GetKeyState('J'), 0);
+  // Text input (and with it the input method) is off until a window's text field asks for it,
+  // and goes with that window.
+  EXPECT_FALSE(SDL_IsTextInputActive()) << "SDL starts text input with its video";
+  EXPECT_TRUE(WndAPI()->SetTextInput(W, true));
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  EXPECT_TRUE(WndAPI()->SetTextInput(W + 1000, false));
+  EXPECT_TRUE(SDL_IsTextInputActive()) << "another window's field let go";
+  EXPECT_TRUE(WndAPI()->SetTextInput(W, false));
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  EXPECT_TRUE(WndAPI()->SetTextInput(W, true));
 
   const uint32_t Pixel = 0x80FF0000;
   EXPECT_FALSE(WndAPI()->UpdateLayered(W, &Pixel, 1, 1, 256, false));
@@ -271,5 +396,6 @@ TEST(SdlInput, TheBackendQueuesInputOfItsWindowsAndRefusesLayeredAndDarkTitle) {
     EXPECT_EQ(WndAPI()->GetCursor(), Arrow);
   }
   EXPECT_TRUE(WndAPI()->DestroyWindow(W));
+  EXPECT_FALSE(SDL_IsTextInputActive()) << "text input outlived its window";
   FinalizePlatform();
 }
