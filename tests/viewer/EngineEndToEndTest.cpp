@@ -61,6 +61,15 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
   void TearDown() override {
     if (Engine) Engine->TerminateAndWait();
     Engine = nullptr;
+    // A loader that was building a slide when its engine went (slowly on a busy machine: its
+    // engine's kill thread waits a second for it, then lets it end by itself) ends once that
+    // slide is made. Waited for, so that no worker of this test still runs in the next one or
+    // while the program ends (its static objects going under the worker, which the leak checker
+    // then reports, as it did an allocation of a media library).
+    bool LoadersEnded = false;
+    for (int I = 0; I < 6000 && !(LoadersEnded = LiveObjectsByClass().count("TVykSlideLoader") == 0); ++I)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(LoadersEnded) << "a slide loader still runs a minute after its engine went";
     if (WatchingLoader) SetSlideLoaderSeam({});
     App->ProcessAll();
     GL.TearDown();
