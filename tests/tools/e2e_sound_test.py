@@ -112,17 +112,31 @@ def beeps_and_pause(session):
         """The length of the recording so far, in ms of sound."""
         return os.path.getsize(recording) / 4 * 1000.0 / RATE
 
+    def sound_after(ms):
+        """(ms of sounding windows, ms of silence at the end) of the recording after `ms`."""
+        with open(recording, "rb") as f:
+            f.seek(int(ms * RATE / 1000.0) * 4)
+            level, _ = windows(read_pcm(f.read()))
+        sounding = level > SOUNDING * tone_level
+        quiet = len(sounding) - (int(np.flatnonzero(sounding)[-1]) + 1 if sounding.any() else 0)
+        return float(sounding.sum()) * 1000.0 * STEP / RATE, quiet * 1000.0 * STEP / RATE
+
     if not wait_for(lambda: os.path.exists(recording) and sounding_ms() >= 2500):
         raise Failure("the music did not play for 2.5 s")
     player.focus()
     player.key("space")
     paused_at = recorded_ms()
+    # The pause taken (the recording gone quiet), and as long as asked for: only then the key
+    # that resumes, so that a player slow to take the first key still hears them in turn.
+    if not wait_for(lambda: sound_after(paused_at)[1] >= 100):
+        raise Failure("the music did not stop after the pause key")
     if not wait_for(lambda: recorded_ms() >= paused_at + PAUSE_MS):
         raise Failure(f"the recording did not go on for {PAUSE_MS} ms after the pause")
     player.key("space")
-    pause_ms = recorded_ms() - paused_at
-    resumed = sounding_ms()
-    if not wait_for(lambda: sounding_ms() >= resumed + 2500):
+    resumed_at = recorded_ms()
+    pause_ms = resumed_at - paused_at
+    # Sound again, not only recording: the output writes silence while nothing plays.
+    if not wait_for(lambda: sound_after(resumed_at)[0] >= 2500):
         raise Failure("the music did not play on for 2.5 s after the pause")
     player.key("Escape")
     status = player.wait_exit()
