@@ -59,16 +59,16 @@ class PointerWatch:
 @scenario("hidden_pointer_wakes_on_a_move")
 def hidden_pointer_wakes_on_a_move(s):
     # The variant hides the pointer once it rests (from the start, and 3 s after a move) and
-    # the bar likewise (5 s); both start hidden. Paused on slide 1, the pointer rests where it
-    # was when the window came (the middle of the screen, which the centred window covers)
-    # until it hides; then it moves once, onto the slide's button.
+    # the bar likewise (5 s); both start hidden. Paused on slide 1 (the wheel turned where the
+    # pointer is), the pointer rests where it was when the window came (the middle of the
+    # screen, which the centred window covers) until it hides; then it moves once, onto the
+    # slide's button.
     width, height = (int(v) for v in SCREEN.split("x")[:2])
     xdo("mousemove", width // 2, height // 2)
     p, road = open_mainroad(s, "hidecursor")
     pointer = PointerWatch()
     try:
-        # The bar starts hidden.
-        pause_on_slide_1(p, road, bar=False)
+        pause_on_slide_1(p, road, at_rest=True)
         bar = road.navbar_rect()
         _, fill = road.slide_region(1, "fill")
         if not wait_for(pointer.hidden):
