@@ -53,9 +53,9 @@ class RecordingGrowth:
     """How far the recording had got at each moment of the monotonic clock. A thread notes its
     size every few milliseconds, with the clock read before and after; a moment lies after the
     notes taken wholly before it and before those begun after it, so the file then held at least
-    the first ones' size and at most the others'. The file grows by whole writes (the C library's
-    buffer of the output: 8 KiB, 46 ms of sound), so the sound made by then may be up to one
-    write more than the file held."""
+    the first ones' size and at most the others'. The file grows by whole writes of the output
+    (46 ms of sound each here), so the sound made by then may be up to one write more than the
+    file held."""
 
     def __init__(self, path):
         self.path = path
