@@ -6,6 +6,12 @@
 namespace {
 
 std::atomic<int32_t> ActiveThreads{0};
+std::atomic<TWaitClock> FiniteWaitClock{nullptr};
+
+uint32_t FiniteWaitNow() {
+  const TWaitClock Clock = FiniteWaitClock.load(std::memory_order_acquire);
+  return Clock ? Clock() : MillisSinceStart();
+}
 
 }  // namespace
 
@@ -98,9 +104,9 @@ bool TActiveMonitor::WaitFor(uint32_t Timeout) {
     return true;
   }
   TMonitorGuard G(*this);
-  const uint32_t Started = MillisSinceStart();
+  const uint32_t Started = FiniteWaitNow();
   for (;;) {
-    const uint32_t Elapsed = MillisSinceStart() - Started;
+    const uint32_t Elapsed = FiniteWaitNow() - Started;
     if (Elapsed >= Timeout || State() != asRunning) break;
     SleepUnlocked(Timeout - Elapsed);
   }
@@ -187,6 +193,8 @@ bool TPostBox::Closed() {
 }
 
 int32_t ActiveThreadCount() { return ActiveThreads.load(std::memory_order_acquire); }
+
+TWaitClock SetFiniteWaitClock(TWaitClock Clock) { return FiniteWaitClock.exchange(Clock, std::memory_order_acq_rel); }
 
 int32_t WaitActiveThreads(uint32_t Timeout) {
   const uint32_t Started = MillisSinceStart();

@@ -65,7 +65,8 @@ class TActiveMonitor : public TMonitor {
   // Waits while the procedure runs.
   void WaitWhileRunning();
   // True when the procedure is not running within Timeout (InfiniteWait: waits for it). A
-  // finite wait sleeps its remaining time in one go, releasing the monitor meanwhile.
+  // finite wait sleeps its remaining time in one go, releasing the monitor meanwhile; it
+  // takes the time from the finite waits' clock (SetFiniteWaitClock).
   bool WaitFor(uint32_t Timeout);
   void Dispose() override;
   // The worker's thread while the monitor has one (from Start until Dispose), else nil: its
@@ -78,6 +79,13 @@ class TActiveMonitor : public TMonitor {
   std::atomic<uint8_t> FState{asIdle};
   std::atomic<bool> FTerminated{false};
 };
+
+// The millisecond clock finite waits (TActiveMonitor::WaitFor) measure their time by:
+// MillisSinceStart, unless a test installs another (nil puts it back); returns the one it
+// replaces. A test aid: a clock the test moves lets a wait's time be up only once what the
+// test waits for has happened. Install it while no finite wait runs.
+using TWaitClock = uint32_t (*)();
+TWaitClock SetFiniteWaitClock(TWaitClock Clock);
 
 // The worker thread of an active monitor.
 class TActiveThread : public TThread {

@@ -13,6 +13,7 @@
 #include "foundation/Ref.h"
 #include "foundation/RefObject.h"
 #include "imaging/Colors.h"
+#include "scene/YUVImageList.h"
 
 class TBitmap;
 class TBlurFilter;
@@ -175,8 +176,6 @@ class T3DDrawer : public TRefObject {
   // ---- Video frames.
   // A video image on the drawer's screen, registered in YUVImages until it is disposed.
   TRef<T3DYUV> CreateYUVImage(int32_t Width, int32_t Height, bool RGBA);
-  // The image's OnDispose: forgets it.
-  void RemoveYUVImage(T3DYUV* Sender);
   // Draws the Src part of Image's frame on the plane (placed as for DrawBox): the Y, U, V
   // planes through the video shaders, else the RGBA plane (graded when asked), else the grey
   // plane. Image must be a T3DYUV and Src must not be empty (assertions).
@@ -184,8 +183,8 @@ class T3DDrawer : public TRefObject {
                  const T3DPoint& AxisY, const TDrawVideoParams& P);
   // Dispose: every registered image lets go of its textures (waiting for its locks).
   void ReleaseYUVImages();
-  // The T3DYUV images made by CreateYUVImage (not counted).
-  TRef<TList> YUVImages{new TList};
+  // The T3DYUV images made by CreateYUVImage.
+  TRef<TYUVImageList> YUVImages{new TYUVImageList};
 
   TRef<TCriticalSection> Lock;
   T3DScreen* Screen;  // not owned

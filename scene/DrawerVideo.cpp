@@ -34,26 +34,11 @@ T3DTexture* LutTexture(TCustomColoringTexture* T) { return T ? T->GetTexture() :
 
 TRef<T3DYUV> T3DDrawer::CreateYUVImage(int32_t Width, int32_t Height, bool RGBA) {
   TRef<T3DYUV> Image(new T3DYUV(Screen, Width, Height, RGBA));
-  TEnterGuard<TCriticalSection> Guard(*Lock);
   YUVImages->Add(Image.Get());
-  Image->OnDispose = MakeMethod<&T3DDrawer::RemoveYUVImage>(this);
   return Image;
 }
 
-void T3DDrawer::RemoveYUVImage(T3DYUV* Sender) {
-  if (!Lock || !YUVImages) return;
-  TEnterGuard<TCriticalSection> Guard(*Lock);
-  YUVImages->Remove(Sender);
-}
-
-void T3DDrawer::ReleaseYUVImages() {
-  if (!YUVImages) return;
-  TEnterGuard<TCriticalSection> Guard(*Lock);
-  // Taken out first: each image's release calls RemoveYUVImage, which then finds no list.
-  TRef<TList> Images = std::move(YUVImages);
-  for (int32_t I = 0; I < Images->Count(); ++I)
-    if (auto* Image = dynamic_cast<T3DYUV*>(Images->Get(I))) Image->ReleaseTextures();
-}
+void T3DDrawer::ReleaseYUVImages() { YUVImages->ReleaseAll(); }
 
 void T3DDrawer::DrawVideo(TYUVImage* Image, const T3DPoint& Origin, const TFloatPoint& Anchor, const T3DPoint& AxisX,
                           const T3DPoint& AxisY, const TDrawVideoParams& P) {

@@ -163,6 +163,7 @@ void T3DYUV::PlanesFilled() {
 void T3DYUV::ReleaseTextures() {
   TRef<TYUVPlaneTexture> Planes[5];
   TMethod<void(T3DYUV*)> Notify;
+  TRef<TRefObject> Receiver;
   {
     TMonitorGuard G(*this);
     while (LockCount > 0) Wait();
@@ -174,6 +175,7 @@ void T3DYUV::ReleaseTextures() {
     for (auto& P : Planes)
       if (P) P->Owner.store(nullptr);
     Notify = std::exchange(OnDispose, nullptr);
+    Receiver = std::move(OnDisposeReceiver);
   }
   // Whoever registered the image forgets it now, not only when it is disposed: OnDispose is
   // cleared here, so a later Dispose could not tell it. Outside the monitor: the receiver

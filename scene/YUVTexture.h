@@ -73,7 +73,7 @@ class T3DYUV : public TYUVImage {
   void PlanesFilled() override;
 
   // Waits until no plane is locked, frees the planes, clears OnDispose and calls the method
-  // it held (when set).
+  // it held (when set), then lets go of OnDisposeReceiver.
   void ReleaseTextures();
   // Repeats the last column and row of the content into the rest of the locked area (planes
   // 0, 1, 2), so that linear sampling at the picture's edges reads no stale pixels.
@@ -91,6 +91,9 @@ class T3DYUV : public TYUVImage {
   int32_t LockCount = 0;
   int32_t AllocWidth = 0, AllocHeight = 0;
   TMethod<void(T3DYUV* Sender)> OnDispose;
+  // Keeps OnDispose's receiver alive until it was told (the image may go on another thread,
+  // after whoever made it).
+  TRef<TRefObject> OnDisposeReceiver;
 };
 
 // The locked extent of a full-size plane for a frame side of Size: min(Size + 8, the next

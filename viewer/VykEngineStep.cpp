@@ -7,6 +7,8 @@
 #include "appframe/LoadThrottle.h"
 #include "foundation/FloatTypes.h"
 #include "foundation/Log.h"
+#include "foundation/NumberText.h"
+#include "foundation/Tick.h"
 #include "objects/DrawContainer.h"
 #include "objects/VykSlide.h"
 #include "show/VykSource.h"
@@ -24,6 +26,14 @@ TLog& StepTrace() {
 }
 
 int32_t StepSlideIndex(int32_t I, int32_t Count) { return ((I % Count) + Count) % Count; }
+
+// The log notes each stop and start of the show clock, the moment the music was told, with the
+// system's monotonic clock: what the sound output wrote meanwhile can be set against it (its
+// sound stops and comes back with the show).
+void LogShowClockChange(bool Runs, double ShowTime) {
+  GetLog()->Log((Runs ? u"Show clock runs from " : u"Show clock stops at ") + FloatToStrTrim(ShowTime, 1) +
+                u" ms (monotonic clock " + IntToStr(static_cast<int64_t>(SystemTick64())) + u" ms)");
+}
 
 }  // namespace
 
@@ -153,6 +163,7 @@ void TVykEngine::SetActive(bool Value) {
     Active = false;
     if (Music) Music->SetPlaying(false);
     HeldTime = SharedTime();
+    LogShowClockChange(false, HeldTime);
     FrameHeld = true;
     HeldFrameFrom = HeldTime;
     HeldFrameTime = LastDrawnTime;
@@ -181,6 +192,7 @@ void TVykEngine::SetActive(bool Value) {
     SetMusicLimit();
     Music->SetPlaying(true);
   }
+  LogShowClockChange(true, SharedTime());
   Active = true;
   FrameHeld = false;
   // The offset between the music clock and the show time from now on.

@@ -1,8 +1,10 @@
 #pragma once
 // A millisecond clock the test moves by hand, installed as the source of TickCount64 (and so
-// of the timer ticks) for the fixture's lifetime; the clock starts at 0. It counts its
-// readings, so that a test can wait until a worker thread has looked at the time N more
-// times. Install and remove it while no other thread runs.
+// of the timer ticks) for the fixture's lifetime, or through another setter of that kind
+// (SetFiniteWaitClock: the clock of the monitors' finite waits); the clock starts at 0. It
+// counts its readings, so that a test can wait until a worker thread has looked at the time N
+// more times, and notes when (steady clock) the last one was taken. Install and remove it
+// while no other thread runs.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,12 +15,14 @@
 
 class TFakeClock {
  public:
-  TFakeClock() {
+  using TInstall = TTickSource32 (*)(TTickSource32 Source);
+
+  explicit TFakeClock(TInstall Install = &SetTickSource) : FInstall(Install) {
     Instance = this;
-    FSaved = SetTickSource(&Read);
+    FSaved = FInstall(&Read);
   }
   ~TFakeClock() {
-    SetTickSource(FSaved);
+    FInstall(FSaved);
     Instance = nullptr;
   }
   TFakeClock(const TFakeClock&) = delete;
@@ -44,6 +48,11 @@ class TFakeClock {
     std::unique_lock<std::mutex> L(FLock);
     return FRead.wait_for(L, std::chrono::seconds(10), [&] { return FReads >= N; });
   }
+  // When the last reading was taken.
+  std::chrono::steady_clock::time_point LastReadAt() {
+    std::lock_guard<std::mutex> G(FLock);
+    return FLastReadAt;
+  }
 
  private:
   static uint32_t Read() {
@@ -51,15 +60,18 @@ class TFakeClock {
     {
       std::lock_guard<std::mutex> G(C->FLock);
       ++C->FReads;
+      C->FLastReadAt = std::chrono::steady_clock::now();
     }
     C->FRead.notify_all();
     return C->FNow.load();
   }
 
   static inline TFakeClock* Instance = nullptr;
+  TInstall FInstall;
   TTickSource32 FSaved;
   std::atomic<uint32_t> FNow{0};
   std::mutex FLock;
   std::condition_variable FRead;
   int64_t FReads = 0;
+  std::chrono::steady_clock::time_point FLastReadAt;
 };

@@ -12,6 +12,7 @@
 #include "support/AssertText.h"
 #include "support/LinesLog.h"
 #include "support/LockProbe.h"
+#include "tests/appframe/FakeClock.h"
 
 namespace {
 
@@ -148,30 +149,32 @@ TEST(Monitor, ActiveMonitorRunsOneWorkerUntilTerminated) {
 }
 
 TEST(Monitor, FiniteWaitSleepsItsRemainingTimeInOneGo) {
+  // The finite waits' clock stands at 0 until the test moves it: the wait's time is not up
+  // before the worker ended, however late a busy machine lets it end.
+  TFakeClock Clock(&SetFiniteWaitClock);
   auto M = MakeRef<TWorkMonitor>();
   auto Go = MakeRef<TEvent>();
-  std::atomic<bool> WaitStarted{false};
-  std::atomic<bool> EndedBeforeWait{false};
-  ASSERT_TRUE(M->Start([Go, &WaitStarted, &EndedBeforeWait] {
-    Go->WaitFor(InfiniteWait);
-    EndedBeforeWait = !WaitStarted.load();
-  }));
-  // The worker is released a little after the wait began, so that it ends during the wait.
-  std::thread Releaser([Go] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    Go->SetEvent();
+  ASSERT_TRUE(M->Start([Go] { Go->WaitFor(InfiniteWait); }));
+  std::atomic<bool> Answer{false};
+  std::chrono::steady_clock::time_point Returned;
+  std::thread Waiter([&] {
+    Answer = M->WaitFor(100);
+    Returned = std::chrono::steady_clock::now();
   });
-  const auto Before = std::chrono::steady_clock::now();
-  WaitStarted = true;
-  EXPECT_TRUE(M->WaitFor(100));
-  const auto Waited = MsSince(Before);
-  Releaser.join();
-  M->WaitWhileRunning();
+  // The wait noted its start and looked at the time: it sleeps its 100 ms now, and only then
+  // is the worker let go.
+  ASSERT_TRUE(Clock.WaitReads(2));
+  const auto Asleep = Clock.LastReadAt();
+  Go->SetEvent();
+  // The worker's end enters the monitor, which the sleeping wait has let go of.
+  for (int I = 0; I < 10000 && M->State() == asRunning; ++I) SleepMs(1);
+  Clock.Advance(100);
+  Waiter.join();
+  EXPECT_TRUE(Answer) << "the worker ended during the wait";
   EXPECT_EQ(M->State(), asFinished);
-  // On a loaded machine the worker may still have ended before the wait started; then the wait
-  // rightly returns at once and there is nothing to measure.
-  if (EndedBeforeWait) GTEST_SKIP() << "the worker ended before the wait began";
-  EXPECT_GE(Waited, 99);
+  // The worker's end did not cut the sleep short: the wait returned a whole 100 ms after it
+  // went to sleep.
+  EXPECT_GE(Returned - Asleep, std::chrono::milliseconds(100));
 }
 
 TEST(Monitor, WorkerThatRaisesStillFinishes) {

@@ -767,16 +767,32 @@ def wait_pause_taken(p, road):
                 "the bar's pause button showing play")
 
 
-def pause_on_slide_1(p, road, bar=True):
-    """Pauses the show as soon as slide 1 is on screen, so that nothing moves on its own; the
-    still frame. With the bar shown (`bar`), the pause has been taken in once its pause button
-    shows its play picture: only from then on does a window that holds still show the paused
-    show (a player slowed down by a busy machine can hold a frame a while before it takes the
-    key in)."""
+def pause_on_slide_1(p, road, at_rest=False):
+    """Pauses the show and takes it, paused, to slide 1 at 1400 ms of show time (its dissolve in
+    ended at 1000 ms), where nothing moves on its own; the still frame. Space pauses wherever
+    the player is when it takes the key, which on a busy machine may be past slide 1's 4000 ms
+    of show time: Home then takes the paused show to slide 1's start (it stays paused) and two
+    wheel steps toward the user (700 ms each) on to 1400 ms. The player takes keys and wheel
+    steps in the order they came, and the picture tells how far it got: the bar's pause button
+    shows its play picture once the pause was taken (Space at slide 2's pause point, a key
+    taken more than 6 s late, would go on instead: the wait for it fails then); slide 1's start
+    shows no marker (the slide dissolves in from nothing), so the wheel turns once the window
+    shows none (a pause elsewhere shows none either, and Home comes before the wheel); the
+    marker shows again at 1400 ms only.
+    `at_rest`: for a show that hides the pointer and the bar while the pointer rests: no bar
+    tells the pause, and the wheel turns where the pointer is, which must lie over the window,
+    so that the pointer stays at rest (otherwise it turns over slide 1's empty point)."""
     p.focus()
     p.key("space")
-    if bar:
+    if not at_rest:
         wait_pause_taken(p, road)
+    p.key("Home")
+    p.wait_shot(lambda img: not road.shows_slide(img, 1), "slide 1's start, without its marker, after Home while paused")
+    if at_rest:
+        xdo("click", "--repeat", 2, "--delay", 60, 5)
+    else:
+        p.click(*road.empty_point(), button=5, repeat=2)
+    p.wait_slide(road, 1, "slide 1 after two wheel steps on from its start while paused")
     img = p.wait_still()
     check(road.shows_slide(img, 1), f"paused on {road.describe(img)}, expected slide 1")
     return img

@@ -79,10 +79,17 @@ def check_help(s, show, size, resize):
     p.wait_shot(photo_shown, f"the first slide's photo in the {size} window")
     p.focus()
     p.key("space")
-    paused = p.wait_still()
+    still = p.wait_still()
     p.key("F1")
-    p.wait_shot(lambda img: changed_share(img, paused) > 0.05, "the help dialog after F1")
+    p.wait_shot(lambda img: changed_share(img, still) > 0.05, "the help dialog after F1")
     shown = p.wait_still()
+    # The picture the help lies over is the one left when it closes: the show was paused before
+    # F1 came (the keys are taken in turn). The still picture before F1 need not be it: a player
+    # slowed down by a busy machine can hold a frame a while before it takes Space in, and the
+    # captions moving on then would count as part of the box.
+    p.key("Escape")
+    p.wait_shot(lambda img: changed_share(img, shown) > 0.05, "the help dialog closed by Esc")
+    paused = p.wait_still()
     s.shots["paused"], s.shots["help"] = paused, shown
     check(shown.shape[:2] == paused.shape[:2] == (size[1], size[0]), f"the window's picture is not {size}")
     # Only about where the box belongs: the logo and the bar (should the pointer show it) stay out.

@@ -59,16 +59,16 @@ class PointerWatch:
 @scenario("hidden_pointer_wakes_on_a_move")
 def hidden_pointer_wakes_on_a_move(s):
     # The variant hides the pointer once it rests (from the start, and 3 s after a move) and
-    # the bar likewise (5 s); both start hidden. Paused on slide 1, the pointer rests where it
-    # was when the window came (the middle of the screen, which the centred window covers)
-    # until it hides; then it moves once, onto the slide's button.
+    # the bar likewise (5 s); both start hidden. Paused on slide 1 (the wheel turned where the
+    # pointer is), the pointer rests where it was when the window came (the middle of the
+    # screen, which the centred window covers) until it hides; then it moves once, onto the
+    # slide's button.
     width, height = (int(v) for v in SCREEN.split("x")[:2])
     xdo("mousemove", width // 2, height // 2)
     p, road = open_mainroad(s, "hidecursor")
     pointer = PointerWatch()
     try:
-        # The bar starts hidden.
-        pause_on_slide_1(p, road, bar=False)
+        pause_on_slide_1(p, road, at_rest=True)
         bar = road.navbar_rect()
         _, fill = road.slide_region(1, "fill")
         if not wait_for(pointer.hidden):
@@ -100,13 +100,15 @@ def themed_button_hover_and_click(s):
     button = road.slide_entry(1, "next")
     sample = tuple(button["rect"])
     normal, hover = hex_rgb(button["color"]), hex_rgb(button["hover_color"])
-    img = p.shot("before")
+    # Held on slide 1 first: playing, the button is there for the slide's 4000 ms of show time
+    # only, which on a busy machine pass while the shots are taken (the pointer then found the
+    # button sliding out, or slide 2 already). Paused, the player takes the pointer and the click
+    # as it does playing, and draws the looks they give the button.
+    img = pause_on_slide_1(p, road)
+    s.shots["before"] = img
     check(fraction_near(img, sample, normal) >= 0.8, "the button does not show its normal image")
-    # Slide 1 lasts until 4000 ms: time enough to point at the button and click it.
     p.move(*button["center"])
-    img = p.wait_shot(lambda img: fraction_near(img, sample, hover) >= 0.8 or not road.shows_slide(img, 1),
-                      "the button's hover image under the pointer")
-    check(road.shows_slide(img, 1), f"slide 1 ended ({road.describe(img)}) before the button showed its hover image")
+    p.wait_shot(lambda img: fraction_near(img, sample, hover) >= 0.8, "the button's hover image under the pointer")
     p.click(*button["center"])
     p.wait_slide(road, 2, "slide 2 after a click on the button")
 

@@ -3,15 +3,22 @@
 main-road show's music (a 440 Hz tone with a beep each second) set against what the media code
 decodes of music.mp3 (`mediadump audio`). While the show plays the beeps come 1000 ms apart and
 the sound never drops out; a pause of about two seconds (Space, wait, Space) leaves one silent
-stretch as long as the pause (within 150 ms), and play goes on from where it stopped: the beeps
-on both sides of it are the pause's length plus 1000 ms apart (within 150 ms). Every length is
-taken in the recording's own time (the driver writes a period, then sleeps for its length: on a
-busy machine the recording falls behind the wall clock), and every wait is for the recording
-to reach a length. Arguments: the folder holding the built tools, and optionally one scenario
-(see e2e_common.py)."""
+stretch as long as the show's clock stood still (within 150 ms), and play goes on from where it
+stopped: the beeps on both sides of it are the silence's length plus 1000 ms apart (within 150
+ms). Every length is taken in the recording's own time (the driver writes a period, then sleeps
+for its length, silence too while nothing plays: on a busy machine the recording falls behind the
+wall clock), and every wait is for the recording to reach a length or for the player's log. The
+log gives the moments the show's clock stopped and ran on (when the music was told), on the
+monotonic clock; the recording's growth, noted all along by a thread of the scenario, places them
+in the recording. So the pause is the player's own, not the keys' (a busy player takes a key later
+than it was sent, and plays on only once its slides are ready again). Arguments: the folder
+holding the built tools, and optionally one scenario (see e2e_common.py)."""
 import os
+import re
 import subprocess
 import sys
+import threading
+import time
 
 from e2e_common import Failure, check, np, run, scenario, wait_for
 
@@ -27,6 +34,60 @@ PAUSE_TOLERANCE_MS = 150
 BEEP_TOLERANCE_MS = 40
 # The length of a beep of the music (ffmpeg's sine source: a twenty-fifth of its second).
 BEEP_MS = 40
+# The player's log line at each stop and start of the show's clock: the show time, and the moment
+# on the monotonic clock (Python's time.monotonic() reads the same one) in whole milliseconds.
+CLOCK_LINE = re.compile(r"Show clock (stops at|runs from) (-?[0-9.]+) ms \(monotonic clock (\d+) ms\)")
+
+
+def clock_changes(log):
+    """[(runs, show time in ms, monotonic ms)] of the log's show clock lines, in order."""
+    return [(m.group(1) == "runs from", float(m.group(2)), int(m.group(3))) for m in CLOCK_LINE.finditer(log)]
+
+
+def recording_ms(size):
+    """The ms of sound that `size` bytes of the recording hold."""
+    return size / 4 * 1000.0 / RATE
+
+
+class RecordingGrowth:
+    """How far the recording had got at each moment of the monotonic clock. A thread notes its
+    size every few milliseconds, with the clock read before and after; a moment lies after the
+    notes taken wholly before it and before those begun after it, so the file then held at least
+    the first ones' size and at most the others'. The file grows by whole writes of the output
+    (46 ms of sound each here), so the sound made by then may be up to one write more than the
+    file held."""
+
+    def __init__(self, path):
+        self.path = path
+        self.notes = []  # (ms before, bytes, ms after)
+        self._end = threading.Event()
+        self._thread = threading.Thread(target=self._note, daemon=True)
+        self._thread.start()
+
+    def _note(self):
+        while not self._end.wait(0.004):
+            before = time.monotonic() * 1000.0
+            try:
+                size = os.path.getsize(self.path)
+            except OSError:
+                size = 0
+            self.notes.append((before, size, time.monotonic() * 1000.0))
+
+    def stop(self):
+        self._end.set()
+        self._thread.join()
+
+    def at(self, ms):
+        """(least, most) ms of recording made by the moment `ms` (a whole millisecond of the log:
+        from ms to ms + 1); most is None until a note was begun after it."""
+        notes = list(self.notes)
+        least = max((size for _, size, after in notes if after <= ms), default=0)
+        most = min((size for before, size, _ in notes if before >= ms + 1), default=None)
+        if most is None:
+            return recording_ms(least), None
+        # The smallest growth from one note to the next is one write.
+        write = min((b[1] - a[1] for a, b in zip(notes, notes[1:]) if b[1] > a[1]), default=0)
+        return recording_ms(least), recording_ms(most + write)
 
 
 def read_pcm(data):
@@ -96,41 +157,16 @@ def beeps_and_pause(session):
     reference = reference_pcm(session, music)
     recording = os.path.join(session.tmp, "played.raw")
     env = dict(session.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=recording)
-    player = session.start(os.path.join(out, expect["files"]["mainroad"]), env=env)
-    player.find_window(expect["caption"])
-    # Play runs once the sound does: about 2.5 s of it (a slide's still part and the beeps at
-    # both ends), the pause, then as much again before the show's pause point at 8000 ms.
-    tone_level = float(np.median(windows(reference)[0]))
-
-    def sounding_ms():
-        with open(recording, "rb") as f:
-            level, _ = windows(read_pcm(f.read()))
-        idx = np.flatnonzero(level > SOUNDING * tone_level)
-        return 0.0 if idx.size == 0 else (len(level) - idx[0]) * 1000.0 * STEP / RATE
-
-    def recorded_ms():
-        """The length of the recording so far, in ms of sound."""
-        return os.path.getsize(recording) / 4 * 1000.0 / RATE
-
-    if not wait_for(lambda: os.path.exists(recording) and sounding_ms() >= 2500):
-        raise Failure("the music did not play for 2.5 s")
-    player.focus()
-    player.key("space")
-    paused_at = recorded_ms()
-    if not wait_for(lambda: recorded_ms() >= paused_at + PAUSE_MS):
-        raise Failure(f"the recording did not go on for {PAUSE_MS} ms after the pause")
-    player.key("space")
-    pause_ms = recorded_ms() - paused_at
-    resumed = sounding_ms()
-    if not wait_for(lambda: sounding_ms() >= resumed + 2500):
-        raise Failure("the music did not play on for 2.5 s after the pause")
-    player.key("Escape")
-    status = player.wait_exit()
-    check(status == 0, f"exit status {status} after Esc, expected 0")
+    growth = RecordingGrowth(recording)
+    try:
+        keys_ms, stood = play_and_pause(session, env, recording, reference, growth)
+    finally:
+        growth.stop()
 
     with open(recording, "rb") as f:
         beeps, silent, (start, end) = analyse(read_pcm(f.read()), reference)
-    print(f"pause {pause_ms:.0f} ms, silent stretches {[(round(a), round(n)) for a, n in silent]}, "
+    print(f"show clock stood still for {stood[0]:.0f} .. {stood[1]:.0f} ms of the recording (the keys were sent "
+          f"{keys_ms:.0f} ms apart), silent stretches {[(round(a), round(n)) for a, n in silent]}, "
           f"beeps {[round(b) for b in beeps]}", flush=True)
     # The tail after Esc may hold the output's silence: only stretches before the last beep count.
     silent = [(a, n) for a, n in silent if a < beeps[-1]] if beeps else silent
@@ -138,8 +174,9 @@ def beeps_and_pause(session):
                             f"expected the pause's one (sound {start:.0f} .. {end:.0f} ms, beeps at "
                             f"{[round(b) for b in beeps]})")
     gap_at, gap = silent[0]
-    check(abs(gap - pause_ms) <= PAUSE_TOLERANCE_MS,
-          f"the pause of {pause_ms:.0f} ms left a silent stretch of {gap:.0f} ms")
+    check(stood[0] - PAUSE_TOLERANCE_MS <= gap <= stood[1] + PAUSE_TOLERANCE_MS,
+          f"the show's clock stood still for {stood[0]:.0f} .. {stood[1]:.0f} ms of the recording and left a "
+          f"silent stretch of {gap:.0f} ms")
     before = [b for b in beeps if b < gap_at]
     after = [b for b in beeps if b > gap_at + gap]
     # A pause inside a beep: play goes on with the rest of that beep (less what the output held
@@ -157,6 +194,70 @@ def beeps_and_pause(session):
     check(abs(across - 1000.0 - gap) <= PAUSE_TOLERANCE_MS,
           f"the beeps around the pause are {across:.0f} ms apart: play did not go on from where it paused "
           f"(silence {gap:.0f} ms)")
+
+
+def play_and_pause(session, env, recording, reference, growth):
+    """Plays the main road with `env` for 2.5 s of sound, pauses it for PAUSE_MS of recording, plays
+    2.5 s more and ends the player with Esc; (how far apart the two Space keys were sent, in ms of
+    recording; (least, most) ms of recording for which the show's clock stood still)."""
+    expect = session.expect()
+    player = session.start(os.path.join(session.shows("mainroad"), expect["files"]["mainroad"]), env=env)
+    player.find_window(expect["caption"])
+    # Play runs once the sound does: about 2.5 s of it (a slide's still part and the beeps at
+    # both ends), the pause, then as much again before the show's pause point at 8000 ms.
+    tone_level = float(np.median(windows(reference)[0]))
+
+    def sounding_ms():
+        with open(recording, "rb") as f:
+            level, _ = windows(read_pcm(f.read()))
+        idx = np.flatnonzero(level > SOUNDING * tone_level)
+        return 0.0 if idx.size == 0 else (len(level) - idx[0]) * 1000.0 * STEP / RATE
+
+    def recorded_ms():
+        """The length of the recording so far, in ms of sound."""
+        return recording_ms(os.path.getsize(recording))
+
+    def sound_after(ms):
+        """ms of sounding windows in the recording after `ms`."""
+        with open(recording, "rb") as f:
+            f.seek(int(ms * RATE / 1000.0) * 4)
+            level, _ = windows(read_pcm(f.read()))
+        return float((level > SOUNDING * tone_level).sum()) * 1000.0 * STEP / RATE
+
+    def clock_change(runs, seen, what):
+        """(least, most) ms of recording made by the first change of the show's clock to running
+        (`runs`) or stopped that the log gives after its first `seen` changes."""
+        found = []
+
+        def placed():
+            found[:] = [c for c in clock_changes(player.log())[seen:] if c[0] == runs][:1]
+            return bool(found) and growth.at(found[0][2])[1] is not None
+        if not wait_for(placed):
+            raise Failure(f"the log does not say that the show's clock {'ran on' if runs else 'stopped'} after "
+                          f"{what}")
+        return growth.at(found[0][2])
+
+    if not wait_for(lambda: os.path.exists(recording) and sounding_ms() >= 2500):
+        raise Failure("the music did not play for 2.5 s")
+    player.focus()
+    seen = len(clock_changes(player.log()))
+    paused_at = recorded_ms()
+    player.key("space")
+    stopped = clock_change(False, seen, "the pause key")
+    # The pause as long as asked for, from when the player took it: only then the key that resumes.
+    if not wait_for(lambda: recorded_ms() >= stopped[1] + PAUSE_MS):
+        raise Failure(f"the recording did not go on for {PAUSE_MS} ms after the show's clock stopped")
+    seen = len(clock_changes(player.log()))
+    resumed_at = recorded_ms()
+    player.key("space")
+    running = clock_change(True, seen, "the key that resumes")
+    # Sound again, not only recording: the output writes silence while nothing plays.
+    if not wait_for(lambda: sound_after(running[0]) >= 2500):
+        raise Failure("the music did not play on for 2.5 s after the show's clock ran on")
+    player.key("Escape")
+    status = player.wait_exit()
+    check(status == 0, f"exit status {status} after Esc, expected 0")
+    return resumed_at - paused_at, (running[0] - stopped[1], running[1] - stopped[0])
 
 
 if __name__ == "__main__":

@@ -61,6 +61,15 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
   void TearDown() override {
     if (Engine) Engine->TerminateAndWait();
     Engine = nullptr;
+    // A loader that was building a slide when its engine went (slowly on a busy machine: its
+    // engine's kill thread waits a second for it, then lets it end by itself) ends once that
+    // slide is made. Waited for, so that no worker of this test still runs in the next one or
+    // while the program ends (its static objects going under the worker, which the leak checker
+    // then reports, as it did an allocation of a media library).
+    bool LoadersEnded = false;
+    for (int I = 0; I < 6000 && !(LoadersEnded = LiveObjectsByClass().count("TVykSlideLoader") == 0); ++I)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(LoadersEnded) << "a slide loader still runs a minute after its engine went";
     if (WatchingLoader) SetSlideLoaderSeam({});
     App->ProcessAll();
     GL.TearDown();
@@ -135,16 +144,13 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
   // surface kept beyond its texture still shows).
   void GiveVideoTexturesTheirSurfaces() {
     T3DDrawer* Drawer = Engine->DrawController->Drawer.Get();
-    if (!Drawer || !Drawer->Lock || !Drawer->YUVImages) return;
-    TEnterGuard<TCriticalSection> G(*Drawer->Lock);
-    for (int32_t I = 0; I < Drawer->YUVImages->Count(); ++I) {
-      auto* Image = dynamic_cast<T3DYUV*>(Drawer->YUVImages->Get(I));
-      if (!Image) continue;
+    if (!Drawer || !Drawer->YUVImages) return;
+    Drawer->YUVImages->ForEach([](T3DYUV* Image) {
       TMonitorGuard M(*Image);
       for (uint8_t P = 0; P <= 4; ++P)
         if (TYUVPlaneTexture* Plane = Image->PlaneAt(P))
           if (T3DTexture* T = Plane->GetTexture()) T->GetSurface(0);
-    }
+    });
   }
   // The live objects by class once the clock stands and the threads are done (the decoders'
   // workers idle, the objects of dropped slides gone): read when the count of live objects came
@@ -160,8 +166,8 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
       GiveVideoTexturesTheirSurfaces();
       const int Now = LiveObjectCount();
       // A slide the loader is still building (slowly on a busy machine) can keep the count
-      // the same for a while: the loader must be resting until woken too.
-      Same = Now == Last && LoaderAtRest.load() ? Same + 1 : 0;
+      // the same for a while: the loader must be resting, for this time, too.
+      Same = Now == Last && LoaderAtRest() ? Same + 1 : 0;
       Last = Now;
       if (Same < 5) continue;
       Classes = LiveObjectsByClass();
@@ -171,15 +177,27 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
     return Classes;
   }
 
-  // The loader's worker went to rest until woken (its slides for the time all built) and has
-  // not moved since; set by the seam WatchLoaderRest installs.
-  std::atomic<bool> LoaderAtRest{true};
+  // The loader's worker rests until woken with every slide of the engine's time made. A rest
+  // heard before is no answer once the time moved on: the time wakes the worker, which then
+  // builds its next slide (for long on a busy machine) without passing a seam point until that
+  // slide is done. So the seam WatchLoaderRest installs notes the time of each rest until woken
+  // at which the worker's slides are all there (NaN for any other point), and the rest counts
+  // only while the engine's time is still that one.
+  std::atomic<double> LoaderRestedAt{std::nan("")};
   bool WatchingLoader = false;
+  bool LoaderAtRest() { return !WatchingLoader || LoaderRestedAt.load() == Engine->SharedTime(); }
   void WatchLoaderRest() {
     WatchingLoader = true;
-    LoaderAtRest = false;
-    SetSlideLoaderSeam([this](TVykSlideLoader*, TLoaderPoint P, uint32_t RestMs) {
-      LoaderAtRest = P == TLoaderPoint::Rest && RestMs == InfiniteWait;
+    SetSlideLoaderSeam([this](TVykSlideLoader* Loader, TLoaderPoint P, uint32_t RestMs) {
+      double At = std::nan("");
+      // On the worker's thread, which owns the cache. The time read now, not the one its turn
+      // began with: a time set since has woken it again already, and counts only when the
+      // slides it has are those of that time too.
+      if (P == TLoaderPoint::Rest && RestMs == InfiniteWait) {
+        const double Time = Loader->GetTime();
+        if (Loader->Cache->Settled(Time)) At = Time;
+      }
+      LoaderRestedAt = At;
     });
   }
 

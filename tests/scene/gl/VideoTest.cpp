@@ -380,6 +380,30 @@ TEST_F(VideoTest, ADrawerDisposedFirstReleasesItsImages) {
   Writer.join();
 }
 
+// An image that goes on another thread (a slide of a slide loader that outlives its engine)
+// while its drawer goes: its notice that it left comes after the drawer is gone, held here
+// between the image letting go of its textures and telling its list. The drawer's release
+// passes the image, which is still alive, and the notice reaches the list, which the image keeps.
+TEST_F(VideoTest, AnImageGoingOnAnotherThreadWhileItsDrawerGoesReachesNothingOfTheDrawer) {
+  TRef<T3DYUV> Image = Drawer->CreateYUVImage(32, 32, false);
+  struct THeldNotice {
+    TMethod<void(T3DYUV*)> Leave;
+    TSignal Reached{true}, Go{true};
+    void Notify(T3DYUV* Sender) {
+      Reached.Set();
+      Go.Wait(InfiniteWait);
+      Leave(Sender);
+    }
+  } Held{Image->OnDispose};
+  Image->OnDispose = MakeMethod<&THeldNotice::Notify>(&Held);
+  std::thread Loader([Last = std::move(Image)]() mutable { Last = nullptr; });
+  ASSERT_TRUE(Held.Reached.Wait(InfiniteWait));
+  Drawer->Dispose();
+  Drawer = nullptr;
+  Held.Go.Set();
+  Loader.join();
+}
+
 TEST_F(VideoTest, LostTexturesRaiseTheFlagAndTheFrameIsUploadedAgain) {
   TRef<T3DYUV> Image = Drawer->CreateYUVImage(32, 32, false);
   int Calls = 0;
