@@ -742,6 +742,24 @@ def placed(s, p):
     return values[:4], values[4:]
 
 
+def wait_placed(s, p, pred, what):
+    """Waits until pred(client, frame) holds for p's window; (client, frame) then."""
+    last = [None]
+
+    def there():
+        last[0] = placed(s, p)
+        return pred(*last[0])
+    if not wait_for(there):
+        client, frame = last[0]
+        raise Failure(f"{what}: the client area lies at {client} with a frame of {frame}")
+    return last[0]
+
+
+def client_rect(client):
+    x, y, w, h = client
+    return x, y, x + w, y + h
+
+
 def outer_rect(client, frame):
     """[left, top, right, bottom) of a window with its frame, from placed()'s two parts."""
     (x, y, w, h), (left, right, top, bottom) = client, frame

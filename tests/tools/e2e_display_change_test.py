@@ -20,7 +20,8 @@ import subprocess
 import sys
 
 import testshow_media as media
-from e2e_common import DEADLINE, Failure, MainRoad, check, fraction_near, outer_rect, placed, run, scenario, wait_for
+from e2e_common import (DEADLINE, Failure, MainRoad, check, client_rect, fraction_near, outer_rect, placed, run,
+                        scenario, wait_for, wait_placed)
 from xorg_session import Monitor, listed_monitors, modeline
 
 # The whole table runs on one Xorg server, as one test (tests/tools/CMakeLists.txt).
@@ -61,23 +62,6 @@ def set_desk(panel=(1920, 1080), projector=False):
     if not wait_for(lambda: listed_monitors(os.environ["DISPLAY"]) == want):
         raise Failure(f"the server lists {listed_monitors(os.environ['DISPLAY'])}, not the desk {want}")
 
-
-def wait_placed(s, p, pred, what):
-    """Waits until pred(client, frame) holds for p's window; (client, frame) then."""
-    last = [None]
-
-    def there():
-        last[0] = placed(s, p)
-        return pred(*last[0])
-    if not wait_for(there):
-        client, frame = last[0]
-        raise Failure(f"{what}: the client area lies at {client} with a frame of {frame}")
-    return last[0]
-
-
-def client_rect(client):
-    x, y, w, h = client
-    return x, y, x + w, y + h
 
 
 def inside(rect, area):

@@ -20,8 +20,8 @@ import os
 import sys
 
 import testshow_media as media
-from e2e_common import (DEADLINE, Failure, MainRoad, check, fraction_near, outer_rect, placed, run, scenario,
-                        wait_for, xdo)
+from e2e_common import (DEADLINE, Failure, MainRoad, check, client_rect, fraction_near, outer_rect, placed, run,
+                        scenario, wait_for, wait_placed, xdo)
 from xorg_session import THREE_MONITORS
 from xvfb_session import WindowManager
 
@@ -45,23 +45,6 @@ def on_monitors(rect):
         return False
     return all(bottom <= m.y + m.height for m in MONITORS if m.x < right and left < m.x + m.width)
 
-
-def wait_placed(s, p, pred, what):
-    """Waits until pred(client, frame) holds for p's window; (client, frame) then."""
-    last = [None]
-
-    def there():
-        last[0] = placed(s, p)
-        return pred(*last[0])
-    if not wait_for(there):
-        client, frame = last[0]
-        raise Failure(f"{what}: the client area lies at {client} with a frame of {frame}")
-    return last[0]
-
-
-def client_rect(client):
-    x, y, w, h = client
-    return x, y, x + w, y + h
 
 
 @scenario("desktopalign_full_screen_covers_every_monitor", window_managers=True)
