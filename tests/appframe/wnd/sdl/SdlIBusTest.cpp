@@ -64,6 +64,29 @@ TEST(SdlIBus, AnAddressFileIsTakenWithItsAddressAndItsDaemon) {
   }
 }
 
+// IBus listens on a Unix socket; an address of any other transport is refused (libdbus's
+// "unixexec:" would run a program, "tcp:" leave the machine).
+TEST(SdlIBus, OnlyAUnixSocketAddressIsTaken) {
+  const struct {
+    const char* Address;
+    bool Taken;
+  } Cases[] = {
+      {"unix:path=/tmp/ibus/dbus-x,guid=abc", true},
+      {"unix:abstract=/tmp/dbus-x,guid=abc", true},
+      {"unixexec:path=/bin/sh,argv0=sh", false},
+      {"tcp:host=example.org,port=7000", false},
+      {"autolaunch:", false},
+      {"unix:path=/tmp/x;unixexec:path=/bin/sh", false},
+      {"no address", false},
+      {"", false},
+  };
+  for (const auto& C : Cases) {
+    std::string Why;
+    EXPECT_EQ(IBusAddressIsLocal(C.Address, Why), C.Taken) << C.Address;
+    EXPECT_EQ(Why.empty(), C.Taken) << C.Address << ": " << Why;
+  }
+}
+
 namespace {
 namespace sdlibustest {
 
