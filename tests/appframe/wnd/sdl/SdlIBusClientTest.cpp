@@ -23,37 +23,18 @@
 #include <vector>
 
 #include "appframe/wnd/sdl/SdlIBusMessages.h"
+#include "tests/appframe/wnd/sdl/IBusSignals.h"
 #include "tests/support/LinesLog.h"
 
 namespace {
 namespace sdlibusclienttest {
 
 constexpr const char* ContextPath = "/org/freedesktop/IBus/InputContext_1";
-constexpr const char* ContextInterface = "org.freedesktop.IBus.InputContext";
 constexpr uint32_t ReturnKeysym = 0xFF0D, ReturnKeycode = 36;
 // The longest any wait for the other side may take before the test fails (a busy machine).
 constexpr auto Patience = std::chrono::seconds(60);
 
-DBusMessage* CommitSignal(const std::string& Text) {
-  DBusMessage* M = dbus_message_new_signal(ContextPath, ContextInterface, "CommitText");
-  DBusMessageIter It, Variant, Fields, Dict, Attrs;
-  dbus_message_iter_init_append(M, &It);
-  dbus_message_iter_open_container(&It, DBUS_TYPE_VARIANT, "(sa{sv}sv)", &Variant);
-  dbus_message_iter_open_container(&Variant, DBUS_TYPE_STRUCT, nullptr, &Fields);
-  const char* Name = "IBusText";
-  dbus_message_iter_append_basic(&Fields, DBUS_TYPE_STRING, &Name);
-  dbus_message_iter_open_container(&Fields, DBUS_TYPE_ARRAY, "{sv}", &Dict);
-  dbus_message_iter_close_container(&Fields, &Dict);
-  const char* Chars = Text.c_str();
-  dbus_message_iter_append_basic(&Fields, DBUS_TYPE_STRING, &Chars);
-  const dbus_uint32_t None = 0;
-  dbus_message_iter_open_container(&Fields, DBUS_TYPE_VARIANT, "u", &Attrs);
-  dbus_message_iter_append_basic(&Attrs, DBUS_TYPE_UINT32, &None);
-  dbus_message_iter_close_container(&Fields, &Attrs);
-  dbus_message_iter_close_container(&Variant, &Fields);
-  dbus_message_iter_close_container(&It, &Variant);
-  return M;
-}
+DBusMessage* CommitSignal(const std::string& Text) { return IBusCommitSignal(ContextPath, Text); }
 
 // IBus on a socket of its own, on a thread of its own: it answers the bus's greeting, gives an
 // input context (unless GivesNoContext), records the context's calls, and answers a key by
@@ -238,7 +219,7 @@ void HangulAtReturn(DBusConnection* C, uint32_t Keysym, uint32_t Keycode, uint32
   DBusMessage* Commit = CommitSignal("\xED\x95\x9C");
   dbus_connection_send(C, Commit, nullptr);
   dbus_message_unref(Commit);
-  DBusMessage* Forward = dbus_message_new_signal(ContextPath, ContextInterface, "ForwardKeyEvent");
+  DBusMessage* Forward = dbus_message_new_signal(ContextPath, IBusContextInterface, "ForwardKeyEvent");
   dbus_message_append_args(Forward, DBUS_TYPE_UINT32, &Keysym, DBUS_TYPE_UINT32, &Keycode, DBUS_TYPE_UINT32, &State,
                            DBUS_TYPE_INVALID);
   dbus_connection_send(C, Forward, nullptr);
