@@ -92,7 +92,7 @@ void TSdlIBusClient::Stop() {
       FThread.join();
     } else {
       FThread.detach();
-      GetLog()->Log(u"Input method: IBus did not take the connection; the player goes on without waiting for it");
+      GetLog()->Log(u"Input method: IBus had not taken the connection yet; it is not waited for");
     }
   }
   FOpening.reset();

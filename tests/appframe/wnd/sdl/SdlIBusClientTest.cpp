@@ -432,7 +432,7 @@ TEST(SdlIBusClient, StopNeverWaitsForAnIBusThatDoesNotAnswer) {
       C.Client.Stop();
       EXPECT_FALSE(C.Client.Running());
     }
-    EXPECT_TRUE(Log->Has(u"IBus did not take the connection"));
+    EXPECT_TRUE(Log->Has(u"IBus had not taken the connection yet"));
     // The thread left behind ends once its connecting fails.
     close(Listener);
     unlink(Path.c_str());
