@@ -236,7 +236,7 @@ def hangul_stalled_or_gone_the_keys_go_on_as_keys(s):
     im.stop()
     press(s, "AC01", "AB05", "RTRN")
     opens_its_show(p, "the show after its password typed once IBus had gone")
-    check("IBus closed the connection" in p.log(), "the lost connection was not logged")
+    check("the connection to IBus ended" in p.log(), "the lost connection was not logged")
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -69,9 +70,28 @@ bool ReadIBusAddressFile(std::string_view Text, TIBusAddressFile& File, std::str
   return false;
 }
 
+bool IBusAddressIsLocal(const std::string& Address, std::string& Why) {
+  DBusAddressEntry** Entries = nullptr;
+  int Count = 0;
+  DBusError Error;
+  dbus_error_init(&Error);
+  if (!dbus_parse_address(Address.c_str(), &Entries, &Count, &Error)) {
+    Why = "IBus's address \"" + Address + "\" cannot be read (" + (Error.message ? Error.message : "") + ")";
+    dbus_error_free(&Error);
+    return false;
+  }
+  bool Local = Count > 0;
+  for (int I = 0; I < Count; ++I)
+    if (const char* Method = dbus_address_entry_get_method(Entries[I]); !Method || std::strcmp(Method, "unix") != 0)
+      Local = false;
+  dbus_address_entries_free(Entries);
+  if (!Local) Why = "IBus's address \"" + Address + "\" was not taken: the player reaches IBus only through a Unix socket";
+  return Local;
+}
+
 std::string FindIBusAddress(const std::string& Given, std::string& Why) {
   Why.clear();
-  if (!Given.empty()) return Given;
+  if (!Given.empty()) return IBusAddressIsLocal(Given, Why) ? Given : std::string();
   TIBusPlace Place;
   Place.AddressFile = std::getenv("IBUS_ADDRESS_FILE");
   Place.WaylandDisplay = std::getenv("WAYLAND_DISPLAY");
@@ -96,5 +116,5 @@ std::string FindIBusAddress(const std::string& Given, std::string& Why) {
   }
   // A file left by a daemon that has ended names an address nobody listens on.
   if (kill(static_cast<pid_t>(File.DaemonPid), 0) != 0 && errno != EPERM) return {};
-  return File.Address;
+  return IBusAddressIsLocal(File.Address, Why) ? File.Address : std::string();
 }

@@ -33,6 +33,11 @@ struct TIBusAddressFile {
 // no daemon, or is larger than IBusAddressFileMost.
 bool ReadIBusAddressFile(std::string_view Text, TIBusAddressFile& File, std::string& Why);
 
+// Whether the player connects to Address: only through a Unix socket, where IBus listens (an
+// address of another transport could have libdbus run a program, "unixexec:", or leave the
+// machine). False with the reason in Why.
+bool IBusAddressIsLocal(const std::string& Address, std::string& Why);
+
 // IBus's address for this process: Given (IBUS_ADDRESS as the program found it) when not
 // empty, else the address file's for the environment now. "" when there is none, with Why set
 // where an address file was found but not taken (empty where IBus is simply not running).

@@ -19,6 +19,7 @@ namespace sdlibusclient {
 // the keyboard focus as it is told.
 constexpr dbus_uint32_t CapFocus = 1u << 3;
 constexpr const char* ClientName = "Quorvane Player";
+constexpr const char* ClosedText = "the connection to IBus ended (IBus closed it, or sent a message over 1 MiB)";
 
 TImeAnswer Said(TImeAnswer::TKind Kind, std::string Text = {}) {
   TImeAnswer A;
@@ -34,13 +35,15 @@ std::string ErrorText(const DBusError& E) {
 }  // namespace sdlibusclient
 }  // namespace
 
-TSdlIBusClient::TSdlIBusClient(std::function<void()> Wake) : FWake(std::move(Wake)) {
+TSdlIBusClient::TSdlIBusClient(std::function<void()> Wake, int32_t ConnectWait)
+    : FWake(std::move(Wake)), FConnectWaitMs(ConnectWait) {
   dbus_threads_init_default();
 }
 
 TSdlIBusClient::~TSdlIBusClient() { Stop(); }
 
 void TSdlIBusClient::Start(const std::string& Address) {
+  using namespace sdlibusclient;
   if (Running()) return;
   Stop();
   FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -53,15 +56,46 @@ void TSdlIBusClient::Start(const std::string& Address) {
   FStopping = false;
   FThreadLost = false;
   FThreadPath.clear();
-  FThread = std::thread([this, Address] { Run(Address); });
+  FOpening = std::make_shared<TOpening>();
+  FThread = std::thread([this, Address, Opening = FOpening] {
+    DBusError Error;
+    dbus_error_init(&Error);
+    DBusConnection* C = dbus_connection_open_private(Address.c_str(), &Error);
+    const std::string Why = C ? std::string() : ErrorText(Error);
+    dbus_error_free(&Error);
+    {
+      std::lock_guard<std::mutex> G(Opening->Lock);
+      if (Opening->Abandoned) {
+        if (C) {
+          dbus_connection_close(C);
+          dbus_connection_unref(C);
+        }
+        return;
+      }
+      Opening->Opened = true;
+    }
+    Run(C, Address, Why);
+  });
 }
 
 void TSdlIBusClient::Stop() {
   if (FThread.joinable()) {
-    FStopping = true;
-    WakeThread(this);
-    FThread.join();
+    bool Opened;
+    {
+      std::lock_guard<std::mutex> G(FOpening->Lock);
+      Opened = FOpening->Opened;
+      FOpening->Abandoned = !Opened;
+    }
+    if (Opened) {
+      FStopping = true;
+      WakeThread(this);
+      FThread.join();
+    } else {
+      FThread.detach();
+      GetLog()->Log(u"Input method: IBus had not taken the connection yet; it is not waited for");
+    }
   }
+  FOpening.reset();
   if (FConnection) {
     dbus_connection_close(FConnection);
     dbus_connection_unref(FConnection);
@@ -81,18 +115,19 @@ void TSdlIBusClient::Stop() {
   FCursorSent.reset();
 }
 
-// The thread: connects, asks for the input context, then reads until stopped or lost.
-void TSdlIBusClient::Run(std::string Address) {
+// The thread, connected: asks for the input context, then reads until stopped or lost.
+void TSdlIBusClient::Run(DBusConnection* C, const std::string& Address, const std::string& Why) {
   using namespace sdlibusclient;
-  DBusError Error;
-  dbus_error_init(&Error);
-  DBusConnection* C = dbus_connection_open_private(Address.c_str(), &Error);
   if (!C) {
-    PushLost("cannot connect to IBus at " + Address + " (" + ErrorText(Error) + ")");
-    dbus_error_free(&Error);
+    PushLost("cannot connect to IBus at " + Address + " (" + Why + ")");
     return;
   }
   dbus_connection_set_exit_on_disconnect(C, FALSE);
+  // What IBus may send is bounded: a message over the most ends the connection (as the lost
+  // connection it is then), and libdbus reads no further ahead than ReadAheadMost.
+  dbus_connection_set_max_message_size(C, MessageMost);
+  dbus_connection_set_max_received_size(C, ReadAheadMost);
+  dbus_connection_set_max_message_unix_fds(C, 0);
   {
     std::lock_guard<std::mutex> G(FLock);
     FConnection = C;
@@ -111,7 +146,7 @@ void TSdlIBusClient::Run(std::string Address) {
   if (Create && dbus_message_append_args(Create, DBUS_TYPE_STRING, &Name, DBUS_TYPE_INVALID))
     dbus_connection_send(C, Create, &FCreateSerial);
   if (Create) dbus_message_unref(Create);
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ConnectWaitMs);
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FConnectWaitMs);
   std::vector<pollfd> Fds;
   std::vector<DBusWatch*> Watched;
   while (!FStopping && !FThreadLost) {
@@ -119,7 +154,7 @@ void TSdlIBusClient::Run(std::string Address) {
     }
     if (FThreadLost || FStopping) break;
     if (!dbus_connection_get_is_connected(C)) {
-      PushLost("IBus closed the connection");
+      PushLost(ClosedText);
       break;
     }
     Fds.assign(1, {FWakeFd, POLLIN, 0});
@@ -142,7 +177,7 @@ void TSdlIBusClient::Run(std::string Address) {
     }
     const int Ready = poll(Fds.data(), Fds.size(), Timeout);
     if (Ready == 0 && FThreadPath.empty()) {
-      PushLost("IBus at " + Address + " gave no input context within " + std::to_string(ConnectWaitMs) + " ms");
+      PushLost("IBus at " + Address + " gave no input context within " + std::to_string(FConnectWaitMs) + " ms");
       break;
     }
     if (Ready < 0) continue;  // a signal
@@ -161,7 +196,6 @@ void TSdlIBusClient::Run(std::string Address) {
       dbus_watch_handle(Watched[I], Flags);
     }
   }
-  dbus_error_free(&Error);
 }
 
 DBusHandlerResult TSdlIBusClient::Filter(DBusConnection*, DBusMessage* M, void* Self) {
@@ -174,7 +208,7 @@ void TSdlIBusClient::Received(DBusMessage* M) {
   const int Type = dbus_message_get_type(M);
   if (dbus_message_is_signal(M, DBUS_INTERFACE_LOCAL, "Disconnected")) {
     FThreadLost = true;
-    PushLost("IBus closed the connection");
+    PushLost(ClosedText);
     return;
   }
   if (Type == DBUS_MESSAGE_TYPE_METHOD_RETURN || Type == DBUS_MESSAGE_TYPE_ERROR) {
@@ -239,6 +273,14 @@ void TSdlIBusClient::PushLost(std::string Why) {
 void TSdlIBusClient::Push(TRead R) {
   {
     std::lock_guard<std::mutex> G(FLock);
+    if (FThreadLost && R.Answer.Kind != TImeAnswer::Lost) return;
+    if (FRead.size() >= UnreadMost && R.Answer.Kind != TImeAnswer::Lost) {
+      // An engine answers a key with a few messages: this many unread is IBus flooding.
+      FThreadLost = true;
+      R = {};
+      R.Answer = sdlibusclient::Said(TImeAnswer::Lost, "IBus sent more than " + std::to_string(UnreadMost) +
+                                                           " messages the player had not yet taken");
+    }
     FRead.push_back(std::move(R));
   }
   if (FWake) FWake();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,8 +20,11 @@
 
 class TSdlIBusClient final : public TImeLink {
  public:
+  // How long connecting may take before the client gives up.
+  static constexpr int32_t ConnectWaitMs = 10000;
+
   // Wake is called on the client's thread when it has answers to take.
-  explicit TSdlIBusClient(std::function<void()> Wake);
+  explicit TSdlIBusClient(std::function<void()> Wake, int32_t ConnectWait = ConnectWaitMs);
   ~TSdlIBusClient() override;
 
   // Connects to IBus at Address, on the client's thread, creates the input context and tells it
@@ -29,7 +33,9 @@ class TSdlIBusClient final : public TImeLink {
   void Start(const std::string& Address);
   // Connected or connecting.
   bool Running() const { return FState == TState::Connecting || FState == TState::Ready; }
-  // Ends the connection and the thread.
+  // Ends the connection and the thread. A thread still opening the connection (libdbus connects
+  // blocking: a daemon that stopped taking connections keeps it there) is not waited for: it
+  // ends by itself once the opening returns, touching nothing of the client's.
   void Stop();
   // The context has the keyboard focus (FocusIn) or no longer (Reset, then FocusOut); said
   // once connected.
@@ -42,11 +48,22 @@ class TSdlIBusClient final : public TImeLink {
   void Abandon(uint32_t Id) override;
   void TakeAnswers(std::vector<TImeAnswer>& Out) override;
 
-  // How long connecting may take before the client gives up.
-  static constexpr int32_t ConnectWaitMs = 10000;
+  // The largest message taken from IBus (a larger one ends the connection), and the most bytes
+  // libdbus reads ahead of the client's thread.
+  static constexpr long MessageMost = 1 << 20;
+  static constexpr long ReadAheadMost = 4 << 20;
+  // The most answers and refusals waiting for the GUI thread; IBus sending more ends the
+  // connection (an engine answers a key with a few).
+  static constexpr size_t UnreadMost = 1024;
 
  private:
   enum class TState : uint8_t { Idle, Connecting, Ready, Lost };
+  // Between the thread's opening of the connection and Stop.
+  struct TOpening {
+    std::mutex Lock;
+    bool Opened = false;     // the thread went past the opening: Stop waits for it
+    bool Abandoned = false;  // Stop let the thread go: it touches nothing of the client's
+  };
   // What the thread read: answers with the serial number of the call a reply answers.
   struct TRead {
     TImeAnswer Answer;
@@ -55,7 +72,8 @@ class TSdlIBusClient final : public TImeLink {
     std::string Refused;  // not an answer: why a message was refused
   };
 
-  void Run(std::string Address);
+  // The thread after the opening: C connected (null: Why says why not).
+  void Run(DBusConnection* C, const std::string& Address, const std::string& Why);
   // The thread's handling of one message.
   void Received(DBusMessage* M);
   void Push(TRead R);
@@ -71,6 +89,7 @@ class TSdlIBusClient final : public TImeLink {
   static void WakeThread(void* Self);
 
   std::function<void()> FWake;
+  int32_t FConnectWaitMs;
   // The GUI thread's side.
   TState FState = TState::Idle;
   std::string FPath;
@@ -83,6 +102,7 @@ class TSdlIBusClient final : public TImeLink {
   // Shared with the thread.
   DBusConnection* FConnection = nullptr;  // made and given up by the thread's start and Stop
   std::thread FThread;
+  std::shared_ptr<TOpening> FOpening;
   int FWakeFd = -1;  // an eventfd that makes the thread look again
   std::atomic<bool> FStopping{false};
   std::mutex FLock;  // FRead and FWatches

@@ -77,8 +77,8 @@ void TSdlImeRouter::KeyArrives(const TImeKey& Key, bool ForTheField, uint64_t No
   G.Key = Key;
   G.Answered = Id == 0;
   G.Deadline = NowMs + FAnswerWaitMs;
-  FGroups.push_back(std::move(G));
   FOpen = TOpen::Group;
+  Hold(std::move(G));
 }
 
 void TSdlImeRouter::Input(const SDL_Event& E) {
@@ -99,7 +99,7 @@ void TSdlImeRouter::Input(const SDL_Event& E) {
     }
     TGroup G;
     G.Own.push_back(E);
-    FGroups.push_back(std::move(G));
+    Hold(std::move(G));
     return;
   }
   if (IsKey(E)) {
@@ -182,21 +182,31 @@ void TSdlImeRouter::Pump(uint64_t NowMs) {
   FLink.TakeAnswers(FAnswers);
   for (const TImeAnswer& A : FAnswers) Answer(A);
   bool RanOut = false;
+  for (const TGroup& G : FGroups) RanOut |= !G.Answered && G.Deadline <= NowMs;
+  if (RanOut)
+    StopWaiting("The input method did not answer a key within " + std::to_string(FAnswerWaitMs) +
+                " ms: the key went on as a key, and keys pass it by until it answers again");
+}
+
+void TSdlImeRouter::Hold(TGroup G) {
+  FGroups.push_back(std::move(G));
+  if (FGroups.size() > HeldMost)
+    StopWaiting("The input method held back more than " + std::to_string(HeldMost) +
+                " keys and events: they went on as keys, and keys pass it by until it answers again");
+}
+
+void TSdlImeRouter::StopWaiting(const std::string& Why) {
+  // Each of the next keys would wait as long: they pass the input method by until it answers.
   for (TGroup& G : FGroups)
-    if (!G.Answered && G.Deadline <= NowMs) {
+    if (!G.Answered) {
       G.Answered = true;
       G.Taken = false;
       FLink.Abandon(G.Id);
-      RanOut = true;
     }
-  if (!RanOut) return;
-  // A key left unanswered makes the next ones pass by the input method until it answers
-  // again (each would wait as long).
   FStalled = true;
   if (!FStallLogged) {
     FStallLogged = true;
-    GetLog()->Log(u"The input method did not answer a key within " + FromUtf8(std::to_string(FAnswerWaitMs)) +
-                  u" ms: the key went on as a key, and keys pass it by until it answers again");
+    GetLog()->Log(FromUtf8(Why));
   }
   Release();
 }

@@ -38,6 +38,10 @@ class TSdlImeRouter {
   // Milliseconds until the first wait runs out, -1 while no key waits.
   int32_t WaitMs(uint64_t NowMs) const;
 
+  // The most keys and events held behind keys not yet answered; past it the keys still waiting
+  // go on as keys, as when their time runs out.
+  static constexpr size_t HeldMost = 4096;
+
  private:
   // One X key event with SDL's events for it, or (Id 0, answered) SDL events that only wait
   // behind the keys before them.
@@ -55,6 +59,11 @@ class TSdlImeRouter {
   enum class TOpen : uint8_t { Closed, Group, Pass, Drop };
 
   void Answer(const TImeAnswer& A);
+  // Holds G behind the keys before it (giving up on their answers where too many are held).
+  void Hold(TGroup G);
+  // The keys still waiting go on as keys, and the next ones pass the input method by until it
+  // answers again (Why is logged the first time).
+  void StopWaiting(const std::string& Why);
   TGroup* FirstWaiting();
   // Passes on the answered groups at the front.
   void Release();

@@ -7,6 +7,7 @@
 
 #include "appframe/wnd/sdl/SdlIBusAddress.h"
 #include "appframe/wnd/sdl/SdlIBusMessages.h"
+#include "tests/appframe/wnd/sdl/IBusSignals.h"
 
 TEST(SdlIBus, TheAddressFileLiesWhereIBusWritesItForTheDisplay) {
   const struct {
@@ -64,41 +65,38 @@ TEST(SdlIBus, AnAddressFileIsTakenWithItsAddressAndItsDaemon) {
   }
 }
 
+// IBus listens on a Unix socket; an address of any other transport is refused (libdbus's
+// "unixexec:" would run a program, "tcp:" leave the machine).
+TEST(SdlIBus, OnlyAUnixSocketAddressIsTaken) {
+  const struct {
+    const char* Address;
+    bool Taken;
+  } Cases[] = {
+      {"unix:path=/tmp/ibus/dbus-x,guid=abc", true},
+      {"unix:abstract=/tmp/dbus-x,guid=abc", true},
+      {"unixexec:path=/bin/sh,argv0=sh", false},
+      {"tcp:host=example.org,port=7000", false},
+      {"autolaunch:", false},
+      {"unix:path=/tmp/x;unixexec:path=/bin/sh", false},
+      {"no address", false},
+      {"", false},
+  };
+  for (const auto& C : Cases) {
+    std::string Why;
+    EXPECT_EQ(IBusAddressIsLocal(C.Address, Why), C.Taken) << C.Address;
+    EXPECT_EQ(Why.empty(), C.Taken) << C.Address << ": " << Why;
+  }
+}
+
 namespace {
 namespace sdlibustest {
 
 constexpr const char* Context = "/org/freedesktop/IBus/InputContext_7";
-constexpr const char* ContextInterface = "org.freedesktop.IBus.InputContext";
-
-// A CommitText signal whose variant holds (Name, {}, Text, v) as IBus serializes an IBusText,
-// with Text's own variant left out where Short.
-DBusMessage* CommitSignal(const char* Path, const char* Name, const std::string& Text, bool Short = false) {
-  DBusMessage* M = dbus_message_new_signal(Path, ContextInterface, "CommitText");
-  DBusMessageIter It, Variant, Fields, Dict, Attrs;
-  dbus_message_iter_init_append(M, &It);
-  dbus_message_iter_open_container(&It, DBUS_TYPE_VARIANT, Short ? "(sa{sv}s)" : "(sa{sv}sv)", &Variant);
-  dbus_message_iter_open_container(&Variant, DBUS_TYPE_STRUCT, nullptr, &Fields);
-  dbus_message_iter_append_basic(&Fields, DBUS_TYPE_STRING, &Name);
-  dbus_message_iter_open_container(&Fields, DBUS_TYPE_ARRAY, "{sv}", &Dict);
-  dbus_message_iter_close_container(&Fields, &Dict);
-  const char* Chars = Text.c_str();
-  dbus_message_iter_append_basic(&Fields, DBUS_TYPE_STRING, &Chars);
-  if (!Short) {
-    const dbus_uint32_t None = 0;
-    dbus_message_iter_open_container(&Fields, DBUS_TYPE_VARIANT, "u", &Attrs);
-    dbus_message_iter_append_basic(&Attrs, DBUS_TYPE_UINT32, &None);
-    dbus_message_iter_close_container(&Fields, &Attrs);
-  }
-  dbus_message_iter_close_container(&Variant, &Fields);
-  dbus_message_iter_close_container(&It, &Variant);
-  return M;
-}
 
 }  // namespace sdlibustest
 }  // namespace
 
 TEST(SdlIBus, SignalsOfTheInputContextAreReadAsIBusWritesThemAndNothingElse) {
-  using sdlibustest::CommitSignal;
   using sdlibustest::Context;
   const struct {
     const char* Name;
@@ -108,15 +106,15 @@ TEST(SdlIBus, SignalsOfTheInputContextAreReadAsIBusWritesThemAndNothingElse) {
     std::string Text;
     bool Refused;  // with a reason
   } Cases[] = {
-      {"a commit", CommitSignal(Context, "IBusText", "\xED\x95\x9C"), true, TImeAnswer::Commit, "\xED\x95\x9C", false},
-      {"a commit of another context", CommitSignal("/org/freedesktop/IBus/InputContext_8", "IBusText", "x"), false,
+      {"a commit", IBusCommitSignal(Context, "\xED\x95\x9C"), true, TImeAnswer::Commit, "\xED\x95\x9C", false},
+      {"a commit of another context", IBusCommitSignal("/org/freedesktop/IBus/InputContext_8", "x"), false,
        TImeAnswer::Commit, "", false},
-      {"a commit of something that is no text", CommitSignal(Context, "IBusProperty", "x"), false, TImeAnswer::Commit,
+      {"a commit of something that is no text", IBusCommitSignal(Context, "x", "IBusProperty"), false, TImeAnswer::Commit,
        "", true},
-      {"a commit cut short", CommitSignal(Context, "IBusText", "x", true), true, TImeAnswer::Commit, "x", false},
-      {"a commit beyond the most taken", CommitSignal(Context, "IBusText", std::string(IBusCommitMost + 1, 'x')), false,
+      {"a commit cut short", IBusCommitSignal(Context, "x", "IBusText", true), true, TImeAnswer::Commit, "x", false},
+      {"a commit beyond the most taken", IBusCommitSignal(Context, std::string(IBusCommitMost + 1, 'x')), false,
        TImeAnswer::Commit, "", true},
-      {"a preedit update is not read", dbus_message_new_signal(Context, sdlibustest::ContextInterface, "UpdatePreeditText"),
+      {"a preedit update is not read", dbus_message_new_signal(Context, IBusContextInterface, "UpdatePreeditText"),
        false, TImeAnswer::Commit, "", false},
   };
   for (const auto& C : Cases) {
@@ -131,7 +129,7 @@ TEST(SdlIBus, SignalsOfTheInputContextAreReadAsIBusWritesThemAndNothingElse) {
     dbus_message_unref(C.Message);
   }
   // A key handed back: IBus's key code is X11's less 8, its release a modifier bit.
-  DBusMessage* Forward = dbus_message_new_signal(Context, sdlibustest::ContextInterface, "ForwardKeyEvent");
+  DBusMessage* Forward = dbus_message_new_signal(Context, IBusContextInterface, "ForwardKeyEvent");
   const dbus_uint32_t Keysym = 0xFF0D, Keycode = 28, State = (1u << 30) | (1u << 25) | 1u;
   dbus_message_append_args(Forward, DBUS_TYPE_UINT32, &Keysym, DBUS_TYPE_UINT32, &Keycode, DBUS_TYPE_UINT32, &State,
                            DBUS_TYPE_INVALID);

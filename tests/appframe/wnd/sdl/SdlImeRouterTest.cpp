@@ -329,6 +329,21 @@ TEST(SdlImeRouter, AnEngineThatDoesNotAnswerInTimeOrIsLostLetsTheKeysGoOnAsKeys)
     EXPECT_EQ(S.Engine.Sent.size(), 4u);
   }
   {
+    // Too much held behind a key not yet answered: it goes on as a key before its time, with
+    // all held after it in order.
+    TSession S(NeverAnswers);
+    S.Type({&KeyA});  // its press and its release wait
+    for (size_t I = 2; I < TSdlImeRouter::HeldMost; ++I) S.Click();
+    EXPECT_EQ(S.Got, Words{}) << "let go before the most were held";
+    S.Click();
+    ASSERT_EQ(S.Got.size(), 3 + TSdlImeRouter::HeldMost - 1);
+    EXPECT_EQ(S.Got[0], "+a");
+    EXPECT_EQ(S.Got[1], "'a'");
+    EXPECT_EQ(S.Got[2], "-a");
+    EXPECT_EQ(S.Got.back(), "click");
+    EXPECT_EQ(S.Router.WaitMs(S.Now), -1);
+  }
+  {
     TSession S(LostAtTheSecondKey);
     S.Type({&KeyA, &KeyB});  // a's release is the second key, whose answer is the loss
     S.Pump();
