@@ -31,14 +31,12 @@ def require_glx(present):
 
 def plays_the_road(s):
     """The longpush variant of the main road (slide 2 pushed in from the right over 3 s), played
-    by a player started with s.env: paused at once on slide 1 (its colours, the bar), played on
-    through the push (seen moving) to slide 2, the help box opened and closed, Esc ending the
-    player with status 0. The log says once that frames reach the window through its surface,
-    and why."""
+    by a player started with s.env: paused at once on slide 1 (the bar's colours), played on
+    (slide 1's colours once it has dissolved in) through the push (seen moving) to slide 2, the
+    help box opened and closed, Esc ending the player with status 0. The log says once that
+    frames reach the window through its surface, and why."""
     p, road = open_mainroad(s, "longpush")
     img = pause_on_slide_1(p, road)
-    marker, color = road.marker(1)
-    check(fraction_near(img, marker, color, EXACT) >= 0.99, f"slide 1's marker is not drawn in {color}")
     for i, action in enumerate(NAV_ACTIONS):
         x, y = road.navbar_button(action)
         want = hex_rgb(PLAY_COLOR) if action == "pause" else state_color(i, 0)
@@ -59,6 +57,12 @@ def plays_the_road(s):
             shares.append(share)
         return len(set(shares)) >= 2 or share >= 0.99
     p.key("space")
+    # Slide 1 dissolves in from the blank slide over its first second, and the pause may have
+    # caught it before it was in: its marker is judged in the seconds it then holds, before the
+    # push.
+    marker, color = road.marker(1)
+    p.wait_shot(lambda img: fraction_near(img, marker, color, EXACT) >= 0.99,
+                f"slide 1's marker drawn in {color} before the push", parts=[marker])
     p.wait_shot(moved_or_over, "the push to slide 2 under way", parts=[strip])
     check(len(set(shares)) >= 2, f"the push was not seen moving: slide 2's shares of the strip were {shares}")
     p.wait_slide(road, 2, "slide 2 after the push")

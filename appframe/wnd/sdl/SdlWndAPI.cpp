@@ -135,6 +135,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (Rec.Style & wsDialog) SdlMarkX11Dialog(W);
     Rec.Native = W;
     FByWindowId[SDL_GetWindowID(W)] = Window;
+    if (GL) FMadeForGL.insert(W);
     FMonitors.Watch(W);
   }
 
@@ -146,7 +147,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     auto* W = static_cast<SDL_Window*>(Rec.Native);
     if (!W) return;
     FByWindowId.erase(SDL_GetWindowID(W));
-    const bool MadeForGL = FGL && FGL->IsGLWindow(W);
+    const bool MadeForGL = FMadeForGL.erase(W) > 0;
     if (FGL) FGL->Forget(W);
     if (MadeForGL)
       SDL_DestroyWindow(W);
@@ -166,7 +167,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     // A surface SDL makes through its renderer is made while the window is still hidden and
     // has its size (SDL 2.26 on Wayland keeps the first size of the renderer's GL surface when
     // a hidden window is resized).
-    if (!(FGL && FGL->IsGLWindow(W)) && SdlRendererSurfaces() && (SDL_GetWindowFlags(W) & SDL_WINDOW_HIDDEN))
+    if (!FMadeForGL.contains(W) && SdlRendererSurfaces() && (SDL_GetWindowFlags(W) & SDL_WINDOW_HIDDEN))
       SdlPrepareWindowSurface(W);
     SDL_ShowWindow(W);
     // A window spread over the monitors in its own stead of full screen keeps its place: the
@@ -416,12 +417,10 @@ class TSdlWndAPI : public TQueuedWndAPI {
     TWindowRec* Rec = FindWindow(Window);
     return Rec ? static_cast<SDL_Window*>(Rec->Native) : nullptr;
   }
-  // The window when it was made to present with GL: a window whose surface SDL's renderer
-  // draws is an OpenGL window to SDL too, but not one of the program's.
+  // The window when it was made to present with the backend's GL context.
   SDL_Window* GLWindowOf(TWindowHandle Window) {
-    TWindowRec* Rec = FindWindow(Window);
-    auto* W = Rec && (Rec->Style & wsOpenGL) ? static_cast<SDL_Window*>(Rec->Native) : nullptr;
-    return FGL && FGL->IsGLWindow(W) ? W : nullptr;
+    SDL_Window* W = NativeOf(Window);
+    return W && FMadeForGL.contains(W) && FGL && FGL->IsGLWindow(W) ? W : nullptr;
   }
   // The bounds of the monitor under most of W now, the primary's when it lies on none.
   bool MonitorOfWindow(SDL_Window* W, TRect& Monitor) {
@@ -586,6 +585,10 @@ class TSdlWndAPI : public TQueuedWndAPI {
   TSdlCursors FCursors;
   // Made at the first request for a GL context.
   std::unique_ptr<TSdlGLGlue> FGL;
+  // The windows made for its context. SDL's flags do not tell them: a window whose surface
+  // SDL's own GL renderer draws (Wayland) is an OpenGL window to SDL too, and one made to
+  // present with GL where there was no context takes frames through such a surface.
+  std::unordered_set<SDL_Window*> FMadeForGL;
 
   std::unordered_map<Uint32, TWindowHandle> FByWindowId;  // SDL window id -> handle (GUI thread)
   // Windows whose full screen a window manager spreads over several monitors, with the area,

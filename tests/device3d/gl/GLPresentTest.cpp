@@ -1,6 +1,7 @@
 // Window-mode renderers: on the headless backend the back buffer is presented into the
 // window's pixel store with row 0 at the top, and it cannot be read back; on SDL's offscreen
-// driver GL windows present through the backend's own context, turned the right way up; where
+// driver GL windows present through the backend's own context, turned the right way up, and a
+// software window whose surface SDL's own GL renderer makes leaves that context current; where
 // SDL has no GL (its dummy driver) the frames drawn off screen reach the window surface.
 // (The test under X is tools/glpresent_test.py.)
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "appframe/wnd/Platform.h"
 #include "appframe/wnd/WndAPI.h"
@@ -279,6 +281,49 @@ TEST(GLPresent, SdlOffscreenDriverPresentsThroughTheBackendsContext) {
     ExpectImageNear(*B, *QuadrantFrame(8, 8), 0);
   }
   WndAPI()->DestroyWindow(Plain);
+}
+
+TEST(GLPresent, SdlSoftwareWindowsLeaveTheBackendsContextCurrent) {
+  if (CurrentPlatformKind() != TPlatformKind::Auto) GTEST_SKIP() << "a backend is installed";
+  if (IsGLThread()) GTEST_SKIP() << SdlCaseNeedsItsOwnProcess;
+  GLTestKeepMesaDriverLoaded();
+  TSdlDriverScope Scope("offscreen");
+  ASSERT_EQ(InitializePlatform(TPlatformKind::Sdl), TPlatformKind::Sdl);
+  InitializeGLEngine();
+  ASSERT_TRUE(Is3DAvailable());
+  ASSERT_TRUE(GLEngineContext()->PresentsToWindows());
+  SDL_GLContext Ours = SDL_GL_GetCurrentContext();
+  ASSERT_NE(Ours, nullptr);
+  // A box the toolkit draws in software before the show's window exists. SDL makes its
+  // surface through a GL renderer of its own, as on Wayland (where the backend lets it: this
+  // driver has surfaces of its own), which makes it an OpenGL window to SDL too; it is shown,
+  // drawn and closed.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+  constexpr int32_t W = 40, H = 30;
+  const TWindowHandle Box = NewWindow(0, W, H);
+  ASSERT_TRUE(WndAPI()->CanPresentPixels(Box));
+  ASSERT_TRUE(WndAPI()->ShowWindowState(Box, scShow, true));
+  std::vector<uint8_t> Row(static_cast<std::size_t>(W) * 3, 0x80);
+  std::vector<const uint8_t*> Rows(H, Row.data());
+  ASSERT_TRUE(WndAPI()->PresentPixels(Box, {0, 0, W, H}, Rows.data()));
+  EXPECT_FALSE(WndAPI()->IsGLWindow(Box));
+  EXPECT_FALSE(WndAPI()->CanPresentFrames(Box));
+  EXPECT_TRUE(WndAPI()->DestroyWindow(Box));
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), Ours) << "the box's end left another context current";
+  // The show's window then draws with shaders compiled at its first frame.
+  const TWindowHandle Window = NewWindow(wsOpenGL, W, H);
+  {
+    TRef<TDrawDevice> Device(new TDrawDevice(Window));
+    Device->SetBounds({0, 0, W, H}, {0, 0}, 0);
+    TRef<T3DRenderer> Rn = Create3DEngine()->CreateRenderer(Device.Get(), {});
+    auto* R = static_cast<TGLRenderer*>(Rn.Get());
+    ASSERT_TRUE(R->Initialized);
+    EXPECT_EQ(R->PresentWay, TGLRenderer::TWindowPresent::Swap);
+    DrawQuadrants(*R, W, H);
+    ASSERT_TRUE(R->Present({}, {}, 0));
+    ExpectImageNear(*ReadWindow(Window, W, H), *QuadrantFrame(W, H), 0);
+  }
+  WndAPI()->DestroyWindow(Window);
 }
 
 TEST(GLPresent, SdlWithoutGLShowsFramesDrawnOffScreenThroughTheWindowSurface) {

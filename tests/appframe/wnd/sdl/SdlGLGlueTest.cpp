@@ -1,6 +1,7 @@
 // The SDL backend's GL context comes from the glue handed in by the layer above: without it the
 // backend has no GL; with it the glue is made at the first request and hears of every window
-// that goes and of the backend's end. SDL's offscreen driver (the tests' environment).
+// that goes and of the backend's end, and only the windows made for its context present with
+// it. SDL's offscreen driver (the tests' environment).
 #include "appframe/wnd/sdl/SdlGLGlue.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@ class TFakeGlue : public TSdlGLGlue {
   // No GL windows are made: the backend makes ordinary windows while this answers false.
   bool Exists() const override { return false; }
   std::u16string Failure() const override { return {}; }
+  // Every window is an OpenGL window to SDL here, as where SDL's renderer draws the surfaces
+  // of the windows that present in software (Wayland).
   bool IsGLWindow(SDL_Window* W) const override { return W != nullptr; }
   bool MakeCurrent(SDL_Window* W) override {
     Calls.push_back(W ? "current on a window" : "current on none");
@@ -44,10 +47,10 @@ std::unique_ptr<TSdlGLGlue> MakeFakeGlue() {
 
 intptr_t IgnoreMessage(void*, TWindowHandle, uint32_t, intptr_t, intptr_t) { return 0; }
 
-TWindowHandle MakeWindow() {
+TWindowHandle MakeWindow(uint32_t Style = wsOpenGL) {
   TCreateWindowParams P;
   P.WindowName = u"GL";
-  P.Style = wsOpenGL;
+  P.Style = Style;
   P.Width = 64;
   P.Height = 48;
   return WndAPI()->CreateWindow(P, TWndProc(&IgnoreMessage, nullptr));
@@ -92,13 +95,20 @@ TEST_F(SdlGLGlue, TheGlueIsMadeOnceAndHearsOfWindowsAndTheEnd) {
   EXPECT_EQ(Made, 1);
   EXPECT_EQ(Calls, (std::vector<std::string>{"create", "current on none", "create", "current on none"}));
 
+  // Only a window made for the context presents with it (GLPresentTest makes those), whatever
+  // SDL's flags say: not one made to present with GL before the context was (it takes
+  // frames), nor one that presents in software.
   Calls.clear();
-  EXPECT_TRUE(WndAPI()->IsGLWindow(Before));
+  const TWindowHandle Plain = MakeWindow(0);
+  for (TWindowHandle W : {Before, Plain}) {
+    EXPECT_FALSE(WndAPI()->IsGLWindow(W));
+    EXPECT_FALSE(WndAPI()->GLMakeCurrent(W));
+  }
   EXPECT_FALSE(WndAPI()->IsGLWindow(0));
-  EXPECT_TRUE(WndAPI()->GLMakeCurrent(Before));
   WndAPI()->DestroyWindow(Before);
+  WndAPI()->DestroyWindow(Plain);
   FinalizePlatform();
-  EXPECT_EQ(Calls, (std::vector<std::string>{"current on a window", "forget a window", "current on none", "free", "gone"}));
+  EXPECT_EQ(Calls, (std::vector<std::string>{"forget a window", "forget a window", "current on none", "free", "gone"}));
 }
 
 }  // namespace sdlglglue_test
