@@ -119,7 +119,7 @@ class TSdlWndAPI : public TQueuedWndAPI {
     if (Rec.Style & wsMessageOnly) return;
     // A GL window is made with the context's attributes, so the context must exist (the GL
     // layer makes it when 3D drawing is first asked for); a wsOpenGL window made without one
-    // is an ordinary window that shows no GL frames.
+    // is an ordinary window.
     // A GL window draws at the output's pixels where the compositor scales it (Wayland); its
     // size stays in logical pixels (the form controller's PixelScale).
     const Uint32 GL =
