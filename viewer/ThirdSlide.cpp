@@ -273,7 +273,11 @@ void TThirdSlide::RemoveDialog(int32_t Index) {
 
 bool TThirdSlide::DialogFadePending() const {
   const bool Valid = DialogFadeIndex >= 0 && DialogFadeIndex < static_cast<int32_t>(Dialogs.size());
-  return Valid && (DialogFadeRestart || DialogClosing || OverlayNow() < DialogFadeEnd);
+  // Until a tick has given the dialog its full opacity, however late that tick comes: a busy
+  // machine can let the fade's whole time pass between two ticks, and a paused show that then
+  // stopped ticking would leave the dialog drawn at the opacity of the last tick (invisible,
+  // for one that had only just started).
+  return Valid && (DialogFadeRestart || DialogClosing || Dialogs[DialogFadeIndex]->Fade != 100);
 }
 
 TVykDialog* TThirdSlide::LastDialog() const { return Dialogs.empty() ? nullptr : Dialogs.back().Get(); }

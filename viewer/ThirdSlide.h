@@ -91,7 +91,8 @@ class TThirdSlide : public TDrawItem {
   // fades out).
   bool HasOpenDialog() const;
   // A dialog's fade in or out is still to run or running: one just shown (its fade starts
-  // after its first frame, at 0), one fading in, or one closing (it goes after its fade).
+  // after its first frame, at 0), one not yet ticked to its full opacity, or one closing (it
+  // goes after its fade).
   bool DialogFadePending() const;
   // The dialog named Name (its index in Index), or nil (Index -1).
   TVykDialog* FindDialog(const std::u16string& Name, int32_t& Index) const;

@@ -296,6 +296,32 @@ TEST_F(TDialogStack, DialogFadesInAndOutIn200ms) {
   EXPECT_EQ(O->LastDialog(), B.Get());
 }
 
+// A paused show ticks the overlay only while a fade is pending. On a busy machine the fade's
+// whole 200 ms can pass between the tick that starts it and the next look: the dialog still
+// counts as fading until a tick has given it its full opacity, and not after that.
+TEST_F(TDialogStack, AFadeWhoseTimePassedBetweenTicksIsPendingUntilATickEndsIt) {
+  TRef<TThirdSlide> O = W.Make("");
+  TRef<TVykDialog> A = Shown(*O, u"A");
+  EXPECT_TRUE(O->DialogFadePending()) << "shown, its fade not begun";
+  O->Tick(0);
+  EXPECT_FLOAT_EQ(A->Fade, 0) << "the tick that starts the fade";
+  Clock.Advance(500);
+  EXPECT_TRUE(O->DialogFadePending()) << "its time ran out before any tick moved it on";
+  O->Tick(0);
+  EXPECT_FLOAT_EQ(A->Fade, 100);
+  EXPECT_FALSE(O->DialogFadePending());
+  // Closing the same way: pending until it is gone.
+  O->CloseDialog(-1);
+  O->Tick(0);
+  Clock.Advance(500);
+  EXPECT_TRUE(O->DialogFadePending());
+  O->Tick(0);
+  EXPECT_FLOAT_EQ(A->Fade, 0);
+  O->Tick(0);
+  EXPECT_TRUE(O->Dialogs.empty());
+  EXPECT_FALSE(O->DialogFadePending());
+}
+
 TEST_F(TDialogStack, DismissRemovesLowerPausingDialogsAndClosesTheTopOne) {
   TRef<TThirdSlide> O = W.Make("");
   EXPECT_FALSE(O->IsBlocking());
