@@ -526,12 +526,12 @@ bool TVykEngine::HasDialog() { return Overlay && Overlay->HasOpenDialog(); }
 
 bool TVykEngine::OverlayIsAnimating() {
   // A paused show ticks the overlay only while this holds. A dialog fade still to run or
-  // running counts: a dialog just shown (fade 0) would otherwise never appear. The panel counts
+  // running counts: a dialog just shown (fade 0) would otherwise never appear; a dialog fully
+  // in does not (nothing of it moves while the show stands). The panel counts
   // while the pointer is awake or over it (idleness comes with time alone, and only a tick
   // sees it) and until the auto-hide's fade in or out has ended: the tick that starts the fade
   // out comes after the pointer turned idle.
-  return Overlay && (Overlay->NavPanelState() != 0 || Overlay->NavPanelFading() || Overlay->DialogFade > 0 ||
-                     Overlay->DialogFadePending());
+  return Overlay && (Overlay->NavPanelState() != 0 || Overlay->NavPanelFading() || Overlay->DialogFadePending());
 }
 
 bool TVykEngine::UpdateOverlay() {

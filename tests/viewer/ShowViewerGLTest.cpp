@@ -368,6 +368,9 @@ TEST_F(ShowViewerGL, APausedShowFadesAHelpDialogInAndOut) {
   Viewer->ShowHelp();
   Turns("the help dialog fully in", [](uint32_t P) { return RgbNear(P, 0xFF00FF, 2); });
   EXPECT_TRUE(Viewer->HasDialog());
+  // Fully in, nothing moves: the viewer rests with the dialog open.
+  PausedTurn();
+  EXPECT_FALSE(Engine()->OverlayIsAnimating());
   Viewer->CloseDialog();
   Turns("the help dialog gone", [](uint32_t P) { return RgbNear(P, SlideRgb[0], 2); });
   EXPECT_FALSE(Viewer->HasDialog()) << "removed after its fade";
