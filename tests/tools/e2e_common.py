@@ -598,6 +598,11 @@ class Session:
         log = self.log().strip()
         if log:
             print("--- log (end):\n" + "\n".join(log.splitlines()[-60:]))
+        for i, p in enumerate(self.players):
+            if p.running():
+                stacks = thread_stacks(p.proc.pid)
+                if stacks:
+                    print(f"--- player {i} still running, its threads:\n{stacks}")
         if self.shots:
             keep = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"e2e-failed-{self.name}-{os.getpid()}")
             os.makedirs(keep, exist_ok=True)
@@ -764,6 +769,23 @@ def outer_rect(client, frame):
     """[left, top, right, bottom) of a window with its frame, from placed()'s two parts."""
     (x, y, w, h), (left, right, top, bottom) = client, frame
     return x - left, y - top, x + w + right, y + h + bottom
+
+
+def thread_stacks(pid, depth=12):
+    """The call stacks of every thread of process `pid` (their innermost `depth` frames), as gdb
+    reads them; "" where gdb is missing or may not attach. A player that stopped drawing or taking
+    input shows there where it waits."""
+    if not shutil.which("gdb"):
+        return ""
+    try:
+        r = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "set pagination off",
+                            "-ex", f"thread apply all bt {depth}"],
+                           capture_output=True, text=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        return ""
+    # The threads and their frames only (each cut short: the arguments make lines of pages),
+    # without gdb's notes on the libraries it read.
+    return "\n".join(line[:160] for line in r.stdout.splitlines() if line.startswith(("Thread ", "#")))
 
 
 def open_mainroad(s, variant="mainroad", *args, env=None):
