@@ -6,6 +6,7 @@
 namespace {
 
 std::atomic<int32_t> ActiveThreads{0};
+std::atomic<int32_t> EndingThreads{0};
 std::atomic<TWaitClock> FiniteWaitClock{nullptr};
 
 uint32_t FiniteWaitNow() {
@@ -91,6 +92,8 @@ bool TActiveMonitor::Start(TProc Proc) {
 void TActiveMonitor::Terminate() {
   TMonitorGuard G(*this);
   FTerminated.store(true, std::memory_order_release);
+  if (FThread && !FThread->FEnding.exchange(true, std::memory_order_acq_rel))
+    EndingThreads.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void TActiveMonitor::WaitWhileRunning() {
@@ -132,6 +135,13 @@ TThread* TActiveMonitor::WorkerThread() {
 
 TActiveThread::TActiveThread(std::u16string Name, TActiveMonitor::TProc Proc)
     : TThread(std::move(Name)), FProc(std::move(Proc)) {}
+
+TActiveThread::~TActiveThread() {
+  // Gone after its monitor: the monitor's teardown frees this object, or this object's thread
+  // does once it has ended. What the procedure holds goes before it counts as ended.
+  FProc = nullptr;
+  if (FEnding.load(std::memory_order_acquire)) EndingThreads.fetch_sub(1, std::memory_order_acq_rel);
+}
 
 bool TActiveThread::Attach(TActiveThread* Thread, TActiveMonitor* Monitor) {
   VYK_ASSERT(Thread != nullptr, "");
@@ -193,6 +203,8 @@ bool TPostBox::Closed() {
 }
 
 int32_t ActiveThreadCount() { return ActiveThreads.load(std::memory_order_acquire); }
+
+int32_t EndingActiveThreadCount() { return EndingThreads.load(std::memory_order_acquire); }
 
 TWaitClock SetFiniteWaitClock(TWaitClock Clock) { return FiniteWaitClock.exchange(Clock, std::memory_order_acq_rel); }
 

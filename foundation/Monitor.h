@@ -57,7 +57,8 @@ class TActiveMonitor : public TMonitor {
 
   // Starts the worker running Proc; false when a worker exists or cannot be started.
   bool Start(TProc Proc);
-  // Asks the procedure to return: sets Terminated inside the monitor.
+  // Asks the procedure to return: sets Terminated inside the monitor. A started worker counts
+  // as ending from then until its thread object is gone (EndingActiveThreadCount).
   virtual void Terminate();
   // The stop request the procedure polls.
   bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
@@ -96,12 +97,15 @@ class TActiveThread : public TThread {
   static bool Attach(TActiveThread* Thread, TActiveMonitor* Monitor);
 
  protected:
+  ~TActiveThread() override;
   void Execute() override;
 
  private:
   friend class TActiveMonitor;
   TActiveMonitor* FMonitor = nullptr;
   TActiveMonitor::TProc FProc;
+  // Its monitor was asked to terminate: counted among the ending workers.
+  std::atomic<bool> FEnding{false};
 };
 
 // A mailbox guarded by its monitor. Posted data passes to the box: data that is refused is
@@ -131,3 +135,7 @@ int32_t ActiveThreadCount();
 // Waits up to Timeout ms, in 10 ms steps, for every such monitor to go; returns how many
 // remain.
 int32_t WaitActiveThreads(uint32_t Timeout);
+// Workers whose monitor was asked to terminate and whose thread object is not yet gone. Such a
+// worker ends on its own time, and what its procedure and its monitor hold (a decoder, its
+// file) goes with it: at 0 nothing of a stopped worker is alive any more.
+int32_t EndingActiveThreadCount();

@@ -148,6 +148,43 @@ TEST(Monitor, ActiveMonitorRunsOneWorkerUntilTerminated) {
   EXPECT_EQ(WaitActiveThreads(10000), 0);
 }
 
+// A worker asked to end counts as ending (once, however often it is asked) until its thread
+// object is gone, and by then so is what its procedure and its monitor held. A monitor never
+// started and a worker running unasked count as none.
+TEST(Monitor, AStoppedWorkerCountsAsEndingUntilItAndWhatItHeldAreGone) {
+  auto Unstarted = MakeRef<TWorkMonitor>();
+  Unstarted->Terminate();
+  EXPECT_EQ(EndingActiveThreadCount(), 0) << "no worker was started";
+
+  std::atomic<int> Deleted{0};
+  auto Gone = MakeRef<TEvent>();
+  auto Running = MakeRef<TEvent>();
+  auto Release = MakeRef<TEvent>();
+  auto M = MakeRef<TWorkMonitor>(Gone);
+  // The worker ends only when released, whatever Terminated says: a worker slow to end.
+  ASSERT_TRUE(M->Start([Running, Release, Held = MakeRef<TLetter>(&Deleted)] {
+    Running->SetEvent();
+    Release->WaitFor(InfiniteWait);
+  }));
+  ASSERT_TRUE(Running->WaitFor(10000));
+  EXPECT_EQ(EndingActiveThreadCount(), 0) << "running, not asked to end";
+  M->Terminate();
+  M->Terminate();
+  EXPECT_EQ(EndingActiveThreadCount(), 1) << "asked twice, one worker";
+  // The owner lets go; the worker keeps its monitor until it ends.
+  M = nullptr;
+  EXPECT_EQ(EndingActiveThreadCount(), 1);
+  EXPECT_FALSE(Gone->WaitFor(0));
+  EXPECT_EQ(Deleted, 0);
+
+  Release->SetEvent();
+  for (int I = 0; I < 60000 && EndingActiveThreadCount() != 0; ++I) SleepMs(1);
+  EXPECT_EQ(EndingActiveThreadCount(), 0) << "the worker ended";
+  EXPECT_TRUE(Gone->WaitFor(0)) << "its monitor went before";
+  EXPECT_EQ(Deleted, 1) << "and what its procedure held";
+  EXPECT_EQ(WaitActiveThreads(10000), 0);
+}
+
 TEST(Monitor, FiniteWaitSleepsItsRemainingTimeInOneGo) {
   // The finite waits' clock stands at 0 until the test moves it: the wait's time is not up
   // before the worker ended, however late a busy machine lets it end.

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "foundation/Monitor.h"
 #include "foundation/RefObject.h"
 #include "imaging/Bitmap.h"
 #include "imaging/Image.h"
@@ -153,9 +154,10 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
     });
   }
   // The live objects by class once the clock stands and the threads are done (the decoders'
-  // workers idle, the objects of dropped slides gone): read when the count of live objects came
-  // out the same five times 10 ms apart, stepping between; again until it equals Expected, when
-  // given (a minute at most).
+  // workers idle, the objects of dropped slides gone, their workers ended): read when the count
+  // of live objects came out the same five times 10 ms apart, stepping between, with the loader
+  // at rest and no stopped worker left; again until it equals Expected, when given (a minute at
+  // most).
   std::map<std::string, int> SettledLiveObjects(const std::map<std::string, int>& Expected = {}) {
     std::map<std::string, int> Classes;
     GiveVideoTexturesTheirSurfaces();
@@ -166,8 +168,10 @@ class EngineEndToEnd : public engine_fixtures::TEngineTest {
       GiveVideoTexturesTheirSurfaces();
       const int Now = LiveObjectCount();
       // A slide the loader is still building (slowly on a busy machine) can keep the count
-      // the same for a while: the loader must be resting, for this time, too.
-      Same = Now == Last && LoaderAtRest() ? Same + 1 : 0;
+      // the same for a while: the loader must be resting, for this time, too. So can a dropped
+      // slide's video: its decoder goes with its worker, which ends on its own thread (at a
+      // lowered priority, starved on a busy machine): no stopped worker may be left either.
+      Same = Now == Last && LoaderAtRest() && EndingActiveThreadCount() == 0 ? Same + 1 : 0;
       Last = Now;
       if (Same < 5) continue;
       Classes = LiveObjectsByClass();
