@@ -140,7 +140,7 @@ def start_up_boxes_take_the_keys(session):
     wait_box(player, "Password required")
     typed(*[{" ": "space"}.get(c, c) for c in expect["password"]], "Return")
     player.find_window(road.caption)
-    player.wait_slide(road, 1)
+    player.wait_show(road)
     typed("End")
     player.wait_slide(road, 6, "the last slide after End: the show window did not get the keys")
     player.stop()

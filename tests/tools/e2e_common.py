@@ -35,7 +35,7 @@ In its temporary folder a scenario gets:
     expect.json (see shows()); their media are made once per build tree (fixture_cache.py)
     and copied in.
 MainRoad reads expect.json (the caption, each slide's marker region, the dialogs, the bars);
-open_mainroad starts the player on a variant and waits for slide 1 in its window. A scenario
+open_mainroad starts the player on a variant and waits for the show in its window. A scenario
 fails by raising Failure (check()); its players' standard error, the log's end and the shots it
 kept (as PNG, in $TMPDIR/e2e-failed-NAME-PID) are printed then. A scenario that needs a server
 which cannot start here (a sound server) raises Skipped with the reason: a run whose scenarios
@@ -387,6 +387,14 @@ class Player:
     def wait_slide(self, road, n, what=None, seconds=DEADLINE):
         """Waits until the window shows slide n's marker; that shot."""
         return self.wait_shot(lambda img: road.shows_slide(img, n), what or f"slide {n} on screen", seconds)
+
+    def wait_show(self, road, what=None, seconds=DEADLINE):
+        """Waits until the window shows any slide's marker: the show is drawn and plays; that
+        shot. Which slide depends on the machine: a show plays on while its first frames are
+        made, which on a busy machine can take longer than slide 1's 4000 ms of show time (slide
+        2 then holds at its pause point). A scenario that needs slide 1 takes the show there
+        (pause_on_slide_1)."""
+        return self.wait_shot(lambda img: road.shown_slide(img) != 0, what or "a slide on screen", seconds)
 
     def wait_still(self, seconds=DEADLINE, apart=0.5 * TIME_SCALE):
         """Waits for two shots `apart` seconds apart that are the same (no pixel changed by more
@@ -790,12 +798,13 @@ def thread_stacks(pid, depth=12):
 
 def open_mainroad(s, variant="mainroad", *args, env=None):
     """Writes the main-road show's `variant` (a name mainroad.py knows), starts the player on it
-    with `args` (in `env`, when given) and waits for its window and slide 1; (player, MainRoad)."""
+    with `args` (in `env`, when given) and waits for its window and the show in it (a slide, not
+    always slide 1: see wait_show); (player, MainRoad)."""
     folder = s.shows(variant)
     road = MainRoad(s.expect())
     p = s.start(os.path.join(folder, road.expect["files"][variant]), *args, env=env)
     p.find_window(road.caption)
-    p.wait_slide(road, 1)
+    p.wait_show(road)
     return p, road
 
 
@@ -807,23 +816,28 @@ def wait_pause_taken(p, road):
                 "the bar's pause button showing play")
 
 
-def pause_on_slide_1(p, road, at_rest=False):
+def pause_on_slide_1(p, road, at_rest=False, pause=None):
     """Pauses the show and takes it, paused, to slide 1 at 1400 ms of show time (its dissolve in
-    ended at 1000 ms), where nothing moves on its own; the still frame. Space pauses wherever
-    the player is when it takes the key, which on a busy machine may be past slide 1's 4000 ms
-    of show time: Home then takes the paused show to slide 1's start (it stays paused) and two
-    wheel steps toward the user (700 ms each) on to 1400 ms. The player takes keys and wheel
-    steps in the order they came, and the picture tells how far it got: the bar's pause button
-    shows its play picture once the pause was taken (Space at slide 2's pause point, a key
-    taken more than 6 s late, would go on instead: the wait for it fails then); slide 1's start
-    shows no marker (the slide dissolves in from nothing), so the wheel turns once the window
-    shows none (a pause elsewhere shows none either, and Home comes before the wheel); the
+    ended at 1000 ms), where nothing moves on its own; the still frame. The show may be anywhere
+    when this starts (on a busy machine past slide 1's 4000 ms of show time, or held at slide
+    2's pause point, where Space would go on instead of pausing): Home takes it to slide 1's
+    start and Space, taken right after it, pauses it there; Home again takes the paused show to
+    slide 1's start (it stays paused), wherever the pause came, and two wheel steps toward the
+    user (700 ms each) on to 1400 ms. The player takes keys and wheel steps in the order they
+    came, and the picture tells how far it got: the bar's pause button shows its play picture
+    once the pause was taken; slide 1's start shows no marker (the slide dissolves in from
+    nothing), so the wheel turns once the window shows none (Home comes before the wheel); the
     marker shows again at 1400 ms only.
     `at_rest`: for a show that hides the pointer and the bar while the pointer rests: no bar
     tells the pause, and the wheel turns where the pointer is, which must lie over the window,
-    so that the pointer stays at rest (otherwise it turns over slide 1's empty point)."""
+    so that the pointer stays at rest (otherwise it turns over slide 1's empty point).
+    `pause`: sends the pause in place of Space as xdotool names it (a key by its keycode)."""
     p.focus()
-    p.key("space")
+    p.key("Home")
+    if pause:
+        pause()
+    else:
+        p.key("space")
     if not at_rest:
         wait_pause_taken(p, road)
     p.key("Home")

@@ -121,10 +121,15 @@ def full_screen_follows_each_mode(s):
         whole = (0, 0) + size
         wait_placed(s, p, lambda c, f: client_rect(c) == whole, f"full screen over the {size[0]} x {size[1]} screen")
         wait_laid_out(p, road, size)
-    # One line for each desk followed.
-    for w, h in MODES:
-        said = f"The display changed: 1 monitor, 1: {w} x {h} at 0, 0 (primary); the desktop {w} x {h}"
-        check(said in p.log(), f"the log does not say {said!r}")
+        if n > 0:
+            # One line for each desk followed. The player reads the desk as it is when it takes
+            # the server's reports in, and a window manager may have fitted the window to the
+            # screen before it did: the next mode waits for this one's line, or a busy player
+            # would take two changes in at once and say only the second.
+            w, h = size
+            said = f"The display changed: 1 monitor, 1: {w} x {h} at 0, 0 (primary); the desktop {w} x {h}"
+            if not wait_for(lambda: said in p.log()):
+                raise Failure(f"the log does not say {said!r}")
     check(p.running(), "the player ended while the screen changed")
 
 
@@ -136,7 +141,7 @@ def a_window_when_the_screen_drops(s):
     design = tuple(road.expect["design"])
     p = s.start(os.path.join(folder, road.expect["files"]["mainroad"]))
     p.find_window(road.caption)
-    p.wait_slide(road, 1)
+    p.wait_show(road)
     wait_placed(s, p, lambda c, f: tuple(c[2:]) == design, f"a {design[0]} x {design[1]} window")
     set_desk((1024, 768))
     screen = (0, 0, 1024, 768)

@@ -27,8 +27,8 @@ def a_lost_display_ends_the_player(session):
     player = session.start(os.path.join(out, road.expect["files"]["mainroad"]),
                            env=dict(session.env, XDG_RUNTIME_DIR=runtime))
     player.find_window(road.caption)
-    # Slide 1 shows the text "counter": the loader has laid text out, the engine plays.
-    player.wait_slide(road, 1)
+    # A slide on screen: the engine plays.
+    player.wait_show(road)
     subprocess.run([os.path.join(session.tools, "xclose"), "--kill", player.window], check=True, timeout=30)
     status = player.wait_exit()
     err = player.stderr()

@@ -30,7 +30,10 @@ def space_pauses_and_resumes(s):
 @scenario("navigation_keys")
 def navigation_keys(s):
     p, road = open_mainroad(s)
-    p.focus()
+    # From slide 1 (the show may have passed it before its window was seen): paused there, then
+    # Space resumes and Right comes right after it, both taken in turn.
+    pause_on_slide_1(p, road)
+    p.key("space")
     last = len(road.slides)
     # Each key goes to its slide and play goes on from there.
     for key, n in (("Right", 2), ("End", last), ("Home", 1), ("Right", 2)):
@@ -48,8 +51,10 @@ def navigation_keys(s):
 @scenario("help_and_escape")
 def help_and_escape(s):
     p, road = open_mainroad(s)
-    p.focus()
-    p.key("F1")
+    # On slide 1, playing: paused there first (the show may have passed it before its window was
+    # seen), Space resumes and F1 comes right after it; the dialog holds the show.
+    pause_on_slide_1(p, road)
+    p.key("space", "F1")
     p.wait_shot(road.shows_help, "the help dialog after F1")
     # Esc closes the dialog only; the player goes on. The dialog has faded out when the marker
     # it covered in part shows its own colour again.

@@ -85,7 +85,7 @@ def desktopalign_window_lies_on_monitors(s):
     design = tuple(road.expect["design"])
     p = s.start(os.path.join(folder, road.expect["files"]["mainroad"]), "-desktopalign")
     p.find_window(road.caption)
-    p.wait_slide(road, 1)
+    p.wait_show(road)
     # Centred on the desk it would reach from y 600 to 1320, below monitors 1 and 2: moved the
     # least that puts it wholly on monitors, straight up until its frame's foot is monitor 2's,
     # still centred across the desk.
@@ -108,8 +108,9 @@ def alt_enter_from_full_screen_on_the_portrait_monitor(s):
     p = s.start(os.path.join(folder, road.expect["files"]["fullscreen"]), "-display", "3")
     p.find_window(road.caption)
     wait_placed(s, p, lambda c, f: client_rect(c) == portrait.rect, f"full screen on monitor 3 {portrait.rect}")
-    p.wait_shot(lambda img: road.shows_slide_in_view(img, 1, (portrait.width, portrait.height)),
-                "slide 1 on the portrait monitor")
+    # Whichever slide a slow start gets to first.
+    p.wait_shot(lambda img: any(road.shows_slide_in_view(img, n, (portrait.width, portrait.height))
+                                for n in range(1, len(road.slides) + 1)), "a slide on the portrait monitor")
     p.focus()
     p.key("alt+Return")
 
@@ -145,7 +146,7 @@ def password_prompt_on_display_2(s):
         xdo("key", k)
     p.find_window(road.caption)
     wait_placed(s, p, lambda c, f: inside(outer_rect(c, f), second.rect), "the show's window on monitor 2")
-    p.wait_slide(road, 1)
+    p.wait_show(road)
 
 
 @scenario("a_display_that_names_no_monitor")
@@ -163,7 +164,8 @@ def a_display_that_names_no_monitor(s):
     wait_placed(s, p, lambda c, f: client_rect(c) == primary.rect, f"full screen on the primary {primary.rect}")
     said = "-display 9: no such monitor (3 monitors, numbered from 1): the show plays on monitor 1, the primary"
     check(said in p.stderr().splitlines(), f"standard error does not say {said!r}: {p.stderr()[-400:]!r}")
-    p.wait_shot(lambda img: road.shows_slide_in_view(img, 1, (primary.width, primary.height)), "slide 1 on the primary")
+    p.wait_shot(lambda img: any(road.shows_slide_in_view(img, n, (primary.width, primary.height))
+                                for n in range(1, len(road.slides) + 1)), "a slide on the primary")
     p.focus()
     p.key("Escape")
     check(p.wait_exit(DEADLINE) == 0, "the player did not end with status 0")

@@ -122,7 +122,11 @@ def _middle(rect):
 @scenario("right_click_opens_help", window_managers=True)
 def right_click_opens_help(s):
     p, road = open_mainroad(s)
-    p.focus()
+    # On slide 1, playing (its "forward" then goes to slide 2): paused there first (the show may
+    # have passed it before its window was seen), Space resumes and the right click comes right
+    # after it; the dialog holds the show.
+    pause_on_slide_1(p, road)
+    p.key("space")
     p.click(*road.empty_point(), button=3)
     p.wait_shot(road.shows_help, "the help dialog after a right click on empty space")
     # The window resized to another shape, the dialog still open: the show (and the dialog over
@@ -197,6 +201,10 @@ def wheel_steps_forward(s):
 @scenario("navbar_navigation")
 def navbar_navigation(s):
     p, road = open_mainroad(s)
+    # From slide 1 (the show may have passed it before its window was seen): paused there, then
+    # "pause" resumes and "forward" comes right after it, both taken in turn.
+    pause_on_slide_1(p, road)
+    p.click(*road.navbar_button("pause"))
     # "forward" goes to slide 2, which holds at its pause point (its animations stop); there
     # "forward" continues into slide 3; "backward" goes back to slide 2, "home" to slide 1.
     p.click(*road.navbar_button("forward"))

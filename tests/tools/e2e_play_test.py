@@ -30,8 +30,9 @@ def start_at_slide(s):
 @scenario("show_from_show_and_back")
 def show_from_show_and_back(s):
     p, road = open_mainroad(s, "runshow")
-    p.focus()
-    p.key("space")
+    # Held on slide 1 (the show may have passed it before its window was seen, and plays on
+    # past it while shots are taken).
+    pause_on_slide_1(p, road)
     # The marker box of slide 1 opens the other show, which comes back when it is closed.
     p.click(*centre(road.marker(1)[0]))
     other = "Other Road"

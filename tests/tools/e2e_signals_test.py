@@ -52,7 +52,7 @@ def sigint_closes_a_window(session):
     folder, env = runtime_folder(session)
     player = session.start(os.path.join(out, road.expect["files"]["mainroad"]), env=env)
     player.find_window(road.caption)
-    player.wait_slide(road, 1)
+    player.wait_show(road)
     stop_and_check(session, player, folder, signal.SIGINT)
 
 
@@ -238,7 +238,7 @@ def nothing_outlives_the_player(session):
     player = session.start(os.path.join(out, road.expect["files"]["mainroad"]), env=env)
     try:
         player.find_window(road.caption)
-        player.wait_slide(road, 1)
+        player.wait_show(road)
         player.focus()
         player.key("Escape")
         check(player.wait_exit() == 0, "the player did not end with status 0 on Esc")

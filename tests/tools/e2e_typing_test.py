@@ -22,8 +22,8 @@ import subprocess
 import sys
 
 from e2e_boxes import wait_box
-from e2e_common import (DEADLINE, Failure, Skipped, check, fraction_near, hex_rgb, np, open_mainroad, run, scenario,
-                        wait_for, wait_pause_taken)
+from e2e_common import (DEADLINE, Failure, Skipped, check, fraction_near, hex_rgb, np, open_mainroad, pause_on_slide_1,
+                        run, scenario, wait_for, wait_pause_taken)
 from ibus_session import IBusSession, IBusUnavailable, candidate_windows
 from xorg_session import Monitor
 
@@ -179,13 +179,21 @@ def hangul_player_keys_and_password(s):
     im = ibus(s, "hangul", {"org/freedesktop/ibus/engine/hangul": {"initial-input-mode": "'hangul'"}})
     env = im.env(s.env)
     p, road = open_mainroad(s, env=env)
-    p.focus()
+    # Space pauses wherever the show is (it may have passed slide 1 before its window was seen);
+    # Home and the wheel then take it to slide 1.
+    def space():
+        press(s, "SPCE")
+    pause_on_slide_1(p, road, pause=space)
+    # Space resumes, and each key goes to its slide, play going on from there (Right taken right
+    # after Space).
+    press(s, "SPCE")
     last = len(road.slides)
     for key, n in (("RGHT", 2), ("END", last), ("HOME", 1)):
         press(s, key)
         p.wait_slide(road, n, f"slide {n} after {key}")
-    press(s, "SPCE")
-    wait_pause_taken(p, road)
+    # Paused by Space again, and held on slide 1 (which passes while shots are taken on a busy
+    # machine), the help over it.
+    pause_on_slide_1(p, road, pause=space)
     press(s, "FK01")
     p.wait_shot(road.shows_help, "the help dialog after F1")
     press(s, "ESC")

@@ -177,8 +177,10 @@ def start_up_boxes_take_the_keys(s, c, desktop):
     p = s.start(os.path.join(out, expect["files"]["password"]), env=env)
     wait_box(c, s, p, desktop, "the password box drawn")
     c.type_keys(*[{" ": "space"}.get(ch, ch) for ch in expect["password"]], "Return")
-    c.wait_shot(lambda img: shows_marker(road, img, 1), "slide 1 of the password show", player=p, keep=s.shots,
-                seconds=FIRST_DRAWN)
+    # The show plays on while its first frames are made: on a busy machine slide 1's time can pass
+    # before the window is first seen, and slide 2 holds at its pause point.
+    c.wait_shot(lambda img: any(shows_marker(road, img, n) for n in range(1, len(road.slides))),
+                "a slide of the password show", player=p, keep=s.shots, seconds=FIRST_DRAWN)
     c.type_keys("End")
     c.wait_shot(lambda img: shows_marker(road, img, 6), "the last slide after End: the show window has the keys",
                 player=p, keep=s.shots)

@@ -42,12 +42,13 @@ def marker_bands(road):
     return inside, outside
 
 
-def unscaled(road, img):
-    """True when img is the design's size and shows slide 1's marker with its edges where the
-    design puts them: a squashed, shrunk or letterboxed picture moves them."""
+def unscaled(road, img, n=1):
+    """True when img is the design's size and shows slide n's marker with its edges where the
+    design puts them (every slide's marker lies in the same place): a squashed, shrunk or
+    letterboxed picture moves them."""
     if (img.shape[1], img.shape[0]) != tuple(road.expect["design"]):
         return False
-    rgb = hex_rgb(road.slide_entry(1, "marker")["color"])
+    rgb = hex_rgb(road.slide_entry(n, "marker")["color"])
     inside, outside = marker_bands(road)
     return (all(fraction_near(img, r, rgb) >= 0.95 for r in inside) and
             all(fraction_near(img, r, rgb) <= 0.05 for r in outside))
@@ -92,13 +93,15 @@ def windowed_start(s):
     design = tuple(road.expect["design"])
     p = s.start(os.path.join(folder, road.expect["files"]["mainroad"]))
     p.find_window(road.caption)
-    # Every shot until slide 1's marker shows; the first that shows it must show it unscaled
-    # (the drawing surface follows the client area from the first frame on).
-    first = p.wait_shot(lambda img: road.shown_slide(img) == 1, "slide 1's marker")
+    # Every shot until a slide's marker shows (slide 1's, unless the show passed it before its
+    # window was seen); the first that shows one must show it unscaled (the drawing surface
+    # follows the client area from the first frame on).
+    first = p.wait_show(road, "a slide's marker")
     s.shots["first"] = first
     check((first.shape[1], first.shape[0]) == design,
           f"the window's client area is {first.shape[1]} x {first.shape[0]}, expected {design[0]} x {design[1]}")
-    check(unscaled(road, first), "the first picture of slide 1 is scaled: the marker's edges are not at their place")
+    check(unscaled(road, first, road.shown_slide(first)),
+          f"the first picture of {road.describe(first)} is scaled: the marker's edges are not at their place")
     # The size stays: a window manager's frame goes around the client, it takes nothing of it.
     pause_on_slide_1(p, road)
     check(p.geometry()[2:] == design, f"the client area is {p.geometry()[2:]} once paused")
