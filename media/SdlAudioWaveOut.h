@@ -67,6 +67,9 @@ class TSdlAudioWaveOut : public TWaveOut {
   TRef<TWaveOutBuf> CreateBuffer(const TAudioFormat& Format, int32_t Bytes) override;
   // No buffer but silent ones plays.
   bool Paused() override { return FSounding.load(std::memory_order_acquire) == 0; }
+  // Buffers that sound which began to play since the device opened (a start is taken by the
+  // buffer's own feeding thread, some time after the channel was told to play).
+  int64_t SoundsStarted() const { return FSoundsStarted.load(std::memory_order_acquire); }
 
   // The device that carries the sound now; nil while the clock does (the device removed or
   // stalled until a new one took over). Valid until the device is replaced.
@@ -121,7 +124,10 @@ class TSdlAudioWaveOut : public TWaveOut {
   void Unlink(TSdlAudioWaveOutBuf* Buf);
   // A buffer that sounds began or stopped playing (FLock held); ApplyPause, without FLock,
   // then pauses the device when no sound plays and resumes it when one does.
-  void SoundStarted() { FSounding.fetch_add(1, std::memory_order_acq_rel); }
+  void SoundStarted() {
+    FSounding.fetch_add(1, std::memory_order_acq_rel);
+    FSoundsStarted.fetch_add(1, std::memory_order_acq_rel);
+  }
   void SoundStopped() { FSounding.fetch_sub(1, std::memory_order_acq_rel); }
   void ApplyPause();
   void ApplyPauseLocked();  // FPauseLock held
@@ -153,6 +159,7 @@ class TSdlAudioWaveOut : public TWaveOut {
   std::atomic<int32_t> FReopened{0};
   // Playing buffers that are not silent; changed under FLock.
   std::atomic<int32_t> FSounding{0};
+  std::atomic<int64_t> FSoundsStarted{0};
   // Orders the device's pause and resume, and the swap of devices.
   std::mutex FPauseLock;
   bool FDevicePaused = true;

@@ -518,7 +518,45 @@ std::string E2eWav(int32_t Ms, int16_t Value) {
   return "RIFF" + U32(static_cast<uint32_t>(Body.size())) + Body;
 }
 
-TRef<TMusicPlayer> E2eAudioPlayer() { return MakeRef<TAudioPlayer>(0); }
+// One sound of the audio player, counting the starts it was asked for that it made.
+class TE2eChannel : public TChannel {
+ public:
+  TE2eChannel(TRef<TChannel> Inner, std::atomic<int64_t>& Plays) : FInner(std::move(Inner)), FPlays(Plays) {}
+  TMusicPlayer* GetPlayer() override { return FInner->GetPlayer(); }
+  void GetFileName(std::u16string& FileName) override { FInner->GetFileName(FileName); }
+  float GetVolume() override { return FInner->GetVolume(); }
+  void SetVolume(float V) override { FInner->SetVolume(V); }
+  int64_t GetDuration() override { return FInner->GetDuration(); }
+  int32_t GetPosition() override { return FInner->GetPosition(); }
+  bool SetPosition(int32_t Ms) override { return FInner->SetPosition(Ms); }
+  bool Play() override {
+    const bool Started = FInner->Play();
+    if (Started) ++FPlays;
+    return Started;
+  }
+  bool Pause(int32_t FadeMs) override { return FInner->Pause(FadeMs); }
+  bool IsPlaying() override { return FInner->IsPlaying(); }
+
+ private:
+  TRef<TChannel> FInner;
+  std::atomic<int64_t>& FPlays;
+};
+
+// The audio player, counting the sounds it started. A start reaches the device through the
+// sound's own feeding thread; the device of the test waits for it as it waits for the
+// player's steps, or on a busy machine it would play on without the sound.
+class TE2eAudioPlayer : public TAudioPlayer {
+ public:
+  TE2eAudioPlayer() : TAudioPlayer(0) {}
+  std::atomic<int64_t> Plays{0};
+  TRef<TChannel> CreateChannel(const std::u16string& FileName, int32_t StartMs) override {
+    TRef<TChannel> C = TAudioPlayer::CreateChannel(FileName, StartMs);
+    if (!C) return C;
+    return MakeRef<TE2eChannel>(std::move(C), Plays);
+  }
+};
+
+TRef<TMusicPlayer> E2eAudioPlayer() { return MakeRef<TE2eAudioPlayer>(); }
 
 // The millisecond tick of the test: it moves on only with the sound pulled from the device,
 // so the audio clock, the device and the player's steps keep one pace on a busy machine.
@@ -562,9 +600,11 @@ TEST(VykMusicPlayerEndToEnd, MusicFromTheStartAndTheCommentFromItsSlide) {
          PlayerShowTimes({1500, 4000}) + PlayerSlide(1) +
          PlayerSlide(2, "object Music:Music\n  object c:TSoundComment\n    FileName=" + Comment + "\n    Duration=1500\n  end\nend\n")});
     auto P = MakeRef<TE2ePlayer>(Shows.Source(0), false);
+    ASSERT_NE(P->AudioPlayer(), nullptr);
+    auto* Audio = static_cast<TE2eAudioPlayer*>(P->AudioPlayer());
     // The device: one period per two steps of the player (a step every 5 ms while sound plays
-    // or is due; a player that sleeps until a message comes does not hold it up), the tick
-    // moving on with it.
+    // or is due; a player that sleeps until a message comes does not hold it up), and once
+    // every sound the player started has reached it, the tick moving on with it.
     std::vector<int16_t> Played;
     std::atomic<bool> Stop{false};
     // Never faster than a real device either, so the channels' feeding threads keep up.
@@ -572,7 +612,8 @@ TEST(VykMusicPlayerEndToEnd, MusicFromTheStartAndTheCommentFromItsSlide) {
       int64_t Seen = 0;
       auto Next = std::chrono::steady_clock::now();
       while (!Stop) {
-        if (P->Started() && P->Steps.load() < Seen + 2 && P->Mailbox()->WaitingFor() != InfiniteWait) {
+        const bool StepsDue = P->Started() && P->Steps.load() < Seen + 2 && P->Mailbox()->WaitingFor() != InfiniteWait;
+        if (StepsDue || Audio->Plays.load() > Out.WaveOut->SoundsStarted()) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
           continue;
         }
@@ -584,12 +625,10 @@ TEST(VykMusicPlayerEndToEnd, MusicFromTheStartAndTheCommentFromItsSlide) {
         Played.insert(Played.end(), S.begin(), S.end());
       }
     });
-    ASSERT_NE(P->AudioPlayer(), nullptr);
     ASSERT_TRUE(P->Start());
     P->SetTime(0, -1);
     EXPECT_TRUE(musicplayertest::WaitUntil([&] { return P->Ready.load() != 0; }));
     // Nothing sounds yet: the device stands paused, and the audio clock runs on the timer.
-    auto* Audio = static_cast<TAudioPlayer*>(P->AudioPlayer());
     const uint32_t Opened = E2eNow.load();
     EXPECT_TRUE(musicplayertest::WaitUntil([&] {
       P->Clock();
@@ -611,10 +650,10 @@ TEST(VykMusicPlayerEndToEnd, MusicFromTheStartAndTheCommentFromItsSlide) {
     ASSERT_GE(MusicStart, 0);
     ASSERT_GE(CommentStart, 0);
     // Slide 2 starts at 1500 ms of show time: within one step (5 ms) and one device period
-    // (10 ms) when the channels' feeding threads keep up. On a busy machine a channel's first
-    // sound may miss a few periods (the device does not wait for it), so up to four count.
+    // (10 ms), and one period more where the device looked for started sounds just before
+    // the step that started the comment.
     const double CommentAt = static_cast<double>(CommentStart - MusicStart) / 44.1;
-    EXPECT_NEAR(CommentAt, 1500, 5 + 4 * 10) << MusicStart << " " << CommentStart;
+    EXPECT_NEAR(CommentAt, 1500, 5 + 2 * 10) << MusicStart << " " << CommentStart;
   }
   CreateMusicPlayerHook = SavedHook;
   SetWaveOut(nullptr);
