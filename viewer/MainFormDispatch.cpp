@@ -62,8 +62,16 @@ bool DispatchNextSlide(TMainForm& F, const TVykActionInfo&) {
   return true;
 }
 bool DispatchPause(TMainForm& F, const TVykActionInfo&) {
-  if (EngineAtPausePoint(F)) F.Viewer->Engine->ClearPausePoint();
-  else F.Viewer->SetPaused(!F.Viewer->Paused);
+  if (EngineAtPausePoint(F)) {
+    F.Viewer->Engine->ClearPausePoint();
+  } else if (F.ResumeAfterSeek) {
+    // A go-to-slide taken while playing holds the show until the new slides are there and
+    // then plays on: the show counts as playing, so the toggle pauses it, by not playing on.
+    // Toggling the hold itself would play at once, and the resume would then leave it playing.
+    F.ResumeAfterSeek = false;
+  } else {
+    F.Viewer->SetPaused(!F.Viewer->Paused);
+  }
   return true;
 }
 bool DispatchPrint(TMainForm& F, const TVykActionInfo&) {

@@ -202,9 +202,9 @@ def wheel_steps_forward(s):
 def navbar_navigation(s):
     p, road = open_mainroad(s)
     # From slide 1 (the show may have passed it before its window was seen): paused there, then
-    # "pause" resumes and "forward" comes right after it, both taken in turn.
+    # Space resumes and "forward" comes right after it, both taken in turn.
     pause_on_slide_1(p, road)
-    p.click(*road.navbar_button("pause"))
+    p.key("space")
     # "forward" goes to slide 2, which holds at its pause point (its animations stop); there
     # "forward" continues into slide 3; "backward" goes back to slide 2, "home" to slide 1.
     p.click(*road.navbar_button("forward"))

@@ -209,6 +209,26 @@ TEST_F(DispatchFixture, GotoSlideResumesOnceTheSlidesAreThere) {
   EXPECT_EQ(Engine->Pauses.size(), 2u) << "resumed once";
 }
 
+// A pause toggle taken between a go-to-slide and the resume it waits for (Home, then Space
+// while the new slides load) pauses the show: it stays held and is not resumed.
+TEST_F(DispatchFixture, APauseWhileAGotoSlideWaitsToResumeKeepsTheShowPaused) {
+  OpenOnForm(PackedShow(viewerfix::MainFormThreeSlides));
+  Form->Viewer->SetPaused(false);
+  Form->Viewer->Position = 6000;
+  Engine->SlidesForTime = false;
+  ClearRecords();
+  ASSERT_TRUE(Form->ExecuteAction(Act(7, 1)));
+  ASSERT_TRUE(Form->ExecuteAction(Act(5)));
+  EXPECT_TRUE(Form->Viewer->Paused);
+  EXPECT_FALSE(Form->ResumeAfterSeek);
+  Engine->SlidesForTime = true;
+  Form->DoUpdate();
+  EXPECT_EQ(Engine->Pauses, std::vector<bool>{true}) << "held by the go-to-slide, never resumed";
+  // The next toggle plays again.
+  ASSERT_TRUE(Form->ExecuteAction(Act(5)));
+  EXPECT_EQ(Engine->Pauses, (std::vector<bool>{true, false}));
+}
+
 // An action the viewer reports while one is being dispatched is dropped.
 TEST_F(DispatchFixture, ViewerActionsDoNotNest) {
   OpenOnForm(PackedShow(viewerfix::MainFormThreeSlides));
