@@ -319,7 +319,12 @@ TEST(SdlAudioWaveOut, TheWatchKeepsTheSoundMovingWhenTheDeviceDoesNot) {
         // The ring holds two seconds: kept full, as a channel keeps it.
         B.Buf->PushData();
         if (S.Opened > 0) {
-          ASSERT_TRUE(musicplayertest::WaitUntil([&] { return Device(S.Opened - 1) != nullptr; }));
+          // Opened, and running: the device being tried is resumed after its opening, and a
+          // period pulled before then is silence that proves nothing.
+          ASSERT_TRUE(musicplayertest::WaitUntil([&] {
+            const TRef<TPullAudioDevice> D = Device(S.Opened - 1);
+            return D && D->Status() == TAudioDeviceStatus::Playing;
+          }));
         }
         for (int32_t I = 0; I < S.Pulls; ++I) {
           std::vector<int16_t> Got(882);
