@@ -816,7 +816,7 @@ def wait_pause_taken(p, road):
                 "the bar's pause button showing play")
 
 
-def pause_on_slide_1(p, road, at_rest=False, pause=None):
+def pause_on_slide_1(p, road, at_rest=False, pause=None, view=None):
     """Pauses the show and takes it, paused, to slide 1 at 1400 ms of show time (its dissolve in
     ended at 1000 ms), where nothing moves on its own; the still frame. The show may be anywhere
     when this starts (on a busy machine past slide 1's 4000 ms of show time, or held at slide
@@ -831,7 +831,11 @@ def pause_on_slide_1(p, road, at_rest=False, pause=None):
     `at_rest`: for a show that hides the pointer and the bar while the pointer rests: no bar
     tells the pause, and the wheel turns where the pointer is, which must lie over the window,
     so that the pointer stays at rest (otherwise it turns over slide 1's empty point).
-    `pause`: sends the pause in place of Space as xdotool names it (a key by its keycode)."""
+    `pause`: sends the pause in place of Space as xdotool names it (a key by its keycode).
+    `view`: the size (width, height) of the window the show is fitted into (full screen, whose
+    bar shows only once the pointer moves: with `at_rest`), where slide 1's marker is looked for."""
+    def on_slide_1(img):
+        return road.shows_slide_in_view(img, 1, view) if view else road.shows_slide(img, 1)
     p.focus()
     p.key("Home")
     if pause:
@@ -841,14 +845,14 @@ def pause_on_slide_1(p, road, at_rest=False, pause=None):
     if not at_rest:
         wait_pause_taken(p, road)
     p.key("Home")
-    p.wait_shot(lambda img: not road.shows_slide(img, 1), "slide 1's start, without its marker, after Home while paused")
+    p.wait_shot(lambda img: not on_slide_1(img), "slide 1's start, without its marker, after Home while paused")
     if at_rest:
         xdo("click", "--repeat", 2, "--delay", 60, 5)
     else:
         p.click(*road.empty_point(), button=5, repeat=2)
-    p.wait_slide(road, 1, "slide 1 after two wheel steps on from its start while paused")
+    p.wait_shot(on_slide_1, "slide 1 after two wheel steps on from its start while paused")
     img = p.wait_still()
-    check(road.shows_slide(img, 1), f"paused on {road.describe(img)}, expected slide 1")
+    check(on_slide_1(img), f"paused on {road.describe(img)}, expected slide 1")
     return img
 
 

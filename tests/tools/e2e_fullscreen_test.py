@@ -11,7 +11,7 @@ import os
 import sys
 
 import testshow_media as media
-from e2e_common import (DEADLINE, MainRoad, Failure, check, drawn_edges, fraction_near, run, scenario,
+from e2e_common import (DEADLINE, MainRoad, Failure, check, drawn_edges, fraction_near, pause_on_slide_1, run, scenario,
                         wait_for)
 
 SCREEN = "1440x900x24"
@@ -30,6 +30,13 @@ def covers_the_screen(s):
     whole = (0, 0, width, height)
     if not wait_for(lambda: p.geometry() == whole, DEADLINE):
         raise Failure(f"the full-screen window lies at {p.geometry()}, not over the screen {whole}")
+    # Held on slide 1 once the show plays (keys and wheel steps taken while it is still being
+    # opened are undone by the opening): the show may have passed slide 1 before the window was
+    # seen, and plays on past it while the shots below are taken. The pointer rests where it
+    # was, over the window.
+    p.wait_shot(lambda img: any(road.shows_slide_in_view(img, n, size) for n in range(1, len(road.slides) + 1)),
+                "a slide across the screen")
+    pause_on_slide_1(p, road, at_rest=True, view=size)
     # The 1280 x 720 design is laid out across the screen's width, centred: slide 1's
     # background reaches the show's left corners, and its marker sits at its place scaled.
     left, top, right, bottom = road.show_in_view(size)
@@ -73,7 +80,7 @@ def covers_the_screen(s):
                 all(fraction_near(img, b, BAND) >= 0.99 for b in bands))
 
     p.wait_shot(bar_and_bands, f"the bar's 'forward' button at {forward} and both bands filled")
-    # A click on "forward" as drawn goes to slide 2.
+    # A click on "forward" as drawn goes to slide 2 (paused, where its dissolve in has ended).
     p.click(*forward)
     p.wait_shot(lambda img: road.shows_slide_in_view(img, 2, size), "slide 2 after a click on the bar's 'forward'")
     p.focus()
