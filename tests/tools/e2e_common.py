@@ -716,6 +716,10 @@ class MainRoad:
         rect, rgb = self.marker(n)
         return fraction_near(img, self.to_view(rect, size), rgb) >= share
 
+    def shows_a_slide_in_view(self, img, size):
+        """img, a view of size (width, height), shows one of the slides fitted into it."""
+        return any(self.shows_slide_in_view(img, n, size) for n in range(1, len(self.slides) + 1))
+
     def navbar_in_view(self, size):
         """(rect, {action: point}) of the grid bar in a view of size (width, height): 10 percent
         of the view's height at its bottom edge, centred, the buttons' middles scaled with it."""

@@ -74,11 +74,6 @@ def of_shape(client, design):
     return abs(w * dh - h * dw) <= max(dw, dh)
 
 
-def shows_a_slide(road, img, size):
-    """img, a view of size (width, height), shows one of the show's slides fitted into it."""
-    return any(road.shows_slide_in_view(img, n, size) for n in range(1, len(road.slides) + 1))
-
-
 def wait_laid_out(p, road, size):
     """Waits until the full-screen window of size (width, height) shows a slide fitted into it,
     the bands the show's shape leaves black and, once the pointer moves, the bar's 'forward'
@@ -101,7 +96,7 @@ def wait_laid_out(p, road, size):
         # The bar shows while the pointer moves (it hides a few seconds after).
         nudge[0] = 1 - nudge[0]
         p.move(w // 2 + nudge[0], h // 2)
-        return (img.shape[1] == w and img.shape[0] == h and shows_a_slide(road, img, size) and
+        return (img.shape[1] == w and img.shape[0] == h and road.shows_a_slide_in_view(img, size) and
                 max(fraction_near(img, spot, normal), fraction_near(img, spot, hover)) >= 0.9 and
                 all(fraction_near(img, b, BAND) >= 0.99 for b in bands))
     p.wait_shot(laid_out, f"a slide fitted into {w} x {h}, the bands black and the bar's 'forward' at {forward}",
@@ -148,7 +143,7 @@ def a_window_when_the_screen_drops(s):
     # Too large for the screen now, frame and all: fitted into it, the show's shape kept.
     client, _ = wait_placed(s, p, lambda c, f: inside(outer_rect(c, f), screen) and of_shape(c, design),
                             "the window fitted wholly onto the 1024 x 768 screen")
-    p.wait_shot(lambda img: shows_a_slide(road, img, tuple(client[2:])), "a slide fitted into the smaller window")
+    p.wait_shot(lambda img: road.shows_a_slide_in_view(img, tuple(client[2:])), "a slide fitted into the smaller window")
     p.focus()
     p.key("alt+Return")
     wait_placed(s, p, lambda c, f: client_rect(c) == screen, "Alt+Enter: full screen over the 1024 x 768 screen")

@@ -34,8 +34,7 @@ def covers_the_screen(s):
     # opened are undone by the opening): the show may have passed slide 1 before the window was
     # seen, and plays on past it while the shots below are taken. The pointer rests where it
     # was, over the window.
-    p.wait_shot(lambda img: any(road.shows_slide_in_view(img, n, size) for n in range(1, len(road.slides) + 1)),
-                "a slide across the screen")
+    p.wait_shot(lambda img: road.shows_a_slide_in_view(img, size), "a slide across the screen")
     pause_on_slide_1(p, road, at_rest=True, view=size)
     # The 1280 x 720 design is laid out across the screen's width, centred: slide 1's
     # background reaches the show's left corners, and its marker sits at its place scaled.

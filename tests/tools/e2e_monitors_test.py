@@ -60,7 +60,7 @@ def desktopalign_full_screen_covers_every_monitor(s):
     # Only the places looked at are read: the whole window is some 25 MB a shot.
     slides = range(1, len(road.slides) + 1)
     markers = [road.to_view(road.marker(n)[0], size) for n in slides]
-    p.wait_shot(lambda img: img.shape[1] == size[0] and any(road.shows_slide_in_view(img, n, size) for n in slides),
+    p.wait_shot(lambda img: img.shape[1] == size[0] and road.shows_a_slide_in_view(img, size),
                 "a slide fitted into the desk's 4280 x 1920", seconds=2 * DEADLINE, parts=markers)
     # Once the pointer moves, the bar at the desk's bottom edge, centred: on this desk below
     # monitor 2, where no monitor shows it (the bar's place is the whole full-screen area's).
@@ -109,8 +109,8 @@ def alt_enter_from_full_screen_on_the_portrait_monitor(s):
     p.find_window(road.caption)
     wait_placed(s, p, lambda c, f: client_rect(c) == portrait.rect, f"full screen on monitor 3 {portrait.rect}")
     # Whichever slide a slow start gets to first.
-    p.wait_shot(lambda img: any(road.shows_slide_in_view(img, n, (portrait.width, portrait.height))
-                                for n in range(1, len(road.slides) + 1)), "a slide on the portrait monitor")
+    p.wait_shot(lambda img: road.shows_a_slide_in_view(img, (portrait.width, portrait.height)),
+                "a slide on the portrait monitor")
     p.focus()
     p.key("alt+Return")
 
@@ -164,8 +164,7 @@ def a_display_that_names_no_monitor(s):
     wait_placed(s, p, lambda c, f: client_rect(c) == primary.rect, f"full screen on the primary {primary.rect}")
     said = "-display 9: no such monitor (3 monitors, numbered from 1): the show plays on monitor 1, the primary"
     check(said in p.stderr().splitlines(), f"standard error does not say {said!r}: {p.stderr()[-400:]!r}")
-    p.wait_shot(lambda img: any(road.shows_slide_in_view(img, n, (primary.width, primary.height))
-                                for n in range(1, len(road.slides) + 1)), "a slide on the primary")
+    p.wait_shot(lambda img: road.shows_a_slide_in_view(img, (primary.width, primary.height)), "a slide on the primary")
     p.focus()
     p.key("Escape")
     check(p.wait_exit(DEADLINE) == 0, "the player did not end with status 0")
