@@ -144,7 +144,11 @@ class IBusSession:
         """`base` (a client's environment) with what it needs to use this input method."""
         env = dict(base)
         env.pop("IBUS_ADDRESS", None)
-        for key in ("DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XMODIFIERS"):
+        # The client keeps the cache folder it has, as a user's programs do: the daemon's own is
+        # empty, and Mesa's shader cache in it made each player compile every shader afresh on
+        # its GUI thread (half as much work again to its first slide, and on a busy machine the
+        # first slide came after the scenarios' wait).
+        for key in ("DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME", "XMODIFIERS"):
             env[key] = self._env[key]
         return env
 
